@@ -1,0 +1,45 @@
+#include "core/global_data.h"
+
+namespace tessaly {
+
+GlobalData::GlobalData()
+{
+    resetSettings();
+}
+
+void GlobalData::resetSettings()
+{
+    for (auto& l : LoggerList)
+        l = LoggerRecord{};
+    CurrentLogger = LoggerRecord{};
+    for (auto& r : RecipeList)
+        r = RecipeRecord{};
+    for (auto& m : RfModules)
+        m = RfModule{};
+    for (auto& g : RfGateways)
+        g = RfGateway{};
+    for (auto& s : MbSlaves)
+        s = MbSlave{};
+    for (auto& c : CurveColours)
+        c = 0;
+    for (auto& v : CurveVisible)
+        v = true;
+    YScaleMin = -30;
+    YScaleMax = 30;
+    ConfComPort = 1;
+    ConfModbusAddress = 1;
+    CookingOption = false;
+    ExpertMode = false;
+    SynoEditMode = false;
+    CommandArgs = QStringList{QString()};
+    SavedDecimalSeparator.clear();
+    LastFilePath.clear();
+}
+
+GlobalData& gd()
+{
+    static GlobalData* instance = new GlobalData();  // lives to the end of the process
+    return *instance;
+}
+
+} // namespace tessaly

@@ -1,0 +1,48 @@
+#pragma once
+#include "core/records.h"
+
+#include <QStringList>
+
+namespace tessaly {
+
+// The process-wide records, arrays and settings of the supervision program.
+// Created before the main window loads and kept to the end; everything runs on
+// the user-interface thread.
+struct GlobalData {
+    GlobalData();
+
+    OneBased<LoggerRecord, kMaxLoggers> LoggerList;
+    LoggerRecord CurrentLogger;
+
+    OneBasedVector<MeasureRecord> MeasureData{kMaxMeasures};
+    OneBasedVector<EventRecord> EventData{kMaxEvents};
+    OneBasedVector<UsageLogRecord> UsageLogData{kMaxUsageLogs};
+
+    OneBased<RecipeRecord, kMaxRecipes> RecipeList;
+    OneBased<RfModule, kMaxRfModules> RfModules;
+    OneBased<RfGateway, kMaxRfGateways> RfGateways;
+    OneBased<MbSlave, kMaxMbSlaves> MbSlaves;
+
+    OneBased<std::int32_t, kMaxChannels> CurveColours;
+    OneBased<bool, kMaxChannels> CurveVisible;
+    std::int32_t YScaleMin = -30;
+    std::int32_t YScaleMax = 30;
+    std::uint8_t ConfComPort = 1;
+    std::uint8_t ConfModbusAddress = 1;
+    bool CookingOption = false;
+    bool ExpertMode = false;
+    bool SynoEditMode = false;
+    // Entry 0 stays empty; arguments are 1..n, n at most 20.
+    QStringList CommandArgs{QString()};
+    QString SavedDecimalSeparator;
+    QString LastFilePath;
+
+    // Puts the small records and settings back to their start values; the big
+    // arrays keep their allocation (their counts live in CurrentLogger).
+    void resetSettings();
+};
+
+// The one instance of the program (created on first use).
+GlobalData& gd();
+
+} // namespace tessaly

@@ -1,0 +1,176 @@
+#pragma once
+#include "core/one_based.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace tessaly {
+
+constexpr int kMaxChannels = 16;
+constexpr int kMaxLoggers = 20;
+constexpr int kMaxMeasures = 530000;
+constexpr int kMaxEvents = 13000;
+constexpr int kMaxUsageLogs = 10000;
+constexpr int kMaxRecipes = 99;
+constexpr int kMaxRfModules = 16;
+constexpr int kMaxRfGateways = 7;
+constexpr int kMaxMbSlaves = 16;
+constexpr int kMaxRepeaters = 128;
+
+// Recorder state values of LoggerRecord::Etat.
+constexpr std::uint8_t kEtatNeverFilled = 0;
+constexpr std::uint8_t kEtatNotPresent = 1;
+constexpr std::uint8_t kEtatPresent = 2;
+
+// One channel of a recorder.
+struct ChannelRecord {
+    bool Valide = false;
+    QString Nom;
+    float Offset = 0;
+    bool AlarmeValide = false;
+    float SeuilHaut = 0;
+    float SeuilBas = 0;
+    std::uint8_t EtorNeutAlarme = 0;
+    std::uint8_t EtorNeutEnreg = 0;
+    std::uint8_t NatureCapteur = 0;
+    float EchelleHaute = 0;
+    float EchelleBasse = 0;
+    std::uint8_t CodeUnite = 0;
+    float ValeurCourante = 0;
+    std::uint8_t EtatCourant = 0;
+    std::uint8_t TempoAlarme = 0;
+    std::int16_t TempoRappel = 0;
+    std::uint8_t SortieAlarme = 0;
+    std::uint8_t AdrSource = 0;
+    std::uint8_t EntreeSource = 0;
+    std::uint8_t OptionVoie = 0;
+    std::int32_t IdSource = 0;
+    std::uint8_t PeriodeVoie = 0;
+    float NbMesuresVoie = 0;
+
+    bool operator==(const ChannelRecord&) const = default;
+};
+
+// One recorder as the program knows it.
+struct LoggerRecord {
+    std::uint8_t Type = 0;
+    std::uint8_t IdSlave = 0;
+    std::uint8_t NbVoies = 0;
+    OneBased<ChannelRecord, kMaxChannels> Voies;
+    QString VersionText;
+    std::int16_t Version = 0;
+    QString NumSerie;
+    std::uint8_t Periode = 0;
+    QString Entete1;
+    QString Entete2;
+    float NbMesures = 0;
+    std::int16_t NbAlarmes = 0;
+    std::int16_t NbLogs = 0;
+    QString Commentaire;
+    bool Buzzer = false;
+    bool PrintOnTheFly = false;
+    bool PrinterFitted = false;
+    std::uint8_t OptionCode = 0;
+    OneBased<std::uint8_t, kMaxChannels> Relais;
+    std::uint8_t Etat = kEtatNeverFilled;
+    bool OptPasserelle = false;
+    bool OptRappelAlarme = false;
+    std::uint8_t NbModulesRf = 0;
+    std::uint8_t NbPasserelles = 0;
+    bool OptModbusMaitre = false;
+    std::uint8_t NbEsclavesMb = 0;
+    std::uint8_t TempoAlarmeGenerale = 0;
+    double DateConfig = 0;
+    std::uint8_t JourSemaine = 0;
+    std::uint8_t AdressageModules = 0;
+    QString Identite;
+    QString UniteTexte;
+    double DateDepart = 0;
+    std::int16_t PeriodeTalvo = 0;
+    std::uint8_t ModeDepart = 0;
+    bool VeilleAuto = false;
+    float SeuilHautTalvo = 0;
+    float SeuilBasTalvo = 0;
+    std::int32_t CapaciteTalvo = 0;
+
+    bool operator==(const LoggerRecord&) const = default;
+};
+
+struct MeasureValue {
+    float Valeur = 0;
+    bool Alarme = false;
+    bool operator==(const MeasureValue&) const = default;
+};
+
+// One line of measurements: a time stamp and a value per channel (0 = empty).
+struct MeasureRecord {
+    OneBased<double, kMaxChannels> DateVoie;
+    OneBased<MeasureValue, kMaxChannels> Valeurs;
+    bool operator==(const MeasureRecord&) const = default;
+};
+
+struct EventRecord {
+    double DateEvt = 0;
+    std::uint8_t Voie = 0;
+    std::uint8_t Code = 0;
+    QString Texte;
+    bool operator==(const EventRecord&) const = default;
+};
+
+struct UsageLogRecord {
+    double DateLog = 0;
+    QString Texte;
+    bool operator==(const UsageLogRecord&) const = default;
+};
+
+struct RecipeRecord {
+    std::uint8_t Numero = 0;
+    QString Nom;
+    float Z = 0;
+    float Tref = 0;
+    float Tstart = 0;
+    bool operator==(const RecipeRecord&) const = default;
+};
+
+struct RfModule {
+    float Batterie = 0;
+    std::uint8_t Modele = 0;
+    std::uint8_t Adresse = 0;
+    std::int32_t NumSerieRf = 0;
+    QString Texte;
+    bool EtatComm = false;
+    std::uint8_t Alarme1 = 0;
+    std::uint8_t Alarme2 = 0;
+    std::uint8_t SortieAlarme = 0;
+    float Signal = 0;
+    std::uint8_t Passerelle = 0;
+    bool operator==(const RfModule&) const = default;
+};
+
+// One repeater of a radio gateway: 32 raw bytes as the recorder sends them.
+struct RfRepeater {
+    std::array<std::uint8_t, 32> Bytes{};
+    bool operator==(const RfRepeater&) const = default;
+};
+
+struct RfGateway {
+    std::uint8_t Adresse = 0;
+    std::uint8_t Canal = 0;
+    QString PanId;
+    QString ExtPanId;
+    std::uint8_t NbModules = 0;
+    QString VersionPasserelle;
+    std::uint8_t Etat = 0;
+    OneBased<RfRepeater, kMaxRepeaters> Repeteurs;
+    bool operator==(const RfGateway&) const = default;
+};
+
+struct MbSlave {
+    std::uint8_t Adresse = 0;
+    std::int16_t CodeEsclave = 0;
+    std::uint8_t SortieAlarme = 0;
+    bool operator==(const MbSlave&) const = default;
+};
+
+} // namespace tessaly

@@ -1,0 +1,143 @@
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+
+namespace tessaly::platform {
+
+namespace {
+SystemClock g_system;
+Clock* g_clock = nullptr;
+
+// Runs the event loop until done() or the real-time deadline; sleeps between events.
+bool waitRealUntil(const std::function<bool()>& done, QDeadlineTimer deadline)
+{
+    if (done && done())
+        return true;
+    if (QCoreApplication::instance() == nullptr || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        // No event loop here: plain sleeps in small steps.
+        while (!deadline.hasExpired()) {
+            if (done && done())
+                return true;
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, std::max<qint64>(1, deadline.remainingTime()))));
+        }
+        return done && done();
+    }
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (;;) {
+        if (done && done())
+            return true;
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return done && done();
+        timer.start(static_cast<int>(std::min<qint64>(left, 1 << 30)));
+        // Sleeps until any event (socket data, a timer, a posted call) arrives.
+        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        timer.stop();
+    }
+}
+} // namespace
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+qint64 SystemClock::monotonicMs() const
+{
+    static QElapsedTimer t = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
+    return t.elapsed();
+}
+
+bool SystemClock::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
+{
+    const qint64 left = deadlineMs - monotonicMs();
+    return waitRealUntil(done, QDeadlineTimer(left < 0 ? 0 : left, Qt::PreciseTimer));
+}
+
+ManualClock::ManualClock(const QDateTime& start)
+    : m_now(start)
+{
+}
+
+QDateTime ManualClock::now() const
+{
+    return m_now;
+}
+
+qint64 ManualClock::monotonicMs() const
+{
+    return m_mono;
+}
+
+bool ManualClock::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
+{
+    if (deadlineMs <= m_mono)
+        return done && done();
+    const qint64 span = deadlineMs - m_mono;
+    if (waitRealUntil(done, QDeadlineTimer(std::min<qint64>(span, m_graceMs), Qt::PreciseTimer)))
+        return true;
+    advanceMs(span);
+    return done && done();
+}
+
+void ManualClock::setNow(const QDateTime& t)
+{
+    m_now = t;
+}
+
+void ManualClock::advanceMs(qint64 ms)
+{
+    if (ms <= 0)
+        return;
+    m_mono += ms;
+    m_now = m_now.addMSecs(ms);
+}
+
+Clock& appClock()
+{
+    return g_clock ? *g_clock : static_cast<Clock&>(g_system);
+}
+
+void setAppClock(Clock* c)
+{
+    g_clock = c;
+}
+
+double toOleDate(const QDateTime& t)
+{
+    static const QDate epoch(1899, 12, 30);
+    const qint64 days = epoch.daysTo(t.date());
+    const double frac = t.time().msecsSinceStartOfDay() / 86400000.0;
+    // Dates before the epoch keep the time as a positive fraction away from zero.
+    return days >= 0 ? days + frac : days - frac;
+}
+
+QDateTime fromOleDate(double d)
+{
+    static const QDate epoch(1899, 12, 30);
+    const double whole = std::trunc(d);
+    double frac = std::fabs(d - whole);
+    qint64 ms = std::llround(frac * 86400000.0);
+    qint64 days = static_cast<qint64>(whole);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        days += d >= 0 ? 1 : -1;
+    }
+    return QDateTime(epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+} // namespace tessaly::platform

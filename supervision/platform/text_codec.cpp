@@ -1,0 +1,96 @@
+#include "platform/text_codec.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace tessaly::platform {
+
+QByteArray toWindows1252(const QString& text)
+{
+    QStringEncoder enc("windows-1252", QStringEncoder::Flag::Stateless);
+    if (!enc.isValid())
+        return text.toLatin1();
+    QByteArray out = enc.encode(text);
+    return out;
+}
+
+QString fromWindows1252(const QByteArray& bytes)
+{
+    QStringDecoder dec("windows-1252", QStringDecoder::Flag::Stateless);
+    if (!dec.isValid())
+        return QString::fromLatin1(bytes);
+    return dec.decode(bytes);
+}
+
+bool readTextLines(const QString& path, QStringList& lines, QString* error)
+{
+    lines.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    qsizetype start = 0;
+    const qsizetype n = all.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = all[i];
+        if (c == '\r' || c == '\n') {
+            lines.append(fromWindows1252(all.mid(start, i - start)));
+            if (c == '\r' && i + 1 < n && all[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < n)
+        lines.append(fromWindows1252(all.mid(start)));
+    return true;
+}
+
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool writeTextLines(const QString& path, const QStringList& lines, QString* error)
+{
+    QByteArray bytes;
+    for (const QString& l : lines) {
+        bytes += toWindows1252(l);
+        bytes += "\r\n";
+    }
+    return writeFileAtomic(path, bytes, error);
+}
+
+bool appendTextLine(const QString& path, const QString& line)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = toWindows1252(line) + "\r\n";
+    return f.write(bytes) == bytes.size();
+}
+
+} // namespace tessaly::platform

@@ -1,0 +1,54 @@
+#include "platform/clock.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tessaly::platform;
+
+TEST(Clock, SystemWaitEndsWhenConditionIsMetByAnEvent)
+{
+    SystemClock c;
+    bool fired = false;
+    QTimer::singleShot(20, [&] { fired = true; });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(c.waitUntil([&] { return fired; }, c.deadlineIn(5000)));
+    EXPECT_LT(t.elapsed(), 4000);
+}
+
+TEST(Clock, SystemWaitNeverEndsBeforeTheDeadline)
+{
+    SystemClock c;
+    const qint64 start = c.monotonicMs();
+    EXPECT_FALSE(c.waitUntil([] { return false; }, c.deadlineIn(120)));
+    EXPECT_GE(c.monotonicMs() - start, 120);
+}
+
+TEST(Clock, ManualClockJumpsToTheDeadline)
+{
+    ManualClock c(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+    c.setRealGraceMs(5);
+    const qint64 m = c.monotonicMs();
+    EXPECT_FALSE(c.waitUntil([] { return false; }, c.deadlineIn(10000)));
+    EXPECT_EQ(c.monotonicMs() - m, 10000);
+    EXPECT_EQ(c.now(), QDateTime(QDate(2026, 3, 1), QTime(10, 0, 10)));
+}
+
+TEST(Clock, InstalledClockIsUsed)
+{
+    ManualClock c;
+    setAppClock(&c);
+    EXPECT_EQ(&appClock(), &c);
+    setAppClock(nullptr);
+    EXPECT_NE(&appClock(), &c);
+}
+
+TEST(Clock, OleDates)
+{
+    EXPECT_DOUBLE_EQ(toOleDate(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
+    EXPECT_DOUBLE_EQ(toOleDate(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
+    EXPECT_EQ(fromOleDate(2.5), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
+    const QDateTime t(QDate(2026, 12, 14), QTime(8, 30, 15));
+    EXPECT_EQ(fromOleDate(toOleDate(t)), t);
+}

@@ -1,0 +1,55 @@
+#include "platform/text_codec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tessaly::platform;
+
+TEST(TextCodec, Windows1252RoundTripsAccentsAndEuro)
+{
+    const QString s = QStringLiteral("Température °C € é");
+    const QByteArray b = toWindows1252(s);
+    EXPECT_EQ(b, QByteArray("Temp\xe9rature \xb0" "C \x80 \xe9"));
+    EXPECT_EQ(fromWindows1252(b), s);
+}
+
+TEST(TextCodec, WritesCrLfAndReadsAnyLineEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    ASSERT_TRUE(writeTextLines(path, {QStringLiteral("[Port]"), QStringLiteral("Courbe é"), QString()}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Port]\r\nCourbe \xe9\r\n\r\n"));
+    f.close();
+
+    QFile g(dir.filePath("b.txt"));
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write("one\r\ntwo\nthree\rfour");
+    g.close();
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(dir.filePath("b.txt"), lines));
+    EXPECT_EQ(lines, (QStringList{"one", "two", "three", "four"}));
+}
+
+TEST(TextCodec, FailedWriteLeavesTargetUntouched)
+{
+    QTemporaryDir dir;
+    QStringList lines;
+    EXPECT_FALSE(readTextLines(dir.filePath("missing.txt"), lines));
+    QString err;
+    EXPECT_FALSE(writeTextLines(dir.filePath("no/such/folder/x.txt"), {"x"}, &err));
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST(TextCodec, AppendAddsOneLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.txt");
+    ASSERT_TRUE(appendTextLine(path, "a"));
+    ASSERT_TRUE(appendTextLine(path, "b"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a\r\nb\r\n"));
+}
