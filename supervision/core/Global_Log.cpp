@@ -1,0 +1,60 @@
+#include "core/Global_Log.h"
+
+#include "core/global_data.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace tessaly {
+
+QString LogFolder()
+{
+    return platform::rootPath(QStringLiteral("logs"));
+}
+
+QString LogFilePath(const QDate& day)
+{
+    return LogFolder() + QStringLiteral("/Log_%1-%2-%3.txt")
+                             .arg(day.day())
+                             .arg(day.month())
+                             .arg(day.year(), 4, 10, QLatin1Char('0'));
+}
+
+void WriteLog(const QString& text, std::uint8_t level)
+{
+    if (level == 1 && !gd().ExpertMode)
+        return;
+    const QDateTime now = platform::appClock().now();
+    const QString stamp = QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                          + now.time().toString(QStringLiteral("HH:mm:ss"));
+    const QString path = LogFilePath(now.date());
+    if (!platform::appendTextLine(path, stamp + QStringLiteral(" , ") + text)) {
+        // The folder may be missing: create it and try once more; errors stay silent.
+        platform::ensureFolder(LogFolder());
+        platform::appendTextLine(path, stamp + QStringLiteral(" , ") + text);
+    }
+}
+
+void PurgeLogs()
+{
+    const QDir dir(LogFolder());
+    if (!dir.exists())
+        return;
+    const QDateTime limit = platform::appClock().now().addDays(-90);
+    static const QRegularExpression pattern(QStringLiteral("^log_.*\\.txt$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& fi : entries) {
+        if (!pattern.match(fi.fileName()).hasMatch())
+            continue;
+        if (fi.lastModified() < limit)
+            QFile::remove(fi.absoluteFilePath());
+    }
+}
+
+} // namespace tessaly

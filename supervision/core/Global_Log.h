@@ -1,0 +1,21 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <cstdint>
+
+namespace tessaly {
+
+// The daily log folder under the install root.
+QString LogFolder();
+// The path of the daily log file of a date: logs/Log_<d>-<m>-<yyyy>.txt.
+QString LogFilePath(const QDate& day);
+
+// Appends "<date and time> , <text>" to today's log. Level 0 lines are always
+// written, level 1 only in expert mode. Never fails the caller; creates the
+// folder when it is missing.
+void WriteLog(const QString& text, std::uint8_t level = 0);
+
+// Deletes Log_*.txt files of the log folder last modified more than 90 days ago.
+void PurgeLogs();
+
+} // namespace tessaly

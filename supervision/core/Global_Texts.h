@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+namespace tessaly {
+
+enum class TextLanguage { English, French };
+
+// The string table: every text a user sees, by number, in English and French.
+// The language is French when the user's language is French, else English.
+QString ResText(int id);
+
+TextLanguage CurrentTextLanguage();
+void SetTextLanguage(TextLanguage language);
+// Back to the language of the user's locale.
+void ResetTextLanguage();
+
+// True when the table holds the number.
+bool HasResText(int id);
+
+} // namespace tessaly
