@@ -1,11 +1,9 @@
-#include "main_window/Frm_Principal.h"
+#include "main_window/Start_Up.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    tessaly::Frm_Principal w;
-    w.show();
-    return app.exec();
+    return tessaly::Main(app);
 }

@@ -1,0 +1,27 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tessaly {
+
+// A command line handed from a second instance to the running one travels as
+// Windows-1252 text ended by a NUL in a buffer of at most 255 bytes.
+constexpr int kHandOverBufferSize = 255;
+// The data kind of a command-line hand-over; other kinds are ignored.
+constexpr quint32 kHandOverKindCommandLine = 1;
+
+// The program's arguments as one command line (arguments holding a blank
+// are put between double quotes).
+QString CommandLineText(const QStringList& arguments);
+
+// The bytes to send for a line, NUL included; nothing when the line takes
+// more than 254 bytes (it is refused rather than cut into another path).
+std::optional<QByteArray> EncodeHandOverLine(const QString& line);
+
+// The line of received data, cut at the first NUL; nothing when the data is
+// larger than the hand-over buffer.
+std::optional<QString> DecodeHandOverData(const QByteArray& data);
+
+} // namespace tessaly

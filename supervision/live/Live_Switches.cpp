@@ -1,0 +1,20 @@
+#include "live/Live_Switches.h"
+
+#include "core/Global_Helpers.h"
+#include "core/global_data.h"
+
+namespace tessaly {
+
+bool HasBackupSwitch(const QString& text)
+{
+    return FindSwitch(text, QStringLiteral("-backup")) > 0;
+}
+
+int ApplyEditSynoSwitch(const QString& text)
+{
+    const int pos = FindSwitch(text, QStringLiteral("-editsyno"));
+    gd().SynoEditMode = pos > 0;
+    return pos;
+}
+
+} // namespace tessaly

@@ -1,0 +1,51 @@
+#include "live/Monitoring.h"
+
+#include "core/Global_Log.h"
+#include "platform/clock.h"
+
+namespace tessaly {
+
+namespace {
+MonitoringStatus& status()
+{
+    static MonitoringStatus s;
+    return s;
+}
+} // namespace
+
+void Init_Monitoring()
+{
+    MonitoringStatus& s = status();
+    s.State = MONSTATE_IDLE;
+    s.PauseRequest = MONSTATE_IDLE;
+    s.IndexCurrentLogger = 1;
+    s.IndexCurrentChannel = 1;
+    s.IndexCurrentModule = 0;
+}
+
+void Start_Monitoring()
+{
+    WriteLog(QStringLiteral("Start_Monitoring"));
+    status().State = MONSTATE_READCONFIGLOGGER;
+}
+
+void Pause_Monitoring()
+{
+    WriteLog(QStringLiteral("Pause_Monitoring"));
+    MonitoringStatus& s = status();
+    s.PauseRequest = MONSTATE_PAUSED;
+    s.PauseDate = platform::toOleDate(platform::appClock().now());
+    s.NextDate = s.PauseDate;
+}
+
+std::uint8_t GetMonitoringState()
+{
+    return status().State;
+}
+
+const MonitoringStatus& MonitoringStatusNow()
+{
+    return status();
+}
+
+} // namespace tessaly

@@ -1,0 +1,96 @@
+#include "main_window/Copy_Data.h"
+
+#include "core/Global_Helpers.h"
+#include "core/Global_Log.h"
+#include "core/Hand_Over.h"
+#include "core/Operation_Gate.h"
+#include "core/Program_Info.h"
+#include "core/global_data.h"
+#include "live/Global_Backup.h"
+#include "live/Live_Switches.h"
+#include "live/Monitoring.h"
+#include "main_window/Frm_Principal.h"
+#include "platform/single_instance.h"
+
+#include <QPointer>
+
+namespace tessaly {
+
+void InstallCopyDataHook(Frm_Principal& window)
+{
+    if (window.handOverServer())
+        return;
+    auto* server = new platform::HandOverServer(&window);
+    server->setMaxSize(kHandOverBufferSize);
+    QPointer<Frm_Principal> w(&window);
+    server->setHandler([w](quint32 kind, const QByteArray& data) -> qint32 {
+        if (!w)
+            return 0;
+        return ReceiveCopyData(*w, kind, data);
+    });
+    server->setRefusedHandler([](quint32 size) {
+        WriteLog(QStringLiteral("Réception Message refusée, taille : %1 octets").arg(size));
+    });
+    if (!server->listen(platform::handOverServerName(ProgramTitle())))
+        WriteLog(QStringLiteral("Réception des messages d'une autre instance impossible"));
+    window.setHandOverServer(server);
+}
+
+void RemoveCopyDataHook(Frm_Principal& window)
+{
+    platform::HandOverServer* server = window.handOverServer();
+    if (!server)
+        return;
+    window.setHandOverServer(nullptr);
+    server->close();
+    server->deleteLater();
+}
+
+qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& data)
+{
+    if (kind != kHandOverKindCommandLine)
+        return 0;
+    const std::optional<QString> decoded = DecodeHandOverData(data);
+    if (!decoded)
+        return 0;
+    const QString line = *decoded;
+
+    // The sender's window search brought this window forward.
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+
+    WriteLog(QStringLiteral("Réception Message, data : ") + line);
+    ApplyLogSwitch(line);
+    ApplyEditSynoSwitch(line);
+
+    // A backup or a file opening may take long: it runs from the event loop
+    // once the operation under way (if any) has ended, never nested in it.
+    if (HasBackupSwitch(line)) {
+        const QStringList args = SplitCommandLine(line);
+        RunWhenIdle([args] {
+            BackupSettings settings;
+            ParseBackupArguments(args, settings);
+            WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
+            OperationScope busy;
+            RunBackup(settings);
+        });
+        return 1;
+    }
+    if (line.isEmpty())
+        return 1;
+    QPointer<Frm_Principal> w(&window);
+    RunWhenIdle([w, line] {
+        if (!w)
+            return;
+        Pause_Monitoring();
+        gd().CurrentLogger.Etat = kEtatNotPresent;
+        w->UnloadAbout();
+        w->repaint();
+        OperationScope busy;
+        w->OpenFileRoutine(line);
+    });
+    return 1;
+}
+
+} // namespace tessaly

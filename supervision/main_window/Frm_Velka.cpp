@@ -1,0 +1,54 @@
+#include "main_window/Frm_Velka.h"
+
+#include "core/Program_Info.h"
+#include "main_window/Form_Style.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tessaly {
+
+Frm_Velka::Frm_Velka(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    Image1 = new QLabel(this);
+    Image1->setScaledContents(true);
+    Image1->setFixedSize(360, 120);
+    Txt_Contact = new QPlainTextEdit(this);
+    Txt_Contact->setReadOnly(true);
+    Txt_Contact->setFrameShape(QFrame::NoFrame);
+    Txt_Contact->setStyleSheet(QStringLiteral("background: transparent;"));
+    Cmd_Ok = new QPushButton(QStringLiteral("OK"), this);
+    Cmd_Ok->setDefault(true);
+    connect(Cmd_Ok, &QPushButton::clicked, this, &QDialog::close);
+    layout->addWidget(Image1);
+    layout->addWidget(Txt_Contact);
+    layout->addWidget(Cmd_Ok, 0, Qt::AlignHCenter);
+
+    ApplyFormStyle(this);
+    setWindowTitle(ProgramTitle());
+    QString text = ProgramTitle() + QStringLiteral(" v ") + QString::number(ProgramVersionMajor())
+                   + QLatin1Char('.') + QString::number(ProgramVersionMinor()) + QLatin1Char('.')
+                   + QString::number(ProgramVersionRevision()) + QStringLiteral("\r\n\r\n");
+    // The custom texts and picture are optional: any failure ends here quietly.
+    QStringList lines;
+    if (platform::readTextLines(platform::rootPath(QStringLiteral("custom/splash.txt")), lines)) {
+        for (const QString& l : lines)
+            text += l + QStringLiteral("\r\n");
+        QPixmap picture;
+        if (picture.load(platform::rootPath(QStringLiteral("custom/splash.bmp"))))
+            Image1->setPixmap(picture);
+    }
+    Txt_Contact->setPlainText(text);
+    setFixedSize(sizeHint());
+}
+
+} // namespace tessaly
