@@ -3,6 +3,7 @@
 #include "core/global_data.h"
 #include "platform/clock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,12 +48,41 @@ TEST_F(LogTest, LevelOneOnlyInExpertMode)
     EXPECT_TRUE(QFile::exists(dir.filePath("logs/Log_5-3-2024.txt")));
 }
 
-TEST(Texts, LookupInBothLanguages)
+
+TEST_F(LogTest, PurgeDeletesLogsOlderThanNinetyDays)
 {
-    SetTextLanguage(TextLanguage::English);
-    EXPECT_EQ(ResText(2605), QStringLiteral("Ready"));
-    SetTextLanguage(TextLanguage::French);
-    EXPECT_EQ(ResText(2605), QStringLiteral("Prêt"));
-    EXPECT_EQ(ResText(99999), QString());
-    ResetTextLanguage();
+    QDir().mkpath(dir.filePath("logs"));
+    auto make = [this](const QString& name, int daysOld) {
+        QFile f(dir.filePath("logs/" + name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\r\n");
+        f.close();
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(clock.now().addDays(-daysOld), QFileDevice::FileModificationTime));
+    };
+    make("Log_1-1-2020.txt", 91);
+    make("Log_2-1-2020.txt", 89);
+    make("LOG_3-1-2020.TXT", 91);  // the pattern ignores case
+    make("other_1-1-2020.txt", 91);
+    make("Log_4-1-2020.csv", 91);
+    PurgeLogs();
+    EXPECT_FALSE(QFile::exists(dir.filePath("logs/Log_1-1-2020.txt")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("logs/Log_2-1-2020.txt")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("logs/LOG_3-1-2020.TXT")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("logs/other_1-1-2020.txt")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("logs/Log_4-1-2020.csv")));
+}
+
+TEST_F(LogTest, MissingRootFolderIsCreatedAndUnwritableFolderIsSilent)
+{
+    qputenv("TESSALY_ROOT", dir.filePath("not/yet/there").toLocal8Bit());
+    WriteLog(QStringLiteral("a"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("not/yet/there/logs/Log_5-3-2024.txt")));
+    // A file where the folder should be: the call still returns normally.
+    QFile blocker(dir.filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("TESSALY_ROOT", dir.filePath("blocked").toLocal8Bit());
+    WriteLog(QStringLiteral("b"));
+    PurgeLogs();
 }

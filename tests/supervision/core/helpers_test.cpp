@@ -1,0 +1,213 @@
+#include "core/Global_Helpers.h"
+#include "core/global_data.h"
+#include "platform/clock.h"
+#include "platform/prompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+TEST(GetField, Table)
+{
+    struct Case { int n; const char* text; char sep; const char* expected; };
+    const Case cases[] = {
+        {1, "a;;b", ';', "a"}, {2, "a;;b", ';', ""}, {3, "a;;b", ';', "b"}, {4, "a;;b", ';', ""},
+        {0, "a;b", ';', ""}, {1, "a", ';', ""}, {1, "", ';', ""}, {2, "12;34;56", ';', "34"},
+        {3, "12;34;", ';', ""}, {1, ";x", ';', ""}, {2, ";x", ';', "x"}, {2, "a,b", ';', ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetField(static_cast<std::uint8_t>(c.n), QString::fromLatin1(c.text), QLatin1Char(c.sep)),
+                  QString::fromLatin1(c.expected))
+            << c.n << " of " << c.text;
+}
+
+TEST(PadText, Table)
+{
+    struct Case { const char* text; int width; const char* pad; int mode; const char* expected; };
+    const Case cases[] = {
+        {"ab", 5, "*", 1, "ab***"}, {"ab", 5, "*", 2, "***ab"},
+        {"ab", 5, "*", 3, "**ab*"},  // 1.5 rounds to 2
+        {"ab", 6, "*", 3, "**ab**"}, {"ab", 3, "*", 3, "ab*"},  // 0.5 rounds to 0
+        {"a", 6, "*", 3, "**a***"},  // 2.5 rounds to 2
+        {"abcdef", 4, "*", 1, "abcdef"}, {"abcdef", 4, "*", 2, "abcdef"}, {"abcdef", 4, "*", 3, "abcdef"},
+        {"ab", 5, "*", 4, "ab"}, {"ab", 4, "xy", 1, "ab  "}, {"ab", 4, "", 2, "  ab"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PadText(QString::fromLatin1(c.text), c.width, QString::fromLatin1(c.pad),
+                          static_cast<std::uint8_t>(c.mode)),
+                  QString::fromLatin1(c.expected))
+            << c.text << " " << c.width << " mode " << c.mode;
+}
+
+TEST(Hex, Table)
+{
+    EXPECT_EQ(ByteToHex2(0), "00");
+    EXPECT_EQ(ByteToHex2(15), "0F");
+    EXPECT_EQ(ByteToHex2(171), "AB");
+    EXPECT_EQ(ToHex(0), "0");
+    EXPECT_EQ(ToHex(4660), "1234");
+    EXPECT_EQ(ToHex(-1), "FFFFFFFF");
+    EXPECT_EQ(ToHex(-2), "FFFFFFFE");
+    struct Case { const char* text; std::int32_t value; };
+    const Case cases[] = {
+        {"FFFF", 65535}, {"1234", 4660}, {"FFFFFFFF", -1}, {"8000", 32768}, {"ff", 255},
+        {"10000", 65536}, {"7FFFFFFF", 2147483647}, {"80000000", std::numeric_limits<std::int32_t>::min()},
+        {"", 0}, {"XYZ", 0}, {"123456789", 0}, {"12 4", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HexToLong(QString::fromLatin1(c.text)), c.value) << c.text;
+    EXPECT_EQ(IpToText(0xC0A80001u), "192.168.0.1");
+    EXPECT_EQ(IpToText(0xFFFFFFFFu), "255.255.255.255");
+}
+
+TEST(ParseVersion, Table)
+{
+    struct Case { const char* text; int value; };
+    const Case cases[] = {
+        {"V 2.3", 515}, {"no digits", 256}, {"", 256}, {"V 1.10", 266}, {"12.34.56", 12 * 256 + 34},
+        {"2-3", 256},  // the point of the pattern matches any character; no "." to split at
+        {"127.255", 127 * 256 + 255}, {"200.1", 256},  // does not fit 16 bits
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseVersion(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST(Battery, Table)
+{
+    EXPECT_EQ(BatteryPercent(3300), 50);
+    EXPECT_EQ(BatteryPercent(2999), 0);
+    EXPECT_EQ(BatteryPercent(3000), 0);
+    EXPECT_EQ(BatteryPercent(3600), 100);
+    EXPECT_EQ(BatteryPercent(4095), 100);
+    EXPECT_EQ(BatteryPercent(3003), 0);  // 0.5 rounds to even
+    EXPECT_EQ(BatteryPercent(3009), 2);  // 1.5 rounds to even
+    EXPECT_EQ(BatteryColour(3399), 6008319);
+    EXPECT_EQ(BatteryColour(3400), 65280);
+    EXPECT_EQ(BatteryColour(3199), 255);
+}
+
+TEST(Keys, Table)
+{
+    for (int k : {int('A'), int('z'), int('5'), int(' '), 8, 0})
+        EXPECT_TRUE(IsAllowedKey(static_cast<std::uint8_t>(k), false)) << k;
+    for (int k : {int('-'), int('+'), int('.'), int(';'), 13, 200})
+        EXPECT_FALSE(IsAllowedKey(static_cast<std::uint8_t>(k), false)) << k;
+    EXPECT_TRUE(IsAllowedKey('-', true));
+    EXPECT_TRUE(IsAllowedKey('+', true));
+    EXPECT_FALSE(IsAllowedKey('.', true));
+}
+
+TEST(Dates, MidnightShowsItsTimeAndDayChanges)
+{
+    const double midnight = platform::toOleDate(QDateTime(QDate(2024, 3, 5), QTime(0, 0, 0)));
+    EXPECT_TRUE(DateTimeText(midnight).endsWith(" 00:00:00")) << DateTimeText(midnight).toStdString();
+    const double noon = platform::toOleDate(QDateTime(QDate(2024, 3, 5), QTime(12, 30, 1)));
+    EXPECT_TRUE(DateTimeText(noon).endsWith(" 12:30:01"));
+    EXPECT_FALSE(DateChanged(midnight, noon));
+    EXPECT_TRUE(DateChanged(midnight, midnight - 0.0001));
+    EXPECT_TRUE(DateChanged(noon, noon + 365));
+}
+
+TEST(CommandLine, KeepsTwentyArgumentsAndQuotes)
+{
+    QStringList words;
+    for (int i = 1; i <= 25; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    const QStringList args = SplitCommandLine(words.join(' '));
+    ASSERT_EQ(args.size(), 21);
+    EXPECT_EQ(args[0], QString());
+    EXPECT_EQ(args[1], "w1");
+    EXPECT_EQ(args[20], "w20");
+    EXPECT_EQ(gd().CommandArgs, args);
+
+    const QStringList quoted = SplitCommandLine(QStringLiteral("\"C:\\My Data\\a b.pnd\" -log"));
+    ASSERT_EQ(quoted.size(), 3);
+    EXPECT_EQ(quoted[1], "\"C:\\My Data\\a b.pnd\"");
+    EXPECT_EQ(quoted[2], "-log");
+
+    const QStringList apostrophes = SplitCommandLine(QStringLiteral("-backup /p '/a b/c'  /tb lw"));
+    EXPECT_EQ(apostrophes, (QStringList{QString(), "-backup", "/p", "'/a b/c'", "/tb", "lw"}));
+
+    EXPECT_EQ(SplitCommandLine(QStringLiteral("   ")), QStringList{QString()});
+    EXPECT_EQ(SplitCommandLine(QString()), QStringList{QString()});
+}
+
+TEST(CommandLine, SwitchesAreWholeArgumentsOutsideQuotes)
+{
+    struct Case { const char* text; const char* sw; int pos; };
+    const Case cases[] = {
+        {"-log", "-log", 1},
+        {"a.pnd -LOG", "-log", 7},
+        {"/data/site-backup.pnd", "-backup", 0},
+        {"\"/data/x -backup y.pnd\"", "-backup", 0},
+        {"-backup /p '/x/'", "-backup", 1},
+        {"-logfile", "-log", 0},
+        {"x -editsyno", "-editsyno", 3},
+        {"", "-log", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindSwitch(QString::fromLatin1(c.text), QString::fromLatin1(c.sw)), c.pos) << c.text;
+}
+
+TEST(CommandLine, LogSwitchSetsExpertModeAndMenu)
+{
+    bool menu = false;
+    SetExpertMenuHandler([&menu](bool on) { menu = on; });
+    ApplyLogSwitch(QStringLiteral("x.pnd -Log"));
+    EXPECT_TRUE(gd().ExpertMode);
+    EXPECT_TRUE(menu);
+    ApplyLogSwitch(QStringLiteral("catalog.pnd"));
+    EXPECT_FALSE(gd().ExpertMode);
+    EXPECT_FALSE(menu);
+    SetExpertMenuHandler({});
+}
+
+TEST(Files, ExistsListAndBrowse)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath("Log_1-2-2024.txt")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("data.PND")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("other.csv")).open(QIODevice::WriteOnly);
+    QDir(dir.path()).mkdir("sub.pnd");
+
+    EXPECT_FALSE(FileExists(QString()));
+    EXPECT_FALSE(FileExists("data.PND"));  // no folder part
+    EXPECT_FALSE(FileExists(dir.path() + "/"));
+    EXPECT_TRUE(FileExists(dir.filePath("data.PND")));
+    EXPECT_FALSE(FileExists(dir.filePath("data.pnd")));  // case-sensitive
+    QString backslashed = dir.filePath("other.csv");
+    backslashed.replace('/', '\\');
+    EXPECT_TRUE(FileExists(backslashed));
+    EXPECT_FALSE(FileExists("\\nowhere\\x.csv"));
+
+    EXPECT_EQ(ListFiles(dir.path() + "/", "*.pnd;LOG_*.TXT"), (QStringList{"Log_1-2-2024.txt", "data.PND"}));
+    EXPECT_EQ(ListFiles(dir.path(), "*.xls"), QStringList{});
+
+    platform::ScriptedPrompt p;
+    platform::setPrompt(&p);
+    p.pushChoice(QStringLiteral("/chosen"));
+    EXPECT_EQ(BrowseForFolder("Choose"), "/chosen");
+    EXPECT_EQ(BrowseForFolder("Choose"), QString());  // cancelled
+    platform::setPrompt(nullptr);
+    ASSERT_EQ(p.asked().size(), 2u);
+    EXPECT_EQ(p.asked()[0].caption, "Choose");
+}
+
+TEST(Numbers, PointWhateverTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(NumberText(1.5), "1.5");
+    EXPECT_EQ(NumberText(-2.26, 1), "-2.3");
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(ParseNumber(" 3.75 ", &ok), 3.75);
+    EXPECT_TRUE(ok);
+    ParseNumber("3,75", &ok);
+    EXPECT_FALSE(ok);
+    QLocale::setDefault(saved);
+    EXPECT_EQ(GetDecimalSeparator().size(), 1);
+}
