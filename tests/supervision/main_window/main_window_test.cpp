@@ -1,0 +1,185 @@
+#include "core/Global_Log.h"
+#include "core/Hand_Over.h"
+#include "core/Operation_Gate.h"
+#include "core/global_data.h"
+#include "live/Monitoring.h"
+#include "main_window/Copy_Data.h"
+#include "main_window/Frm_Principal.h"
+#include "main_window/Frm_Velka.h"
+#include "platform/clock.h"
+#include "platform/single_instance.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+std::optional<qint32> sendFromThread(quint32 kind, const QByteArray& data)
+{
+    const QString name = platform::handOverServerName(QStringLiteral("Tessaly"));
+    std::optional<qint32> reply;
+    QThread* t = QThread::create([&] { reply = platform::sendHandOver(name, kind, data); });
+    t->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t->isFinished(); }, 10000));
+    t->wait();
+    delete t;
+    return reply;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
+        platform::setAppClock(&clock);
+        gd().resetSettings();
+    }
+    void TearDown() override
+    {
+        platform::setAppClock(nullptr);
+        qunsetenv("TESSALY_ROOT");
+        gd().resetSettings();
+    }
+    QString log()
+    {
+        QFile f(LogFilePath(clock.now().date()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+    QTemporaryDir dir;
+    platform::ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0))};
+};
+
+} // namespace
+
+TEST_F(MainWindow, TitledWithTheProgramTitleAndScreenshot)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    EXPECT_EQ(w.windowTitle(), "Tessaly");
+    const QImage shot = w.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(shot.save(TESSALY_BINARY_DIR "/screenshots/Frm_Principal.png"));
+}
+
+TEST_F(MainWindow, LoadRunsTheStartUpOrder)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    const QString text = log();
+    const QStringList expected = {"Start Tessaly v ", " - Build ", "Arguments : \r\n", "Path_File2Open = \r\n",
+                                  "Start_Monitoring"};
+    qsizetype at = 0;
+    for (const QString& e : expected) {
+        const qsizetype found = text.indexOf(e, at);
+        EXPECT_GE(found, at) << e.toStdString() << "\n" << text.toStdString();
+        at = found < 0 ? at : found;
+    }
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+    EXPECT_EQ(gd().CurrentLogger.Type, 1);
+    EXPECT_EQ(gd().CurrentLogger.NbVoies, 16);
+    EXPECT_EQ(gd().LoggerList(1).Type, 1);  // an empty slot gets the defaults of model 1
+    EXPECT_FALSE(gd().ExpertMode);
+    EXPECT_FALSE(w.Mnu_Sniffer_Reseau->isVisible());
+    EXPECT_FALSE(gd().SavedDecimalSeparator.isEmpty());
+    ASSERT_NE(w.handOverServer(), nullptr);
+    EXPECT_TRUE(w.handOverServer()->isListening());
+}
+
+TEST_F(MainWindow, StartWithAPathPausesAndLogsSwitches)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QStringLiteral("/data/x.pnd -log")));
+    EXPECT_TRUE(gd().ExpertMode);
+    EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+    EXPECT_TRUE(log().contains("Path_File2Open = /data/x.pnd -log\r\n"));
+}
+
+TEST_F(MainWindow, BackupStartEndsAtOnce)
+{
+    Frm_Principal w;
+    EXPECT_FALSE(w.Load(QStringLiteral("-backup /p '/tmp/save' /tb all")));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(log().contains(QStringLiteral(" , Demande d'exécution d'un backup\r\n")));
+    EXPECT_EQ(w.handOverServer(), nullptr);
+}
+
+TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    const auto reply = sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("-log"));
+    EXPECT_EQ(reply, std::optional<qint32>(1));
+    EXPECT_TRUE(gd().ExpertMode);
+    EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
+    EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isEnabled());
+    EXPECT_TRUE(log().contains(QStringLiteral(" , Réception Message, data : -log\r\n")));
+    // The file opening of the line runs from the event loop afterwards.
+    EXPECT_TRUE(QTest::qWaitFor([] { return MonitoringStatusNow().PauseRequest == MONSTATE_PAUSED; }, 5000));
+    EXPECT_EQ(gd().CurrentLogger.Etat, kEtatNotPresent);
+
+    // An empty line: switches off, supervision not paused.
+    Init_Monitoring();
+    EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("")), std::optional<qint32>(1));
+    EXPECT_FALSE(gd().ExpertMode);
+    QTest::qWait(50);
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+}
+
+TEST_F(MainWindow, OversizedOrForeignHandOverIsNotApplied)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    QByteArray big = QByteArray("-log ") + QByteArray(295, 'x');
+    ASSERT_EQ(big.size(), 300);
+    EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, big), std::optional<qint32>(0));
+    EXPECT_EQ(sendFromThread(2, *EncodeHandOverLine("-log")), std::optional<qint32>(0));
+    EXPECT_FALSE(gd().ExpertMode);
+    const QString text = log();
+    EXPECT_FALSE(text.contains("ception Message, data"));
+    EXPECT_TRUE(text.contains(QStringLiteral("refusée, taille : 300 octets")));
+    EXPECT_TRUE(w.handOverServer()->isListening());
+}
+
+TEST_F(MainWindow, HandedOverWorkWaitsForTheRunningOperation)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    Init_Monitoring();
+    {
+        OperationScope busy;
+        EXPECT_EQ(ReceiveCopyData(w, kHandOverKindCommandLine, *EncodeHandOverLine("/data/a.pnd")), 1);
+        QTest::qWait(20);  // events run, as they do inside an exchange's wait
+        EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return MonitoringStatusNow().PauseRequest == MONSTATE_PAUSED; }, 5000));
+}
+
+TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
+{
+    QDir().mkpath(dir.filePath("custom"));
+    QFile splash(dir.filePath("custom/splash.txt"));
+    ASSERT_TRUE(splash.open(QIODevice::WriteOnly));
+    splash.write("Service : 01 23\r\nSoci\xe9t\xe9\r\n");
+    splash.close();
+    Frm_Principal w;
+    w.ShowAbout();
+    ASSERT_NE(w.aboutWindow(), nullptr);
+    EXPECT_EQ(w.aboutWindow()->windowTitle(), "Tessaly");
+    const QString text = w.aboutWindow()->Txt_Contact->toPlainText();
+    EXPECT_TRUE(text.startsWith("Tessaly v ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Service : 01 23"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Société")));
+    w.UnloadAbout();
+    QTest::qWait(10);
+    EXPECT_EQ(w.aboutWindow(), nullptr);
+}

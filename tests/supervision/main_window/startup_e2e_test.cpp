@@ -1,0 +1,118 @@
+// Starts the real tessaly program: a first instance, then a second that hands
+// its command line over and ends.
+#include "core/Hand_Over.h"
+#include "platform/single_instance.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("TESSALY_ROOT", dir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    void TearDown() override
+    {
+        if (first.state() != QProcess::NotRunning) {
+            first.kill();
+            first.waitForFinished(5000);
+        }
+        qunsetenv("TESSALY_ROOT");
+    }
+    // The text of every daily log file (a run may cross midnight).
+    QString logs() const
+    {
+        QString all;
+        for (const QFileInfo& fi : QDir(dir.filePath("logs")).entryInfoList({"Log_*.txt"}, QDir::Files, QDir::Time | QDir::Reversed)) {
+            QFile f(fi.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly))
+                all += QString::fromLatin1(f.readAll());
+        }
+        return all;
+    }
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+    QProcess first;
+};
+
+} // namespace
+
+TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
+{
+    first.start(TESSALY_EXE, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString name = platform::handOverServerName("Tessaly");
+    // Ready once its start lines are written and it listens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().contains("Start_Monitoring"); }, 30000)) << logs().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::instanceRunning(name, 200); }, 10000));
+
+    const QDate today = QDate::currentDate();
+    const QString expectedFile = QStringLiteral("Log_%1-%2-%3.txt").arg(today.day()).arg(today.month()).arg(today.year());
+    EXPECT_TRUE(QFile::exists(dir.filePath("logs/" + expectedFile)) || QDate::currentDate() != today);
+    QString text = logs();
+    for (const char* line : {"Aucune pr\xe9" "c\xe9" "dente Instance d\xe9" "tect\xe9" "e\r\n", "Start Tessaly v ",
+                             "Arguments : \r\n", "Path_File2Open = \r\n"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
+    // Lines are "<date> <time> , <text>".
+    EXPECT_TRUE(QRegularExpression("^\\S.* \\d\\d:\\d\\d:\\d\\d , Aucune").match(text).hasMatch()) << text.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    second.start(TESSALY_EXE, {"-log"});
+    ASSERT_TRUE(second.waitForFinished(2000)) << "the second instance did not end within 2 s";
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().contains("ception Message, data : -log"); }, 5000));
+    text = logs();
+    for (const char* line : {"Pr\xe9" "c\xe9" "dente Instance d\xe9" "tect\xe9" "e\r\n", "Args : -log\r\n",
+                             "FindShowPrevInstance - Une autre instance a \xe9" "t\xe9" " trouv\xe9" "e\r\n",
+                             "R\xe9" "ception Message, data : -log\r\n", "ret SendMessage de WM_COPYDATA = 1\r\n"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
+    // Expert mode is on: the "-log" line is also taken as a path to open, which pauses supervision.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logs().contains("Pause_Monitoring"); }, 5000));
+
+    // 300 bytes declared and sent: refused, not applied, and the program goes on.
+    QLocalSocket raw;
+    raw.connectToServer(name);
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    QByteArray frame(8, '\0');
+    qToLittleEndian<quint32>(1, frame.data());
+    qToLittleEndian<quint32>(300, frame.data() + 4);
+    frame += QByteArray("-backup ") + QByteArray(292, 'z');
+    raw.write(frame);
+    ASSERT_TRUE(raw.waitForBytesWritten(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return raw.bytesAvailable() >= 4 || raw.state() != QLocalSocket::ConnectedState; }, 5000));
+    const QByteArray answer = raw.readAll();
+    ASSERT_EQ(answer.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<qint32>(answer.constData()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().contains("taille : 300 octets"); }, 5000));
+    QTest::qWait(100);
+    text = logs();
+    EXPECT_FALSE(text.contains(QStringLiteral("Demande d'exécution d'un backup")));
+    EXPECT_EQ(text.count("ception Message, data"), 1);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(platform::instanceRunning(name, 1000));
+}
