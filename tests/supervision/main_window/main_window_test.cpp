@@ -1,4 +1,5 @@
 #include "core/Global_Log.h"
+#include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
 #include "core/Operation_Gate.h"
 #include "core/global_data.h"
@@ -6,10 +7,12 @@
 #include "main_window/Copy_Data.h"
 #include "main_window/Frm_Principal.h"
 #include "main_window/Frm_Velka.h"
+#include "main_window/Start_Up.h"
 #include "platform/clock.h"
 #include "platform/single_instance.h"
 
 #include <QAction>
+#include <QStatusBar>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -64,6 +67,9 @@ TEST_F(MainWindow, TitledWithTheProgramTitleAndScreenshot)
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QString()));
     EXPECT_EQ(w.windowTitle(), "Tessaly");
+    EXPECT_EQ(w.statusBar()->currentMessage(), ResText(1534));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(50);  // let the layout settle before the picture
     const QImage shot = w.grab().toImage();
     ASSERT_FALSE(shot.isNull());
     QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
@@ -182,4 +188,16 @@ TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
     w.UnloadAbout();
     QTest::qWait(10);
     EXPECT_EQ(w.aboutWindow(), nullptr);
+}
+
+TEST_F(MainWindow, SenderRefusesALineTooLongForTheHandOver)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    FindShowPrevInstance(platform::handOverServerName("Tessaly"), QStringLiteral("/data/") + QString(300, 'a'));
+    QTest::qWait(50);
+    const QString text = log();
+    EXPECT_TRUE(text.contains("FindShowPrevInstance - Une autre instance a"));
+    EXPECT_TRUE(text.contains("Ligne de commande trop longue"));
+    EXPECT_FALSE(text.contains(QStringLiteral("Réception Message")));
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTest>
@@ -35,6 +36,8 @@ protected:
             first.kill();
             first.waitForFinished(5000);
         }
+        // A killed instance leaves its socket name behind.
+        QLocalServer::removeServer(platform::handOverServerName("Tessaly"));
         qunsetenv("TESSALY_ROOT");
     }
     // The text of every daily log file (a run may cross midnight).
