@@ -201,3 +201,20 @@ TEST_F(MainWindow, SenderRefusesALineTooLongForTheHandOver)
     EXPECT_TRUE(text.contains("Ligne de commande trop longue"));
     EXPECT_FALSE(text.contains(QStringLiteral("Réception Message")));
 }
+
+TEST_F(MainWindow, CloseShowsTheClosingWindowThenEnds)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    Start_Monitoring();
+    w.close();
+    // First phase: the request is logged, supervision paused, the window stays.
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(log().contains(" , Demande de fermeture du logiciel Tessaly\r\n"));
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+    EXPECT_EQ(w.handOverServer(), nullptr);
+    // Second phase, from the end-of-application timer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+    EXPECT_TRUE(log().contains(" , Tessaly Fin\r\n"));
+    EXPECT_TRUE(log().contains(" , Fermeture de tous les pop-up\r\n"));
+}
