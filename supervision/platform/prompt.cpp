@@ -37,10 +37,11 @@ PromptAnswer ScriptedPrompt::message(const QString& text, const QString& caption
 
 std::optional<QString> ScriptedPrompt::nextChoice()
 {
-    if (m_choices.empty())
-        return std::nullopt;
-    auto c = m_choices.front();
-    m_choices.pop_front();
+    std::optional<QString> c;
+    if (!m_choices.empty()) {
+        c.swap(m_choices.front());
+        m_choices.pop_front();
+    }
     return c;
 }
 
