@@ -11,6 +11,8 @@ constexpr std::uint8_t kIfSerial = 1;
 constexpr std::uint8_t kIfRtuOverTcp = 2;
 constexpr std::uint8_t kIfModbusTcp = 3;
 constexpr std::uint8_t kFreeSlot = 255;
+// Serial ports are numbered 1 to 16 (0 none).
+constexpr std::uint8_t kMaxComPort = 16;
 
 // One configured link to a recorder.
 struct DeviceRecord {
@@ -39,14 +41,26 @@ void ClearDevice(DeviceRecord& record);
 void ClearAllDevices();
 // A copy of the first entry whose IdSlave equals idSlave; a cleared record when none does.
 DeviceRecord FindDevice(std::uint8_t idSlave);
+// Stores the record in the first free slot with the lowest identifier that no
+// entry carries (written back into the record too): 0 stored, -1 the table is full.
 std::int16_t AddDevice(DeviceRecord& record);
+// Clears the first entry with that identifier.
 void RemoveDevice(std::uint8_t idSlave);
+// Replaces the first entry whose identifier is the record's (free records are ignored).
 void UpdateDevice(const DeviceRecord& record);
+// Moves the used entries down over the free slots, keeping their order and identifiers.
 void CompactDevices();
+// Used entries whose last probe got an answer.
 std::int16_t CountConnectedDevices();
+// Eleven lines for the log.
 QString DeviceToText(const DeviceRecord& record);
+// One "[Devices]" line of Conf.ini: IdSlave;Model;SerialNumber;IfType;ComPort;IpAddress;ModbusAddress
 QString DeviceToLine(const DeviceRecord& record);
+// Parses a "[Devices]" line; a missing or bad field ends the parse and leaves
+// the cleared values for the rest (a port outside 0..16 counts as bad).
 DeviceRecord DeviceFromLine(const QString& line);
+// Copies model, identifier, version, serial number, header lines and presence
+// of slot i into LoggerList(i), for the 20 slots.
 void CopyConnectionsToLoggers();
 
 } // namespace tessaly

@@ -60,7 +60,9 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
             *error = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
+    // flush() surfaces a failed write of the buffer (full disk, file size
+    // limit): commit() alone would rename the truncated file into place.
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         if (error)
             *error = f.errorString();
         f.cancelWriting();

@@ -1,0 +1,272 @@
+#include "core/Global_Conf_Ini.h"
+
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+#include "platform/paths.h"
+#include "platform/prompt.h"
+#include "platform/text_codec.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+
+namespace tessaly {
+
+namespace {
+
+const QString kOptionHeader = QStringLiteral("[Option]");
+const QString kCooking = QStringLiteral("CUISSON");
+const QString kPortHeader = QStringLiteral("[Numéro du port de communication]");
+const QString kAddressHeader = QStringLiteral("[Adresse Modbus du module]");
+const QString kColoursHeader = QStringLiteral("[Couleurs des courbes]");
+const QString kVisibleHeader = QStringLiteral("[Visibilité des courbes]");
+const QString kDevicesHeader = QStringLiteral("[Devices]");
+const QString kLimitsHeader = QStringLiteral("[Limites Echelles Y]");
+
+bool looksLikeHeader(const QString& line)
+{
+    return line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2;
+}
+
+// A whole number from a line: an integer, or a decimal number rounded half to even.
+bool toWhole(const QString& line, long long low, long long high, long long& out)
+{
+    const QString t = line.trimmed();
+    bool ok = false;
+    long long v = t.toLongLong(&ok, 10);
+    if (!ok) {
+        const double d = t.toDouble(&ok);
+        if (!ok || !std::isfinite(d) || std::fabs(d) > 1e15)
+            return false;
+        v = static_cast<long long>(std::nearbyint(d));
+    }
+    if (v < low || v > high)
+        return false;
+    out = v;
+    return true;
+}
+
+// "True"/"False" in any case, or a number (non-zero is true).
+bool toBool(const QString& line, bool& out)
+{
+    const QString t = line.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        out = true;
+        return true;
+    }
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        out = false;
+        return true;
+    }
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || std::isnan(d))
+        return false;
+    out = d != 0;
+    return true;
+}
+
+// Lines taken one after the other, with their numbers for the log.
+class LineCursor {
+public:
+    explicit LineCursor(const QStringList& lines) : m_lines(lines) {}
+    bool next(QString& line)
+    {
+        if (atEnd())
+            return false;
+        line = m_lines.at(m_pos++);
+        return true;
+    }
+    bool atEnd() const { return m_pos >= m_lines.size(); }
+    qsizetype lineNumber() const { return m_pos; }  // of the line last taken
+
+private:
+    const QStringList& m_lines;
+    qsizetype m_pos = 0;
+};
+
+void logRefused(qsizetype lineNumber, const QString& value)
+{
+    WriteLog(QStringLiteral("Conf.ini ligne %1 : valeur \"%2\" refusée, valeur par défaut conservée")
+                 .arg(lineNumber)
+                 .arg(value));
+}
+
+// The fields of a connection line as they were written, for noticing a line
+// that was only partly taken.
+QString normalisedDeviceLine(const QString& line)
+{
+    QStringList parts = line.split(QLatin1Char(';')).mid(0, 7);
+    for (QString& p : parts)
+        p = p.trimmed();
+    return parts.join(QLatin1Char(';'));
+}
+
+void setDefaults(GlobalData& g)
+{
+    g.ConfComPort = 1;
+    g.ConfModbusAddress = 1;
+    g.CookingOption = false;
+    for (auto& v : g.CurveVisible)
+        v = true;
+    g.YScaleMin = -30;
+    g.YScaleMax = 30;
+}
+
+void noConnections()
+{
+    ClearAllDevices();
+    CopyConnectionsToLoggers();
+}
+
+} // namespace
+
+QString ConfIniPath()
+{
+    return platform::rootPath(QStringLiteral("Conf.ini"));
+}
+
+ConfIniStatus ReadConfIni()
+{
+    GlobalData& g = gd();
+    setDefaults(g);
+    const QString path = ConfIniPath();
+
+    if (!QFileInfo::exists(path)) {
+        WriteLog(QStringLiteral("Conf.ini absent (%1) : valeurs par défaut").arg(path));
+        platform::prompt().message(ResText(2200), QCoreApplication::applicationName(),
+                                   platform::PromptIcon::Critical);
+        noConnections();
+        return ConfIniStatus::Missing;
+    }
+    QStringList lines;
+    QString error;
+    if (!platform::readTextLines(path, lines, &error)) {
+        WriteLog(QStringLiteral("Conf.ini illisible (%1) : valeurs par défaut").arg(error));
+        noConnections();
+        return ConfIniStatus::Unreadable;
+    }
+
+    LineCursor in(lines);
+    QString line;
+    long long v = 0;
+
+    in.next(line);  // [Option]
+    if (in.next(line))
+        g.CookingOption = line == kCooking;
+    in.next(line);  // port header
+    if (in.next(line)) {
+        // The port number indexes the port table: 1 to 16, 0 meaning 1.
+        if (toWhole(line, 0, 255, v) && v <= kMaxComPort)
+            g.ConfComPort = static_cast<std::uint8_t>(v == 0 ? 1 : v);
+        else
+            logRefused(in.lineNumber(), line);
+    }
+    in.next(line);  // address header
+    if (in.next(line)) {
+        if (toWhole(line, 0, 255, v))
+            g.ConfModbusAddress = static_cast<std::uint8_t>(v);
+        else
+            logRefused(in.lineNumber(), line);
+    }
+    in.next(line);  // colours header
+    for (int k = 1; k <= kMaxChannels && in.next(line); ++k) {
+        if (toWhole(line, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), v))
+            g.CurveColours(k) = static_cast<std::int32_t>(v);
+        else
+            logRefused(in.lineNumber(), line);
+    }
+    in.next(line);  // visibility header
+    for (int k = 1; k <= kMaxChannels && in.next(line); ++k) {
+        bool b = true;
+        if (toBool(line, b))
+            g.CurveVisible(k) = b;
+        else
+            logRefused(in.lineNumber(), line);
+    }
+
+    ClearAllDevices();
+    bool lastIsHeader = false;
+    if (!in.atEnd()) {
+        in.next(line);  // [Devices]
+        for (int i = 1; i <= static_cast<int>(DeviceTable::size()); ++i) {
+            if (!in.next(line))
+                break;
+            lastIsHeader = looksLikeHeader(line);
+            if (lastIsHeader)
+                break;
+            // A connection line that ends the file is taken like any other.
+            DeviceRecord d = DeviceFromLine(line);
+            if (!line.section(QLatin1Char(';'), 0, 0).isEmpty() && normalisedDeviceLine(line) != DeviceToLine(d))
+                WriteLog(QStringLiteral("Conf.ini ligne %1 : connexion lue en partie (\"%2\")")
+                             .arg(in.lineNumber())
+                             .arg(line));
+            if (d.IdSlave != kFreeSlot)
+                d.IdSlave = static_cast<std::uint8_t>(i);
+            ConnectedDevices()(i) = d;
+        }
+    }
+    CompactDevices();
+    CopyConnectionsToLoggers();
+
+    bool complete = false;
+    if (!in.atEnd()) {
+        while (!lastIsHeader && in.next(line))
+            lastIsHeader = looksLikeHeader(line);
+        if (lastIsHeader && in.next(line)) {
+            if (toWhole(line, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), v))
+                g.YScaleMin = static_cast<std::int32_t>(v);
+            else
+                logRefused(in.lineNumber(), line);
+            if (in.next(line)) {
+                complete = true;
+                if (toWhole(line, std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max(), v))
+                    g.YScaleMax = static_cast<std::int32_t>(v);
+                else
+                    logRefused(in.lineNumber(), line);
+            }
+            if (g.YScaleMin == g.YScaleMax) {
+                g.YScaleMin = -30;
+                g.YScaleMax = 30;
+            }
+        }
+    }
+    if (!complete) {
+        WriteLog(QStringLiteral("Conf.ini incomplet (%1 lignes) : valeurs par défaut pour la suite")
+                     .arg(lines.size()));
+        return ConfIniStatus::Short;
+    }
+    return ConfIniStatus::Read;
+}
+
+bool WriteConfIni()
+{
+    const GlobalData& g = gd();
+    QStringList lines;
+    lines << kOptionHeader << (g.CookingOption ? kCooking : QString()) << kPortHeader
+          << QString::number(g.ConfComPort) << kAddressHeader << QStringLiteral("1") << kColoursHeader;
+    for (const std::int32_t c : g.CurveColours)
+        lines << QString::number(c);
+    lines << kVisibleHeader;
+    for (const bool b : g.CurveVisible)
+        lines << (b ? QStringLiteral("1") : QStringLiteral("0"));
+    lines << kDevicesHeader;
+    for (const DeviceRecord& d : ConnectedDevices())
+        lines << DeviceToLine(d);
+    lines << kLimitsHeader << QString::number(g.YScaleMin) << QString::number(g.YScaleMax);
+
+    const QString path = ConfIniPath();
+    platform::ensureFolder(QFileInfo(path).absolutePath());
+    QString error;
+    if (!platform::writeTextLines(path, lines, &error)) {
+        WriteLog(QStringLiteral("Erreur d'écriture de Conf.ini (%1) : %2").arg(path, error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace tessaly

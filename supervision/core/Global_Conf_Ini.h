@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+
+namespace tessaly {
+
+// How the last reading of Conf.ini went.
+enum class ConfIniStatus {
+    Read,        // every line was there
+    Short,       // the file ended early: what was missing kept its default
+    Missing,     // no file: defaults (the user was told)
+    Unreadable,  // the file could not be opened: defaults
+};
+
+// The configuration line file under the install root.
+QString ConfIniPath();
+
+// Reads Conf.ini into the settings, the connection list and the recorder
+// records (lines in their fixed order; values taken by position). A value that
+// does not convert or is out of range keeps its default and is logged.
+ConfIniStatus ReadConfIni();
+
+// Writes the whole file under a temporary name and renames it into place, so
+// the previous file stays whole on any failure; a failure is logged and
+// returned as false.
+bool WriteConfIni();
+
+} // namespace tessaly

@@ -1,0 +1,299 @@
+#include "core_fixture.h"
+
+#include "core/Global_Conf_Ini.h"
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+
+#include <QDir>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace tessaly;
+
+namespace {
+
+// A Conf.ini as another machine writes it: Windows-1252 bytes, CR LF, the
+// fixed line order, accented headers and serial numbers, 20 used links of the
+// three kinds. Built byte by byte, without the program's own encoder.
+QList<QByteArray> goldenLines()
+{
+    QList<QByteArray> l;
+    l << "[Option]" << "CUISSON" << "[Num\xe9ro du port de communication]" << "3"
+      << "[Adresse Modbus du module]" << "1" << "[Couleurs des courbes]";
+    const char* colours[16] = {"255",     "65280", "16711680", "0",       "8421504", "16776960",
+                               "65535",   "16711935", "128",   "32768",   "8388608", "12632256",
+                               "-1",      "4227327",  "33023", "10485760"};
+    for (const char* c : colours)
+        l << c;
+    l << "[Visibilit\xe9 des courbes]";
+    for (int k = 1; k <= 16; ++k)
+        l << ((k % 5 == 0) ? "0" : "1");
+    l << "[Devices]";
+    for (int i = 1; i <= 20; ++i) {
+        QByteArray line = QByteArray::number(i) + ';';
+        const int kind = (i - 1) % 3 + 1;  // serial, converter, MODBUS TCP
+        const int model = kind == 3 ? 8 : (i % 2 ? 1 : 4);
+        line += QByteArray::number(model) + ';';
+        line += "S\xe9rie-\x80-" + QByteArray::number(1000 + i) + ';';  // "Série-€-10xx"
+        line += QByteArray::number(kind) + ';';
+        line += (kind == 1 ? QByteArray::number((i % 16) + 1) : QByteArray("0")) + ';';
+        line += (kind == 1 ? QByteArray("0.0.0.0") : "192.168.10." + QByteArray::number(100 + i)) + ';';
+        line += QByteArray::number(kind == 1 ? 1 : i + 1);
+        l << line;
+    }
+    l << "[Limites Echelles Y]" << "-40" << "120";
+    return l;
+}
+
+QByteArray joinCrLf(const QList<QByteArray>& lines)
+{
+    QByteArray out;
+    for (const QByteArray& l : lines)
+        out += l + "\r\n";
+    return out;
+}
+
+class ConfIni : public tessaly::testing::CoreDataTest {
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("Conf.ini")); }
+    void put(const QByteArray& bytes)
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray get() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST_F(ConfIni, GoldenFileReadsAndWritesBackByteForByte)
+{
+    const QByteArray golden = joinCrLf(goldenLines());
+    put(golden);
+    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Read);
+
+    const GlobalData& g = gd();
+    EXPECT_TRUE(g.CookingOption);
+    EXPECT_EQ(g.ConfComPort, 3);
+    EXPECT_EQ(g.CurveColours(3), 16711680);
+    EXPECT_EQ(g.CurveColours(13), -1);
+    EXPECT_FALSE(g.CurveVisible(5));
+    EXPECT_TRUE(g.CurveVisible(6));
+    EXPECT_EQ(g.YScaleMin, -40);
+    EXPECT_EQ(g.YScaleMax, 120);
+    const DeviceRecord& d2 = ConnectedDevices()(2);
+    EXPECT_EQ(d2.SerialNumber, QStringLiteral("Série-€-1002"));
+    EXPECT_EQ(d2.IfType, kIfRtuOverTcp);
+    EXPECT_EQ(d2.IpAddress, QStringLiteral("192.168.10.102"));
+    EXPECT_EQ(ConnectedDevices()(20).IdSlave, 20);
+    EXPECT_EQ(g.LoggerList(3).Type, 8);
+    EXPECT_EQ(g.LoggerList(3).IdSlave, 3);
+    EXPECT_EQ(g.LoggerList(3).Etat, kEtatNotPresent);
+
+    ASSERT_TRUE(WriteConfIni());
+    EXPECT_EQ(get(), golden);
+    EXPECT_TRUE(todaysLog().isEmpty()) << todaysLog().constData();
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Conf.ini")});
+}
+
+TEST_F(ConfIni, LinesThatTheReaderNormalises)
+{
+    struct Case {
+        int line;                // 1-based line of the golden file to replace
+        QByteArray content;      // what another writer put there
+        QByteArray writtenBack;  // what we write in its place
+    };
+    const Case cases[] = {
+        {6, "7", "1"},     // the MODBUS address is always written as 1
+        {4, "0", "1"},     // port 0 means 1
+        {4, "300", "1"},   // not a byte: the default stays
+        {4, "17", "1"},    // no port 17
+        {4, " 05 ", "5"},  // blanks and leading zeros go
+        {9, "green", "0"}, // a colour that is not a number keeps its value (0 at start)
+        {26, "True", "1"},
+        {27, "false", "0"},
+        {42, "9;1;SN;1;2;0.0.0.0;1", "1;1;SN;1;2;0.0.0.0;1"},  // renumbered to its slot
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        gd().resetSettings();
+        QList<QByteArray> lines = goldenLines();
+        lines[c.line - 1] = c.content;
+        put(joinCrLf(lines));
+        ReadConfIni();
+        ASSERT_TRUE(WriteConfIni());
+        lines[c.line - 1] = c.writtenBack;
+        EXPECT_EQ(get(), joinCrLf(lines));
+    }
+}
+
+TEST_F(ConfIni, SpecialValues)
+{
+    QList<QByteArray> lines = goldenLines();
+    lines[1] = "cuisson";
+    lines[lines.size() - 2] = "10";
+    lines[lines.size() - 1] = "10";
+    put(joinCrLf(lines));
+    ReadConfIni();
+    EXPECT_FALSE(gd().CookingOption);
+    EXPECT_EQ(gd().YScaleMin, -30);  // equal limits are replaced
+    EXPECT_EQ(gd().YScaleMax, 30);
+}
+
+TEST_F(ConfIni, ShortDevicesBlockAndCompaction)
+{
+    QList<QByteArray> head = goldenLines().mid(0, 41);
+    QList<QByteArray> lines = head;
+    lines << "255;255;;255;0;0.0.0.0;1"
+          << "7;1;SN-B;1;2;0.0.0.0;1"
+          << "8;2;SN-C;2;0;10.0.0.3;3"
+          << "[Limites Echelles Y]" << "-5" << "50";
+    put(joinCrLf(lines));
+    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Read);
+    // Renumbered to the slots they were read into (2 and 3), then moved down.
+    EXPECT_EQ(ConnectedDevices()(1).SerialNumber, QStringLiteral("SN-B"));
+    EXPECT_EQ(ConnectedDevices()(1).IdSlave, 2);
+    EXPECT_EQ(ConnectedDevices()(2).IdSlave, 3);
+    for (int i = 3; i <= 20; ++i)
+        EXPECT_EQ(ConnectedDevices()(i), DeviceRecord{});
+    EXPECT_EQ(gd().YScaleMin, -5);
+    EXPECT_EQ(gd().YScaleMax, 50);
+    EXPECT_EQ(gd().LoggerList(1).IdSlave, 2);
+    EXPECT_EQ(gd().LoggerList(4).IdSlave, 255);
+}
+
+TEST_F(ConfIni, ConnectionLineThatEndsTheFileIsTaken)
+{
+    QList<QByteArray> lines = goldenLines().mid(0, 41);
+    lines << "1;1;A;1;1;0.0.0.0;1" << "2;8;B;3;0;127.0.0.1;1";
+    put(joinCrLf(lines));
+    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Short);
+    EXPECT_EQ(ConnectedDevices()(2).SerialNumber, QStringLiteral("B"));
+    EXPECT_EQ(ConnectedDevices()(2).IdSlave, 2);
+    // The same without the final CR LF.
+    QByteArray noFinalEnd = joinCrLf(lines);
+    noFinalEnd.chop(2);
+    put(noFinalEnd);
+    ReadConfIni();
+    EXPECT_EQ(ConnectedDevices()(2).SerialNumber, QStringLiteral("B"));
+}
+
+TEST_F(ConfIni, FileEndingAfterTheVisibilitiesGivesDefaultsAndSaysWhy)
+{
+    put(joinCrLf(goldenLines().mid(0, 40)));
+    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Short);
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(ConnectedDevices()(i), DeviceRecord{});
+    EXPECT_EQ(gd().YScaleMin, -30);
+    EXPECT_EQ(gd().YScaleMax, 30);
+    EXPECT_EQ(gd().ConfComPort, 3);
+    EXPECT_TRUE(todaysLog().contains("Conf.ini incomplet")) << todaysLog().constData();
+}
+
+TEST_F(ConfIni, DamagedFileStartsWithDefaults)
+{
+    // Binary junk with a few line ends: nothing converts, nothing crashes.
+    QByteArray junk;
+    for (int i = 0; i < 3000; ++i)
+        junk.append(static_cast<char>((i * 37 + 11) % 256));
+    put(junk);
+    const ConfIniStatus s = ReadConfIni();
+    EXPECT_NE(s, ConfIniStatus::Missing);
+    const GlobalData& g = gd();
+    EXPECT_EQ(g.ConfComPort, 1);
+    EXPECT_FALSE(g.CookingOption);
+    EXPECT_EQ(g.YScaleMin, -30);
+    EXPECT_EQ(g.YScaleMax, 30);
+    for (int k = 1; k <= 16; ++k)
+        EXPECT_TRUE(g.CurveVisible(k));
+    EXPECT_FALSE(todaysLog().isEmpty());
+    EXPECT_TRUE(answers.asked().empty());
+}
+
+TEST_F(ConfIni, BadConnectionLineIsLoggedAndPartlyTaken)
+{
+    QList<QByteArray> lines = goldenLines();
+    lines[41] = "1;1;SN;1;99;0.0.0.0;1";  // no port 99
+    put(joinCrLf(lines));
+    ReadConfIni();
+    EXPECT_EQ(ConnectedDevices()(1).ComPort, 0);
+    EXPECT_EQ(ConnectedDevices()(1).IfType, kIfSerial);
+    EXPECT_TRUE(todaysLog().contains("Conf.ini ligne 42")) << todaysLog().constData();
+}
+
+TEST_F(ConfIni, MissingFileTellsTheUserAndKeepsDefaults)
+{
+    ConnectedDevices()(1).IdSlave = 1;  // left from before: must be cleared
+    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Missing);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(2200));
+    EXPECT_EQ(answers.asked()[0].icon, platform::PromptIcon::Critical);
+    EXPECT_EQ(ConnectedDevices()(1), DeviceRecord{});
+    EXPECT_EQ(gd().LoggerList(1).Etat, kEtatNotPresent);
+    EXPECT_TRUE(todaysLog().contains("Conf.ini absent"));
+}
+
+TEST_F(ConfIni, FailedWriteKeepsThePreviousFileWholeAndIsLogged)
+{
+    const QByteArray golden = joinCrLf(goldenLines());
+    put(golden);
+    ReadConfIni();
+    gd().YScaleMax = 999;
+    // A full disk: files may not grow beyond 200 bytes (the log line still fits).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteConfIni();
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(get(), golden);
+    EXPECT_TRUE(todaysLog().contains("Erreur d'\xe9" "criture de Conf.ini")) << todaysLog().constData();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Conf.ini")});
+}
+
+TEST_F(ConfIni, WrittenFileReadsBackTheSameValues)
+{
+    GlobalData& g = gd();
+    g.CookingOption = true;
+    g.ConfComPort = 16;
+    g.ConfModbusAddress = 9;
+    for (int k = 1; k <= 16; ++k) {
+        g.CurveColours(k) = k * 1000 - 3;
+        g.CurveVisible(k) = k % 2 == 0;
+    }
+    g.YScaleMin = -100;
+    g.YScaleMax = 400;
+    DeviceRecord a;
+    a.Model = 8;
+    a.IfType = kIfModbusTcp;
+    a.IpAddress = QStringLiteral("127.0.0.1");
+    a.SerialNumber = QStringLiteral("Çà");
+    AddDevice(a);
+    const DeviceTable devices = ConnectedDevices();
+    ASSERT_TRUE(WriteConfIni());
+
+    const auto colours = g.CurveColours;
+    const auto visible = g.CurveVisible;
+    g.resetSettings();
+    ClearAllDevices();
+    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Read);
+    EXPECT_TRUE(g.CookingOption);
+    EXPECT_EQ(g.ConfComPort, 16);
+    EXPECT_EQ(g.ConfModbusAddress, 1);
+    EXPECT_EQ(g.CurveColours, colours);
+    EXPECT_EQ(g.CurveVisible, visible);
+    EXPECT_EQ(g.YScaleMin, -100);
+    EXPECT_EQ(g.YScaleMax, 400);
+    EXPECT_EQ(ConnectedDevices(), devices);
+}

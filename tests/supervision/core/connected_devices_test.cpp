@@ -1,0 +1,209 @@
+#include "core_fixture.h"
+
+#include "core/Global_Connected_Devices.h"
+#include "core/global_data.h"
+
+using namespace tessaly;
+using tessaly::testing::CoreDataTest;
+
+namespace {
+DeviceRecord link(std::uint8_t model, const char* serial, std::uint8_t ifType, std::uint8_t port,
+                  const char* ip, std::uint8_t address = 1)
+{
+    DeviceRecord d;
+    d.Model = model;
+    d.SerialNumber = QString::fromUtf8(serial);
+    d.IfType = ifType;
+    d.ComPort = port;
+    d.IpAddress = QString::fromUtf8(ip);
+    d.ModbusAddress = address;
+    return d;
+}
+} // namespace
+
+using ConnectionList = CoreDataTest;
+
+TEST_F(ConnectionList, AddDeviceFillsSlotTwentyThenReportsFull)
+{
+    for (int i = 1; i <= 19; ++i) {
+        DeviceRecord d = link(1, "S", kIfSerial, 1, "0.0.0.0");
+        ASSERT_EQ(AddDevice(d), 0);
+        EXPECT_EQ(d.IdSlave, i);
+    }
+    DeviceRecord twentieth = link(8, "LAST", kIfModbusTcp, 0, "127.0.0.1");
+    EXPECT_EQ(AddDevice(twentieth), 0);
+    EXPECT_EQ(twentieth.IdSlave, 20);
+    EXPECT_EQ(ConnectedDevices()(20).SerialNumber, QStringLiteral("LAST"));
+
+    const DeviceTable before = ConnectedDevices();
+    DeviceRecord extra = link(2, "X", kIfSerial, 2, "0.0.0.0");
+    EXPECT_EQ(AddDevice(extra), -1);
+    EXPECT_EQ(extra.IdSlave, kFreeSlot);
+    EXPECT_EQ(ConnectedDevices(), before);
+}
+
+TEST_F(ConnectionList, AddDeviceAfterADeletionNeverReusesAnIdentifierInUse)
+{
+    DeviceRecord a = link(1, "A", kIfSerial, 1, "0.0.0.0");
+    DeviceRecord b = link(2, "B", kIfSerial, 2, "0.0.0.0");
+    DeviceRecord c = link(3, "C", kIfSerial, 3, "0.0.0.0");
+    AddDevice(a);
+    AddDevice(b);
+    AddDevice(c);
+    RemoveDevice(1);
+    CompactDevices();  // B (2) and C (3) now sit in slots 1 and 2
+
+    DeviceRecord d = link(8, "D", kIfModbusTcp, 0, "127.0.0.1");
+    ASSERT_EQ(AddDevice(d), 0);
+    // Slot 3 is the free one, but identifier 3 is C's: the lowest unused is 1.
+    EXPECT_EQ(ConnectedDevices()(3).SerialNumber, QStringLiteral("D"));
+    EXPECT_EQ(d.IdSlave, 1);
+    EXPECT_EQ(FindDevice(1).SerialNumber, QStringLiteral("D"));
+    EXPECT_EQ(FindDevice(2).SerialNumber, QStringLiteral("B"));
+    EXPECT_EQ(FindDevice(3).SerialNumber, QStringLiteral("C"));
+}
+
+TEST_F(ConnectionList, CompactKeepsOrderAndIdentifiers)
+{
+    DeviceTable& t = ConnectedDevices();
+    t(1) = link(1, "A", kIfSerial, 1, "0.0.0.0");
+    t(1).IdSlave = 1;
+    t(4) = link(2, "B", kIfRtuOverTcp, 0, "10.0.0.4");
+    t(4).IdSlave = 4;
+    t(5) = link(3, "C", kIfModbusTcp, 0, "10.0.0.5");
+    t(5).IdSlave = 5;
+    CompactDevices();
+    EXPECT_EQ(t(1).SerialNumber, QStringLiteral("A"));
+    EXPECT_EQ(t(2).SerialNumber, QStringLiteral("B"));
+    EXPECT_EQ(t(2).IdSlave, 4);
+    EXPECT_EQ(t(3).SerialNumber, QStringLiteral("C"));
+    EXPECT_EQ(t(3).IdSlave, 5);
+    for (int i = 4; i <= 20; ++i)
+        EXPECT_EQ(t(i), DeviceRecord{}) << i;
+}
+
+TEST_F(ConnectionList, FindUpdateRemoveAndCount)
+{
+    EXPECT_EQ(FindDevice(255), DeviceRecord{});
+    EXPECT_EQ(FindDevice(7), DeviceRecord{});
+
+    DeviceRecord a = link(1, "A", kIfSerial, 1, "0.0.0.0");
+    AddDevice(a);
+    a.Connected = true;
+    a.Version = QStringLiteral("V 2.3");
+    UpdateDevice(a);
+    EXPECT_EQ(FindDevice(1).Version, QStringLiteral("V 2.3"));
+    EXPECT_EQ(CountConnectedDevices(), 1);
+
+    // A free entry whose flag is set does not count, and a free record updates nothing.
+    ConnectedDevices()(5).Connected = true;
+    EXPECT_EQ(CountConnectedDevices(), 1);
+    DeviceRecord free;
+    free.SerialNumber = QStringLiteral("ghost");
+    UpdateDevice(free);
+    EXPECT_EQ(ConnectedDevices()(2), DeviceRecord{});
+
+    RemoveDevice(1);
+    EXPECT_EQ(ConnectedDevices()(1), DeviceRecord{});
+    EXPECT_EQ(CountConnectedDevices(), 0);
+}
+
+TEST(DeviceLines, FromLineCases)
+{
+    struct Case {
+        const char* line;
+        std::uint8_t id, model;
+        const char* serial;
+        std::uint8_t ifType, port;
+        const char* ip;
+        std::uint8_t address;
+    };
+    const Case cases[] = {
+        // A free slot: first field empty.
+        {";1;ABC;1;2;1.2.3.4;5", 255, 255, "", 255, 0, "0.0.0.0", 1},
+        {"", 255, 255, "", 255, 0, "0.0.0.0", 1},
+        // Three fields: the rest cleared.
+        {"3;1;ABC", 3, 1, "ABC", 255, 0, "0.0.0.0", 1},
+        // A port that is not a number ends the parse after four fields.
+        {"3;1;ABC;2;x;10.0.0.1;5", 3, 1, "ABC", 2, 0, "0.0.0.0", 1},
+        // A port above 16 is refused the same way.
+        {"3;1;ABC;1;17;0.0.0.0;4", 3, 1, "ABC", 1, 0, "0.0.0.0", 1},
+        // Blanks around fields are removed; text after a seventh ";" is ignored.
+        {" 4 ; 2 ; SN 1 ; 3 ; 0 ; 127.0.0.1 ; 7 ;extra;more", 4, 2, "SN 1", 3, 0, "127.0.0.1", 7},
+        // Out of range and not numbers.
+        {"300;1;A;1;2;1.2.3.4;5", 255, 255, "", 255, 0, "0.0.0.0", 1},
+        {"5;1;A;1;2;1.2.3.4;256", 5, 1, "A", 1, 2, "1.2.3.4", 1},
+        {"6;x;A;1;2;1.2.3.4;9", 6, 255, "", 255, 0, "0.0.0.0", 1},
+        {"7;1;A;-1;2;1.2.3.4;9", 7, 1, "A", 255, 0, "0.0.0.0", 1},
+    };
+    for (const Case& c : cases) {
+        const DeviceRecord d = DeviceFromLine(QString::fromUtf8(c.line));
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(d.IdSlave, c.id);
+        EXPECT_EQ(d.Model, c.model);
+        EXPECT_EQ(d.SerialNumber, QString::fromUtf8(c.serial));
+        EXPECT_EQ(d.IfType, c.ifType);
+        EXPECT_EQ(d.ComPort, c.port);
+        EXPECT_EQ(d.IpAddress, QString::fromUtf8(c.ip));
+        EXPECT_EQ(d.ModbusAddress, c.address);
+        EXPECT_FALSE(d.Connected);
+    }
+}
+
+TEST(DeviceLines, RoundTripOfTheThreeLinkKindsAndAFreeSlot)
+{
+    EXPECT_EQ(DeviceToLine(DeviceRecord{}), QStringLiteral("255;255;;255;0;0.0.0.0;1"));
+    EXPECT_EQ(DeviceFromLine(DeviceToLine(DeviceRecord{})), DeviceRecord{});
+
+    const DeviceRecord links[] = {
+        link(1, "Sérié 12", kIfSerial, 16, "0.0.0.0", 1),
+        link(4, "SN-€", kIfRtuOverTcp, 0, "192.168.1.20", 247),
+        link(8, "", kIfModbusTcp, 0, "10.1.2.3", 255),
+    };
+    std::uint8_t id = 1;
+    for (DeviceRecord d : links) {
+        d.IdSlave = id++;
+        const QString line = DeviceToLine(d);
+        EXPECT_EQ(DeviceFromLine(line), d) << line.toStdString();
+    }
+    EXPECT_EQ(DeviceToLine(links[1]), QStringLiteral("255;4;SN-€;2;0;192.168.1.20;247"));
+}
+
+TEST(DeviceLines, TextForTheLog)
+{
+    DeviceRecord d = link(3, "123", kIfModbusTcp, 0, "10.0.0.9", 2);
+    d.IdSlave = 4;
+    d.Version = QStringLiteral("V 1.2");
+    d.HeaderLine1 = QStringLiteral("L1");
+    d.Connected = true;
+    EXPECT_EQ(DeviceToText(d), QStringLiteral("IdSlave : 4\r\nModèle : QV8+\r\nVersion : V 1.2\r\nS/N : 123\r\n"
+                                              "Entete L1 : L1\r\nEntete L2 : \r\nIfType : 3\r\nPort COM : 0\r\n"
+                                              "Adresse IP : 10.0.0.9\r\nAdresse MODBUS : 2\r\nConnecté : True"));
+}
+
+TEST_F(ConnectionList, CopyIntoRecorderRecords)
+{
+    DeviceRecord a = link(8, "SN8", kIfModbusTcp, 0, "127.0.0.1");
+    a.HeaderLine1 = QStringLiteral("OSTREL");
+    a.HeaderLine2 = QStringLiteral("Velka");
+    a.Version = QStringLiteral("V 3.1");
+    a.VersionNumber = 3 * 256 + 1;
+    a.Connected = true;
+    AddDevice(a);
+    gd().LoggerList(2).Etat = kEtatPresent;
+    CopyConnectionsToLoggers();
+
+    const LoggerRecord& l = gd().LoggerList(1);
+    EXPECT_EQ(l.Type, 8);
+    EXPECT_EQ(l.IdSlave, 1);
+    EXPECT_EQ(l.Entete1, QStringLiteral("OSTREL"));
+    EXPECT_EQ(l.Entete2, QStringLiteral("Velka"));
+    EXPECT_EQ(l.NumSerie, QStringLiteral("SN8"));
+    EXPECT_EQ(l.VersionText, QStringLiteral("V 3.1"));
+    EXPECT_EQ(l.Version, 3 * 256 + 1);
+    EXPECT_EQ(l.Etat, kEtatPresent);
+    // Free slots are copied too.
+    EXPECT_EQ(gd().LoggerList(2).Type, 255);
+    EXPECT_EQ(gd().LoggerList(2).IdSlave, 255);
+    EXPECT_EQ(gd().LoggerList(2).Etat, kEtatNotPresent);
+}

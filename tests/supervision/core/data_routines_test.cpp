@@ -1,0 +1,276 @@
+#include "core/Global_Data_Routines.h"
+#include "core/global_data.h"
+#include "platform/clock.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return platform::toOleDate(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
+}
+
+QDateTime dt(double date)
+{
+    return platform::fromOleDate(date);
+}
+
+// Measurement and event arrays back to zero with a record naming n channels.
+class DataArrays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearEventArray();
+        rec = LoggerRecord{};
+        rec.NbVoies = 2;
+    }
+    // Clears only the entries a test used, to keep the tests quick.
+    void TearDown() override
+    {
+        for (long long i = 1; i <= used; ++i)
+            gd().MeasureData(i) = MeasureRecord{};
+    }
+    void setMeasure(int k, long long i, double date, float value, bool alarm = false)
+    {
+        gd().MeasureData(i).DateVoie(k) = date;
+        gd().MeasureData(i).Valeurs(k) = {value, alarm};
+        used = std::max(used, i);
+    }
+    void setEvent(long long i, double date, std::uint8_t voie, std::uint8_t code, const char* text = "")
+    {
+        gd().EventData(i) = {date, voie, code, QString::fromUtf8(text)};
+    }
+    LoggerRecord rec;
+    long long used = 0;
+};
+
+} // namespace
+
+TEST(PackedDate, ExamplesAndCarries)
+{
+    bool ok = false;
+    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("00000000"), &ok)), QDateTime(QDate(1979, 11, 30), QTime(0, 0)));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("5C4D7A20"))), QDateTime(QDate(2026, 2, 13), QTime(15, 17)));
+    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("5c4d7a3f"))), QDateTime(QDate(2026, 2, 13), QTime(15, 17)));
+    // Top bit set: year 2107, month 15 (March of the year after), day 31, 31:63.
+    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("FFFFFFFF"))), QDateTime(QDate(2108, 4, 1), QTime(8, 3)));
+
+    EXPECT_EQ(EncodePackedDate(at(2026, 2, 13, 15, 17, 45)), QStringLiteral("5C4D7A20"));
+    EXPECT_EQ(EncodePackedDate(at(1980, 1, 1)), QStringLiteral("00210000"));
+    EXPECT_EQ(EncodePackedDate(at(2107, 12, 31, 23, 59)), QStringLiteral("FF9FBF60"));
+    EXPECT_EQ(dt(DecodePackedDate(EncodePackedDate(at(2107, 12, 31, 23, 59)))),
+              QDateTime(QDate(2107, 12, 31), QTime(23, 59)));
+    // An exact minute is not lost to rounding.
+    for (int m = 0; m < 60; ++m)
+        EXPECT_EQ(dt(DecodePackedDate(EncodePackedDate(at(2031, 7, 9, 23, m)))).time().minute(), m);
+
+    EXPECT_EQ(EncodePackedDate(at(1979, 12, 31, 23, 59)), QString());
+    EXPECT_EQ(EncodePackedDate(at(2108, 1, 1)), QString());
+    for (const char* bad : {"", "12345678A", "12 4", "0x12", "-1", "G0000000"}) {
+        DecodePackedDate(QString::fromUtf8(bad), &ok);
+        EXPECT_FALSE(ok) << bad;
+    }
+}
+
+TEST(LineChecksum, ExampleAndChecks)
+{
+    EXPECT_EQ(LineChecksum(QStringLiteral("abc")), 0xDA);
+    EXPECT_EQ(LineChecksum(QString()), 0);
+    EXPECT_EQ(LineChecksum(QStringLiteral("é")), 256 - 233);  // Windows-1252 code 233
+
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"abcDA", true}, {"abcda", true}, {"abcDB", false}, {"DA", false}, {"00", true},
+        {"a", false},    {"", false},     {"\x9fzz", false}, {"abc+A", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsLineChecksumOk(QString::fromLatin1(c.text)), c.ok) << c.text;
+    const QString line = QStringLiteral("01;5C4D7A20;Température;€");
+    EXPECT_TRUE(IsLineChecksumOk(line + QStringLiteral("%1").arg(LineChecksum(line), 2, 16, QLatin1Char('0')).toUpper()));
+}
+
+TEST(BoolWords, ParseAndWrite)
+{
+    for (const char* t : {"1", "vrai", "VRAI", "Vrai", "true", "TRUE"})
+        EXPECT_TRUE(ParseBoolText(QString::fromUtf8(t))) << t;
+    for (const char* t : {"0", "Faux", "FALSE", "oui", "", " 1", "-1"})
+        EXPECT_FALSE(ParseBoolText(QString::fromUtf8(t))) << t;
+    EXPECT_EQ(BoolToText(true), QStringLiteral("Vrai"));
+    EXPECT_EQ(BoolToText(false), QStringLiteral("Faux"));
+}
+
+TEST(ReadLineToCR, LineEnds)
+{
+    QByteArray bytes("ab\r\nc\x80" "d\r\n", 9);
+    QBuffer crlf(&bytes);
+    crlf.open(QIODevice::ReadOnly);
+    QString line;
+    ASSERT_TRUE(ReadLineToCR(crlf, line));
+    EXPECT_EQ(line, QStringLiteral("ab"));
+    ASSERT_TRUE(ReadLineToCR(crlf, line));
+    EXPECT_EQ(line, QStringLiteral("c€d"));
+    ASSERT_TRUE(ReadLineToCR(crlf, line));  // the LF of the last CR LF
+    EXPECT_EQ(line, QString());
+    EXPECT_FALSE(ReadLineToCR(crlf, line));
+
+    QByteArray lfOnly("one\ntwo\nthree\n");
+    QBuffer lf(&lfOnly);
+    lf.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(ReadLineToCR(lf, line));
+    EXPECT_EQ(line, QStringLiteral("onetwo\nthree\n"));
+
+    QByteArray nul("a\0b\r", 4);
+    QBuffer n(&nul);
+    n.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(ReadLineToCR(n, line));
+    EXPECT_EQ(line, QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+}
+
+TEST(ClearArrays, EveryEntryIncludingTheLast)
+{
+    GlobalData& g = gd();
+    g.MeasureData(kMaxMeasures).DateVoie(16) = 5;
+    g.MeasureData(kMaxMeasures).Valeurs(16) = {1.5f, true};
+    g.EventData(kMaxEvents) = {3.0, 2, 1, QStringLiteral("x")};
+    g.UsageLogData(kMaxUsageLogs) = {4.0, QStringLiteral("y")};
+    ClearMeasureArray();
+    ClearEventArray();
+    ClearLogArray();
+    EXPECT_EQ(g.MeasureData(kMaxMeasures), MeasureRecord{});
+    EXPECT_EQ(g.EventData(kMaxEvents), EventRecord{});
+    EXPECT_EQ(g.UsageLogData(kMaxUsageLogs), UsageLogRecord{});
+}
+
+TEST_F(DataArrays, SortMovesEachChannelOnItsOwnAndKeepsTiesInOrder)
+{
+    // Channel 1: 3, 1, 2 (with a tie on 2); channel 2 already in order.
+    setMeasure(1, 1, 3.0, 30);
+    setMeasure(1, 2, 2.0, 21);
+    setMeasure(1, 3, 1.0, 10);
+    setMeasure(1, 4, 2.0, 22);
+    for (int i = 1; i <= 4; ++i)
+        setMeasure(2, i, 100.0 + i, float(i));
+    rec.Voies(1).NbMesuresVoie = 4;
+    rec.Voies(2).NbMesuresVoie = 4;
+    setEvent(1, 5.0, 1, 1, "late");
+    setEvent(2, 2.0, 1, 2, "first of tie");
+    setEvent(3, 2.0, 1, 3, "second of tie");
+    setEvent(4, 1.0, 0, 4, "early");
+    rec.NbAlarmes = 4;
+
+    SortLoadedData(rec);
+    const auto& m = gd().MeasureData;
+    const double dates[] = {1.0, 2.0, 2.0, 3.0};
+    const float values[] = {10, 21, 22, 30};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(m(i).DateVoie(1), dates[i - 1]);
+        EXPECT_EQ(m(i).Valeurs(1).Valeur, values[i - 1]);
+        EXPECT_EQ(m(i).DateVoie(2), 100.0 + i);
+    }
+    const auto& e = gd().EventData;
+    EXPECT_EQ(e(1).Texte, QStringLiteral("early"));
+    EXPECT_EQ(e(2).Texte, QStringLiteral("first of tie"));
+    EXPECT_EQ(e(3).Texte, QStringLiteral("second of tie"));
+    EXPECT_EQ(e(4).Texte, QStringLiteral("late"));
+}
+
+TEST_F(DataArrays, EmptyAndOutOfRangeCountsAreHarmless)
+{
+    rec.NbVoies = 40;  // more channels than a record has
+    rec.Voies(1).NbMesuresVoie = -3;
+    rec.NbAlarmes = -7;
+    SortLoadedData(rec);
+    RemoveDuplicateEvents(rec);
+    RemoveDuplicateMeasures(rec);
+    EXPECT_EQ(rec.NbAlarmes, 0);
+    EXPECT_EQ(rec.Voies(1).NbMesuresVoie, 0);
+    EXPECT_EQ(rec.NbMesures, 0);
+}
+
+TEST_F(DataArrays, EventDuplicates)
+{
+    // Three equal, then two differing only by code, then a run of 40 equal.
+    setEvent(1, 1.0, 1, 7, "kept");
+    setEvent(2, 1.0, 1, 7, "dropped");
+    setEvent(3, 1.0, 1, 7, "dropped");
+    setEvent(4, 2.0, 1, 7);
+    setEvent(5, 2.0, 1, 8);
+    for (int i = 6; i < 46; ++i)
+        setEvent(i, 3.0, 2, 9, i == 6 ? "run" : "");
+    setEvent(46, 3.0, 3, 9);  // other channel
+    rec.NbAlarmes = 46;
+    RemoveDuplicateEvents(rec);
+    ASSERT_EQ(rec.NbAlarmes, 5);
+    const auto& e = gd().EventData;
+    EXPECT_EQ(e(1).Texte, QStringLiteral("kept"));
+    EXPECT_EQ(e(2).Code, 7);
+    EXPECT_EQ(e(3).Code, 8);
+    EXPECT_EQ(e(4).Texte, QStringLiteral("run"));
+    EXPECT_EQ(e(5).Voie, 3);
+    EXPECT_EQ(e(6), EventRecord{});
+}
+
+TEST_F(DataArrays, MeasureDuplicates)
+{
+    // Channel 1: same date with different values both stay; a run of 40 ends as one.
+    setMeasure(1, 1, 1.0, 5);
+    setMeasure(1, 2, 1.0, 6);
+    for (int i = 3; i <= 42; ++i)
+        setMeasure(1, i, 2.0, 7, true);
+    setMeasure(1, 43, 2.0, 7, false);  // differs by its alarm flag
+    rec.Voies(1).NbMesuresVoie = 43;
+    // Channel 2: nothing to drop.
+    setMeasure(2, 1, 1.0, 1);
+    setMeasure(2, 2, 2.0, 1);
+    rec.Voies(2).NbMesuresVoie = 2;
+    rec.NbMesures = 43;
+
+    RemoveDuplicateMeasures(rec);
+    EXPECT_EQ(rec.Voies(1).NbMesuresVoie, 4);
+    EXPECT_EQ(rec.Voies(2).NbMesuresVoie, 2);
+    EXPECT_EQ(rec.NbMesures, 43);  // never lowered here
+    const auto& m = gd().MeasureData;
+    EXPECT_EQ(m(2).Valeurs(1).Valeur, 6);
+    EXPECT_TRUE(m(3).Valeurs(1).Alarme);
+    EXPECT_FALSE(m(4).Valeurs(1).Alarme);
+    // The freed places of channel 1 are empty, channel 2 untouched.
+    EXPECT_EQ(m(5).DateVoie(1), 0);
+    EXPECT_EQ(m(43).DateVoie(1), 0);
+    EXPECT_EQ(m(2).DateVoie(2), 2.0);
+}
+
+TEST_F(DataArrays, CountRaisedToTheLargestChannel)
+{
+    rec.NbMesures = 500;
+    for (int i = 1; i <= 480; ++i)
+        setMeasure(1, i, i, 0);
+    rec.Voies(1).NbMesuresVoie = 480;
+    RemoveDuplicateMeasures(rec);
+    EXPECT_EQ(rec.NbMesures, 500);
+    rec.NbMesures = 10;
+    RemoveDuplicateMeasures(rec);
+    EXPECT_EQ(rec.NbMesures, 480);
+}
+
+TEST_F(DataArrays, FullArrayReversedWithDuplicatesAndAnOversizedCount)
+{
+    // Channel 2 covers the whole array, in reverse, each date twice.
+    const long long n = kMaxMeasures;
+    for (long long i = 1; i <= n; ++i)
+        setMeasure(2, i, double((n - i) / 2), 1.0f);
+    rec.Voies(2).NbMesuresVoie = float(n) + 1000;  // beyond the array: held to it
+    SortLoadedData(rec);
+    RemoveDuplicateMeasures(rec);
+    EXPECT_EQ(rec.Voies(2).NbMesuresVoie, float(n / 2));
+    const auto& m = gd().MeasureData;
+    for (long long i = 1; i <= n / 2; ++i)
+        ASSERT_EQ(m(i).DateVoie(2), double(i - 1)) << i;
+    EXPECT_EQ(m(n).DateVoie(2), 0);
+}
