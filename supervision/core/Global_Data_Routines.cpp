@@ -5,7 +5,9 @@
 
 #include <QDate>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -67,31 +69,68 @@ std::size_t channelCount(const LoggerRecord& record)
     return std::min<std::size_t>(record.NbVoies, kMaxChannels);
 }
 
-// Dates compare as numbers; a NaN date sorts after every other so the order stays strict.
-double dateKey(double d)
-{
-    return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
-}
-
 struct ChannelEntry {
     double date;
     MeasureValue value;
 };
 
-void sortChannel(MeasureRecord* records, std::size_t n, std::size_t k, std::vector<ChannelEntry>& column)
+// An unsigned key in the order of the dates: equal dates (0 and -0 too) give
+// equal keys, NaN sorts last.
+std::uint64_t orderKey(double d)
+{
+    if (std::isnan(d))
+        return ~std::uint64_t{0};
+    if (d == 0)
+        d = 0;  // -0 sorts with 0
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// Stable least-significant-digit radix sort on the date keys, 16 bits a pass;
+// passes where every key has the same digit are skipped (dates of one data set
+// share their high bits).
+void radixSortByDate(std::vector<ChannelEntry>& a, std::vector<ChannelEntry>& tmp)
+{
+    constexpr int kPasses = 4;
+    constexpr std::size_t kBuckets = 1u << 16;
+    std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
+    for (const ChannelEntry& e : a) {
+        const std::uint64_t key = orderKey(e.date);
+        for (int p = 0; p < kPasses; ++p)
+            ++counts[p * kBuckets + ((key >> (16 * p)) & 0xFFFF)];
+    }
+    tmp.resize(a.size());
+    for (int p = 0; p < kPasses; ++p) {
+        std::uint32_t* c = counts.data() + p * kBuckets;
+        const std::uint64_t first = (orderKey(a.front().date) >> (16 * p)) & 0xFFFF;
+        if (c[first] == a.size())
+            continue;
+        std::uint32_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::uint32_t n = c[b];
+            c[b] = sum;
+            sum += n;
+        }
+        for (const ChannelEntry& e : a)
+            tmp[c[(orderKey(e.date) >> (16 * p)) & 0xFFFF]++] = e;
+        a.swap(tmp);
+    }
+}
+
+void sortChannel(MeasureRecord* records, std::size_t n, std::size_t k, std::vector<ChannelEntry>& column,
+                 std::vector<ChannelEntry>& scratch)
 {
     bool sorted = true;
     for (std::size_t i = 1; i < n && sorted; ++i)
-        sorted = !(dateKey(records[i].DateVoie.items[k]) < dateKey(records[i - 1].DateVoie.items[k]));
+        sorted = orderKey(records[i].DateVoie.items[k]) >= orderKey(records[i - 1].DateVoie.items[k]);
     if (sorted)
         return;
     // Only this channel's date and value move: sort a copy of the column, not the records.
     column.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         column[i] = {records[i].DateVoie.items[k], records[i].Valeurs.items[k]};
-    std::stable_sort(column.begin(), column.end(), [](const ChannelEntry& a, const ChannelEntry& b) {
-        return dateKey(a.date) < dateKey(b.date);
-    });
+    radixSortByDate(column, scratch);
     for (std::size_t i = 0; i < n; ++i) {
         records[i].DateVoie.items[k] = column[i].date;
         records[i].Valeurs.items[k] = column[i].value;
@@ -105,15 +144,16 @@ void SortLoadedData(LoggerRecord& record)
     GlobalData& g = gd();
     MeasureRecord* records = g.MeasureData.data();
     std::vector<ChannelEntry> column;
+    std::vector<ChannelEntry> scratch;
     for (std::size_t k = 0; k < channelCount(record); ++k) {
         const std::size_t n = countOf(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
-        sortChannel(records, n, k, column);
+        sortChannel(records, n, k, column, scratch);
     }
 
     EventRecord* events = g.EventData.data();
     const std::size_t nEvents = countOf(record.NbAlarmes, g.EventData.capacity());
     std::stable_sort(events, events + nEvents, [](const EventRecord& a, const EventRecord& b) {
-        return dateKey(a.DateEvt) < dateKey(b.DateEvt);
+        return orderKey(a.DateEvt) < orderKey(b.DateEvt);
     });
 }
 
@@ -142,32 +182,43 @@ void RemoveDuplicateMeasures(LoggerRecord& record)
 {
     GlobalData& g = gd();
     MeasureRecord* records = g.MeasureData.data();
-    float largest = record.NbMesures;
-    for (std::size_t k = 0; k < channelCount(record); ++k) {
-        ChannelRecord& channel = record.Voies.items[k];
-        if (!(channel.NbMesuresVoie > 0)) {
-            channel.NbMesuresVoie = 0;
-            continue;
-        }
-        const std::size_t n = countOf(channel.NbMesuresVoie, g.MeasureData.capacity());
-        std::size_t kept = 0;
-        for (std::size_t d = 0; d < n; ++d) {
-            const double date = records[d].DateVoie.items[k];
-            const MeasureValue value = records[d].Valeurs.items[k];
-            if (kept > 0 && records[kept - 1].DateVoie.items[k] == date
-                && records[kept - 1].Valeurs.items[k] == value)
+    const std::size_t channels = channelCount(record);
+    std::array<std::size_t, kMaxChannels> count{};
+    std::array<std::size_t, kMaxChannels> kept{};
+    std::size_t longest = 0;
+    for (std::size_t k = 0; k < channels; ++k) {
+        count[k] = countOf(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
+        longest = std::max(longest, count[k]);
+    }
+    // One sweep over the records for all channels; each channel keeps its own
+    // write place, at or behind the read place.
+    for (std::size_t d = 0; d < longest; ++d) {
+        const MeasureRecord& in = records[d];
+        for (std::size_t k = 0; k < channels; ++k) {
+            if (d >= count[k])
                 continue;
-            records[kept].DateVoie.items[k] = date;
-            records[kept].Valeurs.items[k] = value;
-            ++kept;
+            const double date = in.DateVoie.items[k];
+            const MeasureValue value = in.Valeurs.items[k];
+            std::size_t& w = kept[k];
+            if (w > 0 && records[w - 1].DateVoie.items[k] == date && records[w - 1].Valeurs.items[k] == value)
+                continue;
+            if (w != d) {
+                records[w].DateVoie.items[k] = date;
+                records[w].Valeurs.items[k] = value;
+            }
+            ++w;
         }
-        // The freed places of this channel become empty, so nothing stale is
+    }
+    float largest = record.NbMesures;
+    for (std::size_t k = 0; k < channels; ++k) {
+        // The freed places of the channel become empty, so nothing stale is
         // read back between the new count and NbMesures.
-        for (std::size_t d = kept; d < n; ++d) {
+        for (std::size_t d = kept[k]; d < count[k]; ++d) {
             records[d].DateVoie.items[k] = 0;
             records[d].Valeurs.items[k] = MeasureValue{};
         }
-        channel.NbMesuresVoie = static_cast<float>(kept);
+        ChannelRecord& channel = record.Voies.items[k];
+        channel.NbMesuresVoie = static_cast<float>(kept[k]);
         largest = std::max(largest, channel.NbMesuresVoie);
     }
     record.NbMesures = largest;
