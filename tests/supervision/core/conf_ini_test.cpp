@@ -297,3 +297,12 @@ TEST_F(ConfIni, WrittenFileReadsBackTheSameValues)
     EXPECT_EQ(g.YScaleMax, 400);
     EXPECT_EQ(ConnectedDevices(), devices);
 }
+
+TEST_F(ConfIni, UnreadableFileGivesDefaultsWithoutAMessage)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Conf.ini")));  // a folder in its place
+    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Unreadable);
+    EXPECT_TRUE(answers.asked().empty());
+    EXPECT_EQ(gd().ConfComPort, 1);
+    EXPECT_TRUE(todaysLog().contains("Conf.ini illisible")) << todaysLog().constData();
+}

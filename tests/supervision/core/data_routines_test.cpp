@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -273,4 +274,18 @@ TEST_F(DataArrays, FullArrayReversedWithDuplicatesAndAnOversizedCount)
     for (long long i = 1; i <= n / 2; ++i)
         ASSERT_EQ(m(i).DateVoie(2), double(i - 1)) << i;
     EXPECT_EQ(m(n).DateVoie(2), 0);
+}
+
+TEST_F(DataArrays, SortOrdersNegativeZeroAndNaNDates)
+{
+    const double nan = std::nan("");
+    const double dates[] = {3.0, nan, 0.0, -1.5, -0.0, 2.0};
+    for (int i = 1; i <= 6; ++i)
+        setMeasure(1, i, dates[i - 1], float(i));
+    rec.Voies(1).NbMesuresVoie = 6;
+    SortLoadedData(rec);
+    // 0 and -0 are the same date and keep their order of arrival; NaN goes last.
+    const float expected[] = {4, 3, 5, 6, 1, 2};
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(gd().MeasureData(i).Valeurs(1).Valeur, expected[i - 1]) << i;
 }
