@@ -1,5 +1,8 @@
 #include "main_window/Frm_Principal.h"
 
+#include "core/Global_Conf_Ini.h"
+#include "core/IDevices_Models.h"
+
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"

@@ -50,9 +50,6 @@ private:
     // does nothing yet.
     void InitComm() {}
     void CloseComm() {}
-    void ReadConfIni() {}
-    void WriteConfIni() {}
-    void FillModelList() {}
     void ProbeDevices() {}
     void InitGraph() {}
 

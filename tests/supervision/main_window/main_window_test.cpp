@@ -92,7 +92,8 @@ TEST_F(MainWindow, LoadRunsTheStartUpOrder)
     EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
     EXPECT_EQ(gd().CurrentLogger.Type, 1);
     EXPECT_EQ(gd().CurrentLogger.NbVoies, 16);
-    EXPECT_EQ(gd().LoggerList(1).Type, 1);  // an empty slot gets the defaults of model 1
+    // No Conf.ini: every connection slot is free (model 255) and keeps its content.
+    EXPECT_EQ(gd().LoggerList(1).Type, 255);
     EXPECT_FALSE(gd().ExpertMode);
     EXPECT_FALSE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_FALSE(gd().SavedDecimalSeparator.isEmpty());

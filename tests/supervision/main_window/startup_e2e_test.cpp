@@ -1,5 +1,6 @@
 // Starts the real tessaly program: a first instance, then a second that hands
 // its command line over and ends.
+#include "core/Global_Conf_Ini.h"
 #include "core/Hand_Over.h"
 #include "platform/single_instance.h"
 
@@ -27,6 +28,8 @@ protected:
         env.insert("TESSALY_ROOT", dir.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
+        // An installed program has its Conf.ini; without it the start shows a message box.
+        ASSERT_TRUE(WriteConfIni());
         first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
