@@ -314,7 +314,7 @@ QString AnsiOrUtf8ToWide(const char* bytes, bool utf8)
 
 std::unique_ptr<char, FreeDeleter> WideToUtf8Alloc(const QString& text)
 {
-    QStringEncoder enc(QStringEncoder::Utf8);
+    QStringEncoder enc(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     const QByteArray utf8 = enc.encode(text);
     if (enc.hasError())
         return nullptr;

@@ -57,7 +57,7 @@ public:
             return true;
         }
         if (m_encoding == kCsvUtf8) {
-            QStringEncoder enc(QStringEncoder::Utf8);
+            QStringEncoder enc(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
             out += enc.encode(text);
             return !enc.hasError();
         }
