@@ -265,11 +265,13 @@ QString ChannelStringText(const std::uint8_t* bytes, std::size_t byteCount, std:
         return s;
     }
     if (type == kReverseString) {
-        std::vector<std::uint8_t> swapped(byteCount + 2, 0);
-        std::memcpy(swapped.data(), bytes, byteCount);
-        for (std::size_t i = 0; i + 1 < swapped.size() && i < byteCount; i += 2)
+        // Two zero bytes after the value, as the swap of an odd count reaches one of them.
+        std::vector<std::uint8_t> swapped(bytes, bytes + byteCount);
+        swapped.push_back(0);
+        swapped.push_back(0);
+        for (std::size_t i = 0; i < byteCount; i += 2)
             std::swap(swapped[i], swapped[i + 1]);
-        return Utf8UpToZero(swapped.data(), byteCount + 1 < swapped.size() ? byteCount + 1 : byteCount);
+        return Utf8UpToZero(swapped.data(), swapped.size());
     }
     return Utf8UpToZero(bytes, byteCount);
 }

@@ -209,6 +209,15 @@ TEST_F(CsvWriter, UnwritableFolderIsReported)
     ::chmod(QFile::encodeName(Path("ro")).constData(), 0755);
 }
 
+TEST_F(CsvWriter, FolderInPlaceOfThePartIsReportedAndNoTemporaryStays)
+{
+    QDir(dir.path()).mkdir("out.csv");
+    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(3), {}, Path("out.csv"), kCsvAnsi, kModeCommandLine);
+    EXPECT_EQ(r.status, CsvWriteStatus::FileError);
+    EXPECT_EQ(ui.consoleIds, std::vector<int>{61218});
+    EXPECT_TRUE(Files().isEmpty());
+}
+
 TEST_F(CsvWriter, NoTextWritesNoFile)
 {
     EXPECT_EQ(writer.WriteCsvFiles({QString(), QString()}, {}, Path("n.csv"), kCsvAnsi, kModeCommandLine).status,
