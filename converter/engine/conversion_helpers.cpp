@@ -245,6 +245,26 @@ void ReplaceAll(QString& text, const QString& needle, const QString& replacement
     }
 }
 
+QString CsvField(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar c : text) {
+        if (c == QLatin1Char('"'))
+            out += QLatin1Char('"');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+void AppendCsvField(QString& line, QStringView text)
+{
+    line += QLatin1Char(',');
+    line += CsvField(text);
+}
+
 namespace {
 
 // Windows-1252 code points of the bytes 0x80 to 0x9F (0 where the code page has none).

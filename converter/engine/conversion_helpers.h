@@ -77,6 +77,12 @@ bool SplitPath(const QString& path, const QString& removeChars = {});
 // An empty needle changes nothing.
 void ReplaceAll(QString& text, const QString& needle, const QString& replacement);
 
+// A CSV field: the text in double quotes, a double quote inside doubled, so that every
+// CSV reader takes the field back whole.
+QString CsvField(QStringView text);
+// Appends "," and the quoted field.
+void AppendCsvField(QString& line, QStringView text);
+
 // Text encodings. The ANSI code page is Windows-1252; characters it cannot hold become
 // "?". The OEM code page is 850.
 QByteArray EncodeAnsi(QStringView text);

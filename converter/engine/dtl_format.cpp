@@ -174,15 +174,8 @@ bool DtlReadChannelNames(DataSeriesDialog& dialog, const std::uint8_t* bytes, st
             if (pos + 2 + len > size)
                 len = size - pos - 2;
             const QString name = Utf8UpToZero(bytes + pos + 2, len);
-            headerText += QLatin1Char(',');
-            if (len > 0) {
-                dialog.SetChannel(static_cast<int>(j), &name, type, words);
-                headerText += QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-                              QLatin1Char('"');
-            } else {
-                dialog.SetChannel(static_cast<int>(j), nullptr, type, words);
-                headerText += QLatin1String("\"\"");
-            }
+            dialog.SetChannel(static_cast<int>(j), len > 0 ? &name : nullptr, type, words);
+            AppendCsvField(headerText, name);
             pos += 2 + len;
         } else {
             dialog.SetChannel(static_cast<int>(j), nullptr, type, words);

@@ -10,26 +10,6 @@
 
 namespace tabulon {
 
-QString CsvField(QStringView text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (QChar c : text) {
-        if (c == QLatin1Char('"'))
-            out += QLatin1Char('"');
-        out += c;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-void AppendCsvField(QString& line, QStringView text)
-{
-    line += QLatin1Char(',');
-    line += CsvField(text);
-}
-
 namespace {
 
 constexpr int kMaxDigits = 100;  // bounds a digit count read from a setting file

@@ -1,6 +1,7 @@
 #pragma once
 // ".dtl" data logs to CSV text chunks: for the view (DtlRowsToCsv) and for CSV files
 // (DtlToCsvText). The sheet writer lives with the workbook layer.
+#include "conversion_helpers.h"
 #include "conversion_ui.h"
 #include "convert_types.h"
 #include <QString>
@@ -9,11 +10,6 @@
 #include <cstdint>
 
 namespace tabulon {
-
-// A CSV field: the text in double quotes, a double quote inside doubled.
-QString CsvField(QStringView text);
-// Appends "," and the quoted field.
-void AppendCsvField(QString& line, QStringView text);
 
 // The view's conversion: asks the data-series dialog (names from the log), replaces
 // settings by the confirmed channels, converts every record with the progress dialog

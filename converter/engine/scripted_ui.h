@@ -23,7 +23,8 @@ public:
     std::unique_ptr<DataSeriesDialog> CreateDataSeriesDialog(int channelCount, bool namesGiven) override;
     std::unique_ptr<DateIntervalDialog> CreateDateIntervalDialog() override;
 
-    // Scripted answers, taken in order; when a queue is empty: OK.
+    // Scripted answers, taken in order; when a queue is empty: OK. A box with only an
+    // OK button takes no answer from the queue.
     void pushBoxAnswer(MessageAnswer a) { m_boxAnswers.push_back(a); }
     void pushDataSeriesAnswer(bool ok, DataSeriesEdit edit = {}) { m_seriesAnswers.push_back({ok, std::move(edit)}); }
     // When the date queue is empty the dialog answers OK with the first and last offered dates.
