@@ -1,0 +1,216 @@
+// A data log of 530000 records x 16 REAL32 channels to CSV in the three encodings,
+// beside the sqlite3 tool exporting the same rows as CSV. Each conversion runs in its
+// own child process so that its time and peak memory are its own.
+#include "csv_writer.h"
+#include "dtl_to_csv.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 530000;
+constexpr int kChannels = 16;
+
+float Value(int record, int channel)
+{
+    return 18.0f + static_cast<float>((record * 7 + channel * 13) % 2000) / 100.0f;
+}
+
+std::uint32_t StartTime()
+{
+    return 1704067200u;  // 2024-01-01 00:00:00 as stored
+}
+
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+bool WriteDtl(const std::string& path)
+{
+    std::vector<std::uint8_t> b = {'_', 'd', 't', 'l'};
+    Put32(b, 0x11100);
+    Put32(b, 0);
+    Put32(b, kChannels);
+    Put32(b, 2 * kChannels);
+    for (int c = 0; c < kChannels; ++c) {
+        Put32(b, 6);  // REAL32
+        Put32(b, 2);
+    }
+    b.insert(b.end(), {'n', 'a', 'm', 'e'});
+    for (int c = 0; c < kChannels; ++c) {
+        const std::string name = "CH " + std::to_string(c + 1);
+        b.push_back(static_cast<std::uint8_t>(name.size()));
+        b.push_back(0);
+        b.insert(b.end(), name.begin(), name.end());
+    }
+    b.reserve(b.size() + static_cast<std::size_t>(kRecords) * (4 + 4 * kChannels));
+    for (int r = 0; r < kRecords; ++r) {
+        Put32(b, StartTime() + static_cast<std::uint32_t>(r) * 10);
+        for (int c = 0; c < kChannels; ++c) {
+            const float f = Value(r, c);
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            Put32(b, bits);
+        }
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool WriteDb(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return false;
+    std::string create = "CREATE TABLE data(Date TEXT, Time TEXT";
+    std::string insert = "INSERT INTO data VALUES(?,?";
+    for (int c = 1; c <= kChannels; ++c) {
+        create += ", \"CH " + std::to_string(c) + "\" REAL";
+        insert += ",?";
+    }
+    create += ")";
+    insert += ")";
+    bool ok = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) == SQLITE_OK;
+    for (int r = 0; ok && r < kRecords; ++r) {
+        const std::uint32_t t = StartTime() + static_cast<std::uint32_t>(r) * 10;
+        const std::uint32_t secs = t % 86400;
+        const std::uint32_t day = 1 + (t - StartTime()) / 86400;  // January, then on
+        char date[16], time[16];
+        std::snprintf(date, sizeof date, "2024/%02u/%02u", 1 + (day - 1) / 31, 1 + (day - 1) % 31);
+        std::snprintf(time, sizeof time, "%02u:%02u:%02u", secs / 3600, secs / 60 % 60, secs % 60);
+        sqlite3_bind_text(st, 1, date, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, time, -1, SQLITE_TRANSIENT);
+        for (int c = 0; c < kChannels; ++c)
+            sqlite3_bind_double(st, 3 + c, Value(r, c));
+        ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_reset(st) == SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+struct Run {
+    bool ok = false;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// Runs body in a child process; its time and peak resident memory.
+template <typename Body>
+Run Measure(Body body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body() ? 0 : 1);
+    Run run;
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKiB = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+bool ConvertDtl(const QString& source, const QString& destination, std::uint8_t encoding)
+{
+    QFile f(source);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    f.close();
+    tabulon::TextChunks chunks;
+    if (!tabulon::DtlToCsvText(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               static_cast<std::size_t>(bytes.size()), chunks, {}, 0))
+        return false;
+    return tabulon::CdoWriteCSVdecode().WriteCsvFiles(chunks, {}, destination, encoding, tabulon::kModeCommandLine).ok();
+}
+
+bool SqliteExport(const std::string& db, const std::string& out)
+{
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    ::dup2(fd, 1);
+    ::close(fd);
+    execlp("sqlite3", "sqlite3", "-csv", "-header", db.c_str(), "SELECT * FROM data;", static_cast<char*>(nullptr));
+    return false;
+}
+
+long long FileBytes(const QString& path)
+{
+    return QFile(path).size();
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const std::string dtl = dir.filePath("bench.dtl").toStdString();
+    const std::string db = dir.filePath("bench.db").toStdString();
+    if (!WriteDtl(dtl) || !WriteDb(db)) {
+        std::fprintf(stderr, "bench_dtl_csv: cannot build the inputs\n");
+        return 1;
+    }
+    std::printf("bench_dtl_csv: %d records x %d REAL32 channels (.dtl %lld bytes)\n", kRecords, kChannels,
+                FileBytes(QString::fromStdString(dtl)));
+
+    const std::string sqliteOut = dir.filePath("sqlite.csv").toStdString();
+    const Run peer = Measure([&] { return SqliteExport(db, sqliteOut); });
+    if (!peer.ok) {
+        std::fprintf(stderr, "bench_dtl_csv: sqlite3 -csv failed\n");
+        return 1;
+    }
+    std::printf("  %-22s %8.2f s  %8ld KiB peak  %11lld bytes\n", "sqlite3 -csv", peer.seconds, peer.peakKiB,
+                FileBytes(QString::fromStdString(sqliteOut)));
+
+    struct Enc {
+        const char* name;
+        std::uint8_t code;
+    };
+    bool allOk = true;
+    for (const Enc e : {Enc{"ANSI", tabulon::kCsvAnsi}, Enc{"UTF-16LE", tabulon::kCsvUtf16Le}, Enc{"UTF-8", tabulon::kCsvUtf8}}) {
+        const QString dest = dir.filePath(QStringLiteral("out_%1.csv").arg(e.code));
+        const Run run = Measure([&] { return ConvertDtl(QString::fromStdString(dtl), dest, e.code); });
+        allOk = allOk && run.ok;
+        long long bytes = 0;
+        for (int part = 0;; ++part) {
+            const QString name = tabulon::CsvPartName(dest, part);
+            if (!QFile::exists(name))
+                break;
+            bytes += FileBytes(name);
+        }
+        std::printf("  %-22s %8.2f s  %8ld KiB peak  %11lld bytes  time ratio to sqlite3 %.2f%s\n",
+                    (std::string(".dtl -> CSV ") + e.name).c_str(), run.seconds, run.peakKiB, bytes,
+                    run.seconds / peer.seconds, run.ok ? "" : "  FAILED");
+    }
+    return allOk ? 0 : 1;
+}

@@ -1,0 +1,135 @@
+#include "engine_texts.h"
+
+#include <mutex>
+#include <utility>
+
+namespace tabulon {
+namespace {
+
+struct Entry {
+    int id;
+    const char* text;
+};
+
+// The English string table of the conversion program.
+constexpr Entry kEnglish[] = {
+    {128, "Tabulon\n\n\n\n\nTabulon.Document\n"},
+    {130, "No"},
+    {131, "Name"},
+    {132, "Unicode"},
+    {133, "Reverse high/low byte"},
+    {134, "ASCII"},
+    {135, "Type"},
+    {136, "Word Size"},
+    {137, "Digits"},
+    {138, "Scaling"},
+    {139, "No"},
+    {141, "Please input file name !"},
+    {142, "Event"},
+    {143, "Category"},
+    {144, "Date"},
+    {145, "Time"},
+    {146, "Message"},
+    {147, "Language"},
+    {148, "Select language"},
+    {149, "Millisecond"},
+    {150, "All"},
+    {151, "ID"},
+    {152, "User_Name"},
+    {153, "Class"},
+    {154, "Window"},
+    {155, "Object_Name"},
+    {156, "Address"},
+    {157, "Comment"},
+    {158, "Action"},
+    {159, "Information"},
+    {160, "Choose date range"},
+    {161, "IP_Address"},
+    {162, "Unknown error"},
+    {163, "Hostname"},
+    {164, "Platform"},
+    {165, "Permission denied."},
+    {166, "The same file name cannot be generated under the same directory."},
+    {167, "The merged file do not have a name."},
+    {168, "Convert file list can't be empty."},
+    {169, "Occurrence Count"},
+    {170, "Elapsed Time"},
+    {171, "Reading data"},
+    {172, "Setting up"},
+    {173, "Refreshing screen"},
+    {174, "\n------Data is partially shown due to large amount.------"},
+    {175, "Files cannot be merged due to oversize."},
+    {300, "Not a valid Corvane log file!"},
+    {301, "Arguments invalid!"},
+    {302, "File does not exist!"},
+    {303, "Success"},
+    {304, "Fail"},
+    {305, "Yes"},
+    {307, "Combine to"},
+    {32773, "&Multi-File...\tCtrl+M"},
+    {32774, "&Export to excel\tCtrl+E"},
+    {32794, "Preferences..."},
+    {32796, "Excel to &Log...\tCtrl+L"},
+    {57344, "Tabulon"},
+    {57345, "Ready"},
+    {57601, "&Open...\tCtrl+O"},
+    {57604, "Save &As...\tCtrl+S"},
+    {57616, "Recent File"},
+    {57634, "&Copy\tCtrl+C"},
+    {57664, "&About Tabulon..."},
+    {57665, "E&xit"},
+    {57667, "&Help Topics"},
+    {59137, "CAP"},
+    {59138, "NUM"},
+    {59139, "SCRL"},
+    {59392, "&Toolbar"},
+    {59393, "&Status Bar"},
+    {61204, "Invalid date range. Please select again."},
+    {61205, "Unsupported file format."},
+    {61206, "Failed to open file"},
+    {61207, "Failed to open the database."},
+    {61208, "Failed to create registry."},
+    {61209, "Source directory not found."},
+    {61210, "Import directory not found."},
+    {61211, "Export file name must be entered."},
+    {61212, "File already exists. Do you wish to overwrite the file?"},
+    {61213, "File conversion is finished.\n\nDo you wish to open the converted file?"},
+    {61215, "Failed to create new worksheet."},
+    {61217, "The merged file must be a *.xls or *.xlsx file."},
+    {61218, "The file is currently opened, or a folder with the same name already exists."},
+    {61221, "Source file format can't be converted."},
+    {61223, "Format settings file not found."},
+    {61224, "Incorrect format settings file."},
+    {61227, "The parameter is incorrect. Please type '-h' to refer more information."},
+    {61228, "The .db files can't be merged into a single sheet.\nDo you wish to continue?"},
+    {61229, "You do not have sufficient privileges to access the destination file."},
+    {61230, "System cannot find the path specified."},
+    {61231, "Unable to create directory or file."},
+};
+
+std::mutex g_lookupMutex;
+std::function<QString(int)> g_lookup;
+
+} // namespace
+
+QString LoadText(int id)
+{
+    {
+        std::lock_guard lock(g_lookupMutex);
+        if (g_lookup)
+            return g_lookup(id);
+    }
+    for (const Entry& e : kEnglish) {
+        if (e.id == id)
+            return QString::fromUtf8(e.text);
+    }
+    return {};
+}
+
+void SetTextLookup(std::function<QString(int)> lookup)
+{
+    std::lock_guard lock(g_lookupMutex);
+    g_lookup = std::move(lookup);
+}
+
+} // namespace tabulon

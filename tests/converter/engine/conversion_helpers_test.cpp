@@ -1,0 +1,265 @@
+#include "conversion_helpers.h"
+#include "engine_fakes.h"
+#include "engine_texts.h"
+#include "scripted_ui.h"
+
+#include <gtest/gtest.h>
+
+using namespace tabulon;
+using tabulon::test::FakeProgress;
+using tabulon::test::FakeView;
+
+TEST(GmTimeSigned, SignedTimesGiveTheirCalendarFields)
+{
+    struct Case {
+        std::int64_t time;
+        int year, month, day, hour, minute, second, wday, yday;
+    };
+    const Case cases[] = {
+        {0, 1970, 1, 1, 0, 0, 0, 4, 0},
+        {86400, 1970, 1, 2, 0, 0, 0, 5, 1},
+        {-1, 1969, 12, 31, 23, 59, 59, 3, 364},
+        {-86400, 1969, 12, 31, 0, 0, 0, 3, 364},
+        {-86401, 1969, 12, 30, 23, 59, 59, 2, 363},
+        {951782400, 2000, 2, 29, 0, 0, 0, 2, 59},
+        {4294967295LL, 2106, 2, 7, 6, 28, 15, 0, 37},
+        {-2147483648LL, 1901, 12, 13, 20, 45, 52, 5, 346},
+    };
+    for (const Case& c : cases) {
+        std::tm t;
+        GmTimeSigned(t, c.time);
+        SCOPED_TRACE(c.time);
+        EXPECT_EQ(t.tm_year + 1900, c.year);
+        EXPECT_EQ(t.tm_mon + 1, c.month);
+        EXPECT_EQ(t.tm_mday, c.day);
+        EXPECT_EQ(t.tm_hour, c.hour);
+        EXPECT_EQ(t.tm_min, c.minute);
+        EXPECT_EQ(t.tm_sec, c.second);
+        EXPECT_EQ(t.tm_wday, c.wday);
+        EXPECT_EQ(t.tm_yday, c.yday);
+    }
+}
+
+TEST(LogTimeToTimeT, LocalConversionOfTheResultGivesTheStoredFields)
+{
+    const std::uint32_t stored = 1710000000;  // 2024-03-09 16:00:00 as stored
+    std::uint32_t t = stored;
+    const std::int64_t real = LogTimeToTimeT(t);
+    EXPECT_EQ(static_cast<std::uint32_t>(real), t);
+    const std::time_t tt = static_cast<std::time_t>(real);
+    std::tm local;
+    localtime_r(&tt, &local);
+    const WallClock w = LogTimeFields(stored);
+    EXPECT_EQ(local.tm_year + 1900, w.year);
+    EXPECT_EQ(local.tm_mon + 1, w.month);
+    EXPECT_EQ(local.tm_mday, w.day);
+    EXPECT_EQ(local.tm_hour, w.hour);
+    EXPECT_EQ(w.hour, 16);
+}
+
+TEST(ReportProgress, WithoutDialogOnlyComputes)
+{
+    std::uint64_t done = 10;
+    std::uint16_t last = 0, start = 0;
+    EXPECT_TRUE(ReportProgress(0, done, last, start, kStageReading, nullptr));
+    EXPECT_EQ(last, 0);
+}
+
+TEST(ReportProgress, SmallWorkShowsHundredAndHoldsOnce)
+{
+    FakeProgress dlg;
+    std::uint64_t done = 1;
+    std::uint16_t last = 0;
+    std::uint16_t start = MillisecondsOfMinute();
+    EXPECT_TRUE(ReportProgress(0, done, last, start, kStageReading, &dlg));
+    EXPECT_TRUE(ReportProgress(0, done, last, start, kStageReading, &dlg));
+    EXPECT_EQ(dlg.posted, (std::vector<int>{101, 101}));
+    EXPECT_EQ(dlg.status.front(), (std::pair<int, int>{100, 0}));
+    EXPECT_EQ(dlg.cancelDisabled, 2);
+    ASSERT_FALSE(dlg.holds.empty());
+    EXPECT_GT(dlg.holds.front(), 0);
+    EXPECT_LE(dlg.holds.front(), 700);
+}
+
+TEST(ReportProgress, AboveHundredPostsWithoutHold)
+{
+    FakeProgress dlg;
+    std::uint64_t done = 150;
+    std::uint16_t last = 0, start = MillisecondsOfMinute();
+    ReportProgress(1, done, last, start, kStageRefreshing, &dlg);
+    EXPECT_EQ(dlg.posted, std::vector<int>{151});
+    EXPECT_TRUE(dlg.holds.empty());
+    EXPECT_EQ(dlg.cancelDisabled, 1);
+}
+
+TEST(ReportProgress, SamePercentPostsOnceAndCancelStops)
+{
+    FakeProgress dlg;
+    dlg.cancelAfter = 1;
+    std::uint64_t done = 10;
+    std::uint16_t last = 0, start = 0;
+    EXPECT_TRUE(ReportProgress(10, done, last, start, kStageReading, &dlg));   // 1 %
+    EXPECT_TRUE(ReportProgress(10, done, last, start, kStageReading, &dlg));   // 1 % again
+    done = 20;
+    EXPECT_FALSE(ReportProgress(10, done, last, start, kStageReading, &dlg));  // 2 %, cancelled
+    EXPECT_EQ(dlg.posted, (std::vector<int>{2, 3}));
+    EXPECT_EQ(dlg.cancelDisabled, 0);
+}
+
+TEST(FlushEvery5Percent, PushesAtNewMultiplesOfFive)
+{
+    TextChunks chunks;
+    QString current;
+    std::uint16_t last = 0;
+    std::uint64_t done = 5;
+    FlushEvery5Percent(1, done, last, chunks, current);  // 5 % before any row: empty chunk
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_TRUE(chunks[0].isEmpty());
+    current = QStringLiteral("row");
+    FlushEvery5Percent(1, done, last, chunks, current);  // same percent
+    done = 7;
+    FlushEvery5Percent(1, done, last, chunks, current);  // not a multiple
+    EXPECT_EQ(chunks.size(), 1u);
+    done = 10;
+    FlushEvery5Percent(1, done, last, chunks, current);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[1], QStringLiteral("row"));
+    EXPECT_TRUE(current.isEmpty());
+    EXPECT_EQ(last, 10);
+}
+
+TEST(ShowTextInView, FillsTheViewChunkByChunk)
+{
+    FakeView view;
+    FakeProgress dlg;
+    ShowTextInView({QStringLiteral("h\r\n"), QStringLiteral("a\r\n"), QStringLiteral("b\r\n")}, kModeOpen, 0, &view, &dlg);
+    EXPECT_EQ(view.text, QStringLiteral("h\r\na\r\nb\r\n"));
+    EXPECT_EQ(dlg.posted, (std::vector<int>{6, 11}));
+    EXPECT_EQ(dlg.status.front().second, kStageRefreshing);
+}
+
+TEST(ShowTextInView, PartialShowsFirstRowsAndNotice)
+{
+    FakeView view;
+    ShowTextInView({QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("b")}, kModeOpen, 1, &view, nullptr);
+    EXPECT_EQ(view.text, QStringLiteral("ha") + LoadText(174));
+
+    FakeView single;
+    ShowTextInView({QStringLiteral("h")}, kModeOpen, 1, &single, nullptr);
+    EXPECT_EQ(single.text, QStringLiteral("h"));
+}
+
+TEST(ShowTextInView, CommandLineLeavesTheViewAlone)
+{
+    FakeView view;
+    FakeProgress dlg;
+    ShowTextInView({QStringLiteral("h"), QStringLiteral("a")}, kModeCommandLine, 0, &view, &dlg);
+    EXPECT_TRUE(view.calls.isEmpty());
+    EXPECT_EQ(dlg.posted.size(), 1u);
+}
+
+TEST(AskDateRange, WholeRangeWithoutDialogInModesThreeToSeven)
+{
+    ScriptedConversionUi ui;
+    ScopedConversionUi scope(ui);
+    for (ConvertMode mode : {kModeSaveAs, kModeExport, kModeReloadLanguage, kModeReloadPrefs, kModeCommandLine}) {
+        LogDateRange r{{2023, 2024}, {1, 12}, {3, 28}, {}, {}};
+        ASSERT_TRUE(AskDateRange(QStringLiteral("/x/a.db"), mode, r));
+        EXPECT_EQ(r.start, (DateYmd{2023, 1, 3}));
+        EXPECT_EQ(r.end, (DateYmd{2024, 12, 28}));
+    }
+    EXPECT_EQ(ui.dateDialogsShown, 0);
+}
+
+TEST(AskDateRange, InvalidRangeAsksAgainAndCancelFails)
+{
+    ScriptedConversionUi ui;
+    ScopedConversionUi scope(ui);
+    ui.pushDateAnswer({true, {2024, 5, 2}, {2024, 5, 1}});
+    ui.pushDateAnswer({true, {2024, 5, 1}, {2024, 5, 1}});
+    LogDateRange r{{2024}, {5}, {1}, {}, {}};
+    ASSERT_TRUE(AskDateRange(QStringLiteral("C:\\logs\\data.db"), kModeOpen, r));
+    EXPECT_EQ(ui.boxIds, std::vector<int>{61204});
+    EXPECT_EQ(ui.dateDialogsShown, 2);
+    EXPECT_EQ(ui.lastDateTitle, QStringLiteral("data"));
+    EXPECT_EQ(r.end, (DateYmd{2024, 5, 1}));
+
+    ui.pushDateAnswer({false, {}, {}});
+    EXPECT_FALSE(AskDateRange(QStringLiteral("/d/data.db"), 1, r));
+}
+
+TEST(SortByKey, StableAscending)
+{
+    double k1[] = {2, 1};
+    int i1[] = {0, 1};
+    SortByKey(k1, i1, 2);
+    EXPECT_EQ(k1[0], 1);
+    EXPECT_EQ(i1[0], 1);
+    EXPECT_EQ(i1[1], 0);
+    double k2[] = {3, 1, 3, 1, 2};
+    int i2[] = {0, 1, 2, 3, 4};
+    SortByKey(k2, i2, 5);
+    EXPECT_EQ(std::vector<int>(i2, i2 + 5), (std::vector<int>{1, 3, 4, 0, 2}));
+}
+
+TEST(FileTitleFromPath, DropsFoldersAndLastExtension)
+{
+    EXPECT_EQ(FileTitleFromPath(QStringLiteral("C:\\a.b\\c.d.dtl")), QStringLiteral("c.d"));
+    EXPECT_EQ(FileTitleFromPath(QStringLiteral("/home/x.y/log.dtl")), QStringLiteral("log"));
+    EXPECT_EQ(FileTitleFromPath(QStringLiteral("/home/x/.dtl")), QString());
+    EXPECT_EQ(FileTitleFromPath(QStringLiteral("noext")), QStringLiteral("noext"));
+}
+
+TEST(SplitPath, AbsoluteWindowsAndPosixFilePaths)
+{
+    struct Case {
+        const char* path;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"C:\\data\\log.csv", true},
+        {"\\data\\log.csv", true},
+        {"c:\\log.csv", true},
+        {"C:\\data\\log", true},  // last characters stand for the extension
+        {"log.csv", false},
+        {"C:\\data\\a?.csv", false},
+        {"C:data\\log.csv", false},
+        {"\\\\server\\share\\log.csv", false},
+        {"/home/user/out.csv", true},
+        {"/out.csv", true},
+        {"/home/us er/dé jà/out_1.csv", true},
+        {"home/user/out.csv", false},
+        {"./out.csv", false},
+        {"/home/user/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitPath(QString::fromUtf8(c.path)), c.ok) << c.path;
+    EXPECT_TRUE(SplitPath(QString()));
+    EXPECT_TRUE(SplitPath(QStringLiteral("\"C:\\a\\b.csv\""), QStringLiteral("\"")));
+}
+
+TEST(ReplaceAll, NeverSearchesTheReplacement)
+{
+    QString s = QStringLiteral("aXbXc");
+    ReplaceAll(s, QStringLiteral("X"), QString());
+    EXPECT_EQ(s, QStringLiteral("abc"));
+    QString t = QStringLiteral("aa");
+    ReplaceAll(t, QStringLiteral("a"), QStringLiteral("aa"));
+    EXPECT_EQ(t, QStringLiteral("aaaa"));
+    ReplaceAll(t, QString(), QStringLiteral("x"));
+    EXPECT_EQ(t, QStringLiteral("aaaa"));
+}
+
+TEST(TextEncodings, AnsiIsWindows1252WithDefaultCharacter)
+{
+    const QString s = QStringLiteral("é€Ω😀a");
+    EXPECT_EQ(EncodeAnsi(s), QByteArray("\xE9\x80??a"));
+    EXPECT_EQ(AnsiToWideString("\xE9\x80\x93"), QStringLiteral("é€“"));
+    EXPECT_EQ(Utf8ToWideString("\xC3\xA9"), QStringLiteral("é"));
+    EXPECT_EQ(WideToUtf8String(QStringLiteral("é")), std::string("\xC3\xA9"));
+    auto p = WideToUtf8Alloc(QStringLiteral("dé"));
+    ASSERT_TRUE(p);
+    EXPECT_STREQ(p.get(), "d\xC3\xA9");
+    EXPECT_FALSE(WideToUtf8Alloc(QString(QChar(0xD800))));
+    EXPECT_EQ(WideToOemString(QStringLiteral("é")), std::string("\x82"));
+}

@@ -1,0 +1,263 @@
+#include "csv_writer.h"
+#include "dtl_fixture.h"
+#include "dtl_to_csv.h"
+#include "python_csv.h"
+#include "scripted_ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tabulon;
+using tabulon::test::CsvRows;
+using tabulon::test::ReadCsvWithPython;
+namespace fx = dtlfixture;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Header line and `rows` rows "n","row n" in chunks of at most 1000 rows.
+TextChunks NumberedRows(int rows)
+{
+    TextChunks chunks{QStringLiteral("\"N\",\"Text\"\r\n")};
+    QString current;
+    for (int i = 0; i < rows; ++i) {
+        current += QStringLiteral("\"%1\",\"row %1\"\r\n").arg(i);
+        if ((i + 1) % 1000 == 0)
+            chunks.push_back(std::exchange(current, QString()));
+    }
+    chunks.push_back(current);
+    return chunks;
+}
+
+class CsvWriter : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        scope = std::make_unique<ScopedConversionUi>(ui);
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+
+    QTemporaryDir dir;
+    ScriptedConversionUi ui;
+    std::unique_ptr<ScopedConversionUi> scope;
+    CdoWriteCSVdecode writer;
+};
+
+} // namespace
+
+TEST_F(CsvWriter, SixtyFiveThousandFiveHundredThirtyFiveRowsFitOneFile)
+{
+    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(65535), {}, Path("out.csv"), kCsvAnsi, kModeCommandLine);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.files, QStringList{Path("out.csv")});
+    EXPECT_EQ(Files(), QStringList{"out.csv"});
+    EXPECT_EQ(ReadAll(Path("out.csv")).count('\n'), 65536);
+}
+
+TEST_F(CsvWriter, OneRowMoreStartsASecondPartWithBomAndHeader)
+{
+    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(65536), {}, Path("out.csv"), kCsvUtf16Le, kModeCommandLine);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(Files(), (QStringList{"out.csv", "out_1.csv"}));
+    const QByteArray second = ReadAll(Path("out_1.csv"));
+    const QString expect = QStringLiteral("\"N\",\"Text\"\r\n\"65535\",\"row 65535\"\r\n");
+    EXPECT_EQ(second, QByteArray("\xFF\xFE", 2) +
+                          QByteArray(reinterpret_cast<const char*>(expect.utf16()), expect.size() * 2));
+}
+
+TEST_F(CsvWriter, FirstLineCountsTwoAndStartsEveryPart)
+{
+    const QString first = QStringLiteral("2024/01/02 03:04:05\r\r");
+    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(65534), first, Path("ev.csv"), kCsvUtf8, kModeCommandLine);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(Files(), (QStringList{"ev.csv", "ev_1.csv"}));
+    EXPECT_TRUE(ReadAll(Path("ev.csv")).startsWith("\xEF\xBB\xBF" "2024/01/02 03:04:05\r\r\"N\""));
+    EXPECT_EQ(ReadAll(Path("ev.csv")).count('\n'), 65534);
+    EXPECT_EQ(ReadAll(Path("ev_1.csv")), QByteArray("\xEF\xBB\xBF" "2024/01/02 03:04:05\r\r\"N\",\"Text\"\r\n"
+                                                      "\"65533\",\"row 65533\"\r\n"));
+}
+
+TEST_F(CsvWriter, PartNames)
+{
+    struct Case {
+        const char* destination;
+        int part;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/d/out.csv", 0, "/d/out.csv"},   {"/d/out.csv", 2, "/d/out_2.csv"},
+        {"/d/out.csv.csv", 0, "/d/out.csv"}, {"/d/out.CSV.csv", 0, "/d/out.CSV"},
+        {"/d/out.txt", 0, "/d/out.csv"},   {"/d.x/out", 1, "/d.x/out_1.csv"},
+        {"C:\\d.x\\out", 0, "C:\\d.x\\out.csv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CsvPartName(QString::fromUtf8(c.destination), c.part), QString::fromUtf8(c.name)) << c.destination;
+}
+
+TEST_F(CsvWriter, EncodingsReadBackWithPython)
+{
+    struct Case {
+        std::uint8_t encoding;
+        QByteArray bom;
+        QString python;
+    };
+    const Case cases[] = {
+        {kCsvAnsi, {}, "cp1252"},
+        {kCsvUtf16Le, QByteArray("\xFF\xFE", 2), "utf-16"},
+        {kCsvUtf8, QByteArray("\xEF\xBB\xBF"), "utf-8-sig"},
+    };
+    // A .dtl log with names and texts holding quotes, commas and non-ASCII letters.
+    const fx::Bytes bytes = fx::everyTypeLog(0x12000, true, 70000).bytes();
+    TextChunks chunks;
+    ASSERT_TRUE(DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.python.toStdString());
+        const QString dest = Path(c.python + ".csv");
+        const CsvWriteResult r = writer.WriteCsvFiles(chunks, {}, dest, c.encoding, kModeCommandLine);
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(r.files.size(), 2);
+        for (const QString& f : r.files)
+            EXPECT_TRUE(ReadAll(f).startsWith(c.bom)) << f.toStdString();
+        bool ok = false;
+        const CsvRows rows = ReadCsvWithPython(r.files, c.python, ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(rows.size(), 70002u);  // header in each part
+        EXPECT_EQ(rows[0].size(), 20);
+        EXPECT_EQ(rows[0][9], c.encoding == kCsvAnsi ? QStringLiteral("Température") : QStringLiteral("Température"));
+        EXPECT_EQ(rows[0][12], QStringLiteral("rev \"q\", x"));
+        EXPECT_EQ(rows[1][10], QStringLiteral("ab,\"c\""));
+        EXPECT_EQ(rows[1][11], c.encoding == kCsvAnsi ? QStringLiteral("?mé") : QStringLiteral("Ωmé"));
+        EXPECT_EQ(rows[65536], rows[0]);  // the header repeated in part 1
+        EXPECT_EQ(rows[70001][4], QStringLiteral("12415677"));  // last row: 12345678 + 69999
+    }
+}
+
+TEST_F(CsvWriter, EmptyFirstChunkOfRowsDoesNotStopTheWriting)
+{
+    const TextChunks chunks{QStringLiteral("\"H\"\r\n"), QString(), QStringLiteral("\"1\"\r\n")};
+    ASSERT_TRUE(writer.WriteCsvFiles(chunks, {}, Path("e.csv"), kCsvAnsi, kModeCommandLine).ok());
+    EXPECT_EQ(ReadAll(Path("e.csv")), QByteArray("\"H\"\r\n\"1\"\r\n"));
+}
+
+TEST_F(CsvWriter, QuotedLineBreakStaysInItsRow)
+{
+    TextChunks chunks = NumberedRows(65534);
+    chunks.back() += QStringLiteral("\"a\r\nb\",\"x\"\r\n\"last\",\"y\"\r\n");
+    ASSERT_TRUE(writer.WriteCsvFiles(chunks, {}, Path("q.csv"), kCsvUtf8, kModeCommandLine).ok());
+    bool ok = false;
+    const CsvRows rows = ReadCsvWithPython({Path("q.csv"), Path("q_1.csv")}, "utf-8-sig", ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(rows.size(), 65538u);
+    EXPECT_EQ(rows[65535], (QStringList{"a\r\nb", "x"}));
+    EXPECT_EQ(rows[65537], (QStringList{"last", "y"}));
+}
+
+TEST_F(CsvWriter, RelativePathIsRefusedOnTheConsoleAndWritesNothing)
+{
+    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(3), {}, "out.csv", kCsvAnsi, kModeOpen);
+    EXPECT_EQ(r.status, CsvWriteStatus::InvalidPath);
+    EXPECT_EQ(ui.consoleIds, std::vector<int>{61227});
+    EXPECT_TRUE(ui.boxIds.empty());
+    EXPECT_FALSE(QFile::exists("out.csv"));
+}
+
+TEST_F(CsvWriter, MissingFolderIsReportedByMode)
+{
+    const QString dest = Path("missing/out.csv");
+    EXPECT_EQ(writer.WriteCsvFiles(NumberedRows(3), {}, dest, kCsvAnsi, kModeCommandLine).status,
+              CsvWriteStatus::FileError);
+    EXPECT_EQ(ui.consoleIds, std::vector<int>{61230});
+    EXPECT_EQ(writer.WriteCsvFiles(NumberedRows(3), {}, dest, kCsvAnsi, kModeSaveAs).status,
+              CsvWriteStatus::FileError);
+    EXPECT_EQ(ui.boxIds, std::vector<int>{61230});
+}
+
+TEST_F(CsvWriter, FailureKeepsTheGoodFileAndLeavesNoPart)
+{
+    ASSERT_TRUE(writer.WriteCsvFiles(NumberedRows(3), {}, Path("good.csv"), kCsvUtf8, kModeCommandLine).ok());
+    const QByteArray before = ReadAll(Path("good.csv"));
+    // A lone surrogate cannot be written as UTF-8: the conversion fails after part 0 was full.
+    TextChunks chunks = NumberedRows(70000);
+    chunks.back() += QStringLiteral("\"") + QChar(0xD800) + QStringLiteral("\"\r\n");
+    const CsvWriteResult r = writer.WriteCsvFiles(chunks, {}, Path("good.csv"), kCsvUtf8, kModeCommandLine);
+    EXPECT_EQ(r.status, CsvWriteStatus::EncodingError);
+    EXPECT_EQ(ui.consoleIds, std::vector<int>{162});
+    EXPECT_EQ(ReadAll(Path("good.csv")), before);
+    EXPECT_EQ(Files(), QStringList{"good.csv"});
+}
+
+TEST_F(CsvWriter, UnwritableFolderIsReported)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes everywhere";
+    QDir(dir.path()).mkdir("ro");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("ro")).constData(), 0555), 0);
+    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(3), {}, Path("ro/out.csv"), kCsvAnsi, kModeCommandLine);
+    EXPECT_EQ(r.status, CsvWriteStatus::FileError);
+    EXPECT_EQ(ui.consoleIds, std::vector<int>{61229});
+    ::chmod(QFile::encodeName(Path("ro")).constData(), 0755);
+}
+
+TEST_F(CsvWriter, FolderInPlaceOfThePartIsReportedAndNoTemporaryStays)
+{
+    QDir(dir.path()).mkdir("out.csv");
+    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(3), {}, Path("out.csv"), kCsvAnsi, kModeCommandLine);
+    EXPECT_EQ(r.status, CsvWriteStatus::FileError);
+    EXPECT_EQ(ui.consoleIds, std::vector<int>{61218});
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(CsvWriter, NoTextWritesNoFile)
+{
+    EXPECT_EQ(writer.WriteCsvFiles({QString(), QString()}, {}, Path("n.csv"), kCsvAnsi, kModeCommandLine).status,
+              CsvWriteStatus::NoText);
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(CsvWriter, TextFileReadsByteOrderMarks)
+{
+    struct Case {
+        QByteArray bytes;
+        int encoding;
+        QString text;
+    };
+    const QString t = QStringLiteral("a,é\r\nb");
+    const Case cases[] = {
+        {QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2), 1, t},
+        {QByteArray("\xEF\xBB\xBF") + t.toUtf8(), 2, t},
+        {QByteArray("a,\xE9\r\nb"), 0, t},
+        {QByteArray("a"), 0, "a"},
+        {QByteArray(), 0, ""},
+    };
+    for (const Case& c : cases) {
+        QFile f(Path("t.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        TextFile file;
+        ASSERT_TRUE(TextFileRead(file, Path("t.txt")));
+        EXPECT_EQ(file.Encoding(), c.encoding);
+        EXPECT_EQ(file.Text(), c.text);
+    }
+    TextFile missing;
+    EXPECT_FALSE(TextFileRead(missing, Path("none.txt")));
+
+    TextFile out;
+    out.SetEncoding(1);
+    out.Text() = t;
+    ASSERT_TRUE(TextFileWrite(out, Path("w.txt")));
+    TextFile back;
+    ASSERT_TRUE(TextFileRead(back, Path("w.txt")));
+    EXPECT_EQ(back.Text(), t);
+}

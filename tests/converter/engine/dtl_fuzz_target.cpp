@@ -1,0 +1,46 @@
+// Fuzzing entry over the ".dtl" reader: header check, record walk, value decoding and
+// both CSV conversions. Any crash, overrun or undefined behaviour is a finding.
+#include "dtl_format.h"
+#include "dtl_to_csv.h"
+#include "scripted_ui.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace tabulon;
+    static ScriptedConversionUi ui;  // confirms every dialog with its defaults
+    const ScopedConversionUi scope(ui);
+    ui.consoleIds.clear();
+    ui.consoleLines.clear();
+
+    std::vector<std::uint8_t> bytes(data, data + size);
+    std::size_t header = 0, record = 0;
+    std::optional<std::size_t> names;
+    const bool valid = DtlCheckHeader(bytes.data(), bytes.size(), header, record, names);
+    if (const auto log = DtlLog::Parse(bytes.data(), bytes.size())) {
+        if (!valid || log->HeaderLength() > size || log->HeaderLength() + log->RecordCount() * log->RecordLength() > size)
+            __builtin_trap();
+        const std::size_t records = std::min<std::size_t>(log->RecordCount(), 64);
+        for (std::size_t r = 0; r < records; ++r) {
+            (void)log->RecordTime(r);
+            for (int c = 0; c < log->ChannelCount(); ++c) {
+                (void)log->NumericValue(r, c);
+                for (std::int32_t t : {7, 8, 9})
+                    (void)log->StringValue(r, c, t);
+            }
+        }
+    }
+    TextChunks chunks;
+    DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, 1);
+    TextChunks viewChunks;
+    ChannelSettings settings;
+    DtlRowsToCsv(bytes.data(), bytes.size(), viewChunks, settings, kModeCommandLine, nullptr, nullptr);
+    if (!settings.empty()) {
+        TextChunks again;
+        DtlToCsvText(bytes.data(), bytes.size(), again, settings, 0);
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Reads CSV files back with Python's csv module, an independent reader.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStringList>
+#include <QtGlobal>
+#include <vector>
+
+namespace tabulon::test {
+
+using CsvRows = std::vector<QStringList>;
+
+// Rows of every file in order, each file read with the given Python encoding
+// ("utf-16", "utf-8-sig", "cp1252"). Fails the calling test through ok = false.
+inline CsvRows ReadCsvWithPython(const QStringList& files, const QString& encoding, bool& ok)
+{
+    static const char* script = R"(
+import csv, json, sys
+enc = sys.argv[1]
+out = []
+for name in sys.argv[2:]:
+    with open(name, encoding=enc, newline='') as f:
+        out.append([row for row in csv.reader(f)])
+sys.stdout.write(json.dumps(out))
+)";
+    QString python = qEnvironmentVariable("TESSALY_TEST_PYTHON", QStringLiteral("/usr/bin/python3"));
+    QProcess p;
+    p.start(python, QStringList{QStringLiteral("-c"), QString::fromLatin1(script), encoding} + files);
+    ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    CsvRows rows;
+    if (!ok)
+        return rows;
+    const QJsonArray perFile = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    for (const auto& f : perFile) {
+        for (const auto& r : f.toArray()) {
+            QStringList row;
+            for (const auto& cell : r.toArray())
+                row << cell.toString();
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+} // namespace tabulon::test
