@@ -1,0 +1,473 @@
+#include "recorder_access/A_ETAGE_COMM.h"
+
+#include "platform/clock.h"
+
+#include <QStringList>
+#include <cfenv>
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+CommData g_comm;
+TransportSettings g_settings;
+
+std::unique_ptr<SerialPortControl> g_ownSerial;
+std::unique_ptr<TcpSocketControl> g_ownTcp;
+std::unique_ptr<UdpSocketControl> g_ownUdp;
+SerialPortControl* g_serial = nullptr;
+TcpSocketControl* g_tcp = nullptr;
+UdpSocketControl* g_udp = nullptr;
+
+StatusLineSink g_status;
+
+// Waits of a running exchange under way (nested when an event starts another wait).
+int g_waitDepth = 0;
+// The port the TCP socket was last connected to.
+quint16 g_tcpPort = 0;
+// Datagrams are kept only between InitUdpDiscovery and ResetUdpSocket.
+bool g_discoveryOpen = false;
+
+bool aborted()
+{
+    return g_comm.CommAbort == -1;
+}
+
+bool isSerial(const DeviceRecord& d)
+{
+    return d.IfType == kIfSerial || d.IfType == 255;
+}
+
+bool isTcp(const DeviceRecord& d)
+{
+    return d.IfType == kIfRtuOverTcp || d.IfType == kIfModbusTcp;
+}
+
+quint16 remotePortFor(const DeviceRecord& d)
+{
+    return d.IfType == kIfRtuOverTcp ? g_settings.converterPort : g_settings.modbusTcpPort;
+}
+
+void sleepMs(qint64 ms)
+{
+    WaitInExchange([] { return aborted(); }, platform::appClock().deadlineIn(ms));
+}
+
+// Bytes on the link of a complete reply, header included, from its function
+// code and (functions 3, 20, 21) byte count.
+int expectedLength(std::uint8_t function, std::uint8_t byteCount, int header)
+{
+    const int tail = header == 0 ? 2 : 0; // the RTU CRC
+    switch (function) {
+    case 3:
+    case 20:
+    case 21:
+        return header + 3 + byteCount + tail;
+    case 6:
+    case 15:
+    case 16:
+        return header + 6 + tail;
+    default:
+        return header + 3 + tail;
+    }
+}
+
+} // namespace
+
+CommData& comm()
+{
+    return g_comm;
+}
+
+TransportSettings& transportSettings()
+{
+    return g_settings;
+}
+
+void InstallCommControls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSocketControl* udp)
+{
+    g_serial = serial;
+    g_tcp = tcp;
+    g_udp = udp;
+}
+
+SerialPortControl& SerialControl()
+{
+    if (g_serial)
+        return *g_serial;
+    if (!g_ownSerial)
+        g_ownSerial = makeQtSerialPortControl();
+    return *g_ownSerial;
+}
+
+TcpSocketControl& TcpControl()
+{
+    if (g_tcp)
+        return *g_tcp;
+    if (!g_ownTcp)
+        g_ownTcp = makeQtTcpSocketControl();
+    return *g_ownTcp;
+}
+
+UdpSocketControl& UdpControl()
+{
+    if (g_udp)
+        return *g_udp;
+    if (!g_ownUdp)
+        g_ownUdp = makeQtUdpSocketControl();
+    return *g_ownUdp;
+}
+
+void SetStatusLine(StatusLineSink sink)
+{
+    g_status = std::move(sink);
+}
+
+void SetStatusText(int panel, const QString& text)
+{
+    if (g_status)
+        g_status(panel, text);
+}
+
+bool ExchangeRunning()
+{
+    return g_waitDepth > 0;
+}
+
+bool WaitInExchange(const std::function<bool()>& done, qint64 deadlineMs)
+{
+    struct Depth {
+        Depth() { ++g_waitDepth; }
+        ~Depth() { --g_waitDepth; }
+    } depth;
+    return platform::appClock().waitUntil(done, deadlineMs);
+}
+
+int SerialPauseMs(int byteCount)
+{
+    const double ms = byteCount * 8.0 / 115200.0 * 1000.0 + 0.5;
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(ms);
+    std::fesetround(saved);
+    return static_cast<int>(r);
+}
+
+void InitComm()
+{
+    SerialControl();
+    g_comm.CommAbort = 0;
+    g_comm.ModbusTransactionId = 0;
+    InitTcpSocket();
+    g_comm.ComPortCount = -1;
+    g_comm.ComPortList.clear();
+    g_comm.LocalIpAddress = TcpControl().localIp();
+}
+
+std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
+{
+    if (aborted())
+        return kCommUnusable;
+    if (device.IdSlave == kFreeSlot)
+        return kCommOk;
+    const int txLength = g_comm.TxLength;
+    if (txLength < 4 || txLength > kFrameBufferSize)
+        return kCommUnusable;
+
+    QByteArray bytes;
+    int n = 0;
+    if (device.IfType == kIfModbusTcp) {
+        auto& h = g_comm.ModbusTcpHeader;
+        if (attempt == 1) {
+            ++g_comm.ModbusTransactionId;
+            h[0] = static_cast<std::uint8_t>(g_comm.ModbusTransactionId >> 8);
+            h[1] = static_cast<std::uint8_t>(g_comm.ModbusTransactionId & 0xFF);
+        }
+        h[2] = 0;
+        h[3] = 0;
+        h[4] = static_cast<std::uint8_t>((txLength - 2) >> 8);
+        h[5] = static_cast<std::uint8_t>((txLength - 2) & 0xFF);
+        bytes.append(reinterpret_cast<const char*>(h.data()), 6);
+        bytes.append(reinterpret_cast<const char*>(g_comm.TxBuffer.data()), txLength - 2);
+        n = txLength + 4;
+    } else {
+        bytes.append(reinterpret_cast<const char*>(g_comm.TxBuffer.data()), txLength);
+        n = txLength;
+    }
+
+    if (isSerial(device)) {
+        auto& port = SerialControl();
+        if (port.settings().startsWith(QLatin1String("9600")) || port.portNumber() != device.ComPort) {
+            CloseComPort(static_cast<std::uint8_t>(port.portNumber()));
+            OpenComPort(device.ComPort, 115200);
+        } else if (!port.isOpen()) {
+            OpenComPort(device.ComPort, 115200);
+        }
+        sleepMs(5);
+        if (aborted())
+            return kCommUnusable;
+        if (!port.isOpen() || !port.discardOutput() || !port.discardInput() || !port.output(bytes))
+            return kCommUnusable;
+        sleepMs(SerialPauseMs(n));
+    } else if (isTcp(device)) {
+        auto& sock = TcpControl();
+        const int st = sock.state();
+        const quint16 port = remotePortFor(device);
+        if (st == kSockClosed || st == kSockClosing || st == kSockError || sock.remoteHostIp().trimmed() != device.IpAddress.trimmed()
+            || g_tcpPort != port)
+            ConnectTcp(device);
+        WaitInExchange(
+            [&] {
+                const int s = sock.state();
+                return aborted() || s == kSockConnected || s == kSockError || s == kSockClosed;
+            },
+            platform::appClock().deadlineIn(5000));
+        if (aborted())
+            return kCommUnusable;
+        if (sock.bytesReceived() > 0)
+            sock.getData();
+        if (sock.state() != kSockConnected)
+            return kCommUnusable;
+        if (!sock.sendData(bytes))
+            return kCommUnusable;
+        sleepMs(SerialPauseMs(n) + 2);
+    }
+    return aborted() ? kCommUnusable : kCommOk;
+}
+
+std::uint8_t ReceiveFrame(std::int16_t timeoutMs, const DeviceRecord& device)
+{
+    g_comm.RxLength = 0;
+    g_comm.RxBuffer.fill(0);
+    g_comm.RxHeaderMismatch = false;
+    if (aborted())
+        return kCommUnusable;
+    if (device.IdSlave == kFreeSlot)
+        return kCommOk;
+    if (!isSerial(device) && !isTcp(device))
+        return kCommNoAnswer;
+
+    const int c = device.IfType == kIfModbusTcp ? 6 : 0;
+    const bool serial = isSerial(device);
+    QByteArray got;
+    int expected = kMaxLinkReply;
+    bool complete = false;
+    bool failed = false;
+
+    // Drops, from the front, MODBUS TCP frames that answer another transaction.
+    auto dropForeignTcpFrames = [&] {
+        while (c == 6 && got.size() >= 6) {
+            const auto u = [&](int i) { return static_cast<std::uint8_t>(got.at(i)); };
+            const bool ours = u(0) == g_comm.ModbusTcpHeader[0] && u(1) == g_comm.ModbusTcpHeader[1] && u(2) == 0 && u(3) == 0;
+            if (ours)
+                return;
+            const int frame = 6 + (u(4) << 8 | u(5));
+            if (frame > 6 + 255 || frame <= 6) {
+                got.clear();
+                return;
+            }
+            if (got.size() < frame)
+                return;
+            got.remove(0, frame);
+        }
+    };
+
+    auto poll = [&]() -> bool {
+        if (aborted())
+            return true;
+        if (serial) {
+            auto& port = SerialControl();
+            if (!port.isOpen()) {
+                failed = true;
+                return true;
+            }
+            while (port.inputCount() > 0 && got.size() < 4 * kMaxLinkReply)
+                got.append(port.input());
+        } else {
+            auto& sock = TcpControl();
+            if (sock.bytesReceived() > 0)
+                got.append(sock.getData());
+        }
+        dropForeignTcpFrames();
+        if (got.size() >= c + 2 && got.at(c) == 0) {
+            got.clear();
+        }
+        if (got.size() >= c + 3) {
+            expected = expectedLength(static_cast<std::uint8_t>(got.at(c + 1)), static_cast<std::uint8_t>(got.at(c + 2)), c);
+        }
+        if (got.size() >= expected) {
+            complete = true;
+            return true;
+        }
+        if (got.size() > 4 * kMaxLinkReply)
+            got.clear();
+        // A connection that broke brings no more bytes.
+        if (!serial && TcpControl().state() != kSockConnected) {
+            failed = true;
+            return true;
+        }
+        return false;
+    };
+
+    WaitInExchange(poll, platform::appClock().deadlineIn(timeoutMs < 0 ? 0 : timeoutMs));
+    if (aborted())
+        return kCommUnusable;
+    if (failed || !complete || expected >= kMaxLinkReply)
+        return kCommNoAnswer;
+
+    if (c == 6) {
+        const int declared = static_cast<std::uint8_t>(got.at(4)) << 8 | static_cast<std::uint8_t>(got.at(5));
+        g_comm.RxHeaderMismatch = declared != expected - 6;
+    }
+    g_comm.RxLength = static_cast<std::int16_t>(expected - c);
+    for (int i = 0; i < g_comm.RxLength; ++i)
+        g_comm.RxBuffer[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(got.at(c + i));
+    return kCommOk;
+}
+
+std::uint8_t OpenComPort(std::uint8_t port, std::int32_t baud)
+{
+    auto& s = SerialControl();
+    bool ok = s.setPortNumber(port);
+    ok = s.setSettings(QStringLiteral("%1, n, 8, 1").arg(baud)) && ok;
+    ok = s.setOpen(true) && ok;
+    s.setInputLength(256);
+    return ok ? kCommOk : kCommUnusable;
+}
+
+void CloseComPort(std::uint8_t port)
+{
+    if (port < 1 || port > 16)
+        return;
+    SerialControl().setOpen(false);
+}
+
+void CloseAllComPorts()
+{
+    for (int p = 1; p <= 16; ++p)
+        CloseComPort(static_cast<std::uint8_t>(p));
+}
+
+bool TryOpenComPort(std::int16_t port)
+{
+    if (port <= 0 || port > 16)
+        return false;
+    auto& s = SerialControl();
+    bool ok = true;
+    if (s.isOpen())
+        ok = s.setOpen(false);
+    ok = s.setPortNumber(port) && ok;
+    ok = s.setOpen(true) && ok;
+    return ok;
+}
+
+std::int16_t ListComPorts(std::vector<std::uint8_t>& ports)
+{
+    // A scan closes and reopens the port: not while an exchange uses it.
+    if (ExchangeRunning()) {
+        ports = g_comm.ComPortList;
+        return g_comm.ComPortCount < 0 ? 0 : g_comm.ComPortCount;
+    }
+    g_comm.ComPortCount = 0;
+    g_comm.ComPortList.clear();
+    for (int p = 1; p <= 16; ++p) {
+        if (TryOpenComPort(static_cast<std::int16_t>(p))) {
+            g_comm.ComPortList.push_back(static_cast<std::uint8_t>(p));
+            ++g_comm.ComPortCount;
+        }
+    }
+    ports = g_comm.ComPortList;
+    return g_comm.ComPortCount;
+}
+
+void InitTcpSocket()
+{
+    ResetTcpSocket();
+    TcpControl().setRemotePort(g_settings.converterPort);
+}
+
+void ResetTcpSocket()
+{
+    auto& sock = TcpControl();
+    sock.close();
+    sock.setLocalPort(0);
+    g_tcpPort = 0;
+}
+
+void ConnectTcp(const DeviceRecord& device)
+{
+    InitTcpSocket();
+    auto& sock = TcpControl();
+    g_tcpPort = remotePortFor(device);
+    sock.setRemotePort(g_tcpPort);
+    sock.setRemoteHost(device.IpAddress.trimmed());
+    sock.connectToRemote();
+}
+
+void CloseComm()
+{
+    g_comm.CommAbort = -1;
+    SerialControl().setOpen(false);
+}
+
+void InitUdpDiscovery()
+{
+    auto& udp = UdpControl();
+    ResetUdpSocket();
+    if (udp.state() != kSockClosed)
+        return;
+    const QStringList parts = udp.localIp().split(QLatin1Char('.'));
+    if (parts.size() == 4) {
+        const QString target = g_settings.discoveryAddress.isEmpty() ? InterfaceBroadcastAddress(udp.localIp()) : g_settings.discoveryAddress;
+        udp.setRemoteHost(target);
+        udp.setLocalPort(g_settings.discoveryLocalPort);
+        udp.setRemotePort(g_settings.discoveryRemotePort);
+    }
+    g_comm.UdpAnswers.assign(1, UdpAnswerRecord{});
+    udp.setDataArrival([](qint64 n) { OnUdpData(static_cast<std::int32_t>(std::min<qint64>(n, INT32_MAX))); });
+    g_discoveryOpen = true;
+}
+
+void ResetUdpSocket()
+{
+    auto& udp = UdpControl();
+    g_discoveryOpen = false;
+    udp.close();
+    udp.setLocalPort(0);
+}
+
+void OnUdpData(std::int32_t /*byteCount*/)
+{
+    auto& udp = UdpControl();
+    const QByteArray datagram = udp.getData();
+    if (!g_discoveryOpen || udp.remoteHostPort() != g_settings.discoveryRemotePort)
+        return;
+    if (static_cast<int>(g_comm.UdpAnswers.size()) > kMaxUdpAnswers)
+        return;
+    QByteArray kept = datagram.left(kUdpTextBytes);
+    kept.replace('\0', ' ');
+    if (g_comm.UdpAnswers.empty())
+        g_comm.UdpAnswers.emplace_back();
+    auto& last = g_comm.UdpAnswers.back();
+    last.RemoteIp = udp.remoteHostIp();
+    last.Text = QString::fromLatin1(kept);
+    g_comm.UdpAnswers.emplace_back();
+}
+
+std::vector<UdpAnswerRecord> GetUdpAnswers()
+{
+    return g_comm.UdpAnswers;
+}
+
+void SendUdp(const QByteArray& bytes)
+{
+    UdpControl().sendData(bytes);
+}
+
+QString GetLocalIp()
+{
+    return g_comm.LocalIpAddress;
+}
+
+} // namespace tessaly

@@ -1,0 +1,306 @@
+#include "recorder_access/B_FONCTIONS_MODBUS.h"
+
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "platform/clock.h"
+#include "recorder_access/A_ETAGE_COMM.h"
+
+namespace tessaly {
+
+namespace {
+
+std::uint8_t hi(unsigned v)
+{
+    return static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+std::uint8_t lo(unsigned v)
+{
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+
+// Appends the CRC to the first n bytes of TxBuffer and sets TxLength.
+void finishFrame(int n)
+{
+    auto& c = comm();
+    const auto crc = ModbusCrc16(std::span<const std::uint8_t>(c.TxBuffer.data(), static_cast<std::size_t>(n)));
+    c.TxBuffer[static_cast<std::size_t>(n)] = crc[0];
+    c.TxBuffer[static_cast<std::size_t>(n) + 1] = crc[1];
+    c.TxLength = static_cast<std::uint8_t>(n + 2);
+}
+
+// A request that cannot be built (too long for the buffer, data missing) is refused before anything is sent.
+ModbusStatus refuse()
+{
+    WriteLog(QStringLiteral("Erreur Communication trame refusée"), 0);
+    return kMbLinkUnusable;
+}
+
+void pause(qint64 ms)
+{
+    // The pause ends early when the program closes; the next send then returns 68.
+    WaitInExchange([] { return comm().CommAbort == -1; }, platform::appClock().deadlineIn(ms));
+}
+
+ModbusStatus writeMultiple(std::uint8_t function, std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+                           std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
+{
+    if (ExchangeRunning())
+        return kMbLinkUnusable;
+    if (byteCount > kMaxWriteBytes || data.size() < byteCount)
+        return refuse();
+    auto& c = comm();
+    auto& tx = c.TxBuffer;
+    tx[0] = FindDevice(idSlave).ModbusAddress;
+    tx[1] = function;
+    tx[2] = hi(start);
+    tx[3] = lo(start);
+    tx[4] = hi(count);
+    tx[5] = lo(count);
+    tx[6] = byteCount;
+    for (int i = 0; i < byteCount; ++i)
+        tx[static_cast<std::size_t>(7 + i)] = data[static_cast<std::size_t>(i)];
+    finishFrame(7 + byteCount);
+    return ModbusTransaction(timeoutMs, idSlave);
+}
+
+} // namespace
+
+std::int16_t& FirmwareVersion()
+{
+    static std::int16_t version = 0;
+    return version;
+}
+
+std::array<std::uint8_t, 2> ModbusCrc16(std::span<const std::uint8_t> bytes)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (std::uint8_t b : bytes) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return {lo(crc), hi(crc)};
+}
+
+ModbusStatus Verif_trame(const DeviceRecord& device)
+{
+    auto& c = comm();
+    const auto& rx = c.RxBuffer;
+    const auto& tx = c.TxBuffer;
+    if (c.RxLength < 2 || c.RxLength > kFrameBufferSize)
+        return kMbNoAnswer;
+    const bool tcp = device.IfType == kIfModbusTcp;
+    if (tcp) {
+        // The length rules below count a CRC, which MODBUS TCP does not carry.
+        c.RxLength = static_cast<std::int16_t>(c.RxLength + 2);
+    } else {
+        // Nothing of a reply is believed before its CRC is: not even an exception code.
+        const auto crc = ModbusCrc16(std::span<const std::uint8_t>(rx.data(), static_cast<std::size_t>(c.RxLength - 2)));
+        if (crc[0] != rx[static_cast<std::size_t>(c.RxLength - 2)] || crc[1] != rx[static_cast<std::size_t>(c.RxLength - 1)])
+            return kMbCrcError;
+    }
+    if (rx[0] != tx[0])
+        return kMbWrongSlave;
+    if (rx[1] & 0x80) {
+        // An exception for another function, or the meaningless code 0, is no answer to this request.
+        if ((rx[1] & 0x7F) != tx[1] || rx[2] == 0)
+            return kMbWrongFunction;
+        return rx[2];
+    }
+    if (rx[1] != tx[1])
+        return kMbWrongFunction;
+
+    const int len = c.RxLength;
+    const int function = rx[1];
+    const auto u16 = [&](int i) { return static_cast<int>(tx[static_cast<std::size_t>(i)]) << 8 | tx[static_cast<std::size_t>(i + 1)]; };
+    bool lengthOk = !(tcp && c.RxHeaderMismatch);
+    switch (function) {
+    case 3: {
+        // Exactly the registers asked for.
+        const int bytes = 2 * u16(4);
+        lengthOk = lengthOk && rx[2] == bytes && len == bytes + 5;
+        break;
+    }
+    case 6:
+    case 15:
+    case 16:
+        lengthOk = lengthOk && len == 8;
+        break;
+    case 20: {
+        // Each sub-request i brings back its record: length byte, reference type, 2 x length bytes.
+        const int subRequests = tx[2] / 7;
+        int bytes = 0;
+        for (int i = 0; i < subRequests; ++i)
+            bytes += 2 + 2 * u16(3 + 7 * i + 5);
+        lengthOk = lengthOk && rx[2] == bytes && len == bytes + 5;
+        break;
+    }
+    case 21:
+        // The reply echoes the request.
+        lengthOk = lengthOk && rx[2] == tx[2] && len == c.TxLength;
+        break;
+    default:
+        lengthOk = false;
+        break;
+    }
+    if (!lengthOk)
+        return kMbWrongLength;
+
+    ModbusStatus result = kMbOk;
+    if (function == 6) {
+        for (int i = 2; i <= c.TxLength - 3; ++i) {
+            if (rx[static_cast<std::size_t>(i)] != tx[static_cast<std::size_t>(i)])
+                result = kMbNoEcho;
+        }
+    } else if (function == 15 || function == 16) {
+        for (int i = 2; i <= 5; ++i) {
+            if (rx[static_cast<std::size_t>(i)] != tx[static_cast<std::size_t>(i)])
+                return kMbNoEcho;
+        }
+    }
+    return result;
+}
+
+ModbusStatus ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave)
+{
+    if (ExchangeRunning())
+        return kMbLinkUnusable;
+    ModbusStatus result = kMbNoAnswer;
+    const DeviceRecord link = FindDevice(idSlave);
+    if ((link.IfType == kIfSerial && link.ComPort == 0)
+        || ((link.IfType == kIfRtuOverTcp || link.IfType == kIfModbusTcp) && link.IpAddress.trimmed().isEmpty()))
+        return kMbLinkUnusable;
+
+    auto& c = comm();
+    for (int attempt = 1; attempt <= kModbusAttempts && result != kMbOk && result != 2; ++attempt) {
+        SetStatusText(2, QStringLiteral("Comm"));
+        // A check never reads what an earlier attempt received.
+        c.RxBuffer.fill(0);
+        c.RxLength = 0;
+        const std::uint8_t sent = SendFrame(link, static_cast<std::uint8_t>(attempt));
+        SetStatusText(2, ResText(2606));
+        if (sent != kCommOk)
+            return sent;
+        ReceiveFrame(timeoutMs, link);
+        result = Verif_trame(link);
+        if (result != kMbOk) {
+            WriteLog(QStringLiteral("Erreur Communication Verif_trame : %1").arg(result), 0);
+            pause(1000);
+            if (result == kMbWrongSlave)
+                pause(5000);
+        }
+    }
+    SetStatusText(2, ResText(2605));
+    return result;
+}
+
+ModbusStatus ReadHoldingRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count, std::int16_t timeoutMs)
+{
+    if (ExchangeRunning())
+        return kMbLinkUnusable;
+    auto& tx = comm().TxBuffer;
+    tx[0] = FindDevice(idSlave).ModbusAddress;
+    tx[1] = 3;
+    tx[2] = hi(start);
+    tx[3] = lo(start);
+    tx[4] = hi(count);
+    tx[5] = lo(count);
+    finishFrame(6);
+    return ModbusTransaction(timeoutMs, idSlave);
+}
+
+ModbusStatus WriteMultipleRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+                                    std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
+{
+    return writeMultiple(16, idSlave, start, count, data, byteCount, timeoutMs);
+}
+
+ModbusStatus WriteSingleRegister(std::uint8_t idSlave, std::uint16_t reg, std::int32_t value, std::int16_t timeoutMs)
+{
+    if (ExchangeRunning())
+        return kMbLinkUnusable;
+    auto& tx = comm().TxBuffer;
+    const auto v = static_cast<std::uint32_t>(value);
+    tx[0] = FindDevice(idSlave).ModbusAddress;
+    tx[1] = 6;
+    tx[2] = hi(reg);
+    tx[3] = lo(reg);
+    tx[4] = hi(v);
+    tx[5] = lo(v);
+    finishFrame(6);
+    return ModbusTransaction(timeoutMs, idSlave);
+}
+
+ModbusStatus WriteMultipleCoils(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+                                std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
+{
+    return writeMultiple(15, idSlave, start, count, data, byteCount, timeoutMs);
+}
+
+ModbusStatus ReadFileRecord(std::uint8_t idSlave, std::span<const std::uint16_t> files, std::span<const std::uint16_t> records,
+                            std::uint8_t recordLength, std::int16_t timeoutMs, std::int16_t subRequests)
+{
+    if (ExchangeRunning())
+        return kMbLinkUnusable;
+    if (subRequests < 1 || subRequests > kMaxFileSubRequests || files.size() < static_cast<std::size_t>(subRequests)
+        || records.size() < static_cast<std::size_t>(subRequests))
+        return refuse();
+    auto& tx = comm().TxBuffer;
+    tx[0] = FindDevice(idSlave).ModbusAddress;
+    tx[1] = 20;
+    tx[2] = static_cast<std::uint8_t>(7 * subRequests);
+    std::size_t p = 3;
+    for (int i = 0; i < subRequests; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        tx[p++] = 6;
+        tx[p++] = hi(files[k]);
+        tx[p++] = lo(files[k]);
+        tx[p++] = hi(records[k]);
+        tx[p++] = lo(records[k]);
+        tx[p++] = 0;
+        tx[p++] = recordLength;
+    }
+    finishFrame(static_cast<int>(p));
+    return ModbusTransaction(timeoutMs, idSlave);
+}
+
+ModbusStatus WriteFileRecord(std::uint8_t idSlave, std::uint16_t file, std::uint16_t record,
+                             std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
+{
+    if (ExchangeRunning())
+        return kMbLinkUnusable;
+    if (byteCount > kMaxFileWriteBytes || data.size() < byteCount)
+        return refuse();
+    auto& tx = comm().TxBuffer;
+    tx[0] = FindDevice(idSlave).ModbusAddress;
+    tx[1] = 21;
+    tx[2] = static_cast<std::uint8_t>(byteCount + 7);
+    tx[3] = 6;
+    tx[4] = hi(file);
+    tx[5] = lo(file);
+    tx[6] = hi(record);
+    tx[7] = lo(record);
+    tx[8] = hi(byteCount / 2u);
+    tx[9] = lo(byteCount / 2u);
+    for (int i = 0; i < byteCount; ++i)
+        tx[static_cast<std::size_t>(10 + i)] = data[static_cast<std::size_t>(i)];
+    finishFrame(10 + byteCount);
+    return ModbusTransaction(timeoutMs, idSlave);
+}
+
+ModbusStatus ReadFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& versionNumber)
+{
+    const ModbusStatus status = ReadHoldingRegisters(idSlave, 0, 1, 1000);
+    if (status != kMbOk)
+        return status;
+    const auto& rx = comm().RxBuffer;
+    const int h = rx[3];
+    const int l = rx[4];
+    versionText = QStringLiteral("V %1.%2").arg(h).arg(l);
+    versionNumber = static_cast<std::int16_t>(h * 256 + l);
+    FirmwareVersion() = versionNumber;
+    return kMbOk;
+}
+
+} // namespace tessaly

@@ -1,0 +1,55 @@
+#pragma once
+#include "core/Global_Connected_Devices.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <span>
+
+// MODBUS requests: builds one frame in TxBuffer, runs the transaction (up to
+// five attempts over the transport), checks the reply in RxBuffer. The data of
+// a function-3 reply starts at RxBuffer[3].
+namespace tessaly {
+
+// 0 success; another value is a slave's exception code or one of these.
+using ModbusStatus = std::uint8_t;
+constexpr ModbusStatus kMbOk = 0;
+constexpr ModbusStatus kMbCrcError = 10;
+constexpr ModbusStatus kMbWrongSlave = 11;
+constexpr ModbusStatus kMbWrongFunction = 12;
+constexpr ModbusStatus kMbWrongLength = 13;
+constexpr ModbusStatus kMbNoEcho = 14;
+constexpr ModbusStatus kMbNoAnswer = 15;
+constexpr ModbusStatus kMbLinkUnusable = 68;
+
+constexpr int kModbusAttempts = 5;
+// Largest data of functions 15 and 16, of function 21, and most sub-requests of function 20.
+constexpr int kMaxWriteBytes = 152;
+constexpr int kMaxFileWriteBytes = 149;
+constexpr int kMaxFileSubRequests = 22;
+
+// The firmware version of the recorder last read by ReadFirmwareVersion.
+std::int16_t& FirmwareVersion();
+
+// MODBUS RTU CRC-16, low byte first.
+std::array<std::uint8_t, 2> ModbusCrc16(std::span<const std::uint8_t> bytes);
+
+ModbusStatus Verif_trame(const DeviceRecord& device);
+ModbusStatus ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave);
+
+ModbusStatus ReadHoldingRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count, std::int16_t timeoutMs);
+ModbusStatus WriteMultipleRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+                                    std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs);
+ModbusStatus WriteSingleRegister(std::uint8_t idSlave, std::uint16_t reg, std::int32_t value, std::int16_t timeoutMs);
+ModbusStatus WriteMultipleCoils(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+                                std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs);
+// k sub-requests, each reading recordLength registers of files[i], record records[i].
+ModbusStatus ReadFileRecord(std::uint8_t idSlave, std::span<const std::uint16_t> files, std::span<const std::uint16_t> records,
+                            std::uint8_t recordLength, std::int16_t timeoutMs, std::int16_t subRequests);
+ModbusStatus WriteFileRecord(std::uint8_t idSlave, std::uint16_t file, std::uint16_t record,
+                             std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs);
+
+// Reads register 0: version text "V h.l" and number h * 256 + l.
+ModbusStatus ReadFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& versionNumber);
+
+} // namespace tessaly

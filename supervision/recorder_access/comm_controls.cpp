@@ -1,0 +1,332 @@
+#include "recorder_access/comm_controls.h"
+
+#include <QCollator>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <algorithm>
+
+namespace tessaly {
+
+QStringList SerialPortTable()
+{
+    QStringList table;
+    if (qEnvironmentVariableIsSet("TESSALY_SERIAL_PORTS")) {
+        const QString list = qEnvironmentVariable("TESSALY_SERIAL_PORTS");
+        for (const QString& part : list.split(QLatin1Char(','))) {
+            const QString path = part.trimmed();
+            if (!path.isEmpty())
+                table << path;
+        }
+        return table;
+    }
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        table << info.systemLocation();
+    QCollator order;
+    order.setNumericMode(true);
+    std::sort(table.begin(), table.end(), [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+    return table;
+}
+
+QString MachineLocalIp()
+{
+    for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
+        if (!(nif.flags() & QNetworkInterface::IsUp) || (nif.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& e : nif.addressEntries()) {
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return e.ip().toString();
+        }
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+QString InterfaceBroadcastAddress(const QString& localIp)
+{
+    const QHostAddress local(localIp.trimmed());
+    for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& e : nif.addressEntries()) {
+            if (e.ip() == local && e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return e.broadcast().isNull() ? QString() : e.broadcast().toString();
+        }
+    }
+    return {};
+}
+
+namespace {
+
+int baudFromSettings(const QString& text, bool* ok)
+{
+    return text.section(QLatin1Char(','), 0, 0).trimmed().toInt(ok);
+}
+
+class QtSerialPortControl final : public SerialPortControl {
+public:
+    int portNumber() const override { return m_number; }
+
+    bool setPortNumber(int port) override
+    {
+        if (m_port.isOpen() || port < 1 || port > 16)
+            return false;
+        m_number = port;
+        return true;
+    }
+
+    QString settings() const override { return m_settings; }
+
+    bool setSettings(const QString& text) override
+    {
+        bool ok = false;
+        const int baud = baudFromSettings(text, &ok);
+        if (!ok || baud <= 0)
+            return false;
+        m_settings = text;
+        return !m_port.isOpen() || m_port.setBaudRate(baud);
+    }
+
+    bool isOpen() const override { return m_port.isOpen(); }
+
+    bool setOpen(bool open) override
+    {
+        if (!open) {
+            if (m_port.isOpen())
+                m_port.close();
+            return true;
+        }
+        if (m_port.isOpen())
+            return false;
+        const QStringList table = SerialPortTable();
+        if (m_number < 1 || m_number > table.size())
+            return false;
+        bool ok = false;
+        const int baud = baudFromSettings(m_settings, &ok);
+        m_port.setPortName(table.at(m_number - 1));
+        if (!m_port.open(QIODevice::ReadWrite))
+            return false;
+        const bool set = m_port.setBaudRate(ok ? baud : 9600) && m_port.setDataBits(QSerialPort::Data8)
+            && m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop)
+            && m_port.setFlowControl(QSerialPort::NoFlowControl);
+        if (!set) {
+            m_port.close();
+            return false;
+        }
+        return true;
+    }
+
+    void setInputLength(int length) override { m_inputLength = std::max(1, length); }
+
+    int inputCount() override
+    {
+        if (!m_port.isOpen())
+            return 0;
+        return static_cast<int>(std::min<qint64>(m_port.bytesAvailable(), 1 << 20));
+    }
+
+    bool discardInput() override
+    {
+        if (!m_port.isOpen())
+            return false;
+        const bool ok = m_port.clear(QSerialPort::Input);
+        m_port.readAll();
+        return ok;
+    }
+
+    bool discardOutput() override { return m_port.isOpen() && m_port.clear(QSerialPort::Output); }
+
+    bool output(const QByteArray& bytes) override
+    {
+        if (!m_port.isOpen())
+            return false;
+        if (m_port.write(bytes) != bytes.size())
+            return false;
+        m_port.flush();
+        return true;
+    }
+
+    QByteArray input() override
+    {
+        if (!m_port.isOpen())
+            return {};
+        return m_port.read(m_inputLength);
+    }
+
+private:
+    QSerialPort m_port;
+    int m_number = 1;
+    QString m_settings = QStringLiteral("9600, n, 8, 1");
+    int m_inputLength = 256;
+};
+
+class QtTcpSocketControl final : public TcpSocketControl {
+public:
+    QtTcpSocketControl()
+    {
+        QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, [this](QAbstractSocket::SocketError) { m_error = true; });
+    }
+
+    void setRemotePort(quint16 port) override { m_remotePort = port; }
+    void setRemoteHost(const QString& host) override { m_remoteHost = host.trimmed(); }
+    void setLocalPort(quint16 port) override { m_localPort = port; }
+
+    void connectToRemote() override
+    {
+        m_socket.abort();
+        m_error = false;
+        if (m_localPort != 0)
+            m_socket.bind(QHostAddress::AnyIPv4, m_localPort);
+        m_socket.connectToHost(m_remoteHost, m_remotePort);
+    }
+
+    void close() override
+    {
+        m_socket.abort();
+        m_error = false;
+    }
+
+    int state() const override
+    {
+        switch (m_socket.state()) {
+        case QAbstractSocket::UnconnectedState:
+            return m_error ? kSockError : kSockClosed;
+        case QAbstractSocket::HostLookupState:
+            return kSockResolving;
+        case QAbstractSocket::ConnectingState:
+        case QAbstractSocket::BoundState:
+            return kSockConnecting;
+        case QAbstractSocket::ConnectedState:
+            return m_error ? kSockError : kSockConnected;
+        case QAbstractSocket::ClosingState:
+            return kSockClosing;
+        default:
+            return kSockError;
+        }
+    }
+
+    QString remoteHostIp() const override
+    {
+        const QHostAddress peer = m_socket.peerAddress();
+        if (peer.isNull())
+            return m_remoteHost;
+        bool ok = false;
+        const QHostAddress v4(peer.toIPv4Address(&ok));
+        return ok ? v4.toString() : peer.toString();
+    }
+
+    QString localIp() const override
+    {
+        const QHostAddress local = m_socket.localAddress();
+        return local.isNull() ? MachineLocalIp() : local.toString();
+    }
+
+    qint64 bytesReceived() const override { return m_socket.bytesAvailable(); }
+    QByteArray getData() override { return m_socket.readAll(); }
+
+    bool sendData(const QByteArray& bytes) override
+    {
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        if (m_socket.write(bytes) != bytes.size())
+            return false;
+        m_socket.flush();
+        return true;
+    }
+
+private:
+    QTcpSocket m_socket;
+    QString m_remoteHost;
+    quint16 m_remotePort = 0;
+    quint16 m_localPort = 0;
+    bool m_error = false;
+};
+
+class QtUdpSocketControl final : public UdpSocketControl {
+public:
+    QtUdpSocketControl()
+    {
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] {
+            // Hands over each datagram waiting; one the handler does not read is dropped.
+            while (m_socket.hasPendingDatagrams()) {
+                m_read = false;
+                if (m_handler)
+                    m_handler(m_socket.pendingDatagramSize());
+                if (!m_read)
+                    m_socket.receiveDatagram(0);
+            }
+        });
+    }
+
+    void setRemoteHost(const QString& host) override { m_remoteHost = host.trimmed(); }
+
+    bool setLocalPort(quint16 port) override
+    {
+        m_localPort = port;
+        if (port == 0)
+            return true;
+        if (m_socket.state() != QAbstractSocket::UnconnectedState)
+            return false;
+        return m_socket.bind(QHostAddress::AnyIPv4, port);
+    }
+
+    void setRemotePort(quint16 port) override { m_remotePort = port; }
+    void close() override { m_socket.close(); }
+    int state() const override { return m_socket.state() == QAbstractSocket::UnconnectedState ? kSockClosed : kSockOpen; }
+    QString localIp() const override { return MachineLocalIp(); }
+    QString remoteHostIp() const override { return m_sender; }
+    quint16 remoteHostPort() const override { return m_senderPort; }
+
+    QByteArray getData() override
+    {
+        m_read = true;
+        if (!m_socket.hasPendingDatagrams())
+            return {};
+        const QNetworkDatagram d = m_socket.receiveDatagram();
+        bool ok = false;
+        const QHostAddress v4(d.senderAddress().toIPv4Address(&ok));
+        m_sender = ok ? v4.toString() : d.senderAddress().toString();
+        m_senderPort = d.senderPort() < 0 ? 0 : static_cast<quint16>(d.senderPort());
+        return d.data();
+    }
+
+    bool sendData(const QByteArray& bytes) override
+    {
+        const QHostAddress to(m_remoteHost);
+        if (to.isNull() || m_remotePort == 0)
+            return false;
+        return m_socket.writeDatagram(bytes, to, m_remotePort) == bytes.size();
+    }
+
+    void setDataArrival(std::function<void(qint64)> handler) override { m_handler = std::move(handler); }
+
+private:
+    QUdpSocket m_socket;
+    QString m_remoteHost;
+    quint16 m_localPort = 0;
+    quint16 m_remotePort = 0;
+    QString m_sender;
+    quint16 m_senderPort = 0;
+    bool m_read = false;
+    std::function<void(qint64)> m_handler;
+};
+
+} // namespace
+
+std::unique_ptr<SerialPortControl> makeQtSerialPortControl()
+{
+    return std::make_unique<QtSerialPortControl>();
+}
+
+std::unique_ptr<TcpSocketControl> makeQtTcpSocketControl()
+{
+    return std::make_unique<QtTcpSocketControl>();
+}
+
+std::unique_ptr<UdpSocketControl> makeQtUdpSocketControl()
+{
+    return std::make_unique<QtUdpSocketControl>();
+}
+
+} // namespace tessaly

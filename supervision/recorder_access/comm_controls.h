@@ -1,0 +1,107 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// The serial port, the TCP socket, the UDP socket and the status line that the
+// transport drives. Each offers only the operations the transport uses; the
+// program fills them with Qt objects, tests may use them as they are.
+namespace tessaly {
+
+class SerialPortControl {
+public:
+    virtual ~SerialPortControl() = default;
+
+    // COM number, 1 to 16: entry n of SerialPortTable(). Cannot change while open.
+    virtual int portNumber() const = 0;
+    virtual bool setPortNumber(int port) = 0;
+    // "<baud>, n, 8, 1".
+    virtual QString settings() const = 0;
+    virtual bool setSettings(const QString& text) = 0;
+    virtual bool isOpen() const = 0;
+    // Opens (true) or closes (false); opening fails when the port does not exist or is in use.
+    virtual bool setOpen(bool open) = 0;
+    // The most bytes one input() returns.
+    virtual void setInputLength(int length) = 0;
+    // Bytes waiting to be read.
+    virtual int inputCount() = 0;
+    virtual bool discardInput() = 0;
+    virtual bool discardOutput() = 0;
+    virtual bool output(const QByteArray& bytes) = 0;
+    // The bytes waiting, at most the input length.
+    virtual QByteArray input() = 0;
+};
+
+// Socket states, as numbers: 0 closed, 7 connected, 8 closing, 9 error,
+// other values while resolving or connecting (4 resolving, 6 connecting).
+constexpr int kSockClosed = 0;
+constexpr int kSockOpen = 1;
+constexpr int kSockResolving = 4;
+constexpr int kSockConnecting = 6;
+constexpr int kSockConnected = 7;
+constexpr int kSockClosing = 8;
+constexpr int kSockError = 9;
+
+class TcpSocketControl {
+public:
+    virtual ~TcpSocketControl() = default;
+
+    virtual void setRemotePort(quint16 port) = 0;
+    virtual void setRemoteHost(const QString& host) = 0;
+    virtual void setLocalPort(quint16 port) = 0;
+    // Starts connecting; does not wait.
+    virtual void connectToRemote() = 0;
+    virtual void close() = 0;
+    virtual int state() const = 0;
+    virtual QString remoteHostIp() const = 0;
+    virtual QString localIp() const = 0;
+    virtual qint64 bytesReceived() const = 0;
+    virtual QByteArray getData() = 0;
+    virtual bool sendData(const QByteArray& bytes) = 0;
+};
+
+class UdpSocketControl {
+public:
+    virtual ~UdpSocketControl() = default;
+
+    virtual void setRemoteHost(const QString& host) = 0;
+    // A non-zero port binds the socket to it (state 1); 0 only records it.
+    virtual bool setLocalPort(quint16 port) = 0;
+    virtual void setRemotePort(quint16 port) = 0;
+    virtual void close() = 0;
+    virtual int state() const = 0;
+    virtual QString localIp() const = 0;
+    // The sender of the datagram last read by getData().
+    virtual QString remoteHostIp() const = 0;
+    virtual quint16 remoteHostPort() const = 0;
+    // One datagram, whole.
+    virtual QByteArray getData() = 0;
+    virtual bool sendData(const QByteArray& bytes) = 0;
+    // Called with the size of each datagram that arrives.
+    virtual void setDataArrival(std::function<void(qint64)> handler) = 0;
+};
+
+// Panel texts of the main window's status line.
+using StatusLineSink = std::function<void(int panel, const QString& text)>;
+
+// The serial devices that COM1, COM2 ... name, COM1 first: the paths listed in
+// TESSALY_SERIAL_PORTS (comma-separated) when it is set, else the machine's
+// serial devices in a stable order.
+QStringList SerialPortTable();
+
+// The local IPv4 address of this machine: the first non-loopback address of an
+// interface that is up, else 127.0.0.1.
+QString MachineLocalIp();
+
+// The broadcast address of the interface carrying localIp; empty when it has none.
+QString InterfaceBroadcastAddress(const QString& localIp);
+
+// Controls backed by QSerialPort, QTcpSocket and QUdpSocket. They live on the
+// thread that creates them (the user-interface thread).
+std::unique_ptr<SerialPortControl> makeQtSerialPortControl();
+std::unique_ptr<TcpSocketControl> makeQtTcpSocketControl();
+std::unique_ptr<UdpSocketControl> makeQtUdpSocketControl();
+
+} // namespace tessaly
