@@ -51,7 +51,7 @@ quint16 remotePortFor(const DeviceRecord& d)
 
 void sleepMs(qint64 ms)
 {
-    WaitInExchange([] { return aborted(); }, platform::appClock().deadlineIn(ms));
+    WaitInExchange({}, platform::appClock().deadlineIn(ms));
 }
 
 // Bytes on the link of a complete reply, header included, from its function

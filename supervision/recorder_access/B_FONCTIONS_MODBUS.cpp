@@ -38,8 +38,7 @@ ModbusStatus refuse()
 
 void pause(qint64 ms)
 {
-    // The pause ends early when the program closes; the next send then returns 68.
-    WaitInExchange([] { return comm().CommAbort == -1; }, platform::appClock().deadlineIn(ms));
+    WaitInExchange({}, platform::appClock().deadlineIn(ms));
 }
 
 ModbusStatus writeMultiple(std::uint8_t function, std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,

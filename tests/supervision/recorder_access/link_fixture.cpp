@@ -1,0 +1,126 @@
+#include "link_fixture.h"
+
+#include "core/Global_Texts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace tessaly::testing {
+
+bool LinkClock::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
+{
+    if (done && done())
+        return true;
+    if (deadlineMs <= m_mono)
+        return false;
+    const qint64 span = deadlineMs - m_mono;
+    if (done) {
+        QDeadlineTimer real(std::min<qint64>(span, graceMs), Qt::PreciseTimer);
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        while (!real.hasExpired()) {
+            timer.start(static_cast<int>(std::max<qint64>(1, real.remainingTime())));
+            loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+            timer.stop();
+            if (done())
+                return true;
+        }
+    } else {
+        QCoreApplication::processEvents();
+        pauses << span;
+        pausedMs += span;
+    }
+    m_mono = deadlineMs;
+    return done && done();
+}
+
+QByteArray bytesOf(const peers::Bytes& b)
+{
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+peers::Bytes hex(const char* text)
+{
+    const QByteArray raw = QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+    return peers::Bytes(raw.begin(), raw.end());
+}
+
+const char* linkName(peers::Link link)
+{
+    switch (link) {
+    case peers::Link::Serial:
+        return "Serial";
+    case peers::Link::RtuOverTcp:
+        return "RtuOverTcp";
+    case peers::Link::ModbusTcp:
+        return "ModbusTcp";
+    }
+    return "?";
+}
+
+void LinkTest::SetUp()
+{
+    qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
+    qputenv("TESSALY_SERIAL_PORTS", "");
+    SetTextLanguage(TextLanguage::English);
+    platform::setAppClock(&clock);
+    ClearAllDevices();
+    transportSettings() = TransportSettings{};
+    sim = std::make_unique<peers::SimulatedRecorder>(peers::BasicRecorderMap());
+    SetStatusLine([this](int panel, const QString& text) {
+        if (panel == 2)
+            statusTexts << text;
+    });
+    InitComm();
+    comm().TxLength = 0;
+    comm().RxLength = 0;
+    comm().RxBuffer.fill(0);
+    FirmwareVersion() = 0;
+}
+
+void LinkTest::TearDown()
+{
+    ResetTcpSocket();
+    CloseAllComPorts();
+    ResetUdpSocket();
+    SetStatusLine({});
+    sim.reset();
+    ClearAllDevices();
+    transportSettings() = TransportSettings{};
+    platform::setAppClock(nullptr);
+    qunsetenv("TESSALY_SERIAL_PORTS");
+    qunsetenv("TESSALY_ROOT");
+}
+
+DeviceRecord& LinkTest::connect(peers::Link kind)
+{
+    link = kind;
+    DeviceRecord& d = ConnectedDevices()(1);
+    d = DeviceRecord{};
+    d.IdSlave = 1;
+    d.ModbusAddress = sim->slaveAddress();
+    switch (kind) {
+    case peers::Link::Serial:
+        qputenv("TESSALY_SERIAL_PORTS", QByteArray::fromStdString(sim->startSerial()));
+        d.IfType = kIfSerial;
+        d.ComPort = 1;
+        break;
+    case peers::Link::RtuOverTcp:
+        transportSettings().converterPort = sim->startRtuOverTcp();
+        d.IfType = kIfRtuOverTcp;
+        d.IpAddress = QStringLiteral("127.0.0.1");
+        break;
+    case peers::Link::ModbusTcp:
+        transportSettings().modbusTcpPort = sim->startModbusTcp();
+        d.IfType = kIfModbusTcp;
+        d.IpAddress = QStringLiteral("127.0.0.1");
+        break;
+    }
+    return d;
+}
+
+} // namespace tessaly::testing

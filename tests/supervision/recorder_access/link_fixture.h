@@ -1,0 +1,57 @@
+#pragma once
+#include "core/Global_Connected_Devices.h"
+#include "platform/clock.h"
+#include "recorder_access/A_ETAGE_COMM.h"
+#include "recorder_access/B_FONCTIONS_MODBUS.h"
+#include "register_maps.h"
+#include "simulated_recorder.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tessaly::testing {
+
+// A clock for link tests: a wait with a condition gives real peers up to
+// graceMs of real time to satisfy it, then jumps to the deadline; a plain
+// pause (no condition) jumps at once after running pending events.
+class LinkClock final : public platform::Clock {
+public:
+    QDateTime now() const override { return m_start.addMSecs(m_mono); }
+    qint64 monotonicMs() const override { return m_mono; }
+    bool waitUntil(const std::function<bool()>& done, qint64 deadlineMs) override;
+
+    int graceMs = 250;
+    // Real time the waits took, and the number of plain pauses and their total.
+    qint64 pausedMs = 0;
+    QList<qint64> pauses;
+
+private:
+    QDateTime m_start{QDate(2026, 1, 15), QTime(12, 0)};
+    qint64 m_mono = 1'000'000;
+};
+
+QByteArray bytesOf(const peers::Bytes& b);
+peers::Bytes hex(const char* text);
+
+// The simulated recorder on one kind of link, the transport set up to reach
+// it as the connection in slot 1 (IdSlave 1), the log under a temporary root.
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the simulator on the link and fills slot 1 for it.
+    DeviceRecord& connect(peers::Link link);
+    QStringList statusTexts;
+    QTemporaryDir root;
+    LinkClock clock;
+    std::unique_ptr<peers::SimulatedRecorder> sim;
+    peers::Link link = peers::Link::Serial;
+};
+
+const char* linkName(peers::Link link);
+
+} // namespace tessaly::testing

@@ -1,0 +1,312 @@
+#include "link_fixture.h"
+
+#include "core/Global_Texts.h"
+
+#include <QTimer>
+#include <time.h>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+using peers::Fault;
+using peers::FaultKind;
+using peers::Link;
+
+namespace {
+
+// What the link carries for an RTU frame: the frame itself, or the MODBUS TCP
+// header with transaction id tid followed by the frame without its CRC.
+peers::Bytes onLink(Link link, const peers::Bytes& rtu, std::uint16_t tid)
+{
+    if (link != Link::ModbusTcp)
+        return rtu;
+    const auto len = static_cast<std::uint16_t>(rtu.size() - 2);
+    peers::Bytes out{static_cast<std::uint8_t>(tid >> 8), static_cast<std::uint8_t>(tid), 0, 0,
+                     static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)};
+    out.insert(out.end(), rtu.begin(), rtu.end() - 2);
+    return out;
+}
+
+class EveryLink : public LinkTest, public ::testing::WithParamInterface<Link> {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        connect(GetParam());
+    }
+};
+
+std::string paramName(const ::testing::TestParamInfo<Link>& info)
+{
+    return linkName(info.param);
+}
+
+} // namespace
+
+TEST_P(EveryLink, ReadsOneRegisterWithTheStandardBytes)
+{
+    QString text;
+    std::int16_t number = 0;
+    ASSERT_EQ(ReadFirmwareVersion(1, text, number), kMbOk);
+    EXPECT_EQ(text, QStringLiteral("V 3.5"));
+    EXPECT_EQ(number, 773);
+    EXPECT_EQ(FirmwareVersion(), 773);
+
+    const auto log = sim->requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(bytesOf(log[0].frame).toHex(' '), bytesOf(onLink(GetParam(), hex("01 03 00 00 00 01 84 0A"), 1)).toHex(' '));
+    EXPECT_EQ(comm().RxBuffer[3], 0x03);
+    EXPECT_EQ(comm().RxBuffer[4], 0x05);
+    EXPECT_EQ(statusTexts, (QStringList{"Comm", ResText(2606), ResText(2605)}));
+}
+
+TEST_P(EveryLink, WritesAndReadsBackEveryFunction)
+{
+    // Function 6: the low 16 bits of the value go out.
+    ASSERT_EQ(WriteSingleRegister(1, 10, 0x12345678, 1000), kMbOk);
+    EXPECT_EQ(sim->holding(10), 0x5678);
+
+    const std::uint8_t data[] = {0xAB, 0xCD, 0x00, 0x07};
+    ASSERT_EQ(WriteMultipleRegisters(1, 20, 2, data, 4, 1000), kMbOk);
+    EXPECT_EQ(sim->holding(20), 0xABCD);
+    EXPECT_EQ(sim->holding(21), 0x0007);
+
+    const std::uint8_t bits[] = {0b00000101};
+    ASSERT_EQ(WriteMultipleCoils(1, 3, 3, bits, 1, 1000), kMbOk);
+    EXPECT_TRUE(sim->coil(3));
+    EXPECT_FALSE(sim->coil(4));
+    EXPECT_TRUE(sim->coil(5));
+
+    ASSERT_EQ(ReadHoldingRegisters(1, 20, 2, 1000), kMbOk);
+    EXPECT_EQ(comm().RxBuffer[2], 4);
+    EXPECT_EQ(comm().RxBuffer[3], 0xAB);
+    EXPECT_EQ(comm().RxBuffer[6], 0x07);
+    // MODBUS TCP replies keep the length the checks gave them (CRC counted).
+    EXPECT_EQ(comm().RxLength, 9);
+
+    const auto log = sim->requests();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(bytesOf(log[1].frame), bytesOf(onLink(GetParam(), peers::WithCrc(hex("01 10 00 14 00 02 04 AB CD 00 07")), 2)));
+    EXPECT_EQ(bytesOf(log[2].frame), bytesOf(onLink(GetParam(), peers::WithCrc(hex("01 0F 00 03 00 03 01 05")), 3)));
+}
+
+TEST_P(EveryLink, FileRecordsGoThroughTheModelHooks)
+{
+    peers::RegisterMap map = peers::BasicRecorderMap();
+    std::map<std::pair<int, int>, peers::Bytes> files;
+    map.readFileRecord = [](peers::RegisterImage&, std::uint16_t file, std::uint16_t record, std::uint16_t length) {
+        peers::Bytes b;
+        for (int i = 0; i < 2 * length; ++i)
+            b.push_back(static_cast<std::uint8_t>(file + record + i));
+        return std::optional<peers::Bytes>(b);
+    };
+    map.writeFileRecord = [&files](peers::RegisterImage&, std::uint16_t file, std::uint16_t record, const peers::Bytes& data) {
+        files[{file, record}] = data;
+        return true;
+    };
+    sim = std::make_unique<peers::SimulatedRecorder>(map);
+    connect(GetParam());
+
+    const std::uint16_t fileNos[] = {4, 4, 5};
+    const std::uint16_t records[] = {0, 1, 9};
+    ASSERT_EQ(ReadFileRecord(1, fileNos, records, 3, 1000, 3), kMbOk);
+    // Each sub-answer: length 7, reference 6, 6 data bytes.
+    EXPECT_EQ(comm().RxBuffer[2], 3 * 8);
+    EXPECT_EQ(comm().RxBuffer[3], 7);
+    EXPECT_EQ(comm().RxBuffer[4], 6);
+    EXPECT_EQ(comm().RxBuffer[5], 4);
+    EXPECT_EQ(comm().RxBuffer[3 + 16 + 2], 14);
+
+    const std::uint8_t data[] = {1, 2, 3, 4};
+    ASSERT_EQ(WriteFileRecord(1, 7, 2, data, 4, 1000), kMbOk);
+    EXPECT_EQ(files[std::make_pair(7, 2)], hex("01 02 03 04"));
+    const auto log = sim->requests();
+    EXPECT_EQ(bytesOf(log.back().frame),
+              bytesOf(onLink(GetParam(), peers::WithCrc(hex("01 15 0B 06 00 07 00 02 00 02 01 02 03 04")), 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EveryLink, ::testing::Values(Link::Serial, Link::RtuOverTcp, Link::ModbusTcp), paramName);
+
+TEST_F(LinkTest, ModbusTcpRetriesKeepTheTransactionIdAndTheNextTakesTheNextOne)
+{
+    connect(Link::ModbusTcp);
+    comm().ModbusTransactionId = 65534;
+    sim->injectFault({FaultKind::NoReply, 4});
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 300), kMbOk);
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 300), kMbOk);
+    const auto log = sim->requests();
+    ASSERT_EQ(log.size(), 6u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(bytesOf(log[i].frame).left(2).toHex(), "ffff") << i;
+    EXPECT_EQ(bytesOf(log[5].frame).left(2).toHex(), "0000");
+}
+
+TEST_F(LinkTest, UnknownIdSlaveExchangesNothingAndEndsWith15AfterFiveAttempts)
+{
+    connect(Link::Serial);
+    const DeviceRecord none = FindDevice(9);
+    comm().TxLength = 8;
+    EXPECT_EQ(SendFrame(none, 1), kCommOk);
+    EXPECT_EQ(ReceiveFrame(1000, none), kCommOk);
+    EXPECT_EQ(comm().RxLength, 0);
+
+    EXPECT_EQ(ReadHoldingRegisters(9, 0, 1, 1000), kMbNoAnswer);
+    EXPECT_EQ(clock.pauses, (QList<qint64>{1000, 1000, 1000, 1000, 1000}));
+    EXPECT_TRUE(sim->requests().empty());
+}
+
+TEST_F(LinkTest, LinkWithoutPortOrAddressGives68AndSendsNothing)
+{
+    DeviceRecord& d = connect(Link::Serial);
+    d.ComPort = 0;
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbLinkUnusable);
+    d.IfType = kIfModbusTcp;
+    d.IpAddress = QStringLiteral("  ");
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbLinkUnusable);
+    EXPECT_TRUE(statusTexts.isEmpty());
+    EXPECT_TRUE(sim->requests().empty());
+}
+
+TEST_F(LinkTest, AfterCloseCommEveryExchangeReturns68AtOnce)
+{
+    connect(Link::Serial);
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    CloseComm();
+    const qint64 before = clock.monotonicMs();
+    const DeviceRecord d = FindDevice(1);
+    EXPECT_EQ(SendFrame(d, 1), kCommUnusable);
+    EXPECT_EQ(ReceiveFrame(1000, d), kCommUnusable);
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbLinkUnusable);
+    EXPECT_EQ(clock.monotonicMs(), before);
+    EXPECT_EQ(sim->requests().size(), 1u);
+}
+
+TEST_F(LinkTest, ReplyWaitLastsTheWholeTimeOutOnTheMonotonicClock)
+{
+    connect(Link::Serial);
+    const DeviceRecord d = FindDevice(1);
+    // Half a second is waited in full, not rounded down to a whole second.
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    sim->injectFault({FaultKind::NoReply, 1});
+    ASSERT_EQ(SendFrame(d, 1), kCommOk);
+    const qint64 start = clock.monotonicMs();
+    EXPECT_EQ(ReceiveFrame(500, d), kCommNoAnswer);
+    EXPECT_EQ(clock.monotonicMs() - start, 500);
+
+    // A reply 100 ms late is received within a 300 ms time-out.
+    clock.graceMs = 2000;
+    sim->injectFault({FaultKind::LateReply, 1, 0, 100});
+    ASSERT_EQ(SendFrame(d, 1), kCommOk);
+    EXPECT_EQ(ReceiveFrame(300, d), kCommOk);
+    EXPECT_EQ(comm().RxLength, 7);
+}
+
+TEST_F(LinkTest, IdleReplyWaitUsesNoCpu)
+{
+    connect(Link::Serial);
+    platform::setAppClock(nullptr);
+    const DeviceRecord d = FindDevice(1);
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    sim->injectFault({FaultKind::NoReply, 1});
+    ASSERT_EQ(SendFrame(d, 1), kCommOk);
+    timespec a{}, b{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+    EXPECT_EQ(ReceiveFrame(400, d), kCommNoAnswer);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    const double cpuMs = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+    EXPECT_LT(cpuMs, 80.0) << "a 400 ms wait burnt " << cpuMs << " ms of CPU";
+}
+
+TEST_F(LinkTest, SecondExchangeDuringAWaitIsRefusedWithoutTouchingTheFirst)
+{
+    connect(Link::Serial);
+    clock.graceMs = 2000;
+    sim->injectFault({FaultKind::LateReply, 1, 0, 150});
+    ModbusStatus nested = 0;
+    bool ran = false;
+    QTimer::singleShot(20, [&] {
+        nested = WriteSingleRegister(1, 5, 99, 1000);
+        ran = true;
+    });
+    ASSERT_EQ(ReadHoldingRegisters(1, 7, 1, 1000), kMbOk);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(nested, kMbLinkUnusable);
+    EXPECT_EQ(comm().RxBuffer[3], 0x10);
+    EXPECT_EQ(comm().RxBuffer[4], 0x07);
+    EXPECT_EQ(comm().TxBuffer[1], 3);
+    EXPECT_EQ(sim->requests().size(), 1u);
+    EXPECT_EQ(sim->holding(5), 0x1005);
+    // A port scan would take the port away from the exchange: it is refused too.
+    std::vector<std::uint8_t> ports{42};
+    bool scanned = false;
+    QTimer::singleShot(20, [&] {
+        ListComPorts(ports);
+        scanned = true;
+    });
+    sim->injectFault({FaultKind::LateReply, 1, 0, 150});
+    ASSERT_EQ(ReadHoldingRegisters(1, 7, 1, 1000), kMbOk);
+    ASSERT_TRUE(scanned);
+    EXPECT_TRUE(ports.empty());
+}
+
+TEST_F(LinkTest, ReplyBufferIsClearedBeforeEachAttempt)
+{
+    connect(Link::Serial);
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    sim->injectFault({FaultKind::NoReply, -1});
+    clock.graceMs = 50;
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbNoAnswer);
+    EXPECT_EQ(comm().RxLength, 0);
+    EXPECT_EQ(comm().RxBuffer[3], 0);
+    EXPECT_EQ(comm().RxBuffer[4], 0);
+}
+
+TEST_F(LinkTest, TooLongRequestIsRefusedBeforeSending)
+{
+    connect(Link::Serial);
+    std::vector<std::uint8_t> data(200, 0x11);
+    EXPECT_EQ(WriteMultipleRegisters(1, 0, 76, data, 153, 1000), kMbLinkUnusable);
+    EXPECT_EQ(WriteMultipleCoils(1, 0, 1224, data, 153, 1000), kMbLinkUnusable);
+    EXPECT_EQ(WriteFileRecord(1, 1, 0, data, 150, 1000), kMbLinkUnusable);
+    const std::vector<std::uint16_t> many(30, 1);
+    EXPECT_EQ(ReadFileRecord(1, many, many, 1, 1000, 23), kMbLinkUnusable);
+    // Fewer data bytes than the count says.
+    EXPECT_EQ(WriteMultipleRegisters(1, 0, 2, std::span(data).first(2), 4, 1000), kMbLinkUnusable);
+    EXPECT_TRUE(sim->requests().empty());
+    // The largest frames still go.
+    EXPECT_EQ(WriteMultipleRegisters(1, 0, 76, data, 152, 1000), kMbOk);
+    EXPECT_EQ(comm().TxLength, 161);
+}
+
+TEST_F(LinkTest, PortLeftAt9600IsReopenedAt115200)
+{
+    connect(Link::Serial);
+    ASSERT_EQ(OpenComPort(1, 9600), kCommOk);
+    EXPECT_TRUE(SerialControl().settings().startsWith("9600"));
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    EXPECT_EQ(SerialControl().settings(), QStringLiteral("115200, n, 8, 1"));
+}
+
+TEST_F(LinkTest, ListComPortsTakesThePortsThatOpen)
+{
+    std::vector<std::uint8_t> ports{9};
+    EXPECT_EQ(ListComPorts(ports), 0);
+    EXPECT_TRUE(ports.empty());
+    EXPECT_EQ(comm().ComPortCount, 0);
+
+    peers::SimulatedRecorder other(peers::BasicRecorderMap());
+    const std::string a = sim->startSerial();
+    const std::string b = other.startSerial();
+    qputenv("TESSALY_SERIAL_PORTS", QByteArray::fromStdString(a + ",/nonexistent/tty," + b));
+    EXPECT_EQ(ListComPorts(ports), 2);
+    EXPECT_EQ(ports, (std::vector<std::uint8_t>{1, 3}));
+    EXPECT_FALSE(TryOpenComPort(0));
+    EXPECT_FALSE(TryOpenComPort(17));
+}
+
+TEST(SerialPause, IsTheLineTimeRoundedHalfToEven)
+{
+    EXPECT_EQ(SerialPauseMs(8), 1);
+    EXPECT_EQ(SerialPauseMs(30), 3);
+    EXPECT_EQ(SerialPauseMs(0), 0);
+    EXPECT_EQ(SerialPauseMs(161), 12);
+}
