@@ -349,7 +349,26 @@ struct SimulatedRecorder::Impl {
             return;
         switch (fault->kind) {
         case FaultKind::WrongFunction:
-            pdu[0] = static_cast<std::uint8_t>((pdu[0] & 0x7F) == 4 ? 3 : 4);
+            // Another function framed the same way, so that the whole frame is read and its CRC holds.
+            switch (pdu[0]) {
+            case 3:
+            case 21:
+                pdu[0] = 20;
+                break;
+            case 20:
+                pdu[0] = 3;
+                break;
+            case 6:
+            case 15:
+                pdu[0] = 16;
+                break;
+            case 16:
+                pdu[0] = 6;
+                break;
+            default:
+                pdu[0] = static_cast<std::uint8_t>(pdu[0] == 4 ? 3 : 4);
+                break;
+            }
             break;
         case FaultKind::Exception:
             pdu = exceptionPdu(requestFunction, fault->exceptionCode);

@@ -50,7 +50,7 @@ enum class FaultKind {
     LateReply,          // the reply comes delayMs after the request
     BadCrc,             // the reply's CRC is wrong (RTU links)
     WrongSlave,         // the reply carries another slave address (unit identifier on MODBUS TCP)
-    WrongFunction,      // the reply carries another function code
+    WrongFunction,      // the reply carries another function code (framed like the right one)
     WrongLength,        // the reply carries two data bytes more than asked, consistently framed
     Exception,          // an exception reply with exceptionCode
     ShortFrame,         // only the first part of the reply comes
