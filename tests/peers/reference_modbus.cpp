@@ -6,7 +6,10 @@
 #include <modbus/modbus.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
@@ -22,6 +25,55 @@ struct ReferenceModbusServer::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<int> served{0};
     std::thread thread;
+    // The serial line: the client's pseudo-terminal and the server's, bridged by a thread.
+    int clientMaster = -1, clientSlave = -1, serverMaster = -1, serverSlave = -1;
+    std::thread bridge;
+
+    static void openRaw(int& master, int& slave, std::string& path)
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
+        termios t{};
+        ::tcgetattr(slave, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave, TCSANOW, &t);
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+        path = name;
+    }
+
+    void runBridge()
+    {
+        while (!stopping) {
+            pollfd p[2] = {{clientMaster, POLLIN, 0}, {serverMaster, POLLIN, 0}};
+            if (::poll(p, 2, 50) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & POLLIN))
+                    continue;
+                std::uint8_t buf[512];
+                const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+                if (n > 0) {
+                    [[maybe_unused]] const auto w = ::write(i == 0 ? serverMaster : clientMaster, buf, static_cast<std::size_t>(n));
+                }
+            }
+        }
+    }
+
+    void runRtu()
+    {
+        std::uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+        modbus_set_indication_timeout(ctx, 0, 50000);
+        while (!stopping) {
+            const int rc = modbus_receive(ctx, query);
+            if (rc > 0) {
+                std::lock_guard lock(mutex);
+                modbus_reply(ctx, query, rc, mapping);
+                ++served;
+            }
+        }
+    }
 
     void run()
     {
@@ -82,15 +134,36 @@ std::uint16_t ReferenceModbusServer::start()
     return ntohs(a.sin_port);
 }
 
+std::string ReferenceModbusServer::startRtu()
+{
+    std::string clientPath, serverPath;
+    Impl::openRaw(d->clientMaster, d->clientSlave, clientPath);
+    Impl::openRaw(d->serverMaster, d->serverSlave, serverPath);
+    d->ctx = modbus_new_rtu(serverPath.c_str(), 115200, 'N', 8, 1);
+    if (!d->ctx || modbus_set_slave(d->ctx, 1) != 0 || modbus_connect(d->ctx) != 0)
+        throw std::runtime_error("libmodbus RTU server on " + serverPath);
+    d->bridge = std::thread([this] { d->runBridge(); });
+    d->thread = std::thread([this] { d->runRtu(); });
+    return clientPath;
+}
+
 void ReferenceModbusServer::stop()
 {
     d->stopping = true;
     if (d->thread.joinable())
         d->thread.join();
+    if (d->bridge.joinable())
+        d->bridge.join();
+    for (int* fd : {&d->clientMaster, &d->clientSlave, &d->serverMaster, &d->serverSlave}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
     if (d->listenFd >= 0)
         ::close(d->listenFd);
     d->listenFd = -1;
     if (d->ctx) {
+        modbus_close(d->ctx);
         modbus_free(d->ctx);
         d->ctx = nullptr;
     }

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
-// libmodbus as an independent MODBUS implementation: a MODBUS TCP server on
-// 127.0.0.1 serving its own register and coil tables on a thread of its own.
+// libmodbus as an independent MODBUS implementation: a server serving its own
+// register and coil tables on a thread of its own, over MODBUS TCP on
+// 127.0.0.1 or over RTU on a serial line made of two bridged pseudo-terminals.
 namespace tessaly::peers {
 
 class ReferenceModbusServer {
@@ -15,6 +17,8 @@ public:
 
     // Listens on 127.0.0.1 and returns the port.
     std::uint16_t start();
+    // Serves slave address 1 on RTU at 115200 baud; returns the serial path for the client.
+    std::string startRtu();
     void stop();
 
     std::uint16_t holding(int reg) const;
