@@ -46,6 +46,11 @@ std::vector<FailureCase> failureCases()
     return cases;
 }
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << linkName(c.link) << " " << c.name;
+}
+
 class InjectedFailure : public LinkTest, public ::testing::WithParamInterface<FailureCase> {};
 
 } // namespace

@@ -55,3 +55,10 @@ protected:
 const char* linkName(peers::Link link);
 
 } // namespace tessaly::testing
+
+namespace tessaly::peers {
+inline void PrintTo(Link link, std::ostream* os)
+{
+    *os << testing::linkName(link);
+}
+} // namespace tessaly::peers

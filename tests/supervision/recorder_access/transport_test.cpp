@@ -180,6 +180,29 @@ TEST_F(LinkTest, AfterCloseCommEveryExchangeReturns68AtOnce)
     EXPECT_EQ(sim->requests().size(), 1u);
 }
 
+TEST_F(LinkTest, ClosingDuringAReplyWaitEndsTheExchangeWith68)
+{
+    connect(Link::Serial);
+    clock.graceMs = 5000;
+    sim->injectFault({FaultKind::NoReply, -1});
+    QTimer::singleShot(30, [] { CloseComm(); });
+    const qint64 start = clock.monotonicMs();
+    // The wait ends at once, the attempt fails and pauses, the next send sees the flag.
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 3000), kMbLinkUnusable);
+    EXPECT_EQ(sim->requests().size(), 1u);
+    EXPECT_EQ(clock.monotonicMs() - start, 5 + 1 + 1000);
+}
+
+TEST_F(LinkTest, RefusedConnectionGives68WithoutWaitingFiveSeconds)
+{
+    connect(Link::ModbusTcp);
+    sim->stop();
+    clock.graceMs = 5000;
+    const qint64 start = clock.monotonicMs();
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbLinkUnusable);
+    EXPECT_LT(clock.monotonicMs() - start, 5000);
+}
+
 TEST_F(LinkTest, ReplyWaitLastsTheWholeTimeOutOnTheMonotonicClock)
 {
     connect(Link::Serial);
