@@ -2,6 +2,7 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
+#include "core/Operation_Gate.h"
 #include "platform/clock.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 
@@ -171,6 +172,8 @@ ModbusStatus ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave)
         || ((link.IfType == kIfRtuOverTcp || link.IfType == kIfModbusTcp) && link.IpAddress.trimmed().isEmpty()))
         return kMbLinkUnusable;
 
+    // Work handed in during the exchange (a hand-over) waits for its end.
+    OperationScope busy;
     auto& c = comm();
     for (int attempt = 1; attempt <= kModbusAttempts && result != kMbOk && result != 2; ++attempt) {
         SetStatusText(2, QStringLiteral("Comm"));
