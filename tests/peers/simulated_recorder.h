@@ -14,7 +14,9 @@
 // injectable, and every request received is logged.
 //
 // A recorder model is a RegisterMap: initial holding registers plus hooks for
-// the registers and file records that behave rather than store.
+// the registers and file records that behave rather than store. On the RTU
+// links only frames for its slave address (or 0, not answered) are carried
+// out; on MODBUS TCP any unit identifier is, and echoed.
 namespace tessaly::peers {
 
 using Bytes = std::vector<std::uint8_t>;
