@@ -333,3 +333,23 @@ TEST(SerialPause, IsTheLineTimeRoundedHalfToEven)
     EXPECT_EQ(SerialPauseMs(0), 0);
     EXPECT_EQ(SerialPauseMs(161), 12);
 }
+
+TEST_F(LinkTest, ReplyOf160BytesOrMoreOnTheLinkIsRefused)
+{
+    struct Case {
+        Link link;
+        std::uint16_t registers;
+        ModbusStatus expected;
+    };
+    // 77 registers make 159 bytes of RTU; 75 registers 159 bytes of MODBUS TCP.
+    const Case cases[] = {
+        {Link::Serial, 77, kMbOk}, {Link::Serial, 78, kMbNoAnswer}, {Link::ModbusTcp, 75, kMbOk}, {Link::ModbusTcp, 76, kMbNoAnswer}};
+    for (const Case& c : cases) {
+        sim = std::make_unique<peers::SimulatedRecorder>(peers::BasicRecorderMap());
+        ResetTcpSocket();
+        CloseAllComPorts();
+        connect(c.link);
+        EXPECT_EQ(ReadHoldingRegisters(1, 0, c.registers, 1000), c.expected) << linkName(c.link) << " " << c.registers;
+        EXPECT_EQ(sim->requests().size(), c.expected == kMbOk ? 1u : 5u);
+    }
+}
