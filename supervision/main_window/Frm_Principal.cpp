@@ -2,6 +2,7 @@
 
 #include "core/Global_Conf_Ini.h"
 #include "core/IDevices_Models.h"
+#include "recorder_access/A_ETAGE_COMM.h"
 
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
@@ -19,6 +20,7 @@
 #include "main_window/Frm_Velka.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -36,6 +38,12 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     Mnu_Propos = tools->addAction(QStringLiteral("A propos"));
     connect(Mnu_Propos, &QAction::triggered, this, &Frm_Principal::ShowAbout);
     statusBar()->showMessage(QString());
+    m_commPanel = new QLabel(this);
+    statusBar()->addPermanentWidget(m_commPanel);
+    SetStatusLine([panel = QPointer<QLabel>(m_commPanel)](int index, const QString& text) {
+        if (index == 2 && panel)
+            panel->setText(text);
+    });
     Tmr_EndApplication.setInterval(100);
     connect(&Tmr_EndApplication, &QTimer::timeout, this, &Frm_Principal::OnEndApplicationTick);
     SetExpertMenuHandler([this](bool on) {
@@ -46,6 +54,7 @@ Frm_Principal::Frm_Principal(QWidget* parent)
 
 Frm_Principal::~Frm_Principal()
 {
+    SetStatusLine({});
     SetExpertMenuHandler({});
     RemoveCopyDataHook(*this);
 }
@@ -171,6 +180,7 @@ void Frm_Principal::ShutdownApplication()
 {
     CloseAllAlarmPopups();
     WriteConfIni();
+    CloseAllComPorts();
     UnloadAbout();
     if (m_wait)
         m_wait->close();

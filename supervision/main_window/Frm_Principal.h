@@ -7,6 +7,7 @@
 #include "main_window/Frm_Velka.h"
 
 class QAction;
+class QLabel;
 
 namespace tessaly {
 
@@ -48,8 +49,6 @@ protected:
 private:
     // Hook points of subsystems that later parts of the program fill in; each
     // does nothing yet.
-    void InitComm() {}
-    void CloseComm() {}
     void ProbeDevices() {}
     void InitGraph() {}
 
@@ -62,6 +61,8 @@ private:
     QPointer<Frm_Patientez> m_wait;
     QPointer<Frm_Closing_App> m_closing;
     QTimer Tmr_EndApplication;
+    // Panel 2 of the status line: the exchange state ("Comm", "Wait", "Ready").
+    QLabel* m_commPanel = nullptr;
 };
 
 } // namespace tessaly
