@@ -1,0 +1,944 @@
+// XLSX books: written with libxlsxwriter in constant-memory mode (rows arrive in
+// order and are flushed as they come), read by streaming the sheet XML out of the
+// zip one row at a time (minizip + pugixml), so memory does not grow with the sheet.
+#include "platform/book.h"
+#include "platform/book_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+#include <pugixml.hpp>
+#include <unzip.h>
+#include <xlsxwriter.h>
+
+namespace tabulon::platform {
+
+namespace {
+
+using detail::fromUtf8;
+using detail::toUtf8;
+
+class XlsxBook;
+
+class XlsxFont final : public Font {
+public:
+    void setColor(int paletteIndex) override { color = paletteIndex; }
+    void setBold(bool b) override { bold = b; }
+    int color = -1;
+    bool bold = false;
+};
+
+class XlsxFormat final : public Format {
+public:
+    void setFont(Font* f) override { font = dynamic_cast<XlsxFont*>(f); }
+    void setNumFormat(int builtIn) override { numFormat = builtIn; }
+    void setAlignH(AlignH a) override { align = a; }
+
+    XlsxFont* font = nullptr;
+    int numFormat = 0;
+    AlignH align = AlignH::General;
+    lxw_format* made = nullptr; // the library's format, made at first use
+};
+
+// ---------------------------------------------------------------- reading
+
+struct XCell {
+    int col = 0;
+    CellType type = CellType::Empty;
+    bool formula = false;
+    double number = 0;
+    std::wstring text;
+};
+
+struct XRow {
+    int row = -1;
+    std::vector<XCell> cells; // ascending columns
+};
+
+std::string_view localName(const char* name)
+{
+    std::string_view n(name);
+    const size_t colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+pugi::xml_node childByLocal(pugi::xml_node node, std::string_view name)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && localName(c.name()) == name)
+            return c;
+    }
+    return {};
+}
+
+// Text of every <t> under the node, leaving out phonetic runs.
+void collectText(pugi::xml_node node, std::string& out)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        const std::string_view n = localName(c.name());
+        if (n == "t")
+            out += c.text().get();
+        else if (n == "r")
+            collectText(c, out);
+    }
+}
+
+// "B12" -> column 1, row 11.
+bool parseCellRef(const char* ref, int* row, int* col)
+{
+    int c = 0;
+    const char* p = ref;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
+        c = c * 26 + ((*p | 0x20) - 'a' + 1);
+        if (c > 1 << 20)
+            return false;
+        ++p;
+    }
+    if (c == 0)
+        return false;
+    *col = c - 1;
+    if (row) {
+        long r = 0;
+        if (*p < '0' || *p > '9')
+            return false;
+        while (*p >= '0' && *p <= '9') {
+            r = r * 10 + (*p - '0');
+            if (r > INT_MAX / 2)
+                return false;
+            ++p;
+        }
+        if (r == 0)
+            return false;
+        *row = static_cast<int>(r - 1);
+    }
+    return true;
+}
+
+double parseNumber(const char* text)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+// Pulls one named element after the other out of a zip entry without holding the
+// whole entry: the bytes are read in blocks and each element is parsed on its own.
+class ElementStream {
+public:
+    ElementStream(unzFile zip, std::string entry, std::string element)
+        : zip_(zip), entry_(std::move(entry)), element_(std::move(element))
+    {
+    }
+    ~ElementStream() { close(); }
+
+    bool open()
+    {
+        close();
+        buffer_.clear();
+        start_ = 0;
+        eof_ = false;
+        if (unzLocateFile(zip_, entry_.c_str(), 1) != UNZ_OK)
+            return false;
+        if (unzOpenCurrentFile(zip_) != UNZ_OK)
+            return false;
+        open_ = true;
+        return true;
+    }
+
+    void close()
+    {
+        if (open_) {
+            unzCloseCurrentFile(zip_);
+            open_ = false;
+        }
+    }
+
+    // Next element as its own XML text; false at the end; error() tells damage.
+    bool next(std::string_view* xml)
+    {
+        for (;;) {
+            const size_t begin = findStart(start_);
+            if (begin != std::string::npos) {
+                const size_t end = findEnd(begin);
+                if (end != std::string::npos) {
+                    *xml = std::string_view(buffer_).substr(begin, end - begin);
+                    start_ = end;
+                    return true;
+                }
+                compact(begin);
+            } else {
+                // Keep a tail that may hold the start of a tag.
+                compact(std::max(start_, buffer_.size() > 64 ? buffer_.size() - 64 : size_t{0}));
+            }
+            if (eof_)
+                return false;
+            if (!fill())
+                return false;
+        }
+    }
+
+    bool damaged() const { return damaged_; }
+
+private:
+    void compact(size_t from)
+    {
+        if (from > 0) {
+            buffer_.erase(0, from);
+        }
+        start_ = 0;
+    }
+
+    bool fill()
+    {
+        if (buffer_.size() > kMaxElement) {
+            damaged_ = true; // one element larger than any sane row
+            return false;
+        }
+        char block[1 << 16];
+        const int n = unzReadCurrentFile(zip_, block, sizeof block);
+        if (n < 0) {
+            damaged_ = true;
+            return false;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return true;
+        }
+        buffer_.append(block, static_cast<size_t>(n));
+        return true;
+    }
+
+    bool isNameEnd(char c) const { return c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // Position of "<name" or "<prefix:name" at or after pos.
+    size_t findStart(size_t pos) const
+    {
+        for (;;) {
+            pos = buffer_.find('<', pos);
+            if (pos == std::string::npos)
+                return pos;
+            size_t p = pos + 1;
+            size_t q = p;
+            while (q < buffer_.size() && !isNameEnd(buffer_[q]))
+                ++q;
+            if (q >= buffer_.size())
+                return std::string::npos; // tag name not complete yet
+            std::string_view name(buffer_.data() + p, q - p);
+            const size_t colon = name.find(':');
+            if (colon != std::string_view::npos)
+                name = name.substr(colon + 1);
+            if (name == element_)
+                return pos;
+            pos = q;
+        }
+    }
+
+    // Position after the element that starts at begin, or npos when incomplete.
+    size_t findEnd(size_t begin) const
+    {
+        const size_t close = buffer_.find('>', begin);
+        if (close == std::string::npos)
+            return close;
+        if (buffer_[close - 1] == '/')
+            return close + 1;
+        size_t pos = close;
+        for (;;) {
+            pos = buffer_.find("</", pos);
+            if (pos == std::string::npos)
+                return pos;
+            size_t q = pos + 2;
+            while (q < buffer_.size() && !isNameEnd(buffer_[q]))
+                ++q;
+            if (q >= buffer_.size())
+                return std::string::npos;
+            std::string_view name(buffer_.data() + pos + 2, q - pos - 2);
+            const size_t colon = name.find(':');
+            if (colon != std::string_view::npos)
+                name = name.substr(colon + 1);
+            if (name == element_) {
+                const size_t gt = buffer_.find('>', q);
+                return gt == std::string::npos ? gt : gt + 1;
+            }
+            pos = q;
+        }
+    }
+
+    static constexpr size_t kMaxElement = 256u << 20;
+
+    unzFile zip_;
+    std::string entry_;
+    std::string element_;
+    std::string buffer_;
+    size_t start_ = 0;
+    bool open_ = false;
+    bool eof_ = false;
+    bool damaged_ = false;
+};
+
+class XlsxSheet final : public Sheet {
+public:
+    XlsxSheet(XlsxBook* book, std::wstring name) : book_(book), name_(std::move(name)) {}
+    ~XlsxSheet() override;
+
+    // Writing.
+    lxw_worksheet* ws = nullptr;
+    // Reading.
+    std::string entry;
+    int rangeFirstRow = 0, rangeLastRow = 0, rangeFirstCol = 0, rangeLastCol = 0;
+
+    const std::wstring& name() const { return name_; }
+
+    CellType cellType(int row, int col) override
+    {
+        const XCell* c = cell(row, col);
+        return c ? c->type : CellType::Empty;
+    }
+    bool isFormula(int row, int col) override
+    {
+        const XCell* c = cell(row, col);
+        return c && c->formula;
+    }
+    std::wstring readStr(int row, int col) override
+    {
+        const XCell* c = cell(row, col);
+        return c && c->type == CellType::String ? c->text : std::wstring();
+    }
+    double readNum(int row, int col) override
+    {
+        const XCell* c = cell(row, col);
+        return c && (c->type == CellType::Number || c->type == CellType::Boolean) ? c->number : 0.0;
+    }
+    int firstRow() override { return rangeFirstRow; }
+    int lastRow() override { return rangeLastRow; }
+    int firstCol() override { return rangeFirstCol; }
+    int lastCol() override { return rangeLastCol; }
+
+    bool writeStr(int row, int col, std::wstring_view text, Format* format) override;
+    bool writeNum(int row, int col, double value, Format* format) override;
+
+    // Reading: one pass over the sheet for its used range; false when damaged.
+    bool scanRange();
+    void dropStream() { stream_.reset(); }
+
+private:
+    const XCell* cell(int row, int col);
+    bool readNextRow(XRow* row);
+    bool restart();
+
+    XlsxBook* book_;
+    std::wstring name_;
+    std::unique_ptr<ElementStream> stream_;
+    XRow pending_;
+    bool havePending_ = false;
+    bool atEnd_ = false;
+    int lastConsumed_ = -1;
+    int previousRowNumber_ = -1;
+    pugi::xml_document doc_;
+};
+
+class XlsxBook final : public Book {
+public:
+    ~XlsxBook() override { release(); }
+
+    bool load(const std::filesystem::path& path) override;
+    bool save(const std::filesystem::path& path) override;
+    Sheet* addSheet(std::wstring_view name) override;
+    Sheet* getSheet(int index) override
+    {
+        return index >= 0 && index < static_cast<int>(sheets_.size()) ? sheets_[index].get() : nullptr;
+    }
+    int sheetCount() override { return static_cast<int>(sheets_.size()); }
+    Format* addFormat() override
+    {
+        if (loaded_) {
+            error_ = "the book was loaded from a file and is read-only";
+            return nullptr;
+        }
+        formats_.push_back(std::make_unique<XlsxFormat>());
+        return formats_.back().get();
+    }
+    Font* addFont() override
+    {
+        if (loaded_) {
+            error_ = "the book was loaded from a file and is read-only";
+            return nullptr;
+        }
+        fonts_.push_back(std::make_unique<XlsxFont>());
+        return fonts_.back().get();
+    }
+    double datePack(int y, int mo, int d, int h, int mi, int s, int ms) override
+    {
+        const double v = DatePack(y, mo, d, h, mi, s, ms);
+        return date1904_ && !(y == 0 && mo == 0 && d == 0) ? v - 1462 : v;
+    }
+    bool dateUnpack(double v, int* y, int* mo, int* d, int* h, int* mi, int* s, int* ms) override
+    {
+        return DateUnpack(date1904_ && v >= 1 ? v + 1462 : v, y, mo, d, h, mi, s, ms);
+    }
+    std::string errorMessage() override { return error_.empty() ? "ok" : error_; }
+    void release() override;
+
+    // Shared with the sheets.
+    unzFile zip() const { return zip_; }
+    const std::wstring* sharedString(size_t index) const
+    {
+        return index < sst_.size() ? &sst_[index] : nullptr;
+    }
+    void setError(std::string e) { error_ = std::move(e); }
+    // Only one entry of the zip can be open at a time.
+    void takeZip(XlsxSheet* reader)
+    {
+        if (zipOwner_ && zipOwner_ != reader)
+            zipOwner_->dropStream();
+        zipOwner_ = reader;
+    }
+    void forgetReader(XlsxSheet* reader)
+    {
+        if (zipOwner_ == reader)
+            zipOwner_ = nullptr;
+    }
+    lxw_format* libraryFormat(Format* format);
+    bool finished() const { return finished_; }
+
+private:
+    bool ensureWorkbook();
+    bool readWholeEntry(const std::string& entry, std::string* out);
+    bool loadSharedStrings(const std::string& entry);
+
+    std::vector<std::unique_ptr<XlsxSheet>> sheets_;
+    std::vector<std::unique_ptr<XlsxFormat>> formats_;
+    std::vector<std::unique_ptr<XlsxFont>> fonts_;
+    std::string error_;
+    // Writing.
+    lxw_workbook* wb_ = nullptr;
+    std::filesystem::path tempOut_;
+    bool finished_ = false;
+    // Reading.
+    bool loaded_ = false;
+    unzFile zip_ = nullptr;
+    XlsxSheet* zipOwner_ = nullptr;
+    std::vector<std::wstring> sst_;
+    bool date1904_ = false;
+};
+
+XlsxSheet::~XlsxSheet()
+{
+    stream_.reset();
+    book_->forgetReader(this);
+}
+
+bool XlsxSheet::restart()
+{
+    book_->takeZip(this);
+    stream_ = std::make_unique<ElementStream>(book_->zip(), entry, "row");
+    havePending_ = false;
+    atEnd_ = false;
+    lastConsumed_ = -1;
+    previousRowNumber_ = -1;
+    return stream_->open();
+}
+
+bool XlsxSheet::readNextRow(XRow* row)
+{
+    std::string_view xml;
+    if (!stream_ || !stream_->next(&xml))
+        return false;
+    const pugi::xml_parse_result parsed =
+        doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        book_->setError("damaged sheet XML in " + entry + ": " + parsed.description());
+        return false;
+    }
+    const pugi::xml_node r = doc_.first_child();
+    const char* rAttr = r.attribute("r").value();
+    int number = previousRowNumber_ + 1;
+    if (*rAttr) {
+        char* end = nullptr;
+        const long v = std::strtol(rAttr, &end, 10);
+        if (v < 1 || v > INT_MAX / 2)
+            return false;
+        number = static_cast<int>(v - 1);
+    }
+    previousRowNumber_ = number;
+    row->row = number;
+    row->cells.clear();
+    int col = -1;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || localName(c.name()) != "c")
+            continue;
+        const char* ref = c.attribute("r").value();
+        int cc = col + 1;
+        if (*ref && !parseCellRef(ref, nullptr, &cc))
+            continue;
+        col = cc;
+        XCell cell;
+        cell.col = cc;
+        const std::string_view t = c.attribute("t").value();
+        const pugi::xml_node v = childByLocal(c, "v");
+        cell.formula = static_cast<bool>(childByLocal(c, "f"));
+        if (t == "s") {
+            cell.type = CellType::String;
+            const long idx = std::strtol(v.text().get(), nullptr, 10);
+            const std::wstring* s = idx >= 0 ? book_->sharedString(static_cast<size_t>(idx)) : nullptr;
+            if (s)
+                cell.text = *s;
+        } else if (t == "inlineStr") {
+            cell.type = CellType::String;
+            std::string text;
+            collectText(childByLocal(c, "is"), text);
+            cell.text = fromUtf8(text);
+        } else if (t == "str") {
+            cell.type = CellType::String;
+            cell.text = fromUtf8(v.text().get());
+        } else if (t == "b") {
+            cell.type = CellType::Boolean;
+            cell.number = parseNumber(v.text().get());
+        } else if (t == "e") {
+            cell.type = CellType::Error;
+        } else if (t == "d") {
+            // ISO 8601 date text.
+            int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+            double s = 0;
+            const char* text = v.text().get();
+            if (std::sscanf(text, "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &s) >= 3
+                || std::sscanf(text, "%d:%d:%lf", &h, &mi, &s) == 3) {
+                cell.type = CellType::Number;
+                const double whole = std::floor(s);
+                cell.number = DatePack(y, mo, d, h, mi, static_cast<int>(whole),
+                                       static_cast<int>(std::lround((s - whole) * 1000)));
+            } else {
+                cell.type = CellType::String;
+                cell.text = fromUtf8(text);
+            }
+        } else if (v) {
+            cell.type = CellType::Number;
+            cell.number = parseNumber(v.text().get());
+        } else {
+            cell.type = CellType::Blank;
+        }
+        row->cells.push_back(std::move(cell));
+    }
+    std::sort(row->cells.begin(), row->cells.end(),
+              [](const XCell& a, const XCell& b) { return a.col < b.col; });
+    return true;
+}
+
+bool XlsxSheet::scanRange()
+{
+    if (!restart()) {
+        book_->setError("missing sheet " + entry);
+        return false;
+    }
+    int fr = INT_MAX, lr = -1, fc = INT_MAX, lc = -1;
+    XRow row;
+    while (readNextRow(&row)) {
+        if (row.cells.empty())
+            continue;
+        fr = std::min(fr, row.row);
+        lr = std::max(lr, row.row);
+        fc = std::min(fc, row.cells.front().col);
+        lc = std::max(lc, row.cells.back().col);
+    }
+    const bool damaged = stream_->damaged() || book_->errorMessage() != "ok";
+    stream_.reset();
+    if (damaged) {
+        if (book_->errorMessage() == "ok")
+            book_->setError("damaged sheet " + entry);
+        return false;
+    }
+    if (lr >= 0) {
+        rangeFirstRow = fr;
+        rangeLastRow = lr + 1;
+        rangeFirstCol = fc;
+        rangeLastCol = lc + 1;
+    }
+    return true;
+}
+
+const XCell* XlsxSheet::cell(int row, int col)
+{
+    if (entry.empty() || row < 0 || col < 0)
+        return nullptr;
+    const bool inWindow = stream_ && row > lastConsumed_ && (atEnd_ || (havePending_ && row <= pending_.row));
+    if (!inWindow) {
+        if (!stream_ || row <= lastConsumed_ || (havePending_ && row < pending_.row)) {
+            if (!restart())
+                return nullptr;
+        }
+        while (!atEnd_ && (!havePending_ || pending_.row < row)) {
+            if (havePending_)
+                lastConsumed_ = pending_.row;
+            if (!readNextRow(&pending_)) {
+                havePending_ = false;
+                atEnd_ = true;
+                break;
+            }
+            havePending_ = true;
+        }
+    }
+    if (!havePending_ || pending_.row != row)
+        return nullptr;
+    const auto it = std::lower_bound(pending_.cells.begin(), pending_.cells.end(), col,
+                                     [](const XCell& c, int v) { return c.col < v; });
+    return it != pending_.cells.end() && it->col == col ? &*it : nullptr;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool XlsxSheet::writeStr(int row, int col, std::wstring_view text, Format* format)
+{
+    if (!ws || book_->finished() || row < 0 || col < 0)
+        return false;
+    std::wstring clean(text);
+    for (auto& c : clean) {
+        // XML 1.0 cannot carry most control characters.
+        if (c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r')
+            c = 0xFFFD;
+    }
+    if (clean.size() > 32767)
+        clean.resize(32767);
+    const std::string utf8 = toUtf8(clean);
+    lxw_format* f = book_->libraryFormat(format);
+    lxw_error e;
+    if (utf8.empty())
+        e = worksheet_write_blank(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), f);
+    else
+        e = worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                   utf8.c_str(), f);
+    return e == LXW_NO_ERROR;
+}
+
+bool XlsxSheet::writeNum(int row, int col, double value, Format* format)
+{
+    if (!ws || book_->finished() || row < 0 || col < 0)
+        return false;
+    return worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                  value, book_->libraryFormat(format))
+           == LXW_NO_ERROR;
+}
+
+lxw_format* XlsxBook::libraryFormat(Format* format)
+{
+    auto* f = dynamic_cast<XlsxFormat*>(format);
+    if (!f || !wb_)
+        return nullptr;
+    if (!f->made) {
+        lxw_format* m = workbook_add_format(wb_);
+        if (!m)
+            return nullptr;
+        if (f->numFormat > 0)
+            format_set_num_format_index(m, static_cast<uint8_t>(f->numFormat));
+        switch (f->align) {
+        case AlignH::Left: format_set_align(m, LXW_ALIGN_LEFT); break;
+        case AlignH::Center: format_set_align(m, LXW_ALIGN_CENTER); break;
+        case AlignH::Right: format_set_align(m, LXW_ALIGN_RIGHT); break;
+        case AlignH::General: break;
+        }
+        if (f->font) {
+            if (f->font->bold)
+                format_set_bold(m);
+            if (f->font->color >= 0)
+                format_set_font_color(m, detail::paletteRgb(f->font->color));
+        }
+        f->made = m;
+    }
+    return f->made;
+}
+
+bool XlsxBook::ensureWorkbook()
+{
+    if (wb_)
+        return true;
+    if (finished_) {
+        error_ = "the book was already saved";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        dir = "/tmp";
+    std::string pattern = (dir / "tabulon-book-XXXXXX.xlsx").string();
+    const int fd = ::mkstemps(pattern.data(), 5);
+    if (fd < 0) {
+        error_ = "cannot create a temporary file: " + std::string(std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    tempOut_ = pattern;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = nullptr;
+    options.use_zip64 = LXW_TRUE;
+    wb_ = workbook_new_opt(pattern.c_str(), &options);
+    if (!wb_) {
+        error_ = "cannot create the workbook";
+        std::filesystem::remove(tempOut_, ec);
+        tempOut_.clear();
+        return false;
+    }
+    return true;
+}
+
+Sheet* XlsxBook::addSheet(std::wstring_view name)
+{
+    if (loaded_) {
+        error_ = "the book was loaded from a file and is read-only";
+        return nullptr;
+    }
+    if (!ensureWorkbook())
+        return nullptr;
+    std::wstring valid = ValidSheetName(name);
+    for (int n = 2; std::any_of(sheets_.begin(), sheets_.end(),
+                                [&](const auto& s) { return detail::sameSheetName(s->name(), valid); });
+         ++n) {
+        valid = ValidSheetName(name, L"~" + std::to_wstring(n));
+    }
+    const std::string utf8 = toUtf8(valid);
+    lxw_worksheet* ws = workbook_add_worksheet(wb_, utf8.c_str());
+    if (!ws) {
+        error_ = "cannot add the sheet " + utf8;
+        return nullptr;
+    }
+    auto sheet = std::make_unique<XlsxSheet>(this, valid);
+    sheet->ws = ws;
+    sheets_.push_back(std::move(sheet));
+    return sheets_.back().get();
+}
+
+bool XlsxBook::save(const std::filesystem::path& path)
+{
+    if (loaded_) {
+        error_ = "the book was loaded from a file and is read-only";
+        return false;
+    }
+    if (finished_) {
+        error_ = "the book was already saved";
+        return false;
+    }
+    if (!wb_ || sheets_.empty()) {
+        error_ = "the book has no sheet";
+        return false;
+    }
+    const lxw_error e = workbook_close(wb_);
+    wb_ = nullptr;
+    finished_ = true;
+    for (auto& s : sheets_)
+        s->ws = nullptr;
+    std::error_code ec;
+    if (e != LXW_NO_ERROR) {
+        error_ = std::string("cannot write the workbook: ") + lxw_strerror(e);
+        std::filesystem::remove(tempOut_, ec);
+        tempOut_.clear();
+        return false;
+    }
+    // Same file system: one rename; else a copy beside the target and a rename.
+    if (::rename(tempOut_.c_str(), path.c_str()) == 0) {
+        tempOut_.clear();
+        return true;
+    }
+    if (errno != EXDEV) {
+        error_ = "cannot replace " + path.string() + ": " + std::strerror(errno);
+        std::filesystem::remove(tempOut_, ec);
+        tempOut_.clear();
+        return false;
+    }
+    std::string err;
+    const bool moved = detail::moveFileOnto(tempOut_, path, &err);
+    std::filesystem::remove(tempOut_, ec);
+    tempOut_.clear();
+    if (!moved)
+        error_ = err;
+    return moved;
+}
+
+void XlsxBook::release()
+{
+    sheets_.clear();
+    formats_.clear();
+    fonts_.clear();
+    if (wb_) {
+        lxw_workbook_free(wb_);
+        wb_ = nullptr;
+    }
+    std::error_code ec;
+    if (!tempOut_.empty()) {
+        std::filesystem::remove(tempOut_, ec);
+        tempOut_.clear();
+    }
+    if (zip_) {
+        unzClose(zip_);
+        zip_ = nullptr;
+    }
+    zipOwner_ = nullptr;
+    sst_.clear();
+    loaded_ = false;
+    finished_ = false;
+    date1904_ = false;
+}
+
+bool XlsxBook::readWholeEntry(const std::string& entry, std::string* out)
+{
+    out->clear();
+    if (unzLocateFile(zip_, entry.c_str(), 1) != UNZ_OK)
+        return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    if (info.uncompressed_size > (64u << 20))
+        return false; // the book's own index parts are small
+    if (unzOpenCurrentFile(zip_) != UNZ_OK)
+        return false;
+    out->resize(static_cast<size_t>(info.uncompressed_size));
+    int n = out->empty() ? 0 : unzReadCurrentFile(zip_, out->data(), static_cast<unsigned>(out->size()));
+    const bool good = unzCloseCurrentFile(zip_) == UNZ_OK && n == static_cast<int>(out->size());
+    return good;
+}
+
+bool XlsxBook::loadSharedStrings(const std::string& entry)
+{
+    ElementStream stream(zip_, entry, "si");
+    if (!stream.open())
+        return true; // a book without text cells has no shared strings
+    pugi::xml_document doc;
+    std::string_view xml;
+    std::string text;
+    while (stream.next(&xml)) {
+        if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) {
+            error_ = "damaged shared strings";
+            return false;
+        }
+        text.clear();
+        collectText(doc.first_child(), text);
+        sst_.push_back(fromUtf8(text));
+    }
+    if (stream.damaged()) {
+        error_ = "damaged shared strings";
+        return false;
+    }
+    return true;
+}
+
+std::string resolveTarget(const std::string& target)
+{
+    std::string path = target;
+    if (!path.empty() && path.front() == '/')
+        path.erase(0, 1);
+    else
+        path = "xl/" + path;
+    // Fold "dir/../".
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        const size_t slash = path.find('/', pos);
+        const std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        if (slash == std::string::npos)
+            break;
+        pos = slash + 1;
+    }
+    std::string out;
+    for (const auto& p : parts)
+        out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+bool XlsxBook::load(const std::filesystem::path& path)
+{
+    release();
+    error_.clear();
+    zip_ = unzOpen64(path.c_str());
+    if (!zip_) {
+        error_ = "cannot open " + path.string() + " as an XLSX book";
+        return false;
+    }
+    loaded_ = true;
+    auto fail = [&](const std::string& why) {
+        error_ = why;
+        release();
+        loaded_ = false;
+        return false;
+    };
+    std::string workbookXml, relsXml;
+    if (!readWholeEntry("xl/workbook.xml", &workbookXml))
+        return fail("no workbook part in " + path.string());
+    readWholeEntry("xl/_rels/workbook.xml.rels", &relsXml);
+
+    std::map<std::string, std::string> targets;
+    std::string sharedStrings = "xl/sharedStrings.xml";
+    pugi::xml_document rels;
+    if (!relsXml.empty() && rels.load_buffer(relsXml.data(), relsXml.size())) {
+        for (pugi::xml_node r = rels.first_child().first_child(); r; r = r.next_sibling()) {
+            if (localName(r.name()) != "Relationship")
+                continue;
+            const std::string target = resolveTarget(r.attribute("Target").value());
+            targets[r.attribute("Id").value()] = target;
+            const std::string_view type = r.attribute("Type").value();
+            if (type.size() >= 14 && type.substr(type.size() - 14) == "/sharedStrings")
+                sharedStrings = target;
+        }
+    }
+
+    pugi::xml_document wbDoc;
+    if (!wbDoc.load_buffer(workbookXml.data(), workbookXml.size()))
+        return fail("damaged workbook part in " + path.string());
+    const pugi::xml_node root = wbDoc.first_child();
+    const pugi::xml_node pr = childByLocal(root, "workbookPr");
+    const std::string_view d1904 = pr.attribute("date1904").value();
+    date1904_ = d1904 == "1" || d1904 == "true";
+
+    if (!loadSharedStrings(sharedStrings))
+        return fail(error_);
+
+    int index = 0;
+    for (pugi::xml_node s = childByLocal(root, "sheets").first_child(); s; s = s.next_sibling()) {
+        if (s.type() != pugi::node_element || localName(s.name()) != "sheet")
+            continue;
+        ++index;
+        std::string rid;
+        for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute()) {
+            if (localName(a.name()) == "id")
+                rid = a.value();
+        }
+        auto sheet = std::make_unique<XlsxSheet>(this, fromUtf8(s.attribute("name").value()));
+        const auto it = targets.find(rid);
+        sheet->entry = it != targets.end() ? it->second
+                                           : "xl/worksheets/sheet" + std::to_string(index) + ".xml";
+        sheets_.push_back(std::move(sheet));
+        if (sheets_.size() > 65535)
+            return fail("too many sheets in " + path.string());
+    }
+    if (sheets_.empty())
+        return fail("no sheet in " + path.string());
+    for (auto& s : sheets_) {
+        if (!s->scanRange())
+            return fail(error_ + " (" + path.string() + ")");
+    }
+    error_.clear();
+    return true;
+}
+
+} // namespace
+
+BookPtr createXlsxBook()
+{
+    return std::make_unique<XlsxBook>();
+}
+
+} // namespace tabulon::platform
