@@ -450,7 +450,7 @@ std::string fontRecord(int color, bool bold)
 {
     std::string d;
     put16(d, 200);                               // 10 points
-    put16(d, 0);                                 // no italic, no strike-out
+    put16(d, bold ? 0x0001 : 0);                 // bold flag (readers look at it), no italic
     put16(d, static_cast<uint16_t>(color));
     put16(d, bold ? 700 : 400);
     put16(d, 0);                                 // no super/subscript

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -717,6 +718,57 @@ Sheet* XlsxBook::addSheet(std::wstring_view name)
     return sheets_.back().get();
 }
 
+// The library does not report every failed write of its scratch files (a full
+// disk, a file size limit): it may then zip a cut-short part and report success.
+// Every part of the finished file is read back: its checksum must match and each
+// XML part must end with its closing tag.
+bool verifyWrittenZip(const std::filesystem::path& path, std::string* error)
+{
+    unzFile zip = unzOpen64(path.c_str());
+    if (!zip) {
+        *error = "the written workbook cannot be read back";
+        return false;
+    }
+    bool good = unzGoToFirstFile(zip) == UNZ_OK;
+    std::vector<char> block(1 << 16);
+    while (good) {
+        char name[512];
+        unz_file_info64 info{};
+        good = unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK
+               && unzOpenCurrentFile(zip) == UNZ_OK;
+        if (!good)
+            break;
+        std::string tail;
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()))) > 0) {
+            tail.append(block.data(), static_cast<size_t>(n));
+            if (tail.size() > 256)
+                tail.erase(0, tail.size() - 256);
+        }
+        good = n == 0 && unzCloseCurrentFile(zip) == UNZ_OK;
+        const std::string_view nm(name);
+        if (good && (nm.ends_with(".xml") || nm.ends_with(".rels"))) {
+            while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back())))
+                tail.pop_back();
+            good = !tail.empty() && tail.back() == '>';
+            if (good && nm.starts_with("xl/worksheets/"))
+                good = tail.find("</worksheet>") != std::string::npos;
+        }
+        if (!good) {
+            *error = "the workbook part " + std::string(nm) + " was not written whole";
+            break;
+        }
+        const int next = unzGoToNextFile(zip);
+        if (next == UNZ_END_OF_LIST_OF_FILE)
+            break;
+        good = next == UNZ_OK;
+    }
+    if (!good && error->empty())
+        *error = "the written workbook cannot be read back";
+    unzClose(zip);
+    return good;
+}
+
 bool XlsxBook::save(const std::filesystem::path& path)
 {
     if (loaded_) {
@@ -739,6 +791,13 @@ bool XlsxBook::save(const std::filesystem::path& path)
     std::error_code ec;
     if (e != LXW_NO_ERROR) {
         error_ = std::string("cannot write the workbook: ") + lxw_strerror(e);
+        std::filesystem::remove(tempOut_, ec);
+        tempOut_.clear();
+        return false;
+    }
+    std::string unsound;
+    if (!verifyWrittenZip(tempOut_, &unsound)) {
+        error_ = "cannot write the workbook: " + unsound;
         std::filesystem::remove(tempOut_, ec);
         tempOut_.clear();
         return false;
