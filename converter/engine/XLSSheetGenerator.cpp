@@ -1,0 +1,58 @@
+#include "XLSSheetGenerator.h"
+
+#include <cstdio>
+
+namespace tabulon {
+
+using platform::CellType;
+
+QString SheetNumberText(double value)
+{
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%.17g", value);
+    return QString::fromLatin1(buf, n);
+}
+
+bool XLSSheetGenerator::WriteTable(platform::Sheet* sheet, const TextTable& table)
+{
+    if (!sheet)
+        return false;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        for (std::size_t j = 0; j < table[i].size(); ++j)
+            sheet->writeStr(static_cast<int>(i), static_cast<int>(j), table[i][j].toStdWString());
+    }
+    return true;
+}
+
+bool XLSSheetGenerator::ReadSheet(platform::Sheet* sheet, TextTable& table)
+{
+    if (!sheet)
+        return false;
+    TextTable rows;
+    const int firstCol = sheet->firstCol();
+    const int lastCol = sheet->lastCol();
+    for (int r = sheet->firstRow(); r < sheet->lastRow(); ++r) {
+        std::vector<QString> row;
+        row.reserve(static_cast<std::size_t>(std::max(0, lastCol - firstCol)));
+        for (int c = firstCol; c < lastCol; ++c) {
+            if (sheet->isFormula(r, c))
+                return false;
+            switch (sheet->cellType(r, c)) {
+            case CellType::Number:
+                row.push_back(SheetNumberText(sheet->readNum(r, c)));
+                break;
+            case CellType::String:
+                row.push_back(QString::fromStdWString(sheet->readStr(r, c)));
+                break;
+            default:
+                row.emplace_back();
+                break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    table = std::move(rows);
+    return true;
+}
+
+} // namespace tabulon

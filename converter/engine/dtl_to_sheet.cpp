@@ -1,0 +1,162 @@
+#include "dtl_to_sheet.h"
+
+#include "conversion_ui.h"
+#include "dtl_format.h"
+#include "engine_texts.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabulon {
+
+namespace {
+
+using platform::Book;
+using platform::Format;
+using platform::Sheet;
+
+struct SheetFormats {
+    Format* header = nullptr;
+    Format* date = nullptr;
+    Format* time = nullptr;
+};
+
+// The formats of one conversion: bold dark-red centred header, short date, [h]:mm:ss.
+SheetFormats MakeFormats(Book& book)
+{
+    SheetFormats f;
+    platform::Font* font = book.addFont();
+    if (font) {
+        font->setColor(platform::kColorDarkRed);
+        font->setBold(true);
+    }
+    f.header = book.addFormat();
+    if (f.header) {
+        f.header->setFont(font);
+        f.header->setAlignH(platform::AlignH::Center);
+    }
+    f.date = book.addFormat();
+    if (f.date)
+        f.date->setNumFormat(platform::kNumFormatShortDate);
+    f.time = book.addFormat();
+    if (f.time)
+        f.time->setNumFormat(platform::kNumFormatElapsedTime);
+    return f;
+}
+
+std::wstring Suffix(const char* format, int counter)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, counter);
+    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
+}
+
+} // namespace
+
+bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,
+                platform::Book* book, int& rowCounter, const QString& title,
+                const ChannelSettings& settings, std::uint16_t& allCounter, int millisecond,
+                ConvertMode mode)
+{
+    const std::optional<DtlLog> parsed = bytes ? DtlLog::Parse(bytes, size) : std::nullopt;
+    if (!parsed)
+        return false;
+    const DtlLog& log = *parsed;
+    const int channels = log.ChannelCount();
+    const bool withSettings = !settings.empty();
+    if (withSettings && !SameChannelLayout(settings, log.Layout())) {
+        if (mode == kModeCommandLine)
+            conversionUi().ConsoleMessage(text::kArgumentsInvalid);
+        return false;
+    }
+    if (!book)
+        return false;
+    const std::wstring sheetTitle = title.isEmpty() ? std::wstring(L"unnamed") : title.toStdWString();
+
+    Sheet* sheet = converter.SharedSheet ? converter.SharedSheet : book->addSheet(sheetTitle);
+    if (!sheet) {
+        ShowMessage(text::kFailedNewWorksheet, mode);
+        return false;
+    }
+    const SheetFormats formats = MakeFormats(*book);
+
+    const bool msColumn = log.HasMilliseconds()
+                          && (millisecond == 1 || (millisecond == kMillisecondFollowSetting && g_bMillisecond != 0));
+    const int firstChannelCol = msColumn ? 3 : 2;
+    const long columns = firstChannelCol + channels;
+
+    // Header texts: Date, Time, [Millisecond], the names of the name block.
+    std::vector<std::wstring> header{LoadText(text::kDate).toStdWString(), LoadText(text::kTime).toStdWString()};
+    if (msColumn)
+        header.push_back(LoadText(text::kMillisecond).toStdWString());
+    for (const QString& name : log.Names())
+        header.push_back(name.toStdWString());
+    auto writeHeader = [&](Sheet* s) {
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            if (!header[c].empty())
+                s->writeStr(0, static_cast<int>(c), header[c], formats.header);
+        }
+    };
+
+    // Per channel: numeric or text, and the text type to decode with.
+    std::vector<bool> numeric(static_cast<std::size_t>(channels));
+    std::vector<std::int32_t> textType(static_cast<std::size_t>(channels), kString);
+    for (int c = 0; c < channels; ++c) {
+        numeric[static_cast<std::size_t>(c)] = IsNumericType(log.Type(c));
+        if (withSettings)
+            textType[static_cast<std::size_t>(c)] = settings[static_cast<std::size_t>(c)].Type;
+    }
+
+    int row = converter.SharedSheet ? rowCounter : 0;
+    int sheetCounter = 0;
+    if (row <= 0) {
+        writeHeader(sheet);
+        row = 1;
+    }
+    for (std::size_t r = 0; r < log.RecordCount(); ++r) {
+        const DtlRecordTime t = log.RecordTime(r);
+        sheet->writeNum(row, 0,
+                        book->datePack(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond),
+                        formats.date);
+        sheet->writeNum(row, 1, book->datePack(0, 0, 0, t.hour, t.minute, t.second, 0), formats.time);
+        if (msColumn)
+            sheet->writeNum(row, 2, t.millisecond);
+        for (int c = 0; c < channels; ++c) {
+            const auto ci = static_cast<std::size_t>(c);
+            if (numeric[ci]) {
+                sheet->writeNum(row, firstChannelCol + c,
+                                log.NumericValue(r, c, withSettings ? &settings[ci] : nullptr));
+            } else {
+                sheet->writeStr(row, firstChannelCol + c, log.StringValue(r, c, textType[ci]).toStdWString());
+            }
+        }
+        ++row;
+        if (static_cast<long>(row) * columns > kSheetMaxCells || row > kSheetMaxDataRows) {
+            // A continuation sheet begins, even when no record is left for it.
+            std::wstring name;
+            if (converter.SharedSheet) {
+                ++allCounter;
+                name = Suffix("All_%02d", allCounter);
+            } else {
+                ++sheetCounter;
+                name = platform::ValidSheetName(sheetTitle, Suffix("-%02d", sheetCounter));
+            }
+            Sheet* next = book->addSheet(name);
+            if (!next) {
+                ShowMessage(text::kFailedNewWorksheet, mode);
+                break;
+            }
+            sheet = next;
+            if (converter.SharedSheet)
+                converter.SharedSheet = next;
+            writeHeader(sheet);
+            row = 1;
+        }
+    }
+    rowCounter = converter.SharedSheet ? row : 0;
+    return true;
+}
+
+} // namespace tabulon

@@ -1,0 +1,261 @@
+// Data logs written into workbook sheets, read back by openpyxl and xlrd.
+#include "dtl_fixture.h"
+#include "dtl_to_sheet.h"
+#include "engine_texts.h"
+#include "python_books.h"
+#include "scripted_ui.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace tabulon;
+using namespace dtlfixture;
+using platform::BookPtr;
+using platform::CreateBookForFile;
+using tabulon::test::RunPython;
+
+namespace {
+
+QJsonObject dumpBook(const std::filesystem::path& file, int maxRows)
+{
+    std::ifstream in(TESSALY_SOURCE_DIR "/tests/converter/platform/dump_book.py");
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto r = RunPython(script.c_str(), {QString::fromStdString(file.string()), QString::number(maxRows)});
+    EXPECT_TRUE(r.ok) << r.err.toStdString();
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+// Sheet names and row counts as the independent reader sees them (fast modes).
+std::vector<std::pair<QString, int>> sheetShapes(const std::filesystem::path& file)
+{
+    static const char* script = R"(
+import sys, warnings
+warnings.simplefilter("error")
+p = sys.argv[1]
+if p.endswith(".xlsx"):
+    import openpyxl
+    wb = openpyxl.load_workbook(p, read_only=True)
+    for ws in wb.worksheets:
+        print(ws.title + "\t" + str(ws.max_row) + "\t" + str(ws.max_column))
+else:
+    import io, xlrd
+    log = io.StringIO()
+    b = xlrd.open_workbook(p, logfile=log, on_demand=True)
+    for i in range(b.nsheets):
+        s = b.sheet_by_index(i)
+        print(s.name + "\t" + str(s.nrows) + "\t" + str(s.ncols))
+    assert log.getvalue() == "", log.getvalue()
+)";
+    const auto r = RunPython(script, {QString::fromStdString(file.string())});
+    EXPECT_TRUE(r.ok) << r.err.toStdString();
+    std::vector<std::pair<QString, int>> out;
+    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('\t');
+        out.emplace_back(f[0], f[1].toInt());
+    }
+    return out;
+}
+
+// A log of `records` records of `channels` UINT16 channels, one a second from
+// 2024-03-05 08:00:00.
+Bytes uint16Log(int records, int channels)
+{
+    DtlBuilder b(0x11000);
+    for (int c = 0; c < channels; ++c)
+        b.channel(UINT16, 1);
+    Bytes values(static_cast<size_t>(channels) * 2);
+    for (int r = 0; r < records; ++r) {
+        for (int c = 0; c < channels; ++c) {
+            values[2 * c] = static_cast<uint8_t>(r + c);
+            values[2 * c + 1] = static_cast<uint8_t>((r >> 8) & 0x7F);
+        }
+        b.record(storedTime(2024, 3, 5, 8, 0, 0) + static_cast<uint32_t>(r), 0, values);
+    }
+    return b.bytes();
+}
+
+struct Converted {
+    bool ok = false;
+    std::filesystem::path file;
+};
+
+Converted convert(const QTemporaryDir& dir, const QString& name, const Bytes& log, const QString& title,
+                  const ChannelSettings& settings = {}, int ms = 1, ConvertMode mode = kModeCommandLine)
+{
+    Converted c;
+    c.file = dir.filePath(name).toStdString();
+    BookPtr book = CreateBookForFile(c.file);
+    DtlConverter converter;
+    int rows = 0;
+    std::uint16_t all = 0;
+    c.ok = DtlToSheet(converter, log.data(), log.size(), book.get(), rows, title, settings, all, ms, mode);
+    EXPECT_EQ(rows, 0);
+    if (c.ok && book->sheetCount() > 0) {
+        EXPECT_TRUE(book->save(c.file)) << book->errorMessage();
+    }
+    return c;
+}
+
+} // namespace
+
+class DtlSheetKinds : public ::testing::TestWithParam<const char*> {};
+
+// Header row in the header format, date and time cells in formats 14 and 46, the
+// millisecond column, scaled numbers and texts, as the independent readers see them.
+TEST_P(DtlSheetKinds, HeaderDatesTimesAndValues)
+{
+    DtlBuilder b(0x12000);
+    b.names(true).channel(UINT16, 1, "Température").channel(REAL32, 2, "").channel(STRING, 4, "Label");
+    b.record(storedTime(2024, 3, 5, 13, 45, 30), 37, cat({u16(1234), real32(1.5f), utf8Text("ABC", 4)}));
+    b.record(storedTime(2024, 3, 5, 13, 45, 31), 0, cat({u16(7), real32(-2.25f), utf8Text("", 4)}));
+    const Bytes log = b.bytes();
+    ChannelSettings settings(3);
+    settings[0].Type = UINT16, settings[0].WordSize = 1, settings[0].ScalingOn = 1, settings[0].B = 0.1;
+    settings[1].Type = REAL32, settings[1].WordSize = 2;
+    settings[2].Type = STRING, settings[2].WordSize = 4;
+
+    QTemporaryDir dir;
+    const Converted c = convert(dir, QString("log.") + GetParam(), log, "log", settings);
+    ASSERT_TRUE(c.ok);
+    const QJsonObject dump = dumpBook(c.file, 10);
+    EXPECT_EQ(dump["log"].toString(), "");
+    const QJsonArray sheets = dump["sheets"].toArray();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0]["name"].toString(), "log");
+    const QJsonArray rows = sheets[0]["rows"].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    const bool xlsx = std::string(GetParam()) == "xlsx";
+
+    const QStringList titles{"Date", "Time", "Millisecond", QString::fromUtf8("Température"), "", "Label"};
+    for (int col = 0; col < titles.size(); ++col) {
+        const QJsonArray h = rows[0][col].toArray();
+        EXPECT_EQ(h[1].toString(), titles[col]) << col;
+        if (!titles[col].isEmpty()) {
+            EXPECT_TRUE(h[3].toBool()) << col;
+            if (xlsx) {
+                EXPECT_EQ(h[4].toString(), "FF800000");
+            } else {
+                EXPECT_EQ(h[4].toInt(), 16);
+            }
+        }
+    }
+    const QJsonArray date = rows[1][0].toArray();
+    const QJsonArray time = rows[1][1].toArray();
+    if (xlsx) {
+        EXPECT_EQ(date[0].toString(), "datetime");
+        EXPECT_EQ(date[1].toString(), "2024-03-05T13:45:30.370000");
+        EXPECT_EQ(date[2].toString(), "mm-dd-yy");
+        EXPECT_EQ(time[0].toString(), "timedelta");
+        EXPECT_EQ(time[1].toString(), "13:45:30");
+        EXPECT_EQ(time[2].toString(), "[h]:mm:ss");
+    } else {
+        EXPECT_EQ(date[0].toString(), "date");
+        EXPECT_EQ(date[2].toString(), "m/d/yy");
+        EXPECT_EQ(time[0].toString(), "date");
+        EXPECT_EQ(time[2].toString(), "[h]:mm:ss");
+        EXPECT_NEAR(time[1].toString().toDouble(), (13 * 3600 + 45 * 60 + 30) / 86400.0, 1e-12);
+    }
+    EXPECT_EQ(rows[1][2].toArray()[1].toString().toDouble(), 370);
+    EXPECT_EQ(rows[1][2].toArray()[2].toString(), "General");
+    EXPECT_NEAR(rows[1][3].toArray()[1].toString().toDouble(), 123.4, 1e-9);
+    EXPECT_EQ(rows[1][4].toArray()[1].toString().toDouble(), 1.5);
+    EXPECT_EQ(rows[1][5].toArray()[1].toString(), "ABC");
+    EXPECT_EQ(rows[2][4].toArray()[1].toString().toDouble(), -2.25);
+    EXPECT_FALSE(rows[1][3].toArray()[3].toBool()); // data cells carry no header font
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DtlSheetKinds, ::testing::Values("xls", "xlsx"));
+
+// Where the sheets break: 60000 data rows, or 1,500,000 cells counting the header row.
+TEST(DtlToSheet, SheetLimits)
+{
+    struct Case {
+        const char* file;
+        int records;
+        int channels;
+        std::vector<std::pair<QString, int>> sheets; // name, rows with the header
+    };
+    const Case cases[] = {
+        {"full.xlsx", 60000, 2, {{"log", 60001}, {"log-01", 1}}},
+        {"three.xlsx", 120001, 2, {{"log", 60001}, {"log-01", 60001}, {"log-02", 2}}},
+        {"three.xls", 120001, 2, {{"log", 60001}, {"log-01", 60001}, {"log-02", 2}}},
+        {"wide.xlsx", 1500, 1000, {{"log", 1498}, {"log-01", 4}}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Converted out = convert(dir, c.file, uint16Log(c.records, c.channels), "log", {}, 0);
+        ASSERT_TRUE(out.ok);
+        EXPECT_EQ(sheetShapes(out.file), c.sheets);
+        std::filesystem::remove(out.file);
+    }
+}
+
+TEST(DtlToSheet, SheetTitles)
+{
+    QTemporaryDir dir;
+    const Bytes log = uint16Log(60000, 1);
+    const QString longTitle = QString(40, 'x');
+    Converted c = convert(dir, "unnamed.xlsx", log, "");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(sheetShapes(c.file), (std::vector<std::pair<QString, int>>{{"unnamed", 60001}, {"unnamed-01", 1}}));
+    // A title too long or holding characters the formats refuse: shortened and
+    // replaced, the continuation keeps its suffix.
+    c = convert(dir, "long.xls", log, longTitle.left(36) + "[a]:b");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(sheetShapes(c.file), (std::vector<std::pair<QString, int>>{
+                                       {QString(31, 'x'), 60001}, {QString(28, 'x') + "-01", 1}}));
+}
+
+// Files merged into one shared sheet: overflow sheets "All_01", "All_02" counted
+// across files, the row counter carried from file to file.
+TEST(DtlToSheet, MergedFilesShareTheAllSheet)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath("merged.xlsx").toStdString();
+    BookPtr book = CreateBookForFile(file);
+    DtlConverter converter;
+    converter.SharedSheet = book->addSheet(LoadText(150).isEmpty() ? L"All" : LoadText(150).toStdWString());
+    ASSERT_NE(converter.SharedSheet, nullptr);
+    int rows = 0;
+    std::uint16_t all = 0;
+    const Bytes log = uint16Log(40000, 1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(DtlToSheet(converter, log.data(), log.size(), book.get(), rows, "f", {}, all, 0, kModeCommandLine));
+    EXPECT_EQ(all, 2);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(converter.SharedSheet, book->getSheet(2));
+    ASSERT_TRUE(book->save(file));
+    EXPECT_EQ(sheetShapes(file),
+              (std::vector<std::pair<QString, int>>{{"All", 60001}, {"All_01", 60001}, {"All_02", 1}}));
+}
+
+TEST(DtlToSheet, RefusedInputs)
+{
+    ScriptedConversionUi ui;
+    ScopedConversionUi scoped(ui);
+    QTemporaryDir dir;
+    const Bytes log = uint16Log(3, 2);
+    ChannelSettings oneLess(1);
+    oneLess[0].Type = UINT16, oneLess[0].WordSize = 1;
+
+    EXPECT_FALSE(convert(dir, "a.xlsx", log, "a", oneLess).ok);
+    EXPECT_EQ(ui.consoleIds, std::vector<int>{text::kArgumentsInvalid});
+    EXPECT_FALSE(convert(dir, "b.xlsx", log, "b", oneLess, 1, kModeSaveAs).ok);
+    EXPECT_EQ(ui.consoleIds.size(), 1u); // no console line outside the command line
+
+    EXPECT_FALSE(convert(dir, "c.xlsx", Bytes(log.begin(), log.begin() + 20), "c").ok);
+    EXPECT_FALSE(convert(dir, "d.xlsx", Bytes(100, 0x41), "d").ok);
+
+    DtlConverter converter;
+    int rows = 0;
+    std::uint16_t all = 0;
+    EXPECT_FALSE(DtlToSheet(converter, log.data(), log.size(), nullptr, rows, "x", {}, all, 1, kModeCommandLine));
+    EXPECT_TRUE(ui.boxIds.empty());
+}
