@@ -1,0 +1,213 @@
+// A full data log (530000 records of 16 channels, version with hundredths) written
+// to workbook sheets of 60000 rows through DtlToSheet, as XLSX and as XLS, beside a
+// bare libxlsxwriter program writing the same cells in constant-memory mode.
+// Each run happens in its own child process so that its peak memory is its own.
+#include "dtl_to_sheet.h"
+#include "platform/book.h"
+
+#include <xlsxwriter.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 530000;
+constexpr int kChannels = 16;
+constexpr int kRowsPerSheet = 60000;
+constexpr uint32_t kStart = 1709625600; // 2024-03-05 08:00:00 as the panel stores it
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    double seconds = 0;
+    long peakMiB = 0;
+    double fileMiB = 0;
+    int ok = 0;
+};
+
+void put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Channel c of record r: 8 REAL32 channels then 8 INT16 channels.
+float realValue(int r, int c)
+{
+    return static_cast<float>((r % 1000) * 0.25 + c);
+}
+int16_t intValue(int r, int c)
+{
+    return static_cast<int16_t>((r * 7 + c) % 30000 - 15000);
+}
+
+std::vector<uint8_t> makeLog()
+{
+    std::vector<uint8_t> b;
+    const char magic[4] = {'_', 'd', 't', 'l'};
+    b.insert(b.end(), magic, magic + 4);
+    put32(b, 0x12000);
+    put32(b, 0);
+    put32(b, kChannels);
+    put32(b, 8 * 2 + 8 * 1);
+    for (int c = 0; c < kChannels; ++c) {
+        put32(b, c < 8 ? 6 : 3);
+        put32(b, c < 8 ? 2 : 1);
+    }
+    b.reserve(b.size() + size_t{kRecords} * (5 + 2 * 24));
+    for (int r = 0; r < kRecords; ++r) {
+        put32(b, kStart + static_cast<uint32_t>(r));
+        b.push_back(static_cast<uint8_t>(r % 100));
+        for (int c = 0; c < kChannels; ++c) {
+            if (c < 8) {
+                const float f = realValue(r, c);
+                uint32_t bits;
+                std::memcpy(&bits, &f, 4);
+                put32(b, bits);
+            } else {
+                const auto v = static_cast<uint16_t>(intValue(r, c));
+                b.push_back(static_cast<uint8_t>(v));
+                b.push_back(static_cast<uint8_t>(v >> 8));
+            }
+        }
+    }
+    return b;
+}
+
+long peakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+Figures throughDtlToSheet(const std::filesystem::path& out)
+{
+    const std::vector<uint8_t> log = makeLog();
+    Figures f;
+    const auto t0 = Clock::now();
+    tabulon::platform::BookPtr book = tabulon::platform::CreateBookForFile(out);
+    tabulon::DtlConverter converter;
+    int rows = 0;
+    std::uint16_t all = 0;
+    f.ok = tabulon::DtlToSheet(converter, log.data(), log.size(), book.get(), rows, "bench", {}, all, 1,
+                               tabulon::kModeCommandLine)
+           && book->save(out);
+    book->release();
+    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return f;
+}
+
+// The same cells straight through libxlsxwriter: header row, date, time, hundredths
+// and 16 values per row, a new sheet every 60000 rows.
+Figures bareLibxlsxwriter(const std::filesystem::path& out)
+{
+    Figures f;
+    const auto t0 = Clock::now();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(out.c_str(), &options);
+    lxw_format* header = workbook_add_format(wb);
+    format_set_bold(header);
+    format_set_font_color(header, 0x800000);
+    format_set_align(header, LXW_ALIGN_CENTER);
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format_index(date, 14);
+    lxw_format* time = workbook_add_format(wb);
+    format_set_num_format_index(time, 46);
+    lxw_worksheet* ws = nullptr;
+    int row = 0;
+    int sheet = 0;
+    for (int r = 0; r < kRecords; ++r) {
+        if (!ws || row > kRowsPerSheet) {
+            const std::string name = sheet == 0 ? "bench" : "bench-" + std::to_string(sheet);
+            ws = workbook_add_worksheet(wb, name.c_str());
+            ++sheet;
+            worksheet_write_string(ws, 0, 0, "Date", header);
+            worksheet_write_string(ws, 0, 1, "Time", header);
+            worksheet_write_string(ws, 0, 2, "Millisecond", header);
+            row = 1;
+        }
+        const uint32_t t = kStart + static_cast<uint32_t>(r);
+        const double day = 25569.0 + t / 86400;
+        const double tod = (t % 86400) / 86400.0;
+        worksheet_write_number(ws, row, 0, day + tod + (r % 100) * 10 / 86400000.0, date);
+        worksheet_write_number(ws, row, 1, tod, time);
+        worksheet_write_number(ws, row, 2, (r % 100) * 10, nullptr);
+        for (int c = 0; c < kChannels; ++c)
+            worksheet_write_number(ws, row, 3 + c, c < 8 ? realValue(r, c) : intValue(r, c), nullptr);
+        ++row;
+    }
+    f.ok = workbook_close(wb) == LXW_NO_ERROR;
+    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return f;
+}
+
+// Runs one measurement in a child process and collects its figures.
+template <typename Fn>
+Figures inChild(Fn fn, const std::filesystem::path& out)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFd[0]);
+        Figures f = fn(out);
+        f.peakMiB = peakMiB();
+        std::error_code ec;
+        f.fileMiB = static_cast<double>(std::filesystem::file_size(out, ec)) / (1 << 20);
+        if (write(pipeFd[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f))
+            _exit(1);
+        _exit(0);
+    }
+    close(pipeFd[1]);
+    Figures f;
+    if (read(pipeFd[0], &f, sizeof f) != static_cast<ssize_t>(sizeof f))
+        f = {};
+    close(pipeFd[0]);
+    waitpid(pid, nullptr, 0);
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    return f;
+}
+
+void print(const char* what, const Figures& f)
+{
+    std::printf("  %-26s %7.2f s   peak %5ld MiB   file %6.1f MiB%s\n", what, f.seconds, f.peakMiB, f.fileMiB,
+                f.ok ? "" : "   FAILED");
+}
+
+} // namespace
+
+int main()
+{
+    char pattern[] = "/tmp/bench-workbook-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir)
+        return 1;
+    const std::filesystem::path base(dir);
+    std::printf("bench_workbook: %d records x %d channels (+ date, time, ms), sheets of %d rows\n", kRecords,
+                kChannels, kRowsPerSheet);
+    const Figures bare = inChild(bareLibxlsxwriter, base / "bare.xlsx");
+    const Figures xlsx = inChild(throughDtlToSheet, base / "log.xlsx");
+    const Figures xls = inChild(throughDtlToSheet, base / "log.xls");
+    print("bare libxlsxwriter XLSX", bare);
+    print("DtlToSheet XLSX", xlsx);
+    print("DtlToSheet XLS", xls);
+    std::printf("  XLSX time ratio to bare libxlsxwriter: %.2f (goal <= 1.10); XLSX peak goal < 100 MiB\n",
+                bare.seconds > 0 ? xlsx.seconds / bare.seconds : 0.0);
+    std::printf("  XLS time ratio to the XLSX conversion: %.2f\n", xlsx.seconds > 0 ? xls.seconds / xlsx.seconds : 0.0);
+    std::filesystem::remove_all(base);
+    return bare.ok && xlsx.ok && xls.ok ? 0 : 1;
+}
