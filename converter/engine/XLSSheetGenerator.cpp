@@ -1,5 +1,6 @@
 #include "XLSSheetGenerator.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tabulon {
@@ -31,6 +32,12 @@ bool XLSSheetGenerator::ReadSheet(platform::Sheet* sheet, TextTable& table)
     TextTable rows;
     const int firstCol = sheet->firstCol();
     const int lastCol = sheet->lastCol();
+    // A used range larger than an XLS grid is refused like a formula sheet, rather
+    // than filling memory with empty texts.
+    const long long cells = static_cast<long long>(std::max(0, sheet->lastRow() - sheet->firstRow()))
+                            * std::max(0, lastCol - firstCol);
+    if (cells > kMaxSheetCells)
+        return false;
     for (int r = sheet->firstRow(); r < sheet->lastRow(); ++r) {
         std::vector<QString> row;
         row.reserve(static_cast<std::size_t>(std::max(0, lastCol - firstCol)));

@@ -7,6 +7,9 @@
 
 namespace tabulon {
 
+// Largest used range ReadSheet reads (the XLS grid, 65536 x 256 cells).
+inline constexpr long long kMaxSheetCells = 65536LL * 256;
+
 // Rows of texts, each row one text per column.
 using TextTable = std::vector<std::vector<QString>>;
 
@@ -19,7 +22,8 @@ public:
     virtual bool WriteTable(platform::Sheet* sheet, const TextTable& table);
     // Reads the used range: numbers as 17 significant digits ("0.10000000000000001",
     // "100"), texts as they are, any other cell as an empty text. A formula anywhere
-    // gives false and leaves the table as it was.
+    // gives false and leaves the table as it was, as does a used range of more
+    // than kMaxSheetCells cells.
     virtual bool ReadSheet(platform::Sheet* sheet, TextTable& table);
 };
 

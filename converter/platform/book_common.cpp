@@ -341,6 +341,9 @@ std::wstring ValidSheetName(std::wstring_view base, std::wstring_view suffix)
         out.erase(out.begin());
     if (out.empty())
         out = L"unnamed";
+    // A name the spreadsheet programs keep for themselves.
+    if (detail::sameSheetName(out, L"History"))
+        out += L"_";
     return out;
 }
 

@@ -973,7 +973,11 @@ bool XlsSheet::ensureParsed()
     cells_.clear();
     texts_.clear();
     int depth = 0;
+    // The format's grid is 65536 x 256: more cell records than that is a damaged file.
+    constexpr size_t kMaxCells = size_t{kMaxRows} * kMaxCols;
     auto add = [&](uint32_t row, uint16_t col, CellType type, double number, int64_t text, bool formula) {
+        if (col >= kMaxCols || cells_.size() >= kMaxCells)
+            return;
         cells_.push_back(RCell{col, static_cast<uint8_t>(type), static_cast<uint8_t>(formula), row, number, text});
     };
     auto ownText = [&](std::u16string u) {

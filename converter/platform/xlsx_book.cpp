@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <pugixml.hpp>
@@ -52,6 +53,10 @@ public:
 };
 
 // ---------------------------------------------------------------- reading
+
+// The format's grid: cells beyond it are not read.
+constexpr long kMaxXlsxRows = 1048576;
+constexpr int kMaxXlsxCols = 16384;
 
 struct XCell {
     int col = 0;
@@ -138,8 +143,10 @@ double parseNumber(const char* text)
 // whole entry: the bytes are read in blocks and each element is parsed on its own.
 class ElementStream {
 public:
-    ElementStream(unzFile zip, std::string entry, std::string element)
-        : zip_(zip), entry_(std::move(entry)), element_(std::move(element))
+    // root: the local name of the entry's root element, whose closing tag must end
+    // the entry (a cut-short part is damaged).
+    ElementStream(unzFile zip, std::string entry, std::string element, std::string root)
+        : zip_(zip), entry_(std::move(entry)), element_(std::move(element)), root_(std::move(root))
     {
     }
     ~ElementStream() { close(); }
@@ -183,8 +190,10 @@ public:
                 // Keep a tail that may hold the start of a tag.
                 compact(std::max(start_, buffer_.size() > 64 ? buffer_.size() - 64 : size_t{0}));
             }
-            if (eof_)
+            if (eof_) {
+                checkEnd();
                 return false;
+            }
             if (!fill())
                 return false;
         }
@@ -193,6 +202,25 @@ public:
     bool damaged() const { return damaged_; }
 
 private:
+    void checkEnd()
+    {
+        size_t end = buffer_.size();
+        while (end > 0 && std::isspace(static_cast<unsigned char>(buffer_[end - 1])))
+            --end;
+        const std::string tag = root_ + ">";
+        const size_t open = end >= tag.size() ? buffer_.rfind('<', end - 1) : std::string::npos;
+        bool closed = end >= tag.size() && buffer_.compare(end - tag.size(), tag.size(), tag) == 0
+                      && open != std::string::npos && open + 1 < end && buffer_[open + 1] == '/';
+        if (closed) {
+            // "</root>" or "</prefix:root>".
+            const std::string_view name(buffer_.data() + open + 2, end - open - 3);
+            const size_t colon = name.find(':');
+            closed = (colon == std::string_view::npos ? name : name.substr(colon + 1)) == root_;
+        }
+        if (!closed)
+            damaged_ = true;
+    }
+
     void compact(size_t from)
     {
         if (from > 0) {
@@ -281,6 +309,7 @@ private:
     unzFile zip_;
     std::string entry_;
     std::string element_;
+    std::string root_;
     std::string buffer_;
     size_t start_ = 0;
     bool open_ = false;
@@ -443,7 +472,7 @@ XlsxSheet::~XlsxSheet()
 bool XlsxSheet::restart()
 {
     book_->takeZip(this);
-    stream_ = std::make_unique<ElementStream>(book_->zip(), entry, "row");
+    stream_ = std::make_unique<ElementStream>(book_->zip(), entry, "row", "worksheet");
     havePending_ = false;
     atEnd_ = false;
     lastConsumed_ = -1;
@@ -468,7 +497,7 @@ bool XlsxSheet::readNextRow(XRow* row)
     if (*rAttr) {
         char* end = nullptr;
         const long v = std::strtol(rAttr, &end, 10);
-        if (v < 1 || v > INT_MAX / 2)
+        if (v < 1 || v > kMaxXlsxRows)
             return false;
         number = static_cast<int>(v - 1);
     }
@@ -481,7 +510,7 @@ bool XlsxSheet::readNextRow(XRow* row)
             continue;
         const char* ref = c.attribute("r").value();
         int cc = col + 1;
-        if (*ref && !parseCellRef(ref, nullptr, &cc))
+        if ((*ref && !parseCellRef(ref, nullptr, &cc)) || cc >= kMaxXlsxCols)
             continue;
         col = cc;
         XCell cell;
@@ -802,6 +831,10 @@ bool XlsxBook::save(const std::filesystem::path& path)
         tempOut_.clear();
         return false;
     }
+    // The scratch file was made private; give the book the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(tempOut_.c_str(), 0666 & ~mask);
     // Same file system: one rename; else a copy beside the target and a rename.
     if (::rename(tempOut_.c_str(), path.c_str()) == 0) {
         tempOut_.clear();
@@ -867,7 +900,7 @@ bool XlsxBook::readWholeEntry(const std::string& entry, std::string* out)
 
 bool XlsxBook::loadSharedStrings(const std::string& entry)
 {
-    ElementStream stream(zip_, entry, "si");
+    ElementStream stream(zip_, entry, "si", "sst");
     if (!stream.open())
         return true; // a book without text cells has no shared strings
     pugi::xml_document doc;
@@ -947,8 +980,10 @@ bool XlsxBook::load(const std::filesystem::path& path)
             if (localName(r.name()) != "Relationship")
                 continue;
             const std::string target = resolveTarget(r.attribute("Target").value());
-            targets[r.attribute("Id").value()] = target;
             const std::string_view type = r.attribute("Type").value();
+            // Chart sheets and other kinds hold no cells: only worksheets are read.
+            const bool cells = type.empty() || type.ends_with("/worksheet");
+            targets[r.attribute("Id").value()] = cells ? target : std::string();
             if (type.size() >= 14 && type.substr(type.size() - 14) == "/sharedStrings")
                 sharedStrings = target;
         }
@@ -975,8 +1010,10 @@ bool XlsxBook::load(const std::filesystem::path& path)
             if (localName(a.name()) == "id")
                 rid = a.value();
         }
-        auto sheet = std::make_unique<XlsxSheet>(this, fromUtf8(s.attribute("name").value()));
         const auto it = targets.find(rid);
+        if (it != targets.end() && it->second.empty())
+            continue;
+        auto sheet = std::make_unique<XlsxSheet>(this, fromUtf8(s.attribute("name").value()));
         sheet->entry = it != targets.end() ? it->second
                                            : "xl/worksheets/sheet" + std::to_string(index) + ".xml";
         sheets_.push_back(std::move(sheet));

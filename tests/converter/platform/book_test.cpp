@@ -121,6 +121,7 @@ TEST(BookNames, ValidSheetNames)
         {L"", L"", L"unnamed"},
         {std::wstring(40, L'x'), L"-01", std::wstring(28, L'x') + L"-01"},
         {L"short", L"-02", L"short-02"},
+        {L"history", L"", L"history_"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ValidSheetName(c.in, c.suffix), c.out);
@@ -272,7 +273,8 @@ print(s.nrows, s.ncols, s.cell_value(0, 31), s.cell_value(60000, 31), repr(log.g
     EXPECT_EQ(s->readStr(0, 5), L"CH 6");
 }
 
-// Books made by openpyxl (shared strings, formulas, dates, gaps) and by xlwt.
+// Books made by openpyxl (shared strings, formulas, dates, gaps, a chart sheet,
+// which holds no cells and is left out) and by xlwt.
 TEST(LoadedBook, ReadsWhatOtherProgramsWrite)
 {
     QTemporaryDir dir;
@@ -288,6 +290,9 @@ ws["B3"] = datetime.datetime(2024, 3, 5, 13, 45, 30); ws["B3"].number_format = "
 ws["D3"] = "x"; ws["C4"] = True
 f = wb.create_sheet("formulas")
 f["A1"] = 1; f["B1"] = "=A1+1"
+from openpyxl.chart import BarChart, Reference
+chart = BarChart(); chart.add_data(Reference(f, min_col=1, min_row=1, max_row=1))
+wb.create_chartsheet("chart").add_chart(chart)
 wb.save(sys.argv[1])
 b = xlwt.Workbook()
 s = b.add_sheet("values")
@@ -442,5 +447,66 @@ TEST(Book, EmptyBookIsNotSaved)
         const std::filesystem::path p = dir.filePath("none").toStdString();
         EXPECT_FALSE(book->save(p));
         EXPECT_FALSE(std::filesystem::exists(p));
+    }
+}
+
+// Random damage to sound books (bytes changed, cut short, a sheet's XML cut inside
+// a sound zip): every load ends with a clear answer and reading never goes astray.
+TEST(LoadedBook, RandomDamageIsHandled)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path xls = dir.filePath("good.xls").toStdString();
+    const std::filesystem::path xlsx = dir.filePath("good.xlsx").toStdString();
+    for (const auto& p : {xls, xlsx}) {
+        BookPtr b = CreateBookForFile(p);
+        writeSample(*b);
+        Sheet* more = b->addSheet(L"more");
+        for (int r = 0; r < 300; ++r)
+            more->writeStr(r, r % 7, L"text " + std::to_wstring(r % 50));
+        ASSERT_TRUE(b->save(p));
+    }
+    const std::filesystem::path cut = dir.filePath("cut.xlsx").toStdString();
+    static const char* script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as src, zipfile.ZipFile(sys.argv[2], "w") as dst:
+    for info in src.infolist():
+        data = src.read(info.filename)
+        if info.filename == "xl/worksheets/sheet2.xml":
+            data = data[: len(data) // 2]
+        dst.writestr(info, data)
+)";
+    ASSERT_TRUE(RunPython(script, {QString::fromStdString(xlsx.string()), QString::fromStdString(cut.string())}).ok);
+    BookPtr cutBook = createXlsxBook();
+    EXPECT_FALSE(cutBook->load(cut));
+    EXPECT_NE(cutBook->errorMessage().find("sheet"), std::string::npos) << cutBook->errorMessage();
+
+    std::mt19937 rng(42);
+    for (const auto& good : {xls, xlsx}) {
+        const std::string bytes = readAll(good);
+        for (int i = 0; i < 150; ++i) {
+            std::string damaged = bytes;
+            const int changes = 1 + static_cast<int>(rng() % 8);
+            for (int k = 0; k < changes; ++k)
+                damaged[rng() % damaged.size()] = static_cast<char>(rng());
+            if (i % 10 == 0)
+                damaged.resize(rng() % damaged.size());
+            const std::filesystem::path p = dir.filePath(QString("d%1").arg(i)).toStdString()
+                                            + good.extension().string();
+            std::ofstream(p, std::ios::binary) << damaged;
+            BookPtr book = CreateBookForFile(p);
+            if (!book->load(p)) {
+                EXPECT_NE(book->errorMessage(), "ok");
+                continue;
+            }
+            for (int s = 0; s < book->sheetCount(); ++s) {
+                Sheet* sheet = book->getSheet(s);
+                for (int r = sheet->firstRow(); r < std::min(sheet->lastRow(), 400); ++r)
+                    for (int c = sheet->firstCol(); c < std::min(sheet->lastCol(), 20); ++c) {
+                        (void)sheet->cellType(r, c);
+                        (void)sheet->readStr(r, c);
+                        (void)sheet->readNum(r, c);
+                    }
+            }
+        }
     }
 }
