@@ -259,3 +259,58 @@ TEST(DtlToSheet, RefusedInputs)
     EXPECT_FALSE(DtlToSheet(converter, log.data(), log.size(), nullptr, rows, "x", {}, all, 1, kModeCommandLine));
     EXPECT_TRUE(ui.boxIds.empty());
 }
+
+namespace {
+
+// A book that makes only so many sheets, over a real one.
+class LimitedBook : public platform::Book {
+public:
+    LimitedBook(int sheets) : m_left(sheets) {}
+    bool load(const std::filesystem::path& p) override { return m_book->load(p); }
+    bool save(const std::filesystem::path& p) override { return m_book->save(p); }
+    platform::Sheet* addSheet(std::wstring_view name) override
+    {
+        return m_left-- > 0 ? m_book->addSheet(name) : nullptr;
+    }
+    platform::Sheet* getSheet(int i) override { return m_book->getSheet(i); }
+    int sheetCount() override { return m_book->sheetCount(); }
+    platform::Format* addFormat() override { return m_book->addFormat(); }
+    platform::Font* addFont() override { return m_book->addFont(); }
+    double datePack(int y, int mo, int d, int h, int mi, int s, int ms) override
+    {
+        return m_book->datePack(y, mo, d, h, mi, s, ms);
+    }
+    bool dateUnpack(double v, int* y, int* mo, int* d, int* h, int* mi, int* s, int* ms) override
+    {
+        return m_book->dateUnpack(v, y, mo, d, h, mi, s, ms);
+    }
+    std::string errorMessage() override { return m_book->errorMessage(); }
+    void release() override { m_book->release(); }
+
+private:
+    BookPtr m_book = platform::createXlsxBook();
+    int m_left;
+};
+
+} // namespace
+
+// A sheet that cannot be made: 61215 (console in mode 7, else a message box); no
+// first sheet is a failure, a missing continuation sheet ends the writing only.
+TEST(DtlToSheet, SheetThatCannotBeMade)
+{
+    ScriptedConversionUi ui;
+    ScopedConversionUi scoped(ui);
+    const Bytes log = uint16Log(60005, 1);
+    DtlConverter converter;
+    int rows = 0;
+    std::uint16_t all = 0;
+
+    LimitedBook none(0);
+    EXPECT_FALSE(DtlToSheet(converter, log.data(), log.size(), &none, rows, "x", {}, all, 0, kModeCommandLine));
+    EXPECT_EQ(ui.consoleIds, std::vector<int>{text::kFailedNewWorksheet});
+
+    LimitedBook one(1);
+    EXPECT_TRUE(DtlToSheet(converter, log.data(), log.size(), &one, rows, "x", {}, all, 0, kModeSaveAs));
+    EXPECT_EQ(ui.boxIds, std::vector<int>{text::kFailedNewWorksheet});
+    EXPECT_EQ(one.sheetCount(), 1);
+}

@@ -510,3 +510,62 @@ with zipfile.ZipFile(sys.argv[1]) as src, zipfile.ZipFile(sys.argv[2], "w") as d
         }
     }
 }
+
+// A small workbook stream kept in the compound file's 64-byte short sectors, as
+// some programs store books under 4096 bytes; RK and MULRK number cells.
+TEST(XlsBook, ReadsAStreamInShortSectors)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("short.xls");
+    static const char* script = R"(
+import struct, sys
+def rec(t, d): return struct.pack("<HH", t, len(d)) + d
+def bof(dt): return rec(0x0809, struct.pack("<HHHHII", 0x0600, dt, 0x0DBB, 0x07CC, 0, 6))
+def rk_int(v): return (v << 2) | 2
+sheet = bof(0x10) + rec(0x0203, struct.pack("<HHHd", 0, 0, 0, 42.5)) \
+    + rec(0x027E, struct.pack("<HHHI", 1, 0, 0, rk_int(7))) \
+    + rec(0x00BD, struct.pack("<HHHIHIH", 2, 1, 0, rk_int(8), 0, rk_int(-9) & 0xFFFFFFFF, 2)) \
+    + rec(0x000A, b"")
+name = b"S"
+glob_len = len(bof(5)) + 4 + 8 + len(name) + 4
+glob = bof(5) + rec(0x0085, struct.pack("<IHBB", glob_len, 0, len(name), 0) + name) + rec(0x000A, b"")
+stream = glob + sheet
+assert len(stream) < 4096
+mini = stream + b"\0" * (-len(stream) % 64)
+nmini = len(mini) // 64
+container = mini + b"\0" * (-len(mini) % 512)
+ncont = len(container) // 512
+FREE, END, FATS = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+fat = [FATS, END, END] + [4 + i if i + 1 < ncont else END for i in range(ncont)]
+fat += [FREE] * (128 - len(fat))
+minifat = [i + 1 if i + 1 < nmini else END for i in range(nmini)] + [FREE] * (128 - nmini)
+def entry(n, typ, child, start, size):
+    u = n.encode("utf-16-le")
+    e = u + b"\0" * (64 - len(u)) + struct.pack("<HBB", len(u) + 2 if n else 0, typ, 1)
+    e += struct.pack("<III", FREE, FREE, child) + b"\0" * 36 + struct.pack("<III", start, size, 0)
+    return e
+dirsec = entry("Root Entry", 5, 1, 3, len(mini)) + entry("Workbook", 2, FREE, 0, len(stream)) \
+    + entry("", 0, FREE, 0, 0) * 2
+hdr = bytes.fromhex("D0CF11E0A1B11AE1") + b"\0" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6)
+hdr += b"\0" * 10 + struct.pack("<IIIIIIII", 1, 1, 0, 4096, 2, 1, END, 0)
+hdr += struct.pack("<I", 0) + struct.pack("<I", FREE) * 108
+assert len(hdr) == 512
+out = hdr + struct.pack("<128I", *fat) + dirsec + struct.pack("<128I", *minifat) + container
+open(sys.argv[1], "wb").write(out)
+import xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+assert s.cell_value(0, 0) == 42.5 and s.cell_value(1, 0) == 7 and s.cell_value(2, 2) == -9, "xlrd disagrees"
+)";
+    const auto r = RunPython(script, {path});
+    ASSERT_TRUE(r.ok) << r.err.toStdString();
+    BookPtr book = createXlsBook();
+    ASSERT_TRUE(book->load(path.toStdString())) << book->errorMessage();
+    Sheet* s = book->getSheet(0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_DOUBLE_EQ(s->readNum(0, 0), 42.5);
+    EXPECT_DOUBLE_EQ(s->readNum(1, 0), 7);
+    EXPECT_DOUBLE_EQ(s->readNum(2, 1), 8);
+    EXPECT_DOUBLE_EQ(s->readNum(2, 2), -9);
+    EXPECT_EQ(s->lastRow(), 3);
+    EXPECT_EQ(s->lastCol(), 3);
+}
