@@ -205,6 +205,15 @@ TEST(DtlToSheet, SheetTitles)
     Converted c = convert(dir, "unnamed.xlsx", log, "");
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(sheetShapes(c.file), (std::vector<std::pair<QString, int>>{{"unnamed", 60001}, {"unnamed-01", 1}}));
+    {
+        // The continuation sheet repeats the header row.
+        BookPtr back = CreateBookForFile(c.file);
+        ASSERT_TRUE(back->load(c.file));
+        platform::Sheet* next = back->getSheet(1);
+        EXPECT_EQ(next->readStr(0, 0), L"Date");
+        EXPECT_EQ(next->readStr(0, 1), L"Time");
+        EXPECT_EQ(next->lastRow(), 1);
+    }
     // A title too long or holding characters the formats refuse: shortened and
     // replaced, the continuation keeps its suffix.
     c = convert(dir, "long.xls", log, longTitle.left(36) + "[a]:b");
