@@ -497,8 +497,10 @@ bool XlsxSheet::readNextRow(XRow* row)
     if (*rAttr) {
         char* end = nullptr;
         const long v = std::strtol(rAttr, &end, 10);
-        if (v < 1 || v > kMaxXlsxRows)
+        if (v < 1 || v > kMaxXlsxRows) {
+            book_->setError("row number out of range in " + entry);
             return false;
+        }
         number = static_cast<int>(v - 1);
     }
     previousRowNumber_ = number;

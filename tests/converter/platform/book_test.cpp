@@ -468,17 +468,24 @@ TEST(LoadedBook, RandomDamageIsHandled)
     const std::filesystem::path cut = dir.filePath("cut.xlsx").toStdString();
     static const char* script = R"(
 import sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as src, zipfile.ZipFile(sys.argv[2], "w") as dst:
-    for info in src.infolist():
-        data = src.read(info.filename)
-        if info.filename == "xl/worksheets/sheet2.xml":
-            data = data[: len(data) // 2]
-        dst.writestr(info, data)
+for out, change in ((sys.argv[2], lambda d: d[: len(d) // 2]),
+                    (sys.argv[3], lambda d: d.replace(b'<row r="2"', b'<row r="0"'))):
+    with zipfile.ZipFile(sys.argv[1]) as src, zipfile.ZipFile(out, "w") as dst:
+        for info in src.infolist():
+            data = src.read(info.filename)
+            if info.filename == "xl/worksheets/sheet2.xml":
+                data = change(data)
+            dst.writestr(info, data)
 )";
-    ASSERT_TRUE(RunPython(script, {QString::fromStdString(xlsx.string()), QString::fromStdString(cut.string())}).ok);
-    BookPtr cutBook = createXlsxBook();
-    EXPECT_FALSE(cutBook->load(cut));
-    EXPECT_NE(cutBook->errorMessage().find("sheet"), std::string::npos) << cutBook->errorMessage();
+    const std::filesystem::path badRow = dir.filePath("badrow.xlsx").toStdString();
+    ASSERT_TRUE(RunPython(script, {QString::fromStdString(xlsx.string()), QString::fromStdString(cut.string()),
+                                   QString::fromStdString(badRow.string())})
+                    .ok);
+    for (const auto& p : {cut, badRow}) {
+        BookPtr damaged = createXlsxBook();
+        EXPECT_FALSE(damaged->load(p)) << p;
+        EXPECT_NE(damaged->errorMessage().find("sheet"), std::string::npos) << damaged->errorMessage();
+    }
 
     std::mt19937 rng(42);
     for (const auto& good : {xls, xlsx}) {
