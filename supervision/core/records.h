@@ -170,6 +170,8 @@ struct MbSlave {
     std::uint8_t Adresse = 0;
     std::int16_t CodeEsclave = 0;
     std::uint8_t SortieAlarme = 0;
+    // The recorder polls this slave.
+    bool Actif = false;
     bool operator==(const MbSlave&) const = default;
 };
 

@@ -1,0 +1,206 @@
+#pragma once
+#include "core/records.h"
+#include "recorder_access/B_FONCTIONS_MODBUS.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+// MODBUS requests of the Pelion family (model types 1, 9 and 10): configuration,
+// clock, counts, commands, live values, the three record files, the radio
+// network, the MODBUS controllers and the firmware transfer.
+//
+// Every request takes the link's IdSlave first and returns a ModbusStatus. A
+// "corrected" channel or number argument (passed by reference) outside 1..16
+// becomes 1 in the caller's variable; a "checked" one makes the request return
+// kPelionRefused without an exchange.
+namespace tessaly {
+
+// The signed 16-bit value of two bytes, high byte first.
+std::int16_t ToInt16(std::uint8_t high, std::uint8_t low);
+
+// A refused argument, or a record that could not be decoded.
+constexpr ModbusStatus kPelionRefused = 3;
+// The recorder's firmware is below the version the request needs: nothing
+// was sent and the output holds its fail value.
+constexpr ModbusStatus kPelionNotSupported = 69;
+
+// The largest firmware line that fits one function-21 frame (bytes, after the
+// NUL that makes an odd count even).
+constexpr int kMaxFirmwareLineBytes = 148;
+
+namespace REQ_PELION {
+
+// Firmware number of the recorder behind a link, which gates registers: the
+// version last read on that link (ReadLinkFirmwareVersion, ReadPelionConfig),
+// else the version its connection was identified with.
+std::int16_t LinkFirmwareVersion(std::uint8_t idSlave);
+void SetLinkFirmwareVersion(std::uint8_t idSlave, std::int16_t version);
+// Forgets every link's version (a new search, tests).
+void ClearLinkFirmwareVersions();
+// Reads register 0 of the link and keeps the version for that link.
+ModbusStatus ReadLinkFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
+
+// Where the long operations report: the wait window's caption and the
+// download window's progress in percent. Unset sinks drop the reports.
+void SetWaitCaptionSink(std::function<void(const QString&)> sink);
+void SetProgressSink(std::function<void(float)> sink);
+
+// --- Configuration, clock, counts and live values ---
+
+ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel);
+ModbusStatus ReadChannelState(std::uint8_t idSlave, std::uint8_t& state, std::uint8_t& channel);
+ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode);
+// Writes only Valide, AlarmeValide, SeuilHaut, SeuilBas, EchelleBasse,
+// EchelleHaute, EtorNeutAlarme, TempoAlarme, NatureCapteur and CodeUnite. A
+// sensor-type or unit register holding 0 gives kPelionRefused; the fields read
+// keep their values and the undecodable one is left as it was.
+ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& channelRecord, std::uint8_t& channel);
+ModbusStatus ReadAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int channel);
+ModbusStatus ReadRecordInhibitInput(std::uint8_t idSlave, std::uint8_t& input, int channel);
+ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, int channel);
+ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& channel);
+ModbusStatus ReadReminderDelay(std::uint8_t idSlave, std::int16_t& delay, std::uint8_t& channel);
+ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2);
+// The clock as a day count and the weekday byte as received.
+ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
+// The counts are 0 when the read fails.
+ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count);
+ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
+ModbusStatus ReadUsageLogCount(std::uint8_t idSlave, std::int16_t& count);
+ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial);
+ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, OneBased<std::uint8_t, kMaxChannels>& relais,
+                         bool& printerFitted, std::uint8_t& optionCode);
+ModbusStatus ReadReminderOption(std::uint8_t idSlave, bool& option);
+ModbusStatus ReadLivePrint(std::uint8_t idSlave, bool& printOnTheFly);
+ModbusStatus ReadBuzzer(std::uint8_t idSlave, bool& buzzer);
+
+// Record files. Indexes count from 0, oldest first; a negative index or a
+// channel count outside 1..16 is refused.
+ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record, std::int32_t index, std::uint8_t channels);
+// count records from first into out[0..count-1]; count at most out.size() and 10.
+ModbusStatus ReadMeasureBlock(std::uint8_t idSlave, std::span<MeasureRecord> out, std::int32_t first,
+                              std::uint8_t channels, std::int16_t count);
+// Writes DateEvt, Voie and Code.
+ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event, std::int32_t index);
+ModbusStatus ReadUsageLogRecord(std::uint8_t idSlave, UsageLogRecord& line, std::int32_t index);
+
+// File and record numbers of record i of the measurement, alarm-log and usage-log files.
+struct FileAddress {
+    std::uint16_t file = 0;
+    std::uint16_t record = 0;
+};
+FileAddress MeasureFileAddress(std::int32_t index);
+FileAddress EventFileAddress(std::int32_t index);
+FileAddress UsageLogFileAddress(std::int32_t index);
+// Record length in registers of a measurement record of that many channels.
+std::uint8_t MeasureRecordLength(std::uint8_t channels);
+
+ModbusStatus WritePeriod(std::uint8_t idSlave, std::uint8_t periode);
+ModbusStatus WriteChannelConfig(std::uint8_t idSlave, const ChannelRecord& channelRecord, int channel);
+ModbusStatus WriteAlarmOutput(std::uint8_t idSlave, std::uint8_t output, int channel);
+ModbusStatus WriteRecordInhibitInput(std::uint8_t idSlave, std::uint8_t input, int channel);
+// A delay outside 1..360 becomes 60 in the caller's field and is sent so.
+ModbusStatus WriteReminderDelay(std::uint8_t idSlave, std::int16_t& delay, std::uint8_t& channel);
+ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& channel);
+ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2);
+// A date before 2000 (or after 2255) is refused.
+ModbusStatus WriteClock(std::uint8_t idSlave, double date);
+// A channel count other than 1, 2, 5, 8, 16 becomes 16 and a relay code
+// other than 0..3 becomes 0, in the caller's fields.
+ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, OneBased<std::uint8_t, kMaxChannels>& relais);
+ModbusStatus WriteReminderOption(std::uint8_t idSlave, bool option);
+ModbusStatus WriteLivePrint(std::uint8_t idSlave, bool printOnTheFly);
+ModbusStatus WriteBuzzer(std::uint8_t idSlave, bool buzzer);
+ModbusStatus EraseData(std::uint8_t idSlave);
+ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave);
+
+// --- Radio network, channel sources, MODBUS controllers, firmware ---
+
+// One repeater of a gateway's repeater table.
+struct RepeaterRecord {
+    std::uint8_t State = 255; // 1 answering; 255 empty slot
+    std::uint8_t Model = 0;
+    QString Version;
+    QString Mac;
+    QString ShortId;
+    std::uint8_t Hops = 0;
+    float Signal = 0;
+    std::uint8_t NeighbourRouters = 0;
+    std::uint8_t GoodNeighbourRouters = 0;
+    std::uint8_t SensorsConnected = 0;
+    std::int32_t KeepAlives = 0;
+    bool operator==(const RepeaterRecord&) const = default;
+};
+
+ModbusStatus ReadWirelessOption(std::uint8_t idSlave, bool& option);
+ModbusStatus ReadSensorCount(std::uint8_t idSlave, std::uint8_t& count);
+ModbusStatus ReadSensorBattery(std::uint8_t idSlave, float& millivolts, std::uint8_t& module);
+ModbusStatus ReadSensorModel(std::uint8_t idSlave, std::uint8_t& model, int module);
+ModbusStatus ReadSensorAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& module);
+ModbusStatus ReadSensorVersion(std::uint8_t idSlave, QString& version, int module);
+ModbusStatus ReadSensorCommState(std::uint8_t idSlave, bool& communicating, int module);
+ModbusStatus ReadSensorAlarm539(std::uint8_t idSlave, std::uint8_t& alarm2, int module);
+ModbusStatus ReadSensorAlarm555(std::uint8_t idSlave, std::uint8_t& alarm1, int module);
+ModbusStatus ReadSensorSetting571(std::uint8_t idSlave, std::uint8_t& alarmOutput, int module);
+ModbusStatus WriteSensorAlarmOutput(std::uint8_t idSlave, std::uint8_t alarmOutput, int module);
+ModbusStatus ReadSensorSignal(std::uint8_t idSlave, float& signal, int module, std::uint8_t& adressageModules);
+ModbusStatus ReadSensorGateway(std::uint8_t idSlave, std::uint8_t& gateway, int module);
+ModbusStatus ReadSensorIdentifier(std::uint8_t idSlave, std::int32_t& identifier, int module);
+
+ModbusStatus ReadGatewayChannel(std::uint8_t idSlave, std::uint8_t& canal, int gateway);
+ModbusStatus WriteGatewayChannel(std::uint8_t idSlave, std::uint8_t canal, int gateway);
+ModbusStatus ReadGatewayPanId(std::uint8_t idSlave, QString& panId, int gateway);
+// A text that is not exactly 4 characters is refused.
+ModbusStatus WriteGatewayPanId(std::uint8_t idSlave, const QString& panId, int gateway);
+// A failed read leaves the text unchanged.
+ModbusStatus ReadGatewayExtPanId(std::uint8_t idSlave, QString& extPanId, int gateway);
+// A text that is not exactly 16 characters is refused.
+ModbusStatus WriteGatewayExtPanId(std::uint8_t idSlave, const QString& extPanId, int gateway);
+ModbusStatus ReadGatewayVersion(std::uint8_t idSlave, QString& version, int gateway);
+ModbusStatus ReadGatewayStatus(std::uint8_t idSlave, std::uint8_t& status, int gateway);
+// Repeater 1..128 of gateway 1..7.
+ModbusStatus ReadRepeaterRecord(std::uint8_t idSlave, RepeaterRecord& record, int gateway, int repeater);
+// Register of the first of a repeater's 12 registers.
+std::uint16_t RepeaterRegister(int gateway, int repeater);
+
+ModbusStatus OpenWirelessNetwork(std::uint8_t idSlave);
+ModbusStatus CloseWirelessNetwork(std::uint8_t idSlave);
+ModbusStatus ApplyGatewaySettings(std::uint8_t idSlave, int gateway);
+ModbusStatus DissociateGateway(std::uint8_t idSlave, int gateway);
+ModbusStatus RebootRecorder(std::uint8_t idSlave);
+
+ModbusStatus ReadChannelSourceAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& channel);
+ModbusStatus WriteChannelSourceAddress(std::uint8_t idSlave, std::uint8_t address, int channel);
+ModbusStatus ReadChannelSourceInput(std::uint8_t idSlave, std::uint8_t& input, std::uint8_t& channel);
+ModbusStatus WriteChannelSourceInput(std::uint8_t idSlave, std::uint8_t input, std::uint8_t& channel);
+ModbusStatus ReadChannelSourceId(std::uint8_t idSlave, std::int32_t& identifier, int channel);
+ModbusStatus WriteChannelSourceId(std::uint8_t idSlave, std::int32_t identifier, int channel);
+
+ModbusStatus ReadModbusMasterOption(std::uint8_t idSlave, bool& option);
+ModbusStatus ReadSlaveAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& entry);
+ModbusStatus WriteSlaveAddress(std::uint8_t idSlave, std::uint8_t address, int entry);
+ModbusStatus ReadSlaveCode(std::uint8_t idSlave, std::int16_t& code, int entry);
+ModbusStatus WriteSlaveCode(std::uint8_t idSlave, std::int16_t code, int entry);
+ModbusStatus ReadSlaveEnabled(std::uint8_t idSlave, bool& enabled, int entry);
+ModbusStatus ReadSlaveAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int entry);
+ModbusStatus WriteSlaveAlarmOutput(std::uint8_t idSlave, std::uint8_t output, int entry);
+
+ModbusStatus StartFirmwareUpdate(std::uint8_t idSlave);
+// Sends one line of a firmware file as record `record` of file 200. A line of
+// more than kMaxFirmwareLineBytes bytes (after padding to an even count) is
+// refused.
+ModbusStatus WriteFirmwareLine(std::uint8_t idSlave, const QString& line, std::int16_t& record);
+
+} // namespace REQ_PELION
+
+// Reads the whole configuration of a Pelion-family recorder into record, and
+// its radio and controller tables into RfModules, RfGateways and MbSlaves.
+// idSlave receives record.IdSlave.
+ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave);
+// Downloads the usage log into UsageLogData (at most its capacity);
+// nbLogs counts the lines kept.
+ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress);
+
+} // namespace tessaly
