@@ -1421,6 +1421,12 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave)
 
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress)
 {
+    return ReadPelionUsageLog(idSlave, nbLogs, showProgress, gd().UsageLogData);
+}
+
+ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
+                                OneBasedVector<UsageLogRecord>& into)
+{
     std::int16_t count = 0;
     nbLogs = 0;
     const ModbusStatus countStatus = ReadUsageLogCount(idSlave, count);
@@ -1429,8 +1435,7 @@ ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool
         return countStatus;
     }
     WriteLog(QStringLiteral("Nombre de logs à récupérer : ") + QString::number(count));
-    GlobalData& g = gd();
-    const int capacity = static_cast<int>(g.UsageLogData.capacity());
+    const int capacity = static_cast<int>(std::min<std::size_t>(into.capacity(), 32767));
     int n = std::max<int>(count, 0);
     if (n > capacity) {
         WriteLog(QStringLiteral("Nombre de logs limité à %1 : les %2 plus récents ne sont pas lus").arg(capacity).arg(n - capacity));
@@ -1440,7 +1445,7 @@ ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool
     for (int i = 0; i < n; ++i) {
         if (showProgress && progressSink())
             progressSink()(static_cast<float>(i) / static_cast<float>(n) * 100.0f);
-        const ModbusStatus st = ReadUsageLogRecord(idSlave, g.UsageLogData(stored + 1), i);
+        const ModbusStatus st = ReadUsageLogRecord(idSlave, into(stored + 1), i);
         if (st == kMbOk)
             ++stored;
         else if (st != kPelionRefused)

@@ -202,5 +202,8 @@ ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave);
 // Downloads the usage log into UsageLogData (at most its capacity);
 // nbLogs counts the lines kept.
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress);
+// The same into another array, entries 1 to its capacity.
+ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
+                                OneBasedVector<UsageLogRecord>& into);
 
 } // namespace tessaly
