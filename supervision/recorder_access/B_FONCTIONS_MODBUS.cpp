@@ -127,15 +127,12 @@ ModbusStatus Verif_trame(const DeviceRecord& device)
     case 16:
         lengthOk = lengthOk && len == 8;
         break;
-    case 20: {
-        // Each sub-request i brings back its record: length byte, reference type, 2 x length bytes.
-        const int subRequests = tx[2] / 7;
-        int bytes = 0;
-        for (int i = 0; i < subRequests; ++i)
-            bytes += 2 + 2 * u16(3 + 7 * i + 5);
-        lengthOk = lengthOk && rx[2] == bytes && len == bytes + 5;
+    case 20:
+        // Recorders lay out their record answers their own way (several
+        // records behind one header; a length-0 event request brings its
+        // record): the byte count must only match what arrived.
+        lengthOk = lengthOk && len == rx[2] + 5;
         break;
-    }
     case 21:
         // The reply echoes the request.
         lengthOk = lengthOk && rx[2] == tx[2] && len == c.TxLength;

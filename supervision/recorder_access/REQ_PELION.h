@@ -26,9 +26,10 @@ constexpr ModbusStatus kPelionRefused = 3;
 // was sent and the output holds its fail value.
 constexpr ModbusStatus kPelionNotSupported = 69;
 
-// The largest firmware line that fits one function-21 frame (bytes, after the
-// NUL that makes an odd count even).
-constexpr int kMaxFirmwareLineBytes = 148;
+// The largest firmware line (bytes, after the NUL that makes an odd count
+// even) whose function-21 frame fits the send buffer and whose echo stays
+// below the 160-byte receive limit of the link.
+constexpr int kMaxFirmwareLineBytes = 146;
 
 namespace REQ_PELION {
 

@@ -248,6 +248,9 @@ struct SimulatedRecorder::Impl {
     {
         const std::uint8_t fc = pdu.empty() ? 0 : pdu[0];
         auto illegal = [&](std::uint8_t code) { return exceptionPdu(fc, code); };
+        if (map.execute)
+            if (auto reply = map.execute(image, pdu))
+                return *reply;
         switch (fc) {
         case 3: {
             if (pdu.size() != 5)

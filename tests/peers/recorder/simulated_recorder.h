@@ -39,6 +39,9 @@ struct RegisterMap {
     std::function<void(RegisterImage&, std::uint16_t start, std::uint16_t count)> onRead;
     // After a write (function 6 or 16) of count registers from start.
     std::function<void(RegisterImage&, std::uint16_t start, std::uint16_t count)> onWrite;
+    // Whole requests: when it gives a reply PDU, that is the answer and the
+    // generic handling is skipped (models whose registers are addressed by block).
+    std::function<std::optional<Bytes>(RegisterImage&, const Bytes& pdu)> execute;
     // Function 20: 2 x length bytes of the record, or nothing for an illegal address.
     std::function<std::optional<Bytes>(RegisterImage&, std::uint16_t file, std::uint16_t record, std::uint16_t length)> readFileRecord;
     // Function 21: false for an illegal address.
