@@ -97,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"FileRecordRead", "01 14 0E 06 00 04 00 00 00 01 06 00 04 00 01 00 01",
                   withCrc(hexBytes("01 14 08 03 06 AA BB 03 06 CC DD")), kMbOk},
         CheckCase{"FileRecordReadShort", "01 14 0E 06 00 04 00 00 00 01 06 00 04 00 01 00 01",
-                  withCrc(hexBytes("01 14 04 03 06 AA BB")), kMbWrongLength},
+                  withCrc(hexBytes("01 14 08 03 06 AA BB")), kMbWrongLength},
+        // The recorders' own layout: records behind one header.
+        CheckCase{"FileRecordReadPacked", "01 14 0E 06 00 04 00 00 00 01 06 00 04 00 01 00 01",
+                  withCrc(hexBytes("01 14 06 05 06 AA BB CC DD")), kMbOk},
         CheckCase{"FileRecordWriteEchoed", "01 15 09 06 00 07 00 02 00 01 01 02",
                   withCrc(hexBytes("01 15 09 06 00 07 00 02 00 01 01 02")), kMbOk},
         CheckCase{"FileRecordWriteCut", "01 15 09 06 00 07 00 02 00 01 01 02", withCrc(hexBytes("01 15 02 06 00")),
