@@ -1,31 +1,24 @@
 #include "core/Global_Channel_Table.h"
 
 #include "core/Global_Channel_Texts.h"
+#include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
 
 #include <QLocale>
-#include <cmath>
 
 namespace tessaly {
 
 namespace {
 
-// Text centred in w characters: the front gets half the missing blanks,
-// halves rounded to even; a longer text is left whole.
 QString centred(const QString& t, int w)
 {
-    const int missing = w - static_cast<int>(t.size());
-    if (missing <= 0)
-        return t;
-    const int front = static_cast<int>(std::nearbyint(missing / 2.0));
-    return QString(front, QLatin1Char(' ')) + t + QString(missing - front, QLatin1Char(' '));
+    return PadText(t, w, QStringLiteral(" "), 3);
 }
 
 QString left(const QString& t, int w)
 {
-    const int missing = w - static_cast<int>(t.size());
-    return missing <= 0 ? t : t + QString(missing, QLatin1Char(' '));
+    return PadText(t, w, QStringLiteral(" "), 1);
 }
 
 QString fmt(double x, int decimals)
@@ -51,14 +44,13 @@ QString delay(const ChannelRecord& ch)
     return fmt0(ch.TempoAlarme) + ResText(175);
 }
 
-// The general date text: short date, and the time unless it is midnight.
-QString generalDateText(double date, bool timeAtMidnight)
+// The general date text: the short date, and the time unless it is midnight.
+QString generalDateText(double date)
 {
     const QDateTime t = platform::fromOleDate(date);
-    QString s = QLocale::system().toString(t.date(), QLocale::ShortFormat);
-    if (t.time() != QTime(0, 0) || timeAtMidnight)
-        s += QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
-    return s;
+    if (t.time() == QTime(0, 0))
+        return QLocale::system().toString(t.date(), QLocale::ShortFormat);
+    return DateTimeText(date);
 }
 
 bool isPelion(std::uint8_t t) { return IsPelionFamily(t); }
@@ -184,7 +176,7 @@ QString ChannelAlarmSummary(const LoggerRecord& record, const ChannelRecord& ch)
 QString AlarmLogLineText(const LoggerRecord& record, const EventRecord& ev)
 {
     const std::uint8_t type = record.Type;
-    const QString date = left(generalDateText(ev.DateEvt, true), 22);
+    const QString date = left(DateTimeText(ev.DateEvt), 22);
     if (!ev.Texte.isEmpty())
         return date + QLatin1Char(' ') + ev.Texte;
     const QString code = left(EventCodeText(record, ev.Code), 7);
@@ -220,7 +212,7 @@ QString EventSourceText(const LoggerRecord& record, const EventRecord& ev)
     const QString semi = QStringLiteral(";");
     const QString codeText = EventCodeText(record, ev.Code);
     const QString on = ResText(2118);
-    QString s = generalDateText(ev.DateEvt, false) + semi;
+    QString s = generalDateText(ev.DateEvt) + semi;
     if (isPelion(type)) {
         switch (ev.Code) {
         case 5: case 7: case 8: case 9: case 10: case 11: {

@@ -136,6 +136,7 @@ void ClearSlave(MbSlave& entry)
     entry.Adresse = 0;
     entry.CodeEsclave = 0;
     entry.SortieAlarme = 2;
+    entry.Actif = false;
 }
 
 MbSlave FindSlave(std::uint8_t address)

@@ -9,7 +9,7 @@ void InitLoggerDefaults(LoggerRecord& record, std::uint8_t modelCode);
 
 // A copy of the first MbSlaves entry with this address, or a cleared entry.
 MbSlave FindSlave(std::uint8_t address);
-// Address 0, slave code 0, alarm output 2.
+// Address 0, slave code 0, alarm output 2, not polled.
 void ClearSlave(MbSlave& entry);
 // Clears every later entry that repeats an earlier entry's address.
 void RemoveDuplicateSlaves();

@@ -2,6 +2,7 @@
 
 #include "config_editor/Global_MB_Slaves.h"
 #include "core/Global_Connected_Devices.h"
+#include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/global_data.h"
@@ -117,7 +118,7 @@ ModbusStatus writeSigned(std::uint8_t idSlave, std::uint16_t reg, std::int16_t v
 // Tenths of a value, rounded halves to even; false when they do not fit 16 bits.
 bool toTenths(float value, std::int16_t& out)
 {
-    const double t = std::nearbyint(static_cast<double>(value) * 10.0);
+    const double t = RoundHalfEven(static_cast<double>(value) * 10.0);
     if (!std::isfinite(t) || t < -32768.0 || t > 32767.0)
         return false;
     out = static_cast<std::int16_t>(t);
@@ -177,11 +178,6 @@ std::vector<std::uint8_t> textBytes(const QString& text, int width)
 QString versionText(std::uint8_t high, std::uint8_t low)
 {
     return (QString::number(high) + QLatin1Char('.') + QString::number(low)).trimmed();
-}
-
-QString hex2(std::uint8_t b)
-{
-    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 QString hex4(std::uint16_t v)
@@ -956,7 +952,7 @@ ModbusStatus ReadGatewayPanId(std::uint8_t idSlave, QString& panId, int gateway)
         return kPelionRefused;
     const int reg = singleGateway(idSlave) ? 505 : 594 + gateway;
     const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, 2000);
-    panId = st == kMbOk ? hex2(regHigh(0)) + hex2(regLow(0)) : QString();
+    panId = st == kMbOk ? ByteToHex2(regHigh(0)) + ByteToHex2(regLow(0)) : QString();
     return st;
 }
 
@@ -979,7 +975,7 @@ ModbusStatus ReadGatewayExtPanId(std::uint8_t idSlave, QString& extPanId, int ga
     if (st == kMbOk) {
         QString s;
         for (int i = 0; i < 8; ++i)
-            s += hex2(rx(3 + i));
+            s += ByteToHex2(rx(3 + i));
         extPanId = s;
     }
     return st;
