@@ -148,9 +148,19 @@ struct RfModule {
     bool operator==(const RfModule&) const = default;
 };
 
-// One repeater of a radio gateway: 32 raw bytes as the recorder sends them.
+// One repeater of a radio gateway's repeater table.
 struct RfRepeater {
-    std::array<std::uint8_t, 32> Bytes{};
+    std::uint8_t State = 255; // 1 answering, 255 empty slot, other values not answering
+    std::uint8_t Model = 0;   // wireless-module type code
+    QString Version;
+    QString Mac;
+    QString ShortId;
+    std::uint8_t Hops = 0;
+    float Signal = 0; // dB
+    std::uint8_t NeighbourRouters = 0;
+    std::uint8_t GoodNeighbourRouters = 0;
+    std::uint8_t SensorsConnected = 0;
+    std::int32_t KeepAlives = 0;
     bool operator==(const RfRepeater&) const = default;
 };
 

@@ -1019,9 +1019,9 @@ std::uint16_t RepeaterRegister(int gateway, int repeater)
     return static_cast<std::uint16_t>(988 + 1536 * (gateway - 1) + 12 * repeater);
 }
 
-ModbusStatus ReadRepeaterRecord(std::uint8_t idSlave, RepeaterRecord& record, int gateway, int repeater)
+ModbusStatus ReadRepeaterRecord(std::uint8_t idSlave, RfRepeater& record, int gateway, int repeater)
 {
-    record = RepeaterRecord{};
+    record = RfRepeater{};
     if (!validGateway(gateway) || repeater < 1 || repeater > kMaxRepeaters)
         return kPelionRefused;
     if (below(idSlave, kFw1_2))

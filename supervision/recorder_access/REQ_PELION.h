@@ -119,22 +119,6 @@ ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave);
 
 // --- Radio network, channel sources, MODBUS controllers, firmware ---
 
-// One repeater of a gateway's repeater table.
-struct RepeaterRecord {
-    std::uint8_t State = 255; // 1 answering; 255 empty slot
-    std::uint8_t Model = 0;
-    QString Version;
-    QString Mac;
-    QString ShortId;
-    std::uint8_t Hops = 0;
-    float Signal = 0;
-    std::uint8_t NeighbourRouters = 0;
-    std::uint8_t GoodNeighbourRouters = 0;
-    std::uint8_t SensorsConnected = 0;
-    std::int32_t KeepAlives = 0;
-    bool operator==(const RepeaterRecord&) const = default;
-};
-
 ModbusStatus ReadWirelessOption(std::uint8_t idSlave, bool& option);
 ModbusStatus ReadSensorCount(std::uint8_t idSlave, std::uint8_t& count);
 ModbusStatus ReadSensorBattery(std::uint8_t idSlave, float& millivolts, std::uint8_t& module);
@@ -162,7 +146,7 @@ ModbusStatus WriteGatewayExtPanId(std::uint8_t idSlave, const QString& extPanId,
 ModbusStatus ReadGatewayVersion(std::uint8_t idSlave, QString& version, int gateway);
 ModbusStatus ReadGatewayStatus(std::uint8_t idSlave, std::uint8_t& status, int gateway);
 // Repeater 1..128 of gateway 1..7.
-ModbusStatus ReadRepeaterRecord(std::uint8_t idSlave, RepeaterRecord& record, int gateway, int repeater);
+ModbusStatus ReadRepeaterRecord(std::uint8_t idSlave, RfRepeater& record, int gateway, int repeater);
 // Register of the first of a repeater's 12 registers.
 std::uint16_t RepeaterRegister(int gateway, int repeater);
 

@@ -229,9 +229,11 @@ ModbusStatus writeBack(LoggerRecord& r)
 
 } // namespace
 
-TEST_F(PelionConfig, WholeConfigurationMatchesTheGoldenRecord)
+class PelionConfigOnEveryLink : public PelionConfig, public ::testing::WithParamInterface<peers::Link> {};
+
+TEST_P(PelionConfigOnEveryLink, WholeConfigurationMatchesTheGoldenRecord)
 {
-    start(sixteenChannelsWithOptions());
+    start(sixteenChannelsWithOptions(), GetParam());
     std::uint8_t idOut = 0;
     ASSERT_EQ(ReadPelionConfig(record, idOut), kMbOk);
     EXPECT_EQ(idOut, 1);
@@ -245,6 +247,10 @@ TEST_F(PelionConfig, WholeConfigurationMatchesTheGoldenRecord)
     EXPECT_EQ(captions[16], "Loading wireless settings");
     EXPECT_EQ(captions[17], "Loading controllers settings");
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, PelionConfigOnEveryLink,
+                         ::testing::Values(peers::Link::Serial, peers::Link::RtuOverTcp, peers::Link::ModbusTcp),
+                         [](const ::testing::TestParamInfo<peers::Link>& info) { return std::string(linkName(info.param)); });
 
 TEST_F(PelionConfig, WriteBackSendsTheRegistersInOrderAndReadsBackTheSame)
 {

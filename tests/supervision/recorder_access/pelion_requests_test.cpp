@@ -416,7 +416,7 @@ TEST_F(Pelion, RepeaterRecords)
     EXPECT_EQ(RepeaterRegister(1, 1), 1000);
     EXPECT_EQ(RepeaterRegister(7, 128), 11740);
     recorder->setRepeater(7, 128, {0x0001, 0xFF10, 0x0203, 0x5678, 0x00AB, 0x1C2D, 3, 45, 4, 2, 6, 0x0102});
-    RepeaterRecord r;
+    RfRepeater r;
     ASSERT_EQ(ReadRepeaterRecord(1, r, 7, 128), kMbOk);
     EXPECT_EQ(lastPdu(), (Bytes{3, 0x2D, 0xDC, 0, 12}));
     EXPECT_EQ(r.State, 1);
@@ -436,7 +436,7 @@ TEST_F(Pelion, RepeaterRecords)
 
     sim->injectFault({peers::FaultKind::Exception, -1, 4});
     EXPECT_EQ(ReadRepeaterRecord(1, r, 7, 128), 4);
-    EXPECT_EQ(r, RepeaterRecord{});
+    EXPECT_EQ(r, RfRepeater{});
 }
 
 TEST_F(Pelion, FirmwareLinesFitTheFrame)
@@ -479,7 +479,7 @@ TEST_F(Pelion, FirmwareGateTable)
     float v = 0;
     std::int16_t code = 0;
     std::int32_t id = 0;
-    RepeaterRecord rep;
+    RfRepeater rep;
     std::uint8_t one = 1, by = 1;
     const std::vector<Gate> gates{
         {"ReadBuzzer", 258, [&] { return ReadBuzzer(1, f); }},
