@@ -1,6 +1,7 @@
 // Whole-configuration read of a simulated 16-channel recorder with wireless
 // and controller options, compared with a golden record, and the write-back
 // of that record in the configuration write's order.
+#include "core/Global_Log.h"
 #include "core/global_data.h"
 #include "pelion_fixture.h"
 #include "platform/clock.h"
@@ -345,4 +346,50 @@ TEST_F(PelionConfig, ReadStopsAtTheFirstFailingStepWithItsResult)
     EXPECT_EQ(record.Entete1, "Cold store B");
     EXPECT_EQ(record.Entete2, "");
     EXPECT_FALSE(record.OptPasserelle);
+}
+
+TEST_F(PelionConfig, ModuleCountIsBoundedByTheModuleTable)
+{
+    peers::PelionSetup s = sixteenChannelsWithOptions();
+    s.channels = 1;
+    s.moduleCount = 40;
+    s.modbusMaster = false;
+    start(s);
+    std::uint8_t idOut = 0;
+    ASSERT_EQ(ReadPelionConfig(record, idOut), kMbOk);
+    EXPECT_EQ(record.NbModulesRf, 16);
+    EXPECT_EQ(gd().RfGateways(1).NbModules, 16);
+    // The version of module m is at 507 + m; nothing is asked past module 16.
+    int versions = 0;
+    for (const auto& [fc, reg] : sent()) {
+        EXPECT_FALSE(reg > 507 + 16 && reg <= 507 + 40) << "version of module " << reg - 507 << " asked";
+        versions += reg > 507 && reg <= 507 + 16;
+    }
+    EXPECT_EQ(versions, 16);
+    QFile log(LogFilePath(clock.now().date()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("limit\xe9 \xe0 16 (lu : 40)"));
+}
+
+TEST_F(PelionConfig, OptionsFallBackToTheirDefaultsWhenARecorderFails)
+{
+    start(sixteenChannelsWithOptions());
+    recorder->setBlock(258, {});
+    std::uint8_t count = 0, option = 0;
+    OneBased<std::uint8_t, kMaxChannels> relais;
+    relais(1) = 9;
+    bool printer = true;
+    EXPECT_EQ(REQ_PELION::ReadOptions(1, count, relais, printer, option), 2);
+    EXPECT_EQ(count, 16);
+    EXPECT_EQ(relais(1), 0);
+    EXPECT_EQ(option, 1);
+    EXPECT_FALSE(printer);
+
+    // A clock that holds no date is refused and the record keeps its own.
+    recorder->setBlock(356, {1, 31, 2, 25, 10, 0, 0, 0});
+    double date = 5;
+    std::uint8_t weekday = 9;
+    EXPECT_EQ(REQ_PELION::ReadClock(1, date, weekday), kPelionRefused);
+    EXPECT_EQ(date, 5);
+    EXPECT_EQ(weekday, 9);
 }
