@@ -585,3 +585,57 @@ TEST_F(Pelion, FirmwareVersionIsKeptPerLink)
     EXPECT_EQ(LinkFirmwareVersion(1), 0x0702);
     EXPECT_EQ(LinkFirmwareVersion(2), 257);
 }
+
+TEST_F(Pelion, CommandsAndModulePolling)
+{
+    peers::PelionSetup s;
+    s.firmware = 0x0300;
+    s.module[1] = {3350, 3, 22, 0x0200, true, 5, 6, 4, -70, 3, 77};
+    start(s);
+    recorder->addMeasure(peers::PelionMeasureRecord(2025, 1, 1, 0, 0, 0, {}, 16));
+
+    ASSERT_EQ(OpenWirelessNetwork(1), kMbOk);
+    ASSERT_EQ(CloseWirelessNetwork(1), kMbOk);
+    ASSERT_EQ(ApplyGatewaySettings(1, 3), kMbOk);
+    ASSERT_EQ(DissociateGateway(1, 3), kMbOk);
+    ASSERT_EQ(AcknowledgeAlarms(1), kMbOk);
+    ASSERT_EQ(EraseData(1), kMbOk);
+    ASSERT_EQ(RebootRecorder(1), kMbOk);
+    EXPECT_EQ(recorder->commands(), (std::vector<std::uint16_t>{646, 647, 650, 657, 362, 357, 678}));
+    float count = -1;
+    ASSERT_EQ(ReadMeasureCount(1, count), kMbOk);
+    EXPECT_EQ(count, 0.0f);
+
+    // What supervision polls for module 2.
+    float battery = 0;
+    bool communicating = false;
+    std::uint8_t alarm1 = 0, alarm2 = 0, gateway = 0, module = 2, model = 0;
+    ASSERT_EQ(ReadSensorBattery(1, battery, module), kMbOk);
+    ASSERT_EQ(ReadSensorCommState(1, communicating, 2), kMbOk);
+    ASSERT_EQ(ReadSensorAlarm555(1, alarm1, 2), kMbOk);
+    ASSERT_EQ(ReadSensorAlarm539(1, alarm2, 2), kMbOk);
+    ASSERT_EQ(ReadSensorGateway(1, gateway, 2), kMbOk);
+    ASSERT_EQ(ReadSensorModel(1, model, 2), kMbOk);
+    EXPECT_FLOAT_EQ(battery, 3350.0f);
+    EXPECT_TRUE(communicating);
+    EXPECT_EQ(alarm1, 5);
+    EXPECT_EQ(alarm2, 6);
+    EXPECT_EQ(gateway, 3);
+    EXPECT_EQ(model, 3);
+
+    // Flags written as 1 or 0 and read back.
+    bool flag = false;
+    ASSERT_EQ(WriteLivePrint(1, true), kMbOk);
+    ASSERT_EQ(ReadLivePrint(1, flag), kMbOk);
+    EXPECT_TRUE(flag);
+    ASSERT_EQ(WriteReminderOption(1, true), kMbOk);
+    ASSERT_EQ(ReadReminderOption(1, flag), kMbOk);
+    EXPECT_TRUE(flag);
+    ASSERT_EQ(WriteBuzzer(1, false), kMbOk);
+    ASSERT_EQ(ReadBuzzer(1, flag), kMbOk);
+    EXPECT_FALSE(flag);
+    // The live print flag is true only for 1.
+    recorder->setBlock(380, Bytes{0, 2});
+    ASSERT_EQ(ReadLivePrint(1, flag), kMbOk);
+    EXPECT_FALSE(flag);
+}
