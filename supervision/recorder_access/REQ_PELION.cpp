@@ -1221,7 +1221,8 @@ ModbusStatus WriteFirmwareLine(std::uint8_t idSlave, const QString& line, std::i
     QByteArray b = platform::toWindows1252(line);
     if (b.size() % 2 != 0)
         b.append('\0');
-    if (b.isEmpty() || b.size() > kMaxFirmwareLineBytes || record < 0) {
+    const int largest = FindDevice(idSlave).IfType == kIfModbusTcp ? kMaxFirmwareLineBytesTcp : kMaxFirmwareLineBytes;
+    if (b.isEmpty() || b.size() > largest || record < 0) {
         qCWarning(lcPelion) << "firmware line refused:" << b.size() << "bytes, record" << record;
         return kPelionRefused;
     }

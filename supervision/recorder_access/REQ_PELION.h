@@ -28,8 +28,10 @@ constexpr ModbusStatus kPelionNotSupported = 69;
 
 // The largest firmware line (bytes, after the NUL that makes an odd count
 // even) whose function-21 frame fits the send buffer and whose echo stays
-// below the 160-byte receive limit of the link.
+// below the 160-byte reply limit of the link: RTU frames carry 12 bytes
+// around the line, MODBUS TCP 16.
 constexpr int kMaxFirmwareLineBytes = 146;
+constexpr int kMaxFirmwareLineBytesTcp = 142;
 
 namespace REQ_PELION {
 
@@ -174,8 +176,8 @@ ModbusStatus WriteSlaveAlarmOutput(std::uint8_t idSlave, std::uint8_t output, in
 
 ModbusStatus StartFirmwareUpdate(std::uint8_t idSlave);
 // Sends one line of a firmware file as record `record` of file 200. A line of
-// more than kMaxFirmwareLineBytes bytes (after padding to an even count) is
-// refused.
+// more bytes (after padding to an even count) than the link's echo allows
+// (kMaxFirmwareLineBytes, kMaxFirmwareLineBytesTcp on MODBUS TCP) is refused.
 ModbusStatus WriteFirmwareLine(std::uint8_t idSlave, const QString& line, std::int16_t& record);
 
 } // namespace REQ_PELION

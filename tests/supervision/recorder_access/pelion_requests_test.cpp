@@ -465,6 +465,17 @@ TEST_F(Pelion, FirmwareLinesFitTheFrame)
     EXPECT_EQ(lastPdu(), (Bytes{6, 0x01, 0x95, 0, 1}));
 }
 
+TEST_F(Pelion, FirmwareLinesOverModbusTcpLeaveRoomForItsHeader)
+{
+    start({}, peers::Link::ModbusTcp);
+    std::int16_t record = 1;
+    ASSERT_EQ(WriteFirmwareLine(1, QString(142, 'A'), record), kMbOk);
+    EXPECT_EQ(recorder->firmwareLines().at(1).size(), 142u);
+    sim->clearRequests();
+    EXPECT_EQ(WriteFirmwareLine(1, QString(143, 'A'), record), kPelionRefused);
+    EXPECT_TRUE(sim->requests().empty());
+}
+
 TEST_F(Pelion, FirmwareGateTable)
 {
     // Each request with the lowest firmware that has it: one below gives
