@@ -185,7 +185,17 @@ TEST_F(LinkTest, ClosingDuringAReplyWaitEndsTheExchangeWith68)
     connect(Link::Serial);
     clock.graceMs = 5000;
     sim->injectFault({FaultKind::NoReply, -1});
-    QTimer::singleShot(30, [] { CloseComm(); });
+    // Close as soon as the recorder has the request, so a loaded machine cannot
+    // close the link before the frame is sent.
+    QTimer closer;
+    closer.setInterval(2);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!sim->requests().empty()) {
+            closer.stop();
+            CloseComm();
+        }
+    });
+    closer.start();
     const qint64 start = clock.monotonicMs();
     // The wait ends at once, the attempt fails and pauses, the next send sees the flag.
     EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 3000), kMbLinkUnusable);
