@@ -1,0 +1,177 @@
+#include "GuiRegistry.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include <QLoggingCategory>
+#include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcRegistry, "tabulon.registry")
+
+namespace qzn {
+
+namespace {
+
+const char kCreate[] = "CREATE TABLE Registry (Key TEXT PRIMARY KEY,Value TEXT NOT NULL);";
+const char kLookup[] = "SELECT Value FROM Registry WHERE Key=:Key";
+const char kInsert[] = "INSERT INTO Registry VALUES (:Key, :Value)";
+const char kUpdate[] = "UPDATE Registry SET Value=:Value WHERE Key=:Key";
+
+[[noreturn]] void fail(sqlite3* db)
+{
+    throw std::runtime_error(std::string("sqlite3 error: ") + sqlite3_errmsg(db));
+}
+
+void logException(const std::exception& e)
+{
+    qCWarning(lcRegistry).noquote().nospace() << "exception caught. (" << e.what() << ")";
+}
+
+} // namespace
+
+struct GuiRegistry::Private {
+    std::shared_ptr<sqlite3> db;
+    sqlite3_stmt* lookup = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* update = nullptr;
+
+    // Prepares on first use, then resets and unbinds for each reuse.
+    sqlite3_stmt* statement(sqlite3_stmt*& slot, const char* sql)
+    {
+        if (!slot) {
+            if (sqlite3_prepare_v2(db.get(), sql, -1, &slot, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(slot);
+                slot = nullptr;
+                fail(db.get());
+            }
+        } else {
+            sqlite3_reset(slot);
+            sqlite3_clear_bindings(slot);
+        }
+        return slot;
+    }
+
+    void bind(sqlite3_stmt* st, int index, const std::string& text)
+    {
+        if (sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            fail(db.get());
+    }
+
+    void stepDone(sqlite3_stmt* st)
+    {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            fail(db.get());
+    }
+};
+
+GuiRegistry::GuiRegistry(std::unique_ptr<Private> p) : d(std::move(p)) {}
+
+GuiRegistry::~GuiRegistry()
+{
+    sqlite3_finalize(d->lookup);
+    sqlite3_finalize(d->insert);
+    sqlite3_finalize(d->update);
+}
+
+std::shared_ptr<GuiRegistry> GuiRegistry::Open(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    try {
+        sqlite3* raw = nullptr;
+        const QByteArray utf8 = path.toUtf8();
+        const int rc = sqlite3_open_v2(utf8.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        std::shared_ptr<sqlite3> db(raw, [](sqlite3* h) { sqlite3_close_v2(h); });
+        if (rc != SQLITE_OK)
+            return {};
+        sqlite3_busy_timeout(db.get(), 2000);
+        if (sqlite3_exec(db.get(), kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            // Only an existing table is acceptable; a file that is not a
+            // database fails this check too.
+            sqlite3_stmt* st = nullptr;
+            const char probe[] = "SELECT Key, Value FROM Registry LIMIT 0";
+            const int prc = sqlite3_prepare_v2(db.get(), probe, -1, &st, nullptr);
+            const int src = prc == SQLITE_OK ? sqlite3_step(st) : prc;
+            sqlite3_finalize(st);
+            if (src != SQLITE_DONE)
+                fail(db.get());
+        }
+        auto p = std::make_unique<Private>();
+        p->db = std::move(db);
+        return std::shared_ptr<GuiRegistry>(new GuiRegistry(std::move(p)));
+    } catch (const std::exception& e) {
+        logException(e);
+        return {};
+    }
+}
+
+bool GuiRegistry::GetString(const std::string& key, std::string& value)
+{
+    try {
+        sqlite3_stmt* st = d->statement(d->lookup, kLookup);
+        d->bind(st, 1, key);
+        const int rc = sqlite3_step(st);
+        bool found = false;
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const int n = sqlite3_column_bytes(st, 0);
+            value.assign(text ? text : "", text ? static_cast<size_t>(n) : 0);
+            found = true;
+        }
+        sqlite3_reset(st);
+        return found;
+    } catch (const std::exception& e) {
+        logException(e);
+        return false;
+    }
+}
+
+void GuiRegistry::SetString(const std::string& key, const std::string& value)
+{
+    try {
+        std::string current;
+        if (GetString(key, current)) {
+            if (current == value)
+                return;
+            sqlite3_stmt* st = d->statement(d->update, kUpdate);
+            d->bind(st, 1, value);
+            d->bind(st, 2, key);
+            d->stepDone(st);
+        } else {
+            sqlite3_stmt* st = d->statement(d->insert, kInsert);
+            d->bind(st, 1, key);
+            d->bind(st, 2, value);
+            d->stepDone(st);
+        }
+    } catch (const std::exception& e) {
+        logException(e);
+    }
+}
+
+bool GuiRegistry::GetInt(const std::string& key, int& value)
+{
+    std::string text;
+    if (!GetString(key, text))
+        return false;
+    int parsed = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, parsed);
+    if (ec != std::errc() || ptr != end || begin == end) {
+        qCWarning(lcRegistry).noquote().nospace() << "exception caught. (not a number: " << QString::fromStdString(key) << ")";
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+void GuiRegistry::SetInt(const std::string& key, int value)
+{
+    SetString(key, std::to_string(value));
+}
+
+} // namespace qzn

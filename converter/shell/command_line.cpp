@@ -1,0 +1,159 @@
+#include "command_line.h"
+
+#include "path_helpers.h"
+#include "path_form.h"
+
+#include <QFileInfo>
+
+namespace tabulon {
+
+namespace {
+
+constexpr int kParameterIncorrect = 61227;
+constexpr int kSettingFileNotFound = 61223;
+constexpr int kSettingFileIncorrect = 61224;
+constexpr int kFileDoesNotExist = 302;
+constexpr int kSourceNotConvertible = 61221;
+
+// An argument is an option when it begins with "/" or "\" and the rest holds
+// no further separator and no ".": such a text can never name a log file, so
+// "/home/me/a.dtl" or "/a.dtl" stays a path while "/cu", "/T0" or "/cx" are
+// read (and checked) as options.
+bool looksLikeOption(const QString& arg)
+{
+    if (arg.isEmpty() || (arg[0] != QLatin1Char('/') && arg[0] != QLatin1Char('\\')))
+        return false;
+    const QStringView rest = QStringView(arg).mid(1);
+    return !rest.contains(QLatin1Char('/')) && !rest.contains(QLatin1Char('\\')) && !rest.contains(QLatin1Char('.'));
+}
+
+// Returns 0 when the option is good, else the message number.
+int readOption(const QString& arg, CommandLineRequest& r)
+{
+    if (arg.size() < 2)
+        return kParameterIncorrect;
+    const QChar letter = arg[1].toLower();
+    const QStringView rest = QStringView(arg).mid(2);
+    if (letter == QLatin1Char('c')) {
+        r.cGiven = true;
+        r.csvOutput = true;
+        r.encoding = 0;
+        if (rest.isEmpty() || rest.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0)
+            r.encoding = 0;
+        else if (rest == QLatin1String("8"))
+            r.encoding = 2;
+        else if (rest.compare(QLatin1String("u"), Qt::CaseInsensitive) == 0)
+            r.encoding = 1;
+        else
+            return kParameterIncorrect;
+        return 0;
+    }
+    if (letter == QLatin1Char('s')) {
+        r.sGiven = true;
+        return 0;
+    }
+    if (letter == QLatin1Char('t')) {
+        r.milliseconds = 1;
+        if (arg.size() == 2)
+            return 0;
+        if (arg.size() == 3 && (arg[2] == QLatin1Char('0') || arg[2] == QLatin1Char('1'))) {
+            r.milliseconds = arg[2] == QLatin1Char('0') ? 0 : 1;
+            return 0;
+        }
+        return kParameterIncorrect;
+    }
+    return kParameterIncorrect;
+}
+
+bool isFolderDestination(const QString& d)
+{
+    return d.endsWith(QLatin1Char('/')) || d.endsWith(QLatin1Char('\\'));
+}
+
+ParsedCommandLine message(int number)
+{
+    ParsedCommandLine p;
+    p.kind = ParsedCommandLine::Kind::Message;
+    p.message = number;
+    return p;
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(const QStringList& args)
+{
+    ParsedCommandLine result;
+    if (args.isEmpty())
+        return result;
+
+    const QString& first = args.first();
+    if (first == QLatin1String("-h") || first == QLatin1String("/h") || first == QLatin1String("\\h")) {
+        result.kind = ParsedCommandLine::Kind::Help;
+        return result;
+    }
+
+    CommandLineRequest r;
+    qsizetype i = 0;
+    for (; i < args.size() && looksLikeOption(args[i]); ++i) {
+        if (const int m = readOption(args[i], r))
+            return message(m);
+    }
+
+    if (r.sGiven && i < args.size()) {
+        r.settingFile = args[i++];
+        if (r.settingFile.isEmpty() || !IsAbsoluteFilePath(r.settingFile))
+            return message(kParameterIncorrect);
+        if (!QFileInfo(r.settingFile).isFile())
+            return message(kSettingFileNotFound);
+        const qsizetype dot = r.settingFile.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || r.settingFile.mid(dot + 1).toUpper() != QLatin1String("LGS"))
+            return message(kSettingFileIncorrect);
+    }
+
+    if (i < args.size())
+        r.source = args[i++];
+    if (r.source.isEmpty() || !IsAbsoluteFilePath(r.source))
+        return message(kParameterIncorrect);
+    if (!QFileInfo(r.source).isFile())
+        return message(kFileDoesNotExist);
+    const QString sourceKind = UpperExtension(r.source);
+    if (sourceKind != QLatin1String("DTL") && sourceKind != QLatin1String("EVT") && sourceKind != QLatin1String("DB"))
+        return message(kSourceNotConvertible);
+
+    if (i < args.size()) {
+        QString d = args[i++];
+        if (d.isEmpty())
+            return message(kParameterIncorrect);
+        if (d.endsWith(QLatin1Char('"'))) {
+            // A quoted Windows folder "C:\out\" arrives with its last quote.
+            d.chop(1);
+            d.append(QLatin1Char('/'));
+        } else if (!isFolderDestination(d)) {
+            if (MergeFileHasNoName(d))
+                return message(kParameterIncorrect);
+            if (!HasNoForbiddenNameChars(d, QStringLiteral(":\\/")))
+                return message(kParameterIncorrect);
+            const QString ext = UpperExtension(d);
+            const bool workbook = ext == QLatin1String("XLS") || ext == QLatin1String("XLSX");
+            if (r.cGiven) {
+                if (workbook)
+                    return message(kParameterIncorrect);
+                if (ext != QLatin1String("CSV"))
+                    d += QStringLiteral(".csv");
+            } else if (ext == QLatin1String("CSV")) {
+                r.csvOutput = true;
+            } else if (!workbook) {
+                d += QStringLiteral(".xlsx");
+            }
+        }
+        r.destination = d;
+    }
+    if (r.destination.contains(QLatin1Char('"')))
+        return message(kParameterIncorrect);
+
+    result.kind = ParsedCommandLine::Kind::Convert;
+    result.request = r;
+    return result;
+}
+
+} // namespace tabulon

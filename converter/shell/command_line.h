@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace tabulon {
+
+// What a command line asks for, once read and checked.
+struct CommandLineRequest {
+    QString settingFile;
+    QString source;
+    QString destination;
+    int encoding = 0;       // 0 ANSI, 1 UTF-16LE with BOM, 2 UTF-8 with BOM
+    bool csvOutput = false;
+    bool cGiven = false;
+    int milliseconds = 1;   // 0 no millisecond column, 1 a column when stored
+    bool sGiven = false;
+};
+
+struct ParsedCommandLine {
+    enum class Kind { Windowed, Help, Message, Convert };
+    Kind kind = Kind::Windowed;
+    int message = 0;        // the text number to print, for Kind::Message
+    CommandLineRequest request;
+};
+
+// Reads the arguments (the program's name excluded). No argument: windowed
+// mode. Checks the setting file, the source and the destination on disk.
+ParsedCommandLine ParseCommandLine(const QStringList& arguments);
+
+} // namespace tabulon
