@@ -1,7 +1,7 @@
 #include "command_line.h"
 
 #include "path_helpers.h"
-#include "path_form.h"
+#include "conversion_helpers.h"
 
 #include <QFileInfo>
 
@@ -101,7 +101,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
 
     if (r.sGiven && i < args.size()) {
         r.settingFile = args[i++];
-        if (r.settingFile.isEmpty() || !IsAbsoluteFilePath(r.settingFile))
+        if (r.settingFile.isEmpty() || !SplitPath(r.settingFile))
             return message(kParameterIncorrect);
         if (!QFileInfo(r.settingFile).isFile())
             return message(kSettingFileNotFound);
@@ -112,7 +112,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
 
     if (i < args.size())
         r.source = args[i++];
-    if (r.source.isEmpty() || !IsAbsoluteFilePath(r.source))
+    if (r.source.isEmpty() || !SplitPath(r.source))
         return message(kParameterIncorrect);
     if (!QFileInfo(r.source).isFile())
         return message(kFileDoesNotExist);
@@ -154,6 +154,48 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
     result.kind = ParsedCommandLine::Kind::Convert;
     result.request = r;
     return result;
+}
+
+} // namespace tabulon
+
+#include "console.h"
+#include "conversion_driver.h"
+#include "lgs_file.h"
+#include "profile.h"
+
+namespace tabulon {
+
+int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, Profile& profile)
+{
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    switch (parsed.kind) {
+    case ParsedCommandLine::Kind::Windowed:
+        return 1;
+    case ParsedCommandLine::Kind::Help:
+        ConsoleMessage(kHelpMessage);
+        return 0;
+    case ParsedCommandLine::Kind::Message:
+        ConsoleMessage(parsed.message);
+        return 1;
+    case ParsedCommandLine::Kind::Convert:
+        break;
+    }
+    const CommandLineRequest& r = parsed.request;
+
+    ChannelSettings channels;
+    if (!r.settingFile.isEmpty()) {
+        if (!LoadLgsFile(r.settingFile, channels)) {
+            ConsoleMessage(301); // "Arguments invalid!"
+            return 1;
+        }
+        profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("SETTING FILE NAME"), r.settingFile);
+    }
+    ConversionDriver driver(settings);
+    const bool written = driver.ConvertFiles(r.source, r.settingFile.isEmpty() ? nullptr : &channels,
+                                             r.csvOutput ? kOutputCsv : kOutputWorkbook,
+                                             static_cast<std::uint8_t>(r.encoding), r.destination,
+                                             static_cast<std::uint8_t>(r.milliseconds), kModeCommandLine);
+    return written ? 0 : 1;
 }
 
 } // namespace tabulon

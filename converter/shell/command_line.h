@@ -28,3 +28,15 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);
 
 } // namespace tabulon
+
+namespace tabulon {
+
+struct RegistrySettings;
+class Profile;
+
+// Command-line mode: reads the arguments, prints every message on the console,
+// loads the setting file, converts. Returns the process's exit code: 0 when
+// the help was printed or the output was written, 1 otherwise.
+int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, Profile& profile);
+
+} // namespace tabulon

@@ -1,6 +1,6 @@
 #include "console.h"
 
-#include "tabulon_texts.h"
+#include "engine_texts.h"
 
 #include <cstdio>
 
@@ -35,7 +35,7 @@ QString ConsoleText(int messageNumber, const QString& text1, const QString& text
 {
     if (messageNumber == kHelpMessage)
         return HelpLines().join(QLatin1Char('\n'));
-    QString text = TabText(messageNumber);
+    QString text = LoadText(messageNumber);
     if (!text1.isEmpty() && !text2.isEmpty()) {
         const qsizetype first = text.indexOf(QLatin1String("%s"));
         if (first >= 0) {

@@ -1,0 +1,165 @@
+#include "conversion_driver.h"
+
+#include "conversion_helpers.h"
+#include "conversion_ui.h"
+#include "dtl_format.h"
+#include "dtl_to_csv.h"
+#include "engine_texts.h"
+#include "path_helpers.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cerrno>
+
+Q_LOGGING_CATEGORY(lcDriver, "tabulon.driver")
+
+namespace tabulon {
+
+namespace {
+
+constexpr int kNotALog = 300;          // "Not a valid Corvane log file!"
+constexpr int kNotConvertible = 61221; // "Source file format can't be converted."
+
+// The source mapped whole, read-only, for the time of one conversion.
+class MappedSource {
+public:
+    explicit MappedSource(const QString& path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            m_error = errno ? errno : ENOENT;
+            return;
+        }
+        m_size = m_file.size();
+        if (m_size > 0)
+            m_data = m_file.map(0, m_size);
+        if (!m_data)
+            m_error = m_size > 0 ? (errno ? errno : EIO) : 0;
+    }
+    bool ok() const { return m_data != nullptr; }
+    int error() const { return m_error; }
+    const std::uint8_t* data() const { return m_data; }
+    std::size_t size() const { return static_cast<std::size_t>(m_size); }
+    QByteArray firstBytes(qsizetype n) const
+    {
+        return QByteArray(reinterpret_cast<const char*>(m_data), std::min<qint64>(n, m_size));
+    }
+
+private:
+    QFile m_file;
+    const uchar* m_data = nullptr;
+    qint64 m_size = 0;
+    int m_error = 0;
+};
+
+} // namespace
+
+SourceKind SourceKindOf(const QByteArray& first)
+{
+    if (first.startsWith("SQLite format 3"))
+        return SourceKind::SQLiteLog;
+    if (first.startsWith("_evt"))
+        return SourceKind::EventLog;
+    if (first.startsWith("_dtl"))
+        return SourceKind::DataLog;
+    return SourceKind::NotALog;
+}
+
+QString ExportTimeFirstLine(const QString& source, const RegistrySettings& settings, const QDateTime& now)
+{
+    if (!settings.bExportTime || UpperExtension(source) != QLatin1String("EVT"))
+        return QString();
+    return now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QStringLiteral("\r\r");
+}
+
+bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings* channels, std::uint8_t outputKind,
+                                    std::uint8_t encoding, const QString& destination, std::uint8_t milliseconds,
+                                    ConvertMode mode)
+{
+    m_textChunks.clear();
+    m_written.clear();
+    if (outputKind != kOutputWorkbook && outputKind != kOutputCsv)
+        return false;
+
+    bool converted = false;
+    {
+        MappedSource mapped(source);
+        if (!mapped.ok()) {
+            if (mapped.error())
+                ReportFileError(FileErrorFromErrno(mapped.error()), mode);
+            else
+                ShowMessage(kNotALog, mode); // an empty file
+            return false;
+        }
+        const SourceKind kind = SourceKindOf(mapped.firstBytes(16));
+        switch (kind) {
+        case SourceKind::NotALog:
+            ShowMessage(kNotALog, mode);
+            return false;
+        case SourceKind::EventLog:
+        case SourceKind::SQLiteLog:
+            // No reader of event logs or SQLite logs is built into this program.
+            qCWarning(lcDriver) << "no reader for the kind of" << source;
+            ShowMessage(kNotConvertible, mode);
+            return false;
+        case SourceKind::DataLog:
+            break;
+        }
+        std::size_t headerLength = 0, recordLength = 0;
+        std::optional<std::size_t> namePos;
+        if (!DtlCheckHeader(mapped.data(), mapped.size(), headerLength, recordLength, namePos)) {
+            ShowMessage(kNotALog, mode);
+            return false;
+        }
+        if (outputKind == kOutputCsv) {
+            converted = DtlToCsvText(mapped.data(), mapped.size(), m_textChunks, channels ? *channels : ChannelSettings{},
+                                     milliseconds);
+        } else {
+            // Workbooks: see convertToWorkbook.
+            return convertToWorkbook(source, QByteArray(), kind, channels, destination, milliseconds, mode);
+        }
+    } // the source is closed before anything is written
+    if (!converted)
+        return false;
+
+    QString target = destination;
+    if (!resolveDestination(source, target, mode))
+        return false;
+    const QString firstLine = ExportTimeFirstLine(source, m_settings, QDateTime::currentDateTime());
+    const QString outputPath = ReplaceExtension(target.isEmpty() ? source : target, QStringLiteral(".csv"));
+    const CsvWriteResult result = m_csvWriter.WriteCsvFiles(m_textChunks, firstLine, outputPath, encoding, mode);
+    if (!result.ok())
+        return false;
+    m_written = result.files;
+    return true;
+}
+
+bool ConversionDriver::convertToWorkbook(const QString&, const QByteArray&, SourceKind, const ChannelSettings*,
+                                         const QString&, std::uint8_t, ConvertMode mode)
+{
+    ShowMessage(kNotConvertible, mode);
+    return false;
+}
+
+bool ConversionDriver::resolveDestination(const QString& source, QString& destination, ConvertMode mode)
+{
+    if (destination.isEmpty())
+        return true;
+    destination.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype sep = destination.lastIndexOf(QLatin1Char('/'));
+    const QString folder = sep < 0 ? QString() : destination.left(sep + 1);
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        int error = 0;
+        if (!CreateFolderPath(folder, &error)) {
+            ReportFileError(FileErrorFromErrno(error), mode);
+            return false;
+        }
+    }
+    if (destination == folder)
+        destination += FileTitleFromPath(source);
+    return true;
+}
+
+} // namespace tabulon

@@ -1,0 +1,6 @@
+#include "tabulon_app.h"
+
+int main(int argc, char** argv)
+{
+    return tabulon::RunTabulon(argc, argv);
+}

@@ -1,0 +1,16 @@
+#include "window_ui.h"
+
+#include "engine_texts.h"
+
+#include <QMessageBox>
+
+namespace tabulon {
+
+MessageAnswer WindowConversionUi::MessageBox(int textId, MessageButtons buttons)
+{
+    const auto choice = buttons == MessageButtons::OkCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
+    const auto answer = QMessageBox::warning(m_parent, LoadText(57344), LoadText(textId), choice);
+    return answer == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
+} // namespace tabulon
