@@ -10,11 +10,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <cerrno>
-
-Q_LOGGING_CATEGORY(lcDriver, "tabulon.driver")
 
 namespace tabulon {
 
@@ -101,7 +98,6 @@ bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings
         case SourceKind::EventLog:
         case SourceKind::SQLiteLog:
             // No reader of event logs or SQLite logs is built into this program.
-            qCWarning(lcDriver) << "no reader for the kind of" << source;
             ShowMessage(kNotConvertible, mode);
             return false;
         case SourceKind::DataLog:

@@ -1,0 +1,350 @@
+// Drives the real tabulon program as the supervision program and a user do:
+// no display, a private configuration folder, outputs read back by python3.
+#include "dtl_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+using namespace dtlfixture;
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class TabulonProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+        // A data log that stores hundredths, with channel names.
+        DtlBuilder log(0x12000);
+        log.names(true).channel(UINT16, 1, "Level").channel(REAL32, 2, "Température").channel(STRING, 4, "Note");
+        for (int r = 0; r < 3; ++r)
+            log.record(storedTime(2024, 3, 9, 13, 5, r), static_cast<std::uint8_t>(10 * r),
+                       cat({u16(static_cast<std::uint16_t>(100 + r)), real32(1.5f + r), utf8Text("a\"b", 4)}));
+        ASSERT_TRUE(log.write(path("a.dtl").toStdString()));
+    }
+
+    QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    QString path(const char* name) const { return path(QString::fromUtf8(name)); }
+    QString configFolder() const { return path("config"); }
+    QString storePath() const { return configFolder() + QStringLiteral("/Dravine/Tabulon/registry"); }
+
+    QProcessEnvironment environment(bool offscreen) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (offscreen)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder());
+        return env;
+    }
+
+    static QString program() { return QStringLiteral(TESSALY_BINARY_DIR "/bin/tabulon"); }
+
+    // A command-line run: no display and no platform plugin named, so a
+    // program that made a window would fail.
+    Outcome run(const QStringList& args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(false));
+        p.start(program(), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        Outcome r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+
+    // Rows of a CSV file as python3's csv module reads them.
+    QJsonArray csvRows(const QString& file, const char* encoding) const
+    {
+        const char* script =
+            "import csv, json, sys\n"
+            "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
+            "    print(json.dumps(list(csv.reader(f))))\n";
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file, QString::fromLatin1(encoding)});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    }
+
+    QByteArray head(const QString& file, int n) const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+    }
+
+    static QStringList row(const QJsonArray& rows, int i)
+    {
+        QStringList out;
+        for (const auto& v : rows.at(i).toArray())
+            out << v.toString();
+        return out;
+    }
+
+    // The three records, as every CSV form must hold them.
+    void expectRecords(const QJsonArray& rows, bool millisecond) const
+    {
+        ASSERT_EQ(rows.size(), 4);
+        const QStringList header = row(rows, 0);
+        EXPECT_EQ(header.contains(QStringLiteral("Millisecond")), millisecond) << header.join(u',').toStdString();
+        ASSERT_GE(header.size(), 3);
+        EXPECT_EQ(header.mid(header.size() - 3), (QStringList{"Level", "Température", "Note"}));
+        for (int r = 0; r < 3; ++r) {
+            const QStringList fields = row(rows, r + 1);
+            ASSERT_EQ(fields.size(), header.size());
+            EXPECT_EQ(fields[fields.size() - 3], QString::number(100 + r));
+            EXPECT_EQ(fields[fields.size() - 1], QStringLiteral("a\"b"));
+        }
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(TabulonProgram, SupervisionCallWritesUtf16CsvWithoutMilliseconds)
+{
+    const QString dest = path("out/sub/B.csv");
+    const Outcome r = run({"/cu", "/t0", path("a.dtl"), dest});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(head(dest, 2), QByteArray("\xFF\xFE"));
+    expectRecords(csvRows(dest, "utf-16"), false);
+}
+
+TEST_F(TabulonProgram, CsvEncodingsAndMillisecondColumn)
+{
+    const struct { const char* option; const char* encoding; QByteArray bom; } cases[] = {
+        {"/c", "cp1252", {}}, {"/ca", "cp1252", {}}, {"/c8", "utf-8-sig", "\xEF\xBB\xBF"}, {"/cu", "utf-16", "\xFF\xFE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        QFile::remove(path("a.csv"));
+        const Outcome r = run({c.option, path("a.dtl")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray start = head(path("a.csv"), 3);
+        if (c.bom.isEmpty())
+            EXPECT_EQ(start.left(1), QByteArray("\""));
+        else
+            EXPECT_TRUE(start.startsWith(c.bom));
+        expectRecords(csvRows(path("a.csv"), c.encoding), true);
+    }
+}
+
+TEST_F(TabulonProgram, CsvDestinationByExtensionFolderAndAppendedCsv)
+{
+    Outcome r = run({path("a.dtl"), path("plain.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    expectRecords(csvRows(path("plain.csv"), "cp1252"), true);
+
+    r = run({"/c", path("a.dtl"), path("folder/")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("folder/a.csv")));
+
+    r = run({"/c", path("a.dtl"), path("data.txt")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("data.txt.csv")));
+}
+
+// A setting file: "_lgs", the count, then per channel the name and its format.
+QByteArray lgs(const std::vector<std::tuple<QByteArray, int, int, int>>& channels)
+{
+    QByteArray b("_lgs");
+    auto put = [&b](const void* p, int n) { b.append(static_cast<const char*>(p), n); };
+    const quint32 n = static_cast<quint32>(channels.size());
+    put(&n, 4);
+    for (const auto& [name, type, words, digits] : channels) {
+        const quint16 len = static_cast<quint16>(name.size());
+        put(&len, 2);
+        b.append(name);
+        const qint32 ints[] = {type, words, digits, 0};
+        put(ints, sizeof ints);
+        const double abc[] = {0.0, 1.0, 0.0};
+        put(abc, sizeof abc);
+    }
+    return b;
+}
+
+TEST_F(TabulonProgram, SettingFileFormatsTheChannels)
+{
+    QFile good(path("fmt.lgs"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write(lgs({{"Level", UINT16, 1, 0}, {"T", REAL32, 2, 1}, {"Note", STRING, 4, 0}}));
+    good.close();
+    Outcome r = run({"/c8", "/t0", "/s", path("fmt.lgs"), path("a.dtl"), path("fmt.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray rows = csvRows(path("fmt.csv"), "utf-8-sig");
+    ASSERT_EQ(rows.size(), 4);
+    const QStringList first = row(rows, 1);
+    EXPECT_EQ(first.at(first.size() - 2), QStringLiteral("1.5"));
+
+    // A setting file of another channel layout converts nothing.
+    QFile other(path("other.lgs"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(lgs({{"Level", UINT16, 1, 0}}));
+    other.close();
+    r = run({"/c8", "/s", path("other.lgs"), path("a.dtl"), path("other.csv")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err, QStringLiteral("Arguments invalid!\n"));
+    EXPECT_FALSE(QFileInfo::exists(path("other.csv")));
+}
+
+TEST_F(TabulonProgram, HelpTextOnTheConsole)
+{
+    for (const char* h : {"-h", "/h", "\\h"}) {
+        SCOPED_TRACE(h);
+        const Outcome r = run({h});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: \n[/c{a,8,u}] [/t{0,1}] [/s \"Format file\"] [\"Src file\"] [\"Dest file\"]\n")));
+        EXPECT_TRUE(r.out.endsWith(QStringLiteral("for *.xls, *.xlsx, *.csv file.\n")));
+        EXPECT_EQ(r.out.count(u'\n'), 19 + 7);  // 19 lines, 7 of them followed by a blank line
+    }
+}
+
+TEST_F(TabulonProgram, WrongCommandLinesPrintTheirTextAndFail)
+{
+    QFile txt(path("a.txt"));
+    ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
+    txt.close();
+    QFile notLgs(path("format.txt"));
+    ASSERT_TRUE(notLgs.open(QIODevice::WriteOnly));
+    notLgs.close();
+    QFile badLgs(path("bad.lgs"));
+    ASSERT_TRUE(badLgs.open(QIODevice::WriteOnly));
+    badLgs.write("_xyz\1\0\0\0");
+    badLgs.close();
+    QFile garbage(path("garbage.dtl"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("_dtl but nothing like a data log");
+    garbage.close();
+
+    const QString p = QStringLiteral("The parameter is incorrect. Please type '-h' to refer more information.");
+    const struct { QStringList args; QString text; } cases[] = {
+        {{"/t0"}, p},
+        {{"/cx", path("a.dtl")}, p},
+        {{"-H"}, p},
+        {{"/s", path("missing.lgs"), path("a.dtl")}, QStringLiteral("Format settings file not found.")},
+        {{"/s", path("format.txt"), path("a.dtl")}, QStringLiteral("Incorrect format settings file.")},
+        {{"/s", path("bad.lgs"), path("a.dtl")}, QStringLiteral("Arguments invalid!")},
+        {{path("missing.dtl")}, QStringLiteral("File does not exist!")},
+        {{path("a.txt")}, QStringLiteral("Source file format can't be converted.")},
+        {{QStringLiteral("a.dtl")}, p},
+        {{"/cu", path("a.dtl"), path("B.xlsx")}, p},
+        {{"/c", path("garbage.dtl")}, QStringLiteral("Not a valid Corvane log file!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        
+        const Outcome r = run(c.args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.err, c.text + QLatin1Char('\n'));
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("B.xlsx")));
+    EXPECT_FALSE(QFileInfo::exists(path("garbage.csv")));
+}
+
+TEST_F(TabulonProgram, EventAndSQLiteLogsAreReportedNotConvertible)
+{
+    QFile evt(path("e.evt"));
+    ASSERT_TRUE(evt.open(QIODevice::WriteOnly));
+    evt.write(QByteArray("_evt") + QByteArray(60, '\0'));
+    evt.close();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {path("d.db"), QStringLiteral("create table data(x);")}), 0);
+    for (const char* src : {"e.evt", "d.db"}) {
+        SCOPED_TRACE(src);
+        const Outcome r = run({"/cu", "/t0", path(src), path("out.csv")});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.err, QStringLiteral("Source file format can't be converted.\n"));
+        EXPECT_FALSE(QFileInfo::exists(path("out.csv")));
+    }
+}
+
+TEST_F(TabulonProgram, FolderThatCannotBeMadeIsReportedByItsCause)
+{
+    QFile blocker(path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Outcome r = run({"/cu", path("a.dtl"), path("blocker/B.csv")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err, QStringLiteral("System cannot find the path specified.\n"));
+}
+
+TEST_F(TabulonProgram, SettingsStoreAfterFirstStartAndRepair)
+{
+    auto rows = [&] {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {storePath(), QStringLiteral("select * from Registry order by Key")});
+        EXPECT_TRUE(p.waitForFinished(10000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString defaults = QStringLiteral(
+        "AskDialog|0\nCategory|3\nDate|3\nElapsed Time|3\nEventNo|3\nExport Time|2\nLanguage|1\nOccurrence Count|3\nTime|3\n");
+    EXPECT_EQ(run({"-h"}).exitCode, 0);
+    EXPECT_EQ(rows(), defaults);
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {storePath(), QStringLiteral("update Registry set Value='9' where Key='Language';"
+                                                             "update Registry set Value='5' where Key='EventNo';"
+                                                             "update Registry set Value='2' where Key='Date';")}),
+              0);
+    EXPECT_EQ(run({"-h"}).exitCode, 0);
+    EXPECT_EQ(rows(), QString(defaults).replace(QStringLiteral("Language|1"), QStringLiteral("Language|8")));
+}
+
+TEST_F(TabulonProgram, SettingsStoreThatCannotBeMadeEndsTheRun)
+{
+    QFile::remove(configFolder());
+    QDir(configFolder()).removeRecursively();
+    QFile blocker(configFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Outcome r = run({"/cu", path("a.dtl"), path("B.csv")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err, QStringLiteral("Failed to create registry.\n"));
+    EXPECT_FALSE(QFileInfo::exists(path("B.csv")));
+}
+
+TEST_F(TabulonProgram, NoArgumentOpensTheWindowOffscreen)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment(true));
+    p.start(program(), {});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    // The settings store is made just before the window is shown; the program
+    // then stays in its event loop until it is told to end.
+    for (int i = 0; i < 300 && !QFileInfo::exists(storePath()) && p.state() == QProcess::Running; ++i)
+        p.waitForFinished(100);
+    EXPECT_FALSE(p.waitForFinished(500)) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.state(), QProcess::Running);
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(QFileInfo::exists(storePath()));
+}
+
+} // namespace
