@@ -143,9 +143,17 @@ bool ConversionDriver::resolveDestination(const QString& source, QString& destin
 {
     if (destination.isEmpty())
         return true;
+    // Paths use "/" here; "\" is read as a separator too.
     destination.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const qsizetype sep = destination.lastIndexOf(QLatin1Char('/'));
     const QString folder = sep < 0 ? QString() : destination.left(sep + 1);
+    if (destination == folder)
+        destination += FileTitleFromPath(source);
+    // Checked before any folder is made, so a bad destination leaves nothing.
+    if (!SplitPath(destination)) {
+        ShowMessage(text::kParameterIncorrect, mode);
+        return false;
+    }
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
         int error = 0;
         if (!CreateFolderPath(folder, &error)) {
@@ -153,8 +161,6 @@ bool ConversionDriver::resolveDestination(const QString& source, QString& destin
             return false;
         }
     }
-    if (destination == folder)
-        destination += FileTitleFromPath(source);
     return true;
 }
 

@@ -70,6 +70,7 @@ protected:
     {
         QProcess p;
         p.setProcessEnvironment(environment(false));
+        p.setWorkingDirectory(m_dir.path());
         p.start(program(), args);
         EXPECT_TRUE(p.waitForFinished(60000));
         Outcome r;
@@ -293,6 +294,18 @@ TEST_F(TabulonProgram, FolderThatCannotBeMadeIsReportedByItsCause)
     const Outcome r = run({"/cu", path("a.dtl"), path("blocker/B.csv")});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.err, QStringLiteral("System cannot find the path specified.\n"));
+}
+
+TEST_F(TabulonProgram, DestinationThatIsNoAbsolutePathLeavesNothing)
+{
+    for (const char* dest : {"rel/B.csv", "C:\\out\\B.csv"}) {
+        SCOPED_TRACE(dest);
+        const Outcome r = run({"/cu", path("a.dtl"), QString::fromLatin1(dest)});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.err, QStringLiteral("The parameter is incorrect. Please type '-h' to refer more information.\n"));
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"a.dtl", "config"}));
 }
 
 TEST_F(TabulonProgram, SettingsStoreAfterFirstStartAndRepair)
