@@ -1,0 +1,23 @@
+#pragma once
+#include "conversion_driver.h"
+
+#include <QUrl>
+#include <functional>
+
+namespace tabulon {
+
+// Opens a file with the desktop's default application.
+using FileOpener = std::function<bool(const QUrl&)>;
+FileOpener DesktopOpener();
+
+// The workbook Export to Excel writes: beside the source, named after its title.
+QString ExportWorkbookPath(const QString& source);
+
+// Export to Excel: converts the source into its workbook and opens the
+// workbook with the desktop's default application, only when it was written.
+// A file that cannot be replaced, or a folder of that name, is reported
+// (61218) and nothing is converted. True when the workbook was written.
+bool ExportToExcel(ConversionDriver& driver, const QString& source, const ChannelSettings* channels,
+                   const FileOpener& open = DesktopOpener());
+
+} // namespace tabulon
