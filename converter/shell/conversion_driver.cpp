@@ -6,12 +6,14 @@
 #include "dtl_to_csv.h"
 #include "engine_texts.h"
 #include "path_helpers.h"
+#include "platform/book.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace tabulon {
 
@@ -51,6 +53,14 @@ private:
     int m_error = 0;
 };
 
+// A data log into sheets of the book named after the title.
+bool writeDataLogSheets(platform::Book&, const std::uint8_t*, std::size_t, const QString&, const ChannelSettings&,
+                        std::uint8_t, ConvertMode mode)
+{
+    ShowMessage(kNotConvertible, mode);
+    return false;
+}
+
 } // namespace
 
 SourceKind SourceKindOf(const QByteArray& first)
@@ -77,48 +87,56 @@ bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings
 {
     m_textChunks.clear();
     m_written.clear();
-    if (outputKind != kOutputWorkbook && outputKind != kOutputCsv)
-        return false;
+    if (outputKind == kOutputCsv)
+        return convertToCsv(source, channels, encoding, destination, milliseconds, mode);
+    if (outputKind == kOutputWorkbook)
+        return convertToWorkbook(source, channels, destination, milliseconds, mode);
+    return false;
+}
 
-    bool converted = false;
+// Maps the source and checks that it is a log this program reads. False
+// (reported) otherwise.
+static bool openDataLog(MappedSource& mapped, ConvertMode mode)
+{
+    if (!mapped.ok()) {
+        if (mapped.error())
+            ReportFileError(FileErrorFromErrno(mapped.error()), mode);
+        else
+            ShowMessage(kNotALog, mode); // an empty file
+        return false;
+    }
+    switch (SourceKindOf(mapped.firstBytes(16))) {
+    case SourceKind::NotALog:
+        ShowMessage(kNotALog, mode);
+        return false;
+    case SourceKind::EventLog:
+    case SourceKind::SQLiteLog:
+        // No reader of event logs or SQLite logs is built into this program.
+        ShowMessage(kNotConvertible, mode);
+        return false;
+    case SourceKind::DataLog:
+        break;
+    }
+    std::size_t headerLength = 0, recordLength = 0;
+    std::optional<std::size_t> namePos;
+    if (!DtlCheckHeader(mapped.data(), mapped.size(), headerLength, recordLength, namePos)) {
+        ShowMessage(kNotALog, mode);
+        return false;
+    }
+    return true;
+}
+
+bool ConversionDriver::convertToCsv(const QString& source, const ChannelSettings* channels, std::uint8_t encoding,
+                                    const QString& destination, std::uint8_t milliseconds, ConvertMode mode)
+{
     {
         MappedSource mapped(source);
-        if (!mapped.ok()) {
-            if (mapped.error())
-                ReportFileError(FileErrorFromErrno(mapped.error()), mode);
-            else
-                ShowMessage(kNotALog, mode); // an empty file
+        if (!openDataLog(mapped, mode))
             return false;
-        }
-        const SourceKind kind = SourceKindOf(mapped.firstBytes(16));
-        switch (kind) {
-        case SourceKind::NotALog:
-            ShowMessage(kNotALog, mode);
+        if (!DtlToCsvText(mapped.data(), mapped.size(), m_textChunks, channels ? *channels : ChannelSettings{},
+                          milliseconds))
             return false;
-        case SourceKind::EventLog:
-        case SourceKind::SQLiteLog:
-            // No reader of event logs or SQLite logs is built into this program.
-            ShowMessage(kNotConvertible, mode);
-            return false;
-        case SourceKind::DataLog:
-            break;
-        }
-        std::size_t headerLength = 0, recordLength = 0;
-        std::optional<std::size_t> namePos;
-        if (!DtlCheckHeader(mapped.data(), mapped.size(), headerLength, recordLength, namePos)) {
-            ShowMessage(kNotALog, mode);
-            return false;
-        }
-        if (outputKind == kOutputCsv) {
-            converted = DtlToCsvText(mapped.data(), mapped.size(), m_textChunks, channels ? *channels : ChannelSettings{},
-                                     milliseconds);
-        } else {
-            // Workbooks: see convertToWorkbook.
-            return convertToWorkbook(source, QByteArray(), kind, channels, destination, milliseconds, mode);
-        }
     } // the source is closed before anything is written
-    if (!converted)
-        return false;
 
     QString target = destination;
     if (!resolveDestination(source, target, mode))
@@ -132,11 +150,38 @@ bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings
     return true;
 }
 
-bool ConversionDriver::convertToWorkbook(const QString&, const QByteArray&, SourceKind, const ChannelSettings*,
-                                         const QString&, std::uint8_t, ConvertMode mode)
+bool ConversionDriver::convertToWorkbook(const QString& source, const ChannelSettings* channels,
+                                         const QString& destination, std::uint8_t milliseconds, ConvertMode mode)
 {
-    ShowMessage(kNotConvertible, mode);
-    return false;
+    platform::BookPtr book = platform::CreateBookForFile(std::filesystem::path(destination.toStdString()));
+    if (!book) {
+        ShowMessage(text::kFailedNewWorksheet, mode);
+        return false;
+    }
+    bool converted = false;
+    {
+        MappedSource mapped(source);
+        if (!openDataLog(mapped, mode))
+            return false;
+        converted = writeDataLogSheets(*book, mapped.data(), mapped.size(), FileTitleFromPath(source),
+                                       channels ? *channels : ChannelSettings{}, milliseconds, mode);
+    }
+    if (!converted || book->sheetCount() < 1)
+        return false;
+
+    QString target = destination;
+    if (!resolveDestination(source, target, mode))
+        return false;
+    const QString upper = UpperExtension(target);
+    const QString extension = upper.isEmpty() ? QStringLiteral(".xlsx") : QLatin1Char('.') + upper.toLower();
+    const QString outputPath = ReplaceExtension(target.isEmpty() ? source : target, extension);
+    errno = 0;
+    if (!book->save(std::filesystem::path(QFile::encodeName(outputPath).toStdString()))) {
+        ReportFileError(FileErrorFromErrno(errno), mode);
+        return false;
+    }
+    m_written = QStringList{outputPath};
+    return true;
 }
 
 bool ConversionDriver::resolveDestination(const QString& source, QString& destination, ConvertMode mode)

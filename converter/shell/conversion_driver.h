@@ -43,11 +43,9 @@ public:
     CdoWriteCSVdecode m_csvWriter;
 
 private:
-    bool convertToCsv(const QString& source, const QByteArray& bytes, SourceKind kind,
-                      const ChannelSettings* channels, std::uint8_t encoding, const QString& destination,
-                      std::uint8_t milliseconds, ConvertMode mode);
-    bool convertToWorkbook(const QString& source, const QByteArray& bytes, SourceKind kind,
-                           const ChannelSettings* channels, const QString& destination,
+    bool convertToCsv(const QString& source, const ChannelSettings* channels, std::uint8_t encoding,
+                      const QString& destination, std::uint8_t milliseconds, ConvertMode mode);
+    bool convertToWorkbook(const QString& source, const ChannelSettings* channels, const QString& destination,
                            std::uint8_t milliseconds, ConvertMode mode);
     // Makes the destination's folder and appends the source's title to a
     // folder destination. False (reported) when the folder cannot be made.
