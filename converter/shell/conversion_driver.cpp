@@ -4,6 +4,7 @@
 #include "conversion_ui.h"
 #include "dtl_format.h"
 #include "dtl_to_csv.h"
+#include "dtl_to_sheet.h"
 #include "engine_texts.h"
 #include "path_helpers.h"
 #include "platform/book.h"
@@ -52,14 +53,6 @@ private:
     qint64 m_size = 0;
     int m_error = 0;
 };
-
-// A data log into sheets of the book named after the title.
-bool writeDataLogSheets(platform::Book&, const std::uint8_t*, std::size_t, const QString&, const ChannelSettings&,
-                        std::uint8_t, ConvertMode mode)
-{
-    ShowMessage(kNotConvertible, mode);
-    return false;
-}
 
 } // namespace
 
@@ -163,8 +156,12 @@ bool ConversionDriver::convertToWorkbook(const QString& source, const ChannelSet
         MappedSource mapped(source);
         if (!openDataLog(mapped, mode))
             return false;
-        converted = writeDataLogSheets(*book, mapped.data(), mapped.size(), FileTitleFromPath(source),
-                                       channels ? *channels : ChannelSettings{}, milliseconds, mode);
+        // A fresh sheet cursor: sheets of their own, named after the title.
+        DtlConverter cursor;
+        int row = 0;
+        std::uint16_t part = 0;
+        converted = DtlToSheet(cursor, mapped.data(), mapped.size(), book.get(), row, FileTitleFromPath(source),
+                               channels ? *channels : ChannelSettings{}, part, milliseconds, mode);
     }
     if (!converted || book->sheetCount() < 1)
         return false;

@@ -42,6 +42,14 @@ TEST_F(ExportToExcelTest, WorkbookBesideTheSource)
     EXPECT_EQ(ExportWorkbookPath(source()), m_dir.path() + QStringLiteral("/a.xlsx"));
 }
 
+TEST_F(ExportToExcelTest, WrittenWorkbookIsOpenedWithTheDesktopApplication)
+{
+    EXPECT_TRUE(ExportToExcel(m_driver, source(), nullptr, m_opener));
+    EXPECT_TRUE(QFileInfo(m_dir.path() + QStringLiteral("/a.xlsx")).isFile());
+    EXPECT_EQ(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_dir.path() + QStringLiteral("/a.xlsx"))});
+    EXPECT_TRUE(m_ui.boxIds.empty());
+}
+
 TEST_F(ExportToExcelTest, FolderInTheWayIsReportedAndNothingIsOpened)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("a.xlsx")));

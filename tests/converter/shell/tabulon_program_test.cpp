@@ -215,6 +215,58 @@ TEST_F(TabulonProgram, SettingFileFormatsTheChannels)
     EXPECT_FALSE(QFileInfo::exists(path("other.csv")));
 }
 
+TEST_F(TabulonProgram, WorkbooksBesideTheSourceOrWhereAsked)
+{
+    // Each workbook read back by an independent reader: sheet names and rows.
+    auto sheets = [](const QString& file) {
+        const char* script =
+            "import json, sys\n"
+            "f = sys.argv[1]\n"
+            "if f.endswith('.xls'):\n"
+            "    import xlrd\n"
+            "    b = xlrd.open_workbook(f)\n"
+            "    out = [[s.name, [[str(v) for v in s.row_values(r)] for r in range(s.nrows)]] for s in b.sheets()]\n"
+            "else:\n"
+            "    import openpyxl\n"
+            "    b = openpyxl.load_workbook(f)\n"
+            "    out = [[s.title, [[str(v) for v in r] for r in s.iter_rows(values_only=True)]] for s in b.worksheets]\n"
+            "print(json.dumps(out))\n";
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    };
+    const struct { QStringList args; const char* output; bool millisecond; } cases[] = {
+        {{path("a.dtl")}, "a.xlsx", true},
+        {{"/t0", path("a.dtl"), path("out/")}, "out/a.xlsx", false},
+        {{"/t1", path("a.dtl"), path("book")}, "book.xlsx", true},
+        {{"/t0", path("a.dtl"), path("deep/B.xls")}, "deep/B.xls", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        const QJsonArray book = sheets(path(c.output));
+        ASSERT_EQ(book.size(), 1);
+        const QJsonArray sheet = book.at(0).toArray();
+        EXPECT_EQ(sheet.at(0).toString(), QStringLiteral("a"));  // named after the source
+        const QJsonArray rows = sheet.at(1).toArray();
+        ASSERT_EQ(rows.size(), 4);
+        const QStringList header = row(rows, 0);
+        EXPECT_EQ(header.contains(QStringLiteral("Millisecond")), c.millisecond);
+        EXPECT_EQ(header.mid(header.size() - 3), (QStringList{"Level", "Température", "Note"}));
+        const QStringList last = row(rows, 3);
+        EXPECT_EQ(last.at(last.size() - 1), QStringLiteral("a\"b"));
+    }
+    // A workbook needs an absolute destination.
+    const Outcome r = run({path("a.dtl"), QStringLiteral("B.xlsx")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err, QStringLiteral("The parameter is incorrect. Please type '-h' to refer more information.\n"));
+    EXPECT_FALSE(QFileInfo::exists(path("B.xlsx")));
+}
+
 TEST_F(TabulonProgram, HelpTextOnTheConsole)
 {
     for (const char* h : {"-h", "/h", "\\h"}) {
