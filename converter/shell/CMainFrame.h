@@ -14,5 +14,4 @@ private:
     void OnAppAbout();
 };
 
-
 } // namespace tabulon

@@ -1,7 +1,11 @@
 #include "command_line.h"
 
-#include "path_helpers.h"
+#include "console.h"
+#include "conversion_driver.h"
 #include "conversion_helpers.h"
+#include "lgs_file.h"
+#include "path_helpers.h"
+#include "profile.h"
 
 #include <QFileInfo>
 
@@ -155,15 +159,6 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
     result.request = r;
     return result;
 }
-
-} // namespace tabulon
-
-#include "console.h"
-#include "conversion_driver.h"
-#include "lgs_file.h"
-#include "profile.h"
-
-namespace tabulon {
 
 int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, Profile& profile)
 {

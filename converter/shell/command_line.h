@@ -27,10 +27,6 @@ struct ParsedCommandLine {
 // mode. Checks the setting file, the source and the destination on disk.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);
 
-} // namespace tabulon
-
-namespace tabulon {
-
 struct RegistrySettings;
 class Profile;
 

@@ -28,6 +28,7 @@ class MappedSource {
 public:
     explicit MappedSource(const QString& path) : m_file(path)
     {
+        errno = 0;
         if (!m_file.open(QIODevice::ReadOnly)) {
             m_error = errno ? errno : ENOENT;
             return;
