@@ -66,13 +66,19 @@ QString SettingsFolder()
     return base + QStringLiteral("/Dravine/Tabulon");
 }
 
+QString SettingsStorePath()
+{
+    const QString folder = SettingsFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/registry");
+}
+
 bool InitSettingsRegistry(QString& storePath, RegistrySettings& values)
 {
     const QString folder = SettingsFolder();
     if (folder.isEmpty())
         return false;
     QDir().mkpath(folder);
-    storePath = folder + QStringLiteral("/registry");
+    storePath = SettingsStorePath();
 
     const auto store = openOrReplace(storePath);
     if (!store || !QFileInfo::exists(storePath))

@@ -27,6 +27,9 @@ inline constexpr int kSwitchOff = 2;
 // Folder of the store and the profile: the user's configuration folder, then
 // "Dravine/Tabulon". Empty when the system names no configuration folder.
 QString SettingsFolder();
+// The settings store file, "registry" in that folder; every user of the store
+// opens it from there. Empty when there is no configuration folder.
+QString SettingsStorePath();
 
 // Start-up of the settings store: makes the folders and the file "registry",
 // loads the nine settings into values, writes the defaults on a first start
