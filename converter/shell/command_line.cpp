@@ -53,6 +53,9 @@ int readOption(const QString& arg, CommandLineRequest& r)
         return 0;
     }
     if (letter == QLatin1Char('s')) {
+        // Only "/s" itself: "/srv" is not a setting-file switch.
+        if (arg.size() != 2)
+            return kParameterIncorrect;
         r.sGiven = true;
         return 0;
     }

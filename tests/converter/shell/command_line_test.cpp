@@ -87,6 +87,7 @@ TEST_F(CommandLineTest, WrongCommandLinesGiveTheirMessage)
         {{"/x", "@a.dtl"}, 61227},
         {{"/", "@a.dtl"}, 61227},
         {{"/s"}, 61227},                        // no setting file, then no source
+        {{"/srv", "@a.dtl"}, 61227},            // only "/s" itself names a setting file
         {{"/s", "f.lgs", "@a.dtl"}, 61227},     // relative setting file
         {{"/s", "@none.lgs", "@a.dtl"}, 61223},
         {{"/s", "@h.txt", "@a.dtl"}, 61224},
