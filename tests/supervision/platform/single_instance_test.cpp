@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tessaly::platform;
 
@@ -120,4 +122,16 @@ TEST(HandOverServerRestart, AStaleSocketIsReplaced)
     second.close();
     QFile::remove(QDir::tempPath() + "/" + name);
     qunsetenv("TESSALY_ROOT");
+}
+
+TEST_F(HandOverServerTest, OnlyTheSameUserMayConnect)
+{
+    // The socket file carries the owner's rights only: another user cannot connect to it.
+    const QFileInfo socket(QDir::tempPath() + "/" + name);
+    ASSERT_TRUE(socket.exists());
+    EXPECT_EQ(socket.ownerId(), static_cast<uint>(::getuid()));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(socket.permissions() & others, QFile::Permissions{}) << std::hex << socket.permissions().toInt();
+    EXPECT_TRUE(socket.permissions() & QFile::WriteOwner);
 }

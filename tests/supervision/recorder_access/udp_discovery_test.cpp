@@ -1,6 +1,7 @@
 #include "link_fixture.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 
 using namespace tessaly;
@@ -82,6 +83,61 @@ TEST_F(UdpDiscovery, KeepsABoundedNumberOfAnswers)
     ASSERT_EQ(answers.size(), static_cast<std::size_t>(kMaxUdpAnswers) + 1);
     EXPECT_EQ(answers.front().Text, QStringLiteral("0"));
     EXPECT_TRUE(answers.back().Text.isEmpty());
+}
+
+// A UDP control that only records where discovery would send: nothing leaves the machine.
+class RecordingUdp final : public UdpSocketControl {
+public:
+    explicit RecordingUdp(QString local) : m_local(std::move(local)) {}
+    void setRemoteHost(const QString& host) override { remoteHost = host; }
+    bool setLocalPort(quint16) override { return true; }
+    void setRemotePort(quint16) override {}
+    void close() override {}
+    int state() const override { return kSockClosed; }
+    QString localIp() const override { return m_local; }
+    QString remoteHostIp() const override { return {}; }
+    quint16 remoteHostPort() const override { return 0; }
+    QByteArray getData() override { return {}; }
+    bool sendData(const QByteArray&) override { return false; }
+    void setDataArrival(std::function<void(qint64)>) override {}
+    QString remoteHost = QStringLiteral("unset");
+
+private:
+    QString m_local;
+};
+
+TEST_F(UdpDiscovery, TargetIsTheOwnBroadcastOfTheInterfaceNotADotTwoFiftyFive)
+{
+    transportSettings().discoveryAddress.clear();
+    // Loopback is a /8: its target is never the /24 guess 127.0.0.255.
+    {
+        RecordingUdp udp(QStringLiteral("127.0.0.1"));
+        InstallCommControls(nullptr, nullptr, &udp);
+        InitUdpDiscovery();
+        InstallCommControls(nullptr, nullptr, nullptr);
+        EXPECT_NE(udp.remoteHost, QStringLiteral("127.0.0.255"));
+        EXPECT_NE(udp.remoteHost, QStringLiteral("unset"));
+    }
+    // Every IPv4 address of this machine gets its own interface's broadcast
+    // address, whatever the prefix length.
+    for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& e : nif.addressEntries()) {
+            if (e.ip().protocol() != QAbstractSocket::IPv4Protocol || e.broadcast().isNull())
+                continue;
+            RecordingUdp udp(e.ip().toString());
+            InstallCommControls(nullptr, nullptr, &udp);
+            InitUdpDiscovery();
+            InstallCommControls(nullptr, nullptr, nullptr);
+            EXPECT_EQ(udp.remoteHost, e.broadcast().toString()) << e.ip().toString().toStdString();
+        }
+    }
+    // A configured target is used as it is.
+    transportSettings().discoveryAddress = QStringLiteral("127.0.0.1");
+    RecordingUdp udp(QStringLiteral("127.0.0.1"));
+    InstallCommControls(nullptr, nullptr, &udp);
+    InitUdpDiscovery();
+    InstallCommControls(nullptr, nullptr, nullptr);
+    EXPECT_EQ(udp.remoteHost, QStringLiteral("127.0.0.1"));
 }
 
 TEST_F(UdpDiscovery, DefaultTargetIsTheBroadcastAddressOfTheLocalInterface)
