@@ -237,7 +237,9 @@ bool FileExists(const QString& path)
     const qsizetype cut = p.lastIndexOf(QLatin1Char('/'));
     if (cut < 0 || cut == p.size() - 1)
         return false;
-    return QFileInfo::exists(p);
+    // A folder of that name is no file (a listing of files would not return it).
+    const QFileInfo fi(p);
+    return fi.exists() && !fi.isDir();
 }
 
 QStringList ListFiles(const QString& folder, const QString& patterns)

@@ -183,6 +183,7 @@ TEST(Files, ExistsListAndBrowse)
     backslashed.replace('/', '\\');
     EXPECT_TRUE(FileExists(backslashed));
     EXPECT_FALSE(FileExists("\\nowhere\\x.csv"));
+    EXPECT_FALSE(FileExists(dir.filePath("sub.pnd")));  // a folder, not a file
 
     EXPECT_EQ(ListFiles(dir.path() + "/", "*.pnd;LOG_*.TXT"), (QStringList{"Log_1-2-2024.txt", "data.PND"}));
     EXPECT_EQ(ListFiles(dir.path(), "*.xls"), QStringList{});
