@@ -41,9 +41,22 @@ constexpr std::int16_t kFw8_0 = 2048;
 // Start of the record data of a one-record function-20 answer.
 constexpr int kRecordData = 5;
 
-std::map<std::uint8_t, std::int16_t>& linkVersions()
+// A version read on a link, with what identified the link then: a slot whose
+// recorder was replaced (same IdSlave, other link or recorder) no longer uses it.
+struct LinkVersion {
+    DeviceRecord link;
+    std::int16_t version = 0;
+};
+
+bool sameLink(const DeviceRecord& a, const DeviceRecord& b)
 {
-    static std::map<std::uint8_t, std::int16_t> m;
+    return a.IdSlave == b.IdSlave && a.Model == b.Model && a.SerialNumber == b.SerialNumber && a.IfType == b.IfType
+        && a.ComPort == b.ComPort && a.IpAddress.trimmed() == b.IpAddress.trimmed() && a.ModbusAddress == b.ModbusAddress;
+}
+
+std::map<std::uint8_t, LinkVersion>& linkVersions()
+{
+    static std::map<std::uint8_t, LinkVersion> m;
     return m;
 }
 
@@ -251,15 +264,16 @@ ModbusStatus readOneRecord(std::uint8_t idSlave, FileAddress a, std::uint8_t len
 
 std::int16_t LinkFirmwareVersion(std::uint8_t idSlave)
 {
+    const DeviceRecord link = FindDevice(idSlave);
     const auto it = linkVersions().find(idSlave);
-    if (it != linkVersions().end())
-        return it->second;
-    return FindDevice(idSlave).VersionNumber;
+    if (it != linkVersions().end() && sameLink(it->second.link, link))
+        return it->second.version;
+    return link.VersionNumber;
 }
 
 void SetLinkFirmwareVersion(std::uint8_t idSlave, std::int16_t version)
 {
-    linkVersions()[idSlave] = version;
+    linkVersions()[idSlave] = LinkVersion{FindDevice(idSlave), version};
 }
 
 void ClearLinkFirmwareVersions()

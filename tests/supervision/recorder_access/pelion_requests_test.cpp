@@ -595,6 +595,17 @@ TEST_F(Pelion, FirmwareVersionIsKeptPerLink)
     EXPECT_EQ(text, "V 7.2");
     EXPECT_EQ(LinkFirmwareVersion(1), 0x0702);
     EXPECT_EQ(LinkFirmwareVersion(2), 257);
+
+    // The recorder of slot 1 is removed and another one, identified as 1.0,
+    // is added in its place: it is not gated by its predecessor's version.
+    RemoveDevice(1);
+    DeviceRecord replacement = other;
+    replacement.IpAddress = QStringLiteral("127.0.0.2");
+    replacement.SerialNumber = QStringLiteral("NEW-1");
+    replacement.VersionNumber = 256;
+    ASSERT_EQ(AddDevice(replacement), 0);
+    ASSERT_EQ(replacement.IdSlave, 1);
+    EXPECT_EQ(LinkFirmwareVersion(1), 256);
 }
 
 TEST_F(Pelion, CommandsAndModulePolling)
