@@ -126,12 +126,25 @@ QString DeviceToText(const DeviceRecord& record)
            + QStringLiteral("Connecté : ") + (record.Connected ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
+namespace {
+// A text learned from a recorder or a peer may hold ";" or a line end, which
+// would shift the fields or the lines of Conf.ini: they become blanks.
+QString lineText(QString text)
+{
+    for (QChar& c : text) {
+        if (c == QLatin1Char(';') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+} // namespace
+
 QString DeviceToLine(const DeviceRecord& record)
 {
     const QChar sep = QLatin1Char(';');
-    return QString::number(record.IdSlave) + sep + QString::number(record.Model) + sep + record.SerialNumber + sep
-           + QString::number(record.IfType) + sep + QString::number(record.ComPort) + sep + record.IpAddress + sep
-           + QString::number(record.ModbusAddress);
+    return QString::number(record.IdSlave) + sep + QString::number(record.Model) + sep + lineText(record.SerialNumber)
+           + sep + QString::number(record.IfType) + sep + QString::number(record.ComPort) + sep
+           + lineText(record.IpAddress) + sep + QString::number(record.ModbusAddress);
 }
 
 namespace {

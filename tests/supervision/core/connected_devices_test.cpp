@@ -167,6 +167,17 @@ TEST(DeviceLines, RoundTripOfTheThreeLinkKindsAndAFreeSlot)
         EXPECT_EQ(DeviceFromLine(line), d) << line.toStdString();
     }
     EXPECT_EQ(DeviceToLine(links[1]), QStringLiteral("255;4;SN-€;2;0;192.168.1.20;247"));
+
+    // A serial number read from a recorder may hold the separator or a line
+    // end: the line stays one line of seven fields.
+    DeviceRecord odd = link(1, "A;B\r\nC", kIfRtuOverTcp, 0, "10.0.0.1\r\n", 3);
+    odd.IdSlave = 2;
+    const QString line = DeviceToLine(odd);
+    EXPECT_EQ(line, QStringLiteral("2;1;A B  C;2;0;10.0.0.1  ;3"));
+    const DeviceRecord back = DeviceFromLine(line);
+    EXPECT_EQ(back.SerialNumber, QStringLiteral("A B  C"));
+    EXPECT_EQ(back.IpAddress, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(back.ModbusAddress, 3);
 }
 
 TEST(DeviceLines, TextForTheLog)
