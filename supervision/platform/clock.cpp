@@ -129,6 +129,10 @@ double toOleDate(const QDateTime& t)
 QDateTime fromOleDate(double d)
 {
     static const QDate epoch(1899, 12, 30);
+    // A day count from a damaged file or record: no date rather than an
+    // undefined conversion (the calendar of such counts ends in the year 9999).
+    if (!std::isfinite(d) || std::fabs(d) > 2958466.0)
+        return QDateTime();
     const double whole = std::trunc(d);
     double frac = std::fabs(d - whole);
     qint64 ms = std::llround(frac * 86400000.0);

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cmath>
 
 using namespace tessaly::platform;
 
@@ -51,4 +52,8 @@ TEST(Clock, OleDates)
     EXPECT_EQ(fromOleDate(2.5), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
     const QDateTime t(QDate(2026, 12, 14), QTime(8, 30, 15));
     EXPECT_EQ(fromOleDate(toOleDate(t)), t);
+    // Counts no calendar holds give no date.
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY), 1e300, -1e19, 3.0e6})
+        EXPECT_FALSE(fromOleDate(bad).isValid()) << bad;
+    EXPECT_EQ(fromOleDate(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
 }
