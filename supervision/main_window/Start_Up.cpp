@@ -10,8 +10,47 @@
 #include "platform/single_instance.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 namespace tessaly {
+
+namespace {
+
+// On the off-screen platform (a "-backup" run started by cron) nobody can see
+// or answer a dialog, which would wait for ever: each message is logged and
+// gets its default answer, each choice is cancelled.
+class UnattendedPrompt final : public platform::Prompt {
+public:
+    platform::PromptAnswer message(const QString& text, const QString& caption, platform::PromptIcon icon,
+                                   platform::PromptButtons buttons) override
+    {
+        WriteLog(QStringLiteral("Message sans affichage possible, réponse par défaut : ") + text);
+        return m_defaults.message(text, caption, icon, buttons);
+    }
+    std::optional<QString> chooseFolder(const QString& caption, const QString& start) override
+    {
+        return m_defaults.chooseFolder(caption, start);
+    }
+    std::optional<QString> chooseOpenFile(const QString& caption, const QString& folder,
+                                          const QString& filter) override
+    {
+        return m_defaults.chooseOpenFile(caption, folder, filter);
+    }
+    std::optional<QString> chooseSaveFile(const QString& caption, const QString& suggested,
+                                          const QString& filter) override
+    {
+        return m_defaults.chooseSaveFile(caption, suggested, filter);
+    }
+    std::optional<QString> askText(const QString& text, const QString& caption, const QString& initial) override
+    {
+        return m_defaults.askText(text, caption, initial);
+    }
+
+private:
+    platform::ScriptedPrompt m_defaults;
+};
+
+} // namespace
 
 void FindShowPrevInstance(const QString& serverName, const QString& commandLine)
 {
@@ -45,7 +84,10 @@ int Main(QApplication& app)
 
     Frm_Principal window;
     platform::DialogPrompt dialogs(&window);
-    platform::setPrompt(&dialogs);
+    UnattendedPrompt unattended;
+    const bool unseen = QGuiApplication::platformName() == QLatin1String("offscreen")
+        || QGuiApplication::platformName() == QLatin1String("minimal");
+    platform::setPrompt(unseen ? static_cast<platform::Prompt*>(&unattended) : &dialogs);
     const bool goOn = window.Load(commandLine);
     MainIcon() = window.windowIcon();
     const int rc = goOn ? app.exec() : 0;

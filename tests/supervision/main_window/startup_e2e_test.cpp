@@ -122,3 +122,21 @@ TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(platform::instanceRunning(name, 1000));
 }
+
+TEST_F(StartUp, BackupRunWithoutADisplayNeverWaitsForADialog)
+{
+    // A "-backup" run started by the scheduler on a broken install: the
+    // missing-file message cannot be seen, so it is logged and the run goes on.
+    ASSERT_TRUE(QFile::remove(dir.filePath("Conf.ini")));
+    first.start(TESSALY_EXE, {"-backup"});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForFinished(30000)) << "the backup run waits for an answer nobody can give\n"
+                                              << logs().toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    const QString text = logs();
+    EXPECT_TRUE(text.contains("Conf.ini absent")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLatin1("Demande d'ex\xe9" "cution d'un backup"))) << text.toStdString();
+    // The backup start writes Conf.ini anew.
+    EXPECT_TRUE(QFile::exists(dir.filePath("Conf.ini")));
+}
