@@ -1,6 +1,5 @@
 // Starts the real tessaly program: a first instance, then a second that hands
 // its command line over and ends.
-#include "core/Global_Conf_Ini.h"
 #include "core/Hand_Over.h"
 #include "platform/single_instance.h"
 
@@ -28,8 +27,6 @@ protected:
         env.insert("TESSALY_ROOT", dir.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
-        // An installed program has its Conf.ini; without it the start shows a message box.
-        ASSERT_TRUE(WriteConfIni());
         first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
@@ -63,6 +60,9 @@ protected:
 
 TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
 {
+    // An empty root: the missing Conf.ini is reported (in the log, as nobody
+    // sees the off-screen message box) and the start goes on.
+    ASSERT_TRUE(QDir(dir.path()).isEmpty());
     first.start(TESSALY_EXE, {});
     ASSERT_TRUE(first.waitForStarted(10000));
     const QString name = platform::handOverServerName("Tessaly");
@@ -77,6 +77,7 @@ TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
     for (const char* line : {"Aucune pr\xe9" "c\xe9" "dente Instance d\xe9" "tect\xe9" "e\r\n", "Start Tessaly v ",
                              "Arguments : \r\n", "Path_File2Open = \r\n"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains("Conf.ini absent")) << text.toStdString();
     // Lines are "<date> <time> , <text>".
     EXPECT_TRUE(QRegularExpression("^\\S.* \\d\\d:\\d\\d:\\d\\d , Aucune").match(text).hasMatch()) << text.toStdString();
 
@@ -127,7 +128,7 @@ TEST_F(StartUp, BackupRunWithoutADisplayNeverWaitsForADialog)
 {
     // A "-backup" run started by the scheduler on a broken install: the
     // missing-file message cannot be seen, so it is logged and the run goes on.
-    ASSERT_TRUE(QFile::remove(dir.filePath("Conf.ini")));
+    ASSERT_FALSE(QFile::exists(dir.filePath("Conf.ini")));
     first.start(TESSALY_EXE, {"-backup"});
     ASSERT_TRUE(first.waitForStarted(10000));
     ASSERT_TRUE(first.waitForFinished(30000)) << "the backup run waits for an answer nobody can give\n"
