@@ -169,6 +169,22 @@ TEST_F(ConfIni, ShortDevicesBlockAndCompaction)
     EXPECT_EQ(gd().LoggerList(4).IdSlave, 255);
 }
 
+TEST_F(ConfIni, MoreThanTwentyConnectionLinesKeepTheFirstTwenty)
+{
+    QList<QByteArray> lines = goldenLines().mid(0, 41);
+    for (int i = 1; i <= 25; ++i)
+        lines << QByteArray::number(i) + ";1;SN-" + QByteArray::number(i) + ";1;1;0.0.0.0;1";
+    lines << "[Limites Echelles Y]" << "-7" << "70";
+    put(joinCrLf(lines));
+    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Read);
+    for (int i = 1; i <= 20; ++i) {
+        EXPECT_EQ(ConnectedDevices()(i).IdSlave, i);
+        EXPECT_EQ(ConnectedDevices()(i).SerialNumber, QStringLiteral("SN-%1").arg(i));
+    }
+    EXPECT_EQ(gd().YScaleMin, -7);
+    EXPECT_EQ(gd().YScaleMax, 70);
+}
+
 TEST_F(ConfIni, ConnectionLineThatEndsTheFileIsTaken)
 {
     QList<QByteArray> lines = goldenLines().mid(0, 41);
