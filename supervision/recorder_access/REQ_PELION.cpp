@@ -41,8 +41,8 @@ constexpr std::int16_t kFw8_0 = 2048;
 // Start of the record data of a one-record function-20 answer.
 constexpr int kRecordData = 5;
 
-// A version read on a link, with what identified the link then: a slot whose
-// recorder was replaced (same IdSlave, other link or recorder) no longer uses it.
+// A version read on a link, with the link's address then: a slot that was
+// given another link (same IdSlave, another port, address or slave) no longer uses it.
 struct LinkVersion {
     DeviceRecord link;
     std::int16_t version = 0;
@@ -50,8 +50,8 @@ struct LinkVersion {
 
 bool sameLink(const DeviceRecord& a, const DeviceRecord& b)
 {
-    return a.IdSlave == b.IdSlave && a.Model == b.Model && a.SerialNumber == b.SerialNumber && a.IfType == b.IfType
-        && a.ComPort == b.ComPort && a.IpAddress.trimmed() == b.IpAddress.trimmed() && a.ModbusAddress == b.ModbusAddress;
+    return a.IdSlave == b.IdSlave && a.IfType == b.IfType && a.ComPort == b.ComPort
+        && a.IpAddress.trimmed() == b.IpAddress.trimmed() && a.ModbusAddress == b.ModbusAddress;
 }
 
 std::map<std::uint8_t, LinkVersion>& linkVersions()

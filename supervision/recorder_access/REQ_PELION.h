@@ -38,7 +38,7 @@ namespace REQ_PELION {
 // Firmware number of the recorder behind a link, which gates registers: the
 // version last read on that link (ReadLinkFirmwareVersion, ReadPelionConfig),
 // else the version its connection was identified with. A version read is
-// forgotten once the slot holds another link or recorder.
+// forgotten once the slot holds another link (port, address or slave address).
 std::int16_t LinkFirmwareVersion(std::uint8_t idSlave);
 void SetLinkFirmwareVersion(std::uint8_t idSlave, std::int16_t version);
 // Forgets every link's version (a new search, tests).

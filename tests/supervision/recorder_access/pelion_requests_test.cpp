@@ -596,7 +596,7 @@ TEST_F(Pelion, FirmwareVersionIsKeptPerLink)
     EXPECT_EQ(LinkFirmwareVersion(1), 0x0702);
     EXPECT_EQ(LinkFirmwareVersion(2), 257);
 
-    // The recorder of slot 1 is removed and another one, identified as 1.0,
+    // The recorder of slot 1 is removed and another link, identified as 1.0,
     // is added in its place: it is not gated by its predecessor's version.
     RemoveDevice(1);
     DeviceRecord replacement = other;
