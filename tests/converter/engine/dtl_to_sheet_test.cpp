@@ -3,6 +3,7 @@
 #include "dtl_to_sheet.h"
 #include "engine_texts.h"
 #include "python_books.h"
+#include "XLSSheetGenerator.h"
 #include "scripted_ui.h"
 
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 using namespace tabulon;
 using namespace dtlfixture;
@@ -322,4 +324,47 @@ TEST(DtlToSheet, SheetThatCannotBeMade)
     EXPECT_TRUE(DtlToSheet(converter, log.data(), log.size(), &one, rows, "x", {}, all, 0, kModeSaveAs));
     EXPECT_EQ(ui.boxIds, std::vector<int>{text::kFailedNewWorksheet});
     EXPECT_EQ(one.sheetCount(), 1);
+}
+
+// Damaged and hostile logs through the sheet writer of both book kinds: no crash,
+// no read past the end, and a book that still saves and loads back.
+TEST(DtlToSheet, DamagedLogsNeverCrashTheSheetWriter)
+{
+    ScriptedConversionUi ui;
+    ScopedConversionUi scoped(ui);
+    std::vector<Bytes> seeds;
+    for (std::uint32_t v : {0x10000u, 0x11100u, 0x12000u})
+        seeds.push_back(everyTypeLog(v, true, 3).bytes());
+    std::mt19937 rng(20261214);
+    QTemporaryDir dir;
+    int written = 0;
+    for (const char* kind : {"xls", "xlsx"}) {
+        SCOPED_TRACE(kind);
+        const std::filesystem::path file = dir.filePath(QString("d.") + kind).toStdString();
+        for (int i = 0; i < 150; ++i) {
+            Bytes b = seeds[rng() % seeds.size()];
+            for (int e = 1 + static_cast<int>(rng() % 3); e > 0 && !b.empty(); --e) {
+                if (rng() % 3 == 0)
+                    b.resize(rng() % (b.size() + 1));
+                else
+                    b[rng() % std::min<std::size_t>(b.size(), 200)] = static_cast<std::uint8_t>(rng());
+            }
+            BookPtr book = CreateBookForFile(file);
+            DtlConverter converter;
+            int rows = 0;
+            std::uint16_t all = 0;
+            if (DtlToSheet(converter, b.data(), b.size(), book.get(), rows, "d", {}, all, 1, kModeCommandLine)
+                && book->sheetCount() > 0) {
+                ASSERT_TRUE(book->save(file)) << book->errorMessage();
+                BookPtr back = CreateBookForFile(file);
+                ASSERT_TRUE(back->load(file)) << back->errorMessage();
+                XLSSheetGenerator reader;
+                TextTable table;
+                EXPECT_TRUE(reader.ReadSheet(back->getSheet(0), table));
+                EXPECT_FALSE(table.empty());
+                ++written;
+            }
+        }
+    }
+    EXPECT_GT(written, 50);  // enough damaged logs still convert to exercise the writer
 }
