@@ -140,16 +140,20 @@ public:
         return CsvWriteStatus::Ok;
     }
 
-    // Renames every finished part into place, in order.
+    // Renames every finished part into place, the first part last: a caller that
+    // waits for the destination to appear then finds every continuation part too,
+    // and a part that cannot be renamed leaves no new destination behind.
     CsvWriteStatus Commit(QStringList& files)
     {
+        QStringList renamed;
         while (!m_done.empty()) {
-            const auto [temp, final] = m_done.front();
+            const auto [temp, final] = m_done.back();
             if (std::rename(temp.constData(), final.constData()) != 0)
                 return Fail(errno);
-            m_done.erase(m_done.begin());
-            files << QFile::decodeName(final);
+            m_done.pop_back();
+            renamed.prepend(QFile::decodeName(final));
         }
+        files = renamed;
         return CsvWriteStatus::Ok;
     }
 

@@ -218,6 +218,17 @@ TEST_F(CsvWriter, FolderInPlaceOfThePartIsReportedAndNoTemporaryStays)
     EXPECT_TRUE(Files().isEmpty());
 }
 
+TEST_F(CsvWriter, ContinuationPartThatCannotBeWrittenLeavesNoDestination)
+{
+    // The destination is what callers wait for: it must not appear without its parts.
+    QDir(dir.path()).mkdir("out_1.csv");
+    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(65536), {}, Path("out.csv"), kCsvUtf16Le, kModeCommandLine);
+    EXPECT_EQ(r.status, CsvWriteStatus::FileError);
+    EXPECT_TRUE(r.files.isEmpty());
+    EXPECT_EQ(ui.consoleIds, std::vector<int>{61218});
+    EXPECT_TRUE(Files().isEmpty());
+}
+
 TEST_F(CsvWriter, NoTextWritesNoFile)
 {
     EXPECT_EQ(writer.WriteCsvFiles({QString(), QString()}, {}, Path("n.csv"), kCsvAnsi, kModeCommandLine).status,
