@@ -182,6 +182,8 @@ TempFileBeside::~TempFileBeside()
 
 void TempFileBeside::discard()
 {
+    // The cleanup keeps errno: callers report the failure that led here.
+    const int cause = errno;
     if (file_) {
         ::fclose(file_);
         file_ = nullptr;
@@ -189,7 +191,9 @@ void TempFileBeside::discard()
     if (!temp_.empty() && !committed_) {
         std::error_code ec;
         std::filesystem::remove(temp_, ec);
+        temp_.clear();
     }
+    errno = cause;
 }
 
 bool TempFileBeside::commit()

@@ -348,6 +348,20 @@ TEST_F(TabulonProgram, FolderThatCannotBeMadeIsReportedByItsCause)
     EXPECT_EQ(r.err, QStringLiteral("System cannot find the path specified.\n"));
 }
 
+TEST_F(TabulonProgram, WorkbookThatCannotBeSavedIsReportedByItsCause)
+{
+    for (const char* name : {"in_the_way.xlsx", "in_the_way.xls"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QString::fromLatin1(name)));
+        const Outcome r = run({path("a.dtl"), path(name)});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.err, QStringLiteral("The file is currently opened, or a folder with the same name already exists.\n"));
+        EXPECT_TRUE(QFileInfo(path(name)).isDir());
+    }
+    // No temporary file is left beside the destination.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.dtl"});
+}
+
 TEST_F(TabulonProgram, DestinationThatIsNoAbsolutePathLeavesNothing)
 {
     for (const char* dest : {"rel/B.csv", "C:\\out\\B.csv"}) {
