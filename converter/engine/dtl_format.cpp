@@ -247,13 +247,25 @@ QString ChannelStringText(const std::uint8_t* bytes, std::size_t byteCount, std:
 {
     if (type == kUnicode) {
         const std::size_t units = byteCount / 2;
+        const auto unit = [bytes](std::size_t i) {
+            return static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        };
         QString s;
         s.reserve(static_cast<qsizetype>(units));
         for (std::size_t i = 0; i < units; ++i) {
-            const char16_t c = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+            const char16_t c = unit(i);
             if (c == 0)
                 break;
-            s.append(QChar(c));
+            // A surrogate without its partner is no character: it reads as U+FFFD, as
+            // invalid UTF-8 does, so that every output encoding can hold the text.
+            if (QChar::isHighSurrogate(c) && i + 1 < units && QChar::isLowSurrogate(unit(i + 1))) {
+                s.append(QChar(c));
+                s.append(QChar(unit(++i)));
+            } else if (QChar::isSurrogate(c)) {
+                s.append(QChar(QChar::ReplacementCharacter));
+            } else {
+                s.append(QChar(c));
+            }
         }
         return s;
     }

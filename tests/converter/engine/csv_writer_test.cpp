@@ -143,6 +143,33 @@ TEST_F(CsvWriter, EncodingsReadBackWithPython)
     }
 }
 
+TEST_F(CsvWriter, BrokenUtf16InALogStillWritesEveryEncoding)
+{
+    // A Unicode text channel whose value holds half a surrogate pair.
+    fx::DtlBuilder b(0x11000);
+    b.channel(fx::UNICODE, 2).channel(fx::UINT16, 1);
+    b.record(0, 0, fx::cat({fx::Bytes{0x3D, 0xD8, 'a', 0}, fx::u16(7)}));
+    const fx::Bytes bytes = b.bytes();
+    TextChunks chunks;
+    ASSERT_TRUE(DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, 1));
+    const struct {
+        std::uint8_t encoding;
+        const char* python;
+    } cases[] = {{kCsvUtf8, "utf-8-sig"}, {kCsvUtf16Le, "utf-16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.python);
+        const CsvWriteResult r = writer.WriteCsvFiles(chunks, {}, Path(QString::fromLatin1(c.python) + ".csv"),
+                                                      c.encoding, kModeCommandLine);
+        ASSERT_TRUE(r.ok());
+        bool ok = false;
+        const CsvRows rows = ReadCsvWithPython(r.files, c.python, ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1], (QStringList{"1970/01/01", "00:00:00", QStringLiteral("\uFFFDa"), "7"}));
+    }
+    EXPECT_TRUE(ui.consoleIds.empty());
+}
+
 TEST_F(CsvWriter, EmptyFirstChunkOfRowsDoesNotStopTheWriting)
 {
     const TextChunks chunks{QStringLiteral("\"H\"\r\n"), QString(), QStringLiteral("\"1\"\r\n")};

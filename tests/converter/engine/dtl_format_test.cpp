@@ -219,6 +219,25 @@ TEST(ChannelStringText, TextKinds)
     EXPECT_EQ(ChannelStringText(full.data(), full.size(), fx::STRING), QStringLiteral("abcd"));
     const fx::Bytes bad = {0xFF, 'a', 0, 0};
     EXPECT_EQ(ChannelStringText(bad.data(), bad.size(), fx::STRING).size(), 2);
+
+    // UTF-16 with surrogates: a pair is one character, a lone half reads as U+FFFD.
+    const struct {
+        std::u16string units;
+        std::u16string text;
+    } utf16[] = {
+        {u"a😀b", u"a😀b"},
+        {{0xD83D, u'a', 0, 0}, {0xFFFD, u'a'}},
+        {{u'a', 0xDE00, 0, 0}, {u'a', 0xFFFD}},
+        {{u'a', u'b', u'c', 0xD83D}, {u'a', u'b', u'c', 0xFFFD}},  // cut at the value's end
+    };
+    for (const auto& c : utf16) {
+        fx::Bytes b;
+        for (char16_t u : c.units) {
+            b.push_back(static_cast<std::uint8_t>(u));
+            b.push_back(static_cast<std::uint8_t>(u >> 8));
+        }
+        EXPECT_EQ(ChannelStringText(b.data(), b.size(), fx::UNICODE), QString::fromStdU16String(c.text));
+    }
 }
 
 TEST(DtlReadChannelNames, FillsTheDialogAndTheTitles)
