@@ -157,6 +157,7 @@ public:
         buffer_.clear();
         start_ = 0;
         eof_ = false;
+        pending_ = false;
         if (unzLocateFile(zip_, entry_.c_str(), 1) != UNZ_OK)
             return false;
         if (unzOpenCurrentFile(zip_) != UNZ_OK)
@@ -275,30 +276,48 @@ private:
     }
 
     // Position after the element that starts at begin, or npos when incomplete.
-    size_t findEnd(size_t begin) const
+    // An element that arrives over many blocks is scanned once: the search goes on
+    // where the last look at it stopped (it then lies at the start of the buffer).
+    size_t findEnd(size_t begin)
     {
-        const size_t close = buffer_.find('>', begin);
-        if (close == std::string::npos)
-            return close;
-        if (buffer_[close - 1] == '/')
-            return close + 1;
-        size_t pos = close;
+        constexpr size_t npos = std::string::npos;
+        size_t close = npos;
+        size_t pos = begin;
+        if (pending_ && begin == 0) {
+            close = pendingClose_;
+            pos = pendingScan_;
+        }
+        pending_ = false;
+        auto incomplete = [&](size_t closeAt, size_t scanFrom) {
+            pending_ = true;
+            pendingClose_ = closeAt == npos ? npos : closeAt - begin;
+            pendingScan_ = scanFrom - begin;
+            return npos;
+        };
+        if (close == npos) {
+            close = buffer_.find('>', pos);
+            if (close == npos)
+                return incomplete(npos, buffer_.size());
+            if (buffer_[close - 1] == '/')
+                return close + 1;
+            pos = close;
+        }
         for (;;) {
             pos = buffer_.find("</", pos);
-            if (pos == std::string::npos)
-                return pos;
+            if (pos == npos) // a "<" at the very end may begin the closing tag
+                return incomplete(close, std::max(close, buffer_.size() - 1));
             size_t q = pos + 2;
             while (q < buffer_.size() && !isNameEnd(buffer_[q]))
                 ++q;
             if (q >= buffer_.size())
-                return std::string::npos;
+                return incomplete(close, pos);
             std::string_view name(buffer_.data() + pos + 2, q - pos - 2);
             const size_t colon = name.find(':');
             if (colon != std::string_view::npos)
                 name = name.substr(colon + 1);
             if (name == element_) {
                 const size_t gt = buffer_.find('>', q);
-                return gt == std::string::npos ? gt : gt + 1;
+                return gt == npos ? incomplete(close, pos) : gt + 1;
             }
             pos = q;
         }
@@ -315,6 +334,10 @@ private:
     bool open_ = false;
     bool eof_ = false;
     bool damaged_ = false;
+    // Where the search for the end of an incomplete element goes on (from its start).
+    bool pending_ = false;
+    size_t pendingClose_ = 0;
+    size_t pendingScan_ = 0;
 };
 
 class XlsxSheet final : public Sheet {

@@ -337,6 +337,38 @@ b.save(sys.argv[2])
     }
 }
 
+// Rows are read whole wherever the blocks of the unzipped stream end: inside a
+// closing tag of one of many short rows, or many times inside one wide row.
+TEST(XlsxBook, RowsReadWholeAcrossBlockBoundaries)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("rows.xlsx");
+    static const char* script = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("rows")
+for r in range(120000):
+    ws.append([r + 0.25 + c for c in range(16384 if r % 40000 == 1 else 1)])
+wb.save(sys.argv[1])
+)";
+    const auto r = RunPython(script, {file});
+    ASSERT_TRUE(r.ok) << r.err.toStdString();
+    BookPtr book = CreateBookForFile(file.toStdString());
+    ASSERT_TRUE(book->load(file.toStdString())) << book->errorMessage();
+    Sheet* s = book->getSheet(0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->lastRow(), 120000);
+    EXPECT_EQ(s->lastCol(), 16384);
+    int wrong = 0;
+    for (int row = 0; row < 120000; ++row) {
+        if (s->readNum(row, 0) != row + 0.25)
+            ++wrong;
+        if (row % 40000 == 1 && s->readNum(row, 16383) != row + 0.25 + 16383)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // Damaged or foreign files: a clear error, no crash.
 TEST(LoadedBook, RefusesDamagedFiles)
 {
