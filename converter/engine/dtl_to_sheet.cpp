@@ -3,57 +3,15 @@
 #include "conversion_ui.h"
 #include "dtl_format.h"
 #include "engine_texts.h"
+#include "sheet_formats.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tabulon {
 
-namespace {
-
-using platform::Book;
-using platform::Format;
 using platform::Sheet;
-
-struct SheetFormats {
-    Format* header = nullptr;
-    Format* date = nullptr;
-    Format* time = nullptr;
-};
-
-// The formats of one conversion: bold dark-red centred header, short date, [h]:mm:ss.
-SheetFormats MakeFormats(Book& book)
-{
-    SheetFormats f;
-    platform::Font* font = book.addFont();
-    if (font) {
-        font->setColor(platform::kColorDarkRed);
-        font->setBold(true);
-    }
-    f.header = book.addFormat();
-    if (f.header) {
-        f.header->setFont(font);
-        f.header->setAlignH(platform::AlignH::Center);
-    }
-    f.date = book.addFormat();
-    if (f.date)
-        f.date->setNumFormat(platform::kNumFormatShortDate);
-    f.time = book.addFormat();
-    if (f.time)
-        f.time->setNumFormat(platform::kNumFormatElapsedTime);
-    return f;
-}
-
-std::wstring Suffix(const char* format, int counter)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, counter);
-    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
-}
-
-} // namespace
 
 bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,
                 platform::Book* book, int& rowCounter, const QString& title,
@@ -80,7 +38,7 @@ bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t 
         ShowMessage(text::kFailedNewWorksheet, mode);
         return false;
     }
-    const SheetFormats formats = MakeFormats(*book);
+    const SheetFormats formats = MakeSheetFormats(*book);
 
     const bool msColumn = log.HasMilliseconds()
                           && (millisecond == 1 || (millisecond == kMillisecondFollowSetting && g_bMillisecond != 0));
@@ -138,10 +96,10 @@ bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t 
             std::wstring name;
             if (converter.SharedSheet) {
                 ++allCounter;
-                name = Suffix("All_%02d", allCounter);
+                name = SheetSuffix("All_%02d", allCounter);
             } else {
                 ++sheetCounter;
-                name = platform::ValidSheetName(sheetTitle, Suffix("-%02d", sheetCounter));
+                name = platform::ValidSheetName(sheetTitle, SheetSuffix("-%02d", sheetCounter));
             }
             Sheet* next = book->addSheet(name);
             if (!next) {

@@ -6,6 +6,9 @@
 #include "dtl_to_csv.h"
 #include "dtl_to_sheet.h"
 #include "engine_texts.h"
+#include "evt_format.h"
+#include "evt_to_csv.h"
+#include "evt_to_sheet.h"
 #include "path_helpers.h"
 #include "platform/book.h"
 
@@ -68,11 +71,28 @@ SourceKind SourceKindOf(const QByteArray& first)
     return SourceKind::NotALog;
 }
 
+QString ExportTimeText(const QDateTime& now)
+{
+    return now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
 QString ExportTimeFirstLine(const QString& source, const RegistrySettings& settings, const QDateTime& now)
 {
     if (!settings.bExportTime || UpperExtension(source) != QLatin1String("EVT"))
         return QString();
-    return now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QStringLiteral("\r\r");
+    return ExportTimeText(now) + QStringLiteral("\r\r");
+}
+
+EvtColumnSwitches EventColumnsOf(const RegistrySettings& settings)
+{
+    EvtColumnSwitches c;
+    c.eventNo = settings.bColEventNo != 0;
+    c.category = settings.bColCategory != 0;
+    c.date = settings.bColDate != 0;
+    c.time = settings.bColTime != 0;
+    c.occurrence = settings.bColOccurrence != 0;
+    c.elapsed = settings.bColElapsed != 0;
+    return c;
 }
 
 bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings* channels, std::uint8_t outputKind,
@@ -88,9 +108,9 @@ bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings
     return false;
 }
 
-// Maps the source and checks that it is a log this program reads. False
-// (reported) otherwise.
-static bool openDataLog(MappedSource& mapped, ConvertMode mode)
+// Maps the source and checks that it is a log this program reads: a data log or
+// an event log whose header holds. False (reported) otherwise.
+static bool openLog(MappedSource& mapped, ConvertMode mode, SourceKind& kind)
 {
     if (!mapped.ok()) {
         if (mapped.error())
@@ -99,15 +119,21 @@ static bool openDataLog(MappedSource& mapped, ConvertMode mode)
             ShowMessage(kNotALog, mode); // an empty file
         return false;
     }
-    switch (SourceKindOf(mapped.firstBytes(16))) {
+    kind = SourceKindOf(mapped.firstBytes(16));
+    switch (kind) {
     case SourceKind::NotALog:
         ShowMessage(kNotALog, mode);
         return false;
-    case SourceKind::EventLog:
     case SourceKind::SQLiteLog:
-        // No reader of event logs or SQLite logs is built into this program.
+        // No reader of SQLite logs is built into this program.
         ShowMessage(kNotConvertible, mode);
         return false;
+    case SourceKind::EventLog:
+        if (!EvtLog::Parse(mapped.data(), mapped.size())) {
+            ShowMessage(kNotALog, mode);
+            return false;
+        }
+        return true;
     case SourceKind::DataLog:
         break;
     }
@@ -125,10 +151,19 @@ bool ConversionDriver::convertToCsv(const QString& source, const ChannelSettings
 {
     {
         MappedSource mapped(source);
-        if (!openDataLog(mapped, mode))
+        SourceKind kind = SourceKind::NotALog;
+        if (!openLog(mapped, mode, kind))
             return false;
-        if (!DtlToCsvText(mapped.data(), mapped.size(), m_textChunks, channels ? *channels : ChannelSettings{},
-                          milliseconds))
+        bool converted = false;
+        if (kind == SourceKind::EventLog) {
+            std::uint8_t newLayout = 1;
+            converted = EvtDispatch(mapped.data(), mapped.size(), m_textChunks, newLayout, mode, nullptr, nullptr,
+                                    EventColumnsOf(m_settings));
+        } else {
+            converted = DtlToCsvText(mapped.data(), mapped.size(), m_textChunks,
+                                     channels ? *channels : ChannelSettings{}, milliseconds);
+        }
+        if (!converted)
             return false;
     } // the source is closed before anything is written
 
@@ -155,14 +190,22 @@ bool ConversionDriver::convertToWorkbook(const QString& source, const ChannelSet
     bool converted = false;
     {
         MappedSource mapped(source);
-        if (!openDataLog(mapped, mode))
+        SourceKind kind = SourceKind::NotALog;
+        if (!openLog(mapped, mode, kind))
             return false;
         // A fresh sheet cursor: sheets of their own, named after the title.
-        DtlConverter cursor;
         int row = 0;
         std::uint16_t part = 0;
-        converted = DtlToSheet(cursor, mapped.data(), mapped.size(), book.get(), row, FileTitleFromPath(source),
-                               channels ? *channels : ChannelSettings{}, part, milliseconds, mode);
+        if (kind == SourceKind::EventLog) {
+            EvtConverter cursor;
+            const QString exportTime = m_settings.bExportTime ? ExportTimeText(QDateTime::currentDateTime()) : QString();
+            converted = EvtToSheet(cursor, mapped.data(), mapped.size(), book.get(), row, FileTitleFromPath(source),
+                                   part, mode, EventColumnsOf(m_settings), exportTime);
+        } else {
+            DtlConverter cursor;
+            converted = DtlToSheet(cursor, mapped.data(), mapped.size(), book.get(), row, FileTitleFromPath(source),
+                                   channels ? *channels : ChannelSettings{}, part, milliseconds, mode);
+        }
     }
     if (!converted || book->sheetCount() < 1)
         return false;

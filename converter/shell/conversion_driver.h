@@ -1,6 +1,7 @@
 #pragma once
 #include "convert_types.h"
 #include "csv_writer.h"
+#include "evt_format.h"
 #include "settings_registry.h"
 
 #include <QDateTime>
@@ -18,9 +19,15 @@ inline constexpr std::uint8_t kOutputCsv = 1;
 enum class SourceKind { NotALog, DataLog, EventLog, SQLiteLog };
 SourceKind SourceKindOf(const QByteArray& firstBytes);
 
+// The export time as files made from event logs begin with it: "yyyy/MM/dd HH:mm:ss".
+QString ExportTimeText(const QDateTime& now);
+
 // First line of a CSV file made from an ".evt" source while "Export Time" is
 // on: the time of the conversion and two carriage returns; empty otherwise.
 QString ExportTimeFirstLine(const QString& source, const RegistrySettings& settings, const QDateTime& now);
+
+// The event columns switched on in the settings store.
+EvtColumnSwitches EventColumnsOf(const RegistrySettings& settings);
 
 // Turns a panel log into CSV files or a workbook. Holds the text of the last
 // CSV conversion, as the view does.

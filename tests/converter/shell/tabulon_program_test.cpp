@@ -322,20 +322,13 @@ TEST_F(TabulonProgram, WrongCommandLinesPrintTheirTextAndFail)
     EXPECT_FALSE(QFileInfo::exists(path("garbage.csv")));
 }
 
-TEST_F(TabulonProgram, EventAndSQLiteLogsAreReportedNotConvertible)
+TEST_F(TabulonProgram, SQLiteLogsAreReportedNotConvertible)
 {
-    QFile evt(path("e.evt"));
-    ASSERT_TRUE(evt.open(QIODevice::WriteOnly));
-    evt.write(QByteArray("_evt") + QByteArray(60, '\0'));
-    evt.close();
     ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {path("d.db"), QStringLiteral("create table data(x);")}), 0);
-    for (const char* src : {"e.evt", "d.db"}) {
-        SCOPED_TRACE(src);
-        const Outcome r = run({"/cu", "/t0", path(src), path("out.csv")});
-        EXPECT_NE(r.exitCode, 0);
-        EXPECT_EQ(r.err, QStringLiteral("Source file format can't be converted.\n"));
-        EXPECT_FALSE(QFileInfo::exists(path("out.csv")));
-    }
+    const Outcome r = run({"/cu", "/t0", path("d.db"), path("out.csv")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err, QStringLiteral("Source file format can't be converted.\n"));
+    EXPECT_FALSE(QFileInfo::exists(path("out.csv")));
 }
 
 TEST_F(TabulonProgram, FolderThatCannotBeMadeIsReportedByItsCause)

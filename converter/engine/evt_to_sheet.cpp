@@ -1,0 +1,108 @@
+#include "evt_to_sheet.h"
+
+#include "conversion_helpers.h"
+#include "conversion_ui.h"
+#include "engine_texts.h"
+#include "sheet_formats.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabulon {
+
+using platform::Sheet;
+
+bool EvtToSheet(EvtConverter& converter, const std::uint8_t* bytes, std::size_t size, platform::Book* book,
+                int& rowCounter, const QString& sheetName, std::uint16_t& sheetCounter, ConvertMode mode,
+                const EvtColumnSwitches& columns, const QString& exportTime)
+{
+    const std::optional<EvtLog> parsed = EvtLog::Parse(bytes, size);
+    if (!parsed || !book)
+        return false;
+    const EvtLog& log = *parsed;
+    const bool layoutB = log.IsNewLayout();
+    const std::wstring name = sheetName.isEmpty() ? std::wstring(L"unnamed") : sheetName.toStdWString();
+
+    Sheet* sheet = converter.SharedSheet ? converter.SharedSheet : book->addSheet(name);
+    if (!sheet) {
+        ShowMessage(text::kFailedNewWorksheet, mode);
+        return false;
+    }
+    const SheetFormats formats = MakeSheetFormats(*book);
+
+    std::vector<std::wstring> titles;
+    const bool on[] = {columns.eventNo, columns.category, columns.date, columns.time, true,
+                       layoutB && columns.occurrence, layoutB && columns.elapsed};
+    for (int c = 0; c < 7; ++c) {
+        if (on[c])
+            titles.push_back(EvtColumnTitle(c).toStdWString());
+    }
+    const std::wstring exportText = exportTime.toStdWString();
+    int row = converter.SharedSheet ? rowCounter : 0;
+    auto writeHeader = [&](Sheet* s) {
+        if (!exportText.empty()) {
+            s->writeStr(row, 0, exportText);
+            row += 2;
+        }
+        for (std::size_t c = 0; c < titles.size(); ++c)
+            s->writeStr(row, static_cast<int>(c), titles[c], formats.header);
+        ++row;
+    };
+    if (row <= 0) {
+        row = 0;
+        writeHeader(sheet);
+    }
+
+    int ownCounter = 0;
+    EvtRecord rec;
+    for (std::size_t pos = kEvtHeaderLength; log.RecordAt(pos, rec); pos += rec.stride) {
+        const WallClock t = LogTimeFields(rec.time);
+        int col = 0;
+        if (columns.eventNo)
+            sheet->writeNum(row, col++, rec.eventNo);
+        if (columns.category)
+            sheet->writeNum(row, col++, rec.category);
+        if (columns.date)
+            sheet->writeNum(row, col++, book->datePack(t.year, t.month, t.day, t.hour, t.minute, t.second, 0),
+                            formats.date);
+        if (columns.time)
+            sheet->writeNum(row, col++, book->datePack(0, 0, 0, t.hour, t.minute, t.second, 0), formats.time);
+        sheet->writeStr(row, col++, EvtMessageText(rec).toStdWString());
+        if (layoutB) {
+            if (columns.occurrence)
+                sheet->writeNum(row, col++, rec.occurrence);
+            if (columns.elapsed)
+                sheet->writeNum(row, col++, rec.elapsed);
+        }
+        ++row;
+        if (row > kEvtSheetLastRow) {
+            // The next sheet begins right after the row that passed the limit, even
+            // when no record is left for it.
+            std::wstring next;
+            if (converter.SharedSheet) {
+                ++sheetCounter;
+                next = SheetSuffix("All_%02d", sheetCounter);
+            } else {
+                ++ownCounter;
+                next = platform::ValidSheetName(name, SheetSuffix("-%02d", ownCounter));
+            }
+            Sheet* made = book->addSheet(next);
+            if (!made) {
+                ShowMessage(text::kFailedNewWorksheet, mode);
+                // Later files of a merged conversion start sheets of their own.
+                converter.SharedSheet = nullptr;
+                break;
+            }
+            sheet = made;
+            if (converter.SharedSheet)
+                converter.SharedSheet = made;
+            row = 0;
+            writeHeader(sheet);
+        }
+    }
+    rowCounter = converter.SharedSheet ? row : 0;
+    return true;
+}
+
+} // namespace tabulon
