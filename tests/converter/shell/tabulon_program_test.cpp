@@ -1,6 +1,7 @@
 // Drives the real tabulon program as the supervision program and a user do:
 // no display, a private configuration folder, outputs read back by python3.
 #include "dtl_fixture.h"
+#include "evt_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -329,6 +331,103 @@ TEST_F(TabulonProgram, SQLiteLogsAreReportedNotConvertible)
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.err, QStringLiteral("Source file format can't be converted.\n"));
     EXPECT_FALSE(QFileInfo::exists(path("out.csv")));
+}
+
+// Event logs of both layouts, as the supervision program converts them: its first
+// five columns are event number, category, date, time and message.
+TEST_F(TabulonProgram, SupervisionCallConvertsEventLogs)
+{
+    for (std::uint32_t version : {evtfixture::kLayoutA, evtfixture::kLayoutB}) {
+        SCOPED_TRACE(version);
+        evtfixture::EvtBuilder log = evtfixture::sampleLog(version, 4);
+        log.trailer({1, 2, 3, 4, 5, 6, 7, 0xFF});  // a last record cut short is dropped
+        ASSERT_TRUE(log.write(path("a.evt").toStdString()));
+        const QString dest = path("out/a.csv");
+        QFile::remove(dest);
+        const Outcome r = run({"/cu", "/t0", path("a.evt"), dest});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(head(dest, 2), QByteArray("\xFF\xFE"));
+        const QJsonArray rows = csvRows(dest, "utf-16");
+        ASSERT_EQ(rows.size(), 5);
+        const QStringList header = row(rows, 0);
+        EXPECT_EQ(header.mid(0, 5), (QStringList{"Event", "Category", "Date", "Time", "Message"}));
+        EXPECT_EQ(header.size(), version == evtfixture::kLayoutB ? 7 : 5);
+        EXPECT_EQ(row(rows, 1).mid(0, 5), (QStringList{"0", "0", "2024/03/09", "13:05:00", "Pump stopped"}));
+        EXPECT_EQ(row(rows, 2).mid(0, 5),
+                  (QStringList{"1", "7", "2024/03/09", "13:06:00", QString::fromUtf8("Temp\xC3\xA9rature haute")}));
+        EXPECT_EQ(row(rows, 3).mid(0, 5), (QStringList{"2", "14", "2024/03/09", "13:07:00", "Door \"B\" open, alarm"}));
+        if (version == evtfixture::kLayoutB) {
+            EXPECT_EQ(row(rows, 3).mid(5), (QStringList{"3", "60"}));
+        }
+    }
+}
+
+// The settings store decides the event columns and the export time, in CSV files
+// and in workbooks.
+TEST_F(TabulonProgram, EventColumnsAndExportTimeFromTheSettingsStore)
+{
+    ASSERT_TRUE(evtfixture::sampleLog(evtfixture::kLayoutB, 2).write(path("e.evt").toStdString()));
+    ASSERT_EQ(run({"-h"}).exitCode, 0);  // makes the store
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {storePath(), QStringLiteral("update Registry set Value='3' where Key='Export Time';"
+                                                             "update Registry set Value='2' where Key='Category';"
+                                                             "update Registry set Value='2' where Key='Elapsed Time';")}),
+              0);
+    Outcome r = run({"/cu", "/t0", path("e.evt"), path("e.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile f(path("e.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const QRegularExpression start(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\r\r"
+                                                  "\"Event\",\"Date\",\"Time\",\"Message\",\"Occurrence Count\"\r\n"
+                                                  "\"0\",\"2024/03/09\",\"13:05:00\",\"Pump stopped\",\"1\"\r\n"));
+    EXPECT_TRUE(start.match(text).hasMatch()) << text.left(200).toStdString();
+
+    r = run({path("e.evt")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const char* script =
+        "import json, sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "print(json.dumps([ws.title] + [[str(v) for v in r] for r in ws.iter_rows(values_only=True)]))\n";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path("e.xlsx")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonArray sheet = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    ASSERT_EQ(sheet.size(), 1 + 5);
+    EXPECT_EQ(sheet.at(0).toString(), QStringLiteral("e"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(row(sheet, 1).value(0)).hasMatch());
+    EXPECT_EQ(row(sheet, 3), (QStringList{"Event", "Date", "Time", "Message", "Occurrence Count"}));
+    EXPECT_EQ(row(sheet, 4), (QStringList{"0", "2024-03-09 13:05:00", "13:05:00", "Pump stopped", "1"}));
+}
+
+TEST_F(TabulonProgram, DamagedEventLogsAreNoLogs)
+{
+    const QByteArray header("_evt\x30\x00\x01\x00\0\0\0\0\0\0\0\0", 16);
+    const struct { const char* name; QByteArray bytes; } cases[] = {
+        {"header alone", header},
+        {"unknown version", QByteArray("_evt\x00\x00\x02\x00", 8) + QByteArray(40, 'x')},
+        {"cut header", header.left(12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(path("bad.evt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        for (const QStringList& args : {QStringList{"/cu", "/t0", path("bad.evt"), path("bad.csv")},
+                                        QStringList{path("bad.evt"), path("bad.xlsx")}}) {
+            const Outcome r = run(args);
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_EQ(r.err, QStringLiteral("Not a valid Corvane log file!\n"));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("bad.csv")));
+    EXPECT_FALSE(QFileInfo::exists(path("bad.xlsx")));
 }
 
 TEST_F(TabulonProgram, FolderThatCannotBeMadeIsReportedByItsCause)
