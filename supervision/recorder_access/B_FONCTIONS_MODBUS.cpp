@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 
+#include <initializer_list>
+
 namespace tessaly {
 
 namespace {
@@ -42,26 +44,34 @@ void pause(qint64 ms)
     WaitInExchange({}, platform::appClock().deadlineIn(ms));
 }
 
-ModbusStatus writeMultiple(std::uint8_t function, std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
-                           std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
+// Builds the slave address, head, data and CRC in TxBuffer and runs the
+// transaction: the one place a request frame is built. While another exchange
+// waits, the buffers are left alone and the request gets 68.
+ModbusStatus request(std::uint8_t idSlave, std::initializer_list<std::uint8_t> head, std::span<const std::uint8_t> data,
+                     std::int16_t timeoutMs)
 {
     if (ExchangeRunning())
         return kMbLinkUnusable;
+    if (1 + head.size() + data.size() + 2 > static_cast<std::size_t>(kFrameBufferSize))
+        return refuse();
+    auto& tx = comm().TxBuffer;
+    std::size_t n = 0;
+    tx[n++] = FindDevice(idSlave).ModbusAddress;
+    for (std::uint8_t b : head)
+        tx[n++] = b;
+    for (std::uint8_t b : data)
+        tx[n++] = b;
+    finishFrame(static_cast<int>(n));
+    return ModbusTransaction(timeoutMs, idSlave);
+}
+
+ModbusStatus writeMultiple(std::uint8_t function, std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+                           std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
+{
     if (byteCount > kMaxWriteBytes || data.size() < byteCount)
         return refuse();
-    auto& c = comm();
-    auto& tx = c.TxBuffer;
-    tx[0] = FindDevice(idSlave).ModbusAddress;
-    tx[1] = function;
-    tx[2] = hi(start);
-    tx[3] = lo(start);
-    tx[4] = hi(count);
-    tx[5] = lo(count);
-    tx[6] = byteCount;
-    for (int i = 0; i < byteCount; ++i)
-        tx[static_cast<std::size_t>(7 + i)] = data[static_cast<std::size_t>(i)];
-    finishFrame(7 + byteCount);
-    return ModbusTransaction(timeoutMs, idSlave);
+    return request(idSlave, {function, hi(start), lo(start), hi(count), lo(count), byteCount}, data.first(byteCount),
+                   timeoutMs);
 }
 
 } // namespace
@@ -196,17 +206,7 @@ ModbusStatus ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave)
 
 ModbusStatus ReadHoldingRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count, std::int16_t timeoutMs)
 {
-    if (ExchangeRunning())
-        return kMbLinkUnusable;
-    auto& tx = comm().TxBuffer;
-    tx[0] = FindDevice(idSlave).ModbusAddress;
-    tx[1] = 3;
-    tx[2] = hi(start);
-    tx[3] = lo(start);
-    tx[4] = hi(count);
-    tx[5] = lo(count);
-    finishFrame(6);
-    return ModbusTransaction(timeoutMs, idSlave);
+    return request(idSlave, {3, hi(start), lo(start), hi(count), lo(count)}, {}, timeoutMs);
 }
 
 ModbusStatus WriteMultipleRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
@@ -217,18 +217,8 @@ ModbusStatus WriteMultipleRegisters(std::uint8_t idSlave, std::uint16_t start, s
 
 ModbusStatus WriteSingleRegister(std::uint8_t idSlave, std::uint16_t reg, std::int32_t value, std::int16_t timeoutMs)
 {
-    if (ExchangeRunning())
-        return kMbLinkUnusable;
-    auto& tx = comm().TxBuffer;
     const auto v = static_cast<std::uint32_t>(value);
-    tx[0] = FindDevice(idSlave).ModbusAddress;
-    tx[1] = 6;
-    tx[2] = hi(reg);
-    tx[3] = lo(reg);
-    tx[4] = hi(v);
-    tx[5] = lo(v);
-    finishFrame(6);
-    return ModbusTransaction(timeoutMs, idSlave);
+    return request(idSlave, {6, hi(reg), lo(reg), hi(v), lo(v)}, {}, timeoutMs);
 }
 
 ModbusStatus WriteMultipleCoils(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
@@ -240,52 +230,33 @@ ModbusStatus WriteMultipleCoils(std::uint8_t idSlave, std::uint16_t start, std::
 ModbusStatus ReadFileRecord(std::uint8_t idSlave, std::span<const std::uint16_t> files, std::span<const std::uint16_t> records,
                             std::uint8_t recordLength, std::int16_t timeoutMs, std::int16_t subRequests)
 {
-    if (ExchangeRunning())
-        return kMbLinkUnusable;
     if (subRequests < 1 || subRequests > kMaxFileSubRequests || files.size() < static_cast<std::size_t>(subRequests)
         || records.size() < static_cast<std::size_t>(subRequests))
         return refuse();
-    auto& tx = comm().TxBuffer;
-    tx[0] = FindDevice(idSlave).ModbusAddress;
-    tx[1] = 20;
-    tx[2] = static_cast<std::uint8_t>(7 * subRequests);
-    std::size_t p = 3;
+    std::array<std::uint8_t, 7 * kMaxFileSubRequests> subs{};
+    std::size_t p = 0;
     for (int i = 0; i < subRequests; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        tx[p++] = 6;
-        tx[p++] = hi(files[k]);
-        tx[p++] = lo(files[k]);
-        tx[p++] = hi(records[k]);
-        tx[p++] = lo(records[k]);
-        tx[p++] = 0;
-        tx[p++] = recordLength;
+        subs[p++] = 6;
+        subs[p++] = hi(files[k]);
+        subs[p++] = lo(files[k]);
+        subs[p++] = hi(records[k]);
+        subs[p++] = lo(records[k]);
+        subs[p++] = 0;
+        subs[p++] = recordLength;
     }
-    finishFrame(static_cast<int>(p));
-    return ModbusTransaction(timeoutMs, idSlave);
+    return request(idSlave, {20, static_cast<std::uint8_t>(p)}, std::span<const std::uint8_t>(subs.data(), p), timeoutMs);
 }
 
 ModbusStatus WriteFileRecord(std::uint8_t idSlave, std::uint16_t file, std::uint16_t record,
                              std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
 {
-    if (ExchangeRunning())
-        return kMbLinkUnusable;
     if (byteCount > kMaxFileWriteBytes || data.size() < byteCount)
         return refuse();
-    auto& tx = comm().TxBuffer;
-    tx[0] = FindDevice(idSlave).ModbusAddress;
-    tx[1] = 21;
-    tx[2] = static_cast<std::uint8_t>(byteCount + 7);
-    tx[3] = 6;
-    tx[4] = hi(file);
-    tx[5] = lo(file);
-    tx[6] = hi(record);
-    tx[7] = lo(record);
-    tx[8] = hi(byteCount / 2u);
-    tx[9] = lo(byteCount / 2u);
-    for (int i = 0; i < byteCount; ++i)
-        tx[static_cast<std::size_t>(10 + i)] = data[static_cast<std::size_t>(i)];
-    finishFrame(10 + byteCount);
-    return ModbusTransaction(timeoutMs, idSlave);
+    return request(idSlave,
+                   {21, static_cast<std::uint8_t>(byteCount + 7), 6, hi(file), lo(file), hi(record), lo(record),
+                    hi(byteCount / 2u), lo(byteCount / 2u)},
+                   data.first(byteCount), timeoutMs);
 }
 
 ModbusStatus ReadFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& versionNumber)
