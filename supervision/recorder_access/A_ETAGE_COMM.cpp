@@ -54,6 +54,17 @@ void sleepMs(qint64 ms)
     WaitInExchange({}, platform::appClock().deadlineIn(ms));
 }
 
+// The installed control, else the transport's own, created on first use.
+template <typename Control>
+Control& controlOf(Control* installed, std::unique_ptr<Control>& own, std::unique_ptr<Control> (*make)())
+{
+    if (installed)
+        return *installed;
+    if (!own)
+        own = make();
+    return *own;
+}
+
 // Bytes on the link of a complete reply, header included, from its function
 // code and (functions 3, 20, 21) byte count.
 int expectedLength(std::uint8_t function, std::uint8_t byteCount, int header)
@@ -94,29 +105,17 @@ void InstallCommControls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSo
 
 SerialPortControl& SerialControl()
 {
-    if (g_serial)
-        return *g_serial;
-    if (!g_ownSerial)
-        g_ownSerial = makeQtSerialPortControl();
-    return *g_ownSerial;
+    return controlOf(g_serial, g_ownSerial, makeQtSerialPortControl);
 }
 
 TcpSocketControl& TcpControl()
 {
-    if (g_tcp)
-        return *g_tcp;
-    if (!g_ownTcp)
-        g_ownTcp = makeQtTcpSocketControl();
-    return *g_ownTcp;
+    return controlOf(g_tcp, g_ownTcp, makeQtTcpSocketControl);
 }
 
 UdpSocketControl& UdpControl()
 {
-    if (g_udp)
-        return *g_udp;
-    if (!g_ownUdp)
-        g_ownUdp = makeQtUdpSocketControl();
-    return *g_ownUdp;
+    return controlOf(g_udp, g_ownUdp, makeQtUdpSocketControl);
 }
 
 void SetStatusLine(StatusLineSink sink)
