@@ -94,6 +94,12 @@ std::uint8_t regLow(int k) { return rx(4 + 2 * k); }
 std::int16_t regValue(int k) { return ToInt16(regHigh(k), regLow(k)); }
 bool regFlag(int k) { return regLow(k) != 0; }
 bool regFlagOne(int k) { return regLow(k) == 1; }
+// Registers k and k + 1 as one unsigned value, high register first.
+std::uint32_t regPair(int k)
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(regValue(k))) << 16
+        | static_cast<std::uint16_t>(regValue(k + 1));
+}
 
 // Reads count registers; an answer that does not carry 2 * count data bytes
 // is a wrong length (13), never decoded.
@@ -126,6 +132,46 @@ ModbusStatus writeSigned(std::uint8_t idSlave, std::uint16_t reg, std::int16_t v
     const auto u = static_cast<std::uint16_t>(value);
     const std::array<std::uint8_t, 2> b{static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u & 0xFF)};
     return writeRegs(idSlave, reg, b, timeoutMs);
+}
+
+// One register: its low byte, its signed value, or its low byte as a flag;
+// failValue (false for a flag) when the read fails.
+ModbusStatus readLowByte(std::uint8_t idSlave, int reg, std::uint8_t& out, std::uint8_t failValue, std::int16_t timeoutMs)
+{
+    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
+    out = st == kMbOk ? regLow(0) : failValue;
+    return st;
+}
+
+ModbusStatus readValue(std::uint8_t idSlave, int reg, std::int16_t& out, std::int16_t failValue, std::int16_t timeoutMs)
+{
+    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
+    out = st == kMbOk ? regValue(0) : failValue;
+    return st;
+}
+
+ModbusStatus readFlag(std::uint8_t idSlave, int reg, bool& out, std::int16_t timeoutMs)
+{
+    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
+    out = st == kMbOk && regFlag(0);
+    return st;
+}
+
+ModbusStatus read32(std::uint8_t idSlave, int reg, std::int32_t& out)
+{
+    out = 0;
+    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 2, 2000);
+    if (st == kMbOk)
+        out = static_cast<std::int32_t>(regPair(0));
+    return st;
+}
+
+ModbusStatus write32(std::uint8_t idSlave, int reg, std::int32_t value)
+{
+    const auto u = static_cast<std::uint32_t>(value);
+    const std::array<std::uint8_t, 4> b{static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
+                                        static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)};
+    return writeRegs(idSlave, static_cast<std::uint16_t>(reg), b, 2000);
 }
 
 // Tenths of a value, rounded halves to even; false when they do not fit 16 bits.
@@ -312,16 +358,12 @@ ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& 
 ModbusStatus ReadChannelState(std::uint8_t idSlave, std::uint8_t& state, std::uint8_t& channel)
 {
     correct(channel);
-    const ModbusStatus st = readRegs(idSlave, 16 + channel, 1, 3000);
-    state = st == kMbOk ? regLow(0) : 0;
-    return st;
+    return readLowByte(idSlave, 16 + channel, state, 0, 3000);
 }
 
 ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode)
 {
-    const ModbusStatus st = readRegs(idSlave, 33, 1, 2000);
-    periode = st == kMbOk ? regLow(0) : 30;
-    return st;
+    return readLowByte(idSlave, 33, periode, 30, 2000);
 }
 
 ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& ch, std::uint8_t& channel)
@@ -381,18 +423,14 @@ ModbusStatus ReadAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int cha
 {
     if (!validNumber(channel))
         return kPelionRefused;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(337 + channel), 1, 2000);
-    output = st == kMbOk ? regLow(0) : 2;
-    return st;
+    return readLowByte(idSlave, 337 + channel, output, 2, 2000);
 }
 
 ModbusStatus ReadRecordInhibitInput(std::uint8_t idSlave, std::uint8_t& input, int channel)
 {
     if (!validNumber(channel))
         return kPelionRefused;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(823 + channel), 1, 2000);
-    input = st == kMbOk ? regLow(0) : 0;
-    return st;
+    return readLowByte(idSlave, 823 + channel, input, 0, 2000);
 }
 
 ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, int channel)
@@ -416,9 +454,7 @@ ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& 
 ModbusStatus ReadReminderDelay(std::uint8_t idSlave, std::int16_t& delay, std::uint8_t& channel)
 {
     correct(channel);
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(209 + channel), 1, 2000);
-    delay = st == kMbOk ? regValue(0) : 60;
-    return st;
+    return readValue(idSlave, 209 + channel, delay, 60, 2000);
 }
 
 ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2)
@@ -447,23 +483,18 @@ ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday
 ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count)
 {
     const ModbusStatus st = readRegs(idSlave, 358, 2, 1000);
-    const std::uint32_t v = (std::uint32_t(rx(3)) << 24) | (std::uint32_t(rx(4)) << 16) | (std::uint32_t(rx(5)) << 8) | rx(6);
-    count = st == kMbOk ? static_cast<float>(v) : 0.0f;
+    count = st == kMbOk ? static_cast<float>(regPair(0)) : 0.0f;
     return st;
 }
 
 ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count)
 {
-    const ModbusStatus st = readRegs(idSlave, 359, 1, 1000);
-    count = st == kMbOk ? regValue(0) : 0;
-    return st;
+    return readValue(idSlave, 359, count, 0, 1000);
 }
 
 ModbusStatus ReadUsageLogCount(std::uint8_t idSlave, std::int16_t& count)
 {
-    const ModbusStatus st = readRegs(idSlave, 371, 1, 2000);
-    count = st == kMbOk ? regValue(0) : 0;
-    return st;
+    return readValue(idSlave, 371, count, 0, 2000);
 }
 
 ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial)
@@ -505,9 +536,7 @@ ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, OneBased<s
 
 ModbusStatus ReadReminderOption(std::uint8_t idSlave, bool& option)
 {
-    const ModbusStatus st = readRegs(idSlave, 375, 1, 1000);
-    option = st == kMbOk && regFlag(0);
-    return st;
+    return readFlag(idSlave, 375, option, 1000);
 }
 
 ModbusStatus ReadLivePrint(std::uint8_t idSlave, bool& printOnTheFly)
@@ -776,16 +805,12 @@ ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave)
 
 ModbusStatus ReadWirelessOption(std::uint8_t idSlave, bool& option)
 {
-    const ModbusStatus st = readRegs(idSlave, 471, 1, 1000);
-    option = st == kMbOk && regFlag(0);
-    return st;
+    return readFlag(idSlave, 471, option, 1000);
 }
 
 ModbusStatus ReadSensorCount(std::uint8_t idSlave, std::uint8_t& count)
 {
-    const ModbusStatus st = readRegs(idSlave, 470, 1, 2000);
-    count = st == kMbOk ? regLow(0) : 0;
-    return st;
+    return readLowByte(idSlave, 470, count, 0, 2000);
 }
 
 ModbusStatus ReadSensorBattery(std::uint8_t idSlave, float& millivolts, std::uint8_t& module)
@@ -795,41 +820,6 @@ ModbusStatus ReadSensorBattery(std::uint8_t idSlave, float& millivolts, std::uin
     millivolts = st == kMbOk ? static_cast<float>(regValue(0)) : 0.0f;
     return st;
 }
-
-namespace {
-// One low-byte register of module, gateway or entry n at base + n.
-ModbusStatus readLowByte(std::uint8_t idSlave, int reg, std::uint8_t& out, std::uint8_t failValue, std::int16_t timeoutMs)
-{
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
-    out = st == kMbOk ? regLow(0) : failValue;
-    return st;
-}
-
-ModbusStatus readFlag(std::uint8_t idSlave, int reg, bool& out, std::int16_t timeoutMs)
-{
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
-    out = st == kMbOk && regFlag(0);
-    return st;
-}
-
-ModbusStatus read32(std::uint8_t idSlave, int reg, std::int32_t& out)
-{
-    out = 0;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 2, 2000);
-    if (st == kMbOk)
-        out = static_cast<std::int32_t>((std::uint32_t(rx(3)) << 24) | (std::uint32_t(rx(4)) << 16)
-                                        | (std::uint32_t(rx(5)) << 8) | rx(6));
-    return st;
-}
-
-ModbusStatus write32(std::uint8_t idSlave, int reg, std::int32_t value)
-{
-    const auto u = static_cast<std::uint32_t>(value);
-    const std::array<std::uint8_t, 4> b{static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
-                                        static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)};
-    return writeRegs(idSlave, static_cast<std::uint16_t>(reg), b, 2000);
-}
-} // namespace
 
 ModbusStatus ReadSensorModel(std::uint8_t idSlave, std::uint8_t& model, int module)
 {
@@ -1173,13 +1163,11 @@ ModbusStatus ReadSlaveCode(std::uint8_t idSlave, std::int16_t& code, int entry)
 {
     if (!validNumber(entry))
         return kPelionRefused;
-    code = 0;
-    if (below(idSlave, kFw1_4))
+    if (below(idSlave, kFw1_4)) {
+        code = 0;
         return kPelionNotSupported;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(695 + entry), 1, 2000);
-    if (st == kMbOk)
-        code = regValue(0);
-    return st;
+    }
+    return readValue(idSlave, 695 + entry, code, 0, 2000);
 }
 
 ModbusStatus WriteSlaveCode(std::uint8_t idSlave, std::int16_t code, int entry)
