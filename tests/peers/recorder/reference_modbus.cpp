@@ -1,15 +1,14 @@
 #include "reference_modbus.h"
 
+#include "raw_pty.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <modbus/modbus.h>
 #include <mutex>
 #include <netinet/in.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
@@ -28,20 +27,6 @@ struct ReferenceModbusServer::Impl {
     // The serial line: the client's pseudo-terminal and the server's, bridged by a thread.
     int clientMaster = -1, clientSlave = -1, serverMaster = -1, serverSlave = -1;
     std::thread bridge;
-
-    static void openRaw(int& master, int& slave, std::string& path)
-    {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty");
-        termios t{};
-        ::tcgetattr(slave, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave, TCSANOW, &t);
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-        path = name;
-    }
 
     void runBridge()
     {
@@ -136,9 +121,8 @@ std::uint16_t ReferenceModbusServer::start()
 
 std::string ReferenceModbusServer::startRtu()
 {
-    std::string clientPath, serverPath;
-    Impl::openRaw(d->clientMaster, d->clientSlave, clientPath);
-    Impl::openRaw(d->serverMaster, d->serverSlave, serverPath);
+    const std::string clientPath = OpenRawPty(d->clientMaster, d->clientSlave);
+    const std::string serverPath = OpenRawPty(d->serverMaster, d->serverSlave);
     d->ctx = modbus_new_rtu(serverPath.c_str(), 115200, 'N', 8, 1);
     if (!d->ctx || modbus_set_slave(d->ctx, 1) != 0 || modbus_connect(d->ctx) != 0)
         throw std::runtime_error("libmodbus RTU server on " + serverPath);

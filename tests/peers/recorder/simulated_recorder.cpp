@@ -1,5 +1,7 @@
 #include "simulated_recorder.h"
 
+#include "raw_pty.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
@@ -13,10 +15,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pty.h>
 #include <stdexcept>
 #include <sys/socket.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -608,15 +608,7 @@ SimulatedRecorder::~SimulatedRecorder() = default;
 std::string SimulatedRecorder::startSerial()
 {
     int master = -1, slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty");
-    termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave, TCSANOW, &t);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    const std::string name = OpenRawPty(master, slave);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     {
         std::lock_guard lock(d->mutex);
