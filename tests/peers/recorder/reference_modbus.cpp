@@ -46,18 +46,24 @@ struct ReferenceModbusServer::Impl {
         }
     }
 
+    // Receives one request and answers it from the tables; modbus_receive's result.
+    int serveOne(std::uint8_t* query)
+    {
+        const int rc = modbus_receive(ctx, query);
+        if (rc > 0) {
+            std::lock_guard lock(mutex);
+            modbus_reply(ctx, query, rc, mapping);
+            ++served;
+        }
+        return rc;
+    }
+
     void runRtu()
     {
         std::uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
         modbus_set_indication_timeout(ctx, 0, 50000);
-        while (!stopping) {
-            const int rc = modbus_receive(ctx, query);
-            if (rc > 0) {
-                std::lock_guard lock(mutex);
-                modbus_reply(ctx, query, rc, mapping);
-                ++served;
-            }
-        }
+        while (!stopping)
+            serveOne(query);
     }
 
     void run()
@@ -73,16 +79,9 @@ struct ReferenceModbusServer::Impl {
                 continue;
             modbus_set_indication_timeout(ctx, 0, 50000);
             while (!stopping) {
-                const int rc = modbus_receive(ctx, query);
-                if (rc > 0) {
-                    std::lock_guard lock(mutex);
-                    modbus_reply(ctx, query, rc, mapping);
-                    ++served;
-                } else if (rc == -1 && errno == ETIMEDOUT) {
-                    continue;
-                } else if (rc == -1) {
+                // A timeout only lets the loop see stopping; another failure ends the connection.
+                if (serveOne(query) == -1 && errno != ETIMEDOUT)
                     break;
-                }
             }
             ::close(client);
             modbus_set_socket(ctx, -1);
