@@ -197,6 +197,20 @@ struct SimulatedRecorder::Impl {
         thread = std::thread([this] { run(); });
     }
 
+    // Listens on 127.0.0.1 for connections of that link; returns the port.
+    std::uint16_t startListener(Link kind)
+    {
+        std::uint16_t port = 0;
+        const int fd = listenLoopback(port);
+        {
+            std::lock_guard lock(mutex);
+            listeners.push_back({fd, kind});
+            ensureThread();
+        }
+        wake();
+        return port;
+    }
+
     void shutdown()
     {
         {
@@ -623,28 +637,12 @@ std::string SimulatedRecorder::startSerial()
 
 std::uint16_t SimulatedRecorder::startRtuOverTcp()
 {
-    std::uint16_t port = 0;
-    const int fd = listenLoopback(port);
-    {
-        std::lock_guard lock(d->mutex);
-        d->listeners.push_back({fd, Link::RtuOverTcp});
-        d->ensureThread();
-    }
-    d->wake();
-    return port;
+    return d->startListener(Link::RtuOverTcp);
 }
 
 std::uint16_t SimulatedRecorder::startModbusTcp()
 {
-    std::uint16_t port = 0;
-    const int fd = listenLoopback(port);
-    {
-        std::lock_guard lock(d->mutex);
-        d->listeners.push_back({fd, Link::ModbusTcp});
-        d->ensureThread();
-    }
-    d->wake();
-    return port;
+    return d->startListener(Link::ModbusTcp);
 }
 
 void SimulatedRecorder::stop()
