@@ -101,18 +101,6 @@ std::uint32_t regPair(int k)
         | static_cast<std::uint16_t>(regValue(k + 1));
 }
 
-// Reads count registers; an answer that does not carry 2 * count data bytes
-// is a wrong length (13), never decoded.
-ModbusStatus readRegs(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count, std::int16_t timeoutMs)
-{
-    const ModbusStatus st = ReadHoldingRegisters(idSlave, start, count, timeoutMs);
-    if (st != kMbOk)
-        return st;
-    if (rx(2) != 2 * count)
-        return kMbWrongLength;
-    return kMbOk;
-}
-
 ModbusStatus writeRegs(std::uint8_t idSlave, std::uint16_t start, std::span<const std::uint8_t> bytes, std::int16_t timeoutMs)
 {
     return WriteMultipleRegisters(idSlave, start, static_cast<std::uint16_t>(bytes.size() / 2), bytes,
@@ -138,21 +126,21 @@ ModbusStatus writeSigned(std::uint8_t idSlave, std::uint16_t reg, std::int16_t v
 // failValue (false for a flag) when the read fails.
 ModbusStatus readLowByte(std::uint8_t idSlave, int reg, std::uint8_t& out, std::uint8_t failValue, std::int16_t timeoutMs)
 {
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
     out = st == kMbOk ? regLow(0) : failValue;
     return st;
 }
 
 ModbusStatus readValue(std::uint8_t idSlave, int reg, std::int16_t& out, std::int16_t failValue, std::int16_t timeoutMs)
 {
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
     out = st == kMbOk ? regValue(0) : failValue;
     return st;
 }
 
 ModbusStatus readFlag(std::uint8_t idSlave, int reg, bool& out, std::int16_t timeoutMs)
 {
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(reg), 1, timeoutMs);
     out = st == kMbOk && regFlag(0);
     return st;
 }
@@ -160,7 +148,7 @@ ModbusStatus readFlag(std::uint8_t idSlave, int reg, bool& out, std::int16_t tim
 ModbusStatus read32(std::uint8_t idSlave, int reg, std::int32_t& out)
 {
     out = 0;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 2, 2000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(reg), 2, 2000);
     if (st == kMbOk)
         out = static_cast<std::int32_t>(regPair(0));
     return st;
@@ -350,7 +338,7 @@ void SetProgressSink(std::function<void(float)> sink)
 ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel)
 {
     correct(channel);
-    const ModbusStatus st = readRegs(idSlave, channel, 1, 3000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, channel, 1, 3000);
     value = st == kMbOk ? regValue(0) / 10.0f : -100.0f;
     return st;
 }
@@ -379,7 +367,7 @@ ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& ch, std::uin
     std::array<std::int16_t, 10> value{};
     std::array<std::uint8_t, 10> low{};
     for (std::size_t i = 0; i < regs.size(); ++i) {
-        const ModbusStatus st = readRegs(idSlave, regs[i], 1, 2000);
+        const ModbusStatus st = ReadHoldingRegisters(idSlave, regs[i], 1, 2000);
         if (st != kMbOk) {
             ch.SeuilHaut = 250;
             ch.SeuilBas = -100;
@@ -437,7 +425,7 @@ ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, int channel)
 {
     if (!validNumber(channel))
         return kPelionRefused;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(113 + channel), 1, 2000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(113 + channel), 1, 2000);
     offset = st == kMbOk ? regValue(0) / 10.0f : 0.0f;
     return st;
 }
@@ -445,7 +433,7 @@ ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, int channel)
 ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& channel)
 {
     correct(channel);
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(33 + channel), 6, 2000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(33 + channel), 6, 2000);
     if (st == kMbOk)
         name = registerText(filterName(bytesText(3, 12)));
     return st;
@@ -459,9 +447,9 @@ ModbusStatus ReadReminderDelay(std::uint8_t idSlave, std::int16_t& delay, std::u
 
 ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2)
 {
-    const ModbusStatus first = readRegs(idSlave, 354, 8, 3000);
+    const ModbusStatus first = ReadHoldingRegisters(idSlave, 354, 8, 3000);
     header1 = first == kMbOk ? registerText(bytesText(3, 16)) : QString();
-    const ModbusStatus second = readRegs(idSlave, 355, 8, 3000);
+    const ModbusStatus second = ReadHoldingRegisters(idSlave, 355, 8, 3000);
     header2 = second == kMbOk ? registerText(bytesText(3, 16)) : QString();
     // A failed first line is not hidden by a good second one.
     return first != kMbOk ? first : second;
@@ -469,7 +457,7 @@ ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2
 
 ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday)
 {
-    const ModbusStatus st = readRegs(idSlave, 356, 4, 2000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, 356, 4, 2000);
     if (st != kMbOk)
         return st;
     double d = 0;
@@ -482,7 +470,7 @@ ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday
 
 ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count)
 {
-    const ModbusStatus st = readRegs(idSlave, 358, 2, 1000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, 358, 2, 1000);
     count = st == kMbOk ? static_cast<float>(regPair(0)) : 0.0f;
     return st;
 }
@@ -503,8 +491,6 @@ ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial)
     const ModbusStatus st = ReadHoldingRegisters(idSlave, 382, 9, 3000);
     if (st != kMbOk)
         return st;
-    if (rx(2) != 18)
-        return kMbNoAnswer;
     serial = bytesText(3, 18).left(18).trimmed();
     return kMbOk;
 }
@@ -512,14 +498,14 @@ ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial)
 ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, OneBased<std::uint8_t, kMaxChannels>& relais,
                          bool& printerFitted, std::uint8_t& optionCode)
 {
-    ModbusStatus st = readRegs(idSlave, 374, 1, 1000);
+    ModbusStatus st = ReadHoldingRegisters(idSlave, 374, 1, 1000);
     if (st == kMbOk) {
         nbVoies = std::min<std::uint8_t>(regLow(0), 16);
-        st = readRegs(idSlave, 373, 1, 1000);
+        st = ReadHoldingRegisters(idSlave, 373, 1, 1000);
     }
     if (st == kMbOk) {
         optionCode = regLow(0);
-        st = readRegs(idSlave, 258, 2, 1000);
+        st = ReadHoldingRegisters(idSlave, 258, 2, 1000);
     }
     if (st == kMbOk) {
         relais(1) = regLow(0);
@@ -541,7 +527,7 @@ ModbusStatus ReadReminderOption(std::uint8_t idSlave, bool& option)
 
 ModbusStatus ReadLivePrint(std::uint8_t idSlave, bool& printOnTheFly)
 {
-    const ModbusStatus st = readRegs(idSlave, 380, 1, 1000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, 380, 1, 1000);
     printOnTheFly = st == kMbOk && regFlagOne(0);
     return st;
 }
@@ -552,7 +538,7 @@ ModbusStatus ReadBuzzer(std::uint8_t idSlave, bool& buzzer)
         buzzer = true;
         return kPelionNotSupported;
     }
-    const ModbusStatus st = readRegs(idSlave, 383, 1, 1000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, 383, 1, 1000);
     buzzer = st != kMbOk || regFlagOne(0);
     return st;
 }
@@ -816,7 +802,7 @@ ModbusStatus ReadSensorCount(std::uint8_t idSlave, std::uint8_t& count)
 ModbusStatus ReadSensorBattery(std::uint8_t idSlave, float& millivolts, std::uint8_t& module)
 {
     correct(module);
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(453 + module), 1, 3000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(453 + module), 1, 3000);
     millivolts = st == kMbOk ? static_cast<float>(regValue(0)) : 0.0f;
     return st;
 }
@@ -838,7 +824,7 @@ ModbusStatus ReadSensorVersion(std::uint8_t idSlave, QString& version, int modul
 {
     if (!validNumber(module))
         return kPelionRefused;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(507 + module), 1, 2000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(507 + module), 1, 2000);
     version = st == kMbOk ? versionText(regHigh(0), regLow(0)) : QString();
     return st;
 }
@@ -885,7 +871,7 @@ ModbusStatus ReadSensorSignal(std::uint8_t idSlave, float& signal, int module, s
     signal = 0;
     if (below(idSlave, kFw1_2))
         return kPelionNotSupported;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(629 + module), 1, 2000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(629 + module), 1, 2000);
     if (st != kMbOk)
         return st;
     if (!below(idSlave, kFw8_0))
@@ -955,7 +941,7 @@ ModbusStatus ReadGatewayPanId(std::uint8_t idSlave, QString& panId, int gateway)
     if (!validGateway(gateway))
         return kPelionRefused;
     const int reg = singleGateway(idSlave) ? 505 : 594 + gateway;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, 2000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(reg), 1, 2000);
     panId = st == kMbOk ? ByteToHex2(regHigh(0)) + ByteToHex2(regLow(0)) : QString();
     return st;
 }
@@ -975,7 +961,7 @@ ModbusStatus ReadGatewayExtPanId(std::uint8_t idSlave, QString& extPanId, int ga
     if (!validGateway(gateway))
         return kPelionRefused;
     const int reg = singleGateway(idSlave) ? 506 : 601 + gateway;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 4, 2000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(reg), 4, 2000);
     if (st == kMbOk) {
         QString s;
         for (int i = 0; i < 8; ++i)
@@ -1002,7 +988,7 @@ ModbusStatus ReadGatewayVersion(std::uint8_t idSlave, QString& version, int gate
     if (!validGateway(gateway))
         return kPelionRefused;
     const int reg = singleGateway(idSlave) ? 507 : 608 + gateway;
-    const ModbusStatus st = readRegs(idSlave, static_cast<std::uint16_t>(reg), 1, 2000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, static_cast<std::uint16_t>(reg), 1, 2000);
     version = st == kMbOk ? versionText(regHigh(0), regLow(0)) : QString();
     return st;
 }
@@ -1030,7 +1016,7 @@ ModbusStatus ReadRepeaterRecord(std::uint8_t idSlave, RfRepeater& record, int ga
         return kPelionRefused;
     if (below(idSlave, kFw1_2))
         return kPelionNotSupported;
-    const ModbusStatus st = readRegs(idSlave, RepeaterRegister(gateway, repeater), 12, 3000);
+    const ModbusStatus st = ReadHoldingRegisters(idSlave, RepeaterRegister(gateway, repeater), 12, 3000);
     if (st != kMbOk)
         return st;
     record.State = regLow(0);
