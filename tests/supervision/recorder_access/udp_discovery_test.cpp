@@ -106,38 +106,39 @@ private:
     QString m_local;
 };
 
+namespace {
+
+// Where a discovery from that local address sends.
+QString discoveryTarget(const QString& local)
+{
+    RecordingUdp udp(local);
+    InstallCommControls(nullptr, nullptr, &udp);
+    InitUdpDiscovery();
+    InstallCommControls(nullptr, nullptr, nullptr);
+    return udp.remoteHost;
+}
+
+} // namespace
+
 TEST_F(UdpDiscovery, TargetIsTheOwnBroadcastOfTheInterfaceNotADotTwoFiftyFive)
 {
     transportSettings().discoveryAddress.clear();
     // Loopback is a /8: its target is never the /24 guess 127.0.0.255.
-    {
-        RecordingUdp udp(QStringLiteral("127.0.0.1"));
-        InstallCommControls(nullptr, nullptr, &udp);
-        InitUdpDiscovery();
-        InstallCommControls(nullptr, nullptr, nullptr);
-        EXPECT_NE(udp.remoteHost, QStringLiteral("127.0.0.255"));
-        EXPECT_NE(udp.remoteHost, QStringLiteral("unset"));
-    }
+    const QString loopbackTarget = discoveryTarget(QStringLiteral("127.0.0.1"));
+    EXPECT_NE(loopbackTarget, QStringLiteral("127.0.0.255"));
+    EXPECT_NE(loopbackTarget, QStringLiteral("unset"));
     // Every IPv4 address of this machine gets its own interface's broadcast
     // address, whatever the prefix length.
     for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
         for (const QNetworkAddressEntry& e : nif.addressEntries()) {
             if (e.ip().protocol() != QAbstractSocket::IPv4Protocol || e.broadcast().isNull())
                 continue;
-            RecordingUdp udp(e.ip().toString());
-            InstallCommControls(nullptr, nullptr, &udp);
-            InitUdpDiscovery();
-            InstallCommControls(nullptr, nullptr, nullptr);
-            EXPECT_EQ(udp.remoteHost, e.broadcast().toString()) << e.ip().toString().toStdString();
+            EXPECT_EQ(discoveryTarget(e.ip().toString()), e.broadcast().toString()) << e.ip().toString().toStdString();
         }
     }
     // A configured target is used as it is.
     transportSettings().discoveryAddress = QStringLiteral("127.0.0.1");
-    RecordingUdp udp(QStringLiteral("127.0.0.1"));
-    InstallCommControls(nullptr, nullptr, &udp);
-    InitUdpDiscovery();
-    InstallCommControls(nullptr, nullptr, nullptr);
-    EXPECT_EQ(udp.remoteHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(discoveryTarget(QStringLiteral("127.0.0.1")), QStringLiteral("127.0.0.1"));
 }
 
 TEST_F(UdpDiscovery, DefaultTargetIsTheBroadcastAddressOfTheLocalInterface)
