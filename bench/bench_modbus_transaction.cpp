@@ -7,6 +7,7 @@
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
 #include "register_maps.h"
+#include "sim_link.h"
 #include "simulated_recorder.h"
 
 #include <QCoreApplication>
@@ -45,31 +46,6 @@ Figures run(int n, std::uint16_t count)
     return {wall.nsecsElapsed() / 1e6 / n, (threadCpuMs() - cpu0) / n};
 }
 
-void setLink(peers::SimulatedRecorder& sim, peers::Link link)
-{
-    DeviceRecord& d = ConnectedDevices()(1);
-    d = DeviceRecord{};
-    d.IdSlave = 1;
-    d.ModbusAddress = 1;
-    switch (link) {
-    case peers::Link::Serial:
-        qputenv("TESSALY_SERIAL_PORTS", QByteArray::fromStdString(sim.startSerial()));
-        d.IfType = kIfSerial;
-        d.ComPort = 1;
-        break;
-    case peers::Link::RtuOverTcp:
-        transportSettings().converterPort = sim.startRtuOverTcp();
-        d.IfType = kIfRtuOverTcp;
-        d.IpAddress = QStringLiteral("127.0.0.1");
-        break;
-    case peers::Link::ModbusTcp:
-        transportSettings().modbusTcpPort = sim.startModbusTcp();
-        d.IfType = kIfModbusTcp;
-        d.IpAddress = QStringLiteral("127.0.0.1");
-        break;
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,7 +71,7 @@ int main(int argc, char** argv)
                           {"MODBUS TCP", peers::Link::ModbusTcp, SerialPauseMs(12) + 2}};
     for (const Case& c : cases) {
         peers::SimulatedRecorder sim(peers::BasicRecorderMap());
-        setLink(sim, c.link);
+        peers::ConnectSlotOne(sim, c.link);
         run(10, registers); // connect, open, warm up
         const Figures f = run(n, registers);
         std::printf("%-14s %12.3f %14d %14.3f %14.3f\n", c.name, f.wallMs, c.mandated, f.wallMs - c.mandated, f.cpuMs);
@@ -105,7 +81,7 @@ int main(int argc, char** argv)
 
     // A silent recorder: the reply wait itself, without the retry pauses.
     peers::SimulatedRecorder sim(peers::BasicRecorderMap());
-    setLink(sim, peers::Link::Serial);
+    peers::ConnectSlotOne(sim, peers::Link::Serial);
     run(1, 1);
     sim.injectFault({peers::FaultKind::NoReply, -1});
     const DeviceRecord link = FindDevice(1);

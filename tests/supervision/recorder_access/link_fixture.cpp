@@ -1,6 +1,7 @@
 #include "link_fixture.h"
 
 #include "core/Global_Texts.h"
+#include "sim_link.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -99,28 +100,7 @@ void LinkTest::TearDown()
 DeviceRecord& LinkTest::connect(peers::Link kind)
 {
     link = kind;
-    DeviceRecord& d = ConnectedDevices()(1);
-    d = DeviceRecord{};
-    d.IdSlave = 1;
-    d.ModbusAddress = sim->slaveAddress();
-    switch (kind) {
-    case peers::Link::Serial:
-        qputenv("TESSALY_SERIAL_PORTS", QByteArray::fromStdString(sim->startSerial()));
-        d.IfType = kIfSerial;
-        d.ComPort = 1;
-        break;
-    case peers::Link::RtuOverTcp:
-        transportSettings().converterPort = sim->startRtuOverTcp();
-        d.IfType = kIfRtuOverTcp;
-        d.IpAddress = QStringLiteral("127.0.0.1");
-        break;
-    case peers::Link::ModbusTcp:
-        transportSettings().modbusTcpPort = sim->startModbusTcp();
-        d.IfType = kIfModbusTcp;
-        d.IpAddress = QStringLiteral("127.0.0.1");
-        break;
-    }
-    return d;
+    return peers::ConnectSlotOne(*sim, kind);
 }
 
 } // namespace tessaly::testing

@@ -1,0 +1,40 @@
+#pragma once
+#include "core/Global_Connected_Devices.h"
+#include "recorder_access/A_ETAGE_COMM.h"
+#include "simulated_recorder.h"
+
+#include <QByteArray>
+#include <QString>
+
+// For the program's tests and benchmarks (header only: the simulator itself
+// knows nothing of the program): starts the simulator on one kind of link and
+// fills link slot 1 (IdSlave 1) so that the transport reaches it.
+namespace tessaly::peers {
+
+inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link)
+{
+    DeviceRecord& d = ConnectedDevices()(1);
+    d = DeviceRecord{};
+    d.IdSlave = 1;
+    d.ModbusAddress = sim.slaveAddress();
+    switch (link) {
+    case Link::Serial:
+        qputenv("TESSALY_SERIAL_PORTS", QByteArray::fromStdString(sim.startSerial()));
+        d.IfType = kIfSerial;
+        d.ComPort = 1;
+        break;
+    case Link::RtuOverTcp:
+        transportSettings().converterPort = sim.startRtuOverTcp();
+        d.IfType = kIfRtuOverTcp;
+        d.IpAddress = QStringLiteral("127.0.0.1");
+        break;
+    case Link::ModbusTcp:
+        transportSettings().modbusTcpPort = sim.startModbusTcp();
+        d.IfType = kIfModbusTcp;
+        d.IpAddress = QStringLiteral("127.0.0.1");
+        break;
+    }
+    return d;
+}
+
+} // namespace tessaly::peers
