@@ -2,30 +2,19 @@
 #include "core/Global_Texts.h"
 #include "core/global_data.h"
 #include "platform/clock.h"
+#include "supervision_fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
 
 namespace {
-class LogTest : public ::testing::Test {
+class LogTest : public tessaly::testing::SupervisionTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
-        platform::setAppClock(&clock);
-        gd().ExpertMode = false;
-    }
-    void TearDown() override
-    {
-        platform::setAppClock(nullptr);
-        qunsetenv("TESSALY_ROOT");
-    }
-    QTemporaryDir dir;
-    platform::ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3))};
+    LogTest() : SupervisionTest(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3))) {}
 };
 } // namespace
 

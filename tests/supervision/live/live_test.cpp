@@ -4,34 +4,17 @@
 #include "live/Live_Switches.h"
 #include "live/Monitoring.h"
 #include "platform/clock.h"
+#include "supervision_fixture.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
 
 namespace {
-class Live : public ::testing::Test {
+class Live : public tessaly::testing::SupervisionTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
-        platform::setAppClock(&clock);
-    }
-    void TearDown() override
-    {
-        platform::setAppClock(nullptr);
-        qunsetenv("TESSALY_ROOT");
-        gd().resetSettings();
-    }
-    QString log()
-    {
-        QFile f(dir.filePath("logs/Log_5-3-2024.txt"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
-    QTemporaryDir dir;
-    platform::ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0))};
+    QString log() const { return QString::fromLatin1(todaysLog()); }
 };
 } // namespace
 

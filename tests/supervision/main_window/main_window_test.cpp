@@ -9,6 +9,7 @@
 #include "main_window/Frm_Velka.h"
 #include "main_window/Start_Up.h"
 #include "platform/clock.h"
+#include "supervision_fixture.h"
 #include "platform/single_instance.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -37,27 +37,9 @@ std::optional<qint32> sendFromThread(quint32 kind, const QByteArray& data)
     return reply;
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public tessaly::testing::SupervisionTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
-        platform::setAppClock(&clock);
-        gd().resetSettings();
-    }
-    void TearDown() override
-    {
-        platform::setAppClock(nullptr);
-        qunsetenv("TESSALY_ROOT");
-        gd().resetSettings();
-    }
-    QString log()
-    {
-        QFile f(LogFilePath(clock.now().date()));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
-    QTemporaryDir dir;
-    platform::ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0))};
+    QString log() const { return QString::fromLatin1(todaysLog()); }
 };
 
 } // namespace
