@@ -74,4 +74,8 @@ TEST_F(LogTest, MissingRootFolderIsCreatedAndUnwritableFolderIsSilent)
     qputenv("TESSALY_ROOT", dir.filePath("blocked").toLocal8Bit());
     WriteLog(QStringLiteral("b"));
     PurgeLogs();
+    // Nothing was written into or over the file in the way.
+    const QFileInfo after(dir.filePath("blocked"));
+    EXPECT_TRUE(after.isFile());
+    EXPECT_EQ(after.size(), 0);
 }
