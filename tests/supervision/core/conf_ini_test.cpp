@@ -5,9 +5,9 @@
 #include "core/Global_Texts.h"
 #include "core/global_data.h"
 
+#include "file_size_limit.h"
+
 #include <QDir>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace tessaly;
 
@@ -262,15 +262,13 @@ TEST_F(ConfIni, FailedWriteKeepsThePreviousFileWholeAndIsLogged)
     put(golden);
     ReadConfIni();
     gd().YScaleMax = 999;
-    // A full disk: files may not grow beyond 200 bytes (the log line still fits).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 200;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteConfIni();
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool written = true;
+    {
+        // A full disk: files may not grow beyond 200 bytes (the log line still fits).
+        tessaly::testing::FileSizeLimit full(200);
+        ASSERT_TRUE(full.active());
+        written = WriteConfIni();
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(get(), golden);

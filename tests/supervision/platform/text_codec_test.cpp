@@ -1,9 +1,9 @@
 #include "platform/text_codec.h"
 
+#include "file_size_limit.h"
+
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 using namespace tessaly::platform;
@@ -61,15 +61,13 @@ TEST(TextCodec, FullDiskLeavesTargetUntouched)
     QTemporaryDir dir;
     const QString path = dir.filePath("a.txt");
     ASSERT_TRUE(writeFileAtomic(path, "old"));
-    // Files may not grow beyond 100 bytes: the buffered write fails on flush.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = writeFileAtomic(path, QByteArray(1000, 'x'));
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool written = true;
+    {
+        // Files may not grow beyond 100 bytes: the buffered write fails on flush.
+        tessaly::testing::FileSizeLimit full(100);
+        ASSERT_TRUE(full.active());
+        written = writeFileAtomic(path, QByteArray(1000, 'x'));
+    }
     EXPECT_FALSE(written);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,0 +1,32 @@
+#pragma once
+// A full disk for the time of a scope: files of this process may not grow
+// beyond the given size (a write past it fails instead of raising SIGXFSZ).
+// The previous limit comes back when the scope ends.
+#include <csignal>
+#include <sys/resource.h>
+
+namespace tessaly::testing {
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit small = m_old;
+        small.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    // False when the limit could not be set (the test cannot run).
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    bool m_active = false;
+};
+
+} // namespace tessaly::testing
