@@ -35,9 +35,7 @@ Frm_Velka::Frm_Velka(QWidget* parent)
 
     ApplyFormStyle(this);
     setWindowTitle(ProgramTitle());
-    QString text = ProgramTitle() + QStringLiteral(" v ") + QString::number(ProgramVersionMajor())
-                   + QLatin1Char('.') + QString::number(ProgramVersionMinor()) + QLatin1Char('.')
-                   + QString::number(ProgramVersionRevision()) + QStringLiteral("\r\n\r\n");
+    QString text = ProgramTitle() + QStringLiteral(" v ") + ProgramVersionText() + QStringLiteral("\r\n\r\n");
     // The custom texts and picture are optional: any failure ends here quietly.
     QStringList lines;
     if (platform::readTextLines(platform::rootPath(QStringLiteral("custom/splash.txt")), lines)) {
