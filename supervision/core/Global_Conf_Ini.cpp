@@ -95,6 +95,20 @@ void logRefused(qsizetype lineNumber, const QString& value)
                  .arg(value));
 }
 
+// Takes the line last read as a whole number within [low, high] (by default
+// the range of the target's type) into out; otherwise out keeps its value and
+// the line is logged.
+template <typename T>
+void takeWhole(const LineCursor& in, const QString& line, T& out,
+               long long low = std::numeric_limits<T>::min(), long long high = std::numeric_limits<T>::max())
+{
+    long long v = 0;
+    if (toWhole(line, low, high, v))
+        out = static_cast<T>(v);
+    else
+        logRefused(in.lineNumber(), line);
+}
+
 // The fields of a connection line as they were written, for noticing a line
 // that was only partly taken.
 QString normalisedDeviceLine(const QString& line)
@@ -135,7 +149,7 @@ ConfIniStatus ReadConfIni()
     setDefaults(g);
     const QString path = ConfIniPath();
 
-    if (!QFileInfo::exists(path)) {
+    if (!platform::pathExists(path)) {
         WriteLog(QStringLiteral("Conf.ini absent (%1) : valeurs par défaut").arg(path));
         platform::prompt().message(ResText(2200), QCoreApplication::applicationName(),
                                    platform::PromptIcon::Critical);
@@ -152,7 +166,6 @@ ConfIniStatus ReadConfIni()
 
     LineCursor in(lines);
     QString line;
-    long long v = 0;
 
     in.next(line);  // [Option]
     if (in.next(line))
@@ -160,25 +173,16 @@ ConfIniStatus ReadConfIni()
     in.next(line);  // port header
     if (in.next(line)) {
         // The port number indexes the port table: 1 to 16, 0 meaning 1.
-        if (toWhole(line, 0, 255, v) && v <= kMaxComPort)
-            g.ConfComPort = static_cast<std::uint8_t>(v == 0 ? 1 : v);
-        else
-            logRefused(in.lineNumber(), line);
+        takeWhole(in, line, g.ConfComPort, 0, kMaxComPort);
+        if (g.ConfComPort == 0)
+            g.ConfComPort = 1;
     }
     in.next(line);  // address header
-    if (in.next(line)) {
-        if (toWhole(line, 0, 255, v))
-            g.ConfModbusAddress = static_cast<std::uint8_t>(v);
-        else
-            logRefused(in.lineNumber(), line);
-    }
+    if (in.next(line))
+        takeWhole(in, line, g.ConfModbusAddress);
     in.next(line);  // colours header
-    for (int k = 1; k <= kMaxChannels && in.next(line); ++k) {
-        if (toWhole(line, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), v))
-            g.CurveColours(k) = static_cast<std::int32_t>(v);
-        else
-            logRefused(in.lineNumber(), line);
-    }
+    for (int k = 1; k <= kMaxChannels && in.next(line); ++k)
+        takeWhole(in, line, g.CurveColours(k));
     in.next(line);  // visibility header
     for (int k = 1; k <= kMaxChannels && in.next(line); ++k) {
         bool b = true;
@@ -217,17 +221,10 @@ ConfIniStatus ReadConfIni()
         while (!lastIsHeader && in.next(line))
             lastIsHeader = looksLikeHeader(line);
         if (lastIsHeader && in.next(line)) {
-            if (toWhole(line, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), v))
-                g.YScaleMin = static_cast<std::int32_t>(v);
-            else
-                logRefused(in.lineNumber(), line);
+            takeWhole(in, line, g.YScaleMin);
             if (in.next(line)) {
                 complete = true;
-                if (toWhole(line, std::numeric_limits<std::int32_t>::min(),
-                            std::numeric_limits<std::int32_t>::max(), v))
-                    g.YScaleMax = static_cast<std::int32_t>(v);
-                else
-                    logRefused(in.lineNumber(), line);
+                takeWhole(in, line, g.YScaleMax);
             }
             if (g.YScaleMin == g.YScaleMax) {
                 g.YScaleMin = -30;
