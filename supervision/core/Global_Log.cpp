@@ -1,5 +1,6 @@
 #include "core/Global_Log.h"
 
+#include "core/Global_Helpers.h"
 #include "core/global_data.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace tessaly {
@@ -30,13 +30,12 @@ void WriteLog(const QString& text, std::uint8_t level)
     if (level == 1 && !gd().ExpertMode)
         return;
     const QDateTime now = platform::appClock().now();
-    const QString stamp = QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                          + now.time().toString(QStringLiteral("HH:mm:ss"));
+    const QString line = DateTimeText(platform::toOleDate(now)) + QStringLiteral(" , ") + text;
     const QString path = LogFilePath(now.date());
-    if (!platform::appendTextLine(path, stamp + QStringLiteral(" , ") + text)) {
+    if (!platform::appendTextLine(path, line)) {
         // The folder may be missing: create it and try once more; errors stay silent.
         platform::ensureFolder(LogFolder());
-        platform::appendTextLine(path, stamp + QStringLiteral(" , ") + text);
+        platform::appendTextLine(path, line);
     }
 }
 
