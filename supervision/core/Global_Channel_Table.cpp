@@ -53,8 +53,6 @@ QString generalDateText(double date)
     return DateTimeText(date);
 }
 
-bool isPelion(std::uint8_t t) { return IsPelionFamily(t); }
-bool isSorvex(std::uint8_t t) { return t == 2 || t == 4; }
 
 LoggerRecord modelRecord(std::uint8_t type)
 {
@@ -98,7 +96,7 @@ QString ChannelTableHeader(std::uint8_t type)
 
 QString ChannelTableRow(std::uint8_t type, const ChannelRecord& ch)
 {
-    const bool listed = isPelion(type) || isSorvex(type) || type == 8 || type == 3 || type == 5;
+    const bool listed = IsPelionFamily(type) || IsSorvexFamily(type) || type == 8 || type == 3 || type == 5;
     if (!listed)
         return QString();
     if (!ch.Valide)
@@ -120,10 +118,10 @@ QString ChannelTableRow(std::uint8_t type, const ChannelRecord& ch)
             body = thresholds + d;
             break;
         case InputKind::NormallyOpen:
-            body = isPelion(type) ? centred(ResText(2123), 25) + d : ResText(2123) + QString(19, QLatin1Char(' ')) + d;
+            body = IsPelionFamily(type) ? centred(ResText(2123), 25) + d : ResText(2123) + QString(19, QLatin1Char(' ')) + d;
             break;
         case InputKind::NormallyClosed:
-            body = isPelion(type) ? centred(ResText(2124), 25) + d : ResText(2124) + QString(19, QLatin1Char(' ')) + d;
+            body = IsPelionFamily(type) ? centred(ResText(2124), 25) + d : ResText(2124) + QString(19, QLatin1Char(' ')) + d;
             break;
         case InputKind::Other:
             break;
@@ -138,9 +136,9 @@ QString ChannelTableRow(std::uint8_t type, const ChannelRecord& ch)
 QString ChannelTableLegend(std::uint8_t type)
 {
     const QString contacts = QStringLiteral("#") + ResText(2133) + ResText(126) + ResText(2134) + ResText(127) + ResText(2135);
-    if (isPelion(type) || type == 8)
+    if (IsPelionFamily(type) || type == 8)
         return contacts;
-    if (isSorvex(type))
+    if (IsSorvexFamily(type))
         return contacts + ResText(129) + ResText(2136);
     if (type == 3 || type == 5)
         return QStringLiteral("#") + ResText(2137) + ResText(2138);
@@ -150,7 +148,7 @@ QString ChannelTableLegend(std::uint8_t type)
 QString ChannelAlarmSummary(const LoggerRecord& record, const ChannelRecord& ch)
 {
     const std::uint8_t type = record.Type;
-    const bool contactModel = isPelion(type) || isSorvex(type) || type == 8;
+    const bool contactModel = IsPelionFamily(type) || IsSorvexFamily(type) || type == 8;
     if (!contactModel && type != 3 && type != 5)
         return QString();
     if (!ch.Valide)
@@ -182,7 +180,7 @@ QString AlarmLogLineText(const LoggerRecord& record, const EventRecord& ev)
     const QString code = left(EventCodeText(record, ev.Code), 7);
     const QString blanks(13, QLatin1Char(' '));
     const QString module = left(ResText(2144) + QString::number(int(ev.Voie) - 16), 13);
-    if (isPelion(type)) {
+    if (IsPelionFamily(type)) {
         QString source;
         switch (ev.Code) {
         case 5: case 9: case 10: case 11:
@@ -196,7 +194,7 @@ QString AlarmLogLineText(const LoggerRecord& record, const EventRecord& ev)
         }
         return date + source + code;
     }
-    if (isSorvex(type))
+    if (IsSorvexFamily(type))
         return date + (ev.Code == 5 ? blanks : left(cleanName(channelNom(record, ev.Voie)), 13)) + code;
     if (type == 3 || type == 5 || type == 8) {
         if (type == 8 && ev.Code == 10)
@@ -213,7 +211,7 @@ QString EventSourceText(const LoggerRecord& record, const EventRecord& ev)
     const QString codeText = EventCodeText(record, ev.Code);
     const QString on = ResText(2118);
     QString s = generalDateText(ev.DateEvt) + semi;
-    if (isPelion(type)) {
+    if (IsPelionFamily(type)) {
         switch (ev.Code) {
         case 5: case 7: case 8: case 9: case 10: case 11: {
             const QString column = ev.Code == 8 ? left(ResText(2145) + QString::number(int(ev.Voie) - 16), 13)
@@ -226,7 +224,7 @@ QString EventSourceText(const LoggerRecord& record, const EventRecord& ev)
             return s + codeText + on + channelNom(record, ev.Voie + 1) + semi;
         }
     }
-    if (isSorvex(type)) {
+    if (IsSorvexFamily(type)) {
         if (ev.Code >= 1 && ev.Code <= 4)
             return ev.Voie <= 15 ? s + codeText + on + channelNom(record, ev.Voie) + semi : s;
         return s + codeText + semi;

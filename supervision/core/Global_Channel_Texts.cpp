@@ -8,7 +8,6 @@ namespace tessaly {
 
 namespace {
 
-bool isSorvex(std::uint8_t m) { return m == 2 || m == 4; }
 bool isQv8(std::uint8_t m) { return m == 3 || m == 5; }
 bool isTalvo(std::uint8_t m) { return m == 6 || m == 7; }
 constexpr std::uint8_t kPanel = 8;
@@ -28,7 +27,7 @@ int eventTextNumber(std::uint8_t model, int code)
     const std::array<int, 13>* table = nullptr;
     if (IsPelionFamily(model))
         table = &kPelionEvents;
-    else if (isSorvex(model))
+    else if (IsSorvexFamily(model))
         table = &kSorvexEvents;
     else if (isQv8(model))
         table = &kQv8Events;
@@ -106,6 +105,11 @@ bool IsPelionFamily(std::uint8_t model)
     return model == 1 || model == 9 || model == 10;
 }
 
+bool IsSorvexFamily(std::uint8_t model)
+{
+    return model == 2 || model == 4;
+}
+
 QString EventCodeText(const LoggerRecord& record, int code)
 {
     const int n = eventTextNumber(record.Type, code);
@@ -114,7 +118,7 @@ QString EventCodeText(const LoggerRecord& record, int code)
 
 QString AlarmStateText(const LoggerRecord& record, int code)
 {
-    if (code == 5 && (IsPelionFamily(record.Type) || isSorvex(record.Type)))
+    if (code == 5 && (IsPelionFamily(record.Type) || IsSorvexFamily(record.Type)))
         return ResText(142);
     return EventCodeText(record, code);
 }
@@ -182,7 +186,7 @@ QString FormatChannelValue(std::uint8_t model, std::uint8_t inputType, float val
         if (isPelionContact(inputType)) return contactText(value);
         return numberText(value, alarmFlag);
     }
-    if (isSorvex(model)) {
+    if (IsSorvexFamily(model)) {
         if (t == -9993.0f) return ResText(129);
         if (t == -9994.0f) return ResText(128);
         if (t == -9995.0f) return ResText(159);
@@ -216,7 +220,7 @@ QString ChannelValueText(const LoggerRecord& record, int channel)
     const ChannelRecord& ch = record.Voies(channel);
     const std::uint8_t m = record.Type;
     const bool contact = (IsPelionFamily(m) && isPelionContact(ch.NatureCapteur))
-        || ((isSorvex(m) || m == kPanel) && (ch.NatureCapteur == 2 || ch.NatureCapteur == 3));
+        || ((IsSorvexFamily(m) || m == kPanel) && (ch.NatureCapteur == 2 || ch.NatureCapteur == 3));
     if (contact)
         return ResText(ch.ValeurCourante != 0 ? 2142 : 2143);
     const QString value = FormatChannelValue(m, ch.NatureCapteur, ch.ValeurCourante, 0);
@@ -235,7 +239,7 @@ QString ChannelValueText(const LoggerRecord& record, int channel)
 bool IsSensorFault(std::uint8_t model, float value)
 {
     const float t = value * 10.0f;
-    if (isSorvex(model))
+    if (IsSorvexFamily(model))
         return t == -9990.0f || t == -9991.0f;
     if (isQv8(model))
         return t == 4096.0f || t == 4097.0f;
@@ -277,7 +281,7 @@ std::uint8_t SensorTypeCode(std::uint8_t model, const QString& name)
         QString known;
         if (IsPelionFamily(model))
             known = pelionTypeName(model, code);
-        else if (isSorvex(model) || model == kPanel)
+        else if (IsSorvexFamily(model) || model == kPanel)
             known = sorvexTypeName(code);
         else
             return 0;
@@ -298,7 +302,7 @@ QString SensorTypeName(const LoggerRecord& record, int channel)
     QString name;
     if (IsPelionFamily(m))
         name = pelionTypeName(m, code);
-    else if (isSorvex(m) || m == kPanel)
+    else if (IsSorvexFamily(m) || m == kPanel)
         name = sorvexTypeName(code);
     return name.isEmpty() ? QStringLiteral("PT1000") : name;
 }
@@ -308,7 +312,7 @@ bool IsAnalogInput(const LoggerRecord& record, int code)
     const std::uint8_t m = record.Type;
     if (IsPelionFamily(m))
         return code == 0 || code == 1 || code == 5 || code == 8 || code == 9;
-    if (isSorvex(m) || m == kPanel)
+    if (IsSorvexFamily(m) || m == kPanel)
         return code == 0 || code == 1;
     return isQv8(m) || isTalvo(m);
 }
@@ -318,7 +322,7 @@ bool IsNormallyClosedInput(const LoggerRecord& record, int code)
     const std::uint8_t m = record.Type;
     if (IsPelionFamily(m))
         return code == 3 || code == 7 || code == 11;
-    if (isSorvex(m) || m == kPanel)
+    if (IsSorvexFamily(m) || m == kPanel)
         return code == 2;
     return false;
 }
@@ -328,7 +332,7 @@ bool IsNormallyOpenInput(const LoggerRecord& record, int code)
     const std::uint8_t m = record.Type;
     if (IsPelionFamily(m))
         return code == 2 || code == 6 || code == 10;
-    if (isSorvex(m) || m == kPanel)
+    if (IsSorvexFamily(m) || m == kPanel)
         return code == 3;
     return false;
 }
@@ -338,7 +342,7 @@ bool IsAlarmStateCode(const LoggerRecord& record, int code)
     const std::uint8_t m = record.Type;
     if (IsPelionFamily(m))
         return code == 1 || code == 2 || code == 3 || code == 4 || code == 6;
-    if (isSorvex(m))
+    if (IsSorvexFamily(m))
         return code >= 1 && code <= 4;
     if (isQv8(m))
         return code == 2 || code == 4 || code == 6;
@@ -350,7 +354,7 @@ bool IsAlarmStateCode(const LoggerRecord& record, int code)
 bool IsFaultStateCode(const LoggerRecord& record, int code)
 {
     const std::uint8_t m = record.Type;
-    if (IsPelionFamily(m) || isSorvex(m))
+    if (IsPelionFamily(m) || IsSorvexFamily(m))
         return code == 5;
     if (isQv8(m))
         return code == 1 || code == 3 || code == 5;
@@ -371,7 +375,7 @@ std::int32_t ChannelCodeFlag(const LoggerRecord& record, const EventRecord& even
     bool alarm = false;
     if (IsPelionFamily(m))
         alarm = c == 1 || c == 2 || c == 4 || c == 6 || c == 7 || c == 8 || c == 11 || c == 12;
-    else if (isSorvex(m))
+    else if (IsSorvexFamily(m))
         alarm = c == 1 || c == 2 || c == 4;
     else if (isQv8(m))
         alarm = c == 2 || c == 4 || c == 6;

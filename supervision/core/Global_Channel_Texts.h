@@ -53,5 +53,7 @@ std::int32_t ChannelCodeFlag(const LoggerRecord& record, const EventRecord& even
 
 // Model groups.
 bool IsPelionFamily(std::uint8_t model);
+// Models 2 and 4.
+bool IsSorvexFamily(std::uint8_t model);
 
 } // namespace tessaly
