@@ -208,6 +208,12 @@ TEST_F(ChannelTexts, InputTypesByModel)
     EXPECT_TRUE(IsNormallyClosedInput(model(9), 7));
     EXPECT_TRUE(IsNormallyClosedInput(model(4), 2));
     EXPECT_FALSE(IsNormallyClosedInput(model(4), 3));
+    EXPECT_TRUE(IsNormallyOpenInput(model(10), 6));
+    EXPECT_FALSE(IsNormallyOpenInput(model(1), 3));
+    EXPECT_TRUE(IsNormallyOpenInput(model(2), 3));
+    EXPECT_TRUE(IsNormallyOpenInput(model(8), 3));
+    EXPECT_FALSE(IsNormallyOpenInput(model(8), 2));
+    EXPECT_FALSE(IsNormallyOpenInput(model(6), 2));
 }
 
 TEST_F(ChannelTexts, StateCodeClasses)
