@@ -54,7 +54,6 @@ std::int16_t AddDevice(DeviceRecord& record)
     while (taken[id])
         ++id;
     DeviceRecord& entry = table(slot);
-    ClearDevice(entry);
     entry = record;
     entry.IdSlave = id;
     record.IdSlave = id;
@@ -78,7 +77,6 @@ void UpdateDevice(const DeviceRecord& record)
         return;
     for (auto& d : ConnectedDevices()) {
         if (d.IdSlave == record.IdSlave) {
-            ClearDevice(d);
             d = record;
             return;
         }
