@@ -18,36 +18,16 @@ namespace {
 
 // On the off-screen platform (a "-backup" run started by cron) nobody can see
 // or answer a dialog, which would wait for ever: each message is logged and
-// gets its default answer, each choice is cancelled.
-class UnattendedPrompt final : public platform::Prompt {
+// gets its default answer (the scripted prompt with an empty script), each
+// choice is cancelled.
+class UnattendedPrompt final : public platform::ScriptedPrompt {
 public:
     platform::PromptAnswer message(const QString& text, const QString& caption, platform::PromptIcon icon,
                                    platform::PromptButtons buttons) override
     {
         WriteLog(QStringLiteral("Message sans affichage possible, réponse par défaut : ") + text);
-        return m_defaults.message(text, caption, icon, buttons);
+        return ScriptedPrompt::message(text, caption, icon, buttons);
     }
-    std::optional<QString> chooseFolder(const QString& caption, const QString& start) override
-    {
-        return m_defaults.chooseFolder(caption, start);
-    }
-    std::optional<QString> chooseOpenFile(const QString& caption, const QString& folder,
-                                          const QString& filter) override
-    {
-        return m_defaults.chooseOpenFile(caption, folder, filter);
-    }
-    std::optional<QString> chooseSaveFile(const QString& caption, const QString& suggested,
-                                          const QString& filter) override
-    {
-        return m_defaults.chooseSaveFile(caption, suggested, filter);
-    }
-    std::optional<QString> askText(const QString& text, const QString& caption, const QString& initial) override
-    {
-        return m_defaults.askText(text, caption, initial);
-    }
-
-private:
-    platform::ScriptedPrompt m_defaults;
 };
 
 } // namespace

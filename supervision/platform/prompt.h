@@ -34,7 +34,7 @@ public:
 // Answers from a script, in order; records every question asked. When the
 // script is empty a message gets the first button's answer and a choice gets
 // nothing (cancel).
-class ScriptedPrompt final : public Prompt {
+class ScriptedPrompt : public Prompt {
 public:
     struct Asked {
         QString kind;    // "message", "folder", "open", "save", "text"
