@@ -137,6 +137,7 @@ TEST_F(StartUp, BackupRunWithoutADisplayNeverWaitsForADialog)
     EXPECT_EQ(first.exitCode(), 0);
     const QString text = logs();
     EXPECT_TRUE(text.contains("Conf.ini absent")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Message sans affichage possible")) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromLatin1("Demande d'ex\xe9" "cution d'un backup"))) << text.toStdString();
     // The backup start writes Conf.ini anew.
     EXPECT_TRUE(QFile::exists(dir.filePath("Conf.ini")));
