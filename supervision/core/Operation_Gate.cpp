@@ -33,6 +33,7 @@ void flush()
     while (g_running == 0 && !pending().empty()) {
         std::function<void()> fn = std::move(pending().front());
         pending().pop_front();
+        OperationScope busy;
         fn();
     }
 }

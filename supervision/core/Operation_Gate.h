@@ -16,7 +16,8 @@ public:
 bool OperationRunning();
 
 // Runs fn from the event loop once no operation is running: never nested
-// inside the handler that asked for it, nor inside a running operation.
+// inside the handler that asked for it, nor inside a running operation. fn
+// itself runs as an operation, so work handed in meanwhile waits for its end.
 void RunWhenIdle(std::function<void()> fn);
 
 } // namespace tessaly

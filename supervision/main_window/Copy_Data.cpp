@@ -72,7 +72,6 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
             BackupSettings settings;
             ParseBackupArguments(args, settings);
             WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-            OperationScope busy;
             RunBackup(settings);
         });
         return 1;
@@ -87,7 +86,6 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
         gd().CurrentLogger.Etat = kEtatNotPresent;
         w->UnloadAbout();
         w->repaint();
-        OperationScope busy;
         w->OpenFileRoutine(line);
     });
     return 1;

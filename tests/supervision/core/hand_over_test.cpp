@@ -56,3 +56,18 @@ TEST(OperationGate, WorkWaitsForTheRunningOperation)
     EXPECT_EQ(done.size(), 2);
     EXPECT_FALSE(OperationRunning());
 }
+
+TEST(OperationGate, QueuedWorkRunsAsAnOperation)
+{
+    QStringList done;
+    RunWhenIdle([&done] {
+        done << (OperationRunning() ? "busy" : "idle");
+        RunWhenIdle([&done] { done << "after"; });
+        QCoreApplication::processEvents(QEventLoop::AllEvents);  // as inside an exchange's wait
+        done << "end";
+    });
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(done, (QStringList{"busy", "end", "after"}));
+    EXPECT_FALSE(OperationRunning());
+}
