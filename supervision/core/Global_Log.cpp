@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace tessaly {
 
@@ -45,12 +44,8 @@ void PurgeLogs()
     if (!dir.exists())
         return;
     const QDateTime limit = platform::appClock().now().addDays(-90);
-    static const QRegularExpression pattern(QStringLiteral("^log_.*\\.txt$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& fi : entries) {
-        if (!pattern.match(fi.fileName()).hasMatch())
-            continue;
+    for (const QString& name : ListFiles(dir.path(), QStringLiteral("Log_*.txt"))) {
+        const QFileInfo fi(dir.filePath(name));
         if (fi.lastModified() < limit)
             QFile::remove(fi.absoluteFilePath());
     }
