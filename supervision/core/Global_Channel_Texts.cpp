@@ -17,6 +17,14 @@ bool isPelionContact(int code)
     return code == 2 || code == 3 || code == 6 || code == 7 || code == 10 || code == 11;
 }
 
+// A contact (all-or-nothing) input type of the model.
+bool isContactInput(std::uint8_t m, int code)
+{
+    if (IsPelionFamily(m))
+        return isPelionContact(code);
+    return (IsSorvexFamily(m) || m == kPanel) && (code == 2 || code == 3);
+}
+
 // Event code -> text number for codes 1..13, per model group.
 constexpr std::array<int, 13> kPelionEvents{132, 133, 134, 160, 135, 136, 140, 141, 137, 138, 139, 140, 131};
 constexpr std::array<int, 13> kSorvexEvents{132, 133, 134, 160, 135, 143, 144, 145, 146, 147, 150, 149, 148};
@@ -219,9 +227,7 @@ QString ChannelValueText(const LoggerRecord& record, int channel)
         return QString();
     const ChannelRecord& ch = record.Voies(channel);
     const std::uint8_t m = record.Type;
-    const bool contact = (IsPelionFamily(m) && isPelionContact(ch.NatureCapteur))
-        || ((IsSorvexFamily(m) || m == kPanel) && (ch.NatureCapteur == 2 || ch.NatureCapteur == 3));
-    if (contact)
+    if (isContactInput(m, ch.NatureCapteur))
         return ResText(ch.ValeurCourante != 0 ? 2142 : 2143);
     const QString value = FormatChannelValue(m, ch.NatureCapteur, ch.ValeurCourante, 0);
     if (isTalvo(m)) {
@@ -329,12 +335,7 @@ bool IsNormallyClosedInput(const LoggerRecord& record, int code)
 
 bool IsNormallyOpenInput(const LoggerRecord& record, int code)
 {
-    const std::uint8_t m = record.Type;
-    if (IsPelionFamily(m))
-        return code == 2 || code == 6 || code == 10;
-    if (IsSorvexFamily(m) || m == kPanel)
-        return code == 3;
-    return false;
+    return isContactInput(record.Type, code) && !IsNormallyClosedInput(record, code);
 }
 
 bool IsAlarmStateCode(const LoggerRecord& record, int code)
