@@ -142,3 +142,18 @@ TEST_F(StartUp, BackupRunWithoutADisplayNeverWaitsForADialog)
     // The backup start writes Conf.ini anew.
     EXPECT_TRUE(QFile::exists(dir.filePath("Conf.ini")));
 }
+
+TEST_F(StartUp, BackupRunWithNoDisplaySetChoosesTheOffScreenPlatform)
+{
+    // Started by the scheduler: no display and no platform named.
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    first.setProcessEnvironment(env);
+    first.start(TESSALY_EXE, {"-BACKUP"});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForFinished(30000)) << logs().toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(logs().contains(QString::fromLatin1("Demande d'ex\xe9" "cution d'un backup"))) << logs().toStdString();
+}
