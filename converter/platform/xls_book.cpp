@@ -236,68 +236,36 @@ private:
     int firstRow_ = 0, lastRow_ = 0, firstCol_ = 0, lastCol_ = 0;
 };
 
-class XlsBook final : public Book {
+class XlsBook final : public detail::BookBase<XlsSheet, XlsFormat, XlsFont> {
 public:
+    XlsBook() : BookBase(4000, 500) {}
     ~XlsBook() override { release(); }
 
     bool load(const std::filesystem::path& path) override;
     bool save(const std::filesystem::path& path) override;
     Sheet* addSheet(std::wstring_view name) override;
-    Sheet* getSheet(int index) override
-    {
-        return index >= 0 && index < static_cast<int>(sheets_.size()) ? sheets_[index].get() : nullptr;
-    }
-    int sheetCount() override { return static_cast<int>(sheets_.size()); }
     Format* addFormat() override
     {
-        if (loaded_) {
-            error_ = "the book was loaded from a file and is read-only";
-            return nullptr;
-        }
-        if (formats_.size() >= 4000) {
-            error_ = "too many formats";
-            return nullptr;
-        }
-        formats_.push_back(std::make_unique<XlsFormat>());
-        formats_.back()->xf = kFirstUserXf + static_cast<int>(formats_.size()) - 1;
-        return formats_.back().get();
+        XlsFormat* f = makeFormat();
+        if (f)
+            f->xf = kFirstUserXf + static_cast<int>(formats_.size()) - 1;
+        return f;
     }
     Font* addFont() override
     {
-        if (loaded_) {
-            error_ = "the book was loaded from a file and is read-only";
-            return nullptr;
-        }
-        if (fonts_.size() >= 500) {
-            error_ = "too many fonts";
-            return nullptr;
-        }
-        fonts_.push_back(std::make_unique<XlsFont>());
-        fonts_.back()->index = 5 + static_cast<int>(fonts_.size()) - 1;
-        return fonts_.back().get();
+        XlsFont* f = makeFont();
+        if (f)
+            f->index = 5 + static_cast<int>(fonts_.size()) - 1;
+        return f;
     }
-    double datePack(int y, int mo, int d, int h, int mi, int s, int ms) override
-    {
-        const double v = DatePack(y, mo, d, h, mi, s, ms);
-        return date1904_ && !(y == 0 && mo == 0 && d == 0) ? v - 1462 : v;
-    }
-    bool dateUnpack(double v, int* y, int* mo, int* d, int* h, int* mi, int* s, int* ms) override
-    {
-        return DateUnpack(date1904_ && v >= 1 ? v + 1462 : v, y, mo, d, h, mi, s, ms);
-    }
-    std::string errorMessage() override { return error_.empty() ? "ok" : error_; }
     void release() override
     {
-        sheets_.clear();
-        formats_.clear();
-        fonts_.clear();
+        releaseShared();
         sst_.clear();
         sstIndex_.clear();
         sstTotal_ = 0;
         stream_.clear();
         stream_.shrink_to_fit();
-        loaded_ = false;
-        date1904_ = false;
         parsedSheet_ = nullptr;
     }
 
@@ -319,8 +287,6 @@ public:
                                                                        : nullptr;
     }
     const std::vector<uint8_t>& stream() const { return stream_; }
-    bool loaded() const { return loaded_; }
-    void setError(std::string e) { error_ = std::move(e); }
     // Only one loaded sheet keeps its cells in memory at a time.
     void parsing(XlsSheet* sheet)
     {
@@ -333,15 +299,9 @@ private:
     std::string globals(const std::vector<uint32_t>& sheetOffsets);
     bool parseGlobals();
 
-    std::vector<std::unique_ptr<XlsSheet>> sheets_;
-    std::vector<std::unique_ptr<XlsFormat>> formats_;
-    std::vector<std::unique_ptr<XlsFont>> fonts_;
     std::vector<std::u16string> sst_;
     std::unordered_map<std::u16string, uint32_t> sstIndex_;
     uint32_t sstTotal_ = 0;
-    std::string error_;
-    bool loaded_ = false;
-    bool date1904_ = false;
     std::vector<uint8_t> stream_;
     XlsSheet* parsedSheet_ = nullptr;
 };
@@ -423,21 +383,13 @@ bool XlsSheet::writeNum(int row, int col, double value, Format* format)
 
 Sheet* XlsBook::addSheet(std::wstring_view name)
 {
-    if (loaded_) {
-        error_ = "the book was loaded from a file and is read-only";
+    if (!writable())
         return nullptr;
-    }
     if (sheets_.size() >= 4096) {
         error_ = "too many sheets";
         return nullptr;
     }
-    std::wstring valid = ValidSheetName(name);
-    for (int n = 2; std::any_of(sheets_.begin(), sheets_.end(),
-                                [&](const auto& s) { return detail::sameSheetName(s->name(), valid); });
-         ++n) {
-        valid = ValidSheetName(name, L"~" + std::to_wstring(n));
-    }
-    auto sheet = std::make_unique<XlsSheet>(this, valid);
+    auto sheet = std::make_unique<XlsSheet>(this, uniqueSheetName(name));
     if (!sheet->openSpill()) {
         error_ = std::string("cannot create a scratch file: ") + std::strerror(errno);
         return nullptr;
@@ -642,10 +594,8 @@ std::string sheetTail(bool first)
 
 bool XlsBook::save(const std::filesystem::path& path)
 {
-    if (loaded_) {
-        error_ = "the book was loaded from a file and is read-only";
+    if (!writable())
         return false;
-    }
     if (sheets_.empty()) {
         error_ = "the book has no sheet";
         return false;

@@ -401,46 +401,13 @@ private:
     pugi::xml_document doc_;
 };
 
-class XlsxBook final : public Book {
+class XlsxBook final : public detail::BookBase<XlsxSheet, XlsxFormat, XlsxFont> {
 public:
     ~XlsxBook() override { release(); }
 
     bool load(const std::filesystem::path& path) override;
     bool save(const std::filesystem::path& path) override;
     Sheet* addSheet(std::wstring_view name) override;
-    Sheet* getSheet(int index) override
-    {
-        return index >= 0 && index < static_cast<int>(sheets_.size()) ? sheets_[index].get() : nullptr;
-    }
-    int sheetCount() override { return static_cast<int>(sheets_.size()); }
-    Format* addFormat() override
-    {
-        if (loaded_) {
-            error_ = "the book was loaded from a file and is read-only";
-            return nullptr;
-        }
-        formats_.push_back(std::make_unique<XlsxFormat>());
-        return formats_.back().get();
-    }
-    Font* addFont() override
-    {
-        if (loaded_) {
-            error_ = "the book was loaded from a file and is read-only";
-            return nullptr;
-        }
-        fonts_.push_back(std::make_unique<XlsxFont>());
-        return fonts_.back().get();
-    }
-    double datePack(int y, int mo, int d, int h, int mi, int s, int ms) override
-    {
-        const double v = DatePack(y, mo, d, h, mi, s, ms);
-        return date1904_ && !(y == 0 && mo == 0 && d == 0) ? v - 1462 : v;
-    }
-    bool dateUnpack(double v, int* y, int* mo, int* d, int* h, int* mi, int* s, int* ms) override
-    {
-        return DateUnpack(date1904_ && v >= 1 ? v + 1462 : v, y, mo, d, h, mi, s, ms);
-    }
-    std::string errorMessage() override { return error_.empty() ? "ok" : error_; }
     void release() override;
 
     // Shared with the sheets.
@@ -449,7 +416,6 @@ public:
     {
         return index < sst_.size() ? &sst_[index] : nullptr;
     }
-    void setError(std::string e) { error_ = std::move(e); }
     // Only one entry of the zip can be open at a time.
     void takeZip(XlsxSheet* reader)
     {
@@ -470,20 +436,14 @@ private:
     bool readWholeEntry(const std::string& entry, std::string* out);
     bool loadSharedStrings(const std::string& entry);
 
-    std::vector<std::unique_ptr<XlsxSheet>> sheets_;
-    std::vector<std::unique_ptr<XlsxFormat>> formats_;
-    std::vector<std::unique_ptr<XlsxFont>> fonts_;
-    std::string error_;
     // Writing.
     lxw_workbook* wb_ = nullptr;
     std::filesystem::path tempOut_;
     bool finished_ = false;
     // Reading.
-    bool loaded_ = false;
     unzFile zip_ = nullptr;
     XlsxSheet* zipOwner_ = nullptr;
     std::vector<std::wstring> sst_;
-    bool date1904_ = false;
 };
 
 XlsxSheet::~XlsxSheet()
@@ -748,18 +708,9 @@ bool XlsxBook::ensureWorkbook()
 
 Sheet* XlsxBook::addSheet(std::wstring_view name)
 {
-    if (loaded_) {
-        error_ = "the book was loaded from a file and is read-only";
+    if (!writable() || !ensureWorkbook())
         return nullptr;
-    }
-    if (!ensureWorkbook())
-        return nullptr;
-    std::wstring valid = ValidSheetName(name);
-    for (int n = 2; std::any_of(sheets_.begin(), sheets_.end(),
-                                [&](const auto& s) { return detail::sameSheetName(s->name(), valid); });
-         ++n) {
-        valid = ValidSheetName(name, L"~" + std::to_wstring(n));
-    }
+    const std::wstring valid = uniqueSheetName(name);
     const std::string utf8 = toUtf8(valid);
     lxw_worksheet* ws = workbook_add_worksheet(wb_, utf8.c_str());
     if (!ws) {
@@ -825,10 +776,8 @@ bool verifyWrittenZip(const std::filesystem::path& path, std::string* error)
 
 bool XlsxBook::save(const std::filesystem::path& path)
 {
-    if (loaded_) {
-        error_ = "the book was loaded from a file and is read-only";
+    if (!writable())
         return false;
-    }
     if (finished_) {
         error_ = "the book was already saved";
         return false;
@@ -882,9 +831,7 @@ bool XlsxBook::save(const std::filesystem::path& path)
 
 void XlsxBook::release()
 {
-    sheets_.clear();
-    formats_.clear();
-    fonts_.clear();
+    releaseShared();
     if (wb_) {
         lxw_workbook_free(wb_);
         wb_ = nullptr;
@@ -900,9 +847,7 @@ void XlsxBook::release()
     }
     zipOwner_ = nullptr;
     sst_.clear();
-    loaded_ = false;
     finished_ = false;
-    date1904_ = false;
 }
 
 bool XlsxBook::readWholeEntry(const std::string& entry, std::string* out)
