@@ -2,6 +2,7 @@
 #include "dtl_fixture.h"
 #include "dtl_to_sheet.h"
 #include "engine_texts.h"
+#include "limited_book.h"
 #include "python_books.h"
 #include "XLSSheetGenerator.h"
 #include "scripted_ui.h"
@@ -13,56 +14,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 
 using namespace tabulon;
 using namespace dtlfixture;
 using platform::BookPtr;
 using platform::CreateBookForFile;
-using tabulon::test::RunPython;
+using tabulon::test::DumpBook;
+using tabulon::test::LimitedBook;
+using tabulon::test::SheetShapes;
 
 namespace {
-
-QJsonObject dumpBook(const std::filesystem::path& file, int maxRows)
-{
-    std::ifstream in(TESSALY_SOURCE_DIR "/tests/converter/platform/dump_book.py");
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto r = RunPython(script.c_str(), {QString::fromStdString(file.string()), QString::number(maxRows)});
-    EXPECT_TRUE(r.ok) << r.err.toStdString();
-    return QJsonDocument::fromJson(r.out.toUtf8()).object();
-}
-
-// Sheet names and row counts as the independent reader sees them (fast modes).
-std::vector<std::pair<QString, int>> sheetShapes(const std::filesystem::path& file)
-{
-    static const char* script = R"(
-import sys, warnings
-warnings.simplefilter("error")
-p = sys.argv[1]
-if p.endswith(".xlsx"):
-    import openpyxl
-    wb = openpyxl.load_workbook(p, read_only=True)
-    for ws in wb.worksheets:
-        print(ws.title + "\t" + str(ws.max_row) + "\t" + str(ws.max_column))
-else:
-    import io, xlrd
-    log = io.StringIO()
-    b = xlrd.open_workbook(p, logfile=log, on_demand=True)
-    for i in range(b.nsheets):
-        s = b.sheet_by_index(i)
-        print(s.name + "\t" + str(s.nrows) + "\t" + str(s.ncols))
-    assert log.getvalue() == "", log.getvalue()
-)";
-    const auto r = RunPython(script, {QString::fromStdString(file.string())});
-    EXPECT_TRUE(r.ok) << r.err.toStdString();
-    std::vector<std::pair<QString, int>> out;
-    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split('\t');
-        out.emplace_back(f[0], f[1].toInt());
-    }
-    return out;
-}
 
 // A log of `records` records of `channels` UINT16 channels, one a second from
 // 2024-03-05 08:00:00.
@@ -125,7 +87,7 @@ TEST_P(DtlSheetKinds, HeaderDatesTimesAndValues)
     QTemporaryDir dir;
     const Converted c = convert(dir, QString("log.") + GetParam(), log, "log", settings);
     ASSERT_TRUE(c.ok);
-    const QJsonObject dump = dumpBook(c.file, 10);
+    const QJsonObject dump = DumpBook(c.file, 10);
     EXPECT_EQ(dump["log"].toString(), "");
     const QJsonArray sheets = dump["sheets"].toArray();
     ASSERT_EQ(sheets.size(), 1);
@@ -194,7 +156,7 @@ TEST(DtlToSheet, SheetLimits)
         SCOPED_TRACE(c.file);
         const Converted out = convert(dir, c.file, uint16Log(c.records, c.channels), "log", {}, 0);
         ASSERT_TRUE(out.ok);
-        EXPECT_EQ(sheetShapes(out.file), c.sheets);
+        EXPECT_EQ(SheetShapes(out.file), c.sheets);
         std::filesystem::remove(out.file);
     }
 }
@@ -206,7 +168,7 @@ TEST(DtlToSheet, SheetTitles)
     const QString longTitle = QString(40, 'x');
     Converted c = convert(dir, "unnamed.xlsx", log, "");
     ASSERT_TRUE(c.ok);
-    EXPECT_EQ(sheetShapes(c.file), (std::vector<std::pair<QString, int>>{{"unnamed", 60001}, {"unnamed-01", 1}}));
+    EXPECT_EQ(SheetShapes(c.file), (std::vector<std::pair<QString, int>>{{"unnamed", 60001}, {"unnamed-01", 1}}));
     {
         // The continuation sheet repeats the header row.
         BookPtr back = CreateBookForFile(c.file);
@@ -220,7 +182,7 @@ TEST(DtlToSheet, SheetTitles)
     // replaced, the continuation keeps its suffix.
     c = convert(dir, "long.xls", log, longTitle.left(36) + "[a]:b");
     ASSERT_TRUE(c.ok);
-    EXPECT_EQ(sheetShapes(c.file), (std::vector<std::pair<QString, int>>{
+    EXPECT_EQ(SheetShapes(c.file), (std::vector<std::pair<QString, int>>{
                                        {QString(31, 'x'), 60001}, {QString(28, 'x') + "-01", 1}}));
 }
 
@@ -243,7 +205,7 @@ TEST(DtlToSheet, MergedFilesShareTheAllSheet)
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(converter.SharedSheet, book->getSheet(2));
     ASSERT_TRUE(book->save(file));
-    EXPECT_EQ(sheetShapes(file),
+    EXPECT_EQ(SheetShapes(file),
               (std::vector<std::pair<QString, int>>{{"All", 60001}, {"All_01", 60001}, {"All_02", 1}}));
 }
 
@@ -270,40 +232,6 @@ TEST(DtlToSheet, RefusedInputs)
     EXPECT_FALSE(DtlToSheet(converter, log.data(), log.size(), nullptr, rows, "x", {}, all, 1, kModeCommandLine));
     EXPECT_TRUE(ui.boxIds.empty());
 }
-
-namespace {
-
-// A book that makes only so many sheets, over a real one.
-class LimitedBook : public platform::Book {
-public:
-    LimitedBook(int sheets) : m_left(sheets) {}
-    bool load(const std::filesystem::path& p) override { return m_book->load(p); }
-    bool save(const std::filesystem::path& p) override { return m_book->save(p); }
-    platform::Sheet* addSheet(std::wstring_view name) override
-    {
-        return m_left-- > 0 ? m_book->addSheet(name) : nullptr;
-    }
-    platform::Sheet* getSheet(int i) override { return m_book->getSheet(i); }
-    int sheetCount() override { return m_book->sheetCount(); }
-    platform::Format* addFormat() override { return m_book->addFormat(); }
-    platform::Font* addFont() override { return m_book->addFont(); }
-    double datePack(int y, int mo, int d, int h, int mi, int s, int ms) override
-    {
-        return m_book->datePack(y, mo, d, h, mi, s, ms);
-    }
-    bool dateUnpack(double v, int* y, int* mo, int* d, int* h, int* mi, int* s, int* ms) override
-    {
-        return m_book->dateUnpack(v, y, mo, d, h, mi, s, ms);
-    }
-    std::string errorMessage() override { return m_book->errorMessage(); }
-    void release() override { m_book->release(); }
-
-private:
-    BookPtr m_book = platform::createXlsxBook();
-    int m_left;
-};
-
-} // namespace
 
 // A sheet that cannot be made: 61215 (console in mode 7, else a message box); no
 // first sheet is a failure, a missing continuation sheet ends the writing only.

@@ -1,6 +1,7 @@
 // Event logs written into workbook sheets, read back by openpyxl and xlrd.
 #include "evt_fixture.h"
 #include "evt_to_sheet.h"
+#include "limited_book.h"
 #include "python_books.h"
 #include "scripted_ui.h"
 
@@ -10,44 +11,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 using namespace tabulon;
 using namespace evtfixture;
 using platform::BookPtr;
 using platform::CreateBookForFile;
-using tabulon::test::RunPython;
+using tabulon::test::DumpBook;
+using tabulon::test::LimitedBook;
+using tabulon::test::SheetShapes;
 
 namespace {
-
-QJsonObject dumpBook(const std::filesystem::path& file, int maxRows)
-{
-    std::ifstream in(TESSALY_SOURCE_DIR "/tests/converter/platform/dump_book.py");
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto r = RunPython(script.c_str(), {QString::fromStdString(file.string()), QString::number(maxRows)});
-    EXPECT_TRUE(r.ok) << r.err.toStdString();
-    return QJsonDocument::fromJson(r.out.toUtf8()).object();
-}
-
-// Sheet names and row counts as the independent reader sees them.
-std::vector<std::pair<QString, int>> sheetShapes(const std::filesystem::path& file)
-{
-    static const char* script = R"(
-import sys
-import openpyxl
-wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
-for ws in wb.worksheets:
-    print(ws.title + "\t" + str(ws.max_row))
-)";
-    const auto r = RunPython(script, {QString::fromStdString(file.string())});
-    EXPECT_TRUE(r.ok) << r.err.toStdString();
-    std::vector<std::pair<QString, int>> out;
-    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split('\t');
-        out.emplace_back(f[0], f[1].toInt());
-    }
-    return out;
-}
 
 struct Converted {
     bool ok = false;
@@ -78,33 +51,6 @@ QString cellText(const QJsonArray& rows, int r, int c)
     return rows[r].toArray()[c].toArray()[1].toString();
 }
 
-// A book that makes only so many sheets, over a real one.
-class LimitedBook : public platform::Book {
-public:
-    explicit LimitedBook(int sheets) : m_left(sheets) {}
-    bool load(const std::filesystem::path& p) override { return m_book->load(p); }
-    bool save(const std::filesystem::path& p) override { return m_book->save(p); }
-    platform::Sheet* addSheet(std::wstring_view name) override { return m_left-- > 0 ? m_book->addSheet(name) : nullptr; }
-    platform::Sheet* getSheet(int i) override { return m_book->getSheet(i); }
-    int sheetCount() override { return m_book->sheetCount(); }
-    platform::Format* addFormat() override { return m_book->addFormat(); }
-    platform::Font* addFont() override { return m_book->addFont(); }
-    double datePack(int y, int mo, int d, int h, int mi, int s, int ms) override
-    {
-        return m_book->datePack(y, mo, d, h, mi, s, ms);
-    }
-    bool dateUnpack(double v, int* y, int* mo, int* d, int* h, int* mi, int* s, int* ms) override
-    {
-        return m_book->dateUnpack(v, y, mo, d, h, mi, s, ms);
-    }
-    std::string errorMessage() override { return m_book->errorMessage(); }
-    void release() override { m_book->release(); }
-
-private:
-    BookPtr m_book = platform::createXlsxBook();
-    int m_left;
-};
-
 } // namespace
 
 class EvtSheetKinds : public ::testing::TestWithParam<const char*> {};
@@ -125,7 +71,7 @@ TEST_P(EvtSheetKinds, TitlesDatesTimesAndValues)
     QTemporaryDir dir;
     const Converted c = convert(dir, QString("log.") + GetParam(), b.bytes(), "log");
     ASSERT_TRUE(c.ok);
-    const QJsonObject dump = dumpBook(c.file, 10);
+    const QJsonObject dump = DumpBook(c.file, 10);
     EXPECT_EQ(dump["log"].toString(), "");
     const QJsonArray sheets = dump["sheets"].toArray();
     ASSERT_EQ(sheets.size(), 1);
@@ -178,7 +124,7 @@ TEST(EvtToSheet, ColumnsAndExportTime)
     some.eventNo = some.time = false;
     Converted c = convert(dir, "a.xlsx", sampleLog(kLayoutA, 2).bytes(), "a", some, "2026/12/14 09:30:00");
     ASSERT_TRUE(c.ok);
-    QJsonArray rows = dumpBook(c.file, 10)["sheets"].toArray().at(0)["rows"].toArray();
+    QJsonArray rows = DumpBook(c.file, 10)["sheets"].toArray().at(0)["rows"].toArray();
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(cellText(rows, 0, 0), "2026/12/14 09:30:00");
     EXPECT_FALSE(rows[0].toArray()[0].toArray()[3].toBool());
@@ -194,7 +140,7 @@ TEST(EvtToSheet, ColumnsAndExportTime)
     off.eventNo = off.category = off.date = off.time = off.occurrence = off.elapsed = false;
     c = convert(dir, "b.xls", sampleLog(kLayoutB, 1).bytes(), "b", off);
     ASSERT_TRUE(c.ok);
-    rows = dumpBook(c.file, 10)["sheets"].toArray().at(0)["rows"].toArray();
+    rows = DumpBook(c.file, 10)["sheets"].toArray().at(0)["rows"].toArray();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].toArray().size(), 1);
     EXPECT_EQ(cellText(rows, 0, 0), "Message");
@@ -218,7 +164,7 @@ TEST(EvtToSheet, SheetLimits)
         SCOPED_TRACE(c.file);
         const Converted out = convert(dir, c.file, c.log, "Pump", {}, c.exportTime);
         ASSERT_TRUE(out.ok);
-        EXPECT_EQ(sheetShapes(out.file), c.sheets);
+        EXPECT_EQ(SheetShapes(out.file), c.sheets);
         std::filesystem::remove(out.file);
     }
 }
@@ -245,8 +191,8 @@ TEST(EvtToSheet, MergedFilesShareTheAllSheet)
     EXPECT_EQ(converter.SharedSheet, book->getSheet(1));
     EXPECT_EQ(row, 1 + (70000 - (60001 - 7)));
     ASSERT_TRUE(book->save(file));
-    EXPECT_EQ(sheetShapes(file), (std::vector<std::pair<QString, int>>{{"All", 60001}, {"All_01", row}}));
-    const QJsonArray rows = dumpBook(file, 8)["sheets"].toArray().at(0)["rows"].toArray();
+    EXPECT_EQ(SheetShapes(file), (std::vector<std::pair<QString, int>>{{"All", 60001}, {"All_01", row}}));
+    const QJsonArray rows = DumpBook(file, 8)["sheets"].toArray().at(0)["rows"].toArray();
     EXPECT_EQ(cellText(rows, 0, 0), "Event");
     EXPECT_EQ(cellText(rows, 4, 4), "Pump stopped");  // the second file's first record, no title row
     EXPECT_EQ(cellText(rows, 7, 4), "Pump stopped");  // the third file's first record

@@ -1,10 +1,21 @@
 #pragma once
 // Runs Debian's Python with openpyxl, xlrd and xlwt: the independent readers and
 // makers of the workbooks the tests check.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tabulon::test {
 
@@ -25,6 +36,60 @@ inline PythonResult RunPython(const char* script, const QStringList& args, int t
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// The book as dump_book.py sees it: sheets, and per cell its kind, value, number
+// format and font (openpyxl for .xlsx, xlrd for .xls), up to maxRows rows a sheet.
+inline QJsonObject DumpBook(const std::filesystem::path& file, int maxRows = 1000000)
+{
+    std::ifstream in(TESSALY_SOURCE_DIR "/tests/converter/platform/dump_book.py");
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto r = RunPython(script.c_str(), {QString::fromStdString(file.string()), QString::number(maxRows)});
+    EXPECT_TRUE(r.ok) << r.err.toStdString();
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+// Sheet names and row counts as the independent reader sees them (fast modes); any
+// warning of the reader fails the check.
+inline std::vector<std::pair<QString, int>> SheetShapes(const std::filesystem::path& file)
+{
+    static const char* script = R"(
+import sys, warnings
+warnings.simplefilter("error")
+p = sys.argv[1]
+if p.endswith(".xlsx"):
+    import openpyxl
+    wb = openpyxl.load_workbook(p, read_only=True)
+    for ws in wb.worksheets:
+        print(ws.title + "\t" + str(ws.max_row) + "\t" + str(ws.max_column))
+else:
+    import io, xlrd
+    log = io.StringIO()
+    b = xlrd.open_workbook(p, logfile=log, on_demand=True)
+    for i in range(b.nsheets):
+        s = b.sheet_by_index(i)
+        print(s.name + "\t" + str(s.nrows) + "\t" + str(s.ncols))
+    assert log.getvalue() == "", log.getvalue()
+)";
+    const auto r = RunPython(script, {QString::fromStdString(file.string())});
+    EXPECT_TRUE(r.ok) << r.err.toStdString();
+    std::vector<std::pair<QString, int>> out;
+    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('\t');
+        out.emplace_back(f[0], f[1].toInt());
+    }
+    return out;
+}
+
+// Makes the books xlsx (openpyxl, the script's `wb`) and xls (xlwt, `b`): the script
+// fills both; sys, datetime, openpyxl and xlwt are imported. Ok when both are saved.
+inline PythonResult MakeBooks(const char* fill, const QString& xlsx, const QString& xls)
+{
+    const std::string script = std::string("import sys, datetime, openpyxl, xlwt\n"
+                                           "wb = openpyxl.Workbook()\n"
+                                           "b = xlwt.Workbook()\n")
+        + fill + "\nwb.save(sys.argv[1])\nb.save(sys.argv[2])\n";
+    return RunPython(script.c_str(), {xlsx, xls});
 }
 
 } // namespace tabulon::test
