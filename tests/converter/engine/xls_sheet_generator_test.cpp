@@ -23,24 +23,19 @@ TEST(XLSSheetGenerator, ReadSheetFromOtherPrograms)
     QTemporaryDir dir;
     const QString xlsx = dir.filePath("in.xlsx");
     const QString xls = dir.filePath("in.xls");
-    static const char* script = R"(
-import sys, openpyxl, xlwt
-wb = openpyxl.Workbook()
+    static const char* fill = R"(
 ws = wb.active
 ws["A1"] = "Date"; ws["B1"] = "Time"; ws["D1"] = "CH 1"
 ws["A2"] = 0.1; ws["D2"] = 100; ws["C3"] = True
 f = wb.create_sheet("formula")
 f["A1"] = 1; f["C3"] = "=A1*2"
-wb.save(sys.argv[1])
-b = xlwt.Workbook()
 s = b.add_sheet("values")
 s.write(0, 0, "Date"); s.write(0, 1, "Time"); s.write(0, 3, "CH 1")
 s.write(1, 0, 0.1); s.write(1, 3, 100); s.write(2, 2, True)
 g = b.add_sheet("formula")
 g.write(0, 0, 1); g.write(2, 2, xlwt.Formula("A1*2"))
-b.save(sys.argv[2])
 )";
-    const auto r = tabulon::test::RunPython(script, {xlsx, xls});
+    const auto r = tabulon::test::MakeBooks(fill, xlsx, xls);
     ASSERT_TRUE(r.ok) << r.err.toStdString();
 
     const TextTable expected{

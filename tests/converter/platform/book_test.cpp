@@ -16,20 +16,10 @@
 #include <sys/resource.h>
 
 using namespace tabulon::platform;
+using tabulon::test::DumpBook;
 using tabulon::test::RunPython;
 
 namespace {
-
-const QString kDumpScript = QStringLiteral(TESSALY_SOURCE_DIR "/tests/converter/platform/dump_book.py");
-
-QJsonObject dumpBook(const std::filesystem::path& file, int maxRows = 1000000)
-{
-    std::ifstream in(kDumpScript.toStdString());
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto r = RunPython(script.c_str(), {QString::fromStdString(file.string()), QString::number(maxRows)});
-    EXPECT_TRUE(r.ok) << r.err.toStdString();
-    return QJsonDocument::fromJson(r.out.toUtf8()).object();
-}
 
 QJsonArray cellOf(const QJsonObject& dump, int sheet, int row, int col)
 {
@@ -158,7 +148,7 @@ TEST_P(WrittenBook, ReadBackByTheIndependentReader)
     ASSERT_TRUE(book->save(file)) << book->errorMessage();
     book->release();
 
-    const QJsonObject dump = dumpBook(file);
+    const QJsonObject dump = DumpBook(file);
     EXPECT_EQ(dump["log"].toString(), "");
     const QJsonArray sheets = dump["sheets"].toArray();
     ASSERT_EQ(sheets.size(), 3);
@@ -223,7 +213,7 @@ TEST_P(WrittenBook, ManyTextsReadBackByBothReaders)
             ASSERT_TRUE(sheet->writeStr(i, 0, text(i)));
         ASSERT_TRUE(book->save(file)) << book->errorMessage();
     }
-    const QJsonObject dump = dumpBook(file);
+    const QJsonObject dump = DumpBook(file);
     EXPECT_EQ(dump["log"].toString(), "");
     BookPtr back = CreateBookForFile(file);
     ASSERT_TRUE(back->load(file)) << back->errorMessage();
@@ -280,9 +270,7 @@ TEST(LoadedBook, ReadsWhatOtherProgramsWrite)
     QTemporaryDir dir;
     const QString xlsx = dir.filePath("in.xlsx");
     const QString xls = dir.filePath("in.xls");
-    static const char* script = R"(
-import sys, datetime, openpyxl, xlwt
-wb = openpyxl.Workbook()
+    static const char* fill = R"(
 ws = wb.active
 ws.title = "values"
 ws["B2"] = "Date"; ws["C2"] = 0.1; ws["D2"] = 100
@@ -293,17 +281,14 @@ f["A1"] = 1; f["B1"] = "=A1+1"
 from openpyxl.chart import BarChart, Reference
 chart = BarChart(); chart.add_data(Reference(f, min_col=1, min_row=1, max_row=1))
 wb.create_chartsheet("chart").add_chart(chart)
-wb.save(sys.argv[1])
-b = xlwt.Workbook()
 s = b.add_sheet("values")
 s.write(1, 1, "Date"); s.write(1, 2, 0.1); s.write(1, 3, 100)
 s.write(2, 1, datetime.datetime(2024, 3, 5, 13, 45, 30), xlwt.easyxf(num_format_str="YYYY-MM-DD hh:mm:ss"))
 s.write(2, 3, "x"); s.write(3, 2, True)
 g = b.add_sheet("formulas")
 g.write(0, 0, 1); g.write(0, 1, xlwt.Formula("A1+1"))
-b.save(sys.argv[2])
 )";
-    const auto r = RunPython(script, {xlsx, xls});
+    const auto r = tabulon::test::MakeBooks(fill, xlsx, xls);
     ASSERT_TRUE(r.ok) << r.err.toStdString();
 
     for (const QString& path : {xlsx, xls}) {
