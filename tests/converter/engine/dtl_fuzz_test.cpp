@@ -1,9 +1,9 @@
 // Randomized run of the ".dtl" fuzzing entry, so that CI checks the reader under
 // AddressSanitizer on damaged and hostile logs of every version.
 #include "dtl_fixture.h"
+#include "random_damage.h"
 
 #include <gtest/gtest.h>
-#include <random>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -30,40 +30,19 @@ void PutU32(fx::Bytes& b, std::size_t at, std::uint32_t v)
 
 TEST(DtlFuzz, EveryTruncationOfEverySeed)
 {
-    for (const fx::Bytes& seed : Seeds())
-        for (std::size_t n = 0; n <= seed.size(); ++n)
-            LLVMFuzzerTestOneInput(seed.data(), n);
+    tabulon::test::RunEveryTruncation(Seeds(), LLVMFuzzerTestOneInput);
 }
 
 TEST(DtlFuzz, RandomDamage)
 {
-    std::mt19937 rng(20261214);
-    const std::vector<fx::Bytes> seeds = Seeds();
     const std::uint32_t interesting[] = {0, 1, 2, 7, 8, 9, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0x10000, 0x12000, 0x6d616e};
-    for (int i = 0; i < 20000; ++i) {
-        fx::Bytes b = seeds[rng() % seeds.size()];
-        const int edits = 1 + static_cast<int>(rng() % 4);
-        for (int e = 0; e < edits && !b.empty(); ++e) {
-            switch (rng() % 5) {
-            case 0:  // a random byte
-                b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
-                break;
-            case 1:  // a header field: version, count, words or a channel entry
-                PutU32(b, 4 + 4 * (rng() % 12), interesting[rng() % std::size(interesting)]);
-                break;
-            case 2:  // a name length
-                if (b.size() > 42)
-                    b[40 + rng() % 40 % (b.size() - 40)] = static_cast<std::uint8_t>(rng());
-                break;
-            case 3:  // cut
-                b.resize(rng() % (b.size() + 1));
-                break;
-            default:  // random tail
-                for (int k = 0; k < 16; ++k)
-                    b.push_back(static_cast<std::uint8_t>(rng()));
-                break;
-            }
-        }
-        LLVMFuzzerTestOneInput(b.data(), b.size());
-    }
+    const auto headerField = [&](fx::Bytes& b, std::mt19937& rng) {
+        // version, count, words or a channel entry
+        PutU32(b, 4 + 4 * (rng() % 12), interesting[rng() % std::size(interesting)]);
+    };
+    const auto nameLength = [](fx::Bytes& b, std::mt19937& rng) {
+        if (b.size() > 42)
+            b[40 + rng() % 40 % (b.size() - 40)] = static_cast<std::uint8_t>(rng());
+    };
+    tabulon::test::RunRandomDamage(Seeds(), 16, headerField, nameLength, LLVMFuzzerTestOneInput);
 }

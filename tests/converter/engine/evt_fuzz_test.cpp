@@ -1,9 +1,9 @@
 // Randomized run of the ".evt" fuzzing entry, so that CI checks the reader under
 // AddressSanitizer on damaged and hostile event logs of both layouts.
 #include "evt_fixture.h"
+#include "random_damage.h"
 
 #include <gtest/gtest.h>
-#include <random>
 
 extern "C" int EvtFuzzOne(const std::uint8_t* data, std::size_t size);
 
@@ -23,39 +23,18 @@ std::vector<fx::Bytes> Seeds()
 
 TEST(EvtFuzz, EveryTruncationOfEverySeed)
 {
-    for (const fx::Bytes& seed : Seeds())
-        for (std::size_t n = 0; n <= seed.size(); ++n)
-            EvtFuzzOne(seed.data(), n);
+    tabulon::test::RunEveryTruncation(Seeds(), EvtFuzzOne);
 }
 
 TEST(EvtFuzz, RandomDamage)
 {
-    std::mt19937 rng(20261214);
-    const std::vector<fx::Bytes> seeds = Seeds();
-    for (int i = 0; i < 20000; ++i) {
-        fx::Bytes b = seeds[rng() % seeds.size()];
-        const int edits = 1 + static_cast<int>(rng() % 4);
-        for (int e = 0; e < edits && !b.empty(); ++e) {
-            switch (rng() % 5) {
-            case 0:  // a random byte
-                b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
-                break;
-            case 1:  // a length byte or any byte made large
-                b[rng() % b.size()] = static_cast<std::uint8_t>(0xF0 | rng());
-                break;
-            case 2:  // the version: the other layout
-                if (b.size() > 4)
-                    b[4] = b[4] == 0x20 ? 0x30 : 0x20;
-                break;
-            case 3:  // cut
-                b.resize(rng() % (b.size() + 1));
-                break;
-            default:  // random tail
-                for (int k = 0; k < 24; ++k)
-                    b.push_back(static_cast<std::uint8_t>(rng()));
-                break;
-            }
-        }
-        EvtFuzzOne(b.data(), b.size());
-    }
+    const auto largeByte = [](fx::Bytes& b, std::mt19937& rng) {
+        // a length byte or any byte made large
+        b[rng() % b.size()] = static_cast<std::uint8_t>(0xF0 | rng());
+    };
+    const auto otherLayout = [](fx::Bytes& b, std::mt19937&) {
+        if (b.size() > 4)
+            b[4] = b[4] == 0x20 ? 0x30 : 0x20;
+    };
+    tabulon::test::RunRandomDamage(Seeds(), 24, largeByte, otherLayout, EvtFuzzOne);
 }
