@@ -1,17 +1,12 @@
 #include "dtl_fixture.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace dtlfixture {
 
-namespace {
+using logfixture::put32;
 
-void put32(Bytes& b, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+namespace {
 
 Bytes padded(Bytes b, int words)
 {
@@ -88,10 +83,7 @@ Bytes DtlBuilder::bytes() const
 
 bool DtlBuilder::write(const std::string& path) const
 {
-    const Bytes b = bytes();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    return static_cast<bool>(out);
+    return logfixture::writeFile(path, bytes());
 }
 
 Bytes u16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
@@ -150,18 +142,6 @@ Bytes cat(std::initializer_list<Bytes> parts)
     for (const Bytes& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
-}
-
-std::uint32_t storedTime(int year, int month, int day, int hour, int minute, int second)
-{
-    // Days from 1970-01-01 (proleptic Gregorian).
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = y / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
-    return static_cast<std::uint32_t>(days * 86400 + hour * 3600 + minute * 60 + second);
 }
 
 DtlBuilder everyTypeLog(std::uint32_t version, bool names, int records)

@@ -1,6 +1,8 @@
 #pragma once
 // Writes ".dtl" data logs byte by byte from the layout of the format, for tests:
 // every version, with or without the name block, every channel type.
+#include "log_fixture.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +10,7 @@
 
 namespace dtlfixture {
 
-using Bytes = std::vector<std::uint8_t>;
+using logfixture::Bytes;
 
 // Channel type codes as the format stores them.
 enum Type : std::int32_t {
@@ -70,8 +72,7 @@ Bytes utf16Text(const std::u16string& s, int words);   // UTF-16LE, zero-padded
 Bytes reversedText(const std::string& s, int words);   // bytes swapped in pairs
 Bytes cat(std::initializer_list<Bytes> parts);
 
-// Stored time of a wall-clock date (as the panel writes it: fields as if UTC).
-std::uint32_t storedTime(int year, int month, int day, int hour, int minute, int second);
+using logfixture::storedTime;
 
 // A log with one channel of every type code 0 to 16 (numbers in their own size,
 // text channels of 4 words) and `records` records with varied values.

@@ -7,19 +7,16 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
-    int failures = 0;
-    for (std::uint32_t v : {0x10000u, 0x11000u, 0x11100u, 0x12000u}) {
-        for (bool names : {false, true}) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/v%05x_%s.dtl", v, names ? "names" : "nonames");
-            if (!dtlfixture::everyTypeLog(v, names, 5).write(folder + name))
-                ++failures;
+    return logfixture::folderWriterMain(argc, argv, [](const std::string& folder) {
+        int failures = 0;
+        for (std::uint32_t v : {0x10000u, 0x11000u, 0x11100u, 0x12000u}) {
+            for (bool names : {false, true}) {
+                char name[64];
+                std::snprintf(name, sizeof name, "/v%05x_%s.dtl", v, names ? "names" : "nonames");
+                if (!dtlfixture::everyTypeLog(v, names, 5).write(folder + name))
+                    ++failures;
+            }
         }
-    }
-    return failures == 0 ? 0 : 1;
+        return failures;
+    });
 }

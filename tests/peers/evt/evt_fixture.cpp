@@ -1,19 +1,10 @@
 #include "evt_fixture.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace evtfixture {
 
-namespace {
-
-void put32(Bytes& b, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-} // namespace
+using logfixture::put32;
 
 EvtBuilder& EvtBuilder::freeHeaderBytes(const Bytes& eight)
 {
@@ -59,21 +50,7 @@ Bytes EvtBuilder::bytes() const
 
 bool EvtBuilder::write(const std::string& path) const
 {
-    const Bytes b = bytes();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    return static_cast<bool>(out);
-}
-
-std::uint32_t storedTime(int year, int month, int day, int hour, int minute, int second)
-{
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = y / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
-    return static_cast<std::uint32_t>(days * 86400 + hour * 3600 + minute * 60 + second);
+    return logfixture::writeFile(path, bytes());
 }
 
 EvtBuilder sampleLog(std::uint32_t version, int events)

@@ -4,13 +4,15 @@
 //   0x10020: uint32 time, uint8 event, uint8 category, uint8 n, n bytes of message;
 //   0x10030: uint32 time, uint8 event, 2 free bytes, uint8 category, uint32 occurrence
 //            count, uint32 elapsed time, uint8 n, n bytes of message.
+#include "log_fixture.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace evtfixture {
 
-using Bytes = std::vector<std::uint8_t>;
+using logfixture::Bytes;
 
 inline constexpr std::uint32_t kLayoutA = 0x10020;
 inline constexpr std::uint32_t kLayoutB = 0x10030;
@@ -47,8 +49,7 @@ private:
     Bytes m_trailer;
 };
 
-// Stored time of a wall-clock date (as the panel writes it: fields as if UTC).
-std::uint32_t storedTime(int year, int month, int day, int hour, int minute, int second);
+using logfixture::storedTime;
 
 // A log of `events` events, one a minute from 2024-03-09 13:05:00, with varied
 // numbers, categories, counts and messages (ASCII, accented, quotes and commas).

@@ -7,23 +7,20 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
-    int failures = 0;
-    for (std::uint32_t v : {evtfixture::kLayoutA, evtfixture::kLayoutB}) {
-        const char* layout = v == evtfixture::kLayoutA ? "a" : "b";
-        for (int events : {1, 20}) {
-            const std::string name = folder + "/layout_" + layout + "_" + std::to_string(events) + ".evt";
-            if (!evtfixture::sampleLog(v, events).write(name))
+    return logfixture::folderWriterMain(argc, argv, [](const std::string& folder) {
+        int failures = 0;
+        for (std::uint32_t v : {evtfixture::kLayoutA, evtfixture::kLayoutB}) {
+            const char* layout = v == evtfixture::kLayoutA ? "a" : "b";
+            for (int events : {1, 20}) {
+                const std::string name = folder + "/layout_" + layout + "_" + std::to_string(events) + ".evt";
+                if (!evtfixture::sampleLog(v, events).write(name))
+                    ++failures;
+            }
+            evtfixture::EvtBuilder cut = evtfixture::sampleLog(v, 5);
+            cut.trailer({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09});
+            if (!cut.write(folder + "/layout_" + layout + "_cut.evt"))
                 ++failures;
         }
-        evtfixture::EvtBuilder cut = evtfixture::sampleLog(v, 5);
-        cut.trailer({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09});
-        if (!cut.write(folder + "/layout_" + layout + "_cut.evt"))
-            ++failures;
-    }
-    return failures == 0 ? 0 : 1;
+        return failures;
+    });
 }
