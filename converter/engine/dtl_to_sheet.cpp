@@ -93,22 +93,11 @@ bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t 
         ++row;
         if (static_cast<long>(row) * columns > kSheetMaxCells || row > kSheetMaxDataRows) {
             // A continuation sheet begins, even when no record is left for it.
-            std::wstring name;
-            if (converter.SharedSheet) {
-                ++allCounter;
-                name = SheetSuffix("All_%02d", allCounter);
-            } else {
-                ++sheetCounter;
-                name = platform::ValidSheetName(sheetTitle, SheetSuffix("-%02d", sheetCounter));
-            }
-            Sheet* next = book->addSheet(name);
-            if (!next) {
-                ShowMessage(text::kFailedNewWorksheet, mode);
+            Sheet* next =
+                AddContinuationSheet(*book, converter.SharedSheet, allCounter, sheetCounter, sheetTitle, mode);
+            if (!next)
                 break;
-            }
             sheet = next;
-            if (converter.SharedSheet)
-                converter.SharedSheet = next;
             writeHeader(sheet);
             row = 1;
         }

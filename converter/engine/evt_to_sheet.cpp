@@ -79,24 +79,13 @@ bool EvtToSheet(EvtConverter& converter, const std::uint8_t* bytes, std::size_t 
         if (row > kEvtSheetLastRow) {
             // The next sheet begins right after the row that passed the limit, even
             // when no record is left for it.
-            std::wstring next;
-            if (converter.SharedSheet) {
-                ++sheetCounter;
-                next = SheetSuffix("All_%02d", sheetCounter);
-            } else {
-                ++ownCounter;
-                next = platform::ValidSheetName(name, SheetSuffix("-%02d", ownCounter));
-            }
-            Sheet* made = book->addSheet(next);
+            Sheet* made = AddContinuationSheet(*book, converter.SharedSheet, sheetCounter, ownCounter, name, mode);
             if (!made) {
-                ShowMessage(text::kFailedNewWorksheet, mode);
                 // Later files of a merged conversion start sheets of their own.
                 converter.SharedSheet = nullptr;
                 break;
             }
             sheet = made;
-            if (converter.SharedSheet)
-                converter.SharedSheet = made;
             row = 0;
             writeHeader(sheet);
         }

@@ -1,8 +1,23 @@
 #include "sheet_formats.h"
 
+#include "conversion_ui.h"
+#include "engine_texts.h"
+
 #include <cstdio>
 
 namespace tabulon {
+
+namespace {
+
+// The counter formatted with a printf format holding one "%02d".
+std::wstring SheetSuffix(const char* format, int counter)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, counter);
+    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
+}
+
+} // namespace
 
 SheetFormats MakeSheetFormats(platform::Book& book)
 {
@@ -26,11 +41,19 @@ SheetFormats MakeSheetFormats(platform::Book& book)
     return f;
 }
 
-std::wstring SheetSuffix(const char* format, int counter)
+platform::Sheet* AddContinuationSheet(platform::Book& book, platform::Sheet*& shared, std::uint16_t& allCounter,
+                                      int& ownCounter, const std::wstring& title, ConvertMode mode)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, counter);
-    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
+    const std::wstring name = shared ? SheetSuffix("All_%02d", ++allCounter)
+                                     : platform::ValidSheetName(title, SheetSuffix("-%02d", ++ownCounter));
+    platform::Sheet* next = book.addSheet(name);
+    if (!next) {
+        ShowMessage(text::kFailedNewWorksheet, mode);
+        return nullptr;
+    }
+    if (shared)
+        shared = next;
+    return next;
 }
 
 } // namespace tabulon

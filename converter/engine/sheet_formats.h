@@ -1,7 +1,10 @@
 #pragma once
-// The cell formats that the log converters' sheet writers share.
+// What the log converters' sheet writers share: the cell formats and the sheets that
+// continue a full one.
+#include "convert_types.h"
 #include "platform/book.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tabulon {
@@ -15,7 +18,11 @@ struct SheetFormats {
 // Adds the font and the three formats of one conversion to the book.
 SheetFormats MakeSheetFormats(platform::Book& book);
 
-// The counter formatted with a printf format holding one "%02d" (sheet-name suffixes).
-std::wstring SheetSuffix(const char* format, int counter);
+// Adds the sheet that continues a full one. In a merged conversion (shared set) it is
+// "All_NN" of the conversion's counter and becomes the shared sheet; otherwise it is
+// the title with "-NN" of the file's own counter. Null, after message 61215, when the
+// sheet cannot be made.
+platform::Sheet* AddContinuationSheet(platform::Book& book, platform::Sheet*& shared, std::uint16_t& allCounter,
+                                      int& ownCounter, const std::wstring& title, ConvertMode mode);
 
 } // namespace tabulon
