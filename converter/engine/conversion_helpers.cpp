@@ -76,6 +76,36 @@ WallClock LogTimeFields(std::uint32_t recordTime)
     return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
+namespace {
+
+char* Put2(char* p, int v)
+{
+    *p++ = static_cast<char>('0' + (v / 10) % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
+}
+
+} // namespace
+
+char* PutCsvDate(char* p, const WallClock& t)
+{
+    p = Put2(p, t.year / 100);
+    p = Put2(p, t.year % 100);
+    *p++ = '/';
+    p = Put2(p, t.month);
+    *p++ = '/';
+    return Put2(p, t.day);
+}
+
+char* PutCsvTime(char* p, const WallClock& t)
+{
+    p = Put2(p, t.hour);
+    *p++ = ':';
+    p = Put2(p, t.minute);
+    *p++ = ':';
+    return Put2(p, t.second);
+}
+
 std::int64_t LogTimeToTimeT(std::uint32_t& recordTime)
 {
     // The stored fields are local wall-clock time: let the C library find the real

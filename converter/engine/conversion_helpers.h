@@ -33,6 +33,11 @@ struct WallClock {
 };
 WallClock LogTimeFields(std::uint32_t recordTime);
 
+// The date "YYYY/MM/DD" (10 characters) and the time "HH:MM:SS" (8 characters) of
+// the CSV rows, written at p; both return the end.
+char* PutCsvDate(char* p, const WallClock& t);
+char* PutCsvTime(char* p, const WallClock& t);
+
 // Milliseconds of the minute (second * 1000 + millisecond) of the local clock now.
 std::uint16_t MillisecondsOfMinute();
 

@@ -138,16 +138,7 @@ ChannelSettings DtlLog::Layout() const
 DtlRecordTime DtlLog::RecordTime(std::size_t record) const
 {
     const std::uint8_t* r = RecordBytes(record);
-    const WallClock w = LogTimeFields(U32(r));
-    DtlRecordTime t;
-    t.year = w.year;
-    t.month = w.month;
-    t.day = w.day;
-    t.hour = w.hour;
-    t.minute = w.minute;
-    t.second = w.second;
-    t.millisecond = HasMilliseconds() ? r[4] * 10 : 0;
-    return t;
+    return {LogTimeFields(U32(r)), HasMilliseconds() ? r[4] * 10 : 0};
 }
 
 double DtlLog::NumericValue(std::size_t record, int channel, const ChannelSetting* setting) const

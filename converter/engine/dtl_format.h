@@ -7,6 +7,7 @@
 //   other versions: 20 + 8n, then for 0x11100 and 0x12000 an optional name block:
 //   "name", then per channel uint16 length L and L bytes of UTF-8.
 //   Records: uint32 time, [uint8 hundredths, 0x12000 only], 2W bytes of values.
+#include "conversion_helpers.h"
 #include "conversion_ui.h"
 #include "convert_types.h"
 #include <QString>
@@ -32,8 +33,7 @@ bool DtlCheckHeader(const std::uint8_t* bytes, std::size_t size, std::size_t& he
                     std::size_t& recordLength, std::optional<std::size_t>& firstNamePos);
 
 // Wall-clock fields of one record.
-struct DtlRecordTime {
-    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+struct DtlRecordTime : WallClock {
     int millisecond = 0;  // hundredths byte x 10, version 0x12000 only
 };
 

@@ -30,33 +30,17 @@ void AppendNumber(QString& row, double value, int digits)
     row.append(QLatin1StringView(buf, end - buf));
 }
 
-char* Put2(char* p, int v)
-{
-    *p++ = static_cast<char>('0' + (v / 10) % 10);
-    *p++ = static_cast<char>('0' + v % 10);
-    return p;
-}
-
 // "YYYY/MM/DD","HH:MM:SS"
 void AppendDateTime(QString& row, const DtlRecordTime& t)
 {
     char buf[32];
     char* p = buf;
     *p++ = '"';
-    p = Put2(p, t.year / 100);
-    p = Put2(p, t.year % 100);
-    *p++ = '/';
-    p = Put2(p, t.month);
-    *p++ = '/';
-    p = Put2(p, t.day);
+    p = PutCsvDate(p, t);
     *p++ = '"';
     *p++ = ',';
     *p++ = '"';
-    p = Put2(p, t.hour);
-    *p++ = ':';
-    p = Put2(p, t.minute);
-    *p++ = ':';
-    p = Put2(p, t.second);
+    p = PutCsvTime(p, t);
     *p++ = '"';
     row.append(QLatin1StringView(buf, p - buf));
 }

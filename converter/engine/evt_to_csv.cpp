@@ -11,13 +11,6 @@ namespace {
 // Above this many cells (columns x rows) the view shows the first chunks only.
 constexpr std::uint64_t kViewCellLimit = 6000000;
 
-char* Put2(char* p, int v)
-{
-    *p++ = static_cast<char>('0' + (v / 10) % 10);
-    *p++ = static_cast<char>('0' + v % 10);
-    return p;
-}
-
 // Builds one row of quoted fields separated by commas.
 class Row {
 public:
@@ -33,25 +26,12 @@ public:
     void Date(const WallClock& t)
     {
         char buf[16];
-        char* p = Open(buf);
-        p = Put2(p, t.year / 100);
-        p = Put2(p, t.year % 100);
-        *p++ = '/';
-        p = Put2(p, t.month);
-        *p++ = '/';
-        p = Put2(p, t.day);
-        Close(buf, p);
+        Close(buf, PutCsvDate(Open(buf), t));
     }
     void Time(const WallClock& t)
     {
         char buf[16];
-        char* p = Open(buf);
-        p = Put2(p, t.hour);
-        *p++ = ':';
-        p = Put2(p, t.minute);
-        *p++ = ':';
-        p = Put2(p, t.second);
-        Close(buf, p);
+        Close(buf, PutCsvTime(Open(buf), t));
     }
     void Text(const QString& text)
     {
