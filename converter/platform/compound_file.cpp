@@ -1,4 +1,5 @@
 #include "platform/compound_file.h"
+#include "platform/book_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,6 +7,9 @@
 namespace tabulon::platform::cfb {
 
 namespace {
+
+using detail::get16;
+using detail::get32;
 
 constexpr uint32_t kFreeSect = 0xFFFFFFFF;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
@@ -27,17 +31,6 @@ void put32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint16_t get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
-           | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 uint32_t difatFor(uint32_t fat)

@@ -19,6 +19,8 @@ namespace tabulon::platform {
 namespace {
 
 using detail::fromUtf16;
+using detail::get16;
+using detail::get32;
 using detail::toUtf16;
 
 constexpr int kMaxRows = 65536;
@@ -94,17 +96,6 @@ void putChars(std::string& s, const std::u16string& u, size_t from, size_t count
         else
             put16(s, u[i]);
     }
-}
-
-uint16_t get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
-           | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 double getDouble(const uint8_t* p)
