@@ -15,6 +15,17 @@
 
 namespace tabulon {
 
+// Little-endian fields of the log files.
+inline std::uint16_t ReadLe16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t ReadLe32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+           | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
 // A stored log time counts local wall-clock seconds since 1970-01-01 00:00 as if it
 // were universal time. Returns the real time (seconds since the epoch) whose local
 // fields are the stored ones, and stores its low 32 bits back into the argument.

@@ -12,17 +12,6 @@ constexpr std::size_t kFixedHeaderOf10000 = 84;
 constexpr std::size_t kMaxChannelsOf10000 = 8;
 constexpr std::size_t kTableStart = 20;
 
-std::uint32_t U32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t U16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
 bool KnownVersion(std::uint32_t v)
 {
     return v == kDtlVersion10000 || v == kDtlVersion11000 || v == kDtlVersion11100 || v == kDtlVersion12000;
@@ -44,9 +33,9 @@ bool DtlCheckHeader(const std::uint8_t* bytes, std::size_t size, std::size_t& he
     firstNamePos.reset();
     if (!bytes || size < kTableStart || std::memcmp(bytes, "_dtl", 4) != 0)
         return false;
-    const std::uint32_t version = U32(bytes + 4);
-    const std::uint64_t n = U32(bytes + 12);
-    const std::uint64_t words = U32(bytes + 16);
+    const std::uint32_t version = ReadLe32(bytes + 4);
+    const std::uint64_t n = ReadLe32(bytes + 12);
+    const std::uint64_t words = ReadLe32(bytes + 16);
     if (n == 0 || words == 0 || !KnownVersion(version))
         return false;
     // The channel table must lie inside the file (and, for 0x10000, inside its fixed header).
@@ -57,7 +46,7 @@ bool DtlCheckHeader(const std::uint8_t* bytes, std::size_t size, std::size_t& he
         return false;
     std::uint64_t sum = 0;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const std::int32_t count = static_cast<std::int32_t>(U32(bytes + kTableStart + 8 * i + 4));
+        const std::int32_t count = static_cast<std::int32_t>(ReadLe32(bytes + kTableStart + 8 * i + 4));
         if (count < 1)
             return false;
         sum += static_cast<std::uint64_t>(count);
@@ -75,7 +64,7 @@ bool DtlCheckHeader(const std::uint8_t* bytes, std::size_t size, std::size_t& he
                 firstNamePos.reset();
                 return false;
             }
-            pos += 2 + static_cast<std::uint64_t>(U16(bytes + pos));
+            pos += 2 + static_cast<std::uint64_t>(ReadLe16(bytes + pos));
             if (pos > size) {
                 firstNamePos.reset();
                 return false;
@@ -98,23 +87,23 @@ std::optional<DtlLog> DtlLog::Parse(const std::uint8_t* bytes, std::size_t size)
         return std::nullopt;
     log.m_bytes = bytes;
     log.m_size = size;
-    log.m_version = U32(bytes + 4);
-    log.m_words = U32(bytes + 16);
-    const std::size_t n = U32(bytes + 12);
+    log.m_version = ReadLe32(bytes + 4);
+    log.m_words = ReadLe32(bytes + 16);
+    const std::size_t n = ReadLe32(bytes + 12);
     log.m_types.resize(n);
     log.m_wordCounts.resize(n);
     log.m_valueOffsets.resize(n);
     std::size_t offset = log.HasMilliseconds() ? 5 : 4;
     for (std::size_t i = 0; i < n; ++i) {
-        log.m_types[i] = static_cast<std::int32_t>(U32(bytes + kTableStart + 8 * i));
-        log.m_wordCounts[i] = static_cast<std::int32_t>(U32(bytes + kTableStart + 8 * i + 4));
+        log.m_types[i] = static_cast<std::int32_t>(ReadLe32(bytes + kTableStart + 8 * i));
+        log.m_wordCounts[i] = static_cast<std::int32_t>(ReadLe32(bytes + kTableStart + 8 * i + 4));
         log.m_valueOffsets[i] = offset;
         offset += 2 * static_cast<std::size_t>(log.m_wordCounts[i]);
     }
     if (log.m_firstNamePos) {
         std::size_t pos = *log.m_firstNamePos;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t len = U16(bytes + pos);
+            const std::size_t len = ReadLe16(bytes + pos);
             log.m_names.push_back(Utf8UpToZero(bytes + pos + 2, len));
             pos += 2 + len;
         }
@@ -138,7 +127,7 @@ ChannelSettings DtlLog::Layout() const
 DtlRecordTime DtlLog::RecordTime(std::size_t record) const
 {
     const std::uint8_t* r = RecordBytes(record);
-    return {LogTimeFields(U32(r)), HasMilliseconds() ? r[4] * 10 : 0};
+    return {LogTimeFields(ReadLe32(r)), HasMilliseconds() ? r[4] * 10 : 0};
 }
 
 double DtlLog::NumericValue(std::size_t record, int channel, const ChannelSetting* setting) const
@@ -155,13 +144,13 @@ QString DtlLog::StringValue(std::size_t record, int channel, std::int32_t type) 
 bool DtlReadChannelNames(DataSeriesDialog& dialog, const std::uint8_t* bytes, std::size_t size,
                          std::optional<std::size_t> firstNamePos, QString& headerText)
 {
-    const std::size_t n = U32(bytes + 12);
+    const std::size_t n = ReadLe32(bytes + 12);
     std::size_t pos = firstNamePos.value_or(0);
     for (std::size_t j = 0; j < n && kTableStart + 8 * j + 8 <= size; ++j) {
-        const int type = static_cast<std::int32_t>(U32(bytes + kTableStart + 8 * j));
-        const int words = static_cast<std::int32_t>(U32(bytes + kTableStart + 8 * j + 4));
+        const int type = static_cast<std::int32_t>(ReadLe32(bytes + kTableStart + 8 * j));
+        const int words = static_cast<std::int32_t>(ReadLe32(bytes + kTableStart + 8 * j + 4));
         if (firstNamePos && pos + 2 <= size) {
-            std::size_t len = U16(bytes + pos);
+            std::size_t len = ReadLe16(bytes + pos);
             if (pos + 2 + len > size)
                 len = size - pos - 2;
             const QString name = Utf8UpToZero(bytes + pos + 2, len);
@@ -209,15 +198,15 @@ double DtlDecodeValue(const std::uint8_t* bytes, std::size_t byteCount, std::int
     case kBcd32:
         return BcdDecode(b, need, bcd) ? static_cast<double>(bcd) : 0.0;
     case kUint16:
-        return U16(b);
+        return ReadLe16(b);
     case kInt16:
-        return static_cast<std::int16_t>(U16(b));
+        return static_cast<std::int16_t>(ReadLe16(b));
     case kUint32:
-        return U32(b);
+        return ReadLe32(b);
     case kInt32:
-        return static_cast<std::int32_t>(U32(b));
+        return static_cast<std::int32_t>(ReadLe32(b));
     case kReal32: {
-        const std::uint32_t bits = U32(b);
+        const std::uint32_t bits = ReadLe32(b);
         float f;
         std::memcpy(&f, &bits, 4);
         return static_cast<double>(f);

@@ -9,12 +9,6 @@ namespace tabulon {
 
 namespace {
 
-std::uint32_t U32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-           | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 struct TitleEntry {
     int textId;
     const char* fallback;
@@ -72,7 +66,7 @@ std::optional<EvtLog> EvtLog::Parse(const std::uint8_t* bytes, std::size_t size)
 {
     if (!bytes || size <= kEvtHeaderLength || std::memcmp(bytes, "_evt", 4) != 0)
         return std::nullopt;
-    const std::uint32_t version = U32(bytes + 4);
+    const std::uint32_t version = ReadLe32(bytes + 4);
     if (version != kEvtVersionA && version != kEvtVersionB)
         return std::nullopt;
     EvtLog log;
@@ -96,12 +90,12 @@ bool EvtLog::RecordAt(std::size_t pos, EvtRecord& record) const
     const std::size_t n = p[fixed - 1];
     if (left - fixed < n)
         return false;
-    record.time = U32(p);
+    record.time = ReadLe32(p);
     record.eventNo = p[4];
     if (b) {
         record.category = p[7];
-        record.occurrence = U32(p + 8);
-        record.elapsed = U32(p + 12);
+        record.occurrence = ReadLe32(p + 8);
+        record.elapsed = ReadLe32(p + 12);
     } else {
         record.category = p[5];
         record.occurrence = 0;
