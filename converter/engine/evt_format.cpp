@@ -33,32 +33,31 @@ QString EvtColumnTitle(int column)
     return text.isEmpty() ? QString::fromLatin1(kTitles[column].fallback) : text;
 }
 
+std::vector<int> EvtShownColumns(std::uint32_t version, const EvtColumnSwitches& columns)
+{
+    const bool layoutB = version == kEvtVersionB;
+    const bool on[] = {columns.eventNo, columns.category, columns.date, columns.time, true,
+                       layoutB && columns.occurrence, layoutB && columns.elapsed};
+    std::vector<int> shown;
+    for (int c = 0; c < static_cast<int>(std::size(on)); ++c) {
+        if (on[c])
+            shown.push_back(c);
+    }
+    return shown;
+}
+
 QString EvtHeaderLine(std::uint32_t version, const EvtColumnSwitches& columns, int* columnCount)
 {
+    const std::vector<int> shown = EvtShownColumns(version, columns);
     QString line;
-    int count = 0;
-    const bool before[] = {columns.eventNo, columns.category, columns.date, columns.time};
-    for (int c = 0; c < 4; ++c) {
-        if (before[c]) {
-            line += CsvField(EvtColumnTitle(c)) + QLatin1Char(',');
-            ++count;
-        }
-    }
-    line += CsvField(EvtColumnTitle(kEvtColMessage));
-    ++count;
-    if (version == kEvtVersionB) {
-        if (columns.occurrence) {
-            AppendCsvField(line, EvtColumnTitle(kEvtColOccurrence));
-            ++count;
-        }
-        if (columns.elapsed) {
-            AppendCsvField(line, EvtColumnTitle(kEvtColElapsed));
-            ++count;
-        }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i > 0)
+            line += QLatin1Char(',');
+        line += CsvField(EvtColumnTitle(shown[i]));
     }
     line += QLatin1String("\r\n");
     if (columnCount)
-        *columnCount = count;
+        *columnCount = static_cast<int>(shown.size());
     return line;
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tabulon {
 
@@ -44,6 +45,10 @@ struct EvtColumnSwitches {
 // Title of event column 0 to 6 from the string table, its fallback when the table
 // gives none; "" for any other index.
 QString EvtColumnTitle(int column);
+
+// The switched-on columns of a log of this version, in their output order: the
+// message always, occurrence and elapsed time only for layout B.
+std::vector<int> EvtShownColumns(std::uint32_t version, const EvtColumnSwitches& columns);
 
 // The CSV header line of a log of this version: the switched-on titles in double
 // quotes, separated by commas, ended by CR LF; occurrence and elapsed time only for

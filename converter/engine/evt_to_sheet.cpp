@@ -32,12 +32,8 @@ bool EvtToSheet(EvtConverter& converter, const std::uint8_t* bytes, std::size_t 
     const SheetFormats formats = MakeSheetFormats(*book);
 
     std::vector<std::wstring> titles;
-    const bool on[] = {columns.eventNo, columns.category, columns.date, columns.time, true,
-                       layoutB && columns.occurrence, layoutB && columns.elapsed};
-    for (int c = 0; c < 7; ++c) {
-        if (on[c])
-            titles.push_back(EvtColumnTitle(c).toStdWString());
-    }
+    for (int c : EvtShownColumns(log.Version(), columns))
+        titles.push_back(EvtColumnTitle(c).toStdWString());
     const std::wstring exportText = exportTime.toStdWString();
     int row = converter.SharedSheet ? rowCounter : 0;
     auto writeHeader = [&](Sheet* s) {
