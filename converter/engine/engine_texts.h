@@ -11,21 +11,25 @@ QString LoadText(int id);
 // Replaces the lookup; an empty function restores the built-in English table.
 void SetTextLookup(std::function<QString(int)> lookup);
 
-// Text numbers the engine uses.
+// Text numbers the program uses.
 namespace text {
 inline constexpr int kUnicode = 132, kReverseHighLow = 133, kAscii = 134;
 inline constexpr int kDate = 144, kTime = 145, kMillisecond = 149;
 inline constexpr int kUnknownError = 162, kPermissionDenied = 165;
 inline constexpr int kReadingData = 171, kSettingUp = 172, kRefreshingScreen = 173;
 inline constexpr int kPartiallyShown = 174;
-inline constexpr int kArgumentsInvalid = 301;
+inline constexpr int kNotALog = 300, kArgumentsInvalid = 301, kFileDoesNotExist = 302;
 inline constexpr int kInvalidDateRange = 61204;
+inline constexpr int kRegistryFailed = 61208;
 inline constexpr int kFailedNewWorksheet = 61215;
 inline constexpr int kFileInUse = 61218;
+inline constexpr int kNotConvertible = 61221;
+inline constexpr int kSettingFileNotFound = 61223, kSettingFileIncorrect = 61224;
 inline constexpr int kParameterIncorrect = 61227;
 inline constexpr int kNoPrivileges = 61229;
 inline constexpr int kPathNotFound = 61230;
 inline constexpr int kCannotCreate = 61231;
+inline constexpr int kAppTitle = 57344;
 } // namespace text
 
 } // namespace tabulon

@@ -11,7 +11,7 @@ namespace tabulon {
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
-    setWindowTitle(LoadText(57344));
+    setWindowTitle(LoadText(text::kAppTitle));
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QAction* exit = file->addAction(LoadText(57665).section(QLatin1Char('\t'), 0, 0));
     connect(exit, &QAction::triggered, this, &QWidget::close);

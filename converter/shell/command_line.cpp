@@ -3,6 +3,7 @@
 #include "console.h"
 #include "conversion_driver.h"
 #include "conversion_helpers.h"
+#include "engine_texts.h"
 #include "lgs_file.h"
 #include "path_helpers.h"
 #include "profile.h"
@@ -13,11 +14,10 @@ namespace tabulon {
 
 namespace {
 
-constexpr int kParameterIncorrect = 61227;
-constexpr int kSettingFileNotFound = 61223;
-constexpr int kSettingFileIncorrect = 61224;
-constexpr int kFileDoesNotExist = 302;
-constexpr int kSourceNotConvertible = 61221;
+using text::kFileDoesNotExist;
+using text::kParameterIncorrect;
+using text::kSettingFileIncorrect;
+using text::kSettingFileNotFound;
 
 // An argument is an option when it begins with "/" or "\" and the rest holds
 // no further separator and no ".": such a text can never name a log file, so
@@ -125,7 +125,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
         return message(kFileDoesNotExist);
     const QString sourceKind = UpperExtension(r.source);
     if (sourceKind != QLatin1String("DTL") && sourceKind != QLatin1String("EVT") && sourceKind != QLatin1String("DB"))
-        return message(kSourceNotConvertible);
+        return message(text::kNotConvertible);
 
     if (i < args.size()) {
         QString d = args[i++];
@@ -183,7 +183,7 @@ int RunCommandLine(const QStringList& arguments, const RegistrySettings& setting
     ChannelSettings channels;
     if (!r.settingFile.isEmpty()) {
         if (!LoadLgsFile(r.settingFile, channels)) {
-            ConsoleMessage(301); // "Arguments invalid!"
+            ConsoleMessage(text::kArgumentsInvalid);
             return 1;
         }
         profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("SETTING FILE NAME"), r.settingFile);

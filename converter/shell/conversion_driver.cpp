@@ -23,9 +23,6 @@ namespace tabulon {
 
 namespace {
 
-constexpr int kNotALog = 300;          // "Not a valid Corvane log file!"
-constexpr int kNotConvertible = 61221; // "Source file format can't be converted."
-
 // The source mapped whole, read-only, for the time of one conversion.
 class MappedSource {
 public:
@@ -116,21 +113,21 @@ static bool openLog(MappedSource& mapped, ConvertMode mode, SourceKind& kind)
         if (mapped.error())
             ReportFileError(FileErrorFromErrno(mapped.error()), mode);
         else
-            ShowMessage(kNotALog, mode); // an empty file
+            ShowMessage(text::kNotALog, mode); // an empty file
         return false;
     }
     kind = SourceKindOf(mapped.firstBytes(16));
     switch (kind) {
     case SourceKind::NotALog:
-        ShowMessage(kNotALog, mode);
+        ShowMessage(text::kNotALog, mode);
         return false;
     case SourceKind::SQLiteLog:
         // No reader of SQLite logs is built into this program.
-        ShowMessage(kNotConvertible, mode);
+        ShowMessage(text::kNotConvertible, mode);
         return false;
     case SourceKind::EventLog:
         if (!EvtLog::Parse(mapped.data(), mapped.size())) {
-            ShowMessage(kNotALog, mode);
+            ShowMessage(text::kNotALog, mode);
             return false;
         }
         return true;
@@ -140,7 +137,7 @@ static bool openLog(MappedSource& mapped, ConvertMode mode, SourceKind& kind)
     std::size_t headerLength = 0, recordLength = 0;
     std::optional<std::size_t> namePos;
     if (!DtlCheckHeader(mapped.data(), mapped.size(), headerLength, recordLength, namePos)) {
-        ShowMessage(kNotALog, mode);
+        ShowMessage(text::kNotALog, mode);
         return false;
     }
     return true;

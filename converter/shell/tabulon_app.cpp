@@ -18,12 +18,10 @@ namespace tabulon {
 
 namespace {
 
-constexpr int kRegistryFailed = 61208; // "Failed to create registry."
-
 void nameApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Dravine"));
-    QCoreApplication::setApplicationName(LoadText(57344));
+    QCoreApplication::setApplicationName(LoadText(text::kAppTitle));
 }
 
 int runCommandLine(int argc, char** argv)
@@ -35,7 +33,7 @@ int runCommandLine(int argc, char** argv)
     QString storePath;
     RegistrySettings settings;
     if (!InitSettingsRegistry(storePath, settings)) {
-        ConsoleMessage(kRegistryFailed);
+        ConsoleMessage(text::kRegistryFailed);
         return 1;
     }
     Profile profile;
@@ -49,7 +47,7 @@ int runWindowed(int argc, char** argv)
     QString storePath;
     RegistrySettings settings;
     if (!InitSettingsRegistry(storePath, settings)) {
-        QMessageBox::critical(nullptr, LoadText(57344), LoadText(kRegistryFailed));
+        QMessageBox::critical(nullptr, LoadText(text::kAppTitle), LoadText(text::kRegistryFailed));
         return 1;
     }
     Profile profile;

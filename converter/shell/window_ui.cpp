@@ -9,7 +9,7 @@ namespace tabulon {
 MessageAnswer WindowConversionUi::MessageBox(int textId, MessageButtons buttons)
 {
     const auto choice = buttons == MessageButtons::OkCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
-    const auto answer = QMessageBox::warning(m_parent, LoadText(57344), LoadText(textId), choice);
+    const auto answer = QMessageBox::warning(m_parent, LoadText(text::kAppTitle), LoadText(textId), choice);
     return answer == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
