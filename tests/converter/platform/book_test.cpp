@@ -3,6 +3,7 @@
 #include "platform/book.h"
 #include "python_books.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -320,6 +321,70 @@ g.write(0, 0, 1); g.write(0, 1, xlwt.Formula("A1+1"))
         EXPECT_TRUE(f->isFormula(0, 1));
         EXPECT_EQ(book->getSheet(2), nullptr);
     }
+}
+
+// A book of the 1904 date system gives and takes serials counted from 1904 until it
+// is released; a loaded book makes no sheet, format or font and is not saved.
+TEST(LoadedBook, Dates1904AndReadOnly)
+{
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath("in.xlsx");
+    const QString xls = dir.filePath("in.xls");
+    static const char* fill = R"(
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+wb.epoch = CALENDAR_MAC_1904
+wb.active["A1"] = datetime.datetime(2024, 3, 5, 13, 45, 30)
+b.dates_1904 = True
+b.add_sheet("s").write(0, 0, datetime.datetime(2024, 3, 5, 13, 45, 30), xlwt.easyxf(num_format_str="YYYY-MM-DD"))
+)";
+    const auto r = tabulon::test::MakeBooks(fill, xlsx, xls);
+    ASSERT_TRUE(r.ok) << r.err.toStdString();
+    const std::string readOnly = "the book was loaded from a file and is read-only";
+    for (const QString& path : {xlsx, xls}) {
+        SCOPED_TRACE(path.toStdString());
+        const std::filesystem::path file = path.toStdString();
+        BookPtr book = CreateBookForFile(file);
+        ASSERT_TRUE(book->load(file)) << book->errorMessage();
+        const double serial = book->getSheet(0)->readNum(0, 0);
+        EXPECT_NEAR(serial, 43894.57326388889, 1e-9);
+        int y, mo, d, h, mi, sec, ms;
+        ASSERT_TRUE(book->dateUnpack(serial, &y, &mo, &d, &h, &mi, &sec, &ms));
+        EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, sec}), std::vector<int>({2024, 3, 5, 13, 45, 30}));
+        EXPECT_NEAR(book->datePack(2024, 3, 5, 13, 45, 30, 0), serial, 1e-9);
+        EXPECT_DOUBLE_EQ(book->datePack(0, 0, 0, 12, 0, 0, 0), 0.5);  // a time alone has no date to shift
+
+        EXPECT_EQ(book->addSheet(L"new"), nullptr);
+        EXPECT_EQ(book->errorMessage(), readOnly);
+        EXPECT_EQ(book->addFormat(), nullptr);
+        EXPECT_EQ(book->addFont(), nullptr);
+        EXPECT_FALSE(book->save(dir.filePath("out." + QFileInfo(path).suffix()).toStdString()));
+        EXPECT_EQ(book->errorMessage(), readOnly);
+        EXPECT_EQ(book->sheetCount(), 1);
+
+        book->release();
+        EXPECT_EQ(book->sheetCount(), 0);
+        EXPECT_NEAR(book->datePack(2024, 3, 5, 13, 45, 30, 0), serial + 1462, 1e-9);
+        EXPECT_NE(book->addSheet(L"new"), nullptr);
+    }
+}
+
+// The XLS format holds so many formats and fonts; XLSX sets no such cap.
+TEST(NewBook, FormatAndFontCaps)
+{
+    BookPtr xls = createXlsBook();
+    BookPtr xlsx = createXlsxBook();
+    for (int i = 0; i < 4000; ++i) {
+        ASSERT_NE(xls->addFormat(), nullptr) << i;
+        ASSERT_NE(xlsx->addFormat(), nullptr) << i;
+    }
+    EXPECT_EQ(xls->addFormat(), nullptr);
+    EXPECT_EQ(xls->errorMessage(), "too many formats");
+    EXPECT_NE(xlsx->addFormat(), nullptr);
+    for (int i = 0; i < 500; ++i)
+        ASSERT_NE(xls->addFont(), nullptr) << i;
+    EXPECT_EQ(xls->addFont(), nullptr);
+    EXPECT_EQ(xls->errorMessage(), "too many fonts");
+    EXPECT_NE(xlsx->addFont(), nullptr);
 }
 
 // Rows are read whole wherever the blocks of the unzipped stream end: inside a
