@@ -4,6 +4,7 @@
 #include "engine_texts.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringEncoder>
 #include <QtEndian>
 #include <cerrno>
@@ -312,22 +313,15 @@ bool TextFileWrite(const TextFile& file, const QString& path)
     } else {
         bytes = QByteArray::fromStdString(WideToOemString(file.Text()));
     }
-    const QByteArray final = QFile::encodeName(path);
-    const QByteArray temp = final + ".tmp~" + QByteArray::number(::getpid());
-    QFile f(QFile::decodeName(temp));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the target and renamed onto it: a failure leaves the target as it was.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
         return false;
     if (f.write(bytes) != bytes.size() || !f.flush()) {
-        f.close();
-        f.remove();
+        f.cancelWriting();
         return false;
     }
-    f.close();
-    if (std::rename(temp.constData(), final.constData()) != 0) {
-        QFile::remove(QFile::decodeName(temp));
-        return false;
-    }
-    return true;
+    return f.commit();
 }
 
 } // namespace tabulon

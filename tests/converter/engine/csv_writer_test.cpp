@@ -298,4 +298,5 @@ TEST_F(CsvWriter, TextFileReadsByteOrderMarks)
     TextFile back;
     ASSERT_TRUE(TextFileRead(back, Path("w.txt")));
     EXPECT_EQ(back.Text(), t);
+    EXPECT_FALSE(TextFileWrite(out, Path("no folder/w.txt")));
 }
