@@ -126,6 +126,21 @@ QString LoadText(int id)
     return {};
 }
 
+QString FormatText(int id, const QString& text1, const QString& text2)
+{
+    QString text = LoadText(id);
+    if (text1.isEmpty() || text2.isEmpty())
+        return text;
+    const qsizetype first = text.indexOf(QLatin1String("%s"));
+    if (first >= 0) {
+        text.replace(first, 2, text1);
+        const qsizetype second = text.indexOf(QLatin1String("%s"), first + text1.size());
+        if (second >= 0)
+            text.replace(second, 2, text2);
+    }
+    return text;
+}
+
 void SetTextLookup(std::function<QString(int)> lookup)
 {
     std::lock_guard lock(g_lookupMutex);

@@ -8,6 +8,10 @@ namespace tabulon {
 // English by default; the shell may install another lookup (a language library).
 QString LoadText(int id);
 
+// The text of a number whose two "%s" take text1 and text2 in order; the text as it
+// is unless both are given.
+QString FormatText(int id, const QString& text1, const QString& text2);
+
 // Replaces the lookup; an empty function restores the built-in English table.
 void SetTextLookup(std::function<QString(int)> lookup);
 

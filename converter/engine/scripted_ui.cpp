@@ -65,20 +65,7 @@ private:
 void ScriptedConversionUi::ConsoleMessage(int textId, const QString& text1, const QString& text2)
 {
     consoleIds.push_back(textId);
-    QString line = LoadText(textId);
-    if (!text1.isEmpty() && !text2.isEmpty()) {
-        // The text is a format whose "%s" take the two texts in order.
-        const QString args[2] = {text1, text2};
-        qsizetype from = 0;
-        for (const QString& a : args) {
-            const qsizetype at = line.indexOf(QLatin1String("%s"), from);
-            if (at < 0)
-                break;
-            line.replace(at, 2, a);
-            from = at + a.size();
-        }
-    }
-    consoleLines.push_back(line);
+    consoleLines.push_back(FormatText(textId, text1, text2));
 }
 
 MessageAnswer ScriptedConversionUi::MessageBox(int textId, MessageButtons buttons)

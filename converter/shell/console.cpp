@@ -35,17 +35,7 @@ QString ConsoleText(int messageNumber, const QString& text1, const QString& text
 {
     if (messageNumber == kHelpMessage)
         return HelpLines().join(QLatin1Char('\n'));
-    QString text = LoadText(messageNumber);
-    if (!text1.isEmpty() && !text2.isEmpty()) {
-        const qsizetype first = text.indexOf(QLatin1String("%s"));
-        if (first >= 0) {
-            text.replace(first, 2, text1);
-            const qsizetype second = text.indexOf(QLatin1String("%s"), first + text1.size());
-            if (second >= 0)
-                text.replace(second, 2, text2);
-        }
-    }
-    return text;
+    return FormatText(messageNumber, text1, text2);
 }
 
 void ConsoleMessage(int messageNumber, const QString& text1, const QString& text2)

@@ -250,6 +250,21 @@ TEST(ReplaceAll, NeverSearchesTheReplacement)
     EXPECT_EQ(t, QStringLiteral("aaaa"));
 }
 
+// The two "%s" of a text take the two texts in order, a "%s" inside the first text
+// staying as it is; with a text missing nothing is replaced. Console lines of the
+// scripted interface are made the same way.
+TEST(FormatText, TwoTextsFillTheirPlaces)
+{
+    SetTextLookup([](int id) { return id == 1 ? QStringLiteral("copy %s to %s.") : QString(); });
+    EXPECT_EQ(FormatText(1, QStringLiteral("a%s"), QStringLiteral("b")), QStringLiteral("copy a%s to b."));
+    EXPECT_EQ(FormatText(1, QStringLiteral("a"), QString()), QStringLiteral("copy %s to %s."));
+    EXPECT_EQ(FormatText(2, QStringLiteral("a"), QStringLiteral("b")), QString());
+    ScriptedConversionUi ui;
+    ui.ConsoleMessage(1, QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_EQ(ui.consoleLines, std::vector<QString>{QStringLiteral("copy x to y.")});
+    SetTextLookup({});
+}
+
 TEST(TextEncodings, AnsiIsWindows1252WithDefaultCharacter)
 {
     const QString s = QStringLiteral("é€Ω😀a");
