@@ -1,10 +1,10 @@
 #pragma once
 // Reads CSV files back with Python's csv module, an independent reader.
+#include "python_books.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QStringList>
-#include <QtGlobal>
 #include <vector>
 
 namespace tabulon::test {
@@ -24,14 +24,12 @@ for name in sys.argv[2:]:
         out.append([row for row in csv.reader(f)])
 sys.stdout.write(json.dumps(out))
 )";
-    QString python = qEnvironmentVariable("TESSALY_TEST_PYTHON", QStringLiteral("/usr/bin/python3"));
-    QProcess p;
-    p.start(python, QStringList{QStringLiteral("-c"), QString::fromLatin1(script), encoding} + files);
-    ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const PythonResult r = RunPython(script, QStringList{encoding} + files, 120000);
+    ok = r.ok;
     CsvRows rows;
     if (!ok)
         return rows;
-    const QJsonArray perFile = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    const QJsonArray perFile = QJsonDocument::fromJson(r.out.toUtf8()).array();
     for (const auto& f : perFile) {
         for (const auto& r : f.toArray()) {
             QStringList row;
