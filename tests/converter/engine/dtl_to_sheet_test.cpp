@@ -21,6 +21,8 @@ using namespace dtlfixture;
 using platform::BookPtr;
 using platform::CreateBookForFile;
 using tabulon::test::DumpBook;
+using tabulon::test::ExpectDateAndTime;
+using tabulon::test::ExpectHeaderRow;
 using tabulon::test::LimitedBook;
 using tabulon::test::SheetShapes;
 
@@ -96,35 +98,9 @@ TEST_P(DtlSheetKinds, HeaderDatesTimesAndValues)
     ASSERT_EQ(rows.size(), 3);
     const bool xlsx = std::string(GetParam()) == "xlsx";
 
-    const QStringList titles{"Date", "Time", "Millisecond", QString::fromUtf8("Température"), "", "Label"};
-    for (int col = 0; col < titles.size(); ++col) {
-        const QJsonArray h = rows[0][col].toArray();
-        EXPECT_EQ(h[1].toString(), titles[col]) << col;
-        if (!titles[col].isEmpty()) {
-            EXPECT_TRUE(h[3].toBool()) << col;
-            if (xlsx) {
-                EXPECT_EQ(h[4].toString(), "FF800000");
-            } else {
-                EXPECT_EQ(h[4].toInt(), 16);
-            }
-        }
-    }
-    const QJsonArray date = rows[1][0].toArray();
-    const QJsonArray time = rows[1][1].toArray();
-    if (xlsx) {
-        EXPECT_EQ(date[0].toString(), "datetime");
-        EXPECT_EQ(date[1].toString(), "2024-03-05T13:45:30.370000");
-        EXPECT_EQ(date[2].toString(), "mm-dd-yy");
-        EXPECT_EQ(time[0].toString(), "timedelta");
-        EXPECT_EQ(time[1].toString(), "13:45:30");
-        EXPECT_EQ(time[2].toString(), "[h]:mm:ss");
-    } else {
-        EXPECT_EQ(date[0].toString(), "date");
-        EXPECT_EQ(date[2].toString(), "m/d/yy");
-        EXPECT_EQ(time[0].toString(), "date");
-        EXPECT_EQ(time[2].toString(), "[h]:mm:ss");
-        EXPECT_NEAR(time[1].toString().toDouble(), (13 * 3600 + 45 * 60 + 30) / 86400.0, 1e-12);
-    }
+    ExpectHeaderRow(rows[0].toArray(),
+                    {"Date", "Time", "Millisecond", QString::fromUtf8("Température"), "", "Label"}, xlsx);
+    ExpectDateAndTime(rows[1][0].toArray(), rows[1][1].toArray(), xlsx, "2024-03-05T13:45:30.370000", 13, 45, 30);
     EXPECT_EQ(rows[1][2].toArray()[1].toString().toDouble(), 370);
     EXPECT_EQ(rows[1][2].toArray()[2].toString(), "General");
     EXPECT_NEAR(rows[1][3].toArray()[1].toString().toDouble(), 123.4, 1e-9);

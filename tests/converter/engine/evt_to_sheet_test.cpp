@@ -17,6 +17,8 @@ using namespace evtfixture;
 using platform::BookPtr;
 using platform::CreateBookForFile;
 using tabulon::test::DumpBook;
+using tabulon::test::ExpectDateAndTime;
+using tabulon::test::ExpectHeaderRow;
 using tabulon::test::LimitedBook;
 using tabulon::test::SheetShapes;
 
@@ -81,32 +83,10 @@ TEST_P(EvtSheetKinds, TitlesDatesTimesAndValues)
     const bool xlsx = std::string(GetParam()) == "xlsx";
     const QStringList titles{"Event", "Category", "Date", "Time", "Message", "Occurrence Count", "Elapsed Time"};
     ASSERT_EQ(rows[0].toArray().size(), titles.size());
-    for (int col = 0; col < titles.size(); ++col) {
-        const QJsonArray h = rows[0][col].toArray();
-        EXPECT_EQ(h[1].toString(), titles[col]) << col;
-        EXPECT_TRUE(h[3].toBool()) << col;
-        if (xlsx) {
-            EXPECT_EQ(h[4].toString(), "FF800000");
-        } else {
-            EXPECT_EQ(h[4].toInt(), 16);
-        }
-    }
+    ExpectHeaderRow(rows[0].toArray(), titles, xlsx);
     EXPECT_EQ(cellText(rows, 1, 0).toDouble(), 12);
     EXPECT_EQ(cellText(rows, 1, 1).toDouble(), 3);
-    const QJsonArray date = rows[1][2].toArray();
-    const QJsonArray time = rows[1][3].toArray();
-    if (xlsx) {
-        EXPECT_EQ(date[0].toString(), "datetime");
-        EXPECT_EQ(date[1].toString(), "2012-05-01T08:15:00");
-        EXPECT_EQ(date[2].toString(), "mm-dd-yy");
-        EXPECT_EQ(time[0].toString(), "timedelta");
-        EXPECT_EQ(time[2].toString(), "[h]:mm:ss");
-    } else {
-        EXPECT_EQ(date[0].toString(), "date");
-        EXPECT_EQ(date[2].toString(), "m/d/yy");
-        EXPECT_EQ(time[2].toString(), "[h]:mm:ss");
-        EXPECT_NEAR(time[1].toString().toDouble(), (8 * 3600 + 15 * 60) / 86400.0, 1e-12);
-    }
+    ExpectDateAndTime(rows[1][2].toArray(), rows[1][3].toArray(), xlsx, "2012-05-01T08:15:00", 8, 15, 0);
     EXPECT_EQ(cellText(rows, 1, 4), QString::fromUtf8("Pump \"stopped\", Temp\xC3\xA9rature"));
     EXPECT_EQ(cellText(rows, 1, 5).toDouble(), 4000000000.0);
     EXPECT_EQ(cellText(rows, 1, 6).toDouble(), 120);

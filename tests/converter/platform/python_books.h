@@ -1,6 +1,7 @@
 #pragma once
 // Runs Debian's Python with openpyxl, xlrd and xlwt: the independent readers and
 // makers of the workbooks the tests check.
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -47,6 +48,46 @@ inline QJsonObject DumpBook(const std::filesystem::path& file, int maxRows = 100
     const auto r = RunPython(script.c_str(), {QString::fromStdString(file.string()), QString::number(maxRows)});
     EXPECT_TRUE(r.ok) << r.err.toStdString();
     return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+// A header row of the converters' sheets in DumpBook's form: the titles, each one
+// not empty bold and dark red (ARGB in .xlsx, palette index 16 in .xls).
+inline void ExpectHeaderRow(const QJsonArray& row, const QStringList& titles, bool xlsx)
+{
+    for (int col = 0; col < titles.size(); ++col) {
+        const QJsonArray h = row[col].toArray();
+        EXPECT_EQ(h[1].toString(), titles[col]) << col;
+        if (!titles[col].isEmpty()) {
+            EXPECT_TRUE(h[3].toBool()) << col;
+            if (xlsx) {
+                EXPECT_EQ(h[4].toString(), "FF800000");
+            } else {
+                EXPECT_EQ(h[4].toInt(), 16);
+            }
+        }
+    }
+}
+
+// A date cell (format 14) and a time cell (format 46) in DumpBook's form: openpyxl
+// gives a datetime (isoDate) and a timedelta, xlrd two dates, the time of the day
+// as a fraction of it.
+inline void ExpectDateAndTime(const QJsonArray& date, const QJsonArray& time, bool xlsx, const QString& isoDate,
+                              int hour, int minute, int second)
+{
+    if (xlsx) {
+        EXPECT_EQ(date[0].toString(), "datetime");
+        EXPECT_EQ(date[1].toString(), isoDate);
+        EXPECT_EQ(date[2].toString(), "mm-dd-yy");
+        EXPECT_EQ(time[0].toString(), "timedelta");
+        EXPECT_EQ(time[1].toString(), QString::asprintf("%d:%02d:%02d", hour, minute, second));
+        EXPECT_EQ(time[2].toString(), "[h]:mm:ss");
+    } else {
+        EXPECT_EQ(date[0].toString(), "date");
+        EXPECT_EQ(date[2].toString(), "m/d/yy");
+        EXPECT_EQ(time[0].toString(), "date");
+        EXPECT_EQ(time[2].toString(), "[h]:mm:ss");
+        EXPECT_NEAR(time[1].toString().toDouble(), (hour * 3600 + minute * 60 + second) / 86400.0, 1e-12);
+    }
 }
 
 // Sheet names and row counts as the independent reader sees them (fast modes); any
