@@ -1,6 +1,7 @@
 // The workbook layer: books we write are read back by openpyxl and xlrd; books that
 // openpyxl and xlwt make are read by ours; a failed save leaves the target alone.
 #include "platform/book.h"
+#include "file_size_limit.h"
 #include "python_books.h"
 
 #include <QFileInfo>
@@ -11,10 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <random>
-#include <sys/resource.h>
 
 using namespace tabulon::platform;
 using tabulon::test::DumpBook;
@@ -496,15 +495,12 @@ TEST_P(WrittenBook, FailedSaveLeavesTheTargetAlone)
         for (int c = 0; c < 8; ++c)
             s->writeNum(r, c, static_cast<double>(rng()));
 
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved = book->save(target);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        tessaly::testing::FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(full.active());
+        saved = book->save(target);
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_NE(book->errorMessage(), "ok");
