@@ -54,7 +54,10 @@ QString generalDateText(double date)
 }
 
 
-LoggerRecord modelRecord(std::uint8_t type)
+bool isQv8(ModelType type) { return FamilyOf(type) == ModelFamily::QV8; }
+bool isPanel(ModelType type) { return FamilyOf(type) == ModelFamily::Quenby; }
+
+LoggerRecord modelRecord(ModelType type)
 {
     LoggerRecord r;
     r.Type = type;
@@ -63,7 +66,7 @@ LoggerRecord modelRecord(std::uint8_t type)
 
 enum class InputKind { Analog, NormallyOpen, NormallyClosed, Other };
 
-InputKind inputKind(std::uint8_t type, std::uint8_t code)
+InputKind inputKind(ModelType type, std::uint8_t code)
 {
     const LoggerRecord r = modelRecord(type);
     if (IsAnalogInput(r, code))
@@ -83,29 +86,29 @@ QString channelNom(const LoggerRecord& record, long long n)
 
 } // namespace
 
-QString ChannelTableHeader(std::uint8_t type)
+QString ChannelTableHeader(ModelType type)
 {
     QString s = centred(ResText(2120), 7) + QLatin1Char('|') + centred(ResText(2121), 14) + QLatin1Char('|')
         + centred(ResText(2111), 12) + QLatin1Char('|') + centred(ResText(2110), 12);
-    if (type != 3)
+    if (type != ModelType::QV8)
         s += QLatin1Char('|') + centred(ResText(2122), 20);
-    if (type == 8)
+    if (isPanel(type))
         s += QLatin1Char('|') + centred(ResText(2146), 20);
     return s;
 }
 
-QString ChannelTableRow(std::uint8_t type, const ChannelRecord& ch)
+QString ChannelTableRow(ModelType type, const ChannelRecord& ch)
 {
-    const bool listed = IsPelionFamily(type) || IsSorvexFamily(type) || type == 8 || type == 3 || type == 5;
+    const bool listed = IsPelionFamily(type) || IsSorvexFamily(type) || isPanel(type) || isQv8(type);
     if (!listed)
         return QString();
     if (!ch.Valide)
         return centred(ResText(2126), 14);
     QString s = centred(cleanName(ch.Nom), 14) + QLatin1Char('|');
     const QString thresholds = centred(fmt1(ch.SeuilBas), 12) + QLatin1Char('|') + centred(fmt1(ch.SeuilHaut), 12);
-    if (type == 3)
+    if (type == ModelType::QV8)
         return s + (ch.AlarmeValide ? thresholds : centred(ResText(2125), 25));
-    if (type == 5)
+    if (type == ModelType::DunmarkN)
         return s + (ch.AlarmeValide ? thresholds + QLatin1Char('|') + centred(fmt1(ch.TempoAlarme), 12)
                                     : centred(ResText(2125), 37));
     QString body;
@@ -128,28 +131,28 @@ QString ChannelTableRow(std::uint8_t type, const ChannelRecord& ch)
         }
     }
     s += body;
-    if (type == 8)
+    if (isPanel(type))
         s += QLatin1Char('|') + centred(fmt0(ch.PeriodeVoie) + ResText(175), 20);
     return s;
 }
 
-QString ChannelTableLegend(std::uint8_t type)
+QString ChannelTableLegend(ModelType type)
 {
     const QString contacts = QStringLiteral("#") + ResText(2133) + ResText(126) + ResText(2134) + ResText(127) + ResText(2135);
-    if (IsPelionFamily(type) || type == 8)
+    if (IsPelionFamily(type) || isPanel(type))
         return contacts;
     if (IsSorvexFamily(type))
         return contacts + ResText(129) + ResText(2136);
-    if (type == 3 || type == 5)
+    if (isQv8(type))
         return QStringLiteral("#") + ResText(2137) + ResText(2138);
     return QString();
 }
 
 QString ChannelAlarmSummary(const LoggerRecord& record, const ChannelRecord& ch)
 {
-    const std::uint8_t type = record.Type;
-    const bool contactModel = IsPelionFamily(type) || IsSorvexFamily(type) || type == 8;
-    if (!contactModel && type != 3 && type != 5)
+    const ModelType type = record.Type;
+    const bool contactModel = IsPelionFamily(type) || IsSorvexFamily(type) || isPanel(type);
+    if (!contactModel && !isQv8(type))
         return QString();
     if (!ch.Valide)
         return ResText(2132);
@@ -166,14 +169,14 @@ QString ChannelAlarmSummary(const LoggerRecord& record, const ChannelRecord& ch)
     if (kind == InputKind::Other)
         return t;
     const QString unit = UnitText(record, ch.CodeUnite);
-    const double d = type == 3 ? record.TempoAlarmeGenerale : ch.TempoAlarme;
+    const double d = type == ModelType::QV8 ? record.TempoAlarmeGenerale : ch.TempoAlarme;
     return t + sep + ResText(2127) + fmt1(ch.SeuilBas) + QLatin1Char(' ') + unit + sep + ResText(2128)
         + fmt1(ch.SeuilHaut) + QLatin1Char(' ') + unit + sep + ResText(2129) + fmt0(d) + ResText(175);
 }
 
 QString AlarmLogLineText(const LoggerRecord& record, const EventRecord& ev)
 {
-    const std::uint8_t type = record.Type;
+    const ModelType type = record.Type;
     const QString date = left(DateTimeText(ev.DateEvt), 22);
     if (!ev.Texte.isEmpty())
         return date + QLatin1Char(' ') + ev.Texte;
@@ -196,8 +199,8 @@ QString AlarmLogLineText(const LoggerRecord& record, const EventRecord& ev)
     }
     if (IsSorvexFamily(type))
         return date + (ev.Code == 5 ? blanks : left(cleanName(channelNom(record, ev.Voie)), 13)) + code;
-    if (type == 3 || type == 5 || type == 8) {
-        if (type == 8 && ev.Code == 10)
+    if (isQv8(type) || isPanel(type)) {
+        if (isPanel(type) && ev.Code == 10)
             return date + code;
         return date + left(cleanName(channelNom(record, ev.Voie)), 13) + code;
     }
@@ -206,7 +209,7 @@ QString AlarmLogLineText(const LoggerRecord& record, const EventRecord& ev)
 
 QString EventSourceText(const LoggerRecord& record, const EventRecord& ev)
 {
-    const std::uint8_t type = record.Type;
+    const ModelType type = record.Type;
     const QString semi = QStringLiteral(";");
     const QString codeText = EventCodeText(record, ev.Code);
     const QString on = ResText(2118);
@@ -229,9 +232,9 @@ QString EventSourceText(const LoggerRecord& record, const EventRecord& ev)
             return ev.Voie <= 15 ? s + codeText + on + channelNom(record, ev.Voie) + semi : s;
         return s + codeText + semi;
     }
-    if (type == 3 || type == 5)
+    if (isQv8(type))
         return s + codeText + on + channelNom(record, ev.Voie) + semi;
-    if (type == 8) {
+    if (isPanel(type)) {
         if (ev.Code == 10)
             return s + codeText;
         return s + codeText + on + channelNom(record, ev.Voie) + semi;

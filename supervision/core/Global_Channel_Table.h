@@ -1,4 +1,5 @@
 #pragma once
+#include "core/model_type.h"
 #include "core/records.h"
 
 #include <QString>
@@ -10,10 +11,10 @@ namespace tessaly {
 // lines, of a value panel's tool-tip and of the export's event lines. A model
 // type outside the lists gives the empty text.
 
-QString ChannelTableHeader(std::uint8_t type);
+QString ChannelTableHeader(ModelType type);
 // One row of the channel table, without the number column.
-QString ChannelTableRow(std::uint8_t type, const ChannelRecord& channel);
-QString ChannelTableLegend(std::uint8_t type);
+QString ChannelTableRow(ModelType type, const ChannelRecord& channel);
+QString ChannelTableLegend(ModelType type);
 // Tool-tip of a channel.
 QString ChannelAlarmSummary(const LoggerRecord& record, const ChannelRecord& channel);
 // Fixed-width alarm-log line for a list.

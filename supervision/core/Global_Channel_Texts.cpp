@@ -8,9 +8,9 @@ namespace tessaly {
 
 namespace {
 
-bool isQv8(std::uint8_t m) { return m == 3 || m == 5; }
-bool isTalvo(std::uint8_t m) { return m == 6 || m == 7; }
-constexpr std::uint8_t kPanel = 8;
+bool isQv8(ModelType m) { return FamilyOf(m) == ModelFamily::QV8; }
+bool isTalvo(ModelType m) { return FamilyOf(m) == ModelFamily::Talvo; }
+bool isPanel(ModelType m) { return FamilyOf(m) == ModelFamily::Quenby; }
 
 bool isPelionContact(int code)
 {
@@ -18,11 +18,11 @@ bool isPelionContact(int code)
 }
 
 // A contact (all-or-nothing) input type of the model.
-bool isContactInput(std::uint8_t m, int code)
+bool isContactInput(ModelType m, int code)
 {
     if (IsPelionFamily(m))
         return isPelionContact(code);
-    return (IsSorvexFamily(m) || m == kPanel) && (code == 2 || code == 3);
+    return (IsSorvexFamily(m) || isPanel(m)) && (code == 2 || code == 3);
 }
 
 // Event code -> text number for codes 1..13, per model group.
@@ -30,7 +30,7 @@ constexpr std::array<int, 13> kPelionEvents{132, 133, 134, 160, 135, 136, 140, 1
 constexpr std::array<int, 13> kSorvexEvents{132, 133, 134, 160, 135, 143, 144, 145, 146, 147, 150, 149, 148};
 constexpr std::array<int, 13> kQv8Events{151, 152, 153, 154, 156, 155, 131, 131, 131, 131, 131, 131, 131};
 
-int eventTextNumber(std::uint8_t model, int code)
+int eventTextNumber(ModelType model, int code)
 {
     const std::array<int, 13>* table = nullptr;
     if (IsPelionFamily(model))
@@ -41,7 +41,7 @@ int eventTextNumber(std::uint8_t model, int code)
         table = &kQv8Events;
     if (table)
         return (code >= 1 && code <= 13) ? (*table)[static_cast<std::size_t>(code - 1)] : 131;
-    if (model == kPanel) {
+    if (isPanel(model)) {
         switch (code) {
         case 0: return 131;
         case 17: return 152;
@@ -71,17 +71,18 @@ QString numberText(float value, int alarmFlag)
     return s;
 }
 
-// Input-type names by code for model 1, models 9 and 10, and models 2, 4 and 8.
-QString pelionTypeName(std::uint8_t model, int code)
+// Input-type names by code for the Pelion family (the radio and regulator
+// inputs are the Pelion's own).
+QString pelionTypeName(ModelType model, int code)
 {
     switch (code) {
     case 0: return QStringLiteral("PT1000");
-    case 1: return model == 10 ? QStringLiteral("-") : QStringLiteral("4/20mA");
+    case 1: return model == ModelType::PelionDunmarkN ? QStringLiteral("-") : QStringLiteral("4/20mA");
     case 2: return QStringLiteral("ETOR NO");
     case 3: return QStringLiteral("ETOR NF");
     default: break;
     }
-    if (model != 1)
+    if (model != ModelType::Pelion)
         return QString();
     switch (code) {
     case 5: return QStringLiteral("RF_NTC");
@@ -108,14 +109,14 @@ QString sorvexTypeName(int code)
 
 } // namespace
 
-bool IsPelionFamily(std::uint8_t model)
+bool IsPelionFamily(ModelType model)
 {
-    return model == 1 || model == 9 || model == 10;
+    return FamilyOf(model) == ModelFamily::Pelion;
 }
 
-bool IsSorvexFamily(std::uint8_t model)
+bool IsSorvexFamily(ModelType model)
 {
-    return model == 2 || model == 4;
+    return FamilyOf(model) == ModelFamily::Sorvex;
 }
 
 QString EventCodeText(const LoggerRecord& record, int code)
@@ -146,7 +147,7 @@ QString UnitText(const LoggerRecord& record, int unitCode)
 
 QString RelayText(const LoggerRecord& record, int relayCode)
 {
-    if (record.Type == kPanel) {
+    if (isPanel(record.Type)) {
         switch (relayCode) {
         case 2: case 3: return ResText(2078) + QString::number(relayCode - 1);
         case 4: return ResText(2050);
@@ -175,10 +176,10 @@ QString RadioModuleTypeName(int code)
     }
 }
 
-QString FormatChannelValue(std::uint8_t model, std::uint8_t inputType, float value, int alarmFlag)
+QString FormatChannelValue(ModelType model, std::uint8_t inputType, float value, int alarmFlag)
 {
     const float t = value * 10.0f;
-    if (model == 1) {
+    if (model == ModelType::Pelion) {
         if (t == -9993.0f) return ResText(129);
         if (t == 20481.0f || t == -9991.0f) return ResText(128);
         if (t == -9995.0f || t == -9994.0f) return ResText(159);
@@ -186,7 +187,7 @@ QString FormatChannelValue(std::uint8_t model, std::uint8_t inputType, float val
         if (isPelionContact(inputType)) return contactText(value);
         return numberText(value, alarmFlag);
     }
-    if (model == 9 || model == 10) {
+    if (IsPelionFamily(model)) {
         if (t == -9995.0f) return ResText(129);
         if (t == -9991.0f) return ResText(128);
         if (t == -9994.0f) return ResText(159);
@@ -212,7 +213,7 @@ QString FormatChannelValue(std::uint8_t model, std::uint8_t inputType, float val
     }
     if (isTalvo(model))
         return numberText(value, 0);
-    if (model == kPanel) {
+    if (isPanel(model)) {
         if (t == -32767.0f) return ResText(128);
         if (t == -32768.0f) return ResText(159);
         if (inputType == 2 || inputType == 3) return contactText(value);
@@ -226,7 +227,7 @@ QString ChannelValueText(const LoggerRecord& record, int channel)
     if (!record.Voies.valid(channel))
         return QString();
     const ChannelRecord& ch = record.Voies(channel);
-    const std::uint8_t m = record.Type;
+    const ModelType m = record.Type;
     if (isContactInput(m, ch.NatureCapteur))
         return ResText(ch.ValeurCourante != 0 ? 2142 : 2143);
     const QString value = FormatChannelValue(m, ch.NatureCapteur, ch.ValeurCourante, 0);
@@ -237,12 +238,12 @@ QString ChannelValueText(const LoggerRecord& record, int channel)
             return value + QLatin1Char(' ') + ResText(108);
         return value;
     }
-    if ((m >= 1 && m <= 5) || (m >= 8 && m <= 10))
+    if (FamilyOf(m) != ModelFamily::None)
         return value + QLatin1Char(' ') + UnitText(record, ch.CodeUnite);
     return value;
 }
 
-bool IsSensorFault(std::uint8_t model, float value)
+bool IsSensorFault(ModelType model, float value)
 {
     const float t = value * 10.0f;
     if (IsSorvexFamily(model))
@@ -255,7 +256,7 @@ bool IsSensorFault(std::uint8_t model, float value)
 QStringList SensorTypeList(const LoggerRecord& record)
 {
     switch (record.Type) {
-    case 1: {
+    case ModelType::Pelion: {
         QStringList l{QString()};
         if (record.OptPasserelle)
             l << QStringLiteral("RF_NTC") << QStringLiteral("RF_ETOR_NO") << QStringLiteral("RF_ETOR_NF")
@@ -265,29 +266,32 @@ QStringList SensorTypeList(const LoggerRecord& record)
               << QStringLiteral("ETOR NO REGULATEUR");
         return l;
     }
-    case 2: case 4: case 8: case 9:
+    case ModelType::Sorvex:
+    case ModelType::SorvexN:
+    case ModelType::Quenby:
+    case ModelType::PelionSorvexN:
         return {QStringLiteral("PT1000"), QStringLiteral("4/20mA"), QStringLiteral("ETOR NF"), QStringLiteral("ETOR NO")};
-    case 10:
+    case ModelType::PelionDunmarkN:
         // Firmware later than 6.4 offers the contact inputs.
         if (record.Version > 1540)
             return {QStringLiteral("PT1000"), QStringLiteral("-"), QStringLiteral("ETOR NF"), QStringLiteral("ETOR NO")};
         return {QStringLiteral("PT1000")};
-    case 3:
+    case ModelType::QV8:
         return {QStringLiteral("AD590 / PT1000")};
-    case 5:
+    case ModelType::DunmarkN:
         return {QStringLiteral("PT1000")};
     default:
         return {};
     }
 }
 
-std::uint8_t SensorTypeCode(std::uint8_t model, const QString& name)
+std::uint8_t SensorTypeCode(ModelType model, const QString& name)
 {
     for (int code = 0; code <= 11; ++code) {
         QString known;
         if (IsPelionFamily(model))
             known = pelionTypeName(model, code);
-        else if (IsSorvexFamily(model) || model == kPanel)
+        else if (IsSorvexFamily(model) || isPanel(model))
             known = sorvexTypeName(code);
         else
             return 0;
@@ -299,8 +303,8 @@ std::uint8_t SensorTypeCode(std::uint8_t model, const QString& name)
 
 QString SensorTypeName(const LoggerRecord& record, int channel)
 {
-    const std::uint8_t m = record.Type;
-    if (m == 3)
+    const ModelType m = record.Type;
+    if (m == ModelType::QV8)
         return QStringLiteral("AD590 / PT1000");
     if (!record.Voies.valid(channel))
         return QStringLiteral("PT1000");
@@ -308,27 +312,27 @@ QString SensorTypeName(const LoggerRecord& record, int channel)
     QString name;
     if (IsPelionFamily(m))
         name = pelionTypeName(m, code);
-    else if (IsSorvexFamily(m) || m == kPanel)
+    else if (IsSorvexFamily(m) || isPanel(m))
         name = sorvexTypeName(code);
     return name.isEmpty() ? QStringLiteral("PT1000") : name;
 }
 
 bool IsAnalogInput(const LoggerRecord& record, int code)
 {
-    const std::uint8_t m = record.Type;
+    const ModelType m = record.Type;
     if (IsPelionFamily(m))
         return code == 0 || code == 1 || code == 5 || code == 8 || code == 9;
-    if (IsSorvexFamily(m) || m == kPanel)
+    if (IsSorvexFamily(m) || isPanel(m))
         return code == 0 || code == 1;
     return isQv8(m) || isTalvo(m);
 }
 
 bool IsNormallyClosedInput(const LoggerRecord& record, int code)
 {
-    const std::uint8_t m = record.Type;
+    const ModelType m = record.Type;
     if (IsPelionFamily(m))
         return code == 3 || code == 7 || code == 11;
-    if (IsSorvexFamily(m) || m == kPanel)
+    if (IsSorvexFamily(m) || isPanel(m))
         return code == 2;
     return false;
 }
@@ -340,26 +344,26 @@ bool IsNormallyOpenInput(const LoggerRecord& record, int code)
 
 bool IsAlarmStateCode(const LoggerRecord& record, int code)
 {
-    const std::uint8_t m = record.Type;
+    const ModelType m = record.Type;
     if (IsPelionFamily(m))
         return code == 1 || code == 2 || code == 3 || code == 4 || code == 6;
     if (IsSorvexFamily(m))
         return code >= 1 && code <= 4;
     if (isQv8(m))
         return code == 2 || code == 4 || code == 6;
-    if (m == kPanel)
+    if (isPanel(m))
         return code == 17 || code == 18 || code == 19;
     return false;
 }
 
 bool IsFaultStateCode(const LoggerRecord& record, int code)
 {
-    const std::uint8_t m = record.Type;
+    const ModelType m = record.Type;
     if (IsPelionFamily(m) || IsSorvexFamily(m))
         return code == 5;
     if (isQv8(m))
         return code == 1 || code == 3 || code == 5;
-    if (m == kPanel)
+    if (isPanel(m))
         return code == 33 || code == 34 || code == 35;
     return false;
 }
@@ -371,7 +375,7 @@ bool IsCodeZero(const LoggerRecord&, int code)
 
 std::int32_t ChannelCodeFlag(const LoggerRecord& record, const EventRecord& event)
 {
-    const std::uint8_t m = record.Type;
+    const ModelType m = record.Type;
     const int c = event.Code;
     bool alarm = false;
     if (IsPelionFamily(m))
@@ -380,7 +384,7 @@ std::int32_t ChannelCodeFlag(const LoggerRecord& record, const EventRecord& even
         alarm = c == 1 || c == 2 || c == 4;
     else if (isQv8(m))
         alarm = c == 2 || c == 4 || c == 6;
-    else if (m == kPanel)
+    else if (isPanel(m))
         alarm = c == 17 || c == 18 || c == 19;
     return alarm ? 255 : 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/model_type.h"
 #include "core/records.h"
 
 #include <QString>
@@ -26,17 +27,17 @@ QString RadioModuleTypeName(int code);
 // Text of a reading as the tables and the graph read-out show it: special
 // marks (power failure, inhibition, out of range, lost link, off), contact
 // states, else the value with one decimal and "#" when the alarm flag is set.
-QString FormatChannelValue(std::uint8_t model, std::uint8_t inputType, float value, int alarmFlag);
+QString FormatChannelValue(ModelType model, std::uint8_t inputType, float value, int alarmFlag);
 // Live text of channel 1..16 of the record, with its unit; "" for a channel
 // number outside 1..16.
 QString ChannelValueText(const LoggerRecord& record, int channel);
-// True for the power-failure marks that models 2, 4, 3 and 5 record as values.
-bool IsSensorFault(std::uint8_t model, float value);
+// True for the sensor-fault marks that the Sorvex and QV8 families record as values.
+bool IsSensorFault(ModelType model, float value);
 
 // Input-type names offered by the configuration editor, in order.
 QStringList SensorTypeList(const LoggerRecord& record);
 // Code of an input-type name (exact, case-sensitive); 0 when unknown.
-std::uint8_t SensorTypeCode(std::uint8_t model, const QString& name);
+std::uint8_t SensorTypeCode(ModelType model, const QString& name);
 // Name of channel 1..16's input type; "PT1000" for an unknown code or channel.
 QString SensorTypeName(const LoggerRecord& record, int channel);
 bool IsAnalogInput(const LoggerRecord& record, int code);
@@ -51,9 +52,8 @@ bool IsCodeZero(const LoggerRecord& record, int code);
 // alarm code of the model, else 0 (black).
 std::int32_t ChannelCodeFlag(const LoggerRecord& record, const EventRecord& event);
 
-// Model groups.
-bool IsPelionFamily(std::uint8_t model);
-// Models 2 and 4.
-bool IsSorvexFamily(std::uint8_t model);
+// Model families.
+bool IsPelionFamily(ModelType model);
+bool IsSorvexFamily(ModelType model);
 
 } // namespace tessaly

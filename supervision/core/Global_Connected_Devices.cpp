@@ -112,7 +112,7 @@ QString DeviceToText(const DeviceRecord& record)
 {
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("IdSlave : ") + QString::number(record.IdSlave) + crlf
-           + QStringLiteral("Modèle : ") + ModelName(record.Model) + crlf
+           + QStringLiteral("Modèle : ") + ModelName(ModelTypeFromCode(record.Model)) + crlf
            + QStringLiteral("Version : ") + record.Version + crlf
            + QStringLiteral("S/N : ") + record.SerialNumber + crlf
            + QStringLiteral("Entete L1 : ") + record.HeaderLine1 + crlf
@@ -192,7 +192,7 @@ void CopyConnectionsToLoggers()
     for (int i = 1; i <= static_cast<int>(DeviceTable::size()); ++i) {
         const DeviceRecord& d = ConnectedDevices()(i);
         LoggerRecord& l = g.LoggerList(i);
-        l.Type = d.Model;
+        l.Type = ModelTypeFromCode(d.Model);
         l.IdSlave = d.IdSlave;
         l.Entete1 = d.HeaderLine1;
         l.Entete2 = d.HeaderLine2;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/model_type.h"
 #include "core/one_based.h"
 
 #include <QString>
@@ -17,7 +18,8 @@ constexpr std::uint8_t kMaxComPort = 16;
 // One configured link to a recorder.
 struct DeviceRecord {
     std::uint8_t IdSlave = kFreeSlot;
-    std::uint8_t Model = 255;
+    // The model code as the "[Devices]" line stores it (ModelTypeFromCode reads it).
+    std::uint8_t Model = ModelCode(ModelType::FreeSlot);
     QString Version;
     std::int16_t VersionNumber = 0;
     QString SerialNumber;

@@ -52,15 +52,6 @@ void ClearLogArray(data_set& set)
 
 namespace {
 
-// A count kept in a float, rounded (half to even) and held within 0..cap.
-std::size_t countOf(double value, std::size_t cap)
-{
-    if (!(value > 0))
-        return 0;
-    const double n = std::nearbyint(value);
-    return n >= static_cast<double>(cap) ? cap : static_cast<std::size_t>(n);
-}
-
 std::size_t channelCount(const LoggerRecord& record)
 {
     return std::min<std::size_t>(record.NbVoies, kMaxChannels);
@@ -139,7 +130,7 @@ std::size_t longestCount(const LoggerRecord& record, const data_set& g)
 {
     std::size_t longest = 0;
     for (std::size_t k = 0; k < channelCount(record); ++k)
-        longest = std::max(longest, countOf(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity()));
+        longest = std::max(longest, countInArray(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity()));
     return longest;
 }
 
@@ -151,11 +142,11 @@ void SortLoadedData(LoggerRecord& record, data_set& g)
     std::vector<ChannelEntry> column;
     std::vector<ChannelEntry> scratch;
     for (std::size_t k = 0; k < channelCount(record); ++k) {
-        const std::size_t n = countOf(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
+        const std::size_t n = countInArray(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
         sortChannel(records, n, k, column, scratch);
     }
 
-    const std::size_t nEvents = countOf(record.NbAlarmes, g.EventData.capacity());
+    const std::size_t nEvents = countInArray(record.NbAlarmes, g.EventData.capacity());
     EventRecord* events = g.EventData.first(nEvents).data();
     std::stable_sort(events, events + nEvents, [](const EventRecord& a, const EventRecord& b) {
         return orderKey(a.DateEvt) < orderKey(b.DateEvt);
@@ -164,7 +155,7 @@ void SortLoadedData(LoggerRecord& record, data_set& g)
 
 void RemoveDuplicateEvents(LoggerRecord& record, data_set& g)
 {
-    const std::size_t n = countOf(record.NbAlarmes, g.EventData.capacity());
+    const std::size_t n = countInArray(record.NbAlarmes, g.EventData.capacity());
     EventRecord* events = g.EventData.first(n).data();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -190,7 +181,7 @@ void RemoveDuplicateMeasures(LoggerRecord& record, data_set& g)
     std::array<std::size_t, kMaxChannels> kept{};
     std::size_t longest = 0;
     for (std::size_t k = 0; k < channels; ++k) {
-        count[k] = countOf(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
+        count[k] = countInArray(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
         longest = std::max(longest, count[k]);
     }
     // One sweep over the records for all channels; each channel keeps its own

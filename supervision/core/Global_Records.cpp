@@ -1,42 +1,13 @@
 #include "core/Global_Records.h"
 
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
 #include "core/global_data.h"
 #include "platform/clock.h"
 
 namespace tessaly {
 
 namespace {
-
-struct ModelDefaults {
-    int channels;
-    float seuilHaut, seuilBas, echelleHaute, echelleBasse;
-    const char* entete1;
-    const char* entete2;
-    std::uint8_t relais1, relais2;
-};
-
-// Defaults of the MODBUS models; nullptr for the others.
-const ModelDefaults* modbusDefaults(std::uint8_t model)
-{
-    static const ModelDefaults m1{16, 250, -100, 250, -100, "Velka", "", 0, 3};
-    static const ModelDefaults m2{16, 300, -50, 300, -50, "SORVEX", "", 3, 0};
-    static const ModelDefaults m3{5, 220, -50, 220, -50, "QV8", "", 0, 3};
-    static const ModelDefaults m4{16, 300, -50, 250, -100, "SORV N", "", 0, 3};
-    static const ModelDefaults m5{5, 220, -50, 220, -50, "QV8 N", "", 0, 3};
-    static const ModelDefaults m8{16, 250, -100, 250, -100, "OSTREL", "Velka", 0, 3};
-    switch (model) {
-    case 1: return &m1;
-    case 2: return &m2;
-    case 3: return &m3;
-    case 4:
-    case 9: return &m4;
-    case 5:
-    case 10: return &m5;
-    case 8: return &m8;
-    default: return nullptr;
-    }
-}
 
 void setTalvoChannel(ChannelRecord& c, std::uint8_t unit, const QString& name)
 {
@@ -49,51 +20,53 @@ void setTalvoChannel(ChannelRecord& c, std::uint8_t unit, const QString& name)
 
 } // namespace
 
-void InitLoggerDefaults(LoggerRecord& r, std::uint8_t modelCode)
+void InitLoggerDefaults(LoggerRecord& r, ModelType type)
 {
-    const std::uint8_t model = modelCode == 0 ? 1 : modelCode;
+    const ModelType model = type == ModelType::None ? ModelType::Pelion : type;
     r.Type = model;
+    const model_traits& traits = modelTraits(model);
+    const model_defaults& d = traits.defaults;
     const QDateTime now = platform::appClock().now();
 
-    if (const ModelDefaults* d = modbusDefaults(model)) {
+    if (d.channels > 0) {
         r.Periode = 30;
-        if (model != 1)
+        if (d.generalAlarmDelay)
             r.TempoAlarmeGenerale = 30;
-        for (int k = 1; k <= d->channels; ++k) {
+        for (int k = 1; k <= d.channels; ++k) {
             ChannelRecord& c = r.Voies(k);
             c.Valide = true;
             c.AlarmeValide = false;
             c.Offset = 0;
             c.ValeurCourante = 0;
-            c.SeuilHaut = d->seuilHaut;
-            c.SeuilBas = d->seuilBas;
-            c.EchelleHaute = d->echelleHaute;
-            c.EchelleBasse = d->echelleBasse;
+            c.SeuilHaut = d.seuilHaut;
+            c.SeuilBas = d.seuilBas;
+            c.EchelleHaute = d.echelleHaute;
+            c.EchelleBasse = d.echelleBasse;
             c.Nom = ResText(2013) + QLatin1Char(' ') + QString::number(k);
             c.TempoAlarme = 30;
-            c.NatureCapteur = model == 1 ? 9 : 0;
+            c.NatureCapteur = d.natureCapteur;
             c.EtorNeutAlarme = 0;
             c.EtorNeutEnreg = 0;
-            c.SortieAlarme = model == 8 ? 3 : 2;
+            c.SortieAlarme = d.sortieAlarme;
             c.TempoRappel = 60;
             c.AdrSource = 0;
             c.EntreeSource = 0;
-            if (model == 8)
-                c.PeriodeVoie = 30;
+            if (d.periodeVoie != 0)
+                c.PeriodeVoie = d.periodeVoie;
         }
-        r.Entete1 = QString::fromLatin1(d->entete1);
-        r.Entete2 = QString::fromLatin1(d->entete2);
+        r.Entete1 = QString::fromLatin1(d.entete1);
+        r.Entete2 = QString::fromLatin1(d.entete2);
         r.DateConfig = platform::toOleDate(now);
         r.JourSemaine = static_cast<std::uint8_t>(now.date().dayOfWeek() % 7 + 1);
         r.Buzzer = true;
-        r.PrintOnTheFly = !(model == 3 || model == 5 || model == 10);
+        r.PrintOnTheFly = d.printOnTheFly;
         r.PrinterFitted = true;
-        r.OptPasserelle = model == 1;
-        r.OptModbusMaitre = model == 1;
+        r.OptPasserelle = d.radioAndSlaves;
+        r.OptModbusMaitre = d.radioAndSlaves;
         r.OptRappelAlarme = false;
-        r.Relais(1) = d->relais1;
-        r.Relais(2) = d->relais2;
-        r.NbVoies = static_cast<std::uint8_t>(d->channels);
+        r.Relais(1) = d.relais1;
+        r.Relais(2) = d.relais2;
+        r.NbVoies = static_cast<std::uint8_t>(d.channels);
         r.NbModulesRf = 0;
         r.NbEsclavesMb = 0;
         r.NbAlarmes = 0;
@@ -103,20 +76,14 @@ void InitLoggerDefaults(LoggerRecord& r, std::uint8_t modelCode)
         return;
     }
 
-    if (model == 6 || model == 7) {
+    if (traits.family == ModelFamily::Talvo) {
         setTalvoChannel(r.Voies(1), 0, ResText(2139));
-        if (model == 6) {
-            r.NbVoies = 1;
-            if (gd().CookingOption) {
-                r.NbVoies = 2;
-                setTalvoChannel(r.Voies(2), 4, ResText(2140));
-            }
-            r.VersionText = QStringLiteral("8828");
-        } else {
+        r.NbVoies = 1;
+        if (d.talvoChannel2Always || gd().CookingOption) {
             r.NbVoies = 2;
-            setTalvoChannel(r.Voies(2), 1, ResText(2141));
-            r.VersionText = QStringLiteral("8829");
+            setTalvoChannel(r.Voies(2), d.talvoChannel2Unit, ResText(d.talvoChannel2Text));
         }
+        r.VersionText = QString::fromLatin1(d.talvoVersion);
         r.Identite = QStringLiteral("123456789");
         r.NbMesures = 0;
         r.PeriodeTalvo = 60;

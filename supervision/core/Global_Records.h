@@ -3,9 +3,10 @@
 
 namespace tessaly {
 
-// Fills the record with the defaults of a model (0 stands for model 1). Only
-// the fields a model sets change; a model code outside 1..10 changes Type only.
-void InitLoggerDefaults(LoggerRecord& record, std::uint8_t modelCode);
+// Fills the record with the defaults of a model from the model catalogue
+// (None stands for Pelion). Only the fields a model sets change; a code without
+// a model (a free slot's, for one) changes Type only.
+void InitLoggerDefaults(LoggerRecord& record, ModelType type);
 
 // A copy of the first MbSlaves entry with this address, or a cleared entry.
 MbSlave FindSlave(std::uint8_t address);

@@ -2,29 +2,111 @@
 
 namespace tessaly {
 
-LoggerFeatures FeaturesOfModel(std::uint8_t modelType)
+namespace {
+
+constexpr LoggerFeatures kNoFeatures{};
+constexpr LoggerFeatures kPelionFeatures{true, true, true, true, true, true};
+constexpr LoggerFeatures kPelionServedFeatures{true, true, true, true, false, true};
+constexpr LoggerFeatures kEventsAndLive{false, false, true, false, false, true};
+
+constexpr model_files kPelionFiles{".pnc", {".pnd", ""}, "", ".pnl"};
+constexpr model_files kSorvexFiles{".soc", {".sod", ""}, ".so2", ""};
+constexpr model_files kQv8Files{".qvc", {".qvd", ""}, "", ""};
+constexpr model_files kQuenbyFiles{".quc", {".qud", ""}, "", ""};
+constexpr model_files kTalvoFiles{"", {".tad", ".txt"}, "", ""};
+
+model_defaults modbus(int channels, float haut, float bas, float echH, float echB, const char* e1, const char* e2,
+                     std::uint8_t relais1, std::uint8_t relais2)
 {
-    LoggerFeatures f;
-    switch (modelType) {
-    case 1:
-        f = {true, true, true, true, true, true};
-        break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-        f.EventLog = true;
-        f.LiveTable = true;
-        break;
-    case 8:
-    case 9:
-    case 10:
-        f = {true, true, true, true, false, true};
-        break;
-    default:
-        break;
-    }
-    return f;
+    model_defaults d;
+    d.channels = channels;
+    d.seuilHaut = haut;
+    d.seuilBas = bas;
+    d.echelleHaute = echH;
+    d.echelleBasse = echB;
+    d.entete1 = e1;
+    d.entete2 = e2;
+    d.relais1 = relais1;
+    d.relais2 = relais2;
+    return d;
+}
+
+model_defaults pelionDefaults()
+{
+    model_defaults d = modbus(16, 250, -100, 250, -100, "Velka", "", 0, 3);
+    d.natureCapteur = 9;
+    d.generalAlarmDelay = false;
+    d.radioAndSlaves = true;
+    return d;
+}
+
+model_defaults printerless(model_defaults d)
+{
+    d.printOnTheFly = false;
+    return d;
+}
+
+model_defaults quenbyDefaults()
+{
+    model_defaults d = modbus(16, 250, -100, 250, -100, "OSTREL", "Velka", 0, 3);
+    d.sortieAlarme = 3;
+    d.periodeVoie = 30;
+    return d;
+}
+
+model_defaults talvo(const char* version, std::uint8_t unit2, int text2, bool always2)
+{
+    model_defaults d;
+    d.talvoVersion = version;
+    d.talvoChannel2Unit = unit2;
+    d.talvoChannel2Text = text2;
+    d.talvoChannel2Always = always2;
+    return d;
+}
+
+const std::array<model_traits, 10>& catalogue()
+{
+    using T = ModelType;
+    using F = ModelFamily;
+    static const model_defaults sorvexN = modbus(16, 300, -50, 250, -100, "SORV N", "", 0, 3);
+    static const model_defaults qv8N = printerless(modbus(5, 220, -50, 220, -50, "QV8 N", "", 0, 3));
+    static const std::array<model_traits, 10> rows{{
+        {T::Pelion, F::Pelion, "Lirra - Pelion", "Lirra - Pelion", T::Pelion, kPelionFeatures, pelionDefaults(),
+         kPelionFiles},
+        {T::Sorvex, F::Sorvex, "Sorvex", "Sorvex", T::Sorvex, kEventsAndLive,
+         modbus(16, 300, -50, 300, -50, "SORVEX", "", 3, 0), kSorvexFiles},
+        {T::QV8, F::QV8, "QV8+", "QV8+", T::QV8, kEventsAndLive,
+         printerless(modbus(5, 220, -50, 220, -50, "QV8", "", 0, 3)), kQv8Files},
+        {T::SorvexN, F::Sorvex, "Sorvex N", "SorvexN", T::SorvexN, kEventsAndLive, sorvexN, kSorvexFiles},
+        {T::DunmarkN, F::QV8, "Dunmark N", "DunmarkN", T::DunmarkN, kEventsAndLive, qv8N, kQv8Files},
+        {T::TalvoT, F::Talvo, "Talvo", nullptr, T::TalvoT, kNoFeatures, talvo("8828", 4, 2140, false), kTalvoFiles},
+        {T::TalvoTH, F::Talvo, "Talvo", nullptr, T::TalvoTH, kNoFeatures, talvo("8829", 1, 2141, true), kTalvoFiles},
+        {T::Quenby, F::Quenby, "Ostrel", "Ostrel", T::Quenby, kPelionServedFeatures, quenbyDefaults(), kQuenbyFiles},
+        {T::PelionSorvexN, F::Pelion, "Sorvex N", nullptr, T::SorvexN, kPelionServedFeatures, sorvexN, kPelionFiles},
+        {T::PelionDunmarkN, F::Pelion, "Dunmark N", nullptr, T::DunmarkN, kPelionServedFeatures, qv8N,
+         kPelionFiles},
+    }};
+    return rows;
+}
+
+} // namespace
+
+std::span<const model_traits> modelCatalogue()
+{
+    return catalogue();
+}
+
+const model_traits& modelTraits(ModelType type)
+{
+    static const model_traits none{};
+    if (!IsKnownModel(type))
+        return none;
+    return catalogue()[static_cast<std::size_t>(ModelCode(type) - ModelCode(ModelType::Pelion))];
+}
+
+LoggerFeatures FeaturesOfModel(ModelType type)
+{
+    return modelTraits(type).features;
 }
 
 LoggerFeatures GetLoggerFeatures(const LoggerRecord& record)
@@ -32,36 +114,16 @@ LoggerFeatures GetLoggerFeatures(const LoggerRecord& record)
     return FeaturesOfModel(record.Type);
 }
 
-QString ModelName(std::uint8_t modelType)
+QString ModelName(ModelType type)
 {
-    switch (modelType) {
-    case 1:
-        return QStringLiteral("Lirra - Pelion");
-    case 2:
-        return QStringLiteral("Sorvex");
-    case 3:
-        return QStringLiteral("QV8+");
-    case 4:
-    case 9:
-        return QStringLiteral("Sorvex N");
-    case 5:
-    case 10:
-        return QStringLiteral("Dunmark N");
-    case 6:
-    case 7:
-        return QStringLiteral("Talvo");
-    case 8:
-        return QStringLiteral("Ostrel");
-    default:
-        return QString();
-    }
+    return QString::fromUtf8(modelTraits(type).name);
 }
 
 QString LoggerDisplayName(const LoggerRecord& record, bool includeSecondLine)
 {
     const QString first = record.Entete1.trimmed();
     const QString second = record.Entete2.trimmed();
-    const bool talvo = record.Type == 6 || record.Type == 7;
+    const bool talvo = FamilyOf(record.Type) == ModelFamily::Talvo;
     if (second.isEmpty() || (talvo && !includeSecondLine))
         return first;
     return first + QStringLiteral(" - ") + second;
@@ -75,16 +137,17 @@ QStringList& ModelList()
 
 void FillModelList()
 {
-    ModelList() = QStringList{
-        QStringLiteral("-;0"),      QStringLiteral("Lirra - Pelion;1"), QStringLiteral("Sorvex;2"),
-        QStringLiteral("QV8+;3"),   QStringLiteral("SorvexN;4"),        QStringLiteral("DunmarkN;5"),
-        QStringLiteral("Ostrel;8"),
-    };
+    QStringList rows{QStringLiteral("-;") + QString::number(ModelCode(ModelType::None))};
+    for (const model_traits& t : modelCatalogue()) {
+        if (t.listName)
+            rows << QString::fromUtf8(t.listName) + QLatin1Char(';') + QString::number(ModelCode(t.type));
+    }
+    ModelList() = rows;
 }
 
 namespace {
 // The code field of a row, when the row has one and it is a byte.
-bool rowCode(const QString& row, QString* name, std::uint8_t* code)
+bool rowCode(const QString& row, QString* name, ModelType* type)
 {
     const QStringList parts = row.split(QLatin1Char(';'));
     if (parts.size() < 2)
@@ -94,7 +157,7 @@ bool rowCode(const QString& row, QString* name, std::uint8_t* code)
     if (!ok || value < 0 || value > 255)
         return false;
     *name = parts.at(0);
-    *code = static_cast<std::uint8_t>(value);
+    *type = ModelTypeFromCode(static_cast<std::uint8_t>(value));
     return true;
 }
 } // namespace
@@ -104,34 +167,32 @@ QList<ModelChoice> ModelChoices()
     QList<ModelChoice> out;
     for (const QString& row : ModelList()) {
         ModelChoice c;
-        if (rowCode(row, &c.name, &c.code))
+        if (rowCode(row, &c.name, &c.type))
             out.append(c);
     }
     return out;
 }
 
-std::uint8_t ModelTypeFromName(const QString& name)
+ModelType ModelTypeFromName(const QString& name)
 {
     for (const QString& row : ModelList()) {
         QString rowName;
-        std::uint8_t code = 0;
-        if (rowCode(row, &rowName, &code) && rowName == name)
-            return code;
+        ModelType type = ModelType::None;
+        if (rowCode(row, &rowName, &type) && rowName == name)
+            return type;
     }
-    return 0;
+    return ModelType::None;
 }
 
-int ModelListIndex(std::uint8_t& modelType)
+int ModelListIndex(ModelType& type)
 {
-    if (modelType == 9)
-        modelType = 4;
-    else if (modelType == 10)
-        modelType = 5;
+    if (IsKnownModel(type))
+        type = modelTraits(type).listedAs;
     const QStringList& rows = ModelList();
     for (int i = 0; i < rows.size(); ++i) {
         QString name;
-        std::uint8_t code = 0;
-        if (rowCode(rows.at(i), &name, &code) && code == modelType)
+        ModelType rowType = ModelType::None;
+        if (rowCode(rows.at(i), &name, &rowType) && rowType == type)
             return i;
     }
     return static_cast<int>(rows.size());

@@ -1,10 +1,13 @@
 #pragma once
+#include "core/model_type.h"
 #include "core/records.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
+#include <span>
 
 namespace tessaly {
 
@@ -20,11 +23,64 @@ struct LoggerFeatures {
     bool operator==(const LoggerFeatures&) const = default;
 };
 
-LoggerFeatures FeaturesOfModel(std::uint8_t modelType);
+// What InitLoggerDefaults writes into a record of the model.
+struct model_defaults {
+    // MODBUS models: channels filled (0 for the others) and their values.
+    int channels = 0;
+    float seuilHaut = 0;
+    float seuilBas = 0;
+    float echelleHaute = 0;
+    float echelleBasse = 0;
+    const char* entete1 = "";
+    const char* entete2 = "";
+    std::uint8_t relais1 = 0;
+    std::uint8_t relais2 = 0;
+    std::uint8_t natureCapteur = 0;
+    std::uint8_t sortieAlarme = 2;
+    std::uint8_t periodeVoie = 0;      // 0: the channels' period is not set
+    bool generalAlarmDelay = true;     // TempoAlarmeGenerale set to 30
+    bool printOnTheFly = true;
+    bool radioAndSlaves = false;       // OptPasserelle and OptModbusMaitre
+    // Talvo models: firmware text and the unit and name text of channel 2
+    // (channel 2 is the cooking value of the temperature model, only with the
+    // cooking option).
+    const char* talvoVersion = "";
+    std::uint8_t talvoChannel2Unit = 0;
+    int talvoChannel2Text = 0;
+    bool talvoChannel2Always = false;
+};
+
+// The files of a model's family, extensions with their dot ("" when none).
+struct model_files {
+    const char* configuration = "";
+    std::array<const char*, 2> data{"", ""};  // read and written
+    const char* dataReadOnly = "";           // read, never written
+    const char* usageLog = "";
+};
+
+// One row of the model catalogue.
+struct model_traits {
+    ModelType type = ModelType::None;
+    ModelFamily family = ModelFamily::None;
+    const char* name = "";              // ModelName
+    const char* listName = nullptr;     // its row in ModelList; nullptr when it has none
+    ModelType listedAs = ModelType::None;  // the ModelList row that stands for it
+    LoggerFeatures features;
+    model_defaults defaults;
+    model_files files;
+};
+
+// Models 1 to 10 in code order.
+std::span<const model_traits> modelCatalogue();
+// The row of a model; for a code without a model, a row with no name, no
+// features, no defaults and no files.
+const model_traits& modelTraits(ModelType type);
+
+LoggerFeatures FeaturesOfModel(ModelType type);
 LoggerFeatures GetLoggerFeatures(const LoggerRecord& record);
 
-// Display name of a model code; empty for an unknown code.
-QString ModelName(std::uint8_t modelType);
+// Display name of a model; empty for a code without a model.
+QString ModelName(ModelType type);
 
 // The header line of a recorder, with its second line after " - " when set
 // (for the Talvo models only when includeSecondLine is true).
@@ -38,17 +94,18 @@ void FillModelList();
 // One row of ModelList as a window shows it.
 struct ModelChoice {
     QString name;
-    std::uint8_t code = 0;
+    ModelType type = ModelType::None;
     bool operator==(const ModelChoice&) const = default;
 };
 // The rows of ModelList that carry a code, in list order.
 QList<ModelChoice> ModelChoices();
 
-// The code of the row whose name is exactly name; 0 when none.
-std::uint8_t ModelTypeFromName(const QString& name);
+// The model of the row whose name is exactly name; None when none.
+ModelType ModelTypeFromName(const QString& name);
 
-// The row of the model in ModelList (9 and 10 count as 4 and 5, and the
-// caller's variable is changed so); the row count when the model has no row.
-int ModelListIndex(std::uint8_t& modelType);
+// The row of the model in ModelList (a model without a row of its own counts
+// as the row that stands for it, and the caller's variable is changed so); the
+// row count when the model has no row.
+int ModelListIndex(ModelType& type);
 
 } // namespace tessaly

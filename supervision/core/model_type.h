@@ -5,6 +5,9 @@
 // recorder records, and the family of request and file modules that serves each.
 namespace tessaly {
 
+// Every stored byte has a value here: the named ones are the models the program
+// serves; any other code read from a file or Conf.ini is kept as it is (so it is
+// written back unchanged) and has no model (IsKnownModel is false).
 enum class ModelType : std::uint8_t {
     None = 0,
     Pelion = 1,          // the radio-capable recorder
@@ -17,6 +20,7 @@ enum class ModelType : std::uint8_t {
     Quenby = 8,          // the operator-panel recorder
     PelionSorvexN = 9,   // served as a Pelion, named as a Sorvex N
     PelionDunmarkN = 10, // served as a Pelion, named as a Dunmark N
+    FreeSlot = 255,      // the code of a free connection slot
 };
 
 // The request module and file family that serve a model.
@@ -24,10 +28,13 @@ enum class ModelFamily : std::uint8_t { None, Pelion, Sorvex, QV8, Talvo, Quenby
 
 constexpr std::uint8_t ModelCode(ModelType t) { return static_cast<std::uint8_t>(t); }
 
-// Any stored code; codes without a model give ModelType::None.
-constexpr ModelType ModelTypeFromCode(std::uint8_t code)
+// Any stored code, kept as it is.
+constexpr ModelType ModelTypeFromCode(std::uint8_t code) { return static_cast<ModelType>(code); }
+
+// One of the models 1 to 10.
+constexpr bool IsKnownModel(ModelType t)
 {
-    return code <= 10 ? static_cast<ModelType>(code) : ModelType::None;
+    return ModelCode(t) >= ModelCode(ModelType::Pelion) && ModelCode(t) <= ModelCode(ModelType::PelionDunmarkN);
 }
 
 constexpr ModelFamily FamilyOf(ModelType t)
@@ -49,6 +56,7 @@ constexpr ModelFamily FamilyOf(ModelType t)
     case ModelType::Quenby:
         return ModelFamily::Quenby;
     case ModelType::None:
+    case ModelType::FreeSlot:
         break;
     }
     return ModelFamily::None;

@@ -51,6 +51,9 @@ public:
     std::size_t capacity() const { return m_capacity; }
     // Entries stored so far; those above read as default values.
     std::size_t stored() const { return m_items.size(); }
+    // Bytes held for entries (stored or reserved), not counting what the
+    // entries own themselves (texts).
+    std::size_t allocatedBytes() const { return m_items.capacity() * sizeof(T); }
     bool valid(long long i) const { return i >= 1 && i <= static_cast<long long>(m_capacity); }
 
     T& at(long long i)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/model_type.h"
 #include "core/one_based.h"
 
 #include <QString>
@@ -54,7 +55,7 @@ struct ChannelRecord {
 
 // One recorder as the program knows it.
 struct LoggerRecord {
-    std::uint8_t Type = 0;
+    ModelType Type = ModelType::None;
     std::uint8_t IdSlave = 0;
     std::uint8_t NbVoies = 0;
     OneBased<ChannelRecord, kMaxChannels> Voies;

@@ -86,7 +86,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     ReadConfIni();
     for (LoggerRecord& l : gd().LoggerList)
         InitLoggerDefaults(l, l.Type);
-    InitLoggerDefaults(gd().CurrentLogger, 1);
+    InitLoggerDefaults(gd().CurrentLogger, ModelType::Pelion);
 
     if (HasBackupSwitch(commandLine)) {
         WriteConfIni();

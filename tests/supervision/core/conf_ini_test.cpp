@@ -33,8 +33,8 @@ QList<QByteArray> goldenLines()
     for (int i = 1; i <= 20; ++i) {
         QByteArray line = QByteArray::number(i) + ';';
         const int kind = (i - 1) % 3 + 1;  // serial, converter, MODBUS TCP
-        const int model = kind == 3 ? 8 : (i % 2 ? 1 : 4);
-        line += QByteArray::number(model) + ';';
+        const ModelType model = kind == 3 ? ModelType::Quenby : (i % 2 ? ModelType::Pelion : ModelType::SorvexN);
+        line += QByteArray::number(ModelCode(model)) + ';';
         line += "S\xe9rie-\x80-" + QByteArray::number(1000 + i) + ';';  // "Série-€-10xx"
         line += QByteArray::number(kind) + ';';
         line += (kind == 1 ? QByteArray::number((i % 16) + 1) : QByteArray("0")) + ';';
@@ -92,7 +92,7 @@ TEST_F(ConfIni, GoldenFileReadsAndWritesBackByteForByte)
     EXPECT_EQ(d2.IfType, kIfRtuOverTcp);
     EXPECT_EQ(d2.IpAddress, QStringLiteral("192.168.10.102"));
     EXPECT_EQ(ConnectedDevices()(20).IdSlave, 20);
-    EXPECT_EQ(g.LoggerList(3).Type, 8);
+    EXPECT_EQ(g.LoggerList(3).Type, ModelType::Quenby);
     EXPECT_EQ(g.LoggerList(3).IdSlave, 3);
     EXPECT_EQ(g.LoggerList(3).Etat, kEtatNotPresent);
 
@@ -289,7 +289,7 @@ TEST_F(ConfIni, WrittenFileReadsBackTheSameValues)
     g.YScaleMin = -100;
     g.YScaleMax = 400;
     DeviceRecord a;
-    a.Model = 8;
+    a.Model = ModelCode(ModelType::Quenby);
     a.IfType = kIfModbusTcp;
     a.IpAddress = QStringLiteral("127.0.0.1");
     a.SerialNumber = QStringLiteral("Çà");

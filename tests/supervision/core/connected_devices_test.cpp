@@ -4,14 +4,15 @@
 #include "core/global_data.h"
 
 using namespace tessaly;
+using M = ModelType;
 using tessaly::testing::CoreDataTest;
 
 namespace {
-DeviceRecord link(std::uint8_t model, const char* serial, std::uint8_t ifType, std::uint8_t port,
+DeviceRecord link(ModelType model, const char* serial, std::uint8_t ifType, std::uint8_t port,
                   const char* ip, std::uint8_t address = 1)
 {
     DeviceRecord d;
-    d.Model = model;
+    d.Model = ModelCode(model);
     d.SerialNumber = QString::fromUtf8(serial);
     d.IfType = ifType;
     d.ComPort = port;
@@ -26,17 +27,17 @@ using ConnectionList = CoreDataTest;
 TEST_F(ConnectionList, AddDeviceFillsSlotTwentyThenReportsFull)
 {
     for (int i = 1; i <= 19; ++i) {
-        DeviceRecord d = link(1, "S", kIfSerial, 1, "0.0.0.0");
+        DeviceRecord d = link(M::Pelion, "S", kIfSerial, 1, "0.0.0.0");
         ASSERT_EQ(AddDevice(d), 0);
         EXPECT_EQ(d.IdSlave, i);
     }
-    DeviceRecord twentieth = link(8, "LAST", kIfModbusTcp, 0, "127.0.0.1");
+    DeviceRecord twentieth = link(M::Quenby, "LAST", kIfModbusTcp, 0, "127.0.0.1");
     EXPECT_EQ(AddDevice(twentieth), 0);
     EXPECT_EQ(twentieth.IdSlave, 20);
     EXPECT_EQ(ConnectedDevices()(20).SerialNumber, QStringLiteral("LAST"));
 
     const DeviceTable before = ConnectedDevices();
-    DeviceRecord extra = link(2, "X", kIfSerial, 2, "0.0.0.0");
+    DeviceRecord extra = link(M::Sorvex, "X", kIfSerial, 2, "0.0.0.0");
     EXPECT_EQ(AddDevice(extra), -1);
     EXPECT_EQ(extra.IdSlave, kFreeSlot);
     EXPECT_EQ(ConnectedDevices(), before);
@@ -44,16 +45,16 @@ TEST_F(ConnectionList, AddDeviceFillsSlotTwentyThenReportsFull)
 
 TEST_F(ConnectionList, AddDeviceAfterADeletionNeverReusesAnIdentifierInUse)
 {
-    DeviceRecord a = link(1, "A", kIfSerial, 1, "0.0.0.0");
-    DeviceRecord b = link(2, "B", kIfSerial, 2, "0.0.0.0");
-    DeviceRecord c = link(3, "C", kIfSerial, 3, "0.0.0.0");
+    DeviceRecord a = link(M::Pelion, "A", kIfSerial, 1, "0.0.0.0");
+    DeviceRecord b = link(M::Sorvex, "B", kIfSerial, 2, "0.0.0.0");
+    DeviceRecord c = link(M::QV8, "C", kIfSerial, 3, "0.0.0.0");
     AddDevice(a);
     AddDevice(b);
     AddDevice(c);
     RemoveDevice(1);
     CompactDevices();  // B (2) and C (3) now sit in slots 1 and 2
 
-    DeviceRecord d = link(8, "D", kIfModbusTcp, 0, "127.0.0.1");
+    DeviceRecord d = link(M::Quenby, "D", kIfModbusTcp, 0, "127.0.0.1");
     ASSERT_EQ(AddDevice(d), 0);
     // Slot 3 is the free one, but identifier 3 is C's: the lowest unused is 1.
     EXPECT_EQ(ConnectedDevices()(3).SerialNumber, QStringLiteral("D"));
@@ -66,11 +67,11 @@ TEST_F(ConnectionList, AddDeviceAfterADeletionNeverReusesAnIdentifierInUse)
 TEST_F(ConnectionList, CompactKeepsOrderAndIdentifiers)
 {
     DeviceTable& t = ConnectedDevices();
-    t(1) = link(1, "A", kIfSerial, 1, "0.0.0.0");
+    t(1) = link(M::Pelion, "A", kIfSerial, 1, "0.0.0.0");
     t(1).IdSlave = 1;
-    t(4) = link(2, "B", kIfRtuOverTcp, 0, "10.0.0.4");
+    t(4) = link(M::Sorvex, "B", kIfRtuOverTcp, 0, "10.0.0.4");
     t(4).IdSlave = 4;
-    t(5) = link(3, "C", kIfModbusTcp, 0, "10.0.0.5");
+    t(5) = link(M::QV8, "C", kIfModbusTcp, 0, "10.0.0.5");
     t(5).IdSlave = 5;
     CompactDevices();
     EXPECT_EQ(t(1).SerialNumber, QStringLiteral("A"));
@@ -87,7 +88,7 @@ TEST_F(ConnectionList, FindUpdateRemoveAndCount)
     EXPECT_EQ(FindDevice(255), DeviceRecord{});
     EXPECT_EQ(FindDevice(7), DeviceRecord{});
 
-    DeviceRecord a = link(1, "A", kIfSerial, 1, "0.0.0.0");
+    DeviceRecord a = link(M::Pelion, "A", kIfSerial, 1, "0.0.0.0");
     AddDevice(a);
     a.Connected = true;
     a.Version = QStringLiteral("V 2.3");
@@ -112,7 +113,7 @@ TEST(DeviceLines, FromLineCases)
 {
     struct Case {
         const char* line;
-        std::uint8_t id, model;
+        std::uint8_t id, model; // model: the stored code
         const char* serial;
         std::uint8_t ifType, port;
         const char* ip;
@@ -156,9 +157,9 @@ TEST(DeviceLines, RoundTripOfTheThreeLinkKindsAndAFreeSlot)
     EXPECT_EQ(DeviceFromLine(DeviceToLine(DeviceRecord{})), DeviceRecord{});
 
     const DeviceRecord links[] = {
-        link(1, "Sérié 12", kIfSerial, 16, "0.0.0.0", 1),
-        link(4, "SN-€", kIfRtuOverTcp, 0, "192.168.1.20", 247),
-        link(8, "", kIfModbusTcp, 0, "10.1.2.3", 255),
+        link(M::Pelion, "Sérié 12", kIfSerial, 16, "0.0.0.0", 1),
+        link(M::SorvexN, "SN-€", kIfRtuOverTcp, 0, "192.168.1.20", 247),
+        link(M::Quenby, "", kIfModbusTcp, 0, "10.1.2.3", 255),
     };
     std::uint8_t id = 1;
     for (DeviceRecord d : links) {
@@ -170,7 +171,7 @@ TEST(DeviceLines, RoundTripOfTheThreeLinkKindsAndAFreeSlot)
 
     // A serial number read from a recorder may hold the separator or a line
     // end: the line stays one line of seven fields.
-    DeviceRecord odd = link(1, "A;B\r\nC", kIfRtuOverTcp, 0, "10.0.0.1\r\n", 3);
+    DeviceRecord odd = link(M::Pelion, "A;B\r\nC", kIfRtuOverTcp, 0, "10.0.0.1\r\n", 3);
     odd.IdSlave = 2;
     const QString line = DeviceToLine(odd);
     EXPECT_EQ(line, QStringLiteral("2;1;A B  C;2;0;10.0.0.1  ;3"));
@@ -182,7 +183,7 @@ TEST(DeviceLines, RoundTripOfTheThreeLinkKindsAndAFreeSlot)
 
 TEST(DeviceLines, TextForTheLog)
 {
-    DeviceRecord d = link(3, "123", kIfModbusTcp, 0, "10.0.0.9", 2);
+    DeviceRecord d = link(M::QV8, "123", kIfModbusTcp, 0, "10.0.0.9", 2);
     d.IdSlave = 4;
     d.Version = QStringLiteral("V 1.2");
     d.HeaderLine1 = QStringLiteral("L1");
@@ -194,7 +195,7 @@ TEST(DeviceLines, TextForTheLog)
 
 TEST_F(ConnectionList, CopyIntoRecorderRecords)
 {
-    DeviceRecord a = link(8, "SN8", kIfModbusTcp, 0, "127.0.0.1");
+    DeviceRecord a = link(M::Quenby, "SN8", kIfModbusTcp, 0, "127.0.0.1");
     a.HeaderLine1 = QStringLiteral("OSTREL");
     a.HeaderLine2 = QStringLiteral("Velka");
     a.Version = QStringLiteral("V 3.1");
@@ -205,7 +206,7 @@ TEST_F(ConnectionList, CopyIntoRecorderRecords)
     CopyConnectionsToLoggers();
 
     const LoggerRecord& l = gd().LoggerList(1);
-    EXPECT_EQ(l.Type, 8);
+    EXPECT_EQ(l.Type, M::Quenby);
     EXPECT_EQ(l.IdSlave, 1);
     EXPECT_EQ(l.Entete1, QStringLiteral("OSTREL"));
     EXPECT_EQ(l.Entete2, QStringLiteral("Velka"));
@@ -214,7 +215,7 @@ TEST_F(ConnectionList, CopyIntoRecorderRecords)
     EXPECT_EQ(l.Version, 3 * 256 + 1);
     EXPECT_EQ(l.Etat, kEtatPresent);
     // Free slots are copied too.
-    EXPECT_EQ(gd().LoggerList(2).Type, 255);
+    EXPECT_EQ(gd().LoggerList(2).Type, M::FreeSlot);
     EXPECT_EQ(gd().LoggerList(2).IdSlave, 255);
     EXPECT_EQ(gd().LoggerList(2).Etat, kEtatNotPresent);
 }

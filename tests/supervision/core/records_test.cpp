@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessaly;
+using M = ModelType;
 
 namespace {
 
@@ -50,7 +51,8 @@ LoggerRecord marked()
 TEST_F(Defaults, ModbusModels)
 {
     struct Case {
-        int model, channels;
+        ModelType model;
+        int channels;
         float haut, bas, echH, echB;
         const char *e1, *e2;
         int r1, r2, nature, sortie;
@@ -58,21 +60,21 @@ TEST_F(Defaults, ModbusModels)
         int tempoGen;
     };
     const Case cases[] = {
-        {0, 16, 250, -100, 250, -100, "Velka", "", 0, 3, 9, 2, true, true, 99},
-        {1, 16, 250, -100, 250, -100, "Velka", "", 0, 3, 9, 2, true, true, 99},
-        {2, 16, 300, -50, 300, -50, "SORVEX", "", 3, 0, 0, 2, true, false, 30},
-        {3, 5, 220, -50, 220, -50, "QV8", "", 0, 3, 0, 2, false, false, 30},
-        {4, 16, 300, -50, 250, -100, "SORV N", "", 0, 3, 0, 2, true, false, 30},
-        {5, 5, 220, -50, 220, -50, "QV8 N", "", 0, 3, 0, 2, false, false, 30},
-        {8, 16, 250, -100, 250, -100, "OSTREL", "Velka", 0, 3, 0, 3, true, false, 30},
-        {9, 16, 300, -50, 250, -100, "SORV N", "", 0, 3, 0, 2, true, false, 30},
-        {10, 5, 220, -50, 220, -50, "QV8 N", "", 0, 3, 0, 2, false, false, 30},
+        {M::None, 16, 250, -100, 250, -100, "Velka", "", 0, 3, 9, 2, true, true, 99},
+        {M::Pelion, 16, 250, -100, 250, -100, "Velka", "", 0, 3, 9, 2, true, true, 99},
+        {M::Sorvex, 16, 300, -50, 300, -50, "SORVEX", "", 3, 0, 0, 2, true, false, 30},
+        {M::QV8, 5, 220, -50, 220, -50, "QV8", "", 0, 3, 0, 2, false, false, 30},
+        {M::SorvexN, 16, 300, -50, 250, -100, "SORV N", "", 0, 3, 0, 2, true, false, 30},
+        {M::DunmarkN, 5, 220, -50, 220, -50, "QV8 N", "", 0, 3, 0, 2, false, false, 30},
+        {M::Quenby, 16, 250, -100, 250, -100, "OSTREL", "Velka", 0, 3, 0, 3, true, false, 30},
+        {M::PelionSorvexN, 16, 300, -50, 250, -100, "SORV N", "", 0, 3, 0, 2, true, false, 30},
+        {M::PelionDunmarkN, 5, 220, -50, 220, -50, "QV8 N", "", 0, 3, 0, 2, false, false, 30},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.model);
+        SCOPED_TRACE(int(ModelCode(c.model)));
         LoggerRecord r = marked();
-        InitLoggerDefaults(r, static_cast<std::uint8_t>(c.model));
-        EXPECT_EQ(r.Type, c.model == 0 ? 1 : c.model);
+        InitLoggerDefaults(r, c.model);
+        EXPECT_EQ(r.Type, c.model == M::None ? M::Pelion : c.model);
         EXPECT_EQ(r.NbVoies, c.channels);
         EXPECT_EQ(r.Periode, 30);
         EXPECT_EQ(r.TempoAlarmeGenerale, c.tempoGen);
@@ -112,7 +114,7 @@ TEST_F(Defaults, ModbusModels)
             EXPECT_EQ(ch.SortieAlarme, c.sortie);
             EXPECT_EQ(ch.TempoAlarme, 30);
             EXPECT_EQ(ch.TempoRappel, 60);
-            EXPECT_EQ(ch.PeriodeVoie, c.model == 8 ? 30 : 0);
+            EXPECT_EQ(ch.PeriodeVoie, c.model == M::Quenby ? 30 : 0);
             EXPECT_EQ(ch.CodeUnite, 3);  // not a field the defaults set
         }
     }
@@ -122,29 +124,30 @@ TEST_F(Defaults, FrenchChannelNames)
 {
     SetTextLanguage(TextLanguage::French);
     LoggerRecord r;
-    InitLoggerDefaults(r, 1);
+    InitLoggerDefaults(r, M::Pelion);
     EXPECT_EQ(r.Voies(1).Nom, "VOIE  1");
     EXPECT_EQ(r.Voies(16).Nom, "VOIE  16");
 }
 
 TEST_F(Defaults, TalvoModelsAndTheCookingOption)
 {
-    struct Case { int model; bool cooking; int channels; const char* version; };
-    const Case cases[] = {{6, false, 1, "8828"}, {6, true, 2, "8828"}, {7, false, 2, "8829"}, {7, true, 2, "8829"}};
+    struct Case { ModelType model; bool cooking; int channels; const char* version; };
+    const Case cases[] = {{M::TalvoT, false, 1, "8828"}, {M::TalvoT, true, 2, "8828"}, {M::TalvoTH, false, 2, "8829"},
+                          {M::TalvoTH, true, 2, "8829"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.model * 10 + c.cooking);
+        SCOPED_TRACE(ModelCode(c.model) * 10 + c.cooking);
         gd().CookingOption = c.cooking;
         LoggerRecord r = marked();
-        InitLoggerDefaults(r, static_cast<std::uint8_t>(c.model));
+        InitLoggerDefaults(r, c.model);
         EXPECT_EQ(r.Type, c.model);
         EXPECT_EQ(r.NbVoies, c.channels);
         EXPECT_EQ(r.VersionText, QString::fromLatin1(c.version));
         EXPECT_EQ(r.Voies(1).Nom, "TEMPERATURE");
         EXPECT_EQ(r.Voies(1).CodeUnite, 0);
-        if (c.model == 6 && c.cooking) {
+        if (c.model == M::TalvoT && c.cooking) {
             EXPECT_EQ(r.Voies(2).Nom, "Cooking value");
             EXPECT_EQ(r.Voies(2).CodeUnite, 4);
-        } else if (c.model == 7) {
+        } else if (c.model == M::TalvoTH) {
             EXPECT_EQ(r.Voies(2).Nom, "HUMIDITY");
             EXPECT_EQ(r.Voies(2).CodeUnite, 1);
         } else {
@@ -166,12 +169,12 @@ TEST_F(Defaults, TalvoModelsAndTheCookingOption)
 
 TEST_F(Defaults, OtherCodesChangeOnlyTheType)
 {
-    for (int model : {11, 255}) {
+    for (const ModelType model : {ModelTypeFromCode(11), M::FreeSlot}) {
         LoggerRecord r = marked();
         LoggerRecord expected = r;
-        expected.Type = static_cast<std::uint8_t>(model);
-        InitLoggerDefaults(r, static_cast<std::uint8_t>(model));
-        EXPECT_EQ(r, expected) << model;
+        expected.Type = model;
+        InitLoggerDefaults(r, model);
+        EXPECT_EQ(r, expected) << int(ModelCode(model));
     }
 }
 

@@ -72,10 +72,10 @@ TEST_F(MainWindow, LoadRunsTheStartUpOrder)
         at = found < 0 ? at : found;
     }
     EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
-    EXPECT_EQ(gd().CurrentLogger.Type, 1);
+    EXPECT_EQ(gd().CurrentLogger.Type, ModelType::Pelion);
     EXPECT_EQ(gd().CurrentLogger.NbVoies, 16);
-    // No Conf.ini: every connection slot is free (model 255) and keeps its content.
-    EXPECT_EQ(gd().LoggerList(1).Type, 255);
+    // No Conf.ini: every connection slot is free and keeps its content.
+    EXPECT_EQ(gd().LoggerList(1).Type, ModelType::FreeSlot);
     EXPECT_FALSE(gd().ExpertMode);
     EXPECT_FALSE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_FALSE(gd().SavedDecimalSeparator.isEmpty());
@@ -100,6 +100,8 @@ TEST_F(MainWindow, BackupStartEndsAtOnce)
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(log().contains(QStringLiteral(" , Demande d'exécution d'un backup\r\n")));
     EXPECT_EQ(w.handOverServer(), nullptr);
+    // An unattended start that downloads nothing allocates no data arrays.
+    EXPECT_EQ(gd().DataSet.allocatedBytes(), 0u);
 }
 
 TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
