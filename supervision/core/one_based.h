@@ -42,7 +42,7 @@ struct OneBased {
 // A large array indexed from 1 to capacity. Nothing is allocated until an entry is
 // written: writing entry i stores entries 1..i, and entries never written read as
 // default values. So a program that never downloads pays nothing for the arrays,
-// and a small data set costs only what it holds.
+// and a small data set costs only the pages its entries fill.
 template <typename T>
 class OneBasedVector {
 public:
@@ -51,8 +51,8 @@ public:
     std::size_t capacity() const { return m_capacity; }
     // Entries stored so far; those above read as default values.
     std::size_t stored() const { return m_items.size(); }
-    // Bytes held for entries (stored or reserved), not counting what the
-    // entries own themselves (texts).
+    // Bytes reserved for entries (0 until the first write, then the capacity's
+    // worth of address space), not counting what the entries own (texts).
     std::size_t allocatedBytes() const { return m_items.capacity() * sizeof(T); }
     bool valid(long long i) const { return i >= 1 && i <= static_cast<long long>(m_capacity); }
 
@@ -101,13 +101,14 @@ public:
     }
 
 private:
+    // The first write reserves the whole capacity at once: that is address
+    // space only, the system backs a page with memory when an entry on it is
+    // written. So the array never moves (no copy, no second array while it
+    // fills) and costs what its stored entries cover.
     void grow(std::size_t n)
     {
-        if (n > m_items.capacity()) {
-            // Doubling, but never past the capacity: a full array is allocated once at its size.
-            std::size_t want = std::max<std::size_t>({n, m_items.capacity() * 2, 1024});
-            m_items.reserve(std::min(want, m_capacity));
-        }
+        if (m_items.capacity() < m_capacity)
+            m_items.reserve(m_capacity);
         m_items.resize(n);
     }
     static const T& emptyItem()
