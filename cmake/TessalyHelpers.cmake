@@ -83,3 +83,35 @@ function(tessaly_add_test)
       TIMEOUT 300
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TESSALY_TEST_PYTHON=/usr/bin/python3")
 endfunction()
+
+# tessaly_logic_and_windows(LOGIC name WINDOWS name [LOGIC_LIBS ...] [WINDOW_LIBS ...])
+# The two targets of a folder that holds windows. Files named Frm* or Dlg_*
+# (the windows) go to the window target, every other source of the folder to
+# the logic target, which must link no window code (checked at configure time).
+# The window target links the logic. A target without sources yet is an
+# interface library, so other targets can already link it.
+function(tessaly_logic_and_windows)
+  cmake_parse_arguments(F "" "LOGIC;WINDOWS" "LOGIC_LIBS;WINDOW_LIBS" ${ARGN})
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB _all CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h)
+  file(GLOB _windows CONFIGURE_DEPENDS ${_dir}/Frm*.cpp ${_dir}/Frm*.h ${_dir}/Dlg_*.cpp ${_dir}/Dlg_*.h)
+  set(_logic ${_all})
+  if(_windows)
+    list(REMOVE_ITEM _logic ${_windows})
+  endif()
+  _tessaly_folder_target(${F_LOGIC} "${_logic}" "${F_LOGIC_LIBS}")
+  tessaly_headless(${F_LOGIC})
+  _tessaly_folder_target(${F_WINDOWS} "${_windows}" "${F_LOGIC};${F_WINDOW_LIBS}")
+endfunction()
+
+function(_tessaly_folder_target NAME SOURCES LIBS)
+  if(SOURCES)
+    add_library(${NAME} STATIC ${SOURCES})
+    target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/supervision)
+    target_link_libraries(${NAME} PUBLIC ${LIBS})
+  else()
+    add_library(${NAME} INTERFACE)
+    target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR}/supervision)
+    target_link_libraries(${NAME} INTERFACE ${LIBS})
+  endif()
+endfunction()

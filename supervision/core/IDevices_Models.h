@@ -70,7 +70,7 @@ struct model_traits {
     model_files files;
 };
 
-// Models 1 to 10 in code order.
+// The ten models, in code order.
 std::span<const model_traits> modelCatalogue();
 // The row of a model; for a code without a model, a row with no name, no
 // features, no defaults and no files.

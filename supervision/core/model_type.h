@@ -31,7 +31,7 @@ constexpr std::uint8_t ModelCode(ModelType t) { return static_cast<std::uint8_t>
 // Any stored code, kept as it is.
 constexpr ModelType ModelTypeFromCode(std::uint8_t code) { return static_cast<ModelType>(code); }
 
-// One of the models 1 to 10.
+// One of the ten models (Pelion to PelionDunmarkN).
 constexpr bool IsKnownModel(ModelType t)
 {
     return ModelCode(t) >= ModelCode(ModelType::Pelion) && ModelCode(t) <= ModelCode(ModelType::PelionDunmarkN);
