@@ -3,6 +3,7 @@
 // wider than an XLS sheet, text channels and non-finite numbers in every output
 // kind, and a start with neither arguments nor display.
 #include "dtl_fixture.h"
+#include "evt_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -300,6 +301,30 @@ TEST_F(TabulonFiles, SourceChangingDuringConversion)
     stop = true;
     churn.join();
     RecordProperty("written", written);
+}
+
+// An event log holding no event converts to the header alone and succeeds; only
+// the bare 16-byte header is refused as no log.
+TEST_F(TabulonFiles, EventLogWithoutEvents)
+{
+    for (std::uint32_t layout : {evtfixture::kLayoutA, evtfixture::kLayoutB}) {
+        SCOPED_TRACE(layout);
+        evtfixture::EvtBuilder log = evtfixture::sampleLog(layout, 0);
+        log.trailer({0x00});
+        ASSERT_TRUE(log.write(path(QStringLiteral("none.evt")).toStdString()));
+        const Outcome csv = run({"/c8", path(QStringLiteral("none.evt")), path(QStringLiteral("none.csv"))});
+        ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+        const QJsonArray rows = rowsOf(path(QStringLiteral("none.csv")), "utf-8-sig");
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(cell(rows, 0, 0), QStringLiteral("Event"));
+        const Outcome book = run({path(QStringLiteral("none.evt")), path(QStringLiteral("none.xlsx"))});
+        ASSERT_EQ(book.exitCode, 0) << book.err.toStdString();
+        EXPECT_EQ(rowsOf(path(QStringLiteral("none.xlsx"))).size(), 1);
+    }
+    ASSERT_TRUE(evtfixture::sampleLog(evtfixture::kLayoutA, 0).write(path(QStringLiteral("bare.evt")).toStdString()));
+    const Outcome bare = run({"/c8", path(QStringLiteral("bare.evt")), path(QStringLiteral("bare.csv"))});
+    EXPECT_NE(bare.exitCode, 0);
+    EXPECT_EQ(bare.err, QStringLiteral("Not a valid Corvane log file!\n"));
 }
 
 // With neither arguments nor a display the program says so and fails, instead of
