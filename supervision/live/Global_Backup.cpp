@@ -2,6 +2,9 @@
 
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
+#include "core/IDevices_Models.h"
+#include "core/model_type.h"
+#include "platform/clock.h"
 #include "live/Monitoring.h"
 #include "live/backup_job_store.h"
 #include "platform/paths.h"
@@ -291,6 +294,42 @@ std::int16_t ReadBackupJob(BackupSettings& settings, BackupSchedule& schedule)
         return 1;
     }
     return 0;
+}
+
+QString BackupFileName(const LoggerRecord& record, int slot, const QDateTime& now, std::uint8_t format)
+{
+    QString name = LoggerDisplayName(record, true).trimmed();
+    for (QChar& c : name) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char(' ') && c != QLatin1Char('_') && c != QLatin1Char('.')
+            && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    }
+    QString file = QStringLiteral("BACKUP-") + ModelName(record.Type) + QLatin1Char('-') + name + QLatin1Char('-')
+                   + now.toString(QStringLiteral("dd-MM-yyyy")) + now.toString(QStringLiteral("_HH"))
+                   + QLatin1Char('H') + QString::number(now.time().minute()) + QStringLiteral("-S")
+                   + QString::number(slot);
+    if (format == 1) {
+        switch (FamilyOf(ModelTypeFromCode(record.Type))) {
+        case ModelFamily::Pelion: file += QStringLiteral(".pnd"); break;
+        case ModelFamily::Sorvex: file += QStringLiteral(".sod"); break;
+        case ModelFamily::QV8: file += QStringLiteral(".qvd"); break;
+        case ModelFamily::Talvo: file += QStringLiteral(".tad"); break;
+        case ModelFamily::Quenby: file += QStringLiteral(".qud"); break;
+        case ModelFamily::None: file += QStringLiteral(".txt"); break;
+        }
+    }
+    return file;
+}
+
+double BackupStartDate(std::uint8_t period, const QDateTime& now)
+{
+    const QDateTime midnight(now.date(), QTime(0, 0));
+    switch (period) {
+    case 2: return platform::toOleDate(midnight.addDays(-1));
+    case 3: return platform::toOleDate(midnight.addDays(-7));
+    case 4: return platform::toOleDate(midnight.addMonths(-1));
+    default: return -1.0;
+    }
 }
 
 int RunBackup(BackupSettings& settings)

@@ -1,4 +1,7 @@
 #pragma once
+#include "core/records.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -65,6 +68,18 @@ void DeleteBackupJobs();
 // The first job of ours: 1 with its settings and schedule, 0 with the defaults.
 std::int16_t ReadBackupJob(BackupSettings& settings, BackupSchedule& schedule);
 QString ScheduledJobResultText(std::int16_t code);
+
+// The file a backup run writes for the recorder of a slot: "BACKUP-", the
+// model's name, "-", the recorder's display name, "-", the date "dd-MM-yyyy",
+// "_", the hour "hh", "H" and the minute without a leading zero, "-S" and the
+// slot (two recorders of one model and name backed up in one minute get two
+// files), then the model's data-file extension when the format is 1. Every
+// character of the display name other than a letter, a digit, a blank, "_",
+// "." or "-" becomes "_".
+QString BackupFileName(const LoggerRecord& record, int slot, const QDateTime& now, std::uint8_t format);
+// The first date a run downloads for a period: the open bound -1.0 for all
+// data, else today 00:00 less one day, seven days or one calendar month.
+double BackupStartDate(std::uint8_t period, const QDateTime& now);
 
 // One unattended backup run. Until recorder downloads exist it pauses
 // supervision and restarts it, downloading nothing. Always 0.

@@ -2,6 +2,7 @@
 #include "live/Global_Backup.h"
 #include "core/Global_Helpers.h"
 #include "live/backup_job_store.h"
+#include "platform/clock.h"
 #include "supervision_fixture.h"
 
 #include <QFile>
@@ -231,4 +232,30 @@ TEST_F(BackupJob, TestWriteFile)
     tessaly::testing::FileSizeLimit full(2);
     ASSERT_TRUE(full.active());
     EXPECT_EQ(TestWriteFile(dir.filePath("full.txt")), 61);
+}
+
+TEST(BackupRun, FileNamesAndStartDates)
+{
+    LoggerRecord r;
+    r.Type = 1;
+    r.Entete1 = "  Cold room/2 ";
+    r.Entete2 = "bay: \"A\"";
+    const QDateTime at(QDate(2024, 3, 5), QTime(8, 5, 42));
+    EXPECT_EQ(BackupFileName(r, 3, at, 1), "BACKUP-Lirra - Pelion-Cold room_2 - bay_ _A_-05-03-2024_08H5-S3.pnd");
+    r.Entete2.clear();
+    struct Case { std::uint8_t type; const char* ext; };
+    const Case cases[] = {{9, ".pnd"}, {10, ".pnd"}, {2, ".sod"}, {4, ".sod"}, {3, ".qvd"}, {5, ".qvd"},
+                          {6, ".tad"}, {7, ".tad"}, {8, ".qud"}, {42, ".txt"}};
+    for (const Case& c : cases) {
+        r.Type = c.type;
+        EXPECT_TRUE(BackupFileName(r, 1, at, 1).endsWith(QString("_08H5-S1") + c.ext)) << int(c.type);
+        EXPECT_TRUE(BackupFileName(r, 1, at, 0).endsWith("_08H5-S1")) << int(c.type);
+    }
+    EXPECT_EQ(BackupFileName(r, 12, QDateTime(QDate(2024, 12, 31), QTime(23, 59)), 0), "BACKUP--Cold room_2-31-12-2024_23H59-S12");
+
+    EXPECT_EQ(BackupStartDate(1, at), -1.0);
+    EXPECT_EQ(platform::fromOleDate(BackupStartDate(2, at)), QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+    EXPECT_EQ(platform::fromOleDate(BackupStartDate(3, at)), QDateTime(QDate(2024, 2, 27), QTime(0, 0)));
+    EXPECT_EQ(platform::fromOleDate(BackupStartDate(4, QDateTime(QDate(2024, 3, 31), QTime(9, 0)))),
+              QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
 }
