@@ -134,8 +134,9 @@ TEST_F(TabulonFiles, DestinationsInAnyScript)
                 const Outcome r = run(program(), {source, dest}, environment(QString::fromLatin1(locale)));
                 ASSERT_FALSE(r.signalled) << r.err.toStdString();
                 EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-                if (std::string(locale) != "C")  // where Qt notes that it runs in UTF-8 all the same
+                if (std::string(locale) != "C") {  // where Qt notes that it runs in UTF-8 all the same
                     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+                }
                 const QJsonArray rows = rowsOf(dest);
                 ASSERT_EQ(rows.size(), 4);
                 EXPECT_EQ(cell(rows, 3, rows.at(3).toArray().size() - 1), QStringLiteral("row 2"));
