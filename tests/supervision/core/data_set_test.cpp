@@ -1,3 +1,4 @@
+#include "core/Global_Data_Routines.h"
 #include "core/data_set.h"
 
 #include <algorithm>
@@ -198,4 +199,32 @@ TEST(DataSetLoad, AnAlarmOnlyLoadKeepsTheShownMeasurements)
     EXPECT_EQ(load.set().allocatedBytes(), 0u);
     load.commit();
     EXPECT_EQ(columnOf(shown.set, shown.record, 1).size(), 4u);
+}
+
+TEST(ColumnViews, SeeTheRoutinesWorkInPlace)
+{
+    // Channel 1 written backwards with a repeated entry; channel 2 in order.
+    data_set set;
+    LoggerRecord record;
+    record.NbVoies = 2;
+    const double dates[] = {5, 4, 4, 3, 2, 1};
+    for (int i = 1; i <= 6; ++i) {
+        set.MeasureData(i).DateVoie(1) = dates[i - 1];
+        set.MeasureData(i).Valeurs(1) = {static_cast<float>(dates[i - 1]), false};
+        set.MeasureData(i).DateVoie(2) = 10 + i;
+    }
+    record.Voies(1).NbMesuresVoie = 6;
+    record.Voies(2).NbMesuresVoie = 6;
+    const channel_column before = columnOf(set, record, 1);
+    EXPECT_FALSE(std::is_sorted(before.dates.begin(), before.dates.end()));
+
+    SortLoadedData(record, set);
+    RemoveDuplicateMeasures(record, set);
+    const channel_column one = columnOf(set, record, 1);
+    ASSERT_EQ(one.size(), 5u);
+    EXPECT_EQ(std::vector<double>(one.dates.begin(), one.dates.end()), (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(std::ranges::all_of(one.points(), [](const channel_point& p) { return p.value == p.date; }));
+    // The same storage as before the routines: the views were not copies.
+    EXPECT_EQ(&one.dates[0], &before.dates[0]);
+    EXPECT_EQ(columnOf(set, record, 2).date(6), 16);
 }
