@@ -163,7 +163,7 @@ protected:
         g.RfGateways = {};
         g.MbSlaves = {};
         record = LoggerRecord{};
-        record.Type = 1;
+        record.Type = ModelType::Pelion;
         record.IdSlave = 1;
         REQ_PELION::SetWaitCaptionSink([this](const QString& t) { captions << t; });
     }
@@ -294,7 +294,7 @@ TEST_F(PelionConfig, WriteBackSendsTheRegistersInOrderAndReadsBackTheSame)
 
     // What was written reads back as the same record.
     LoggerRecord again;
-    again.Type = 1;
+    again.Type = ModelType::Pelion;
     again.IdSlave = 1;
     gd().RfModules = {};
     gd().RfGateways = {};
