@@ -8,7 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcSession, "tessaly.recorder.session")
+Q_LOGGING_CATEGORY(lcSession, "tessaly.recorder.session", QtWarningMsg)
 
 namespace tessaly {
 
@@ -121,16 +121,15 @@ void recorder_session::stop()
 {
     m_stopping = true;
     abort_link();
-    {
+    if (!m_thread) {
         std::lock_guard lock(m_mutex);
         m_runningJobs -= static_cast<int>(m_queue.size());
         m_queue.clear();
-    }
-    if (!m_thread) {
         m_stopping = false;
         return;
     }
-    // The running job may still ask the window: the caller's events keep running.
+    // The jobs left end quickly (every exchange returns 68) and may still ask
+    // the window: the caller's events keep running meanwhile.
     pumpUntil([this] { return pending() == 0; });
     QThread* caller = QThread::currentThread();
     QMetaObject::invokeMethod(

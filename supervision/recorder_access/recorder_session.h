@@ -109,8 +109,9 @@ public:
 
     // Starts the session's thread; the controls are made on it.
     void start();
-    // Aborts the exchange under way, drops the queued jobs, waits for the
-    // running one to end (the caller's events keep running) and ends the thread.
+    // Aborts the link (every exchange then returns 68 at once), lets the
+    // queued jobs end while the caller's events keep running, and ends the
+    // thread. Later posts are refused. A session without a thread drops its queue.
     void stop();
     bool threaded() const;
 
