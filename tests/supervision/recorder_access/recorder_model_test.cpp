@@ -12,7 +12,16 @@ TEST(RecorderModel, PelionTypesHaveTheirFamilysModelOthersNoneYet)
         EXPECT_EQ(recorder_model_for(type), nullptr) << int(type);
 }
 
-TEST_F(PelionTest, ModelReadsTheConfigurationAndMeasuresByTheFamilysBlocks)
+class PelionModel : public PelionTest {
+protected:
+    void SetUp() override
+    {
+        PelionTest::SetUp();
+        reach = Reach::InMemory;
+    }
+};
+
+TEST_F(PelionModel, ReadsTheConfigurationAndMeasuresByTheFamilysBlocks)
 {
     peers::PelionSetup setup;
     setup.channels = 8;
