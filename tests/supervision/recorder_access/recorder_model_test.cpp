@@ -8,6 +8,8 @@ TEST(RecorderModel, PelionTypesHaveTheirFamilysModelOthersNoneYet)
 {
     for (std::uint8_t type : {1, 9, 10})
         EXPECT_EQ(recorder_model_for(type), &pelion_model()) << int(type);
+    EXPECT_EQ(recorder_model_for(ModelType::PelionDunmarkN), &pelion_model());
+    EXPECT_EQ(recorder_model_for(ModelType::Sorvex), nullptr);
     for (std::uint8_t type : {0, 2, 3, 4, 5, 6, 7, 8, 11})
         EXPECT_EQ(recorder_model_for(type), nullptr) << int(type);
 }
