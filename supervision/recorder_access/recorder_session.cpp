@@ -168,6 +168,11 @@ void recorder_session::post(const QString& name, job fn)
 
 void recorder_session::run(const QString& name, job fn)
 {
+    if (QThread::currentThread() == thread() && m_draining) {
+        // From inside a job it could only run nested, or never.
+        qCCritical(lcSession) << "job waited for from inside a job: refused:" << name;
+        return;
+    }
     std::atomic<bool> done{false};
     post(name, [&] {
         fn();
