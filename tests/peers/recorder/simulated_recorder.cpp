@@ -686,6 +686,36 @@ int SimulatedRecorder::connectionsAccepted() const
     return d->accepted;
 }
 
+Bytes SimulatedRecorder::answer(const Bytes& frame)
+{
+    std::lock_guard lock(d->mutex);
+    Impl::Conn conn;
+    conn.link = Link::Serial;
+    conn.id = -1;
+    d->handleFrame(conn, frame);
+    Bytes out;
+    for (auto it = d->outs.begin(); it != d->outs.end();) {
+        if (it->connId == conn.id) {
+            out.insert(out.end(), it->data.begin(), it->data.end());
+            it = d->outs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
+}
+
+bool SimulatedRecorder::busy() const
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->outs.empty())
+        return true;
+    for (const auto& c : d->conns)
+        if (!c.in.empty())
+            return true;
+    return false;
+}
+
 std::uint16_t SimulatedRecorder::holding(std::uint16_t reg) const
 {
     std::lock_guard lock(d->mutex);
