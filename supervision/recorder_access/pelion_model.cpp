@@ -11,7 +11,7 @@ namespace {
 
 ModelType modelOf(const LoggerRecord& r)
 {
-    return ModelTypeFromCode(r.Type);
+    return r.Type;
 }
 
 class pelion final : public recorder_model {

@@ -33,7 +33,7 @@ TEST_F(PelionModel, ReadsTheConfigurationAndMeasuresByTheFamilysBlocks)
 
     LoggerRecord record;
     record.IdSlave = 1;
-    record.Type = 9;
+    record.Type = ModelType::PelionSorvexN;
     recorder_model& model = *recorder_model_for(record.Type);
     ASSERT_EQ(model.read_config(record), kMbOk);
     EXPECT_EQ(record.NbVoies, 8);
@@ -41,20 +41,20 @@ TEST_F(PelionModel, ReadsTheConfigurationAndMeasuresByTheFamilysBlocks)
 
     // Type 9 with 8 channels asks 5 records at once, type 10 six, type 1 one.
     EXPECT_EQ(model.measure_block_size(record), 5);
-    record.Type = 10;
+    record.Type = ModelType::PelionDunmarkN;
     EXPECT_EQ(model.measure_block_size(record), 6);
-    record.Type = 1;
+    record.Type = ModelType::Pelion;
     EXPECT_EQ(model.measure_block_size(record), 1);
 
     std::array<MeasureRecord, 6> out{};
     std::int16_t read = 0;
-    record.Type = 10;
+    record.Type = ModelType::PelionDunmarkN;
     sim->clearRequests();
     ASSERT_EQ(model.read_measures(record, out, 0, 6, read), kMbOk);
     EXPECT_EQ(read, 6);
     EXPECT_EQ(sim->requests().size(), 1u);
     EXPECT_FLOAT_EQ(out[5].Valeurs(8).Valeur, 5.0f);
-    record.Type = 1;
+    record.Type = ModelType::Pelion;
     sim->clearRequests();
     ASSERT_EQ(model.read_measures(record, out, 0, 3, read), kMbOk);
     EXPECT_EQ(read, 3);
