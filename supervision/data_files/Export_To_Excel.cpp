@@ -1,0 +1,85 @@
+#include "data_files/Export_To_Excel.h"
+
+#include "core/Global_Channel_Table.h"
+#include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
+#include "core/global_data.h"
+
+namespace tessaly {
+
+void WriteExportSettings(text_writer& out, const LoggerRecord& r)
+{
+    const ModelType type = model_of(r);
+    out.line(ResText(2516) + r.Entete1);
+    out.line(ResText(2517) + r.Entete2);
+    if (type != ModelType::Quenby)
+        out.line(ResText(2524) + SingleText(r.Periode) + ResText(175));
+    if (type == ModelType::QV8)
+        out.line(ResText(2011) + SingleText(r.TempoAlarmeGenerale) + ResText(175));
+    out.line(ResText(2518));
+    QString titles = QStringLiteral("Index;") + ResText(2016) + QLatin1Char(';') + ResText(2603) + QLatin1Char(';')
+                     + ResText(2604) + QLatin1Char(';');
+    if (type != ModelType::QV8)
+        titles += ResText(2011) + QLatin1Char(';');
+    out.line(titles);
+    const int channels = std::min<int>(r.NbVoies, kMaxChannels);
+    for (int n = 1; n <= channels; ++n) {
+        const ChannelRecord& c = r.Voies(n);
+        QString row = QString::number(n) + QLatin1Char(';') + (c.Valide ? c.Nom : ResText(2015)) + QLatin1Char(';')
+                      + SingleText(c.SeuilBas) + QLatin1Char(';') + SingleText(c.SeuilHaut) + QLatin1Char(';');
+        if (type != ModelType::QV8)
+            row += SingleText(c.TempoAlarme) + QLatin1Char(';');
+        out.line(row);
+    }
+}
+
+file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const data_set& set)
+{
+    const ModelType type = model_of(r);
+    const int channels = std::min<int>(r.NbVoies, kMaxChannels);
+    text_writer out(path);
+    if (out.open()) {
+        out.line(ResText(2519) + ModelName(ModelCode(type)));
+        WriteExportSettings(out, r);
+        out.line(r.Commentaire.isEmpty() ? QStringLiteral("...") : r.Commentaire);
+        out.line(ResText(1517));
+        out.line(ResText(1310) + QLatin1Char(';') + ResText(1312));
+        const std::size_t events = count_of(r.NbAlarmes, kMaxEvents);
+        for (std::size_t i = 1; i <= events; ++i)
+            out.line(EventSourceText(r, set.EventData(static_cast<long long>(i))));
+        if (events == 0)
+            out.line(ResText(1308));
+        out.line(ResText(1309));
+        if (type == ModelType::Quenby) {
+            for (int n = 1; n <= channels; ++n) {
+                out.line(QStringLiteral("V%1").arg(n, 2, 10, QLatin1Char('0')));
+                const auto rows = set.MeasureData.first(count_of(r.Voies(n).NbMesuresVoie, kMaxMeasures));
+                for (const MeasureRecord& m : rows)
+                    out.line(FileDateText(m.DateVoie(n)) + QLatin1Char(';') + GroupedText(m.Valeurs(n).Valeur, 1)
+                             + QLatin1Char(';'));
+            }
+        } else {
+            QString title = ResText(1310) + QLatin1Char(';');
+            for (int n = 1; n <= channels; ++n)
+                title += r.Voies(n).Nom + QLatin1Char(';');
+            out.line(title);
+            const auto rows = set.MeasureData.first(count_of(r.NbMesures, kMaxMeasures));
+            QString row;
+            for (const MeasureRecord& m : rows) {
+                row = FileDateText(m.DateVoie(1)) + QLatin1Char(';');
+                for (int n = 1; n <= channels; ++n)
+                    row += GroupedText(m.Valeurs(n).Valeur, 1) + QLatin1Char(';');
+                out.line(row);
+            }
+        }
+    }
+    file_result result = out.commit();
+    LogFileResult("Export_To_Excel", path, result);
+    if (!result)
+        ShowSaveFailure(path, result.error);
+    else
+        gd().LastFilePath = path;
+    return result;
+}
+
+} // namespace tessaly

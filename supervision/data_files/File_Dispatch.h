@@ -1,0 +1,25 @@
+#pragma once
+// Opens and saves every recorder file by its extension: the key is the last
+// four characters of the path, lower-cased.
+#include "data_files/file_common.h"
+
+namespace tessaly {
+
+QString FileKey(const QString& path);
+
+// Reads the file (or, for an unknown extension, imports a copied storage
+// folder) into the record and the data set; after a data or usage-log file
+// the measurements and events are sorted by date and de-duplicated. On
+// failure the record and the data set are left as they were.
+file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_set& set);
+
+// Writes the record and data set to the file the extension names, within the
+// date window (-1.0 = bound not set), while the progress caption reads
+// "Saving ...". After the configuration of the two "N" models a twin
+// configuration of the radio-capable family is written beside it (same name,
+// ".pnc"); path then holds that file's path. An extension without a writer
+// (".so2" included) writes nothing and fails.
+file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const data_set& set, double start,
+                                double end);
+
+} // namespace tessaly

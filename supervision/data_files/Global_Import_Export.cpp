@@ -1,0 +1,300 @@
+#include "data_files/Global_Import_Export.h"
+
+#include "core/Global_Texts.h"
+#include "data_files/Import_Export_SORVEX.h"
+#include "platform/clock.h"
+#include "platform/progress.h"
+
+#include <QDateTime>
+#include <freexl.h>
+#include <memory>
+
+namespace tessaly {
+
+namespace {
+
+void prepareWindows()
+{
+    auto& progress = platform::progress();
+    progress.setCaption(ResText(123));
+    progress.setCaption(ResText(2201));
+}
+
+std::int16_t csvFailure(file_result* status, const QString& path, const QString& why)
+{
+    file_result r = file_result::failure(why);
+    LogFileResult("OpenUmbrinCsvFile", path, r);
+    if (status)
+        *status = r;
+    return 0;
+}
+
+bool joinedDate(const QStringList& f, double& out)
+{
+    return ParseFileDate(f[0] + QLatin1Char(' ') + f[1], out);
+}
+
+} // namespace
+
+std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_set& set, file_result* status)
+{
+    prepareWindows();
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return csvFailure(status, path, QStringLiteral("not a .csv file"));
+    line_reader in;
+    QString why, header;
+    if (!in.open(path, &why))
+        return csvFailure(status, path, why);
+    if (!in.next(header))
+        return csvFailure(status, path, QStringLiteral("empty file"));
+    const auto has = [&](const char* word) { return header.contains(QLatin1String(word), Qt::CaseInsensitive); };
+    if (!has("Time") || !has("Date"))
+        return csvFailure(status, path, QStringLiteral("the header holds no Time and Date"));
+    const qsizetype n = in.remainingLines();
+    auto& progress = platform::progress();
+    file_result result;
+    LoggerRecord work = record;
+    QString line;
+
+    if (has("Description") && has("Source") && has("Information")) {
+        OneBasedVector<EventRecord> events(kMaxEvents);
+        long long count = 0, cut = 0;
+        for (qsizetype j = 1; in.next(line); ++j) {
+            if ((j & 0x3FF) == 0)
+                progress.setPercent(float(100.0 * double(j) / double(n)));
+            const QStringList f = line.split(QLatin1Char(','));
+            if (f.size() < 8 || f[2].contains(QLatin1String("Server Alarm"), Qt::CaseInsensitive)
+                || f[5].contains(QLatin1String("Critical"), Qt::CaseInsensitive))
+                continue;
+            EventRecord e;
+            if (!joinedDate(f, e.DateEvt))
+                return csvFailure(status, path, QStringLiteral("unreadable date: %1").arg(line));
+            const QString state = f[6].toLower();
+            e.Texte = f[3];
+            if (state == QLatin1String("occured"))
+                e.Texte += ResText(2202);
+            else if (state == QLatin1String("normal"))
+                e.Texte += ResText(2203);
+            else if (state == QLatin1String("acked"))
+                e.Texte += ResText(2204) + f[7];
+            if (count >= kMaxEvents) {
+                ++cut;
+                continue;
+            }
+            events(++count) = e;
+        }
+        if (cut)
+            result.warnings.append(QStringLiteral("%1 events past %2 left out").arg(cut).arg(kMaxEvents));
+        work.NbAlarmes = static_cast<std::int16_t>(count);
+        record = std::move(work);
+        set.EventData.swap(events);
+        progress.setPercent(100);
+        LogFileResult("OpenUmbrinCsvFile", path, result);
+        if (status)
+            *status = result;
+        return 1;
+    }
+
+    const QStringList names = header.split(QLatin1Char(','));
+    const int channels = static_cast<int>(std::min<qsizetype>(std::max<qsizetype>(names.size() - 2, 0), kMaxChannels));
+    for (int i = 1; i <= kMaxChannels; ++i) {
+        ChannelRecord& c = work.Voies(i);
+        const QString name = i <= channels ? names[i + 1] : QString();
+        c.Valide = !name.isEmpty();
+        c.Nom = name.trimmed();
+    }
+    OneBasedVector<MeasureRecord> data(kMaxMeasures);
+    const auto rows = data.first(std::min<std::size_t>(static_cast<std::size_t>(n), kMaxMeasures));
+    std::size_t stored = 0;
+    long long cut = 0;
+    for (qsizetype j = 1; in.next(line); ++j) {
+        if ((j & 0x3FF) == 0)
+            progress.setPercent(float(100.0 * double(j) / double(n)));
+        const QStringList f = line.split(QLatin1Char(','));
+        if (f.size() < 2)
+            continue;
+        double date = 0;
+        if (!joinedDate(f, date))
+            return csvFailure(status, path, QStringLiteral("unreadable date: %1").arg(line));
+        MeasureRecord m;
+        for (int i = 1; i <= channels; ++i) {
+            m.DateVoie(i) = date;
+            const qsizetype k = i + 1;
+            // A value missing from the row is marked missing, not repeated.
+            m.Valeurs(i).Valeur = kMissingValue;
+            if (k < f.size() && !f[k].isEmpty() && !ParseSingle(f[k], m.Valeurs(i).Valeur))
+                return csvFailure(status, path, QStringLiteral("unreadable value: %1").arg(line));
+        }
+        if (stored >= rows.size()) {
+            ++cut;
+            continue;
+        }
+        rows[stored++] = m;
+    }
+    if (cut)
+        result.warnings.append(QStringLiteral("%1 rows past %2 left out").arg(cut).arg(kMaxMeasures));
+    work.NbMesures = static_cast<float>(stored);
+    for (int i = 1; i <= kMaxChannels; ++i)
+        work.Voies(i).NbMesuresVoie = i <= channels ? static_cast<float>(stored) : 0.f;
+    record = std::move(work);
+    set.MeasureData.swap(data);
+    progress.setPercent(100);
+    LogFileResult("OpenUmbrinCsvFile", path, result);
+    if (status)
+        *status = result;
+    return 2;
+}
+
+namespace {
+
+struct workbook {
+    const void* handle = nullptr;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    ~workbook()
+    {
+        if (handle)
+            freexl_close(handle);
+    }
+
+    // The cell's text; typed dates as the date text of the files.
+    QString text(unsigned int row, unsigned short column) const
+    {
+        if (row >= rows || column >= columns)
+            return QString();
+        FreeXL_CellValue cell{};
+        if (freexl_get_cell_value(handle, row, column, &cell) != FREEXL_OK)
+            return QString();
+        switch (cell.type) {
+        case FREEXL_CELL_INT:
+            return QString::number(cell.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            return QString::number(cell.value.double_value, 'g', 15);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+            return QString::fromUtf8(cell.value.text_value);
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME: {
+            const QString iso = QString::fromUtf8(cell.value.text_value);
+            QDateTime t = QDateTime::fromString(iso, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!t.isValid())
+                t = QDateTime(QDate::fromString(iso, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+            return t.isValid() ? FileDateText(platform::toOleDate(t)) : iso;
+        }
+        case FREEXL_CELL_TIME:
+            return QString::fromUtf8(cell.value.text_value);
+        default:
+            return QString();
+        }
+    }
+    bool filled(unsigned int row, unsigned short column) const { return !text(row, column).isEmpty(); }
+
+    // Rows of the block of filled cells around A1 (rows and columns that
+    // touch it, diagonals included), as a spreadsheet's current region.
+    unsigned int regionRows() const
+    {
+        unsigned int r = 1;
+        unsigned short c = 1;
+        bool grew = true;
+        while (grew) {
+            grew = false;
+            while (r < rows) {
+                bool any = false;
+                for (unsigned short k = 0; k <= c && k < columns && !any; ++k)
+                    any = filled(r, k);
+                if (!any)
+                    break;
+                ++r;
+                grew = true;
+            }
+            while (c < columns) {
+                bool any = false;
+                for (unsigned int k = 0; k <= r && k < rows && !any; ++k)
+                    any = filled(k, c);
+                if (!any)
+                    break;
+                ++c;
+                grew = true;
+            }
+        }
+        return r;
+    }
+};
+
+bool xlsFailure(file_result* status, const QString& path, const QString& why)
+{
+    file_result r = file_result::failure(why);
+    LogFileResult("OpenUmbrinXlsFile", path, r);
+    if (status)
+        *status = r;
+    return true;
+}
+
+} // namespace
+
+bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set, file_result* status)
+{
+    prepareWindows();
+    if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return xlsFailure(status, path, QStringLiteral("not a .xls file"));
+    workbook book;
+    if (freexl_open(QFile::encodeName(path).constData(), &book.handle) != FREEXL_OK) {
+        book.handle = nullptr;
+        return xlsFailure(status, path, QStringLiteral("not a readable workbook"));
+    }
+    if (freexl_select_active_worksheet(book.handle, 0) != FREEXL_OK
+        || freexl_worksheet_dimensions(book.handle, &book.rows, &book.columns) != FREEXL_OK)
+        return xlsFailure(status, path, QStringLiteral("the workbook has no worksheet"));
+    const QString a1 = book.text(0, 0);
+    if (a1.isEmpty() || !a1.contains(QLatin1String("Date"), Qt::CaseInsensitive))
+        return xlsFailure(status, path, QStringLiteral("cell A1 does not hold \"Date\""));
+    LoggerRecord work = record;
+    for (unsigned short k = 1; k <= kMaxChannels; ++k) {
+        ChannelRecord& c = work.Voies(k);
+        const QString name = book.text(0, k);
+        c.Valide = !name.isEmpty();
+        c.Nom = name.trimmed();
+    }
+    work.NbVoies = kMaxChannels;
+    const unsigned int region = book.regionRows();
+    const std::size_t wanted = std::min<std::size_t>(region - 1, kMaxMeasures - 1);
+    file_result result;
+    if (region - 1 > wanted)
+        result.warnings.append(QStringLiteral("%1 rows past %2 left out").arg(region - 1 - wanted).arg(wanted));
+    OneBasedVector<MeasureRecord> data(kMaxMeasures);
+    const auto rows = data.first(wanted);
+    std::size_t stored = 0;
+    auto& progress = platform::progress();
+    for (std::size_t r = 0; r < wanted; ++r) {
+        if ((r & 0x3FF) == 0)
+            progress.setPercent(float(100.0 * double(r) / double(wanted)));
+        const unsigned int row = static_cast<unsigned int>(r + 1);
+        const QString when = book.text(row, 0);
+        if (when.isEmpty())
+            break;
+        double date = 0;
+        if (!ParseFileDate(when, date))
+            return xlsFailure(status, path, QStringLiteral("unreadable date in row %1: %2").arg(row + 1).arg(when));
+        MeasureRecord& m = rows[stored++];
+        for (unsigned short k = 1; k <= kMaxChannels; ++k) {
+            m.DateVoie(k) = date;
+            MeasureValue& v = m.Valeurs(k);
+            const QString value = book.text(row, k);
+            // An empty or unreadable cell is a missing value.
+            if (value.isEmpty() || !ParseSingle(value, v.Valeur))
+                v.Valeur = kMissingValue;
+        }
+    }
+    work.NbMesures = static_cast<float>(stored);
+    for (int i = 1; i <= kMaxChannels; ++i)
+        work.Voies(i).NbMesuresVoie = static_cast<float>(stored);
+    record = std::move(work);
+    set.MeasureData.swap(data);
+    progress.setPercent(100);
+    LogFileResult("OpenUmbrinXlsFile", path, result);
+    if (status)
+        *status = result;
+    return false;
+}
+
+} // namespace tessaly

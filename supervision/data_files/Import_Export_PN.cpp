@@ -1,0 +1,419 @@
+#include "data_files/Import_Export_PN.h"
+
+#include "core/Global_Data_Routines.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+#include "data_files/Pelion_Config_Sections.h"
+#include "data_files/hex_lines.h"
+#include "platform/progress.h"
+
+#include "platform/text_codec.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcPelionFiles, "tessaly.data_files.pelion")
+
+namespace tessaly {
+
+namespace {
+
+QString commentLine(const QString& comment)
+{
+    if (comment.isEmpty())
+        return QStringLiteral("...");
+    // One line: the reader takes the line after "[COMM]" as the whole comment.
+    const qsizetype cut = comment.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return cut < 0 ? comment : comment.left(cut);
+}
+
+QString usageLogLine(const UsageLogRecord& log)
+{
+    return FileDateText(log.DateLog) + QLatin1Char(';') + log.Texte;
+}
+
+// The usage-log entry of a line: the text is everything after the first ";".
+bool parseUsageLog(const QString& line, UsageLogRecord& out)
+{
+    const qsizetype sep = line.indexOf(QLatin1Char(';'));
+    if (sep <= 0)
+        return false;
+    double date = 0;
+    if (!ParseFileDate(line.left(sep), date))
+        return false;
+    out.DateLog = date;
+    out.Texte = line.mid(sep + 1);
+    return true;
+}
+
+file_result finishWrite(text_writer& out, const QString& path, const char* routine)
+{
+    file_result r = out.commit();
+    LogFileResult(routine, path, r);
+    if (!r)
+        ShowSaveFailure(path, r.error);
+    return r;
+}
+
+file_result failRead(const char* routine, const QString& path, const QString& why, bool warningIcon)
+{
+    file_result r = file_result::failure(why);
+    LogFileResult(routine, path, r);
+    ShowCorruptedFile(warningIcon);
+    return r;
+}
+
+void writeEventsAndMeasures(text_writer& out, const LoggerRecord& r, const data_set& set, double start, double end,
+                            file_result& result)
+{
+    out.line(QStringLiteral("[JALM]"));
+    const std::size_t events = count_of(r.NbAlarmes, kMaxEvents);
+    int undated = 0;
+    for (std::size_t i = 1; i <= events; ++i) {
+        const EventRecord& e = set.EventData(static_cast<long long>(i));
+        if (!InDateWindow(e.DateEvt, start, end))
+            continue;
+        const std::string line = EncodeEventLine(e);
+        if (line.empty())
+            ++undated;
+        else
+            out.asciiLine(line);
+    }
+    out.line(QStringLiteral("[DATAS]"));
+    const int channels = r.NbVoies;
+    const std::size_t rows = count_of(r.NbMesures, kMaxMeasures);
+    const auto data = set.MeasureData.first(rows);
+    int saturated = 0;
+    auto& progress = platform::progress();
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const MeasureRecord& m = data[i];
+        if (!InDateWindow(m.DateVoie(1), start, end))
+            continue;
+        const std::string line = EncodeMeasureLine(m, channels, &saturated);
+        if (line.empty())
+            ++undated;
+        else
+            out.asciiLine(line);
+        if ((i & 0x3FFF) == 0)
+            progress.setPercent(float(100.0 * double(i) / double(data.size())));
+    }
+    if (undated)
+        result.warnings.append(QStringLiteral("%1 records with a date outside 1980..2107 left out").arg(undated));
+    if (saturated)
+        result.warnings.append(QStringLiteral("%1 values beyond +/-3276.7 written as that limit").arg(saturated));
+}
+
+} // namespace
+
+std::string EncodeEventLine(const EventRecord& e)
+{
+    std::uint32_t packed = 0;
+    if (!hex_lines::dateToPacked(e.DateEvt, packed))
+        return {};
+    std::string line(14, '0');
+    hex_lines::putHex(line.data(), packed, 8);
+    hex_lines::putHex(line.data() + 8, e.Voie, 2);
+    hex_lines::putHex(line.data() + 10, e.Code, 2);
+    hex_lines::putHex(line.data() + 12, hex_lines::checksum(std::string_view(line).substr(0, 12)), 2);
+    return line;
+}
+
+std::string EncodeMeasureLine(const MeasureRecord& m, int channels, int* saturated)
+{
+    std::uint32_t packed = 0;
+    if (channels < 0 || channels > kMaxChannels || !hex_lines::dateToPacked(m.DateVoie(1), packed))
+        return {};
+    const std::size_t len = 14 + 4 * static_cast<std::size_t>(channels);
+    std::string line(len, '0');
+    char* p = line.data();
+    hex_lines::putHex(p, packed, 8);
+    std::uint32_t mask = 0;
+    for (int n = 1; n <= channels; ++n) {
+        const MeasureValue& v = m.Valeurs(n);
+        if (v.Alarme)
+            mask |= 1u << (n - 1);
+        double scaled = std::nearbyint(static_cast<double>(v.Valeur) * 10.0);
+        if (!(scaled <= 32767.0 && scaled >= -32767.0)) {
+            scaled = std::isnan(scaled) ? 0.0 : (scaled > 0 ? 32767.0 : -32767.0);
+            if (saturated)
+                ++*saturated;
+        }
+        hex_lines::putHex(p + 8 + 4 * n, static_cast<std::uint16_t>(static_cast<std::int16_t>(scaled)), 4);
+    }
+    hex_lines::putHex(p + 8, mask, 4);
+    hex_lines::putHex(p + len - 2, hex_lines::checksum(std::string_view(line).substr(0, len - 2)), 2);
+    return line;
+}
+
+bool DecodeMeasureLine(std::string_view line, int channels, MeasureRecord& out)
+{
+    if (channels < 0 || channels > kMaxChannels || line.size() != 14 + 4 * static_cast<std::size_t>(channels))
+        return false;
+    if (!hex_lines::checksumOk(line) || !hex_lines::allHex(line.substr(0, 8)))
+        return false;
+    const double date = hex_lines::packedToDate(hex_lines::hexPrefix(line.substr(0, 8)));
+    const std::uint32_t mask = hex_lines::hexPrefix(line.substr(8, 4));
+    for (int n = 1; n <= channels; ++n) {
+        const auto raw = static_cast<std::int16_t>(hex_lines::hexPrefix(line.substr(8 + 4 * n, 4)));
+        out.DateVoie(n) = date;
+        MeasureValue& v = out.Valeurs(n);
+        v.Valeur = static_cast<float>(raw) / 10.0f;
+        v.Alarme = (mask >> (n - 1)) & 1u;
+    }
+    return true;
+}
+
+bool ParseEventLine(const QString& line, EventRecord& event)
+{
+    if (line.size() != 14)
+        return false;
+    const QByteArray bytes = line.toLatin1();
+    const std::string_view s(bytes.constData(), 14);
+    if (!hex_lines::allHex(s.substr(0, 8)))
+        return false;
+    event.DateEvt = hex_lines::packedToDate(hex_lines::hexPrefix(s.substr(0, 8)));
+    event.Voie = static_cast<std::uint8_t>(hex_lines::hexPrefix(s.substr(8, 2)));
+    event.Code = static_cast<std::uint8_t>(hex_lines::hexPrefix(s.substr(10, 2)));
+    return IsLineChecksumOk(line);
+}
+
+bool ParseMeasureLine(const QString& line, int channels, QStringList& parts)
+{
+    if (channels < 0 || channels > kMaxChannels || line.size() != 14 + 4 * channels || !IsLineChecksumOk(line))
+        return false;
+    bool ok = false;
+    DecodePackedDate(line.left(8), &ok);
+    if (!ok)
+        return false;
+    parts.clear();
+    parts << line.left(8) << line.mid(8, 4);
+    for (int n = 1; n <= channels; ++n)
+        parts << line.mid(8 + 4 * n, 4);
+    return true;
+}
+
+bool IsUsageLogLine(const QString& line)
+{
+    UsageLogRecord r;
+    return parseUsageLog(line, r);
+}
+
+file_result SavePelionConfigFile(const QString& path, const LoggerRecord& record)
+{
+    text_writer out(path);
+    if (out.open())
+        WritePelionConfigSections(out, record, pelion_tables::fromGlobal());
+    return finishWrite(out, path, "SavePelionConfigFile");
+}
+
+file_result SavePelionDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
+                               double end)
+{
+    text_writer out(path);
+    file_result result;
+    if (out.open() && WritePelionConfigSections(out, record, pelion_tables::fromGlobal())) {
+        out.line(commentLine(record.Commentaire));
+        writeEventsAndMeasures(out, record, set, start, end, result);
+        out.line(QStringLiteral("[LOG]"));
+        const std::size_t logs = count_of(record.NbLogs, kMaxUsageLogs);
+        for (std::size_t i = 1; i <= logs; ++i)
+            out.line(usageLogLine(set.UsageLogData(static_cast<long long>(i))));
+    }
+    file_result written = finishWrite(out, path, "SavePelionDataFile");
+    if (!written)
+        return written;
+    gd().LastFilePath = path;
+    LogFileResult("SavePelionDataFile", path, result);
+    return result;
+}
+
+file_result SavePelionLogFile(const QString& path, const LoggerRecord& record, const data_set& set)
+{
+    text_writer out(path);
+    if (out.open() && WritePelionConfigSections(out, record, pelion_tables::fromGlobal())) {
+        out.line(commentLine(record.Commentaire));
+        out.line(QStringLiteral("[LOG]"));
+        const std::size_t logs = count_of(record.NbLogs, kMaxUsageLogs);
+        for (std::size_t i = 1; i <= logs; ++i)
+            out.line(usageLogLine(set.UsageLogData(static_cast<long long>(i))));
+    }
+    file_result written = finishWrite(out, path, "SavePelionLogFile");
+    if (written)
+        gd().LastFilePath = path;
+    return written;
+}
+
+file_result OpenPelionConfigFile(const QString& path, LoggerRecord& record)
+{
+    line_reader in;
+    QString why;
+    if (!in.open(path, &why))
+        return failRead("OpenPelionConfigFile", path, why, true);
+    LoggerRecord work = record;
+    pelion_tables tables = pelion_tables::fromGlobal();
+    file_result r = ReadPelionConfigSections(in, work, tables);
+    if (!r)
+        return failRead("OpenPelionConfigFile", path, r.error, true);
+    record = std::move(work);
+    tables.toGlobal();
+    return r;
+}
+
+file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_set& set)
+{
+    const char* routine = "OpenPelionDataFile";
+    auto& progress = platform::progress();
+    progress.setCaption(ResText(2201));
+    line_reader in;
+    QString why;
+    if (!in.open(path, &why))
+        return failRead(routine, path, why, false);
+    LoggerRecord work = record;
+    pelion_tables tables = pelion_tables::fromGlobal();
+    file_result result = ReadPelionConfigSections(in, work, tables);
+    if (!result)
+        return failRead(routine, path, result.error, false);
+    const int channels = work.NbVoies;
+    data_set fresh;
+
+    // "[JALM]" header, then events until "[DATAS]".
+    QString line;
+    if (!in.next(line))
+        return failRead(routine, path, QStringLiteral("no alarm section"), false);
+    long long events = 0;
+    int eventsCut = 0;
+    bool sawData = false;
+    EventRecord event;
+    while (in.next(line)) {
+        if (line == QLatin1String("[DATAS]")) {
+            sawData = true;
+            break;
+        }
+        if (!ParseEventLine(line, event))
+            continue;
+        if (events >= kMaxEvents) {
+            ++eventsCut;
+            continue;
+        }
+        fresh.EventData(++events) = event;
+    }
+    if (!sawData)
+        return failRead(routine, path, QStringLiteral("no [DATAS] line"), false);
+
+    // Measure lines, then the usage log after "[LOG]".
+    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(in.remainingLines()), kMaxMeasures);
+    const auto rows = fresh.MeasureData.first(room);
+    std::size_t stored = 0;
+    long long measuresCut = 0;
+    long long logs = 0;
+    int logsCut = 0;
+    bool sawLog = false;
+    std::string_view bytes;
+    MeasureRecord spare;
+    std::size_t lineNo = 0;
+    while (in.nextBytes(bytes)) {
+        if ((++lineNo & 0x3FFF) == 0)
+            progress.setPercent(in.percent());
+        if (!sawLog) {
+            if (bytes == "[LOG]") {
+                sawLog = true;
+                continue;
+            }
+            MeasureRecord& target = stored < rows.size() ? rows[stored] : spare;
+            if (!DecodeMeasureLine(bytes, channels, target))
+                continue;
+            if (stored < rows.size())
+                ++stored;
+            else
+                ++measuresCut;
+            continue;
+        }
+        UsageLogRecord log;
+        if (!parseUsageLog(platform::fromWindows1252(QByteArray::fromRawData(bytes.data(),
+                                                                             static_cast<qsizetype>(bytes.size()))),
+                           log))
+            continue;
+        if (logs >= kMaxUsageLogs) {
+            ++logsCut;
+            continue;
+        }
+        fresh.UsageLogData(++logs) = std::move(log);
+    }
+    if (!sawLog)
+        return failRead(routine, path, QStringLiteral("the file ends before [LOG]: it was cut"), false);
+    if (stored < rows.size()) {
+        // Entries past the count go back to their empty state.
+        std::fill(rows.begin() + static_cast<std::ptrdiff_t>(stored), rows.end(), MeasureRecord{});
+    }
+    if (eventsCut)
+        result.warnings.append(QStringLiteral("%1 alarm events past %2 left out").arg(eventsCut).arg(kMaxEvents));
+    if (measuresCut)
+        result.warnings.append(
+            QStringLiteral("%1 measurement records past %2 left out").arg(measuresCut).arg(kMaxMeasures));
+    if (logsCut)
+        result.warnings.append(QStringLiteral("%1 usage-log entries past %2 left out").arg(logsCut).arg(kMaxUsageLogs));
+
+    work.NbAlarmes = static_cast<std::int16_t>(events);
+    work.NbMesures = static_cast<float>(stored);
+    for (int n = 1; n <= kMaxChannels; ++n)
+        work.Voies(n).NbMesuresVoie = n <= channels ? static_cast<float>(stored) : 0.f;
+    work.NbLogs = static_cast<std::int16_t>(logs);
+    record = std::move(work);
+    set.swap(fresh);
+    tables.toGlobal();
+    gd().LastFilePath = path;
+    progress.setPercent(100);
+    LogFileResult(routine, path, result);
+    return result;
+}
+
+file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_set& set)
+{
+    const char* routine = "OpenPelionLogFile";
+    auto& progress = platform::progress();
+    progress.setCaption(ResText(2201));
+    line_reader in;
+    QString why;
+    if (!in.open(path, &why))
+        return failRead(routine, path, why, false);
+    LoggerRecord work = record;
+    pelion_tables tables = pelion_tables::fromGlobal();
+    file_result result = ReadPelionConfigSections(in, work, tables);
+    if (!result)
+        return failRead(routine, path, result.error, false);
+    QString line;
+    bool sawLog = false;
+    while (in.next(line))
+        if (line == QLatin1String("[LOG]")) {
+            sawLog = true;
+            break;
+        }
+    if (!sawLog)
+        return failRead(routine, path, QStringLiteral("no [LOG] line"), false);
+    OneBasedVector<UsageLogRecord> logs(kMaxUsageLogs);
+    long long count = 0;
+    int cut = 0;
+    UsageLogRecord log;
+    while (in.next(line)) {
+        if (!parseUsageLog(line, log))
+            continue;
+        if (count >= kMaxUsageLogs) {
+            ++cut;
+            continue;
+        }
+        logs(++count) = log;
+    }
+    if (cut)
+        result.warnings.append(QStringLiteral("%1 usage-log entries past %2 left out").arg(cut).arg(kMaxUsageLogs));
+    work.NbLogs = static_cast<std::int16_t>(count);
+    record = std::move(work);
+    set.UsageLogData.swap(logs);
+    tables.toGlobal();
+    gd().LastFilePath = path;
+    progress.setPercent(100);
+    LogFileResult(routine, path, result);
+    return result;
+}
+
+} // namespace tessaly

@@ -1,0 +1,204 @@
+#include "data_files/Import_Export_TALVO.h"
+
+#include "core/IDevices_Models.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+#include "platform/paths.h"
+#include "platform/progress.h"
+
+#include <QFileInfo>
+
+namespace tessaly {
+
+namespace {
+
+// A number as a text file prints it: the sign position (a blank when
+// positive) and a blank behind.
+QString printedNumber(long long v)
+{
+    return (v >= 0 ? QStringLiteral(" ") : QString()) + QString::number(v) + QLatin1Char(' ');
+}
+
+file_result failRead(const QString& path, const QString& why)
+{
+    file_result r = file_result::failure(why);
+    LogFileResult("OpenTalvoDataFile", path, r);
+    ShowCorruptedFile(false);
+    return r;
+}
+
+} // namespace
+
+file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& r, const data_set& set, double start,
+                              double end)
+{
+    const bool humidity = model_of(r) == ModelType::TalvoTH;
+    text_writer out(path);
+    if (out.open()) {
+        out.line(QStringLiteral("[Identité du Logger]"));
+        out.line(r.Identite);
+        out.line(QStringLiteral("[Version du Logger]"));
+        out.line(r.VersionText.left(4));
+        out.line(QStringLiteral("[Recette]"));
+        out.line(printedNumber(1));
+        out.line(QStringLiteral("[Période d'enregistrement]"));
+        out.line(printedNumber(r.PeriodeTalvo));
+        out.line(QStringLiteral("[Nombre de mesure]"));
+        out.line(SingleText(r.NbMesures));
+        out.line(r.Commentaire.isEmpty() ? QStringLiteral("[Mesures]") : r.Commentaire);
+        out.line(humidity ? QStringLiteral("Date heure;Température;Hygrométrie")
+                          : QStringLiteral("Date heure;Température"));
+        const auto rows = set.MeasureData.first(count_of(r.NbMesures, kMaxMeasures));
+        QString line;
+        for (const MeasureRecord& m : rows) {
+            if (!InDateWindow(m.DateVoie(1), start, end))
+                continue;
+            line = FileDateText(m.DateVoie(1)) + QLatin1Char(';') + SingleText(m.Valeurs(1).Valeur);
+            if (humidity)
+                line += QLatin1Char(';') + SingleText(m.Valeurs(2).Valeur);
+            out.line(line);
+        }
+    }
+    file_result result = out.commit();
+    LogFileResult("SaveTalvoDataFile", path, result);
+    if (!result)
+        ShowSaveFailure(path, result.error);
+    else
+        gd().LastFilePath = path;
+    return result;
+}
+
+file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set)
+{
+    line_reader in;
+    QString why;
+    if (!in.open(path, &why))
+        return failRead(path, why);
+    QString head[12];
+    for (QString& l : head)
+        if (!in.next(l))
+            return failRead(path, QStringLiteral("the file ends before the measurements"));
+    LoggerRecord work = record;
+    const ModelType model = head[3].left(4) == QLatin1String("8829") ? ModelType::TalvoTH : ModelType::TalvoT;
+    init_model_defaults(work, model);
+    const bool humidity = model == ModelType::TalvoTH;
+    work.Identite = head[1];
+    work.Entete1 = ModelName(ModelCode(model));
+    work.Entete2 = work.Identite;
+    if (!ParseInt16(head[7], work.PeriodeTalvo))
+        return failRead(path, QStringLiteral("unreadable recording period"));
+    work.Commentaire = head[10] == QLatin1String("[Mesures]") ? QString() : head[10];
+
+    data_set fresh;
+    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(in.remainingLines()), kMaxMeasures);
+    const auto rows = fresh.MeasureData.first(room);
+    std::size_t stored = 0;
+    long long cut = 0;
+    QString line;
+    auto& progress = platform::progress();
+    while (in.next(line)) {
+        // Empty lines (a final line end, say) carry no record.
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList f = line.split(QLatin1Char(';'));
+        double date = 0;
+        float v1 = 0, v2 = 0;
+        if (f.size() < (humidity ? 3 : 2) || !ParseFileDate(f[0], date) || !ParseSingle(f[1], v1)
+            || (humidity && !ParseSingle(f[2], v2)))
+            return failRead(path, QStringLiteral("unreadable measurement line: %1").arg(line));
+        if (stored >= rows.size()) {
+            ++cut;
+            continue;
+        }
+        MeasureRecord& m = rows[stored++];
+        m.DateVoie(1) = date;
+        m.Valeurs(1).Valeur = v1;
+        if (humidity) {
+            m.DateVoie(2) = date;
+            m.Valeurs(2).Valeur = v2;
+        }
+        if ((stored & 0xFFF) == 0)
+            progress.setPercent(in.percent());
+    }
+    file_result result;
+    if (cut)
+        result.warnings.append(QStringLiteral("%1 measurement lines past %2 left out").arg(cut).arg(kMaxMeasures));
+    work.NbMesures = static_cast<float>(stored);
+    work.Voies(1).NbMesuresVoie = static_cast<float>(stored);
+    if (humidity)
+        work.Voies(2).NbMesuresVoie = static_cast<float>(stored);
+    record = std::move(work);
+    set.swap(fresh);
+    gd().LastFilePath = path;
+    LogFileResult("OpenTalvoDataFile", path, result);
+    return result;
+}
+
+QString RecipeFilePath()
+{
+    return platform::rootPath(QStringLiteral("recettes.ini"));
+}
+
+void DefaultRecipes(float tref, float z, float tstart)
+{
+    for (int i = 1; i <= kMaxRecipes; ++i) {
+        RecipeRecord& r = gd().RecipeList(i);
+        r.Numero = static_cast<std::uint8_t>(i);
+        r.Nom = ResText(2515) + QString::number(i);
+        r.Tref = tref;
+        r.Z = z;
+        r.Tstart = tstart;
+    }
+}
+
+file_result SaveRecipes()
+{
+    text_writer out(RecipeFilePath());
+    if (out.open()) {
+        for (int i = 1; i <= kMaxRecipes; ++i) {
+            const RecipeRecord& r = gd().RecipeList(i);
+            out.line(QStringLiteral("[Recette %1]").arg(i));
+            out.line(QString::number(r.Numero));
+            out.line(r.Nom);
+            out.line(SingleText(r.Tref));
+            out.line(SingleText(r.Z));
+            out.line(SingleText(r.Tstart));
+        }
+    }
+    file_result result = out.commit();
+    LogFileResult("SaveRecipes", RecipeFilePath(), result);
+    return result;
+}
+
+file_result LoadRecipes()
+{
+    const QString path = RecipeFilePath();
+    if (!QFileInfo::exists(path)) {
+        DefaultRecipes(70.0f, 10.0f, 55.0f);
+        if (file_result saved = SaveRecipes(); !saved)
+            return saved;
+    }
+    line_reader in;
+    QString why;
+    if (!in.open(path, &why))
+        return file_result::failure(why);
+    QString line;
+    for (int i = 1; i <= kMaxRecipes; ++i) {
+        RecipeRecord& r = gd().RecipeList(i);
+        if (!in.next(line))
+            break;
+        if (in.next(line))
+            ParseByte(line, r.Numero);
+        if (in.next(line))
+            r.Nom = line;
+        if (in.next(line))
+            ParseSingle(line, r.Tref);
+        if (in.next(line))
+            ParseSingle(line, r.Z);
+        if (in.next(line))
+            ParseSingle(line, r.Tstart);
+    }
+    return {};
+}
+
+} // namespace tessaly

@@ -1,0 +1,23 @@
+#pragma once
+// The Talvo recorders' data file (".tad", ".txt") and the cooking recipes of
+// the graph tools ("recettes.ini" under the install root).
+#include "data_files/file_common.h"
+
+namespace tessaly {
+
+file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
+                              double end);
+// Reads into a copy of the record (given the model's defaults) and a fresh
+// data set; both are handed over only when the whole file was read.
+file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set);
+
+QString RecipeFilePath();
+// Writes RecipeList to the recipe file.
+file_result SaveRecipes();
+// Reads the recipe file into RecipeList; creates it with the defaults when it
+// is missing. Fields that cannot be read keep their values.
+file_result LoadRecipes();
+// All 99 recipes to the defaults with these values.
+void DefaultRecipes(float tref, float z, float tstart);
+
+} // namespace tessaly

@@ -1,0 +1,429 @@
+#include "data_files/Pelion_Config_Sections.h"
+
+#include "core/Global_Helpers.h"
+#include "core/global_data.h"
+
+namespace tessaly {
+
+pelion_tables pelion_tables::fromGlobal()
+{
+    pelion_tables t;
+    t.RfGateways = gd().RfGateways;
+    t.RfModules = gd().RfModules;
+    t.MbSlaves = gd().MbSlaves;
+    return t;
+}
+
+void pelion_tables::toGlobal() const
+{
+    gd().RfGateways = RfGateways;
+    gd().RfModules = RfModules;
+    gd().MbSlaves = MbSlaves;
+}
+
+namespace {
+
+QString flag(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+QString num(long long v) { return QString::number(v); }
+
+// Serial numbers and identifiers: decimal of 8 digits when bit 11 of the
+// firmware version is set, else hexadecimal.
+QString serialText(std::int32_t value, std::int16_t version)
+{
+    if (version & 2048)
+        return QString::number(value).rightJustified(8, QLatin1Char('0'));
+    return ToHex(value);
+}
+std::int32_t serialValue(const QString& text, std::int16_t version)
+{
+    const QString t = text.trimmed();
+    if (version & 2048) {
+        bool ok = false;
+        const long long v = t.toLongLong(&ok);
+        return ok ? static_cast<std::int32_t>(v) : 0;
+    }
+    return HexToLong(t);
+}
+
+QString row(const QStringList& fields)
+{
+    QString r;
+    for (const QString& f : fields) {
+        r += f;
+        r += QLatin1Char(';');
+    }
+    return r;
+}
+
+bool isFlag(const QString& t)
+{
+    float v = 0;
+    return ParseSingle(t, v);
+}
+bool flagValue(const QString& t)
+{
+    float v = 0;
+    return ParseSingle(t, v) && v != 0;
+}
+bool isByte(const QString& t)
+{
+    std::uint8_t b = 0;
+    return ParseByte(t, b);
+}
+bool isSingle(const QString& t)
+{
+    float v = 0;
+    return ParseSingle(t, v);
+}
+bool isInt16(const QString& t)
+{
+    std::int16_t v = 0;
+    return ParseInt16(t, v);
+}
+std::uint8_t byteOf(const QString& t, std::uint8_t keep)
+{
+    std::uint8_t b = keep;
+    ParseByte(t, b);
+    return b;
+}
+// Field n (from 1), empty when absent; a trailing ";" of the last part is dropped.
+QString field(const QStringList& f, int n)
+{
+    if (n > f.size())
+        return QString();
+    QString v = f[n - 1];
+    if (n == f.size() && v.endsWith(QLatin1Char(';')))
+        v.chop(1);
+    return v;
+}
+// Field 1 as a table index 1..16, or 0.
+int indexOf(const QString& t)
+{
+    std::uint8_t b = 0;
+    if (!ParseByte(t, b) || b < 1 || b > 16)
+        return 0;
+    return b;
+}
+
+bool validOption(const QStringList& f)
+{
+    if (f.size() < 5 || f[0].isEmpty() || !isByte(field(f, 1)))
+        return false;
+    for (int i = 2; i <= 5; ++i)
+        if (!isFlag(field(f, i)))
+            return false;
+    const QString f6 = field(f, 6).trimmed();
+    return f6.isEmpty() || isFlag(f6);
+}
+bool validGateway(const QStringList& f)
+{
+    return f.size() >= 5 && !f[0].isEmpty() && isByte(field(f, 1)) && isByte(field(f, 4));
+}
+bool validModule(const QStringList& f)
+{
+    float b = 0;
+    return f.size() >= 7 && !f[0].isEmpty() && isByte(field(f, 2)) && isByte(field(f, 3)) && isByte(field(f, 6))
+           && ParseGroupedSingle(field(f, 4), b);
+}
+bool validSlave(const QStringList& f)
+{
+    return f.size() >= 4 && !f[0].isEmpty() && isByte(field(f, 2)) && isInt16(field(f, 3)) && isByte(field(f, 4));
+}
+bool validChannel(const QStringList& f)
+{
+    if (f.size() < 19 || f[0].isEmpty())
+        return false;
+    for (int c : {3, 4, 9, 13, 15, 16, 17, 18})
+        if (!isByte(field(f, c)))
+            return false;
+    std::uint8_t nature = 0;
+    if (!ParseByte(field(f, 8), nature) || nature < 1)
+        return false;
+    for (int c : {5, 6, 10, 11, 12})
+        if (!isSingle(field(f, c)))
+            return false;
+    std::int16_t tempo = 0;
+    if (!ParseInt16(field(f, 7), tempo) || tempo < 0 || tempo > 255)
+        return false;
+    return isInt16(field(f, 14));
+}
+
+void readChannel(const QStringList& f, ChannelRecord& c, int major, std::int16_t version)
+{
+    c.Nom = field(f, 2).trimmed();
+    c.Valide = field(f, 3).trimmed() == QLatin1String("1");
+    c.AlarmeValide = field(f, 4).trimmed() == QLatin1String("1");
+    ParseSingle(field(f, 5), c.SeuilBas);
+    ParseSingle(field(f, 6), c.SeuilHaut);
+    c.TempoAlarme = byteOf(field(f, 7), c.TempoAlarme);
+    c.NatureCapteur = static_cast<std::uint8_t>(byteOf(field(f, 8), 1) - 1);
+    c.CodeUnite = static_cast<std::uint8_t>(byteOf(field(f, 9), 1) - 1);
+    ParseSingle(field(f, 10), c.Offset);
+    ParseSingle(field(f, 11), c.EchelleBasse);
+    ParseSingle(field(f, 12), c.EchelleHaute);
+    c.EtorNeutAlarme = byteOf(field(f, 13), c.EtorNeutAlarme);
+    ParseInt16(field(f, 14), c.TempoRappel);
+    c.SortieAlarme = byteOf(field(f, 15), c.SortieAlarme);
+    c.AdrSource = byteOf(field(f, 16), c.AdrSource);
+    c.EntreeSource = byteOf(field(f, 17), c.EntreeSource);
+    c.OptionVoie = byteOf(field(f, 18), c.OptionVoie);
+    c.IdSource = serialValue(field(f, 19), version);
+    const QString col20 = field(f, 20).trimmed();
+    c.EtorNeutEnreg = (major == 6 && !col20.isEmpty()) ? byteOf(col20, 0) : 0;
+}
+
+} // namespace
+
+QString PelionFirmwareText(const LoggerRecord& record)
+{
+    const ModelType t = model_of(record);
+    if (record.VersionText.isEmpty() && (t == ModelType::PelionSorvexN || t == ModelType::PelionDunmarkN))
+        return QStringLiteral("V6.0");
+    return record.VersionText;
+}
+
+bool WritePelionConfigSections(text_writer& out, const LoggerRecord& r, const pelion_tables& tables)
+{
+    if (r.NbVoies > kMaxChannels) {
+        out.fail(QStringLiteral("channel count %1 above 16").arg(r.NbVoies));
+        return false;
+    }
+    // The version the reader will see: it picks the serial form and column 20.
+    const QString firmware = PelionFirmwareText(r);
+    const std::int16_t version = ParseVersion(firmware);
+    const int major = (version >> 8) & 0xFF;
+
+    out.line(QStringLiteral("[FWV]"));
+    out.line(firmware); // written even when empty: the reader always takes this line
+    out.line(QStringLiteral("[NBV]"));
+    out.line(num(r.NbVoies));
+    out.line(QStringLiteral("[PENR]"));
+    out.line(num(r.Periode));
+    out.line(QStringLiteral("[S/N]"));
+    out.line(r.NumSerie);
+    out.line(QStringLiteral("[OPT]"));
+    out.line(row({num(r.OptionCode), flag(r.OptPasserelle), flag(r.PrinterFitted && r.PrintOnTheFly),
+                  flag(r.OptRappelAlarme), flag(r.Buzzer), flag(r.OptModbusMaitre)}));
+    if (r.OptPasserelle) {
+        out.line(QStringLiteral("[CFGGW]"));
+        for (int g = 1; g <= kMaxRfGateways; ++g) {
+            const RfGateway& gw = tables.RfGateways(g);
+            out.line(row({num(gw.Canal), gw.PanId, gw.ExtPanId, num(gw.NbModules), gw.VersionPasserelle}));
+        }
+        out.line(QStringLiteral("[CFGRF]"));
+        for (int m = 1; m <= kMaxRfModules; ++m) {
+            const RfModule& mod = tables.RfModules(m);
+            out.line(row({num(m), num(mod.Adresse), num(mod.Modele), GroupedText(std::nearbyint(mod.Batterie), 0),
+                          mod.Texte.isEmpty() ? QStringLiteral("0.0") : mod.Texte, num(mod.SortieAlarme),
+                          serialText(mod.NumSerieRf, version)}));
+        }
+    }
+    if (r.OptModbusMaitre) {
+        out.line(QStringLiteral("[CFGMBUS]"));
+        for (int s = 1; s <= kMaxMbSlaves; ++s) {
+            const MbSlave& sl = tables.MbSlaves(s);
+            out.line(row({num(s), num(sl.Adresse), num(sl.CodeEsclave), num(sl.SortieAlarme)}));
+        }
+    }
+    out.line(QStringLiteral("[CFGV]"));
+    for (int n = 1; n <= r.NbVoies; ++n) {
+        const ChannelRecord& c = r.Voies(n);
+        QStringList f{num(n), c.Nom.trimmed(), flag(c.Valide), flag(c.AlarmeValide), SingleText(c.SeuilBas),
+                      SingleText(c.SeuilHaut), num(c.TempoAlarme), num(c.NatureCapteur + 1),
+                      num(c.CodeUnite + 1), SingleText(c.Offset), SingleText(c.EchelleBasse),
+                      SingleText(c.EchelleHaute), num(c.EtorNeutAlarme), num(c.TempoRappel), num(c.SortieAlarme),
+                      num(c.AdrSource), num(c.EntreeSource), num(c.OptionVoie), serialText(c.IdSource, version)};
+        // The reader takes column 20 whenever the major firmware is 6.
+        if (major == 6)
+            f.append(num(c.EtorNeutEnreg));
+        out.line(row(f));
+    }
+    out.line(QStringLiteral("[CFGR]"));
+    QStringList relays;
+    for (int i = 1; i <= kMaxChannels; ++i)
+        relays.append(num(r.Relais(i)));
+    out.line(row(relays));
+    out.line(QStringLiteral("[ETL]"));
+    out.line(r.Entete1.trimmed());
+    out.line(r.Entete2.trimmed());
+    out.line(QStringLiteral("[COMM]"));
+    return !out.failed();
+}
+
+file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_tables& tables)
+{
+    const auto corrupted = [](const QString& why) { return file_result::failure(why); };
+    QString line;
+    bool first = true;
+    bool sawComm = false;
+    while (in.next(line)) {
+        if (line.startsWith(QLatin1Char('E')))
+            line.remove(0, 1);
+        const bool isFirst = first;
+        first = false;
+        QString value;
+        const auto takeValue = [&](QString& v) {
+            if (!in.next(v))
+                return false;
+            return true;
+        };
+        if (line == QLatin1String("[FWV]")) {
+            if (!takeValue(value))
+                return corrupted(QStringLiteral("no firmware line"));
+            r.VersionText = value;
+            r.Version = ParseVersion(value);
+        } else if (line == QLatin1String("[NBV]")) {
+            std::uint8_t n = 0;
+            if (!takeValue(value) || !ParseByte(value, n)) {
+                if (isFirst)
+                    return corrupted(QStringLiteral("unreadable channel count"));
+                continue;
+            }
+            if (n > kMaxChannels)
+                return corrupted(QStringLiteral("channel count %1 above 16").arg(n));
+            r.NbVoies = n;
+        } else if (line == QLatin1String("[PENR]")) {
+            std::uint8_t p = 0;
+            if (!takeValue(value) || (!ParseByte(value, p) && isFirst))
+                return corrupted(QStringLiteral("unreadable recording period"));
+            ParseByte(value, r.Periode);
+        } else if (line == QLatin1String("[S/N]")) {
+            if (!takeValue(value))
+                return corrupted(QStringLiteral("no serial number line"));
+            r.NumSerie = value;
+        } else if (line == QLatin1String("[OPT]")) {
+            if (!takeValue(value))
+                return corrupted(QStringLiteral("no option line"));
+            const QStringList f = SplitMax(value, QLatin1Char(';'), 7);
+            if (!validOption(f))
+                return corrupted(QStringLiteral("invalid option row"));
+            ParseByte(field(f, 1).trimmed(), r.OptionCode);
+            r.OptPasserelle = flagValue(field(f, 2));
+            r.PrintOnTheFly = r.OptionCode == 2 ? flagValue(field(f, 3)) : false;
+            r.OptRappelAlarme = flagValue(field(f, 4));
+            r.Buzzer = flagValue(field(f, 5));
+            if (!field(f, 6).trimmed().isEmpty())
+                r.OptModbusMaitre = flagValue(field(f, 6));
+            r.PrinterFitted = r.OptionCode == 2;
+        } else if (line == QLatin1String("[CFGGW]")) {
+            r.NbPasserelles = 0;
+            bool modulesNext = false;
+            for (int g = 1; g <= kMaxRfGateways; ++g) {
+                if (!in.next(value))
+                    return corrupted(QStringLiteral("file ends in the gateway rows"));
+                if (value == QLatin1String("[CFGRF]")) {
+                    modulesNext = true;
+                    break;
+                }
+                const QStringList f = SplitMax(value, QLatin1Char(';'), 6);
+                if (!validGateway(f))
+                    return corrupted(QStringLiteral("invalid gateway row"));
+                RfGateway& gw = tables.RfGateways(g);
+                gw.Adresse = static_cast<std::uint8_t>(g);
+                ParseByte(field(f, 1), gw.Canal);
+                gw.PanId = field(f, 2).trimmed();
+                gw.ExtPanId = field(f, 3).trimmed();
+                ParseByte(field(f, 4), gw.NbModules);
+                gw.VersionPasserelle = field(f, 5).trimmed();
+                if (gw.Canal != 0)
+                    ++r.NbPasserelles;
+            }
+            if (modulesNext)
+                line = QStringLiteral("[CFGRF]");
+        }
+        if (line == QLatin1String("[CFGRF]")) {
+            int count = 0;
+            while (in.next(value)) {
+                const QStringList f = SplitMax(value, QLatin1Char(';'), 8);
+                if (!validModule(f))
+                    break;
+                const int m = indexOf(field(f, 1));
+                if (m != 0) {
+                    RfModule& mod = tables.RfModules(m);
+                    ParseByte(field(f, 2), mod.Adresse);
+                    if (mod.Adresse != 0) {
+                        ++count;
+                        ParseByte(field(f, 3), mod.Modele);
+                        ParseGroupedSingle(field(f, 4), mod.Batterie);
+                        mod.Texte = field(f, 5);
+                        ParseByte(field(f, 6), mod.SortieAlarme);
+                        mod.NumSerieRf = serialValue(field(f, 7), r.Version);
+                    }
+                }
+                float first = 0;
+                if (ParseSingle(field(f, 1), first) && first >= 16)
+                    break;
+            }
+            r.NbModulesRf = static_cast<std::uint8_t>(count);
+            if (tables.RfModules(1).NumSerieRf == 0)
+                r.AdressageModules = 1;
+        } else if (line == QLatin1String("[CFGMBUS]")) {
+            int count = 0;
+            while (in.next(value)) {
+                const QStringList f = SplitMax(value, QLatin1Char(';'), 5);
+                if (!validSlave(f))
+                    break;
+                const int s = indexOf(field(f, 1));
+                if (s != 0) {
+                    MbSlave& sl = tables.MbSlaves(s);
+                    ParseByte(field(f, 2), sl.Adresse);
+                    if (sl.Adresse != 0) {
+                        ++count;
+                        ParseInt16(field(f, 3), sl.CodeEsclave);
+                        ParseByte(field(f, 4), sl.SortieAlarme);
+                    }
+                }
+                float first = 0;
+                if (ParseSingle(field(f, 1), first) && first >= 16)
+                    break;
+            }
+            r.NbEsclavesMb = static_cast<std::uint8_t>(count);
+        } else if (line == QLatin1String("[CFGV]")) {
+            const int major = (r.Version >> 8) & 0xFF;
+            int last = 0;
+            while (r.NbVoies > 0 && last < r.NbVoies && in.next(value)) {
+                const QStringList f = SplitMax(value, QLatin1Char(';'), 20);
+                const int n = validChannel(f) ? indexOf(field(f, 1)) : 0;
+                if (n == 0) {
+                    last = 1;
+                    continue;
+                }
+                readChannel(f, r.Voies(n), major, r.Version);
+                last = n;
+            }
+        } else if (line == QLatin1String("[CFGR]")) {
+            if (!in.next(value))
+                break;
+            const QStringList f = value.split(QLatin1Char(';'));
+            for (int i = 1; i <= kMaxChannels && i <= f.size(); ++i)
+                ParseByte(f[i - 1], r.Relais(i));
+        } else if (line == QLatin1String("[ETL]")) {
+            QString e1, e2;
+            if (in.next(e1))
+                r.Entete1 = e1.replace(QChar(0), QLatin1Char(' ')).trimmed();
+            if (in.next(e2))
+                r.Entete2 = e2.replace(QChar(0), QLatin1Char(' ')).trimmed();
+        } else if (line == QLatin1String("[COMM]")) {
+            sawComm = true;
+            break;
+        }
+    }
+    if (first)
+        return corrupted(QStringLiteral("empty file"));
+    if (!sawComm)
+        return corrupted(QStringLiteral("the configuration block has no end"));
+    QString comment;
+    if (!in.atEnd() && in.next(comment))
+        r.Commentaire = comment;
+    if (((r.Version >> 8) & 0xFF) == 6) {
+        if (r.NbVoies == 8 || r.NbVoies == 16)
+            set_model(r, ModelType::PelionSorvexN);
+        else if (r.NbVoies == 5)
+            set_model(r, ModelType::PelionDunmarkN);
+        else
+            set_model(r, ModelType::Pelion);
+    }
+    return {};
+}
+
+} // namespace tessaly

@@ -1,0 +1,405 @@
+#include "data_files/file_common.h"
+
+#include "core/Global_Records.h"
+#include "core/Global_Texts.h"
+#include "platform/clock.h"
+#include "platform/prompt.h"
+#include "platform/text_codec.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+#include <cerrno>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcDataFiles, "tessaly.data_files")
+
+namespace tessaly {
+
+void init_model_defaults(LoggerRecord& record, ModelType type)
+{
+    InitLoggerDefaults(record, ModelCode(type));
+}
+
+std::size_t count_of(double value, std::size_t cap)
+{
+    if (!(value > 0))
+        return 0;
+    const double n = std::nearbyint(value);
+    return n >= static_cast<double>(cap) ? cap : static_cast<std::size_t>(n);
+}
+
+QString SingleText(float value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[48];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+    // Significant digits of the shortest form; more than 7 gives the 7-digit form.
+    int digits = 0;
+    bool leading = true;
+    for (char c : s) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c >= '0' && c <= '9') {
+            if (c != '0')
+                leading = false;
+            if (!leading)
+                ++digits;
+        }
+    }
+    if (digits > 7) {
+        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
+        s = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+    }
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+bool ParseSingle(const QString& text, float& out)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38)
+        return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+namespace {
+bool parseRounded(const QString& text, double lo, double hi, double& out)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    const double r = std::nearbyint(v);
+    if (r < lo || r > hi)
+        return false;
+    out = r;
+    return true;
+}
+} // namespace
+
+bool ParseByte(const QString& text, std::uint8_t& out)
+{
+    double v = 0;
+    if (!parseRounded(text, 0, 255, v))
+        return false;
+    out = static_cast<std::uint8_t>(v);
+    return true;
+}
+
+bool ParseInt16(const QString& text, std::int16_t& out)
+{
+    double v = 0;
+    if (!parseRounded(text, -32768, 32767, v))
+        return false;
+    out = static_cast<std::int16_t>(v);
+    return true;
+}
+
+namespace {
+QString groupSeparator()
+{
+    const QString g = QLocale::system().groupSeparator();
+    return g == QLatin1String(".") ? QString() : g;
+}
+} // namespace
+
+QString GroupedText(double value, int decimals)
+{
+    QString plain = QLocale::c().toString(value, 'f', decimals);
+    const QString sep = groupSeparator();
+    if (sep.isEmpty())
+        return plain;
+    qsizetype start = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
+    qsizetype point = plain.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = plain.size();
+    for (qsizetype i = point - 3; i > start; i -= 3)
+        plain.insert(i, sep);
+    return plain;
+}
+
+bool ParseGroupedSingle(const QString& text, float& out)
+{
+    QString t = text.trimmed();
+    const QString sep = groupSeparator();
+    if (!sep.isEmpty())
+        t.remove(sep);
+    t.remove(QLatin1Char(','));
+    return ParseSingle(t, out);
+}
+
+namespace {
+QString fourDigitYearFormat()
+{
+    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+const QString& dateFormat4()
+{
+    static const QString f = fourDigitYearFormat();
+    return f;
+}
+const QString& dateFormat2()
+{
+    static const QString f = [] {
+        QString s = dateFormat4();
+        s.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+        return s;
+    }();
+    return f;
+}
+} // namespace
+
+QString FileDateText(double date)
+{
+    const QDateTime t = platform::fromOleDate(date);
+    if (!t.isValid())
+        return QString();
+    const QString d = t.date().toString(dateFormat4());
+    if (t.time() == QTime(0, 0))
+        return d;
+    return d + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+bool ParseFileDate(const QString& text, double& out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    // The user's short date (four- then two-digit year), then ISO dates; each
+    // with a time to the second, to the minute, or none. Date formats may hold
+    // blanks ("d MMM yyyy"), so the whole text is matched at once.
+    static const QString iso = QStringLiteral("yyyy-MM-dd");
+    static const QRegularExpression withTime(QStringLiteral("^(.*\\S)\\s+(\\d{1,2}:\\d{2}(?::\\d{2})?)$"));
+    QString datePart = t;
+    QTime time(0, 0);
+    const QRegularExpressionMatch m = withTime.match(t);
+    if (m.hasMatch()) {
+        const QString tp = m.captured(2);
+        time = QTime::fromString(tp, tp.count(QLatin1Char(':')) == 2 ? QStringLiteral("H:mm:ss") : QStringLiteral("H:mm"));
+        if (!time.isValid())
+            return false;
+        datePart = m.captured(1);
+    }
+    const QString* formats[] = {&dateFormat4(), &dateFormat2(), &iso};
+    for (const QString* f : formats) {
+        QDate d = QDate::fromString(datePart, *f);
+        if (!d.isValid())
+            continue;
+        if (f == &dateFormat2() && f->indexOf(QLatin1String("yyyy")) < 0 && d.year() < 1930)
+            d = d.addYears(100);
+        out = platform::toOleDate(QDateTime(d, time, Qt::UTC));
+        return true;
+    }
+    return false;
+}
+
+QStringList SplitMax(const QString& text, QChar sep, int maxParts)
+{
+    QStringList parts;
+    qsizetype from = 0;
+    while (parts.size() < maxParts - 1) {
+        const qsizetype at = text.indexOf(sep, from);
+        if (at < 0)
+            break;
+        parts.append(text.mid(from, at - from));
+        from = at + 1;
+    }
+    parts.append(text.mid(from));
+    return parts;
+}
+
+bool line_reader::open(const QString& path, QString* error)
+{
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = m_file.errorString();
+        return false;
+    }
+    m_size = m_file.size();
+    m_pos = 0;
+    m_data = nullptr;
+    if (m_size > 0) {
+        if (uchar* p = m_file.map(0, m_size)) {
+            m_data = reinterpret_cast<const char*>(p);
+        } else {
+            m_copy = m_file.readAll();
+            m_data = m_copy.constData();
+            m_size = m_copy.size();
+        }
+    }
+    return true;
+}
+
+bool line_reader::nextBytes(std::string_view& line)
+{
+    if (m_pos >= m_size)
+        return false;
+    const char* p = m_data + m_pos;
+    const char* e = m_data + m_size;
+    const char* q = p;
+    while (q < e && *q != '\r' && *q != '\n')
+        ++q;
+    line = std::string_view(p, static_cast<std::size_t>(q - p));
+    if (q < e) {
+        if (*q == '\r' && q + 1 < e && q[1] == '\n')
+            ++q;
+        ++q;
+    }
+    m_pos = q - m_data;
+    return true;
+}
+
+bool line_reader::next(QString& line)
+{
+    std::string_view bytes;
+    if (!nextBytes(bytes)) {
+        line.clear();
+        return false;
+    }
+    line = platform::fromWindows1252(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return true;
+}
+
+bool line_reader::peek(QString& line) const
+{
+    line_reader& self = const_cast<line_reader&>(*this);
+    const qsizetype keep = m_pos;
+    const bool ok = self.next(line);
+    self.m_pos = keep;
+    return ok;
+}
+
+qsizetype line_reader::remainingLines() const
+{
+    qsizetype n = 0;
+    const char* p = m_data + m_pos;
+    const char* e = m_data + m_size;
+    while (p < e) {
+        const char* q = p;
+        while (q < e && *q != '\r' && *q != '\n')
+            ++q;
+        ++n;
+        if (q < e && *q == '\r' && q + 1 < e && q[1] == '\n')
+            ++q;
+        p = q + 1;
+    }
+    return n;
+}
+
+text_writer::text_writer(const QString& path) : m_path(path), m_file(path) {}
+
+bool text_writer::open()
+{
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        fail(m_file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void text_writer::fail(const QString& why)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_error = why;
+    }
+}
+
+void text_writer::line(const QString& text)
+{
+    if (m_failed)
+        return;
+    m_buffer += platform::toWindows1252(text);
+    m_buffer += "\r\n";
+    flushIfFull();
+}
+
+void text_writer::asciiLine(std::string_view bytes)
+{
+    if (m_failed)
+        return;
+    m_buffer.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    m_buffer += "\r\n";
+    flushIfFull();
+}
+
+void text_writer::flushIfFull()
+{
+    if (m_buffer.size() >= (1 << 20))
+        flushBuffer();
+}
+
+bool text_writer::flushBuffer()
+{
+    if (m_failed)
+        return false;
+    if (!m_buffer.isEmpty()) {
+        errno = 0;
+        if (m_file.write(m_buffer) != m_buffer.size()) {
+            // The system's cause ("File too large", "No space left on device").
+            const int cause = errno;
+            fail(cause ? QString::fromLocal8Bit(std::strerror(cause)) : m_file.errorString());
+            return false;
+        }
+    }
+    m_buffer.clear();
+    return true;
+}
+
+file_result text_writer::commit()
+{
+    if (!m_failed && flushBuffer()) {
+        errno = 0;
+        if (!m_file.flush()) {
+            const int cause = errno;
+            fail(cause ? QString::fromLocal8Bit(std::strerror(cause)) : m_file.errorString());
+        }
+    }
+    if (!m_failed && !m_file.commit())
+        fail(m_file.errorString());
+    if (m_failed) {
+        m_file.cancelWriting();
+        return file_result::failure(m_error.isEmpty() ? QStringLiteral("write failed") : m_error);
+    }
+    return {};
+}
+
+void text_writer::cancel()
+{
+    fail(QStringLiteral("cancelled"));
+    m_file.cancelWriting();
+}
+
+void ShowCorruptedFile(bool warningIcon)
+{
+    platform::prompt().message(ResText(2514), QString(),
+                               warningIcon ? platform::PromptIcon::Exclamation : platform::PromptIcon::None,
+                               platform::PromptButtons::Ok);
+}
+
+void ShowSaveFailure(const QString& path, const QString& cause)
+{
+    platform::prompt().message(path + QLatin1Char('\n') + cause, ResText(180), platform::PromptIcon::Critical,
+                               platform::PromptButtons::Ok);
+}
+
+void LogFileResult(const char* routine, const QString& path, const file_result& result)
+{
+    if (!result.ok)
+        qCWarning(lcDataFiles) << routine << path << "failed:" << result.error;
+    for (const QString& w : result.warnings)
+        qCWarning(lcDataFiles) << routine << path << w;
+}
+
+} // namespace tessaly

@@ -1,0 +1,145 @@
+#pragma once
+// What the recorder-file modules share: the result of a file routine, the
+// record's model code, number and date texts of the files, a line reader over
+// the whole file and a writer that replaces the target only when complete.
+#include "core/data_set.h"
+#include "core/model_type.h"
+#include "core/records.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+namespace tessaly {
+
+// The outcome of a file routine: ok, or why not; warnings tell what was cut
+// or changed on the way (rows past the capacity, values out of range).
+struct file_result {
+    bool ok = true;
+    QString error;
+    QStringList warnings;
+
+    static file_result failure(const QString& why)
+    {
+        file_result r;
+        r.ok = false;
+        r.error = why;
+        return r;
+    }
+    explicit operator bool() const { return ok; }
+};
+
+// The record's model, whatever type the record stores its code in.
+template <typename R>
+ModelType model_of(const R& record)
+{
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record.Type)>, ModelType>)
+        return record.Type;
+    else
+        return ModelTypeFromCode(record.Type);
+}
+template <typename R>
+void set_model(R& record, ModelType type)
+{
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record.Type)>, ModelType>)
+        record.Type = type;
+    else
+        record.Type = ModelCode(type);
+}
+// The model defaults of a recorder record.
+void init_model_defaults(LoggerRecord& record, ModelType type);
+
+// A whole count kept in a float, rounded and held within 0..cap.
+std::size_t count_of(double value, std::size_t cap);
+
+// Numbers of the files: "." as decimal separator.
+// A Single in its general form: shortest text, at most 7 significant digits.
+QString SingleText(float value);
+bool ParseSingle(const QString& text, float& out);
+// A number rounded to the nearest whole number (halves to even) within 0..255.
+bool ParseByte(const QString& text, std::uint8_t& out);
+bool ParseInt16(const QString& text, std::int16_t& out);
+// One decimal, the user's digit grouping and "." (1234.5 -> 1,234.5).
+QString GroupedText(double value, int decimals);
+// A number that may carry the user's digit grouping.
+bool ParseGroupedSingle(const QString& text, float& out);
+
+// Dates of the files: the user's short date (with a four-digit year) and the
+// time, the time left out at midnight. The parser takes that form, a two-digit
+// year and ISO dates.
+QString FileDateText(double date);
+bool ParseFileDate(const QString& text, double& out);
+
+// Splits at sep into at most maxParts parts; the last part keeps the rest.
+QStringList SplitMax(const QString& text, QChar sep, int maxParts);
+
+// The lines of a file read at once (mapped when possible). A line ends at CR,
+// LF or CR LF; bytes are Windows-1252.
+class line_reader {
+public:
+    bool open(const QString& path, QString* error);
+    bool atEnd() const { return m_pos >= m_size; }
+    // The next line; false at the end of the file.
+    bool next(QString& line);
+    bool nextBytes(std::string_view& line);
+    bool peek(QString& line) const;
+    // Lines from the current position to the end.
+    qsizetype remainingLines() const;
+    // Share of the file read, 0 to 100.
+    float percent() const { return m_size ? float(100.0 * double(m_pos) / double(m_size)) : 100.f; }
+
+private:
+    QFile m_file;
+    QByteArray m_copy;
+    const char* m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_pos = 0;
+};
+
+// Writes a text file under a temporary name beside the target and renames it
+// onto the target only when everything was written: a failed save leaves the
+// previous file whole.
+class text_writer {
+public:
+    explicit text_writer(const QString& path);
+    bool open();
+    void line(const QString& text);
+    // A line of plain ASCII bytes (hexadecimal data lines).
+    void asciiLine(std::string_view bytes);
+    // Writes what is buffered and renames into place; the failure carries its cause.
+    file_result commit();
+    // Gives up: the target is left as it was.
+    void cancel();
+    bool failed() const { return m_failed; }
+    void fail(const QString& why);
+
+private:
+    void flushIfFull();
+    bool flushBuffer();
+    QString m_path;
+    QSaveFile m_file;
+    QByteArray m_buffer;
+    bool m_failed = false;
+    QString m_error;
+};
+
+// The damaged-file message ("Corrupted file !").
+void ShowCorruptedFile(bool warningIcon);
+// The message of a save that failed, with its cause.
+void ShowSaveFailure(const QString& path, const QString& cause);
+// Logs a read or write failure and the warnings of a result.
+void LogFileResult(const char* routine, const QString& path, const file_result& result);
+
+// Date window of the writers: applies only when both bounds are set.
+inline bool InDateWindow(double date, double start, double end)
+{
+    if (start == -1.0 || end == -1.0)
+        return true;
+    return !(date < start || date > end);
+}
+
+} // namespace tessaly

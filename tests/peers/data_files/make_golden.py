@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""Writes the golden recorder files of tests/data/data_files from the file
+layouts alone (Windows-1252, CR LF), independently of the program's writers.
+Dates of the text rows are ISO dates, one of the short date forms a user's
+locale may have. Run it to regenerate the files: python3 make_golden.py OUTDIR"""
+import os
+import sys
+
+
+def cks(text):
+    return "%02X" % ((-sum(text.encode("cp1252"))) % 256)
+
+
+def hexline(body):
+    return body + cks(body)
+
+
+def packed(y, mo, d, h, mi):
+    return "%08X" % (((y - 1980) << 25) | (mo << 21) | (d << 16) | (h << 11) | (mi << 5))
+
+
+def s16(v):
+    return "%04X" % (v & 0xFFFF)
+
+
+def write(out, name, lines):
+    with open(os.path.join(out, name), "wb") as f:
+        f.write("".join(l + "\r\n" for l in lines).encode("cp1252"))
+
+
+def pelion_block(version, channels, names, gateways=True, mbus=False, col20=False, e_cfgv=False):
+    lines = ["[FWV]", version, "[NBV]", str(channels), "[PENR]", "15", "[S/N]", "PN-0042",
+             "[OPT]", "0;1;0;0;1;%d;" % (1 if mbus else 0)]
+    if gateways:
+        lines += ["[CFGGW]", "11;1A2B;00112233;2;GW 1.3;", "0;;;0;;", "15;;;0;GW 2.0;", "[CFGRF]"]
+        lines += ["1;5;3;3,600;RF 1.2;2;1234;", "2;0;9;1;x;1;0;"]
+        lines += ["%d;0;0;0;0.0;0;0;" % m for m in range(3, 17)]
+    if mbus:
+        lines += ["[CFGMBUS]", "1;17;-300;2;"] + ["%d;0;0;2;" % s for s in range(2, 17)]
+    lines.append("E[CFGV]" if e_cfgv else "[CFGV]")
+    for n in range(1, channels + 1):
+        row = [str(n), names[n - 1], "1", "1" if n == 1 else "0", "-20.5", "8.25", "30", "10", "1",
+               "0.5", "-100", "250", "0", "60", "2", "0", "0", "0", "0"]
+        if col20:
+            row.append(str(n % 3))
+        lines.append(";".join(row) + ";")
+    lines += ["[CFGR]", ";".join(["0", "3"] + ["0"] * 14) + ";", "[ETL]", "Société Dupré", "Entrepôt Nord",
+              "[COMM]"]
+    return lines
+
+
+def main(out):
+    names5 = ["Température", "Hygrométrie", "Congélateur", "Entrée", "Réserve"]
+    # Radio-capable data file, firmware 2.5, five channels.
+    pnd = pelion_block("V 2.5", 5, names5)
+    pnd += ["Chambre froide été", "[JALM]",
+            hexline(packed(2026, 2, 13, 15, 17) + "0302"),
+            hexline(packed(2026, 2, 13, 15, 18) + "1001"),
+            packed(2026, 2, 13, 15, 19) + "0101" + "00",  # wrong checksum: skipped
+            "[DATAS]",
+            hexline(packed(2026, 2, 13, 15, 17) + "0004" + s16(-125) + s16(215) + s16(0) + s16(32767) + s16(-32767)),
+            hexline(packed(2026, 2, 13, 15, 18) + "001F" + s16(1) + s16(-1) + s16(10) + s16(-10) + s16(999)),
+            hexline(packed(2026, 2, 13, 15, 19) + "0000" + s16(5) + s16(5) + s16(5) + s16(5)),  # 4 channels: skipped
+            "[LOG]", "2026-02-13 15:20:00;Démarrage; manuel", "2026-02-14;Arrêt"]
+    write(out, "golden.pnd", pnd)
+    # Radio-capable configuration, firmware 6.0, eight channels, MODBUS slaves.
+    names8 = ["Voie %d é" % n for n in range(1, 9)]
+    write(out, "golden.pnc", pelion_block("V6.0", 8, names8, gateways=False, mbus=True, col20=True, e_cfgv=True))
+    write(out, "golden.pnl", pelion_block("V 2.5", 5, names5) + ["...", "[LOG]", "2026-02-13 08:00:00;Mise en route"])
+
+    def sorvex_block(n, relays, outputs=None):
+        lines = ["[Version du Module]", "SV 3.1", "[Nombre de voie]", str(n), "[Période d'enregistrement]", "10",
+                 "[Voies valides]"] + ["Vrai"] * n
+        lines += ["[Noms des voies]"] + ["Sonde été %d" % k for k in range(1, n + 1)]
+        lines += ["[Code de la nature du capteur]"] + ["1"] * n + ["[Code de l'unité de mesure]"] + ["0"] * n
+        lines += ["[Echelle haute du capteur]"] + ["300"] * n + ["[Echelle basse du capteur]"] + ["-50"] * n
+        lines += ["[Numéro du planning de neutralisation des enregistrements]"] + ["0"] * n
+        lines += ["[Numéro du contact ETOR de neutralisation des enregistrements]"] + ["2"] * n
+        lines += ["[Alarmes Valides valides]"] + ["Faux", "Vrai"][:n] + ["Faux"] * max(0, n - 2)
+        lines += ["[Seuils bas d'alarme]"] + ["-18.5"] * n + ["[Seuils haut d'alarme]"] + ["4.5"] * n
+        lines += ["[Temporisation d'alarme]"] + ["15"] * n
+        lines += ["[Numéro du planning de neutralisation des alarmes]"] + ["0"] * n
+        lines += ["[Numéro du contact ETOR de neutralisation des alarmes]"] + ["1"] * n
+        lines += ["[Activation du Buzzer]", "Vrai", "[Activation de l'impression au fil de l'eau]", "Faux"]
+        lines += ["[Offsets]"] + ["0.2"] * n + ["[Entete ticket]", "SORVEX", "Dépôt"]
+        lines += ["[Code config relais alm]"] + [str(r) for r in relays]
+        if outputs is not None:
+            lines += ["[Num STOR alm]"] + [str(o) for o in outputs]
+        return lines
+
+    write(out, "golden.soc", sorvex_block(2, [0, 3], [1, 2]))
+    body = ["[Nombre d'alarme]", "2", "Date et heure de l'alarme;Numéro de la voie;Code de l'alarme",
+            "2010-05-12 10:00:00;1;3", "2010-05-12 10:05:00;2;4", "[Nombre de mesure]", "3",
+            "Date heure;Température;Alarme"]
+    write(out, "golden.sod", sorvex_block(2, [3]) + ["42"] + body + [
+        "2010-05-12 10:00:00;21.5;Faux;-3.2;Vrai",
+        "E2010-05-12 10:01:00;21.6;Faux;;",
+        "2010-05-12 10:02:00;2010-05-12 10:02:00;21.7;Vrai;-3;Faux",
+        "[LOG]", "2010-05-12 09:00:00;Programmation"])
+    write(out, "golden.so2", sorvex_block(2, [3]) + ["..."] + body + [
+        "E3CAC5000000200D7FFF6", "3CAC5020000300D8FFF", "3CAC5040000000D9FFF4", "[LOG]"])
+
+    def qv8_block(typ5):
+        lines = ["[Version du Module]", "QV 1.0", "[Période d'enregistrement]", "5", "[Temporisation d'alarme]", "20",
+                 "[Voies valides]"] + ["Vrai", "Vrai", "Faux", "True", "1"]
+        lines += ["[Alarmes Valides valides]"] + ["Faux"] * 5 + ["[Seuils bas d'alarme]"] + ["-10"] * 5
+        lines += ["[Seuils haut d'alarme]"] + ["10.5"] * 5 + ["[Offsets]"] + ["0"] * 5
+        lines += ["[Noms des voies]"] + ["Fût n°%d" % k for k in range(1, 6)] + ["[Entete ticket]", "QV8", "Cave"]
+        if typ5:
+            lines += ["[Num Sortie Relais Alarme]"] + ["1", "2", "1", "2", "1"]
+            lines += ["[Configuration Sortie Relais]", "0", "3", "[Tempo Alm Voies]"] + ["30"] * 5
+        return lines
+
+    write(out, "golden.qvc", qv8_block(False))
+    write(out, "golden.qvd", qv8_block(True) + ["Chai été"] + [
+        "[Nombre d'alarme]", "1", "Date et heure de l'alarme;Numéro de la voie;Code de l'alarme",
+        "2011-07-01 12:00:00;3;1", "[Nombre de mesure]", "2", "Date heure;Température;Alarme",
+        "2011-07-01 12:00:00;12.5;Vrai;13;Faux;14;Faux;15;Faux;16;Faux",
+        "2011-07-01 12:10:00;12.6;Faux;13.1;Faux;;Faux;15.1;True;16.1;False",
+        "[LOG]"])
+    tad = ["[Identité du Logger]", "TV-77 Étuve", "[Version du Logger]", "8829", "[Recette]", " 1 ",
+           "[Période d'enregistrement]", " 120 ", "[Nombre de mesure]", "2", "Four à pain",
+           "Date heure;Température;Hygrométrie", "2012-01-05 08:00:00;61.5;40.2", "2012-01-05 08:02:00;62;41", ""]
+    write(out, "golden.tad", tad)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,205 @@
+// The open and save dispatch as a table over fixture files, the twin
+// configuration, and a save onto a full disk.
+#include "data_files/File_Dispatch.h"
+#include "data_files_fixture.h"
+#include "file_size_limit.h"
+#include "platform/progress.h"
+
+#include <QFileInfo>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+class DispatchTest : public DataFilesTest {
+protected:
+    void SetUp() override
+    {
+        DataFilesTest::SetUp();
+        platform::setProgress(&progress);
+    }
+    void TearDown() override
+    {
+        platform::setProgress(nullptr);
+        DataFilesTest::TearDown();
+    }
+    platform::RecordingProgress progress;
+};
+
+TEST_F(DispatchTest, OpenPicksTheReaderByExtension)
+{
+    struct open_case {
+        const char* golden;
+        const char* asName; // copied under this name
+        ModelType type;
+        bool sorted;
+    };
+    const open_case cases[] = {
+        {"golden.pnc", "A.PNC", ModelType::PelionSorvexN, false},
+        {"golden.soc", "b.soc", ModelType::SorvexN, false},
+        {"golden.qvc", "c.qvc", ModelType::QV8, false},
+        {"golden.pnd", "REC1.PND", ModelType::Pelion, true},
+        {"golden.sod", "d.sod", ModelType::Sorvex, true},
+        {"golden.so2", "e.SO2", ModelType::Sorvex, true},
+        {"golden.qvd", "f.qvd", ModelType::DunmarkN, true},
+        {"golden.pnl", "g.pnl", ModelType::Pelion, true},
+        {"golden.tad", "h.tad", ModelType::TalvoTH, false},
+        {"golden.tad", "x.txt", ModelType::TalvoTH, false},
+    };
+    for (const open_case& c : cases) {
+        SCOPED_TRACE(c.asName);
+        const QString file = path(QLatin1String(c.asName));
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(GoldenFile(c.golden), file));
+        LoggerRecord r;
+        data_set set;
+        // Shuffled measurements on channel 1 show whether the arrays were sorted.
+        r.NbVoies = 1;
+        r.Voies(1).NbMesuresVoie = 2;
+        set.MeasureData(1).DateVoie(1) = 20;
+        set.MeasureData(2).DateVoie(1) = 10;
+        const file_result res = OpenFileByExtension(file, r, set);
+        ASSERT_TRUE(res) << res.error.toStdString();
+        EXPECT_EQ(model_of(r), c.type);
+        const QByteArray golden(c.golden);
+        if (golden.endsWith(".pnl")) {
+            // The usage-log reader leaves the measurements; the dispatch still sorts them.
+            EXPECT_TRUE(c.sorted);
+            EXPECT_EQ(set.MeasureData(1).DateVoie(1), 10);
+        }
+        if (golden.endsWith("c")) {
+            // Configuration files leave the arrays, unsorted.
+            EXPECT_FALSE(c.sorted);
+            EXPECT_EQ(set.MeasureData(1).DateVoie(1), 20);
+        }
+    }
+}
+
+TEST_F(DispatchTest, UnknownExtensionIsAStorageFolderImport)
+{
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 4);
+    const LoggerRecord before = r;
+    data_set set;
+    // The storage-folder import is connected elsewhere; until then it refuses
+    // and the record stays as it was.
+    const file_result res = OpenFileByExtension(path(QStringLiteral("2024")), r, set);
+    EXPECT_FALSE(res);
+    EXPECT_EQ(r, before);
+    for (const char* name : {"a.quc", "a.qud"}) {
+        const file_result q = OpenFileByExtension(path(QLatin1String(name)), r, set);
+        EXPECT_FALSE(q);
+        EXPECT_EQ(r, before);
+    }
+}
+
+TEST_F(DispatchTest, SaveWritesEachKindAndTheCaption)
+{
+    struct save_case {
+        const char* name;
+        ModelType type;
+        int channels;
+        const char* firstLine;
+    };
+    const save_case cases[] = {
+        {"a.pnc", ModelType::Pelion, 4, "[FWV]"},
+        {"a.soc", ModelType::Sorvex, 4, "[Version du Module]"},
+        {"a.qvc", ModelType::QV8, 5, "[Version du Module]"},
+        {"a.pnd", ModelType::Pelion, 4, "[FWV]"},
+        {"a.sod", ModelType::Sorvex, 4, "[Version du Module]"},
+        {"a.qvd", ModelType::QV8, 5, "[Version du Module]"},
+        {"a.pnl", ModelType::Pelion, 4, "[FWV]"},
+        {"a.tad", ModelType::TalvoT, 1, "[Identité du Logger]"},
+        {"a.TXT", ModelType::TalvoT, 1, "[Identité du Logger]"},
+    };
+    for (const save_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerRecord r = SampleRecord(c.type, c.channels);
+        data_set set;
+        FillData(r, set, 3, 1, 1);
+        QString file = path(QLatin1String(c.name));
+        const qsizetype seen = progress.captions().size();
+        ASSERT_TRUE(SaveFileByExtension(file, r, set, -1.0, -1.0));
+        EXPECT_EQ(file, path(QLatin1String(c.name)));
+        EXPECT_EQ(FileLines(file).value(0), QString::fromUtf8(c.firstLine));
+        const QStringList captions = progress.captions().mid(seen);
+        ASSERT_GE(captions.size(), 2);
+        EXPECT_EQ(captions.first(), QStringLiteral("Saving ..."));
+        EXPECT_EQ(captions.last(), QString());
+    }
+    for (const char* name : {"a.so2", "a.qud", "a.quc", "a.xyz"}) {
+        LoggerRecord r = SampleRecord(ModelType::Sorvex, 2);
+        data_set set;
+        QString file = path(QLatin1String(name));
+        EXPECT_FALSE(SaveFileByExtension(file, r, set, -1.0, -1.0)) << name;
+        EXPECT_FALSE(QFileInfo::exists(file)) << name;
+    }
+}
+
+TEST_F(DispatchTest, TwinConfigurationReplacesOnlyTheFinalExtension)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("x.soc")));
+    struct twin_case {
+        const char* name;
+        ModelType type;
+        const char* twin; // nullptr: one file only
+        ModelType twinType;
+    };
+    const twin_case cases[] = {
+        {"x.soc/cfg.soc", ModelType::SorvexN, "x.soc/cfg.pnc", ModelType::PelionSorvexN},
+        {"A.SOC", ModelType::SorvexN, "A.pnc", ModelType::PelionSorvexN},
+        {"b.qvc", ModelType::DunmarkN, "b.pnc", ModelType::PelionDunmarkN},
+        {"c.soc", ModelType::Sorvex, nullptr, ModelType::None},
+        {"d.qvc", ModelType::QV8, nullptr, ModelType::None},
+    };
+    for (const twin_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerRecord r = SampleRecord(c.type, c.type == ModelType::SorvexN ? 8 : 5);
+        r.VersionText.clear();
+        const LoggerRecord before = r;
+        data_set set;
+        QString file = path(QLatin1String(c.name));
+        ASSERT_TRUE(SaveFileByExtension(file, r, set, -1.0, -1.0));
+        EXPECT_EQ(r, before);
+        EXPECT_TRUE(QFileInfo::exists(path(QLatin1String(c.name))));
+        if (!c.twin) {
+            EXPECT_EQ(file, path(QLatin1String(c.name)));
+            EXPECT_FALSE(QFileInfo::exists(file.left(file.size() - 4) + QStringLiteral(".pnc")));
+            continue;
+        }
+        EXPECT_EQ(file, path(QLatin1String(c.twin)));
+        LoggerRecord twin;
+        ASSERT_TRUE(OpenFileByExtension(file, twin, set));
+        EXPECT_EQ(model_of(twin), c.twinType);
+        EXPECT_EQ(twin.VersionText, QStringLiteral("V6.0"));
+        EXPECT_EQ(twin.Voies(1).Nom, r.Voies(1).Nom);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x.pnc"))));
+}
+
+TEST_F(DispatchTest, SaveOntoAFullDiskKeepsTheOldFile)
+{
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 16);
+    data_set set;
+    FillData(r, set, 20, 2, 2);
+    QString file = path(QStringLiteral("full.pnd"));
+    ASSERT_TRUE(SaveFileByExtension(file, r, set, -1.0, -1.0));
+    const QByteArray old = ReadAll(file);
+    FillData(r, set, 20000, 2, 2);
+    {
+        FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.active());
+        const file_result res = SaveFileByExtension(file, r, set, -1.0, -1.0);
+        EXPECT_FALSE(res);
+        EXPECT_FALSE(res.error.isEmpty());
+    }
+    EXPECT_EQ(ReadAll(file), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left
+    ASSERT_FALSE(answers.asked().empty());
+    EXPECT_EQ(answers.asked().back().icon, platform::PromptIcon::Critical);
+    // A missing folder is reported too.
+    QString missing = path(QStringLiteral("nowhere/a.pnd"));
+    EXPECT_FALSE(SaveFileByExtension(missing, r, set, -1.0, -1.0));
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// Talvo data file and recipes; the spreadsheet text export read back by
+// Python's csv module.
+#include "data_files/Export_To_Excel.h"
+#include "data_files/Import_Export_TALVO.h"
+#include "data_files_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+class TalvoExportTest : public DataFilesTest {};
+
+TEST_F(TalvoExportTest, GoldenTalvoFileWithAFinalEmptyLine)
+{
+    LoggerRecord r;
+    data_set set;
+    ASSERT_TRUE(OpenTalvoDataFile(GoldenFile("golden.tad"), r, set));
+    EXPECT_EQ(model_of(r), ModelType::TalvoTH);
+    EXPECT_EQ(r.VersionText, QStringLiteral("8829"));
+    EXPECT_EQ(r.Identite, QStringLiteral("TV-77 Étuve"));
+    EXPECT_EQ(r.Entete2, r.Identite);
+    EXPECT_FALSE(r.Entete1.isEmpty());
+    EXPECT_EQ(r.PeriodeTalvo, 120);
+    EXPECT_EQ(r.Commentaire, QStringLiteral("Four à pain"));
+    ASSERT_EQ(r.NbMesures, 2.f);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(1).Valeur, 62.f);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(2).Valeur, 41.f);
+    EXPECT_EQ(set.MeasureData(1).DateVoie(1), At(2012, 1, 5, 8, 0));
+}
+
+TEST_F(TalvoExportTest, TalvoRoundTripsBothModels)
+{
+    for (ModelType type : {ModelType::TalvoT, ModelType::TalvoTH}) {
+        LoggerRecord r;
+        InitLoggerDefaults(r, ModelCode(type));
+        r.Identite = QStringLiteral("Étuve 3");
+        r.PeriodeTalvo = 300;
+        r.Commentaire.clear();
+        data_set set;
+        FillData(r, set, 100, 0, 0);
+        for (long long i = 1; i <= 100; ++i)
+            for (int k = 1; k <= kMaxChannels; ++k)
+                set.MeasureData(i).Valeurs(k).Alarme = false; // the file carries no alarm flags
+        const QString file = path(QStringLiteral("t.tad"));
+        ASSERT_TRUE(SaveTalvoDataFile(file, r, set, -1.0, -1.0));
+        const QStringList lines = FileLines(file);
+        EXPECT_EQ(lines[5], QStringLiteral(" 1 "));
+        EXPECT_EQ(lines[7], QStringLiteral(" 300 "));
+        EXPECT_EQ(lines[10], QStringLiteral("[Mesures]"));
+        LoggerRecord back;
+        data_set got;
+        ASSERT_TRUE(OpenTalvoDataFile(file, back, got));
+        EXPECT_EQ(model_of(back), type);
+        EXPECT_EQ(back.Commentaire, QString());
+        EXPECT_EQ(back.PeriodeTalvo, 300);
+        ExpectSameData(r, set, back, got, type == ModelType::TalvoTH ? 2 : 1, false, false);
+    }
+}
+
+TEST_F(TalvoExportTest, RecipesAreCreatedWithTheirDefaults)
+{
+    ASSERT_TRUE(LoadRecipes());
+    EXPECT_EQ(gd().RecipeList(99).Nom, QStringLiteral("Formula nr99"));
+    EXPECT_FLOAT_EQ(gd().RecipeList(1).Tstart, 55.f);
+    const QStringList lines = FileLines(RecipeFilePath());
+    EXPECT_EQ(lines.size(), 99 * 6);
+    // A file of ten blocks leaves the others as they were.
+    WriteBytes(RecipeFilePath(), CrLf(lines.mid(0, 60)).replace("Formula nr3\r\n", platform::toWindows1252(QStringLiteral("Rôti\r\n"))));
+    gd().RecipeList(50).Nom = QStringLiteral("kept");
+    ASSERT_TRUE(LoadRecipes());
+    EXPECT_EQ(gd().RecipeList(3).Nom, QStringLiteral("Rôti"));
+    EXPECT_EQ(gd().RecipeList(50).Nom, QStringLiteral("kept"));
+}
+
+TEST_F(TalvoExportTest, ExportReadsBackThroughPythonsCsvModule)
+{
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 3);
+    data_set set;
+    FillData(r, set, 4, 0, 0);
+    set.MeasureData(2).Valeurs(1).Valeur = 1234.56f;
+    const QString file = path(QStringLiteral("e.csv"));
+    ASSERT_TRUE(Export_To_Excel(file, r, set));
+    const char* script = R"(
+import csv, json, sys
+with open(sys.argv[1], newline="", encoding="cp1252") as f:
+    print(json.dumps(list(csv.reader(f, delimiter=";"))))
+)";
+    const QString scriptFile = path(QStringLiteral("read.py"));
+    WriteBytes(scriptFile, script);
+    const auto run = RunPythonFile(scriptFile, {file});
+    ASSERT_TRUE(run.ok) << run.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    ASSERT_GT(rows.size(), 10);
+    const auto cell = [&](int row, int col) { return rows[row].toArray()[col].toString(); };
+    EXPECT_TRUE(cell(0, 0).startsWith(QStringLiteral("Settings of ")));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("Company : Société Dupré"));
+    EXPECT_EQ(cell(5, 0), QStringLiteral("Index"));
+    EXPECT_EQ(cell(5, 4), QStringLiteral("Alarm delay"));
+    EXPECT_EQ(cell(6, 1), QStringLiteral("Température 1"));
+    EXPECT_EQ(cell(7, 1), QStringLiteral("Disabled channel"));
+    EXPECT_EQ(cell(6, 2), QStringLiteral("-19.5"));
+    EXPECT_EQ(cell(9, 0), r.Commentaire);
+    EXPECT_EQ(cell(10, 0), QStringLiteral("Events log"));
+    EXPECT_EQ(cell(12, 0), QStringLiteral("NO EVENT"));
+    EXPECT_EQ(cell(13, 0), QStringLiteral("Measures"));
+    EXPECT_EQ(cell(14, 1), QStringLiteral("Température 1"));
+    EXPECT_EQ(rows.size(), 15 + 4);
+    EXPECT_EQ(cell(16, 1), QStringLiteral("1,234.6"));
+}
+
+TEST_F(TalvoExportTest, ExportOfTheQv8AndPanelModels)
+{
+    LoggerRecord q = SampleRecord(ModelType::QV8, 5);
+    data_set set;
+    FillData(q, set, 2, 0, 0);
+    const QString file = path(QStringLiteral("q.csv"));
+    ASSERT_TRUE(Export_To_Excel(file, q, set));
+    QStringList lines = FileLines(file);
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Alarm delay")));
+    EXPECT_FALSE(lines[6].contains(QStringLiteral("Alarm delay")));
+
+    LoggerRecord p = SampleRecord(ModelType::Quenby, 2);
+    p.Voies(1).NbMesuresVoie = 2;
+    p.Voies(2).NbMesuresVoie = 0;
+    ASSERT_TRUE(Export_To_Excel(file, p, set));
+    lines = FileLines(file);
+    EXPECT_FALSE(lines[3].startsWith(QStringLiteral("Recording interval")));
+    const qsizetype v1 = lines.indexOf(QStringLiteral("V01"));
+    ASSERT_GT(v1, 0);
+    EXPECT_EQ(lines.indexOf(QStringLiteral("V02")), v1 + 3);
+    EXPECT_EQ(lines.size(), v1 + 4);
+}
+
+} // namespace

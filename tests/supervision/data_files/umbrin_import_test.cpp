@@ -1,0 +1,169 @@
+// Imports of the other product's CSV exports and workbooks (written by xlwt).
+#include "data_files/Global_Import_Export.h"
+#include "data_files/Import_Export_SORVEX.h"
+#include "data_files_fixture.h"
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+class UmbrinTest : public DataFilesTest {
+protected:
+    // Writes a workbook through xlwt: A1 text, names in B1.., then rows of a
+    // typed date-time in column A (or an empty cell) and numbers (None: empty).
+    bool MakeWorkbook(const QString& file, const char* rowsPython)
+    {
+        const QString script = path(QStringLiteral("make_xls.py"));
+        const QByteArray text = QByteArray(R"(
+import datetime, sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet("Feuille 1")
+stamp = xlwt.easyxf(num_format_str="dd/mm/yyyy hh:mm:ss")
+header, rows = )") + rowsPython + R"(
+for c, v in enumerate(header):
+    if v is not None:
+        sheet.write(0, c, v)
+for r, row in enumerate(rows, 1):
+    for c, v in enumerate(row):
+        if v is None:
+            continue
+        if isinstance(v, datetime.datetime):
+            sheet.write(r, c, v, stamp)
+        else:
+            sheet.write(r, c, v)
+book.save(sys.argv[1])
+)";
+        WriteBytes(script, text);
+        const auto run = RunPythonFile(script, {file});
+        EXPECT_TRUE(run.ok) << run.err.toStdString();
+        return run.ok;
+    }
+};
+
+TEST_F(UmbrinTest, EventListKeepsTheRowsOfInterest)
+{
+    const QString file = path(QStringLiteral("ev.CSV"));
+    WriteBytes(file, CrLf({QStringLiteral("Date,Time,Source,Description,x,Severity,Information,By"),
+                           QStringLiteral("2023-04-01,10:00:00,Probe 1,Door open,,Minor,occured,"),
+                           QStringLiteral("2023-04-01,10:05:00,Local Server Alarm,Lost,,Minor,occured,"),
+                           QStringLiteral("2023-04-01,10:06:00,Probe 1,Too hot,,critical,occured,"),
+                           QStringLiteral("2023-04-01,10:07:00,Probe 1,Door open,,Minor,Acked,op1"),
+                           QStringLiteral("2023-04-01,10:08:00,Probe 1,Door open,,Minor,normal,"),
+                           QStringLiteral("2023-04-01,10:09:00,Probe 1,Plain,,Minor,other,"),
+                           QStringLiteral("short,row")}));
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 2);
+    data_set set;
+    set.MeasureData(1).Valeurs(1).Valeur = 7;
+    r.NbMesures = 1;
+    file_result status;
+    ASSERT_EQ(OpenUmbrinCsvFile(file, r, set, &status), 1) << status.error.toStdString();
+    ASSERT_EQ(r.NbAlarmes, 4);
+    EXPECT_EQ(set.EventData(1).Texte, QStringLiteral("Door open - Occured"));
+    EXPECT_EQ(set.EventData(1).DateEvt, At(2023, 4, 1, 10, 0));
+    EXPECT_EQ(set.EventData(2).Texte, QStringLiteral("Door open - Acknowledged by op1"));
+    EXPECT_EQ(set.EventData(3).Texte, QStringLiteral("Door open - Back to normal"));
+    EXPECT_EQ(set.EventData(4).Texte, QStringLiteral("Plain"));
+    EXPECT_EQ(set.MeasureData(1).Valeurs(1).Valeur, 7); // measurements stay
+    EXPECT_EQ(r.NbMesures, 1.f);
+}
+
+TEST_F(UmbrinTest, DataLogChannelsAndMissingValues)
+{
+    const QString file = path(QStringLiteral("d.csv"));
+    WriteBytes(file, CrLf({QStringLiteral("Date,Time,T1,,T3 "), QStringLiteral("2023-04-01,10:00:00,1.5,2,3"),
+                           QStringLiteral("lonely"), QStringLiteral("2023-04-01,10:01:00,1.6,2.1,")}));
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 5);
+    data_set set;
+    ASSERT_EQ(OpenUmbrinCsvFile(file, r, set), 2);
+    EXPECT_TRUE(r.Voies(1).Valide);
+    EXPECT_FALSE(r.Voies(2).Valide);
+    EXPECT_EQ(r.Voies(3).Nom, QStringLiteral("T3"));
+    EXPECT_FALSE(r.Voies(4).Valide);
+    EXPECT_EQ(r.NbVoies, 5);
+    ASSERT_EQ(r.NbMesures, 2.f);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(1).Valeur, 1.6f);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(3).Valeur, kMissingValue);
+    EXPECT_EQ(set.MeasureData(2).DateVoie(3), At(2023, 4, 1, 10, 1));
+}
+
+TEST_F(UmbrinTest, CsvFailuresLeaveEverything)
+{
+    struct bad_case {
+        const char* name;
+        QStringList lines;
+    };
+    const bad_case cases[] = {
+        {"a.txt", {QStringLiteral("Date,Time,T1")}},
+        {"b.csv", {QStringLiteral("When,T1"), QStringLiteral("x,1")}},
+        {"c.csv", {QStringLiteral("Date,Time,T1"), QStringLiteral("2023-04-01,10:00:00,1"), QStringLiteral("bad,date,1")}},
+        {"d.csv", {QStringLiteral("Date,Time,T1"), QStringLiteral("2023-04-01,10:00:00,abc")}},
+    };
+    for (const bad_case& c : cases) {
+        const QString file = path(QLatin1String(c.name));
+        WriteBytes(file, CrLf(c.lines));
+        LoggerRecord r = SampleRecord(ModelType::Pelion, 2);
+        const LoggerRecord before = r;
+        data_set set;
+        set.MeasureData(1).Valeurs(1).Valeur = 9;
+        file_result status;
+        EXPECT_EQ(OpenUmbrinCsvFile(file, r, set, &status), 0) << c.name;
+        EXPECT_FALSE(status.ok) << c.name;
+        EXPECT_EQ(r, before) << c.name;
+        EXPECT_EQ(set.MeasureData(1).Valeurs(1).Valeur, 9) << c.name;
+    }
+}
+
+TEST_F(UmbrinTest, WorkbookRowsUpToTheFirstEmptyDate)
+{
+    const QString file = path(QStringLiteral("w.xls"));
+    ASSERT_TRUE(MakeWorkbook(file, R"(["Date/heure", "Sonde été", None, "T3"], [
+        [datetime.datetime(2023, 4, 1, 10, 0, 0), 1.5, 2, 3],
+        [datetime.datetime(2023, 4, 1, 10, 1, 0), 1.6, None, 3.5],
+        [None, 9, 9, 9],
+        [datetime.datetime(2023, 4, 1, 10, 3, 0), 1.8, 2, 3]])"));
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 2);
+    data_set set;
+    file_result status;
+    ASSERT_FALSE(OpenUmbrinXlsFile(file, r, set, &status)) << status.error.toStdString();
+    EXPECT_EQ(r.NbVoies, 16);
+    EXPECT_EQ(r.Voies(1).Nom, QStringLiteral("Sonde été"));
+    EXPECT_FALSE(r.Voies(2).Valide);
+    EXPECT_TRUE(r.Voies(3).Valide);
+    ASSERT_EQ(r.NbMesures, 2.f);
+    EXPECT_EQ(set.MeasureData(2).DateVoie(1), At(2023, 4, 1, 10, 1));
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(1).Valeur, 1.6f);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(2).Valeur, kMissingValue);
+    EXPECT_FLOAT_EQ(set.MeasureData(1).Valeurs(3).Valeur, 3.f);
+}
+
+TEST_F(UmbrinTest, WorkbookOfTenRowsInItsRegion)
+{
+    const QString file = path(QStringLiteral("ten.xls"));
+    ASSERT_TRUE(MakeWorkbook(file, R"(["Date", "A"], [[datetime.datetime(2023, 4, 1, 10, i, 0), i] for i in range(10)])"));
+    LoggerRecord r;
+    data_set set;
+    ASSERT_FALSE(OpenUmbrinXlsFile(file, r, set));
+    EXPECT_EQ(r.NbMesures, 10.f);
+    EXPECT_FLOAT_EQ(set.MeasureData(10).Valeurs(1).Valeur, 9.f);
+}
+
+TEST_F(UmbrinTest, WorkbookWithoutDateInA1Fails)
+{
+    const QString file = path(QStringLiteral("e.xls"));
+    ASSERT_TRUE(MakeWorkbook(file, R"([None, "T1"], [[datetime.datetime(2023, 4, 1), 1]])"));
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 2);
+    const LoggerRecord before = r;
+    data_set set;
+    set.MeasureData(1).Valeurs(1).Valeur = 4;
+    file_result status;
+    EXPECT_TRUE(OpenUmbrinXlsFile(file, r, set, &status));
+    EXPECT_FALSE(status.ok);
+    EXPECT_EQ(r, before);
+    EXPECT_EQ(set.MeasureData(1).Valeurs(1).Valeur, 4);
+    WriteBytes(file, "not a workbook");
+    EXPECT_TRUE(OpenUmbrinXlsFile(file, r, set));
+    EXPECT_EQ(r, before);
+}
+
+} // namespace
