@@ -39,7 +39,7 @@ file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const da
     const int channels = std::min<int>(r.NbVoies, kMaxChannels);
     text_writer out(path);
     if (out.open()) {
-        out.line(ResText(2519) + ModelName(ModelCode(type)));
+        out.line(ResText(2519) + ModelName(type));
         WriteExportSettings(out, r);
         out.line(r.Commentaire.isEmpty() ? QStringLiteral("...") : r.Commentaire);
         out.line(ResText(1517));

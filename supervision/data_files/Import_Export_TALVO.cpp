@@ -83,7 +83,7 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
     init_model_defaults(work, model);
     const bool humidity = model == ModelType::TalvoTH;
     work.Identite = head[1];
-    work.Entete1 = ModelName(ModelCode(model));
+    work.Entete1 = ModelName(model);
     work.Entete2 = work.Identite;
     if (!ParseInt16(head[7], work.PeriodeTalvo))
         return failRead(path, QStringLiteral("unreadable recording period"));

@@ -21,7 +21,7 @@ namespace tessaly {
 
 void init_model_defaults(LoggerRecord& record, ModelType type)
 {
-    InitLoggerDefaults(record, ModelCode(type));
+    InitLoggerDefaults(record, type);
 }
 
 std::size_t count_of(double value, std::size_t cap)

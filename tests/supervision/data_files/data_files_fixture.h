@@ -94,7 +94,7 @@ protected:
     static LoggerRecord SampleRecord(ModelType type, int channels)
     {
         LoggerRecord r;
-        InitLoggerDefaults(r, ModelCode(type));
+        InitLoggerDefaults(r, type);
         r.NbVoies = static_cast<std::uint8_t>(channels);
         r.Commentaire = QStringLiteral("Chambre froide n°2 été");
         r.Entete1 = QStringLiteral("Société Dupré");

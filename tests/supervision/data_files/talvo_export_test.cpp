@@ -36,7 +36,7 @@ TEST_F(TalvoExportTest, TalvoRoundTripsBothModels)
 {
     for (ModelType type : {ModelType::TalvoT, ModelType::TalvoTH}) {
         LoggerRecord r;
-        InitLoggerDefaults(r, ModelCode(type));
+        InitLoggerDefaults(r, type);
         r.Identite = QStringLiteral("Étuve 3");
         r.PeriodeTalvo = 300;
         r.Commentaire.clear();
