@@ -2,7 +2,7 @@
 // to workbook sheets of 60000 rows through DtlToSheet, as XLSX and as XLS, beside a
 // bare libxlsxwriter program writing the same cells in constant-memory mode.
 // Each run happens in its own child process so that its peak memory is its own.
-#include "dtl_to_sheet.h"
+#include "engine/dtl_to_sheet.h"
 #include "platform/book.h"
 
 #include <xlsxwriter.h>

@@ -1,16 +1,11 @@
-#include "conversion_ui.h"
+#include "engine/conversion_ui.h"
 
-#include "engine_texts.h"
-#include "scripted_ui.h"
+#include "engine/conversion_context.h"
+#include "engine/engine_texts.h"
 
-#include <QTextStream>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 
 namespace tabulon {
-
-std::atomic<int> g_bMillisecond{1};
 
 bool SameChannelLayout(const ChannelSettings& a, const ChannelSettings& b)
 {
@@ -52,69 +47,37 @@ bool DateIntervalDialog::IsRangeValid() const
     return ek >= sk;
 }
 
-namespace {
-
-// Headless runs: console lines on standard output, boxes on standard error,
-// dialogs confirmed with their defaults.
-class DefaultUi final : public ScriptedConversionUi {
-public:
-    void ConsoleMessage(int textId, const QString& text1, const QString& text2) override
-    {
-        ScriptedConversionUi::ConsoleMessage(textId, text1, text2);
-        consoleIds.clear();
-        QTextStream(stdout) << consoleLines.back() << '\n';
-        consoleLines.clear();
-    }
-    MessageAnswer MessageBox(int textId, MessageButtons buttons) override
-    {
-        QTextStream(stderr) << LoadText(textId) << '\n';
-        (void)buttons;
-        return MessageAnswer::Ok;
-    }
-};
-
-DefaultUi& defaultUi()
+void ConversionContext::Message(int textId, bool consoleOnly)
 {
-    static DefaultUi ui;
-    return ui;
-}
-
-std::atomic<ConversionUi*> g_ui{nullptr};
-
-} // namespace
-
-ConversionUi& conversionUi()
-{
-    ConversionUi* ui = g_ui.load();
-    return ui ? *ui : defaultUi();
-}
-
-ConversionUi* setConversionUi(ConversionUi* ui)
-{
-    ConversionUi* previous = g_ui.exchange(ui);
-    return previous;
-}
-
-void ShowMessage(int textId, ConvertMode mode)
-{
-    if (mode == kModeCommandLine)
-        conversionUi().ConsoleMessage(textId);
+    m_messages.push_back({textId, consoleOnly});
+    if (consoleOnly || Mode() == kModeCommandLine)
+        m_ui.ConsoleMessage(textId);
     else
-        conversionUi().MessageBox(textId, MessageButtons::Ok);
+        m_ui.MessageBox(textId, MessageButtons::Ok);
 }
 
-void ReportFileError(int errorCode, ConvertMode mode)
+void ConversionContext::DetailedMessage(int textId, const QString& detail)
 {
-    int id = text::kUnknownError;
+    Message(textId);
+    if (!detail.isEmpty())
+        m_ui.DetailText(detail, Mode() == kModeCommandLine);
+}
+
+int FileErrorText(int errorCode)
+{
     switch (errorCode) {
-    case 3: id = text::kPathNotFound; break;
-    case 5: id = text::kNoPrivileges; break;
-    case 32: id = text::kFileInUse; break;
-    case 82: id = text::kCannotCreate; break;
-    case 122: id = text::kPermissionDenied; break;
-    default: break;
+    case 3: return text::kPathNotFound;
+    case 5: return text::kNoPrivileges;
+    case 32: return text::kFileInUse;
+    case 82: return text::kCannotCreate;
+    case 122: return text::kPermissionDenied;
+    default: return text::kUnknownError;
     }
-    ShowMessage(id, mode);
+}
+
+void ConversionContext::FileError(int errorCode)
+{
+    Message(FileErrorText(errorCode));
 }
 
 int FileErrorFromErrno(int e)

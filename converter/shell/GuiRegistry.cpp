@@ -1,4 +1,4 @@
-#include "GuiRegistry.h"
+#include "shell/GuiRegistry.h"
 
 #include <charconv>
 #include <stdexcept>

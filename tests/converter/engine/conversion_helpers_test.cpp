@@ -1,6 +1,6 @@
-#include "conversion_helpers.h"
+#include "engine/conversion_helpers.h"
 #include "engine_fakes.h"
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
 #include "scripted_ui.h"
 
 #include <gtest/gtest.h>
@@ -161,10 +161,10 @@ TEST(ShowTextInView, CommandLineLeavesTheViewAlone)
 TEST(AskDateRange, WholeRangeWithoutDialogInModesThreeToSeven)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scope(ui);
     for (ConvertMode mode : {kModeSaveAs, kModeExport, kModeReloadLanguage, kModeReloadPrefs, kModeCommandLine}) {
         LogDateRange r{{2023, 2024}, {1, 12}, {3, 28}, {}, {}};
-        ASSERT_TRUE(AskDateRange(QStringLiteral("/x/a.db"), mode, r));
+        ConversionContext ctx = MakeContext(ui, mode);
+        ASSERT_TRUE(AskDateRange(ctx, QStringLiteral("/x/a.db"), r));
         EXPECT_EQ(r.start, (DateYmd{2023, 1, 3}));
         EXPECT_EQ(r.end, (DateYmd{2024, 12, 28}));
     }
@@ -174,18 +174,19 @@ TEST(AskDateRange, WholeRangeWithoutDialogInModesThreeToSeven)
 TEST(AskDateRange, InvalidRangeAsksAgainAndCancelFails)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scope(ui);
+    ConversionContext ctx = MakeContext(ui, kModeOpen);
     ui.pushDateAnswer({true, {2024, 5, 2}, {2024, 5, 1}});
     ui.pushDateAnswer({true, {2024, 5, 1}, {2024, 5, 1}});
     LogDateRange r{{2024}, {5}, {1}, {}, {}};
-    ASSERT_TRUE(AskDateRange(QStringLiteral("C:\\logs\\data.db"), kModeOpen, r));
+    ASSERT_TRUE(AskDateRange(ctx, QStringLiteral("C:\\logs\\data.db"), r));
     EXPECT_EQ(ui.boxIds, std::vector<int>{61204});
     EXPECT_EQ(ui.dateDialogsShown, 2);
     EXPECT_EQ(ui.lastDateTitle, QStringLiteral("data"));
     EXPECT_EQ(r.end, (DateYmd{2024, 5, 1}));
 
     ui.pushDateAnswer({false, {}, {}});
-    EXPECT_FALSE(AskDateRange(QStringLiteral("/d/data.db"), 1, r));
+    ConversionContext modeOne = MakeContext(ui, 1);
+    EXPECT_FALSE(AskDateRange(modeOne, QStringLiteral("/d/data.db"), r));
 }
 
 TEST(SortByKey, StableAscending)

@@ -1,7 +1,7 @@
 // Fuzzing entry over the ".dtl" reader: header check, record walk, value decoding and
 // both CSV conversions. Any crash, overrun or undefined behaviour is a finding.
-#include "dtl_format.h"
-#include "dtl_to_csv.h"
+#include "engine/dtl_format.h"
+#include "engine/dtl_to_csv.h"
 #include "scripted_ui.h"
 
 #include <cstddef>
@@ -11,10 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace tabulon;
-    static ScriptedConversionUi ui;  // confirms every dialog with its defaults
-    const ScopedConversionUi scope(ui);
-    ui.consoleIds.clear();
-    ui.consoleLines.clear();
+    ScriptedConversionUi ui;  // confirms every dialog with its defaults
+    ConversionContext ctx = MakeContext(ui);
 
     std::vector<std::uint8_t> bytes(data, data + size);
     std::size_t header = 0, record = 0;
@@ -34,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     TextChunks chunks;
-    DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, 1);
+    DtlToCsvText(ctx, bytes.data(), bytes.size(), chunks, {}, 1);
     TextChunks viewChunks;
     ChannelSettings settings;
-    DtlRowsToCsv(bytes.data(), bytes.size(), viewChunks, settings, kModeCommandLine, nullptr, nullptr);
+    DtlRowsToCsv(ctx, bytes.data(), bytes.size(), viewChunks, settings);
     if (!settings.empty()) {
         TextChunks again;
-        DtlToCsvText(bytes.data(), bytes.size(), again, settings, 0);
+        DtlToCsvText(ctx, bytes.data(), bytes.size(), again, settings, 0);
     }
     return 0;
 }
