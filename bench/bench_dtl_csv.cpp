@@ -3,7 +3,8 @@
 // run. Each conversion runs in its own child process so that its time and peak memory
 // (ru_maxrss of the child) are its own. Usage: bench_dtl_csv [records...]
 #include "engine/csv_writer.h"
-#include "engine/dtl_to_csv.h"
+#include "shell/console_ui.h"
+#include "shell/conversion_driver.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -124,6 +125,7 @@ template <typename Body>
 Run Measure(Body body)
 {
     const auto start = std::chrono::steady_clock::now();
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0)
         _exit(body() ? 0 : 1);
@@ -138,18 +140,13 @@ Run Measure(Body body)
     return run;
 }
 
+// The command-line road: "/c? /t0 source destination".
 bool ConvertDtl(const QString& source, const QString& destination, std::uint8_t encoding)
 {
-    QFile f(source);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
-    f.close();
-    tabulon::TextChunks chunks;
-    if (!tabulon::DtlToCsvText(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size()), chunks, {}, 0))
-        return false;
-    return tabulon::CdoWriteCSVdecode().WriteCsvFiles(chunks, {}, destination, encoding, tabulon::kModeCommandLine).ok();
+    tabulon::ConsoleConversionUi ui;
+    tabulon::ConversionDriver driver(ui, tabulon::RegistrySettings{});
+    return driver.ConvertFiles(source, nullptr, tabulon::kOutputCsv, encoding, destination, 0,
+                               tabulon::kModeCommandLine);
 }
 
 bool SqliteExport(const std::string& db, const std::string& out)
