@@ -4,6 +4,10 @@
 #include "scripted_ui.h"
 
 #include <gtest/gtest.h>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
 
 using namespace tabulon;
 using tabulon::test::FakeProgress;
@@ -278,4 +282,61 @@ TEST(TextEncodings, AnsiIsWindows1252WithDefaultCharacter)
     EXPECT_STREQ(p.get(), "d\xC3\xA9");
     EXPECT_FALSE(WideToUtf8Alloc(QString(QChar(0xD800))));
     EXPECT_EQ(WideToOemString(QStringLiteral("é")), std::string("\x82"));
+}
+
+TEST(AppendCsvNumber, WritesWhatFixedNotationGivesForEveryValueAndDigitCount)
+{
+    // The quick path must give exactly the digits of the general one, rounding ties
+    // to even as printf does.
+    auto expected = [](double v, int digits) {
+        if (digits < 0)
+            digits = 6;
+        char buf[512] = {',', '"'};
+        auto [end, ec] = std::to_chars(buf + 2, buf + sizeof buf - 1, v, std::chars_format::fixed, digits);
+        if (ec != std::errc())
+            end = std::to_chars(buf + 2, buf + sizeof buf - 1, 0).ptr;
+        *end++ = '"';
+        return std::string(buf, end);
+    };
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1e-7, -1e-7, 0.0000005,
+                                  0.0000015, 999999.9999995, 8589934591.75, 8589934592.0, -8589934592.5,
+                                  1e300, -1e-300, 123456789.123456789, 4.35, 2.675, 1.005};
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double unit = static_cast<double>(next()) / static_cast<double>(1ULL << 53);
+        values.push_back(static_cast<float>((unit - 0.5) * 4000.0));          // REAL32 values
+        values.push_back((unit - 0.5) * std::ldexp(1.0, static_cast<int>(next() % 80) - 40));
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(next() % 2000001) - 1000000) / 8.0);  // exact ties
+    }
+    for (const double v : values) {
+        for (const int digits : {-1, 0, 1, 2, 3, 6, 9, 10, 17}) {
+            std::string row;
+            AppendCsvNumber(row, v, digits);
+            ASSERT_EQ(row, expected(v, digits)) << v << " digits " << digits;
+        }
+    }
+}
+
+TEST(ConversionContext, MessagesByModeAndKept)
+{
+    ScriptedConversionUi ui;
+    ConversionContext line = MakeContext(ui, kModeCommandLine);
+    line.Message(300);
+    line.FileError(5);
+    line.DetailedMessage(162, QStringLiteral("disk full"));
+    EXPECT_EQ(ui.consoleIds, (std::vector<int>{300, 61229, 162}));
+    EXPECT_EQ(ui.consoleDetails, std::vector<QString>{QStringLiteral("disk full")});
+    EXPECT_EQ(line.Messages(), (std::vector<ConversionMessage>{{300, false}, {61229, false}, {162, false}}));
+
+    ConversionContext window = MakeContext(ui, kModeSaveAs);
+    window.Message(61215);
+    window.Message(61227, true);
+    window.DetailedMessage(61218, QStringLiteral("in use"));
+    EXPECT_EQ(ui.boxIds, (std::vector<int>{61215, 61218}));
+    EXPECT_EQ(ui.consoleIds.back(), 61227);
+    EXPECT_EQ(ui.boxDetails, std::vector<QString>{QStringLiteral("in use")});
 }
