@@ -29,7 +29,7 @@ enum class CsvWriteStatus {
     Ok,
     NoText,         // no chunk holds any text: nothing written
     InvalidPath,    // a part name is no absolute file path (61227 on the console)
-    FileError,      // a part could not be created, written or renamed (ReportFileError)
+    FileError,      // a part could not be created, written or renamed (its cause is raised)
     EncodingError,  // a text could not be encoded (lone UTF-16 surrogate in UTF-8)
 };
 
