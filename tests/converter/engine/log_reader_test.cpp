@@ -7,6 +7,7 @@
 #include "engine/dtl_to_csv.h"
 #include "engine/evt_to_csv.h"
 #include "engine/log_reader.h"
+#include "engine/mapped_log.h"
 #include "evt_fixture.h"
 #include "python_csv.h"
 #include "scripted_ui.h"
@@ -242,4 +243,44 @@ TEST_F(LogReaders, OlderLongerOutputLosesItsPartsBeyondTheNewOnes)
     EXPECT_EQ(r.files, (QStringList{Path("out.csv"), Path("out_1.csv")}));
     EXPECT_EQ(Visible(), (QStringList{"other_4.csv", "out.csv", "out_1.csv"}));
     EXPECT_NE(ReadAll(Path("out_1.csv")), QByteArray("old"));
+}
+
+TEST_F(LogReaders, MappedLogLetGoAsItIsReadGivesTheSameText)
+{
+    // 16 REAL32 channels x 250000 records: about 17 MB, so the mapping is let go of
+    // twice while the rows are written.
+    dfx::DtlBuilder b(0x11100);
+    b.names(true);
+    for (int c = 0; c < 16; ++c)
+        b.channel(dfx::REAL32, 2, "c" + std::to_string(c));
+    for (int r = 0; r < 250000; ++r) {
+        logfixture::Bytes values;
+        for (int c = 0; c < 16; ++c) {
+            const logfixture::Bytes v = dfx::real32(static_cast<float>((r * 7 + c) % 1000) / 8.0f);
+            values.insert(values.end(), v.begin(), v.end());
+        }
+        b.record(static_cast<std::uint32_t>(r), 0, values);
+    }
+    ASSERT_TRUE(b.write(Path("big.dtl").toStdString()));
+    const logfixture::Bytes bytes = b.bytes();
+
+    ConversionContext ctx = MakeContext(ui);
+    CsvWriteResult streamed;
+    {
+        const MappedLog mapped(Path("big.dtl"));
+        ASSERT_TRUE(mapped.Ok());
+        const std::unique_ptr<LogReader> reader = OpenLogReader(ctx, mapped.Source());
+        ASSERT_TRUE(reader);
+        CsvFileOutput out(ctx, Path("mapped.csv"), kCsvAnsi, {});
+        ASSERT_TRUE(reader->ToCsv(ctx, out));
+        streamed = out.Finish();
+    }
+    TextChunks chunks;
+    ASSERT_TRUE(DtlToCsvText(ctx, bytes.data(), bytes.size(), chunks, {}, 0));
+    const CsvWriteResult old = CdoWriteCSVdecode().WriteCsvFiles(ctx, chunks, {}, Path("chunks.csv"), kCsvAnsi);
+    ASSERT_TRUE(streamed.ok());
+    ASSERT_TRUE(old.ok());
+    ASSERT_EQ(streamed.files.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(ReadAll(streamed.files[i]) == ReadAll(old.files[i])) << i;
 }
