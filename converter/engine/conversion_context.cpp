@@ -29,7 +29,9 @@ int FileErrorText(int errorCode)
     case 5: return text::kNoPrivileges;
     case 32: return text::kFileInUse;
     case 82: return text::kCannotCreate;
+    case 112: return text::kDiskFull;
     case 122: return text::kPermissionDenied;
+    case 223: return text::kFileTooLarge;
     default: return text::kUnknownError;
     }
 }
@@ -53,10 +55,13 @@ int FileErrorFromErrno(int e)
     case EISDIR:
     case ETXTBSY:
         return 32;
-    case ENOSPC:
-    case EDQUOT:
     case EEXIST:
         return 82;
+    case ENOSPC:
+    case EDQUOT:
+        return 112;  // ERROR_DISK_FULL
+    case EFBIG:
+        return 223;  // ERROR_FILE_TOO_LARGE
     case EPERM:
         return 122;
     default:

@@ -61,8 +61,8 @@ public:
     // console in mode 7, in a message box otherwise (consoleOnly: always the console).
     void Message(int textId, bool consoleOnly = false);
     // Why a file cannot be written or read, from a Windows-style error code (3 path not
-    // found, 5 no privileges, 32 file in use, 82 cannot create, 122 permission denied,
-    // other codes "Unknown error").
+    // found, 5 no privileges, 32 file in use, 82 cannot create, 112 disk full, 122
+    // permission denied, 223 file too large, other codes "Unknown error").
     void FileError(int errorCode);
     // Raises the message of the number, then a text of its own (the error a library
     // gave, such as a book's save) where the numbered message went.

@@ -29,7 +29,8 @@ inline constexpr long kSheetMaxCells = 1500000;
 // of the title (or "All_%02d" of allCounter when the converter has a shared sheet)
 // repeat the header. rowCounter carries the shared sheet's next row across files.
 // False: not a data log, settings of another layout (301 on the console in mode 7),
-// no book, or no first sheet (61215). True otherwise, also when a continuation
+// no book, more columns than a sheet of the book holds (kTooManyColumns, nothing
+// written), or no first sheet (61215). True otherwise, also when a continuation
 // sheet cannot be made (61215, the writing stops there).
 // millisecond: 1 on, 0 off, kMillisecondFollowSetting: the context's setting.
 bool DtlToSheet(ConversionContext& ctx, DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,

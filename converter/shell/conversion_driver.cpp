@@ -46,7 +46,9 @@ namespace {
 std::unique_ptr<LogReader> openReader(ConversionContext& ctx, const MappedLog& mapped)
 {
     if (!mapped.Ok()) {
-        if (mapped.Error())
+        if (mapped.Changed())
+            ctx.Message(text::kFailedToOpen);
+        else if (mapped.Error())
             ctx.FileError(FileErrorFromErrno(mapped.Error()));
         else
             ctx.Message(text::kNotALog);  // an empty file
@@ -100,6 +102,11 @@ bool ConversionDriver::convertToCsv(ConversionContext& ctx, const QString& sourc
     out.SetBeforeFirstPart([&] { return makeFolder(ctx, target); });
     if (!reader->ToCsv(ctx, out))
         return false;
+    if (mapped.Changed()) {
+        // Cut short or rewritten by another program meanwhile: the parts are dropped.
+        ctx.Message(text::kFailedToOpen);
+        return false;
+    }
     const CsvWriteResult result = out.Finish();
     if (!result.ok())
         return false;
@@ -109,7 +116,8 @@ bool ConversionDriver::convertToCsv(ConversionContext& ctx, const QString& sourc
 
 bool ConversionDriver::convertToWorkbook(ConversionContext& ctx, const QString& source, const QString& destination)
 {
-    platform::BookPtr book = platform::CreateBookForFile(std::filesystem::path(destination.toStdString()));
+    // Paths stay the bytes the system gives (never converted to wide strings).
+    platform::BookPtr book = platform::CreateBookForFile(std::filesystem::path(QFile::encodeName(destination).toStdString()));
     if (!book) {
         ctx.Message(text::kFailedNewWorksheet);
         return false;
@@ -123,6 +131,10 @@ bool ConversionDriver::convertToWorkbook(ConversionContext& ctx, const QString& 
         // A fresh sheet cursor: sheets of their own, named after the title.
         SheetCursor cursor;
         converted = reader->ToSheet(ctx, *book, cursor, FileTitleFromPath(source));
+        if (converted && mapped.Changed()) {
+            ctx.Message(text::kFailedToOpen);
+            return false;
+        }
     } // the source is closed before anything is written
     if (!converted || book->sheetCount() < 1)
         return false;
