@@ -100,13 +100,14 @@ bool ConversionDriver::convertToCsv(ConversionContext& ctx, const QString& sourc
     // made when the first part begins, so a log that cannot be converted leaves none.
     CsvFileOutput out(ctx, outputPath, encoding, firstLine);
     out.SetBeforeFirstPart([&] { return makeFolder(ctx, target); });
-    if (!reader->ToCsv(ctx, out))
-        return false;
+    const bool converted = reader->ToCsv(ctx, out);
     if (mapped.Changed()) {
         // Cut short or rewritten by another program meanwhile: the parts are dropped.
         ctx.Message(text::kFailedToOpen);
         return false;
     }
+    if (!converted)
+        return false;
     const CsvWriteResult result = out.Finish();
     if (!result.ok())
         return false;
@@ -131,7 +132,7 @@ bool ConversionDriver::convertToWorkbook(ConversionContext& ctx, const QString& 
         // A fresh sheet cursor: sheets of their own, named after the title.
         SheetCursor cursor;
         converted = reader->ToSheet(ctx, *book, cursor, FileTitleFromPath(source));
-        if (converted && mapped.Changed()) {
+        if (mapped.Changed()) {
             ctx.Message(text::kFailedToOpen);
             return false;
         }
@@ -147,8 +148,12 @@ bool ConversionDriver::convertToWorkbook(ConversionContext& ctx, const QString& 
     const QString outputPath = ReplaceExtension(target.isEmpty() ? source : target, extension);
     errno = 0;
     if (!book->save(std::filesystem::path(QFile::encodeName(outputPath).toStdString()))) {
-        // The numbered text of the error, then the book's own account of it.
-        ctx.DetailedMessage(FileErrorText(FileErrorFromErrno(errno)), QString::fromStdString(book->errorMessage()));
+        // The text of the cause; when the system names none, the book's own account too.
+        const int textId = FileErrorText(FileErrorFromErrno(errno));
+        if (textId == text::kUnknownError)
+            ctx.DetailedMessage(textId, QString::fromStdString(book->errorMessage()));
+        else
+            ctx.Message(textId);
         return false;
     }
     m_written = QStringList{outputPath};

@@ -447,12 +447,7 @@ TEST_F(TabulonProgram, WorkbookThatCannotBeSavedIsReportedByItsCause)
         ASSERT_TRUE(QDir(m_dir.path()).mkdir(QString::fromLatin1(name)));
         const Outcome r = run({path("a.dtl"), path(name)});
         EXPECT_NE(r.exitCode, 0);
-        // The numbered text of the cause, then the book's own account of the failure.
-        const QStringList lines = r.err.split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 3);
-        EXPECT_EQ(lines[0], QStringLiteral("The file is currently opened, or a folder with the same name already exists."));
-        EXPECT_TRUE(lines[1].contains(path(name))) << lines[1].toStdString();
-        EXPECT_EQ(lines[2], QString());
+        EXPECT_EQ(r.err, QStringLiteral("The file is currently opened, or a folder with the same name already exists.\n"));
         EXPECT_TRUE(QFileInfo(path(name)).isDir());
     }
     // No temporary file is left beside the destination.
