@@ -1,5 +1,6 @@
 #include "recorder_access/recorder_session.h"
 
+#include "platform/progress.h"
 #include "platform/prompt.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcSession, "tessaly.recorder.session")
+Q_LOGGING_CATEGORY(lcSession, "tessaly.recorder.session", QtWarningMsg)
 
 namespace tessaly {
 
@@ -121,16 +122,15 @@ void recorder_session::stop()
 {
     m_stopping = true;
     abort_link();
-    {
+    if (!m_thread) {
         std::lock_guard lock(m_mutex);
         m_runningJobs -= static_cast<int>(m_queue.size());
         m_queue.clear();
-    }
-    if (!m_thread) {
         m_stopping = false;
         return;
     }
-    // The running job may still ask the window: the caller's events keep running.
+    // The jobs left end quickly (every exchange returns 68) and may still ask
+    // the window: the caller's events keep running meanwhile.
     pumpUntil([this] { return pending() == 0; });
     QThread* caller = QThread::currentThread();
     QMetaObject::invokeMethod(
@@ -298,14 +298,23 @@ void recorder_session::set_progress(progress_sinks sinks, QObject* context)
 
 void recorder_session::report_caption(const QString& text)
 {
-    if (!m_progress.caption || (m_thread && !m_progressContext))
+    if (!m_progress.caption) {
+        // The program's progress interface hands its calls to the window itself.
+        platform::progress().setCaption(text);
+        return;
+    }
+    if (m_thread && !m_progressContext)
         return;
     call_on(m_progressContext.data(), [&] { m_progress.caption(text); }, true);
 }
 
 void recorder_session::report_percent(float percent)
 {
-    if (!m_progress.percent || (m_thread && !m_progressContext))
+    if (!m_progress.percent) {
+        platform::progress().setPercent(percent);
+        return;
+    }
+    if (m_thread && !m_progressContext)
         return;
     call_on(m_progressContext.data(), [&] { m_progress.percent(percent); }, true);
 }

@@ -109,8 +109,9 @@ public:
 
     // Starts the session's thread; the controls are made on it.
     void start();
-    // Aborts the exchange under way, drops the queued jobs, waits for the
-    // running one to end (the caller's events keep running) and ends the thread.
+    // Aborts the link (every exchange then returns 68 at once), lets the
+    // queued jobs end while the caller's events keep running, and ends the
+    // thread. Later posts are refused. A session without a thread drops its queue.
     void stop();
     bool threaded() const;
 
@@ -145,7 +146,8 @@ public:
 
     // The window side. Each sink is called on the thread of its context
     // object: at once when that is the session thread, else queued (status
-    // texts) or waited for (progress, prompts).
+    // texts) or waited for (progress, prompts). Without progress sinks the
+    // reports go to the program's progress interface (platform/progress.h).
     void set_status_line(StatusLineSink sink, QObject* context = nullptr);
     void status_text(int panel, const QString& text);
     void set_progress(progress_sinks sinks, QObject* context = nullptr);
