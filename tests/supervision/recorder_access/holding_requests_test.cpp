@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "recorder_access/REQ_QV8.h"
 #include "recorder_access/REQ_SORVEX.h"
+#include "recorder_access/recorder_model.h"
 
 #include <QDateTime>
 #include <memory>
@@ -306,20 +307,8 @@ TEST_P(Holding, SorvexWritesInOrderAndReadBack)
         LoggerRecord r = sorvexGolden(s);
         change(r);
         clearRequests();
-        // The configuration write's order for a type 4.
-        const std::uint8_t id = 1;
-        ASSERT_EQ(REQ_SORVEX::WritePeriod(id, r.Periode), kMbOk);
-        for (std::uint8_t n = 1; n <= r.NbVoies; ++n) {
-            std::uint8_t ch = n;
-            ASSERT_EQ(REQ_SORVEX::WriteChannelConfig(id, r, ch), kMbOk);
-            ASSERT_EQ(REQ_SORVEX::WriteChannelName(id, r.Voies(n).Nom, ch), kMbOk);
-            ASSERT_EQ(REQ_SORVEX::WriteAlarmRelay(id, n, r.Voies(n).SortieAlarme), kMbOk);
-        }
-        ASSERT_EQ(REQ_SORVEX::WriteRelayConfig(id, 1, r.Relais(1)), kMbOk);
-        ASSERT_EQ(REQ_SORVEX::WriteRelayConfig(id, 2, r.Relais(2)), kMbOk);
-        ASSERT_EQ(REQ_SORVEX::WriteHeader(id, r.Entete1, r.Entete2), kMbOk);
-        ASSERT_EQ(REQ_SORVEX::WriteOptions(id, r.NbVoies, r.Relais(1), r.Buzzer), kMbOk);
-        ASSERT_EQ(REQ_SORVEX::WriteLivePrint(id, r.PrintOnTheFly), kMbOk);
+        // The configuration write of the family's model.
+        ASSERT_EQ(sorvex_model().write_config(r), kMbOk);
 
         Sent expected{{6, 33}};
         for (std::uint16_t n = 1; n <= 8; ++n) {
@@ -363,19 +352,8 @@ TEST_P(Holding, QV8WritesInOrderAndReadBack)
             c.NatureCapteur = c.CodeUnite = c.EtorNeutAlarme = c.EtorNeutEnreg = 0;
         }
         clearRequests();
-        const std::uint8_t id = 1;
-        ASSERT_EQ(REQ_QV8::WritePeriod(id, r.Periode, r.TempoAlarmeGenerale), kMbOk);
+        ASSERT_EQ(qv8_model().write_config(r), kMbOk);
         EXPECT_EQ(r.TempoAlarmeGenerale, 30);
-        for (std::uint8_t n = 1; n <= 5; ++n) {
-            std::uint8_t ch = n;
-            ASSERT_EQ(REQ_QV8::WriteChannelConfig(id, r, n), kMbOk);
-            ASSERT_EQ(REQ_QV8::WriteChannelName(id, r.Voies(n).Nom, ch), kMbOk);
-            ASSERT_EQ(REQ_QV8::WriteAlarmRelay(id, n, r.Voies(n).SortieAlarme), kMbOk);
-            ASSERT_EQ(REQ_QV8::WriteChannelDelay(id, n, r.Voies(n).TempoAlarme), kMbOk);
-        }
-        ASSERT_EQ(REQ_QV8::WriteRelayConfig(id, 1, r.Relais(1)), kMbOk);
-        ASSERT_EQ(REQ_QV8::WriteRelayConfig(id, 2, r.Relais(2)), kMbOk);
-        ASSERT_EQ(REQ_QV8::WriteHeader(id, r.Entete1, r.Entete2), kMbOk);
 
         Sent expected{{6, 11}};
         for (std::uint16_t n = 1; n <= 5; ++n) {
@@ -445,6 +423,23 @@ TEST_P(Holding, LostWindowReplyIsReportedNotSkipped)
     // The next read brings record 2, which the caller knows follows a gap.
     ASSERT_EQ(REQ_SORVEX::ReadMeasureRecord(1, m, 16), kMbOk);
     EXPECT_EQ(m.DateVoie(1), date(2025, 3, 1, 10, 1));
+
+    // Through the family's model: the read stops at the lost reply and says so.
+    use(sorvex);
+    LoggerRecord r;
+    r.IdSlave = 1;
+    r.Type = ModelCode(ModelType::SorvexN);
+    r.NbVoies = 16;
+    ASSERT_EQ(sorvex_model().read_measure_count(r, count), kMbOk);
+    std::array<MeasureRecord, 3> out{};
+    std::int16_t read = -1;
+    sim->injectFault({peers::FaultKind::NoReply});
+    EXPECT_EQ(sorvex_model().read_measures(r, out, 0, 3, read), kWindowReplyLost);
+    EXPECT_EQ(read, 0);
+    ASSERT_EQ(sorvex_model().read_measures(r, out, 1, 2, read), kMbOk);
+    EXPECT_EQ(read, 2);
+    EXPECT_EQ(out[0].DateVoie(1), date(2025, 3, 1, 10, 1));
+    EXPECT_EQ(out[1].DateVoie(1), date(2025, 3, 1, 10, 2));
 
     // A reply that fails its checks is a lost reply too; an exception is the recorder's refusal.
     auto qv8 = peers::MakeQv8Recorder(qv8Setup(768, 5));
