@@ -66,6 +66,12 @@ void HoldingRecorder::setBlock(std::uint16_t start, Bytes bytes)
     m_blocks[start] = std::move(bytes);
 }
 
+void HoldingRecorder::removeBlock(std::uint16_t start)
+{
+    std::lock_guard lock(m_mutex);
+    m_blocks.erase(start);
+}
+
 void HoldingRecorder::addMeasure(Bytes record)
 {
     std::lock_guard lock(m_mutex);

@@ -36,6 +36,7 @@ public:
     Bytes block(std::uint16_t start) const;
     bool has(std::uint16_t start) const;
     void setBlock(std::uint16_t start, Bytes bytes);
+    void removeBlock(std::uint16_t start);
     void addMeasure(Bytes record);
     void addEvent(Bytes record);
     // Records handed out by the windows since the last count read.

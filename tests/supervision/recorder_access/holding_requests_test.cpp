@@ -487,6 +487,58 @@ TEST_P(Holding, DownloadsFillTheDataSet)
     EXPECT_EQ(set.EventData(1).Code, 6);
 }
 
+TEST_P(Holding, LiveValuesCommandsAndRefusedArguments)
+{
+    peers::SorvexSetup s = sorvexSetup(266, 4, 16);
+    s.channel[0].value = -25;
+    s.channel[0].state = 3;
+    use(peers::MakeSorvexRecorder(s));
+    float value = 0;
+    std::uint8_t state = 0, ch = 0;
+    ASSERT_EQ(REQ_SORVEX::ReadChannelValue(1, value, ch), kMbOk);
+    EXPECT_EQ(ch, 1) << "channel 0 reads channel 1";
+    EXPECT_FLOAT_EQ(value, -2.5f);
+    ch = 17;
+    ASSERT_EQ(REQ_SORVEX::ReadChannelState(1, state, ch), kMbOk);
+    EXPECT_EQ(ch, 1);
+    EXPECT_EQ(state, 3);
+    ASSERT_EQ(REQ_SORVEX::EraseData(1), kMbOk);
+    ASSERT_EQ(REQ_SORVEX::AcknowledgeAlarms(1), kMbOk);
+    EXPECT_EQ(recorder->commands(), (std::vector<std::uint16_t>{68, 74}));
+
+    clearRequests();
+    EXPECT_EQ(REQ_SORVEX::WriteClock(1, date(1999, 12, 31, 23, 0)), kRegisterRefused);
+    EXPECT_EQ(REQ_SORVEX::WriteAlarmRelay(1, 17, 1), kRegisterRefused);
+    EXPECT_EQ(REQ_QV8::WriteClock(1, date(1999, 12, 31, 23, 0)), kRegisterRefused);
+    EXPECT_EQ(REQ_QV8::WriteAlarmRelay(1, 6, 1), kRegisterRefused);
+    EXPECT_EQ(REQ_QV8::WriteChannelDelay(1, 0, 1), kRegisterRefused);
+    EXPECT_TRUE(sim->requests().empty());
+
+    // A clock write goes as minute, hour, weekday from Sunday 0, day, month, year.
+    ASSERT_EQ(REQ_SORVEX::WriteClock(1, date(2025, 3, 2, 14, 5)), kMbOk);
+    EXPECT_EQ(recorder->block(67), (Bytes{5, 14, 0, 2, 3, 25}));
+    // A failed read gives its value on failure.
+    ch = 1;
+    sim->injectFault({peers::FaultKind::Exception, 1, 2}); // illegal address: not asked again
+    EXPECT_EQ(REQ_SORVEX::ReadChannelValue(1, value, ch), 2);
+    EXPECT_FLOAT_EQ(value, -100.0f);
+}
+
+TEST_P(Holding, QV8WithoutRelayRegistersStillReadsItsConfiguration)
+{
+    auto qv8 = peers::MakeQv8Recorder(qv8Setup(768, 5));
+    qv8->removeBlock(67);
+    qv8->removeBlock(68);
+    use(qv8);
+    LoggerRecord r;
+    r.IdSlave = 1;
+    r.Type = 5;
+    r.Version = 768;
+    ASSERT_EQ(REQ_QV8::ReadConfig(r), kMbOk);
+    EXPECT_EQ(r.Relais(1), 3);
+    EXPECT_EQ(r.Relais(2), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Holding,
                          ::testing::Values(peers::Link::Serial, peers::Link::RtuOverTcp, peers::Link::ModbusTcp),
                          [](const ::testing::TestParamInfo<peers::Link>& info) { return std::string(linkName(info.param)); });
