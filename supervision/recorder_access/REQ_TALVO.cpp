@@ -276,8 +276,12 @@ ModbusStatus TalvoExchange(std::uint8_t idSlave, talvo_download* download)
                     const long long n = numberOf(field(2, answer.left(answer.indexOf(kCr) + 1)), &ok);
                     announced = ok && n >= 0 ? n : -1;
                 }
-                if (announced >= 0 && recordLines(answer) >= announced)
-                    break;
+                if (announced >= 0 && recordLines(answer) >= announced) {
+                    // Every announced line came: what follows ends at the first silence.
+                    if (!WaitInExchange(hasInput, platform::appClock().deadlineIn(100)))
+                        break;
+                    continue;
+                }
                 // Every announced line is waited for; only a long silence ends
                 // the answer (watched in steps, as the progress goes on).
                 const qint64 idleEnd = platform::appClock().deadlineIn(kTalvoIdleMs);
