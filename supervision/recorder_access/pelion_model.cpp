@@ -134,6 +134,12 @@ recorder_model* recorder_model_for(ModelType type)
     switch (FamilyOf(type)) {
     case ModelFamily::Pelion:
         return &pelion_model();
+    case ModelFamily::Sorvex:
+        return &sorvex_model();
+    case ModelFamily::QV8:
+        return &qv8_model();
+    case ModelFamily::Talvo:
+        return &talvo_model();
     default:
         return nullptr;
     }

@@ -48,5 +48,9 @@ recorder_model* recorder_model_for(std::uint8_t typeCode);
 
 // The radio-capable family (ModelFamily::Pelion).
 recorder_model& pelion_model();
+// The holding-register families (holding_models.cpp) and the ASCII one (talvo_model.cpp).
+recorder_model& sorvex_model();
+recorder_model& qv8_model();
+recorder_model& talvo_model();
 
 } // namespace tessaly

@@ -4,13 +4,18 @@
 using namespace tessaly;
 using namespace tessaly::testing;
 
-TEST(RecorderModel, PelionTypesHaveTheirFamilysModelOthersNoneYet)
+TEST(RecorderModel, EachFamilyHasItsModel)
 {
     for (std::uint8_t type : {1, 9, 10})
         EXPECT_EQ(recorder_model_for(type), &pelion_model()) << int(type);
     EXPECT_EQ(recorder_model_for(ModelType::PelionDunmarkN), &pelion_model());
-    EXPECT_EQ(recorder_model_for(ModelType::Sorvex), nullptr);
-    for (std::uint8_t type : {0, 2, 3, 4, 5, 6, 7, 8, 11})
+    EXPECT_EQ(recorder_model_for(ModelType::Sorvex), &sorvex_model());
+    EXPECT_EQ(recorder_model_for(ModelType::SorvexN), &sorvex_model());
+    EXPECT_EQ(recorder_model_for(ModelType::QV8), &qv8_model());
+    EXPECT_EQ(recorder_model_for(ModelType::DunmarkN), &qv8_model());
+    EXPECT_EQ(recorder_model_for(ModelType::TalvoT), &talvo_model());
+    EXPECT_EQ(recorder_model_for(ModelType::TalvoTH), &talvo_model());
+    for (std::uint8_t type : {0, 8, 11})
         EXPECT_EQ(recorder_model_for(type), nullptr) << int(type);
 }
 

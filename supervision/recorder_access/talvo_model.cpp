@@ -1,0 +1,75 @@
+// The recorder model of the Talvo family, over REQ_TALVO. Its measurements
+// come in one answer (TalvoDownload into a data set), not by index, and it
+// keeps no alarm log: those operations do nothing and return 0, and the
+// clock write is refused as the family has none apart from its start program.
+#include "core/Global_Records.h"
+#include "platform/clock.h"
+#include "recorder_access/REQ_TALVO.h"
+#include "recorder_access/recorder_model.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr ModbusStatus kNoClockWrite = 255; // -1 as the caller reads it
+
+class talvo final : public recorder_model {
+public:
+    // Identity (once to wake the answer up), defaults of its type, identity
+    // again, then the status.
+    ModbusStatus read_config(LoggerRecord& r) override
+    {
+        REQ_TALVO::TalvoReadIdentity(r);
+        const std::uint8_t id = r.IdSlave;
+        InitLoggerDefaults(r, r.Type);
+        r.IdSlave = id;
+        const ModbusStatus st = REQ_TALVO::TalvoReadIdentity(r);
+        if (st != kMbOk)
+            return st;
+        return REQ_TALVO::TalvoReadStatus(r);
+    }
+
+    // Alarms, clock (the present moment), identity, start.
+    ModbusStatus write_config(LoggerRecord& r) override
+    {
+        ModbusStatus st = REQ_TALVO::TalvoWriteAlarms(r, r.SeuilBasTalvo, r.SeuilHautTalvo);
+        double now = platform::toOleDate(platform::appClock().now());
+        if (st == kMbOk)
+            st = REQ_TALVO::TalvoWriteTime(r, now);
+        if (st == kMbOk)
+            st = REQ_TALVO::TalvoWriteId(r, r.Identite, r.VeilleAuto);
+        if (st == kMbOk)
+            st = REQ_TALVO::TalvoStartProgram(r, r.PeriodeTalvo, r.UniteTexte, r.DateDepart, r.CapaciteTalvo);
+        return st;
+    }
+
+    ModbusStatus set_clock(const LoggerRecord&, double) override { return kNoClockWrite; }
+    ModbusStatus read_measure_count(const LoggerRecord&, float&) override { return kMbOk; }
+    ModbusStatus read_event_count(const LoggerRecord&, std::int16_t&) override { return kMbOk; }
+    int measure_block_size(const LoggerRecord&) const override { return 1; }
+    ModbusStatus read_measures(const LoggerRecord&, std::span<MeasureRecord>, std::int32_t, std::int16_t, std::int16_t& read) override
+    {
+        read = 0;
+        return kMbOk;
+    }
+    ModbusStatus read_event(const LoggerRecord&, EventRecord&, std::int32_t) override { return kMbOk; }
+    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs) override
+    {
+        nbLogs = 0;
+        return kMbOk;
+    }
+    ModbusStatus erase(const LoggerRecord&) override { return kMbOk; }
+    ModbusStatus acknowledge_alarms(const LoggerRecord&) override { return kMbOk; }
+    ModbusStatus read_channel_value(const LoggerRecord&, float&, std::uint8_t&) override { return kMbOk; }
+    ModbusStatus read_channel_state(const LoggerRecord&, std::uint8_t&, std::uint8_t&) override { return kMbOk; }
+};
+
+} // namespace
+
+recorder_model& talvo_model()
+{
+    static talvo model;
+    return model;
+}
+
+} // namespace tessaly
