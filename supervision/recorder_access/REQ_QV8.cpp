@@ -277,7 +277,7 @@ ModbusStatus WriteChannelDelay(std::uint8_t idSlave, int channel, std::uint8_t v
 ModbusStatus ReadConfig(LoggerRecord& r)
 {
     const std::uint8_t id = r.IdSlave;
-    const bool fullModel = ModelTypeFromCode(r.Type) == ModelType::DunmarkN;
+    const bool fullModel = r.Type == ModelType::DunmarkN;
     r.NbVoies = kChannels;
     ModuleVersion() = r.Version;
     ModbusStatus st = ReadPeriod(id, r.Periode, r.TempoAlarmeGenerale);

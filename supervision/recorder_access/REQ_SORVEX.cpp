@@ -339,7 +339,7 @@ ModbusStatus WriteRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t valu
 ModbusStatus ReadConfig(LoggerRecord& r)
 {
     const std::uint8_t id = r.IdSlave;
-    const bool withRelays = ModelTypeFromCode(r.Type) == ModelType::SorvexN;
+    const bool withRelays = r.Type == ModelType::SorvexN;
     ReadPeriod(id, r.Periode);
     ModbusStatus st = ReadOptions(id, r);
     if (st != kMbOk)

@@ -370,7 +370,7 @@ ModbusStatus TalvoReadIdentity(LoggerRecord& r)
     const QString& a = Talvo().TalvoAnswer;
     r.Identite = field(2, a);
     r.VersionText = field(3, a).left(4);
-    r.Type = ModelCode(r.VersionText == QLatin1String("8829") ? ModelType::TalvoTH : ModelType::TalvoT);
+    r.Type = r.VersionText == QLatin1String("8829") ? ModelType::TalvoTH : ModelType::TalvoT;
     r.Entete1 = ModelName(r.Type);
     r.Entete2 = r.Identite;
     return st;
@@ -456,7 +456,7 @@ ModbusStatus TalvoDownload(LoggerRecord& r, data_set& set, talvo_download* repor
     r.UniteTexte = field(4, status);
     r.DateDepart = TalvoTimeToDate(field(5, status), field(6, status));
 
-    const bool humidity = ModelTypeFromCode(r.Type) == ModelType::TalvoTH;
+    const bool humidity = r.Type == ModelType::TalvoTH;
     const auto capacity = static_cast<long long>(set.MeasureData.capacity());
     long long k = 1;
     while (!answer.isEmpty()) {

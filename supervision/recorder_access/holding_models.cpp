@@ -45,7 +45,7 @@ public:
     {
         using namespace REQ_SORVEX;
         const std::uint8_t id = r.IdSlave;
-        const bool withRelays = ModelTypeFromCode(r.Type) == ModelType::SorvexN;
+        const bool withRelays = r.Type == ModelType::SorvexN;
         ModbusStatus st = withRelays ? WritePeriod(id, r.Periode) : WritePeriod(id, r.Periode, &r.TempoAlarmeGenerale);
         const std::uint8_t channels = std::min<std::uint8_t>(r.NbVoies, kMaxChannels);
         for (std::uint8_t n = 1; st == kMbOk && n <= channels; ++n) {
@@ -119,7 +119,7 @@ public:
     {
         using namespace REQ_QV8;
         const std::uint8_t id = r.IdSlave;
-        const bool fullModel = ModelTypeFromCode(r.Type) == ModelType::DunmarkN;
+        const bool fullModel = r.Type == ModelType::DunmarkN;
         ModbusStatus st = WritePeriod(id, r.Periode, r.TempoAlarmeGenerale);
         for (std::uint8_t n = 1; st == kMbOk && n <= 5; ++n) {
             ChannelRecord& c = r.Voies(n);

@@ -328,7 +328,7 @@ TEST_P(Holding, SorvexWritesInOrderAndReadBack)
 
         LoggerRecord back;
         back.IdSlave = 1;
-        back.Type = 4;
+        back.Type = ModelType::SorvexN;
         back.Version = version;
         ASSERT_EQ(REQ_SORVEX::ReadConfig(back), kMbOk);
         EXPECT_EQ(back, r);
@@ -374,7 +374,7 @@ TEST_P(Holding, QV8WritesInOrderAndReadBack)
 
         LoggerRecord back;
         back.IdSlave = 1;
-        back.Type = 5;
+        back.Type = ModelType::DunmarkN;
         back.Version = version;
         ASSERT_EQ(REQ_QV8::ReadConfig(back), kMbOk);
         EXPECT_EQ(back, r);
@@ -428,7 +428,7 @@ TEST_P(Holding, LostWindowReplyIsReportedNotSkipped)
     use(sorvex);
     LoggerRecord r;
     r.IdSlave = 1;
-    r.Type = ModelCode(ModelType::SorvexN);
+    r.Type = ModelType::SorvexN;
     r.NbVoies = 16;
     ASSERT_EQ(sorvex_model().read_measure_count(r, count), kMbOk);
     std::array<MeasureRecord, 3> out{};
@@ -468,7 +468,7 @@ TEST_P(Holding, DownloadsFillTheDataSet)
     use(qv8);
     LoggerRecord r;
     r.IdSlave = 1;
-    r.Type = ModelCode(ModelType::DunmarkN);
+    r.Type = ModelType::DunmarkN;
     data_set set;
     window_download report;
     ASSERT_EQ(REQ_QV8::DownloadMeasures(1, r, set, report), kMbOk);
@@ -532,7 +532,7 @@ TEST_P(Holding, QV8WithoutRelayRegistersStillReadsItsConfiguration)
     use(qv8);
     LoggerRecord r;
     r.IdSlave = 1;
-    r.Type = 5;
+    r.Type = ModelType::DunmarkN;
     r.Version = 768;
     ASSERT_EQ(REQ_QV8::ReadConfig(r), kMbOk);
     EXPECT_EQ(r.Relais(1), 3);

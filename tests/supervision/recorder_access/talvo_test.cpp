@@ -258,7 +258,7 @@ TEST_F(TalvoLink, IdentityStatusAndWrites)
     ASSERT_EQ(TalvoReadIdentity(record), kMbOk);
     EXPECT_EQ(record.Identite, QStringLiteral("BAY-12"));
     EXPECT_EQ(record.VersionText, QStringLiteral("8829"));
-    EXPECT_EQ(record.Type, ModelCode(ModelType::TalvoTH));
+    EXPECT_EQ(record.Type, ModelType::TalvoTH);
     EXPECT_EQ(record.Entete1, ModelName(record.Type));
     EXPECT_EQ(record.Entete2, QStringLiteral("BAY-12"));
 
@@ -287,7 +287,7 @@ TEST_F(TalvoLink, DownloadGivesChannelsAndDates)
     for (const bool humidity : {false, true}) {
         SCOPED_TRACE(humidity ? "temperature and humidity" : "temperature");
         start(records(300, humidity));
-        record.Type = ModelCode(humidity ? ModelType::TalvoTH : ModelType::TalvoT);
+        record.Type = humidity ? ModelType::TalvoTH : ModelType::TalvoT;
         data_set set;
         talvo_download report;
         ASSERT_EQ(TalvoDownload(record, set, &report), kMbOk);
