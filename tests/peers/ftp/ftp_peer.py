@@ -32,13 +32,13 @@ def main():
             yield from super().format_mlsx(basedir, listing, perms, facts, ignore_err)
             rel = self.fs2ftp(basedir).strip("/")
             for name in fakes.get(rel, []):
-                yield "type=file;size=1;perm=r; %s\r\n" % name
+                yield ("type=file;size=1;perm=r; %s\r\n" % name).encode("utf-8")
 
         def format_list(self, basedir, listing, ignore_err=True):
             yield from super().format_list(basedir, listing, ignore_err)
             rel = self.fs2ftp(basedir).strip("/")
             for name in fakes.get(rel, []):
-                yield "-rw-r--r--   1 owner    group           1 Jan 01 00:00 %s\r\n" % name
+                yield ("-rw-r--r--   1 owner    group           1 Jan 01 00:00 %s\r\n" % name).encode("utf-8")
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elr")
