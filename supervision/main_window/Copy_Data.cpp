@@ -3,7 +3,6 @@
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Hand_Over.h"
-#include "core/Operation_Gate.h"
 #include "core/Program_Info.h"
 #include "core/global_data.h"
 #include "live/Global_Backup.h"
@@ -64,29 +63,39 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     ApplyLogSwitch(line);
     ApplyEditSynoSwitch(line);
 
-    // A backup or a file opening may take long: it runs from the event loop
-    // once the operation under way (if any) has ended, never nested in it.
+    // A backup or a file opening may take long: each is a job of the
+    // recorder session, so it runs after the job under way (a download), never
+    // inside it. Its window part runs on the window's thread, which the job
+    // waits for.
+    QPointer<Frm_Principal> w(&window);
     if (HasBackupSwitch(line)) {
         const QStringList args = SplitCommandLine(line);
-        RunWhenIdle([args] {
-            BackupSettings settings;
-            ParseBackupArguments(args, settings);
-            WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-            RunBackup(settings);
+        window.recorderSession().post(QStringLiteral("backup"), [w, args] {
+            if (!w)
+                return;
+            w->runOnWindow([args] {
+                BackupSettings settings;
+                ParseBackupArguments(args, settings);
+                WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
+                RunBackup(settings);
+            });
         });
         return 1;
     }
     if (line.isEmpty())
         return 1;
-    QPointer<Frm_Principal> w(&window);
-    RunWhenIdle([w, line] {
+    window.recorderSession().post(QStringLiteral("open file"), [w, line] {
         if (!w)
             return;
-        Pause_Monitoring();
-        gd().CurrentLogger.Etat = kEtatNotPresent;
-        w->UnloadAbout();
-        w->repaint();
-        w->OpenFileRoutine(line);
+        w->runOnWindow([w, line] {
+            if (!w)
+                return;
+            Pause_Monitoring();
+            gd().CurrentLogger.Etat = kEtatNotPresent;
+            w->UnloadAbout();
+            w->repaint();
+            w->OpenFileRoutine(line);
+        });
     });
     return 1;
 }

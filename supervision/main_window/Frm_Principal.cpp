@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QThread>
 
 namespace tessaly {
 
@@ -40,10 +41,13 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     statusBar()->showMessage(QString());
     m_commPanel = new QLabel(this);
     statusBar()->addPermanentWidget(m_commPanel);
-    SetStatusLine([panel = QPointer<QLabel>(m_commPanel)](int index, const QString& text) {
-        if (index == 2 && panel)
-            panel->setText(text);
-    });
+    m_session.set_status_line(
+        [panel = QPointer<QLabel>(m_commPanel)](int index, const QString& text) {
+            if (index == 2 && panel)
+                panel->setText(text);
+        },
+        this);
+    m_session.set_prompt_context(this);
     Tmr_EndApplication.setInterval(100);
     connect(&Tmr_EndApplication, &QTimer::timeout, this, &Frm_Principal::OnEndApplicationTick);
     SetExpertMenuHandler([this](bool on) {
@@ -54,7 +58,7 @@ Frm_Principal::Frm_Principal(QWidget* parent)
 
 Frm_Principal::~Frm_Principal()
 {
-    SetStatusLine({});
+    m_session.stop();
     SetExpertMenuHandler({});
     RemoveCopyDataHook(*this);
 }
@@ -78,7 +82,8 @@ bool Frm_Principal::Load(const QString& commandLine)
     // Recorded for the log of the settings only: numbers inside the program
     // always use "." and the user's locale is left as it is.
     gd().SavedDecimalSeparator = GetDecimalSeparator();
-    InitComm();
+    m_session.start();
+    m_session.post(QStringLiteral("InitComm"), [] { InitComm(); });
     CurrentLoggerIndex = 1;
     gd().CurrentLogger.NbMesures = 1.0f;
     gd().CurrentLogger.NbVoies = 16;
@@ -169,9 +174,19 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
     Tmr_EndApplication.start();
 }
 
+void Frm_Principal::runOnWindow(const std::function<void()>& fn)
+{
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+}
+
 void Frm_Principal::OnEndApplicationTick()
 {
-    CloseComm();
+    // Every wait of an exchange under way ends, and every later one returns 68.
+    m_session.abort_link();
+    m_session.post(QStringLiteral("CloseComm"), [] { CloseComm(); });
     WriteLog(ProgramTitle() + QStringLiteral(" Fin"));
     ShutdownApplication();
 }
@@ -180,7 +195,7 @@ void Frm_Principal::ShutdownApplication()
 {
     CloseAllAlarmPopups();
     WriteConfIni();
-    CloseAllComPorts();
+    m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });
     UnloadAbout();
     if (m_wait)
         m_wait->close();

@@ -5,6 +5,7 @@
 
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Velka.h"
+#include "recorder_access/recorder_session.h"
 
 class QAction;
 class QLabel;
@@ -36,6 +37,14 @@ public:
     void UnloadAbout();
     Frm_Velka* aboutWindow() const { return m_about; }
 
+    // The recorder session: every recorder job of the program goes through
+    // its queue and runs on its thread. Started by Load.
+    recorder_session& recorderSession() { return m_session; }
+
+    // Runs fn on this window's thread and waits for its end; from a job, the
+    // way to reach the window.
+    void runOnWindow(const std::function<void()>& fn);
+
     platform::HandOverServer* handOverServer() const { return m_handOver; }
     void setHandOverServer(platform::HandOverServer* s) { m_handOver = s; }
 
@@ -56,6 +65,7 @@ private:
     void OnEndApplicationTick();
     void ShutdownApplication();
 
+    recorder_session m_session;
     platform::HandOverServer* m_handOver = nullptr;
     QPointer<Frm_Velka> m_about;
     QPointer<Frm_Patientez> m_wait;

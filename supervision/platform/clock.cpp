@@ -19,7 +19,9 @@ bool waitRealUntil(const std::function<bool()>& done, QDeadlineTimer deadline)
 {
     if (done && done())
         return true;
-    if (QCoreApplication::instance() == nullptr || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    // The window's thread and a thread running its own event loop (the
+    // recorder session's) wait in their event loop.
+    if (QCoreApplication::instance() == nullptr || QThread::currentThread()->eventDispatcher() == nullptr) {
         // No event loop here: plain sleeps in small steps.
         while (!deadline.hasExpired()) {
             if (done && done())

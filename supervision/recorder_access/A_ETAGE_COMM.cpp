@@ -10,28 +10,9 @@ namespace tessaly {
 
 namespace {
 
-CommData g_comm;
-TransportSettings g_settings;
-
-std::unique_ptr<SerialPortControl> g_ownSerial;
-std::unique_ptr<TcpSocketControl> g_ownTcp;
-std::unique_ptr<UdpSocketControl> g_ownUdp;
-SerialPortControl* g_serial = nullptr;
-TcpSocketControl* g_tcp = nullptr;
-UdpSocketControl* g_udp = nullptr;
-
-StatusLineSink g_status;
-
-// Waits of a running exchange under way (nested when an event starts another wait).
-int g_waitDepth = 0;
-// The port the TCP socket was last connected to.
-quint16 g_tcpPort = 0;
-// Datagrams are kept only between InitUdpDiscovery and ResetUdpSocket.
-bool g_discoveryOpen = false;
-
 bool aborted()
 {
-    return g_comm.CommAbort == -1;
+    return session().aborted();
 }
 
 bool isSerial(const DeviceRecord& d)
@@ -46,23 +27,12 @@ bool isTcp(const DeviceRecord& d)
 
 quint16 remotePortFor(const DeviceRecord& d)
 {
-    return d.IfType == kIfRtuOverTcp ? g_settings.converterPort : g_settings.modbusTcpPort;
+    return d.IfType == kIfRtuOverTcp ? transportSettings().converterPort : transportSettings().modbusTcpPort;
 }
 
 void sleepMs(qint64 ms)
 {
     WaitInExchange({}, platform::appClock().deadlineIn(ms));
-}
-
-// The installed control, else the transport's own, created on first use.
-template <typename Control>
-Control& controlOf(Control* installed, std::unique_ptr<Control>& own, std::unique_ptr<Control> (*make)())
-{
-    if (installed)
-        return *installed;
-    if (!own)
-        own = make();
-    return *own;
 }
 
 // Bytes on the link of a complete reply, header included, from its function
@@ -88,59 +58,49 @@ int expectedLength(std::uint8_t function, std::uint8_t byteCount, int header)
 
 CommData& comm()
 {
-    return g_comm;
+    return session().data();
 }
 
 TransportSettings& transportSettings()
 {
-    return g_settings;
+    return session().settings();
 }
 
 void InstallCommControls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSocketControl* udp)
 {
-    g_serial = serial;
-    g_tcp = tcp;
-    g_udp = udp;
+    session().install_controls(serial, tcp, udp);
 }
 
 SerialPortControl& SerialControl()
 {
-    return controlOf(g_serial, g_ownSerial, makeQtSerialPortControl);
+    return session().serial();
 }
 
 TcpSocketControl& TcpControl()
 {
-    return controlOf(g_tcp, g_ownTcp, makeQtTcpSocketControl);
+    return session().tcp();
 }
 
 UdpSocketControl& UdpControl()
 {
-    return controlOf(g_udp, g_ownUdp, makeQtUdpSocketControl);
+    return session().udp();
 }
 
-void SetStatusLine(StatusLineSink sink)
+void SetStatusLine(StatusLineSink sink, QObject* context)
 {
-    g_status = std::move(sink);
+    session().set_status_line(std::move(sink), context);
 }
 
 void SetStatusText(int panel, const QString& text)
 {
-    if (g_status)
-        g_status(panel, text);
-}
-
-bool ExchangeRunning()
-{
-    return g_waitDepth > 0;
+    session().status_text(panel, text);
 }
 
 bool WaitInExchange(const std::function<bool()>& done, qint64 deadlineMs)
 {
-    struct Depth {
-        Depth() { ++g_waitDepth; }
-        ~Depth() { --g_waitDepth; }
-    } depth;
-    return platform::appClock().waitUntil(done, deadlineMs);
+    if (!done)
+        return platform::appClock().waitUntil({}, deadlineMs);
+    return platform::appClock().waitUntil([&] { return aborted() || done(); }, deadlineMs);
 }
 
 int SerialPauseMs(int byteCount)
@@ -156,12 +116,12 @@ int SerialPauseMs(int byteCount)
 void InitComm()
 {
     SerialControl();
-    g_comm.CommAbort = 0;
-    g_comm.ModbusTransactionId = 0;
+    session().clear_abort();
+    comm().ModbusTransactionId = 0;
     InitTcpSocket();
-    g_comm.ComPortCount = -1;
-    g_comm.ComPortList.clear();
-    g_comm.LocalIpAddress = TcpControl().localIp();
+    comm().ComPortCount = -1;
+    comm().ComPortList.clear();
+    comm().LocalIpAddress = TcpControl().localIp();
 }
 
 std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
@@ -170,28 +130,28 @@ std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
         return kCommUnusable;
     if (device.IdSlave == kFreeSlot)
         return kCommOk;
-    const int txLength = g_comm.TxLength;
+    const int txLength = comm().TxLength;
     if (txLength < 4 || txLength > kFrameBufferSize)
         return kCommUnusable;
 
     QByteArray bytes;
     int n = 0;
     if (device.IfType == kIfModbusTcp) {
-        auto& h = g_comm.ModbusTcpHeader;
+        auto& h = comm().ModbusTcpHeader;
         if (attempt == 1) {
-            ++g_comm.ModbusTransactionId;
-            h[0] = static_cast<std::uint8_t>(g_comm.ModbusTransactionId >> 8);
-            h[1] = static_cast<std::uint8_t>(g_comm.ModbusTransactionId & 0xFF);
+            ++comm().ModbusTransactionId;
+            h[0] = static_cast<std::uint8_t>(comm().ModbusTransactionId >> 8);
+            h[1] = static_cast<std::uint8_t>(comm().ModbusTransactionId & 0xFF);
         }
         h[2] = 0;
         h[3] = 0;
         h[4] = static_cast<std::uint8_t>((txLength - 2) >> 8);
         h[5] = static_cast<std::uint8_t>((txLength - 2) & 0xFF);
         bytes.append(reinterpret_cast<const char*>(h.data()), 6);
-        bytes.append(reinterpret_cast<const char*>(g_comm.TxBuffer.data()), txLength - 2);
+        bytes.append(reinterpret_cast<const char*>(comm().TxBuffer.data()), txLength - 2);
         n = txLength + 4;
     } else {
-        bytes.append(reinterpret_cast<const char*>(g_comm.TxBuffer.data()), txLength);
+        bytes.append(reinterpret_cast<const char*>(comm().TxBuffer.data()), txLength);
         n = txLength;
     }
 
@@ -214,7 +174,7 @@ std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
         const int st = sock.state();
         const quint16 port = remotePortFor(device);
         if (st == kSockClosed || st == kSockClosing || st == kSockError || sock.remoteHostIp().trimmed() != device.IpAddress.trimmed()
-            || g_tcpPort != port)
+            || comm().TcpPort != port)
             ConnectTcp(device);
         WaitInExchange(
             [&] {
@@ -237,9 +197,9 @@ std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
 
 std::uint8_t ReceiveFrame(std::int16_t timeoutMs, const DeviceRecord& device)
 {
-    g_comm.RxLength = 0;
-    g_comm.RxBuffer.fill(0);
-    g_comm.RxHeaderMismatch = false;
+    comm().RxLength = 0;
+    comm().RxBuffer.fill(0);
+    comm().RxHeaderMismatch = false;
     if (aborted())
         return kCommUnusable;
     if (device.IdSlave == kFreeSlot)
@@ -258,7 +218,7 @@ std::uint8_t ReceiveFrame(std::int16_t timeoutMs, const DeviceRecord& device)
     auto dropForeignTcpFrames = [&] {
         while (c == 6 && got.size() >= 6) {
             const auto u = [&](int i) { return static_cast<std::uint8_t>(got.at(i)); };
-            const bool ours = u(0) == g_comm.ModbusTcpHeader[0] && u(1) == g_comm.ModbusTcpHeader[1] && u(2) == 0 && u(3) == 0;
+            const bool ours = u(0) == comm().ModbusTcpHeader[0] && u(1) == comm().ModbusTcpHeader[1] && u(2) == 0 && u(3) == 0;
             if (ours)
                 return;
             const int frame = 6 + (u(4) << 8 | u(5));
@@ -317,11 +277,11 @@ std::uint8_t ReceiveFrame(std::int16_t timeoutMs, const DeviceRecord& device)
 
     if (c == 6) {
         const int declared = static_cast<std::uint8_t>(got.at(4)) << 8 | static_cast<std::uint8_t>(got.at(5));
-        g_comm.RxHeaderMismatch = declared != expected - 6;
+        comm().RxHeaderMismatch = declared != expected - 6;
     }
-    g_comm.RxLength = static_cast<std::int16_t>(expected - c);
-    for (int i = 0; i < g_comm.RxLength; ++i)
-        g_comm.RxBuffer[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(got.at(c + i));
+    comm().RxLength = static_cast<std::int16_t>(expected - c);
+    for (int i = 0; i < comm().RxLength; ++i)
+        comm().RxBuffer[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(got.at(c + i));
     return kCommOk;
 }
 
@@ -363,27 +323,27 @@ bool TryOpenComPort(std::int16_t port)
 
 std::int16_t ListComPorts(std::vector<std::uint8_t>& ports)
 {
-    // A scan closes and reopens the port: not while an exchange uses it.
-    if (ExchangeRunning()) {
-        ports = g_comm.ComPortList;
-        return g_comm.ComPortCount < 0 ? 0 : g_comm.ComPortCount;
+    // A scan closes and reopens the port: never inside a transaction.
+    if (comm().InTransaction) {
+        ports = comm().ComPortList;
+        return comm().ComPortCount < 0 ? 0 : comm().ComPortCount;
     }
-    g_comm.ComPortCount = 0;
-    g_comm.ComPortList.clear();
+    comm().ComPortCount = 0;
+    comm().ComPortList.clear();
     for (int p = 1; p <= 16; ++p) {
         if (TryOpenComPort(static_cast<std::int16_t>(p))) {
-            g_comm.ComPortList.push_back(static_cast<std::uint8_t>(p));
-            ++g_comm.ComPortCount;
+            comm().ComPortList.push_back(static_cast<std::uint8_t>(p));
+            ++comm().ComPortCount;
         }
     }
-    ports = g_comm.ComPortList;
-    return g_comm.ComPortCount;
+    ports = comm().ComPortList;
+    return comm().ComPortCount;
 }
 
 void InitTcpSocket()
 {
     ResetTcpSocket();
-    TcpControl().setRemotePort(g_settings.converterPort);
+    TcpControl().setRemotePort(transportSettings().converterPort);
 }
 
 void ResetTcpSocket()
@@ -391,22 +351,22 @@ void ResetTcpSocket()
     auto& sock = TcpControl();
     sock.close();
     sock.setLocalPort(0);
-    g_tcpPort = 0;
+    comm().TcpPort = 0;
 }
 
 void ConnectTcp(const DeviceRecord& device)
 {
     InitTcpSocket();
     auto& sock = TcpControl();
-    g_tcpPort = remotePortFor(device);
-    sock.setRemotePort(g_tcpPort);
+    comm().TcpPort = remotePortFor(device);
+    sock.setRemotePort(comm().TcpPort);
     sock.setRemoteHost(device.IpAddress.trimmed());
     sock.connectToRemote();
 }
 
 void CloseComm()
 {
-    g_comm.CommAbort = -1;
+    session().abort_link();
     SerialControl().setOpen(false);
 }
 
@@ -418,20 +378,20 @@ void InitUdpDiscovery()
         return;
     const QStringList parts = udp.localIp().split(QLatin1Char('.'));
     if (parts.size() == 4) {
-        const QString target = g_settings.discoveryAddress.isEmpty() ? InterfaceBroadcastAddress(udp.localIp()) : g_settings.discoveryAddress;
+        const QString target = transportSettings().discoveryAddress.isEmpty() ? InterfaceBroadcastAddress(udp.localIp()) : transportSettings().discoveryAddress;
         udp.setRemoteHost(target);
-        udp.setLocalPort(g_settings.discoveryLocalPort);
-        udp.setRemotePort(g_settings.discoveryRemotePort);
+        udp.setLocalPort(transportSettings().discoveryLocalPort);
+        udp.setRemotePort(transportSettings().discoveryRemotePort);
     }
-    g_comm.UdpAnswers.assign(1, UdpAnswerRecord{});
+    comm().UdpAnswers.assign(1, UdpAnswerRecord{});
     udp.setDataArrival([](qint64 n) { OnUdpData(static_cast<std::int32_t>(std::min<qint64>(n, INT32_MAX))); });
-    g_discoveryOpen = true;
+    comm().DiscoveryOpen = true;
 }
 
 void ResetUdpSocket()
 {
     auto& udp = UdpControl();
-    g_discoveryOpen = false;
+    comm().DiscoveryOpen = false;
     udp.close();
     udp.setLocalPort(0);
 }
@@ -440,23 +400,23 @@ void OnUdpData(std::int32_t /*byteCount*/)
 {
     auto& udp = UdpControl();
     const QByteArray datagram = udp.getData();
-    if (!g_discoveryOpen || udp.remoteHostPort() != g_settings.discoveryRemotePort)
+    if (!comm().DiscoveryOpen || udp.remoteHostPort() != transportSettings().discoveryRemotePort)
         return;
-    if (static_cast<int>(g_comm.UdpAnswers.size()) > kMaxUdpAnswers)
+    if (static_cast<int>(comm().UdpAnswers.size()) > kMaxUdpAnswers)
         return;
     QByteArray kept = datagram.left(kUdpTextBytes);
     kept.replace('\0', ' ');
-    if (g_comm.UdpAnswers.empty())
-        g_comm.UdpAnswers.emplace_back();
-    auto& last = g_comm.UdpAnswers.back();
+    if (comm().UdpAnswers.empty())
+        comm().UdpAnswers.emplace_back();
+    auto& last = comm().UdpAnswers.back();
     last.RemoteIp = udp.remoteHostIp();
     last.Text = QString::fromLatin1(kept);
-    g_comm.UdpAnswers.emplace_back();
+    comm().UdpAnswers.emplace_back();
 }
 
 std::vector<UdpAnswerRecord> GetUdpAnswers()
 {
-    return g_comm.UdpAnswers;
+    return comm().UdpAnswers;
 }
 
 void SendUdp(const QByteArray& bytes)
@@ -466,7 +426,7 @@ void SendUdp(const QByteArray& bytes)
 
 QString GetLocalIp()
 {
-    return g_comm.LocalIpAddress;
+    return comm().LocalIpAddress;
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Global_Connected_Devices.h"
 #include "recorder_access/comm_controls.h"
+#include "recorder_access/recorder_session.h"
 
 #include <QString>
 #include <array>
@@ -10,7 +11,8 @@
 
 // The transport: carries one request frame to a recorder over its link (serial
 // port, RTU frames over TCP to a converter, MODBUS TCP) and collects the reply.
-// Everything runs on the user-interface thread.
+// Every routine works on the current recorder session (recorder_session.h):
+// they run inside its jobs, on its thread.
 namespace tessaly {
 
 // Result codes of the transport (the same numbers as ModbusStatus).
@@ -18,7 +20,6 @@ constexpr std::uint8_t kCommOk = 0;
 constexpr std::uint8_t kCommNoAnswer = 15;
 constexpr std::uint8_t kCommUnusable = 68;
 
-constexpr int kFrameBufferSize = 161;
 // Replies of this many bytes on the link, or more, are refused.
 constexpr int kMaxLinkReply = 160;
 // The most datagrams kept by one discovery.
@@ -26,65 +27,25 @@ constexpr int kMaxUdpAnswers = 256;
 // The most bytes of a datagram kept as text.
 constexpr int kUdpTextBytes = 1001;
 
-struct UdpAnswerRecord {
-    QString RemoteIp;
-    QString Text;
-    bool operator==(const UdpAnswerRecord&) const = default;
-};
-
-// The transport's process-wide state.
-struct CommData {
-    std::array<std::uint8_t, kFrameBufferSize> TxBuffer{};
-    std::uint8_t TxLength = 0;
-    std::array<std::uint8_t, kFrameBufferSize> RxBuffer{};
-    std::int16_t RxLength = 0;
-    // -1 once the program is closing: every exchange then returns 68.
-    std::int16_t CommAbort = 0;
-    std::uint16_t ModbusTransactionId = 0;
-    // The MODBUS TCP header last sent.
-    std::array<std::uint8_t, 6> ModbusTcpHeader{};
-    std::vector<std::uint8_t> ComPortList;
-    std::int16_t ComPortCount = -1;
-    // Datagrams received during the current discovery; the last entry is always empty.
-    std::vector<UdpAnswerRecord> UdpAnswers{UdpAnswerRecord{}};
-    QString LocalIpAddress;
-    // The last MODBUS TCP reply carried a header whose length disagreed with its PDU.
-    bool RxHeaderMismatch = false;
-};
-
+// The link state and settings of the current recorder session.
 CommData& comm();
-
-// Ports and addresses of the links. The defaults are the recorders' own; tests
-// point them at loopback peers.
-struct TransportSettings {
-    quint16 converterPort = 4001;
-    quint16 modbusTcpPort = 502;
-    quint16 discoveryLocalPort = 20248;
-    quint16 discoveryRemotePort = 10275;
-    // Empty: the broadcast address of the interface carrying LocalIpAddress.
-    QString discoveryAddress;
-};
-
 TransportSettings& transportSettings();
 
-// The controls the transport drives. Without installed ones, InitComm creates
-// Qt-backed controls of its own. Installed controls stay owned by the caller;
+// The controls the transport drives. Without installed ones, the session
+// creates Qt-backed controls of its own, on its thread. Installed controls stay owned by the caller;
 // nullptr returns to the transport's own.
 void InstallCommControls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSocketControl* udp);
 SerialPortControl& SerialControl();
 TcpSocketControl& TcpControl();
 UdpSocketControl& UdpControl();
 
-// Panel texts of the status line; without a sink they are dropped.
-void SetStatusLine(StatusLineSink sink);
+// Panel texts of the status line; without a sink they are dropped. The sink
+// is called on the thread of context (the window's), or at once without one.
+void SetStatusLine(StatusLineSink sink, QObject* context = nullptr);
 void SetStatusText(int panel, const QString& text);
 
-// One recorder exchange at a time. The waits of an exchange run the event
-// loop, so a timer or a window event may try to start another exchange: while
-// an exchange waits, ExchangeRunning() is true and every request entry returns
-// 68 at once without touching the buffers, the port or the socket. Exchanges
-// of other modules wait through WaitInExchange for the same protection.
-bool ExchangeRunning();
+// Waits on the session thread until done() holds or the deadline passes; an
+// abort of the link ends the wait at once.
 bool WaitInExchange(const std::function<bool()>& done, qint64 deadlineMs);
 
 void InitComm();

@@ -2,10 +2,11 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "core/Operation_Gate.h"
 #include "platform/clock.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 
+#include <QtGlobal>
+#include <algorithm>
 #include <initializer_list>
 
 namespace tessaly {
@@ -33,10 +34,19 @@ void finishFrame(int n)
 }
 
 // A request that cannot be built (too long for the buffer, data missing) is refused before anything is sent.
-ModbusStatus refuse()
+transaction_reply refuse()
 {
     WriteLog(QStringLiteral("Erreur Communication trame refusée"), 0);
-    return kMbLinkUnusable;
+    return {kMbLinkUnusable, {}};
+}
+
+// Jobs never run inside one another, so a request made while a transaction
+// waits can only come from code that broke that rule: it gets 68 and the
+// buffers of the transaction under way are left alone.
+transaction_reply nested()
+{
+    qCritical("recorder request inside a running transaction: refused");
+    return {kMbLinkUnusable, {}};
 }
 
 void pause(qint64 ms)
@@ -45,13 +55,12 @@ void pause(qint64 ms)
 }
 
 // Builds the slave address, head, data and CRC in TxBuffer and runs the
-// transaction: the one place a request frame is built. While another exchange
-// waits, the buffers are left alone and the request gets 68.
-ModbusStatus request(std::uint8_t idSlave, std::initializer_list<std::uint8_t> head, std::span<const std::uint8_t> data,
+// transaction: the one place a request frame is built.
+transaction_reply request(std::uint8_t idSlave, std::initializer_list<std::uint8_t> head, std::span<const std::uint8_t> data,
                      std::int16_t timeoutMs)
 {
-    if (ExchangeRunning())
-        return kMbLinkUnusable;
+    if (comm().InTransaction)
+        return nested();
     if (1 + head.size() + data.size() + 2 > static_cast<std::size_t>(kFrameBufferSize))
         return refuse();
     auto& tx = comm().TxBuffer;
@@ -65,7 +74,7 @@ ModbusStatus request(std::uint8_t idSlave, std::initializer_list<std::uint8_t> h
     return ModbusTransaction(timeoutMs, idSlave);
 }
 
-ModbusStatus writeMultiple(std::uint8_t function, std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+transaction_reply writeMultiple(std::uint8_t function, std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
                            std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
 {
     if (byteCount > kMaxWriteBytes || data.size() < byteCount)
@@ -78,8 +87,7 @@ ModbusStatus writeMultiple(std::uint8_t function, std::uint8_t idSlave, std::uin
 
 std::int16_t& FirmwareVersion()
 {
-    static std::int16_t version = 0;
-    return version;
+    return comm().FirmwareVersion;
 }
 
 std::array<std::uint8_t, 2> ModbusCrc16(std::span<const std::uint8_t> bytes)
@@ -169,19 +177,22 @@ ModbusStatus Verif_trame(const DeviceRecord& device)
     return result;
 }
 
-ModbusStatus ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave)
+transaction_reply ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave)
 {
-    if (ExchangeRunning())
-        return kMbLinkUnusable;
+    if (comm().InTransaction)
+        return nested();
     ModbusStatus result = kMbNoAnswer;
     const DeviceRecord link = FindDevice(idSlave);
     if ((link.IfType == kIfSerial && link.ComPort == 0)
         || ((link.IfType == kIfRtuOverTcp || link.IfType == kIfModbusTcp) && link.IpAddress.trimmed().isEmpty()))
-        return kMbLinkUnusable;
+        return {kMbLinkUnusable, {}};
 
-    // Work handed in during the exchange (a hand-over) waits for its end.
-    OperationScope busy;
     auto& c = comm();
+    struct Running {
+        CommData& c;
+        explicit Running(CommData& d) : c(d) { c.InTransaction = true; }
+        ~Running() { c.InTransaction = false; }
+    } running(c);
     for (int attempt = 1; attempt <= kModbusAttempts && result != kMbOk && result != 2; ++attempt) {
         SetStatusText(2, QStringLiteral("Comm"));
         // A check never reads what an earlier attempt received.
@@ -190,7 +201,7 @@ ModbusStatus ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave)
         const std::uint8_t sent = SendFrame(link, static_cast<std::uint8_t>(attempt));
         SetStatusText(2, ResText(2606));
         if (sent != kCommOk)
-            return sent;
+            return {sent, {}};
         ReceiveFrame(timeoutMs, link);
         result = Verif_trame(link);
         if (result != kMbOk) {
@@ -201,33 +212,37 @@ ModbusStatus ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave)
         }
     }
     SetStatusText(2, ResText(2605));
-    return result;
+    transaction_reply reply{result, {}};
+    // A reply that passed the checks is handed back whole.
+    if (result == kMbOk && c.RxLength > 0)
+        reply.frame.assign(c.RxBuffer.begin(), c.RxBuffer.begin() + std::min<int>(c.RxLength, kFrameBufferSize));
+    return reply;
 }
 
-ModbusStatus ReadHoldingRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count, std::int16_t timeoutMs)
+transaction_reply ReadHoldingRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count, std::int16_t timeoutMs)
 {
     return request(idSlave, {3, hi(start), lo(start), hi(count), lo(count)}, {}, timeoutMs);
 }
 
-ModbusStatus WriteMultipleRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+transaction_reply WriteMultipleRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
                                     std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
 {
     return writeMultiple(16, idSlave, start, count, data, byteCount, timeoutMs);
 }
 
-ModbusStatus WriteSingleRegister(std::uint8_t idSlave, std::uint16_t reg, std::int32_t value, std::int16_t timeoutMs)
+transaction_reply WriteSingleRegister(std::uint8_t idSlave, std::uint16_t reg, std::int32_t value, std::int16_t timeoutMs)
 {
     const auto v = static_cast<std::uint32_t>(value);
     return request(idSlave, {6, hi(reg), lo(reg), hi(v), lo(v)}, {}, timeoutMs);
 }
 
-ModbusStatus WriteMultipleCoils(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+transaction_reply WriteMultipleCoils(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
                                 std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
 {
     return writeMultiple(15, idSlave, start, count, data, byteCount, timeoutMs);
 }
 
-ModbusStatus ReadFileRecord(std::uint8_t idSlave, std::span<const std::uint16_t> files, std::span<const std::uint16_t> records,
+transaction_reply ReadFileRecord(std::uint8_t idSlave, std::span<const std::uint16_t> files, std::span<const std::uint16_t> records,
                             std::uint8_t recordLength, std::int16_t timeoutMs, std::int16_t subRequests)
 {
     if (subRequests < 1 || subRequests > kMaxFileSubRequests || files.size() < static_cast<std::size_t>(subRequests)
@@ -248,7 +263,7 @@ ModbusStatus ReadFileRecord(std::uint8_t idSlave, std::span<const std::uint16_t>
     return request(idSlave, {20, static_cast<std::uint8_t>(p)}, std::span<const std::uint8_t>(subs.data(), p), timeoutMs);
 }
 
-ModbusStatus WriteFileRecord(std::uint8_t idSlave, std::uint16_t file, std::uint16_t record,
+transaction_reply WriteFileRecord(std::uint8_t idSlave, std::uint16_t file, std::uint16_t record,
                              std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs)
 {
     if (byteCount > kMaxFileWriteBytes || data.size() < byteCount)
@@ -261,12 +276,11 @@ ModbusStatus WriteFileRecord(std::uint8_t idSlave, std::uint16_t file, std::uint
 
 ModbusStatus ReadFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& versionNumber)
 {
-    const ModbusStatus status = ReadHoldingRegisters(idSlave, 0, 1, 1000);
-    if (status != kMbOk)
-        return status;
-    const auto& rx = comm().RxBuffer;
-    const int h = rx[3];
-    const int l = rx[4];
+    const transaction_reply reply = ReadHoldingRegisters(idSlave, 0, 1, 1000);
+    if (!reply.ok())
+        return reply.status;
+    const int h = reply.at(3);
+    const int l = reply.at(4);
     versionText = QStringLiteral("V %1.%2").arg(h).arg(l);
     versionNumber = static_cast<std::int16_t>(h * 256 + l);
     FirmwareVersion() = versionNumber;

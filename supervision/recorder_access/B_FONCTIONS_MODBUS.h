@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
-// MODBUS requests: builds one frame in TxBuffer, runs the transaction (up to
-// five attempts over the transport), checks the reply in RxBuffer. The data of
-// a function-3 reply starts at RxBuffer[3].
+// MODBUS requests: builds one frame in the session's TxBuffer, runs the
+// transaction (up to five attempts over the transport), checks the reply in
+// RxBuffer and returns it. Request modules decode the returned reply: the data
+// of a function-3 reply start at its byte 3.
 namespace tessaly {
 
 // 0 success; another value is a slave's exception code or one of these.
@@ -28,25 +30,44 @@ constexpr int kMaxWriteBytes = 152;
 constexpr int kMaxFileWriteBytes = 149;
 constexpr int kMaxFileSubRequests = 22;
 
-// The firmware version of the recorder last read by ReadFirmwareVersion.
+// The reply of one transaction: its status and the frame that passed the
+// checks (slave address, function, data; the RTU CRC, or two zero bytes on
+// MODBUS TCP, at the end). Empty unless the status is 0.
+// Converts to its status, so a caller that needs no data reads it as one.
+struct transaction_reply {
+    ModbusStatus status = kMbNoAnswer;
+    std::vector<std::uint8_t> frame;
+
+    bool ok() const { return status == kMbOk; }
+    // Byte i of the frame, 0 outside it.
+    std::uint8_t at(int i) const
+    {
+        return (i >= 0 && static_cast<std::size_t>(i) < frame.size()) ? frame[static_cast<std::size_t>(i)] : 0;
+    }
+    int size() const { return static_cast<int>(frame.size()); }
+    operator ModbusStatus() const { return status; }
+};
+
+// The firmware version of the recorder last read by ReadFirmwareVersion in
+// the current session.
 std::int16_t& FirmwareVersion();
 
 // MODBUS RTU CRC-16, low byte first.
 std::array<std::uint8_t, 2> ModbusCrc16(std::span<const std::uint8_t> bytes);
 
 ModbusStatus Verif_trame(const DeviceRecord& device);
-ModbusStatus ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave);
+transaction_reply ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave);
 
-ModbusStatus ReadHoldingRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count, std::int16_t timeoutMs);
-ModbusStatus WriteMultipleRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+transaction_reply ReadHoldingRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count, std::int16_t timeoutMs);
+transaction_reply WriteMultipleRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
                                     std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs);
-ModbusStatus WriteSingleRegister(std::uint8_t idSlave, std::uint16_t reg, std::int32_t value, std::int16_t timeoutMs);
-ModbusStatus WriteMultipleCoils(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
+transaction_reply WriteSingleRegister(std::uint8_t idSlave, std::uint16_t reg, std::int32_t value, std::int16_t timeoutMs);
+transaction_reply WriteMultipleCoils(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count,
                                 std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs);
 // k sub-requests, each reading recordLength registers of files[i], record records[i].
-ModbusStatus ReadFileRecord(std::uint8_t idSlave, std::span<const std::uint16_t> files, std::span<const std::uint16_t> records,
+transaction_reply ReadFileRecord(std::uint8_t idSlave, std::span<const std::uint16_t> files, std::span<const std::uint16_t> records,
                             std::uint8_t recordLength, std::int16_t timeoutMs, std::int16_t subRequests);
-ModbusStatus WriteFileRecord(std::uint8_t idSlave, std::uint16_t file, std::uint16_t record,
+transaction_reply WriteFileRecord(std::uint8_t idSlave, std::uint16_t file, std::uint16_t record,
                              std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs);
 
 // Reads register 0: version text "V h.l" and number h * 256 + l.

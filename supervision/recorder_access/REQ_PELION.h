@@ -1,6 +1,7 @@
 #pragma once
 #include "core/records.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
+#include "recorder_access/register_table.h"
 
 #include <QString>
 #include <cstdint>
@@ -10,6 +11,10 @@
 // MODBUS requests of the Pelion family (model types 1, 9 and 10): configuration,
 // clock, counts, commands, live values, the three record files, the radio
 // network, the MODBUS controllers and the firmware transfer.
+//
+// The registers are declared in REQ_PELION_map.h and read through the
+// generic accessors of register_table.h; the code is split by topic
+// (REQ_PELION.cpp, _records, _radio, _controllers, _config).
 //
 // Every request takes the link's IdSlave first and returns a ModbusStatus. A
 // "corrected" channel or number argument (passed by reference) outside 1..16
@@ -21,10 +26,10 @@ namespace tessaly {
 std::int16_t ToInt16(std::uint8_t high, std::uint8_t low);
 
 // A refused argument, or a record that could not be decoded.
-constexpr ModbusStatus kPelionRefused = 3;
+constexpr ModbusStatus kPelionRefused = kRegisterRefused;
 // The recorder's firmware is below the version the request needs: nothing
 // was sent and the output holds its fail value.
-constexpr ModbusStatus kPelionNotSupported = 69;
+constexpr ModbusStatus kPelionNotSupported = kRegisterNotSupported;
 
 // The largest firmware line (bytes, after the NUL that makes an odd count
 // even) whose function-21 frame fits the send buffer and whose echo stays
@@ -46,8 +51,10 @@ void ClearLinkFirmwareVersions();
 // Reads register 0 of the link and keeps the version for that link.
 ModbusStatus ReadLinkFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
 
-// Where the long operations report: the wait window's caption and the
-// download window's progress in percent. Unset sinks drop the reports.
+// Where the long operations report, in the current session: the wait
+// window's caption and the download window's progress in percent. Unset
+// sinks drop the reports. The program sets both through
+// recorder_session::set_progress, with the window as context.
 void SetWaitCaptionSink(std::function<void(const QString&)> sink);
 void SetProgressSink(std::function<void(float)> sink);
 

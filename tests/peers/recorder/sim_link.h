@@ -11,7 +11,9 @@
 // fills link slot 1 (IdSlave 1) so that the transport reaches it.
 namespace tessaly::peers {
 
-inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link)
+// settings: those of the session that will reach it (a session on its own
+// thread is given its settings before the jobs that use them are posted).
+inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link, TransportSettings& settings)
 {
     DeviceRecord& d = ConnectedDevices()(1);
     d = DeviceRecord{};
@@ -24,17 +26,23 @@ inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link)
         d.ComPort = 1;
         break;
     case Link::RtuOverTcp:
-        transportSettings().converterPort = sim.startRtuOverTcp();
+        settings.converterPort = sim.startRtuOverTcp();
         d.IfType = kIfRtuOverTcp;
         d.IpAddress = QStringLiteral("127.0.0.1");
         break;
     case Link::ModbusTcp:
-        transportSettings().modbusTcpPort = sim.startModbusTcp();
+        settings.modbusTcpPort = sim.startModbusTcp();
         d.IfType = kIfModbusTcp;
         d.IpAddress = QStringLiteral("127.0.0.1");
         break;
     }
     return d;
+}
+
+// The same for the session current on this thread.
+inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link)
+{
+    return ConnectSlotOne(sim, link, transportSettings());
 }
 
 } // namespace tessaly::peers

@@ -686,6 +686,17 @@ int SimulatedRecorder::connectionsAccepted() const
     return d->accepted;
 }
 
+bool SimulatedRecorder::busy() const
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->outs.empty())
+        return true;
+    for (const auto& c : d->conns)
+        if (!c.in.empty())
+            return true;
+    return false;
+}
+
 std::uint16_t SimulatedRecorder::holding(std::uint16_t reg) const
 {
     std::lock_guard lock(d->mutex);

@@ -101,6 +101,8 @@ public:
     // Waits (real time) until n requests have been received.
     bool waitForRequests(std::size_t n, int timeoutMs) const;
     int connectionsAccepted() const;
+    // True while a request is being received or a reply waits to leave.
+    bool busy() const;
 
     std::uint16_t holding(std::uint16_t reg) const;
     void setHolding(std::uint16_t reg, std::uint16_t value);

@@ -1,5 +1,4 @@
 #include "core/Hand_Over.h"
-#include "core/Operation_Gate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -34,40 +33,4 @@ TEST(HandOver, CommandLineTextQuotesArgumentsWithBlanks)
     EXPECT_EQ(CommandLineText({"-log"}), "-log");
     EXPECT_EQ(CommandLineText({"/a b/c.pnd", "-log"}), "\"/a b/c.pnd\" -log");
     EXPECT_EQ(CommandLineText({"-backup", "/p", "'/x y/'"}), "-backup /p '/x y/'");
-}
-
-TEST(OperationGate, WorkWaitsForTheRunningOperation)
-{
-    QStringList done;
-    {
-        OperationScope busy;
-        RunWhenIdle([&done] { done << "queued"; });
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        EXPECT_TRUE(done.isEmpty());  // not run inside the operation
-        EXPECT_TRUE(OperationRunning());
-    }
-    EXPECT_TRUE(done.isEmpty());  // nor inside the code that ended it
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    EXPECT_EQ(done, QStringList{"queued"});
-
-    RunWhenIdle([&done] { done << "second"; });
-    EXPECT_EQ(done.size(), 1);  // never nested in the caller
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    EXPECT_EQ(done.size(), 2);
-    EXPECT_FALSE(OperationRunning());
-}
-
-TEST(OperationGate, QueuedWorkRunsAsAnOperation)
-{
-    QStringList done;
-    RunWhenIdle([&done] {
-        done << (OperationRunning() ? "busy" : "idle");
-        RunWhenIdle([&done] { done << "after"; });
-        QCoreApplication::processEvents(QEventLoop::AllEvents);  // as inside an exchange's wait
-        done << "end";
-    });
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    EXPECT_EQ(done, (QStringList{"busy", "end", "after"}));
-    EXPECT_FALSE(OperationRunning());
 }

@@ -1,7 +1,6 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
-#include "core/Operation_Gate.h"
 #include "core/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/Copy_Data.h"
@@ -9,6 +8,10 @@
 #include "main_window/Frm_Velka.h"
 #include "main_window/Start_Up.h"
 #include "platform/clock.h"
+#include "held_reply.h"
+#include "pelion_map.h"
+#include "recorder_access/REQ_PELION.h"
+#include "sim_link.h"
 #include "supervision_fixture.h"
 #include "platform/single_instance.h"
 
@@ -19,11 +22,18 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
 
 namespace {
+
+void downloadUsageLog(std::int16_t& nbLogs, OneBasedVector<UsageLogRecord>& into)
+{
+    ReadPelionUsageLog(1, nbLogs, false, into);
+}
 
 std::optional<qint32> sendFromThread(quint32 kind, const QByteArray& data)
 {
@@ -139,18 +149,61 @@ TEST_F(MainWindow, OversizedOrForeignHandOverIsNotApplied)
     EXPECT_TRUE(w.handOverServer()->isListening());
 }
 
-TEST_F(MainWindow, HandedOverWorkWaitsForTheRunningOperation)
+// A file opening handed over and a timer's job, both posted while a download
+// from the simulated recorder is held inside an exchange, run after it; the
+// window's thread handles its events throughout. Nothing depends on time.
+TEST_F(MainWindow, HandedOverOpeningAndTimerJobRunAfterTheDownload)
 {
+    clock.setRealGraceMs(30000);
+    peers::PelionSetup setup;
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    for (int i = 0; i < 3; ++i)
+        recorder->addUsageLine(peers::PelionUsageRecord(2025, 3, 1, 10, i, "Line"));
+    peers::held_reply hold;
+    peers::SimulatedRecorder sim(hold.wrap(peers::PelionRecorderMap(recorder), 20));
+
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QString()));
     Init_Monitoring();
+    recorder_session& session = w.recorderSession();
+    session.run("connect", [&] {
+        ClearAllDevices();
+        peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp);
+        ConnectedDevices()(1).VersionNumber = setup.firmware;
+    });
+    std::mutex m;
+    QStringList order;
+    session.set_job_observer([&](const QString& name, bool started) {
+        std::lock_guard lock(m);
+        order << name + (started ? " start" : " end");
+    });
+    OneBasedVector<UsageLogRecord> into(10);
+    std::int16_t nbLogs = 0;
+    session.post("download", [&] { downloadUsageLog(nbLogs, into); });
+    ASSERT_TRUE(hold.waitHeld());
+
+    EXPECT_EQ(ReceiveCopyData(w, kHandOverKindCommandLine, *EncodeHandOverLine("/data/a.pnd")), 1);
+    bool timerFired = false;
+    QTimer::singleShot(0, &w, [&] {
+        timerFired = true;
+        session.post("timer", [] {});
+    });
+    // The window's thread runs its events while the session waits.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 30000));
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
     {
-        OperationScope busy;
-        EXPECT_EQ(ReceiveCopyData(w, kHandOverKindCommandLine, *EncodeHandOverLine("/data/a.pnd")), 1);
-        QTest::qWait(20);  // events run, as they do inside an exchange's wait
-        EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+        std::lock_guard lock(m);
+        EXPECT_EQ(order, QStringList{"download start"});
     }
-    EXPECT_TRUE(QTest::qWaitFor([] { return MonitoringStatusNow().PauseRequest == MONSTATE_PAUSED; }, 5000));
+
+    hold.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.pending() == 0; }, 30000));
+    EXPECT_EQ(order, (QStringList{"download start", "download end", "open file start", "open file end", "timer start",
+                                  "timer end"}));
+    EXPECT_EQ(nbLogs, 3);
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+    session.set_job_observer({});
+    session.run("disconnect", [] { ClearAllDevices(); });
 }
 
 TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)

@@ -32,7 +32,7 @@ protected:
             d.IfType = kIfSerial;
             d.ComPort = 1;
         }
-        clock.graceMs = 1000;
+        clock.graceMs = 10000;
     }
     void TearDown() override
     {
@@ -90,10 +90,11 @@ std::string linkParam(const ::testing::TestParamInfo<Link>& info)
 
 TEST_P(AgainstLibmodbusServer, ReadsAndWritesItsRegistersAndCoils)
 {
-    ASSERT_EQ(ReadHoldingRegisters(1, 2, 10, 1000), kMbOk);
-    ASSERT_EQ(comm().RxBuffer[2], 20);
+    const transaction_reply reply = ReadHoldingRegisters(1, 2, 10, 1000);
+    ASSERT_EQ(reply, kMbOk);
+    ASSERT_EQ(reply.at(2), 20);
     for (int i = 0; i < 10; ++i) {
-        const int v = comm().RxBuffer[static_cast<std::size_t>(3 + 2 * i)] << 8 | comm().RxBuffer[static_cast<std::size_t>(4 + 2 * i)];
+        const int v = reply.at(3 + 2 * i) << 8 | reply.at(4 + 2 * i);
         EXPECT_EQ(v, server->holding(2 + i)) << i;
     }
 

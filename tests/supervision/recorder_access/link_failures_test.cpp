@@ -64,7 +64,8 @@ TEST_P(InjectedFailure, GivesItsResultAfterItsAttemptsAndPauses)
     connect(c.link);
     sim->injectFault(c.fault);
     const qint64 start = clock.monotonicMs();
-    EXPECT_EQ(ReadHoldingRegisters(1, 2, 1, 1000), c.expected);
+    const transaction_reply reply = ReadHoldingRegisters(1, 2, 1, 1000);
+    EXPECT_EQ(reply, c.expected);
     EXPECT_EQ(static_cast<int>(sim->requests().size()), c.attempts);
 
     const int failed = c.expected == kMbOk ? c.attempts - 1 : c.attempts;
@@ -83,8 +84,8 @@ TEST_P(InjectedFailure, GivesItsResultAfterItsAttemptsAndPauses)
     EXPECT_EQ(retryPauses, pauses);
     EXPECT_GE(clock.monotonicMs() - start, std::accumulate(pauses.begin(), pauses.end(), qint64(0)));
     if (c.expected == kMbOk) {
-        EXPECT_EQ(comm().RxBuffer[3], 0x10);
-        EXPECT_EQ(comm().RxBuffer[4], 0x02);
+        EXPECT_EQ(reply.at(3), 0x10);
+        EXPECT_EQ(reply.at(4), 0x02);
     }
     if (c.fault.kind == FaultKind::DropConnection) {
         EXPECT_EQ(sim->connectionsAccepted(), c.attempts);
@@ -106,13 +107,19 @@ TEST_F(LinkTest, LateReplyOfAnEarlierTransactionIsNotTaken)
 {
     // Register 3 is answered only after its transaction gave up; that answer
     // arrives while register 4 is awaited and carries the old transaction identifier.
+    // The first transaction gives no real time to its replies, so that it
+    // ends unanswered however slow the machine; the second waits as long
+    // as the recorder is busy. Replies on one connection leave in order, so
+    // the late one always comes first.
     connect(Link::ModbusTcp);
-    clock.graceMs = 50;
-    sim->injectFault({FaultKind::LateReply, 1, 0, 600});
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk); // connected
+    clock.graceMs = 0;
+    sim->injectFault({FaultKind::LateReply, 1, 0, 1500});
     sim->injectFault({FaultKind::NoReply, 4});
     ASSERT_EQ(ReadHoldingRegisters(1, 3, 1, 50), kMbNoAnswer);
-    clock.graceMs = 2000;
-    ASSERT_EQ(ReadHoldingRegisters(1, 4, 1, 2000), kMbOk);
-    EXPECT_EQ(comm().RxBuffer[4], 0x04);
-    EXPECT_EQ(sim->requests().size(), 6u);
+    clock.graceMs = 250;
+    const transaction_reply reply = ReadHoldingRegisters(1, 4, 1, 2000);
+    ASSERT_EQ(reply, kMbOk);
+    EXPECT_EQ(reply.at(4), 0x04);
+    EXPECT_EQ(sim->requests().size(), 7u);
 }

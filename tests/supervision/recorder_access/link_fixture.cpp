@@ -19,12 +19,31 @@ bool LinkClock::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
     const qint64 span = deadlineMs - m_mono;
     if (done) {
         QDeadlineTimer real(std::min<qint64>(span, graceMs), Qt::PreciseTimer);
+        const QDeadlineTimer hang(30000);
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        while (!real.hasExpired()) {
-            timer.start(static_cast<int>(std::max<qint64>(1, real.remainingTime())));
+        bool extended = false;
+        const auto goOn = [&] {
+            if (!real.hasExpired())
+                return true;
+            if (graceMs <= 0 || !peerBusy || hang.hasExpired())
+                return false;
+            if (peerBusy()) {
+                extended = true;
+                return true;
+            }
+            if (!extended)
+                return false;
+            // The peer has just sent its last bytes: they are on their way
+            // to this thread, which only has to run its events to take them.
+            extended = false;
+            real = QDeadlineTimer(200, Qt::PreciseTimer);
+            return true;
+        };
+        while (goOn()) {
+            timer.start(static_cast<int>(std::clamp<qint64>(real.remainingTime(), 1, 10)));
             loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
             timer.stop();
             if (done())
@@ -70,28 +89,30 @@ void LinkTest::SetUp()
     SetTextLanguage(TextLanguage::English);
     platform::setAppClock(&clock);
     ClearAllDevices();
-    transportSettings() = TransportSettings{};
+    inSession.emplace(recorder);
     sim = std::make_unique<peers::SimulatedRecorder>(peers::BasicRecorderMap());
     SetStatusLine([this](int panel, const QString& text) {
         if (panel == 2)
             statusTexts << text;
     });
     InitComm();
-    comm().TxLength = 0;
-    comm().RxLength = 0;
-    comm().RxBuffer.fill(0);
-    FirmwareVersion() = 0;
+    // Busy until it has every request sent (one per "Comm" of the status
+    // line) and nothing more to send.
+    clock.peerBusy = [this] {
+        return sim && (sim->busy() || sim->requests().size() < static_cast<std::size_t>(statusTexts.count(QStringLiteral("Comm"))));
+    };
 }
 
 void LinkTest::TearDown()
 {
+    clock.peerBusy = {};
     ResetTcpSocket();
     CloseAllComPorts();
     ResetUdpSocket();
     SetStatusLine({});
     sim.reset();
     ClearAllDevices();
-    transportSettings() = TransportSettings{};
+    inSession.reset();
     platform::setAppClock(nullptr);
     qunsetenv("TESSALY_SERIAL_PORTS");
     qunsetenv("TESSALY_ROOT");

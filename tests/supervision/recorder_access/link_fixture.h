@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
+#include "recorder_access/recorder_session.h"
 #include "register_maps.h"
 #include "simulated_recorder.h"
 
@@ -11,12 +12,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace tessaly::testing {
 
-// A clock for link tests: a wait with a condition gives real peers up to
-// graceMs of real time to satisfy it, then jumps to the deadline; a plain
-// pause (no condition) jumps at once after running pending events.
+// A clock for link tests: a wait with a condition gives real peers graceMs of
+// real time to satisfy it, and more while the peer is still busy with a
+// request (peerBusy; a bound of tens of seconds only catches a hang), then
+// jumps to the deadline; a plain pause (no condition) jumps at once after
+// running pending events.
 class LinkClock final : public platform::Clock {
 public:
     QDateTime now() const override { return m_start.addMSecs(m_mono); }
@@ -24,6 +28,7 @@ public:
     bool waitUntil(const std::function<bool()>& done, qint64 deadlineMs) override;
 
     int graceMs = 250;
+    std::function<bool()> peerBusy;
     // Real time the waits took, and the number of plain pauses and their total.
     qint64 pausedMs = 0;
     QList<qint64> pauses;
@@ -38,6 +43,8 @@ peers::Bytes hex(const char* text);
 
 // The simulated recorder on one kind of link, the transport set up to reach
 // it as the connection in slot 1 (IdSlave 1), the log under a temporary root.
+// The recorder session runs on the test's thread, so that the test calls the
+// request entry points directly.
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -48,6 +55,8 @@ protected:
     QStringList statusTexts;
     QTemporaryDir root;
     LinkClock clock;
+    recorder_session recorder;
+    std::optional<session_scope> inSession;
     std::unique_ptr<peers::SimulatedRecorder> sim;
     peers::Link link = peers::Link::Serial;
 };

@@ -1,0 +1,352 @@
+#include "recorder_access/recorder_session.h"
+
+#include "platform/prompt.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QThread>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcSession, "tessaly.recorder.session", QtWarningMsg)
+
+namespace tessaly {
+
+namespace {
+
+thread_local recorder_session* t_current = nullptr;
+
+// Asks the program's prompt on the window's thread and waits for the answer.
+class marshalled_prompt final : public platform::Prompt {
+public:
+    using caller = std::function<void(const std::function<void(platform::Prompt&)>&)>;
+    explicit marshalled_prompt(caller call)
+        : m_call(std::move(call))
+    {
+    }
+
+    platform::PromptAnswer message(const QString& text, const QString& caption, platform::PromptIcon icon,
+                                   platform::PromptButtons buttons) override
+    {
+        platform::PromptAnswer a = platform::PromptAnswer::Ok;
+        m_call([&](platform::Prompt& p) { a = p.message(text, caption, icon, buttons); });
+        return a;
+    }
+    std::optional<QString> chooseFolder(const QString& caption, const QString& start) override
+    {
+        std::optional<QString> r;
+        m_call([&](platform::Prompt& p) { r = p.chooseFolder(caption, start); });
+        return r;
+    }
+    std::optional<QString> chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        std::optional<QString> r;
+        m_call([&](platform::Prompt& p) { r = p.chooseOpenFile(caption, folder, filter); });
+        return r;
+    }
+    std::optional<QString> chooseSaveFile(const QString& caption, const QString& suggested, const QString& filter) override
+    {
+        std::optional<QString> r;
+        m_call([&](platform::Prompt& p) { r = p.chooseSaveFile(caption, suggested, filter); });
+        return r;
+    }
+    std::optional<QString> askText(const QString& text, const QString& caption, const QString& initial) override
+    {
+        std::optional<QString> r;
+        m_call([&](platform::Prompt& p) { r = p.askText(text, caption, initial); });
+        return r;
+    }
+
+private:
+    caller m_call;
+};
+
+// Runs the caller's event loop until done holds (checked whenever an event
+// arrives and at least every few milliseconds).
+void pumpUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    tick.start(5);
+    if (!done())
+        loop.exec();
+}
+
+} // namespace
+
+recorder_session::recorder_session(QObject* parent)
+    : QObject(parent)
+{
+    m_prompt = std::make_unique<marshalled_prompt>([this](const std::function<void(platform::Prompt&)>& ask) {
+        QObject* context = m_promptContext.data();
+        if (m_thread && !context) {
+            // No window to ask: the default answer, as when nobody can see a dialog.
+            platform::ScriptedPrompt defaults;
+            ask(defaults);
+            return;
+        }
+        call_on(context, [&] { ask(platform::prompt()); }, true);
+    });
+}
+
+recorder_session::~recorder_session()
+{
+    stop();
+    if (t_current == this)
+        t_current = nullptr;
+}
+
+void recorder_session::start()
+{
+    if (m_thread)
+        return;
+    m_stopping = false;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("recorder_session"));
+    connect(m_thread, &QThread::started, this, [this] { t_current = this; }, Qt::DirectConnection);
+    moveToThread(m_thread);
+    m_thread->start();
+}
+
+bool recorder_session::threaded() const
+{
+    return m_thread != nullptr;
+}
+
+void recorder_session::stop()
+{
+    m_stopping = true;
+    abort_link();
+    if (!m_thread) {
+        std::lock_guard lock(m_mutex);
+        m_runningJobs -= static_cast<int>(m_queue.size());
+        m_queue.clear();
+        m_stopping = false;
+        return;
+    }
+    // The jobs left end quickly (every exchange returns 68) and may still ask
+    // the window: the caller's events keep running meanwhile.
+    pumpUntil([this] { return pending() == 0; });
+    QThread* caller = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        this,
+        [this, caller] {
+            m_ownSerial.reset();
+            m_ownTcp.reset();
+            m_ownUdp.reset();
+            t_current = nullptr;
+            moveToThread(caller);
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    QThread* t = m_thread;
+    pumpUntil([t] { return t->isFinished(); });
+    t->wait();
+    delete t;
+    m_thread = nullptr;
+    m_stopping = false;
+}
+
+void recorder_session::post(const QString& name, job fn)
+{
+    if (m_stopping) {
+        qCWarning(lcSession) << "job refused, the session is closing:" << name;
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back({name, std::move(fn)});
+        ++m_runningJobs;
+    }
+    QMetaObject::invokeMethod(this, &recorder_session::drain, Qt::QueuedConnection);
+}
+
+void recorder_session::run(const QString& name, job fn)
+{
+    std::atomic<bool> done{false};
+    post(name, [&] {
+        fn();
+        done = true;
+    });
+    pumpUntil([&] { return done.load() || m_stopping.load(); });
+}
+
+int recorder_session::pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_runningJobs;
+}
+
+void recorder_session::set_job_observer(job_observer observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_observer = std::move(observer);
+}
+
+void recorder_session::drain()
+{
+    // A job's waits run this thread's event loop: a drain that arrives then
+    // leaves the queue to the one already running.
+    if (m_draining)
+        return;
+    m_draining = true;
+    for (;;) {
+        queued_job next;
+        job_observer observer;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                break;
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+            observer = m_observer;
+        }
+        {
+            session_scope scope(*this);
+            qCDebug(lcSession) << "job" << next.name;
+            if (observer)
+                observer(next.name, true);
+            next.fn();
+            if (observer)
+                observer(next.name, false);
+        }
+        std::lock_guard lock(m_mutex);
+        --m_runningJobs;
+    }
+    m_draining = false;
+}
+
+void recorder_session::abort_link()
+{
+    m_aborted = true;
+    // Wakes a wait of the session thread so that it sees the flag.
+    QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+}
+
+void recorder_session::install_controls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSocketControl* udp)
+{
+    m_serial = serial;
+    m_tcp = tcp;
+    m_udp = udp;
+}
+
+SerialPortControl& recorder_session::serial()
+{
+    if (m_serial)
+        return *m_serial;
+    if (!m_ownSerial)
+        m_ownSerial = makeQtSerialPortControl();
+    return *m_ownSerial;
+}
+
+TcpSocketControl& recorder_session::tcp()
+{
+    if (m_tcp)
+        return *m_tcp;
+    if (!m_ownTcp)
+        m_ownTcp = makeQtTcpSocketControl();
+    return *m_ownTcp;
+}
+
+UdpSocketControl& recorder_session::udp()
+{
+    if (m_udp)
+        return *m_udp;
+    if (!m_ownUdp)
+        m_ownUdp = makeQtUdpSocketControl();
+    return *m_ownUdp;
+}
+
+void recorder_session::call_on(QObject* context, const std::function<void()>& fn, bool wait)
+{
+    if (!context || context->thread() == QThread::currentThread()) {
+        fn();
+        return;
+    }
+    if (wait)
+        QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
+    else
+        QMetaObject::invokeMethod(context, fn, Qt::QueuedConnection);
+}
+
+void recorder_session::set_status_line(StatusLineSink sink, QObject* context)
+{
+    m_status = std::move(sink);
+    m_statusContext = context;
+}
+
+void recorder_session::status_text(int panel, const QString& text)
+{
+    if (!m_status)
+        return;
+    if (m_thread && !m_statusContext)
+        return;
+    StatusLineSink sink = m_status;
+    call_on(m_statusContext.data(), [sink, panel, text] { sink(panel, text); }, false);
+}
+
+void recorder_session::set_progress(progress_sinks sinks, QObject* context)
+{
+    m_progress = std::move(sinks);
+    m_progressContext = context;
+}
+
+void recorder_session::report_caption(const QString& text)
+{
+    if (!m_progress.caption || (m_thread && !m_progressContext))
+        return;
+    call_on(m_progressContext.data(), [&] { m_progress.caption(text); }, true);
+}
+
+void recorder_session::report_percent(float percent)
+{
+    if (!m_progress.percent || (m_thread && !m_progressContext))
+        return;
+    call_on(m_progressContext.data(), [&] { m_progress.percent(percent); }, true);
+}
+
+void recorder_session::set_prompt_context(QObject* context)
+{
+    m_promptContext = context;
+}
+
+platform::Prompt& recorder_session::prompt()
+{
+    return *m_prompt;
+}
+
+recorder_session* recorder_session::current()
+{
+    return t_current;
+}
+
+session_scope::session_scope(recorder_session& session)
+    : m_previous(t_current)
+{
+    t_current = &session;
+}
+
+session_scope::~session_scope()
+{
+    t_current = m_previous;
+}
+
+recorder_session& session()
+{
+    if (recorder_session* s = recorder_session::current())
+        return *s;
+    // A request made outside a job: it gets a closed link.
+    static thread_local recorder_session* closed = [] {
+        qCCritical(lcSession) << "recorder request outside a recorder session: refused";
+        auto* s = new recorder_session;
+        s->abort_link();
+        return s;
+    }();
+    return *closed;
+}
+
+} // namespace tessaly

@@ -1,0 +1,218 @@
+#pragma once
+#include "core/Global_Connected_Devices.h"
+#include "recorder_access/comm_controls.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QThread;
+
+namespace tessaly {
+
+namespace platform {
+class Prompt;
+}
+
+constexpr int kFrameBufferSize = 161;
+
+struct UdpAnswerRecord {
+    QString RemoteIp;
+    QString Text;
+    bool operator==(const UdpAnswerRecord&) const = default;
+};
+
+// The link state of one recorder session: buffers, transaction identifier,
+// port scan and discovery results. Only the session's own thread touches it.
+struct CommData {
+    std::array<std::uint8_t, kFrameBufferSize> TxBuffer{};
+    std::uint8_t TxLength = 0;
+    std::array<std::uint8_t, kFrameBufferSize> RxBuffer{};
+    std::int16_t RxLength = 0;
+    std::uint16_t ModbusTransactionId = 0;
+    // The MODBUS TCP header last sent.
+    std::array<std::uint8_t, 6> ModbusTcpHeader{};
+    std::vector<std::uint8_t> ComPortList;
+    std::int16_t ComPortCount = -1;
+    // Datagrams received during the current discovery; the last entry is always empty.
+    std::vector<UdpAnswerRecord> UdpAnswers{UdpAnswerRecord{}};
+    QString LocalIpAddress;
+    // The last MODBUS TCP reply carried a header whose length disagreed with its PDU.
+    bool RxHeaderMismatch = false;
+    // The firmware version last read by ReadFirmwareVersion.
+    std::int16_t FirmwareVersion = 0;
+    // The port the TCP socket was last connected to.
+    quint16 TcpPort = 0;
+    // Datagrams are kept only between InitUdpDiscovery and ResetUdpSocket.
+    bool DiscoveryOpen = false;
+    // A transaction is under way (its waits run the session thread's event loop).
+    bool InTransaction = false;
+};
+
+// Ports and addresses of the links. The defaults are the recorders' own; tests
+// point them at loopback peers.
+struct TransportSettings {
+    quint16 converterPort = 4001;
+    quint16 modbusTcpPort = 502;
+    quint16 discoveryLocalPort = 20248;
+    quint16 discoveryRemotePort = 10275;
+    // Empty: the broadcast address of the interface carrying LocalIpAddress.
+    QString discoveryAddress;
+};
+
+// A firmware version read on a link, with the link's address then: a slot
+// given another link (port, address or slave address) no longer uses it.
+struct link_firmware {
+    DeviceRecord link;
+    std::int16_t version = 0;
+};
+
+// What a job reports while it runs: the wait window's caption and a
+// download's progress in percent.
+struct progress_sinks {
+    std::function<void(const QString&)> caption;
+    std::function<void(float)> percent;
+};
+
+// One recorder session: owns the link state, the controls (serial port, TCP
+// and UDP sockets) and the queue of recorder jobs.
+//
+// Jobs run one at a time, in the order posted, on the session's thread; a job
+// posted while another runs (from a timer, a hand-over, a menu) waits for its
+// end. Nothing runs inside a job: the waits of an exchange only serve the
+// session's own sockets and timers.
+//
+// start() gives the session a thread of its own (the program). Without it the
+// session runs on the thread that made it current (session_scope): jobs then
+// run from that thread's event loop, and request entry points may be called
+// directly on it (tests of request modules).
+class recorder_session : public QObject {
+    Q_OBJECT
+public:
+    using job = std::function<void()>;
+    // Called on the session thread before (started true) and after each job.
+    using job_observer = std::function<void(const QString& name, bool started)>;
+
+    explicit recorder_session(QObject* parent = nullptr);
+    ~recorder_session() override;
+    recorder_session(const recorder_session&) = delete;
+    recorder_session& operator=(const recorder_session&) = delete;
+
+    // Starts the session's thread; the controls are made on it.
+    void start();
+    // Aborts the link (every exchange then returns 68 at once), lets the
+    // queued jobs end while the caller's events keep running, and ends the
+    // thread. Later posts are refused. A session without a thread drops its queue.
+    void stop();
+    bool threaded() const;
+
+    // Queues a job. Thread-safe.
+    void post(const QString& name, job fn);
+    // Posts a job and runs the caller's event loop until it has ended.
+    // Never call it from the session thread.
+    void run(const QString& name, job fn);
+    // Jobs queued or running.
+    int pending() const;
+
+    void set_job_observer(job_observer observer);
+
+    // Ends every wait and every later exchange with 68 (the program is
+    // closing). Thread-safe.
+    void abort_link();
+    bool aborted() const { return m_aborted.load(); }
+    // Exchanges are allowed again (InitComm).
+    void clear_abort() { m_aborted = false; }
+
+    // Session-thread state.
+    CommData& data() { return m_data; }
+    TransportSettings& settings() { return m_settings; }
+    std::map<std::uint8_t, link_firmware>& link_firmwares() { return m_firmwares; }
+
+    // The installed controls, else the session's own, made on first use.
+    // Installed controls stay owned by the caller; nullptr returns to the session's own.
+    void install_controls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSocketControl* udp);
+    SerialPortControl& serial();
+    TcpSocketControl& tcp();
+    UdpSocketControl& udp();
+
+    // The window side. Each sink is called on the thread of its context
+    // object: at once when that is the session thread, else queued (status
+    // texts) or waited for (progress, prompts).
+    void set_status_line(StatusLineSink sink, QObject* context = nullptr);
+    void status_text(int panel, const QString& text);
+    void set_progress(progress_sinks sinks, QObject* context = nullptr);
+    const progress_sinks& progress() const { return m_progress; }
+    void report_caption(const QString& text);
+    void report_percent(float percent);
+    // The prompt for jobs: the program's prompt, asked on the thread of
+    // context (the window's) and waited for.
+    void set_prompt_context(QObject* context);
+    platform::Prompt& prompt();
+
+    // The session of the calling thread: the one whose thread this is, or the
+    // one a session_scope made current. nullptr elsewhere.
+    static recorder_session* current();
+
+private:
+    friend class session_scope;
+    void drain();
+    void call_on(QObject* context, const std::function<void()>& fn, bool wait);
+
+    struct queued_job {
+        QString name;
+        job fn;
+    };
+
+    CommData m_data;
+    TransportSettings m_settings;
+    std::map<std::uint8_t, link_firmware> m_firmwares;
+    std::unique_ptr<SerialPortControl> m_ownSerial;
+    std::unique_ptr<TcpSocketControl> m_ownTcp;
+    std::unique_ptr<UdpSocketControl> m_ownUdp;
+    SerialPortControl* m_serial = nullptr;
+    TcpSocketControl* m_tcp = nullptr;
+    UdpSocketControl* m_udp = nullptr;
+
+    StatusLineSink m_status;
+    QPointer<QObject> m_statusContext;
+    progress_sinks m_progress;
+    QPointer<QObject> m_progressContext;
+    QPointer<QObject> m_promptContext;
+    std::unique_ptr<platform::Prompt> m_prompt;
+
+    mutable std::mutex m_mutex;
+    std::deque<queued_job> m_queue;
+    int m_runningJobs = 0;
+    bool m_draining = false;
+    job_observer m_observer;
+    std::atomic<bool> m_aborted{false};
+    std::atomic<bool> m_stopping{false};
+    QThread* m_thread = nullptr;
+};
+
+// Makes a session current on this thread for its lifetime.
+class session_scope {
+public:
+    explicit session_scope(recorder_session& session);
+    ~session_scope();
+    session_scope(const session_scope&) = delete;
+    session_scope& operator=(const session_scope&) = delete;
+
+private:
+    recorder_session* m_previous;
+};
+
+// The current session. Outside any session (a programming error) a closed
+// session answers: every exchange then returns 68.
+recorder_session& session();
+
+} // namespace tessaly

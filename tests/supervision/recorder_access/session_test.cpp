@@ -1,0 +1,187 @@
+// The recorder session's job queue: jobs run one at a time, never inside one
+// another; on its own thread, the caller's thread keeps handling its events
+// while a job waits for a recorder.
+#include "held_reply.h"
+#include "link_fixture.h"
+#include "pelion_map.h"
+#include "platform/prompt.h"
+#include "recorder_access/REQ_PELION.h"
+#include "sim_link.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <mutex>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+// Runs this thread's events until done holds; false after 30 s (a hang).
+bool pumpUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer hang(30000);
+    while (!done()) {
+        if (hang.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(JobQueue, JobPostedDuringAJobRunsAfterItNeverInsideIt)
+{
+    recorder_session s;
+    session_scope scope(s);
+    QStringList done;
+    s.post("first", [&] {
+        done << "first start";
+        s.post("second", [&] { done << "second"; });
+        // As inside an exchange's wait: events run, the second job does not.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        done << "first end";
+    });
+    EXPECT_TRUE(done.isEmpty()); // never run inside the code that posted it
+    EXPECT_EQ(s.pending(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return s.pending() == 0; }));
+    EXPECT_EQ(done, (QStringList{"first start", "first end", "second"}));
+}
+
+TEST(JobQueue, JobsRunInOrderOnTheSessionThreadWithTheSessionCurrent)
+{
+    recorder_session s;
+    s.start();
+    std::mutex m;
+    QStringList done;
+    QThread* jobThread = nullptr;
+    for (const char* name : {"a", "b", "c"})
+        s.post(name, [&, name] {
+            std::lock_guard lock(m);
+            done << name;
+            jobThread = QThread::currentThread();
+            EXPECT_EQ(recorder_session::current(), &s);
+        });
+    ASSERT_TRUE(pumpUntil([&] { return s.pending() == 0; }));
+    EXPECT_EQ(done, (QStringList{"a", "b", "c"}));
+    EXPECT_NE(jobThread, QThread::currentThread());
+    EXPECT_EQ(recorder_session::current(), nullptr);
+    s.stop();
+    EXPECT_FALSE(s.threaded());
+}
+
+TEST(JobQueue, QuestionsAndProgressOfAJobAreAnsweredOnTheWindowThread)
+{
+    platform::ScriptedPrompt answers;
+    answers.pushAnswer(platform::PromptAnswer::No);
+    answers.pushChoice(QStringLiteral("/data/x.pnd"));
+    platform::setPrompt(&answers);
+    QObject window;
+    recorder_session s;
+    QList<float> percents;
+    QThread* progressThread = nullptr;
+    s.set_progress({[](const QString&) {}, [&](float p) {
+                        percents << p;
+                        progressThread = QThread::currentThread();
+                    }},
+                   &window);
+    s.set_prompt_context(&window);
+    s.start();
+    platform::PromptAnswer answer = platform::PromptAnswer::Ok;
+    std::optional<QString> chosen;
+    s.run("ask", [&] {
+        answer = session().prompt().message("Erase?", "Tessaly", platform::PromptIcon::Question, platform::PromptButtons::YesNo);
+        chosen = session().prompt().chooseOpenFile("Open", "/data", "*.pnd");
+        session().report_percent(50.0f);
+    });
+    EXPECT_EQ(answer, platform::PromptAnswer::No);
+    EXPECT_EQ(chosen, std::optional<QString>("/data/x.pnd"));
+    ASSERT_EQ(answers.asked().size(), 2u);
+    EXPECT_EQ(answers.asked()[0].text, "Erase?");
+    EXPECT_EQ(percents, QList<float>{50.0f});
+    EXPECT_EQ(progressThread, QThread::currentThread());
+    s.stop();
+    platform::setPrompt(nullptr);
+}
+
+TEST(JobQueue, StopAbortsTheLinkAndLetsQueuedJobsEndAt68)
+{
+    ClearAllDevices();
+    DeviceRecord& d = ConnectedDevices()(1);
+    d.IdSlave = 1;
+    d.IfType = kIfModbusTcp;
+    d.IpAddress = QStringLiteral("127.0.0.1");
+    recorder_session s;
+    s.start();
+    std::atomic<int> status{-1};
+    s.post("read", [&] { status = ReadHoldingRegisters(1, 0, 1, 1000).status; });
+    s.stop();
+    EXPECT_EQ(status.load(), kMbLinkUnusable);
+    ClearAllDevices();
+}
+
+// A download from the simulated recorder on the session's thread, held inside
+// an exchange until the test lets the recorder answer: the test's thread (the
+// window's) handles its events meanwhile, and a job its timer posts runs after
+// the download, never inside it. Nothing here depends on time.
+TEST(JobQueue, WindowThreadRunsDuringADownloadAndATimersJobWaitsForIt)
+{
+    QTemporaryDir root;
+    qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
+    platform::ManualClock clock;
+    clock.setRealGraceMs(30000);
+    platform::setAppClock(&clock);
+
+    peers::PelionSetup setup;
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    for (int i = 0; i < 5; ++i)
+        recorder->addUsageLine(peers::PelionUsageRecord(2025, 3, 1, 10, i, "Line " + std::to_string(i)));
+    peers::held_reply hold;
+    peers::SimulatedRecorder sim(hold.wrap(peers::PelionRecorderMap(recorder), 20));
+
+    recorder_session s;
+    ClearAllDevices();
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, s.settings());
+    ConnectedDevices()(1).VersionNumber = setup.firmware;
+    std::mutex m;
+    QStringList order;
+    s.set_job_observer([&](const QString& name, bool started) {
+        std::lock_guard lock(m);
+        order << name + (started ? " start" : " end");
+    });
+    s.start();
+
+    OneBasedVector<UsageLogRecord> into(10);
+    std::int16_t nbLogs = 0;
+    std::atomic<int> status{-1};
+    s.post("download", [&] { status = ReadPelionUsageLog(1, nbLogs, true, into); });
+    ASSERT_TRUE(hold.waitHeld()) << "download ended with " << status.load(); // the session is inside an exchange
+
+    bool handled = false;
+    QTimer::singleShot(0, [&] { handled = true; });
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] {
+        timerFired = true;
+        s.post("timer", [] {});
+    });
+    ASSERT_TRUE(pumpUntil([&] { return handled && timerFired; }));
+    {
+        std::lock_guard lock(m);
+        EXPECT_EQ(order, QStringList{"download start"});
+    }
+
+    hold.release();
+    ASSERT_TRUE(pumpUntil([&] { return s.pending() == 0; }));
+    EXPECT_EQ(order, (QStringList{"download start", "download end", "timer start", "timer end"}));
+    EXPECT_EQ(status.load(), kMbOk);
+    EXPECT_EQ(nbLogs, 5);
+    EXPECT_EQ(into(5).Texte, QStringLiteral("Line 4"));
+    s.stop();
+    ClearAllDevices();
+    platform::setAppClock(nullptr);
+    qunsetenv("TESSALY_ROOT");
+}
