@@ -314,6 +314,60 @@ private:
 
 } // namespace
 
+bool in_memory_port::setPortNumber(int port)
+{
+    if (m_open || port < 1 || port > 16)
+        return false;
+    m_number = port;
+    return true;
+}
+
+bool in_memory_port::setSettings(const QString& text)
+{
+    bool ok = false;
+    const int baud = baudFromSettings(text, &ok);
+    if (!ok || baud <= 0)
+        return false;
+    m_settings = text;
+    return true;
+}
+
+bool in_memory_port::setOpen(bool open)
+{
+    if (open && m_open)
+        return false;
+    m_open = open;
+    m_input.clear();
+    return true;
+}
+
+void in_memory_port::setInputLength(int length)
+{
+    m_inputLength = std::max(1, length);
+}
+
+bool in_memory_port::discardInput()
+{
+    m_input.clear();
+    return m_open;
+}
+
+bool in_memory_port::output(const QByteArray& bytes)
+{
+    if (!m_open)
+        return false;
+    if (m_peer)
+        m_input.append(m_peer(bytes));
+    return true;
+}
+
+QByteArray in_memory_port::input()
+{
+    const QByteArray out = m_input.left(m_inputLength);
+    m_input.remove(0, out.size());
+    return out;
+}
+
 std::unique_ptr<SerialPortControl> makeQtSerialPortControl()
 {
     return std::make_unique<QtSerialPortControl>();

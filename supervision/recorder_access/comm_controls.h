@@ -98,8 +98,42 @@ QString MachineLocalIp();
 // The broadcast address of the interface carrying localIp; empty when it has none.
 QString InterfaceBroadcastAddress(const QString& localIp);
 
+// A serial port whose far end is a function, in memory: each frame written
+// gets, as input, the bytes the function returns for it (nothing: no reply).
+// The transport drives it as it drives a real port; for fast tests of
+// request modules, and for replaying recorded exchanges.
+class in_memory_port final : public SerialPortControl {
+public:
+    using far_end = std::function<QByteArray(const QByteArray& frame)>;
+    explicit in_memory_port(far_end peer)
+        : m_peer(std::move(peer))
+    {
+    }
+
+    int portNumber() const override { return m_number; }
+    bool setPortNumber(int port) override;
+    QString settings() const override { return m_settings; }
+    bool setSettings(const QString& text) override;
+    bool isOpen() const override { return m_open; }
+    bool setOpen(bool open) override;
+    void setInputLength(int length) override;
+    int inputCount() override { return m_open ? static_cast<int>(m_input.size()) : 0; }
+    bool discardInput() override;
+    bool discardOutput() override { return m_open; }
+    bool output(const QByteArray& bytes) override;
+    QByteArray input() override;
+
+private:
+    far_end m_peer;
+    QByteArray m_input;
+    int m_number = 1;
+    QString m_settings = QStringLiteral("9600, n, 8, 1");
+    bool m_open = false;
+    int m_inputLength = 256;
+};
+
 // Controls backed by QSerialPort, QTcpSocket and QUdpSocket. They live on the
-// thread that creates them (the user-interface thread).
+// thread that creates them (the recorder session's).
 std::unique_ptr<SerialPortControl> makeQtSerialPortControl();
 std::unique_ptr<TcpSocketControl> makeQtTcpSocketControl();
 std::unique_ptr<UdpSocketControl> makeQtUdpSocketControl();

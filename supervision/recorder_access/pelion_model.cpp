@@ -1,4 +1,5 @@
 // The recorder model of the Pelion family, over REQ_PELION.
+#include "core/model_type.h"
 #include "recorder_access/REQ_PELION.h"
 #include "recorder_access/recorder_model.h"
 
@@ -8,10 +9,10 @@ namespace tessaly {
 
 namespace {
 
-// Type codes of the family; the model enumeration will name them.
-constexpr std::uint8_t kPelionBasic = 1;
-constexpr std::uint8_t kPelionBlock5 = 9;
-constexpr std::uint8_t kPelionBlock6 = 10;
+ModelType modelOf(const LoggerRecord& r)
+{
+    return ModelTypeFromCode(r.Type);
+}
 
 class pelion final : public recorder_model {
 public:
@@ -65,11 +66,14 @@ public:
 
     int measure_block_size(const LoggerRecord& r) const override
     {
-        if (r.Type == kPelionBlock6)
+        switch (modelOf(r)) {
+        case ModelType::PelionDunmarkN:
             return 6;
-        if (r.Type == kPelionBlock5)
+        case ModelType::PelionSorvexN:
             return r.NbVoies == 8 ? 5 : 3;
-        return 1;
+        default:
+            return 1;
+        }
     }
 
     ModbusStatus read_measures(const LoggerRecord& r, std::span<MeasureRecord> out, std::int32_t first, std::int16_t count,
@@ -77,7 +81,7 @@ public:
     {
         read = 0;
         count = static_cast<std::int16_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)), out.size()));
-        if (r.Type == kPelionBasic) {
+        if (measure_block_size(r) == 1) {
             for (std::int16_t i = 0; i < count; ++i) {
                 const ModbusStatus st = REQ_PELION::ReadMeasureRecord(r.IdSlave, out[static_cast<std::size_t>(i)], first + i, r.NbVoies);
                 if (st != kMbOk)
@@ -125,16 +129,19 @@ recorder_model& pelion_model()
     return model;
 }
 
-recorder_model* recorder_model_for(std::uint8_t type)
+recorder_model* recorder_model_for(ModelType type)
 {
-    switch (type) {
-    case kPelionBasic:
-    case kPelionBlock5:
-    case kPelionBlock6:
+    switch (FamilyOf(type)) {
+    case ModelFamily::Pelion:
         return &pelion_model();
     default:
         return nullptr;
     }
+}
+
+recorder_model* recorder_model_for(std::uint8_t typeCode)
+{
+    return recorder_model_for(ModelTypeFromCode(typeCode));
 }
 
 } // namespace tessaly

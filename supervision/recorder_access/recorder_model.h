@@ -1,4 +1,5 @@
 #pragma once
+#include "core/model_type.h"
 #include "core/records.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
 
@@ -39,11 +40,13 @@ public:
     virtual ModbusStatus read_channel_state(const LoggerRecord& record, std::uint8_t& state, std::uint8_t& channel) = 0;
 };
 
-// The model of a recorder type code; nullptr for a type whose family has no
-// model yet (the operation set then does nothing and returns its default).
-recorder_model* recorder_model_for(std::uint8_t type);
+// The model of a recorder's family; nullptr for a family without one yet
+// (the operation set then does nothing and returns its default).
+recorder_model* recorder_model_for(ModelType type);
+// The same for a stored type code (LoggerRecord::Type).
+recorder_model* recorder_model_for(std::uint8_t typeCode);
 
-// The radio-capable family (types 1, 9 and 10).
+// The radio-capable family (ModelFamily::Pelion).
 recorder_model& pelion_model();
 
 } // namespace tessaly

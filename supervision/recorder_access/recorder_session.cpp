@@ -1,5 +1,6 @@
 #include "recorder_access/recorder_session.h"
 
+#include "platform/progress.h"
 #include "platform/prompt.h"
 
 #include <QCoreApplication>
@@ -297,14 +298,23 @@ void recorder_session::set_progress(progress_sinks sinks, QObject* context)
 
 void recorder_session::report_caption(const QString& text)
 {
-    if (!m_progress.caption || (m_thread && !m_progressContext))
+    if (!m_progress.caption) {
+        // The program's progress interface hands its calls to the window itself.
+        platform::progress().setCaption(text);
+        return;
+    }
+    if (m_thread && !m_progressContext)
         return;
     call_on(m_progressContext.data(), [&] { m_progress.caption(text); }, true);
 }
 
 void recorder_session::report_percent(float percent)
 {
-    if (!m_progress.percent || (m_thread && !m_progressContext))
+    if (!m_progress.percent) {
+        platform::progress().setPercent(percent);
+        return;
+    }
+    if (m_thread && !m_progressContext)
         return;
     call_on(m_progressContext.data(), [&] { m_progress.percent(percent); }, true);
 }

@@ -146,7 +146,8 @@ public:
 
     // The window side. Each sink is called on the thread of its context
     // object: at once when that is the session thread, else queued (status
-    // texts) or waited for (progress, prompts).
+    // texts) or waited for (progress, prompts). Without progress sinks the
+    // reports go to the program's progress interface (platform/progress.h).
     void set_status_line(StatusLineSink sink, QObject* context = nullptr);
     void status_text(int panel, const QString& text);
     void set_progress(progress_sinks sinks, QObject* context = nullptr);

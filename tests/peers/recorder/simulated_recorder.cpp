@@ -686,6 +686,25 @@ int SimulatedRecorder::connectionsAccepted() const
     return d->accepted;
 }
 
+Bytes SimulatedRecorder::answer(const Bytes& frame)
+{
+    std::lock_guard lock(d->mutex);
+    Impl::Conn conn;
+    conn.link = Link::Serial;
+    conn.id = -1;
+    d->handleFrame(conn, frame);
+    Bytes out;
+    for (auto it = d->outs.begin(); it != d->outs.end();) {
+        if (it->connId == conn.id) {
+            out.insert(out.end(), it->data.begin(), it->data.end());
+            it = d->outs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
+}
+
 bool SimulatedRecorder::busy() const
 {
     std::lock_guard lock(d->mutex);

@@ -101,6 +101,10 @@ public:
     // Waits (real time) until n requests have been received.
     bool waitForRequests(std::size_t n, int timeoutMs) const;
     int connectionsAccepted() const;
+    // Answers one RTU frame at once, without a link (an in-memory port's far
+    // end): the reply bytes, faults applied (a late reply comes at once),
+    // nothing when no reply would come. Logged as a serial request.
+    Bytes answer(const Bytes& frame);
     // True while a request is being received or a reply waits to leave.
     bool busy() const;
 

@@ -230,6 +230,15 @@ ModbusStatus writeBack(LoggerRecord& r)
 
 } // namespace
 
+class PelionConfigReached : public PelionConfig, public ::testing::WithParamInterface<Reach> {
+protected:
+    void SetUp() override
+    {
+        PelionConfig::SetUp();
+        reach = GetParam();
+    }
+};
+
 class PelionConfigOnEveryLink : public PelionConfig, public ::testing::WithParamInterface<peers::Link> {};
 
 TEST_P(PelionConfigOnEveryLink, WholeConfigurationMatchesTheGoldenRecord)
@@ -253,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Links, PelionConfigOnEveryLink,
                          ::testing::Values(peers::Link::Serial, peers::Link::RtuOverTcp, peers::Link::ModbusTcp),
                          [](const ::testing::TestParamInfo<peers::Link>& info) { return std::string(linkName(info.param)); });
 
-TEST_F(PelionConfig, WriteBackSendsTheRegistersInOrderAndReadsBackTheSame)
+TEST_P(PelionConfigReached, WriteBackSendsTheRegistersInOrderAndReadsBackTheSame)
 {
     start(sixteenChannelsWithOptions());
     std::uint8_t idOut = 0;
@@ -303,7 +312,7 @@ TEST_F(PelionConfig, WriteBackSendsTheRegistersInOrderAndReadsBackTheSame)
     EXPECT_EQ(dump(again), first);
 }
 
-TEST_F(PelionConfig, FirmwareSixReadsTheRecordingInhibit)
+TEST_P(PelionConfigReached, FirmwareSixReadsTheRecordingInhibit)
 {
     peers::PelionSetup s = sixteenChannelsWithOptions();
     s.firmware = 0x0604;
@@ -320,7 +329,7 @@ TEST_F(PelionConfig, FirmwareSixReadsTheRecordingInhibit)
     EXPECT_FALSE(record.OptModbusMaitre);
 }
 
-TEST_F(PelionConfig, FirmwareWithoutIdentifiersAddressesModulesByAddress)
+TEST_P(PelionConfigReached, FirmwareWithoutIdentifiersAddressesModulesByAddress)
 {
     peers::PelionSetup s = sixteenChannelsWithOptions();
     s.firmware = 0x0203;
@@ -335,7 +344,7 @@ TEST_F(PelionConfig, FirmwareWithoutIdentifiersAddressesModulesByAddress)
     EXPECT_EQ(record.Voies(2).EtorNeutEnreg, 0);
 }
 
-TEST_F(PelionConfig, ReadStopsAtTheFirstFailingStepWithItsResult)
+TEST_P(PelionConfigReached, ReadStopsAtTheFirstFailingStepWithItsResult)
 {
     start(sixteenChannelsWithOptions());
     // The header of line 2 is missing: the recorder answers exception 2.
@@ -348,7 +357,7 @@ TEST_F(PelionConfig, ReadStopsAtTheFirstFailingStepWithItsResult)
     EXPECT_FALSE(record.OptPasserelle);
 }
 
-TEST_F(PelionConfig, ModuleCountIsBoundedByTheModuleTable)
+TEST_P(PelionConfigReached, ModuleCountIsBoundedByTheModuleTable)
 {
     peers::PelionSetup s = sixteenChannelsWithOptions();
     s.channels = 1;
@@ -371,7 +380,7 @@ TEST_F(PelionConfig, ModuleCountIsBoundedByTheModuleTable)
     EXPECT_TRUE(log.readAll().contains("limit\xe9 \xe0 16 (lu : 40)"));
 }
 
-TEST_F(PelionConfig, OptionsFallBackToTheirDefaultsWhenARecorderFails)
+TEST_P(PelionConfigReached, OptionsFallBackToTheirDefaultsWhenARecorderFails)
 {
     start(sixteenChannelsWithOptions());
     recorder->setBlock(258, {});
@@ -393,3 +402,5 @@ TEST_F(PelionConfig, OptionsFallBackToTheirDefaultsWhenARecorderFails)
     EXPECT_EQ(date, 5);
     EXPECT_EQ(weekday, 9);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reaches, PelionConfigReached, ::testing::Values(Reach::InMemory, Reach::RealLink), reachName);

@@ -4,6 +4,7 @@
 #include "recorder_access/REQ_PELION.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,20 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace tessaly::testing {
 
+// How the request module tests reach the simulated recorder: through an
+// in-memory port (no link, no thread, no time) or over a real link.
+enum class Reach { InMemory, RealLink };
+
+inline void PrintTo(Reach r, std::ostream* os)
+{
+    *os << (r == Reach::InMemory ? "InMemory" : "RealLink");
+}
+
+inline std::string reachName(const ::testing::TestParamInfo<Reach>& info)
+{
+    return info.param == Reach::InMemory ? "InMemory" : "RealLink";
+}
+
 // A simulated Pelion-family recorder behind link slot 1 (IdSlave 1), its
 // firmware known for that link as a search would have identified it.
 class PelionTest : public LinkTest {
@@ -25,16 +40,41 @@ protected:
         REQ_PELION::SetWaitCaptionSink({});
         REQ_PELION::SetProgressSink({});
         LinkTest::TearDown();
+        if (memoryPort) {
+            InstallCommControls(nullptr, nullptr, nullptr);
+            memoryPort.reset();
+        }
     }
 
-    void start(const peers::PelionSetup& setup, peers::Link kind = peers::Link::RtuOverTcp)
+    // Without a link kind: the fixture's way (reach), RTU over TCP for a real
+    // link. With one: that real link.
+    void start(const peers::PelionSetup& setup, std::optional<peers::Link> kind = std::nullopt)
     {
         recorder = std::make_shared<peers::PelionRecorder>(setup);
         sim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(recorder));
-        connect(kind);
+        if (!kind && reach == Reach::InMemory) {
+            memoryPort = std::make_unique<in_memory_port>([this](const QByteArray& frame) {
+                const peers::Bytes reply = sim->answer(peers::Bytes(frame.begin(), frame.end()));
+                return QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
+            });
+            InstallCommControls(memoryPort.get(), nullptr, nullptr);
+            DeviceRecord& d = ConnectedDevices()(1);
+            d = DeviceRecord{};
+            d.IdSlave = 1;
+            d.ModbusAddress = sim->slaveAddress();
+            d.IfType = kIfSerial;
+            d.ComPort = 1;
+            // Replies are there at once: nothing is worth waiting for.
+            clock.graceMs = 0;
+        } else {
+            connect(kind.value_or(peers::Link::RtuOverTcp));
+        }
         REQ_PELION::ClearLinkFirmwareVersions();
         ConnectedDevices()(1).VersionNumber = setup.firmware;
     }
+
+    Reach reach = Reach::RealLink;
+    std::unique_ptr<in_memory_port> memoryPort;
 
     // Function and start register (or file) of every request since the last clear.
     std::vector<std::pair<std::uint8_t, std::uint16_t>> sent() const { return peers::RequestRegisters(sim->requests()); }

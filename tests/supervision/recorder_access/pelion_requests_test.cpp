@@ -21,11 +21,18 @@ double date(int y, int mo, int d, int h, int mi, int s = 0)
     return platform::toOleDate(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
 }
 
-class Pelion : public PelionTest {};
+class Pelion : public PelionTest, public ::testing::WithParamInterface<Reach> {
+protected:
+    void SetUp() override
+    {
+        PelionTest::SetUp();
+        reach = GetParam();
+    }
+};
 
 } // namespace
 
-TEST_F(Pelion, ClockWriteSendsWeekdayFromMondayThenTheDate)
+TEST_P(Pelion, ClockWriteSendsWeekdayFromMondayThenTheDate)
 {
     start({});
     // Sunday 2 March 2025 14:05:09.
@@ -44,7 +51,7 @@ TEST_F(Pelion, ClockWriteSendsWeekdayFromMondayThenTheDate)
     EXPECT_EQ(weekday, 7);
 }
 
-TEST_F(Pelion, RecordIndexesAddressFileAndRecord)
+TEST_P(Pelion, RecordIndexesAddressFileAndRecord)
 {
     struct Case {
         std::function<FileAddress(std::int32_t)> address;
@@ -81,7 +88,7 @@ TEST_F(Pelion, RecordIndexesAddressFileAndRecord)
     EXPECT_FLOAT_EQ(m.Valeurs(1).Valeur, 99.9f);
 }
 
-TEST_F(Pelion, MeasureRecordsDecodeMaskValuesAndDates)
+TEST_P(Pelion, MeasureRecordsDecodeMaskValuesAndDates)
 {
     start({});
     recorder->addMeasure(peers::PelionMeasureRecord(2025, 3, 2, 14, 5, 0x8001, {-100, 215, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32767}, 16));
@@ -105,7 +112,7 @@ TEST_F(Pelion, MeasureRecordsDecodeMaskValuesAndDates)
     EXPECT_TRUE(sim->requests().empty());
 }
 
-TEST_F(Pelion, MeasureBlockReadsRecordsPackedBehindOneHeader)
+TEST_P(Pelion, MeasureBlockReadsRecordsPackedBehindOneHeader)
 {
     peers::PelionSetup s;
     s.channels = 5;
@@ -134,7 +141,7 @@ TEST_F(Pelion, MeasureBlockReadsRecordsPackedBehindOneHeader)
     EXPECT_TRUE(sim->requests().empty());
 }
 
-TEST_F(Pelion, EventAndUsageRecords)
+TEST_P(Pelion, EventAndUsageRecords)
 {
     start({});
     recorder->addEvent(peers::PelionEventRecord(2025, 5, 6, 7, 8, 17, 3));
@@ -156,7 +163,7 @@ TEST_F(Pelion, EventAndUsageRecords)
     EXPECT_EQ(ReadEventRecord(1, e, 1), kPelionRefused);
 }
 
-TEST_F(Pelion, UsageLogDownloadChecksTheCountAndStaysWithinTheArray)
+TEST_P(Pelion, UsageLogDownloadChecksTheCountAndStaysWithinTheArray)
 {
     start({});
     for (int i = 0; i < 5; ++i)
@@ -191,7 +198,7 @@ TEST_F(Pelion, UsageLogDownloadChecksTheCountAndStaysWithinTheArray)
     EXPECT_EQ(nbLogs, 0);
 }
 
-TEST_F(Pelion, CountsAreZeroWhenTheReadFails)
+TEST_P(Pelion, CountsAreZeroWhenTheReadFails)
 {
     start({});
     for (int i = 0; i < 3; ++i)
@@ -209,7 +216,7 @@ TEST_F(Pelion, CountsAreZeroWhenTheReadFails)
     EXPECT_EQ(usage, 0);
 }
 
-TEST_F(Pelion, ZeroSensorTypeIsRefusedAndKeepsWhatWasRead)
+TEST_P(Pelion, ZeroSensorTypeIsRefusedAndKeepsWhatWasRead)
 {
     peers::PelionSetup s;
     s.channel[3].high = 456;
@@ -234,7 +241,7 @@ TEST_F(Pelion, ZeroSensorTypeIsRefusedAndKeepsWhatWasRead)
     EXPECT_FALSE(c.Valide);
 }
 
-TEST_F(Pelion, ChannelArgumentsAreCorrectedOrChecked)
+TEST_P(Pelion, ChannelArgumentsAreCorrectedOrChecked)
 {
     peers::PelionSetup s;
     s.channel[0].value = 123;
@@ -269,7 +276,7 @@ TEST_F(Pelion, ChannelArgumentsAreCorrectedOrChecked)
     EXPECT_EQ(state, 0);
 }
 
-TEST_F(Pelion, TextsFollowTheRegisterRules)
+TEST_P(Pelion, TextsFollowTheRegisterRules)
 {
     peers::PelionSetup s;
     s.channel[0].name = std::string("Fr*dg\0e", 7);
@@ -296,7 +303,7 @@ TEST_F(Pelion, TextsFollowTheRegisterRules)
     EXPECT_EQ(serial, "");
 }
 
-TEST_F(Pelion, WritesCorrectTheirValuesAsTheRecorderExpects)
+TEST_P(Pelion, WritesCorrectTheirValuesAsTheRecorderExpects)
 {
     start({});
     std::uint8_t count = 3;
@@ -341,7 +348,7 @@ TEST_F(Pelion, WritesCorrectTheirValuesAsTheRecorderExpects)
     EXPECT_TRUE(sim->requests().empty());
 }
 
-TEST_F(Pelion, FailedWritesAreNotHiddenByLaterOnes)
+TEST_P(Pelion, FailedWritesAreNotHiddenByLaterOnes)
 {
     start({});
     // The header's first line fails: the second is not sent and the failure is returned.
@@ -358,7 +365,7 @@ TEST_F(Pelion, FailedWritesAreNotHiddenByLaterOnes)
         EXPECT_EQ(reg, 374);
 }
 
-TEST_F(Pelion, GatewayTextsAndSignals)
+TEST_P(Pelion, GatewayTextsAndSignals)
 {
     peers::PelionSetup s;
     s.firmware = 0x0300;
@@ -408,7 +415,7 @@ TEST_F(Pelion, GatewayTextsAndSignals)
     EXPECT_EQ(ext, "KEEP");
 }
 
-TEST_F(Pelion, RepeaterRecords)
+TEST_P(Pelion, RepeaterRecords)
 {
     peers::PelionSetup s;
     s.firmware = 0x0102;
@@ -439,7 +446,7 @@ TEST_F(Pelion, RepeaterRecords)
     EXPECT_EQ(r, RfRepeater{});
 }
 
-TEST_F(Pelion, FirmwareLinesFitTheFrame)
+TEST_P(Pelion, FirmwareLinesFitTheFrame)
 {
     start({});
     std::int16_t record = 12;
@@ -465,7 +472,7 @@ TEST_F(Pelion, FirmwareLinesFitTheFrame)
     EXPECT_EQ(lastPdu(), (Bytes{6, 0x01, 0x95, 0, 1}));
 }
 
-TEST_F(Pelion, FirmwareLinesOverModbusTcpLeaveRoomForItsHeader)
+TEST_P(Pelion, FirmwareLinesOverModbusTcpLeaveRoomForItsHeader)
 {
     start({}, peers::Link::ModbusTcp);
     std::int16_t record = 1;
@@ -476,7 +483,7 @@ TEST_F(Pelion, FirmwareLinesOverModbusTcpLeaveRoomForItsHeader)
     EXPECT_TRUE(sim->requests().empty());
 }
 
-TEST_F(Pelion, FirmwareGateTable)
+TEST_P(Pelion, FirmwareGateTable)
 {
     // Each request with the lowest firmware that has it: one below gives
     // "not supported" and sends nothing; at the threshold it is sent.
@@ -539,7 +546,7 @@ TEST_F(Pelion, FirmwareGateTable)
     EXPECT_EQ(b, 2);
 }
 
-TEST_F(Pelion, FirmwareOneZeroHasOneGatewayAtItsOwnRegisters)
+TEST_P(Pelion, FirmwareOneZeroHasOneGatewayAtItsOwnRegisters)
 {
     peers::PelionSetup s;
     s.firmware = 256;
@@ -569,7 +576,7 @@ TEST_F(Pelion, FirmwareOneZeroHasOneGatewayAtItsOwnRegisters)
     EXPECT_TRUE(sim->requests().empty());
 }
 
-TEST_F(Pelion, FirmwareVersionIsKeptPerLink)
+TEST_P(Pelion, FirmwareVersionIsKeptPerLink)
 {
     peers::PelionSetup s;
     s.firmware = 0x0702;
@@ -608,7 +615,7 @@ TEST_F(Pelion, FirmwareVersionIsKeptPerLink)
     EXPECT_EQ(LinkFirmwareVersion(1), 256);
 }
 
-TEST_F(Pelion, CommandsAndModulePolling)
+TEST_P(Pelion, CommandsAndModulePolling)
 {
     peers::PelionSetup s;
     s.firmware = 0x0300;
@@ -661,3 +668,5 @@ TEST_F(Pelion, CommandsAndModulePolling)
     ASSERT_EQ(ReadLivePrint(1, flag), kMbOk);
     EXPECT_FALSE(flag);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reaches, Pelion, ::testing::Values(Reach::InMemory, Reach::RealLink), reachName);

@@ -8,11 +8,22 @@ TEST(RecorderModel, PelionTypesHaveTheirFamilysModelOthersNoneYet)
 {
     for (std::uint8_t type : {1, 9, 10})
         EXPECT_EQ(recorder_model_for(type), &pelion_model()) << int(type);
+    EXPECT_EQ(recorder_model_for(ModelType::PelionDunmarkN), &pelion_model());
+    EXPECT_EQ(recorder_model_for(ModelType::Sorvex), nullptr);
     for (std::uint8_t type : {0, 2, 3, 4, 5, 6, 7, 8, 11})
         EXPECT_EQ(recorder_model_for(type), nullptr) << int(type);
 }
 
-TEST_F(PelionTest, ModelReadsTheConfigurationAndMeasuresByTheFamilysBlocks)
+class PelionModel : public PelionTest {
+protected:
+    void SetUp() override
+    {
+        PelionTest::SetUp();
+        reach = Reach::InMemory;
+    }
+};
+
+TEST_F(PelionModel, ReadsTheConfigurationAndMeasuresByTheFamilysBlocks)
 {
     peers::PelionSetup setup;
     setup.channels = 8;
