@@ -200,6 +200,25 @@ TEST_F(QuenbyJobsTest, MissingChannelLogIsAFailureButTheOthersImport)
     EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
 }
 
+TEST_F(QuenbyJobsTest, JobFoldersArePrivateDistinctAndKeepPathsInside)
+{
+    job_folder a;
+    job_folder b; // the same second
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    EXPECT_NE(a.path(), b.path());
+    EXPECT_TRUE(a.path().startsWith(tempFolder() + QStringLiteral("/05-03-2024-08h00m00"))) << a.path().toStdString();
+    EXPECT_EQ(QFileInfo(a.path()).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                   QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_TRUE(a.inside(QStringLiteral("../x.evt")).isEmpty());
+    EXPECT_TRUE(a.inside(QStringLiteral("eventlog/../../x.evt")).isEmpty());
+    EXPECT_TRUE(a.makeFolder(QStringLiteral("../out")).isEmpty());
+    EXPECT_EQ(a.inside(QStringLiteral("eventlog\\a.evt")), a.path() + QStringLiteral("/eventlog/a.evt"));
+    const QString kept = a.path();
+    a.remove();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
 TEST(QuenbyJobNames, OnlyPlainEventLogNamesPass)
 {
     for (const char* good : {"a.evt", "Journal 2024.EVT", "x-y_z.evt"})
