@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
+#include "recorder_access/recorder_session.h"
 #include "register_maps.h"
 #include "sim_link.h"
 #include "simulated_recorder.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
     qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
     const int n = 300;
     const std::uint16_t registers = 10;
+    // The session runs on this thread: the figures are those of the transaction alone.
+    recorder_session recorder;
+    session_scope inSession(recorder);
     InitComm();
 
     std::printf("MODBUS transaction, function 3, %d registers, %d transactions per link\n", registers, n);

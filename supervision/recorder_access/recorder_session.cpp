@@ -168,6 +168,11 @@ void recorder_session::post(const QString& name, job fn)
 
 void recorder_session::run(const QString& name, job fn)
 {
+    if (QThread::currentThread() == thread() && m_draining) {
+        // From inside a job it could only run nested, or never.
+        qCCritical(lcSession) << "job waited for from inside a job: refused:" << name;
+        return;
+    }
     std::atomic<bool> done{false};
     post(name, [&] {
         fn();
@@ -349,13 +354,13 @@ recorder_session& session()
 {
     if (recorder_session* s = recorder_session::current())
         return *s;
-    // A request made outside a job: it gets a closed link.
-    static thread_local recorder_session* closed = [] {
+    // A request made outside a job: it gets a closed link of this thread.
+    static thread_local std::unique_ptr<recorder_session> closed;
+    if (!closed) {
         qCCritical(lcSession) << "recorder request outside a recorder session: refused";
-        auto* s = new recorder_session;
-        s->abort_link();
-        return s;
-    }();
+        closed = std::make_unique<recorder_session>();
+        closed->m_aborted = true;
+    }
     return *closed;
 }
 

@@ -165,6 +165,7 @@ public:
 
 private:
     friend class session_scope;
+    friend recorder_session& session();
     void drain();
     void call_on(QObject* context, const std::function<void()>& fn, bool wait);
 

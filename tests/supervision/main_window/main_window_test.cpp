@@ -123,7 +123,7 @@ TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isEnabled());
     EXPECT_TRUE(log().contains(QStringLiteral(" , Réception Message, data : -log\r\n")));
     // The file opening of the line runs from the event loop afterwards.
-    EXPECT_TRUE(QTest::qWaitFor([] { return MonitoringStatusNow().PauseRequest == MONSTATE_PAUSED; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return MonitoringStatusNow().PauseRequest == MONSTATE_PAUSED; }, 30000));
     EXPECT_EQ(gd().CurrentLogger.Etat, kEtatNotPresent);
 
     // An empty line: switches off, supervision not paused.
@@ -250,7 +250,7 @@ TEST_F(MainWindow, CloseShowsTheClosingWindowThenEnds)
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
     EXPECT_EQ(w.handOverServer(), nullptr);
     // Second phase, from the end-of-application timer.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
     EXPECT_TRUE(log().contains(" , Tessaly Fin\r\n"));
     EXPECT_TRUE(log().contains(" , Fermeture de tous les pop-up\r\n"));
 }

@@ -185,3 +185,17 @@ TEST(JobQueue, WindowThreadRunsDuringADownloadAndATimersJobWaitsForIt)
     platform::setAppClock(nullptr);
     qunsetenv("TESSALY_ROOT");
 }
+
+TEST(JobQueue, RequestOutsideAnySessionGets68AndSendsNothing)
+{
+    // A thread of its own, so that no session of another test is current.
+    std::atomic<int> status{-1};
+    QThread* t = QThread::create([&] {
+        ASSERT_EQ(recorder_session::current(), nullptr);
+        status = ReadHoldingRegisters(1, 0, 1, 1000).status;
+    });
+    t->start();
+    t->wait();
+    delete t;
+    EXPECT_EQ(status.load(), kMbLinkUnusable);
+}

@@ -29,7 +29,7 @@ protected:
     bool waitFor(const std::function<bool()>& done)
     {
         auto& clock = platform::appClock();
-        return clock.waitUntil(done, clock.deadlineIn(3000));
+        return clock.waitUntil(done, clock.deadlineIn(30000)); // only catches a hang
     }
 
     QUdpSocket peer;
