@@ -24,6 +24,11 @@ bool LinkClock::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        struct Flag {
+            bool& f;
+            explicit Flag(bool& b) : f(b) { f = true; }
+            ~Flag() { f = false; }
+        } inWait(inConditionWait);
         bool extended = false;
         const auto goOn = [&] {
             if (!real.hasExpired())

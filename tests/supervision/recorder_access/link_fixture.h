@@ -29,6 +29,8 @@ public:
 
     int graceMs = 250;
     std::function<bool()> peerBusy;
+    // True while a wait with a condition runs (a reply or a connection wait).
+    bool inConditionWait = false;
     // Real time the waits took, and the number of plain pauses and their total.
     qint64 pausedMs = 0;
     QList<qint64> pauses;

@@ -189,12 +189,12 @@ TEST_F(LinkTest, ClosingDuringAReplyWaitEndsTheExchangeWith68)
     connect(Link::Serial);
     clock.graceMs = 5000;
     sim->injectFault({FaultKind::NoReply, -1});
-    // Close as soon as the recorder has the request, so a loaded machine cannot
-    // close the link before the frame is sent.
+    // Close once the recorder has the request and the reply wait runs, so
+    // that neither a loaded machine nor a quick one closes during the send.
     QTimer closer;
     closer.setInterval(2);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (!sim->requests().empty()) {
+        if (!sim->requests().empty() && clock.inConditionWait) {
             closer.stop();
             CloseComm();
         }
