@@ -1,0 +1,74 @@
+#pragma once
+#include "core/data_set.h"
+#include "core/records.h"
+#include "recorder_access/quenby_jobs.h"
+
+#include <QIODevice>
+#include <QString>
+
+// The operator-panel recorder's files: imports of the conversion program's CSV
+// output, the storage-folder import and the ".qud" / ".quc" files.
+namespace tessaly {
+
+// ---- Converter CSV imports --------------------------------------------------
+// Each reads a ".csv" file written by the conversion program (any of its three
+// encodings), drops the header line and reads every further record. A row
+// whose fields do not convert is skipped and logged; the import goes on.
+// Arrays are filled up to their capacity; the rest is dropped and reported.
+
+// A channel's data log: rows go after count; result.count is the new count.
+csv_import_result OpenDataCsvFile(const QString& path, data_set& set, int channel, double start, double end,
+                                  int count);
+// The alarm log into entries 1, 2, ...; result.count is the number imported.
+csv_import_result ImportAlarmCsv(const QString& path, OneBasedVector<EventRecord>& events, double start, double end);
+// Event-log rows of event number 0 and category 3 appended from entry first.
+csv_import_result ImportEventCsv(const QString& path, data_set& set, int first);
+// The configuration log into the record (first reset to the panel defaults).
+csv_import_result ImportConfigCsv(const QString& path, LoggerRecord& record);
+
+// The imports above behind the interface the download jobs take.
+class quenby_csv_imports final : public converter_csv_imports {
+public:
+    csv_import_result dataCsv(const QString& path, data_set& set, int channel, double start, double end,
+                              int count) override
+    {
+        return OpenDataCsvFile(path, set, channel, start, end, count);
+    }
+    csv_import_result alarmCsv(const QString& path, OneBasedVector<EventRecord>& events, double start,
+                               double end) override
+    {
+        return ImportAlarmCsv(path, events, start, end);
+    }
+    csv_import_result eventCsv(const QString& path, data_set& set, int first) override
+    {
+        return ImportEventCsv(path, set, first);
+    }
+};
+
+// ---- Storage-folder import --------------------------------------------------
+// Converts and imports a copied storage folder (datalog/config/config.dtl,
+// datalog/Vnn/Vnn.dtl, datalog/Alarmes/Alarmes.dtl) into the record and the
+// set, through a private job folder removed at the end. 0 when every present
+// log was converted and imported, else the first failure's code (logged).
+int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set,
+                     const converter_options& converter = {});
+
+// ---- ".qud" and ".quc" files ------------------------------------------------
+// Save routines write a temporary file beside the target and rename it into
+// place: true when the file was written; on failure the old file stays whole.
+bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
+                        double end);
+bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record);
+// Read routines: true when the file was read (a damaged file is reported with
+// the "Corrupted file !" message through the prompt).
+bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set);
+bool OpenQuenbyConfigFile(const QString& path, LoggerRecord& record);
+
+bool ParseJournalLine(const QString& line, EventRecord& event);
+bool ParseDataLine(const QString& line, double& date, float& value, bool& alarm);
+// The 14- and 16-character lines; a value whose tenths do not fit 16 bits is
+// saturated (and saturated set true).
+QString JournalLineText(const EventRecord& event);
+QString DataLineText(double date, const MeasureValue& value, bool* saturated = nullptr);
+
+} // namespace tessaly

@@ -1,0 +1,503 @@
+#include "data_files/Import_Export_QUENBY.h"
+
+#include "core/Global_Data_Routines.h"
+#include "core/Global_Helpers.h"
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+#include "platform/clock.h"
+#include "platform/progress.h"
+#include "platform/prompt.h"
+#include "platform/text_codec.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kFileOpeningText = 2201;
+constexpr int kCorruptedFileText = 2514;
+
+// Section headers, written form first, then the forms also accepted on read.
+enum class Section {
+    Version, Channels, Period, Valid, Names, Sensor, Unit, ScaleHigh, ScaleLow, EtorRecord, AlarmValid,
+    LowThreshold, HighThreshold, AlarmDelay, EtorAlarm, Buzzer, Offsets, Header, Relays, AlarmOutput,
+};
+
+struct section_header {
+    Section section;
+    const char* written;
+    const char* accepted;
+};
+
+constexpr section_header kSections[] = {
+    {Section::Version, "[Version du Module]", nullptr},
+    {Section::Channels, "[Nombre de voie]", nullptr},
+    {Section::Period, "[Période d'enregistrement]", "[Periode d'enregistrement]"},
+    {Section::Valid, "[Voies valides]", nullptr},
+    {Section::Names, "[Noms des voies]", nullptr},
+    {Section::Sensor, "[Code de la nature du capteur]", "[Code nature capteur]"},
+    {Section::Unit, "[Code de l'unité de mesure]", nullptr},
+    {Section::ScaleHigh, "[Echelle haute du capteur]", nullptr},
+    {Section::ScaleLow, "[Echelle basse du capteur]", nullptr},
+    {Section::EtorRecord, "[Numéro du contact ETOR de neutralisation des enregistrements]", "[Num ETOR de neutral enr]"},
+    {Section::AlarmValid, "[Alarmes Valides valides]", nullptr},
+    {Section::LowThreshold, "[Seuils bas d'alarme]", nullptr},
+    {Section::HighThreshold, "[Seuils haut d'alarme]", nullptr},
+    {Section::AlarmDelay, "[Temporisation d'alarme]", nullptr},
+    {Section::EtorAlarm, "[Numéro du contact ETOR de neutralisation des alarmes]", "[Num ETOR neutral alm]"},
+    {Section::Buzzer, "[Activation du Buzzer]", nullptr},
+    {Section::Offsets, "[Offsets]", nullptr},
+    {Section::Header, "[Entete ticket]", nullptr},
+    {Section::Relays, "[Code config relais alm]", "[Code de configuration du relais d'alarme]"},
+    {Section::AlarmOutput, "[Num STOR alm]", nullptr},
+};
+
+QString header(const section_header& s)
+{
+    return QString::fromUtf8(s.written);
+}
+
+// The shortest text that reads back as the float.
+QString realText(float v)
+{
+    // Up to 9 digits when 7 cannot tell the float from its neighbours.
+    for (int digits = 1; digits < 9; ++digits) {
+        const QString t = QString::number(static_cast<double>(v), 'g', digits);
+        if (static_cast<float>(t.toDouble()) == v)
+            return t;
+    }
+    return QString::number(static_cast<double>(v), 'g', 9);
+}
+
+QString channelLine(int ch)
+{
+    return QStringLiteral("V%1").arg(ch, 2, 10, QLatin1Char('0'));
+}
+
+QStringList configLines(const LoggerRecord& r)
+{
+    QStringList out;
+    const int n = std::clamp<int>(r.NbVoies, 0, kMaxChannels);
+    auto perChannel = [&](const auto& value) {
+        for (int ch = 1; ch <= n; ++ch)
+            out << value(r.Voies(ch));
+    };
+    for (const section_header& s : kSections) {
+        out << header(s);
+        switch (s.section) {
+        case Section::Version: out << r.VersionText; break;
+        case Section::Channels: out << QString::number(r.NbVoies); break;
+        case Section::Period: perChannel([](const ChannelRecord& c) { return QString::number(c.PeriodeVoie); }); break;
+        case Section::Valid: perChannel([](const ChannelRecord& c) { return BoolToText(c.Valide); }); break;
+        case Section::Names:
+            perChannel([](const ChannelRecord& c) { return QString(c.Nom).replace(QChar(0), QLatin1Char(' ')).trimmed(); });
+            break;
+        case Section::Sensor: perChannel([](const ChannelRecord& c) { return QString::number(c.NatureCapteur); }); break;
+        case Section::Unit: perChannel([](const ChannelRecord& c) { return QString::number(c.CodeUnite); }); break;
+        case Section::ScaleHigh: perChannel([](const ChannelRecord& c) { return realText(c.EchelleHaute); }); break;
+        case Section::ScaleLow: perChannel([](const ChannelRecord& c) { return realText(c.EchelleBasse); }); break;
+        case Section::EtorRecord: perChannel([](const ChannelRecord& c) { return QString::number(c.EtorNeutEnreg); }); break;
+        case Section::AlarmValid: perChannel([](const ChannelRecord& c) { return BoolToText(c.AlarmeValide); }); break;
+        case Section::LowThreshold: perChannel([](const ChannelRecord& c) { return realText(c.SeuilBas); }); break;
+        case Section::HighThreshold: perChannel([](const ChannelRecord& c) { return realText(c.SeuilHaut); }); break;
+        case Section::AlarmDelay: perChannel([](const ChannelRecord& c) { return QString::number(c.TempoAlarme); }); break;
+        case Section::EtorAlarm: perChannel([](const ChannelRecord& c) { return QString::number(c.EtorNeutAlarme); }); break;
+        case Section::Buzzer: out << BoolToText(r.Buzzer); break;
+        case Section::Offsets: perChannel([](const ChannelRecord& c) { return realText(c.Offset); }); break;
+        case Section::Header: out << r.Entete1 << r.Entete2; break;
+        case Section::Relays: out << QString::number(r.Relais(1)) << QString::number(r.Relais(2)); break;
+        case Section::AlarmOutput: perChannel([](const ChannelRecord& c) { return QString::number(c.SortieAlarme); }); break;
+        }
+    }
+    return out;
+}
+
+// Reads the lines of a file one by one.
+class line_cursor {
+public:
+    explicit line_cursor(QStringList lines) : m_lines(std::move(lines)) {}
+    bool atEnd() const { return m_next >= m_lines.size(); }
+    bool next(QString& line)
+    {
+        if (atEnd())
+            return false;
+        line = m_lines[m_next++];
+        return true;
+    }
+    qsizetype position() const { return m_next; }
+    qsizetype total() const { return m_lines.size(); }
+
+private:
+    QStringList m_lines;
+    qsizetype m_next = 0;
+};
+
+bool readByte(const QString& text, std::uint8_t& value)
+{
+    bool ok = false;
+    const double d = RoundHalfEven(ParseNumber(text, &ok));
+    if (!ok || d < 0 || d > 255)
+        return false;
+    value = static_cast<std::uint8_t>(d);
+    return true;
+}
+
+void readReal(const QString& text, float& value)
+{
+    bool ok = false;
+    const double d = ParseNumber(text, &ok);
+    if (ok && std::isfinite(d))
+        value = static_cast<float>(d);
+}
+
+// The configuration block; false when the channel count is missing or refused.
+bool readConfigSections(line_cursor& in, LoggerRecord& r)
+{
+    r.PrintOnTheFly = false;
+    r.OptPasserelle = false;
+    r.OptRappelAlarme = false;
+    r.OptModbusMaitre = false;
+    r.NbModulesRf = 0;
+    r.NbPasserelles = 0;
+    r.NbEsclavesMb = 0;
+    QString line;
+    bool countSeen = false;
+    const auto countOk = [&] {
+        if (!countSeen)
+            WriteLog(QStringLiteral("Section [Nombre de voie] absente"));
+        return countSeen;
+    };
+    while (in.next(line)) {
+        if (line == QLatin1String("[COMM]"))
+            return countOk();
+        const section_header* found = nullptr;
+        for (const section_header& s : kSections) {
+            if (line == QString::fromUtf8(s.written) || (s.accepted && line == QString::fromUtf8(s.accepted)))
+                found = &s;
+        }
+        if (!found)
+            continue;
+        auto perChannel = [&](const auto& store) {
+            for (int ch = 1; ch <= r.NbVoies && in.next(line); ++ch)
+                store(r.Voies(ch), line);
+        };
+        QString v;
+        switch (found->section) {
+        case Section::Version: if (in.next(v)) r.VersionText = v; break;
+        case Section::Channels: {
+            std::uint8_t n = 0;
+            if (!in.next(v) || !readByte(v, n) || n < 1 || n > kMaxChannels) {
+                WriteLog(QStringLiteral("Nombre de voies refusé : ") + v);
+                return false;
+            }
+            r.NbVoies = n;
+            countSeen = true;
+            break;
+        }
+        case Section::Period: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.PeriodeVoie); }); break;
+        case Section::Valid: perChannel([](ChannelRecord& c, const QString& t) { c.Valide = ParseBoolText(t); }); break;
+        case Section::Names: perChannel([](ChannelRecord& c, const QString& t) { c.Nom = t; }); break;
+        case Section::Sensor: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.NatureCapteur); }); break;
+        case Section::Unit: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.CodeUnite); }); break;
+        case Section::ScaleHigh: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.EchelleHaute); }); break;
+        case Section::ScaleLow: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.EchelleBasse); }); break;
+        case Section::EtorRecord: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.EtorNeutEnreg); }); break;
+        case Section::AlarmValid: perChannel([](ChannelRecord& c, const QString& t) { c.AlarmeValide = ParseBoolText(t); }); break;
+        case Section::LowThreshold: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.SeuilBas); }); break;
+        case Section::HighThreshold: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.SeuilHaut); }); break;
+        case Section::AlarmDelay: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.TempoAlarme); }); break;
+        case Section::EtorAlarm: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.EtorNeutAlarme); }); break;
+        case Section::Buzzer: if (in.next(v)) r.Buzzer = ParseBoolText(v); break;
+        case Section::Offsets: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.Offset); }); break;
+        case Section::Header:
+            if (in.next(v)) r.Entete1 = PadText(v, 16, QStringLiteral(" "), 1);
+            if (in.next(v)) r.Entete2 = PadText(v, 16, QStringLiteral(" "), 1);
+            break;
+        case Section::Relays:
+            if (in.next(v)) readByte(v, r.Relais(1));
+            if (in.next(v)) readByte(v, r.Relais(2));
+            break;
+        case Section::AlarmOutput: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.SortieAlarme); }); break;
+        }
+    }
+    return countOk();
+}
+
+void corrupted(const QString& path, const QString& why)
+{
+    WriteLog(QStringLiteral("Fichier incorrect ") + path + QStringLiteral(" : ") + why);
+    platform::prompt().message(ResText(kCorruptedFileText), QStringLiteral("Tessaly"), platform::PromptIcon::Exclamation);
+}
+
+bool passes(double date, double start, double end)
+{
+    return start == -1.0 || end == -1.0 || (date >= start && date <= end);
+}
+
+bool hexByte(const QString& text, std::uint8_t& value)
+{
+    bool ok = false;
+    const uint v = text.toUInt(&ok, 16);
+    if (!ok || v > 255)
+        return false;
+    value = static_cast<std::uint8_t>(v);
+    return true;
+}
+
+// A usage-log date as written (the locale's short date and the time); a
+// two-digit year is taken in 1970..2069.
+bool parseLogDate(const QString& text, double& date)
+{
+    const QLocale locale = QLocale::system();
+    QDateTime t = locale.toDateTime(text, locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"));
+    if (!t.isValid())
+        return false;
+    if (t.date().year() < 1970 && !locale.dateFormat(QLocale::ShortFormat).contains(QStringLiteral("yyyy")))
+        t = t.addYears(100);
+    date = platform::toOleDate(t);
+    return true;
+}
+
+} // namespace
+
+QString JournalLineText(const EventRecord& e)
+{
+    const QString body = EncodePackedDate(e.DateEvt) + ByteToHex2(e.Voie) + ByteToHex2(e.Code);
+    return body + ByteToHex2(LineChecksum(body));
+}
+
+QString DataLineText(double date, const MeasureValue& value, bool* saturated)
+{
+    double tenths = RoundHalfEven(static_cast<double>(value.Valeur) * 10.0);
+    const bool sat = !std::isfinite(tenths) || tenths > 32767 || tenths < -32768;
+    if (sat)
+        tenths = std::isnan(tenths) ? 0 : std::clamp(tenths, -32768.0, 32767.0);
+    if (saturated)
+        *saturated = sat;
+    const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(tenths));
+    const QString body = EncodePackedDate(date) + (value.Alarme ? QStringLiteral("01") : QStringLiteral("00")) +
+                         ByteToHex2(static_cast<std::uint8_t>(bits >> 8)) + ByteToHex2(static_cast<std::uint8_t>(bits & 0xFF));
+    return body + ByteToHex2(LineChecksum(body));
+}
+
+bool ParseJournalLine(const QString& line, EventRecord& event)
+{
+    if (line.size() != 14)
+        return false;
+    bool ok = false;
+    const double date = DecodePackedDate(line.left(8), &ok);
+    std::uint8_t voie = 0;
+    std::uint8_t code = 0;
+    if (!ok || !hexByte(line.mid(8, 2), voie) || !hexByte(line.mid(10, 2), code) || voie > kMaxChannels)
+        return false;
+    event.DateEvt = date;
+    event.Voie = voie;
+    event.Code = code;
+    return IsLineChecksumOk(line);
+}
+
+bool ParseDataLine(const QString& line, double& date, float& value, bool& alarm)
+{
+    if (line.size() != 16 || !IsLineChecksumOk(line))
+        return false;
+    bool ok = false;
+    const double d = DecodePackedDate(line.left(8), &ok);
+    std::uint8_t flag = 0;
+    bool okValue = false;
+    const uint raw = line.mid(10, 4).toUInt(&okValue, 16);
+    if (!ok || !hexByte(line.mid(8, 2), flag) || !okValue)
+        return false;
+    date = d;
+    value = static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(raw))) / 10.0f;
+    alarm = flag != 0;
+    return true;
+}
+
+bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record)
+{
+    QString error;
+    if (!platform::writeTextLines(path, configLines(record), &error)) {
+        WriteLog(QStringLiteral("SaveQuenbyConfigFile ") + path + QStringLiteral(" : ") + error);
+        return false;
+    }
+    return true;
+}
+
+bool OpenQuenbyConfigFile(const QString& path, LoggerRecord& record)
+{
+    QStringList lines;
+    QString error;
+    LoggerRecord read = record;
+    if (!platform::readTextLines(path, lines, &error)) {
+        corrupted(path, error);
+        return false;
+    }
+    line_cursor in(lines);
+    if (!readConfigSections(in, read)) {
+        corrupted(path, QStringLiteral("configuration"));
+        return false;
+    }
+    record = read;
+    return true;
+}
+
+bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
+                        double end)
+{
+    gd().LastFilePath = path;
+    QStringList out = configLines(record);
+    out << QStringLiteral("[COMM]") << (record.Commentaire.isEmpty() ? QStringLiteral("...") : record.Commentaire);
+    out << QStringLiteral("[JALM]");
+    int skipped = 0;
+    for (const EventRecord& e : set.EventData.first(static_cast<std::size_t>(std::max<int>(record.NbAlarmes, 0)))) {
+        if (!passes(e.DateEvt, start, end))
+            continue;
+        const QString line = JournalLineText(e);
+        if (line.size() == 14)
+            out << line;
+        else
+            ++skipped;
+    }
+    out << QStringLiteral("[DATAS]");
+    int saturated = 0;
+    const int n = std::clamp<int>(record.NbVoies, 0, kMaxChannels);
+    for (int ch = 1; ch <= n; ++ch) {
+        out << channelLine(ch);
+        const auto rows = static_cast<std::size_t>(std::max<float>(record.Voies(ch).NbMesuresVoie, 0));
+        for (const MeasureRecord& m : set.MeasureData.first(rows)) {
+            if (!passes(m.DateVoie(ch), start, end))
+                continue;
+            bool sat = false;
+            const QString line = DataLineText(m.DateVoie(ch), m.Valeurs(ch), &sat);
+            if (line.size() != 16) {
+                ++skipped;
+                continue;
+            }
+            saturated += sat ? 1 : 0;
+            out << line;
+        }
+    }
+    out << QStringLiteral("[LOG]");
+    for (const UsageLogRecord& l : set.UsageLogData.first(static_cast<std::size_t>(std::max<int>(record.NbLogs, 0))))
+        out << DateTimeText(l.DateLog) + QLatin1Char(';') + l.Texte;
+    if (saturated > 0)
+        WriteLog(QStringLiteral("%1 : %2 valeurs hors limites écrites saturées").arg(path).arg(saturated));
+    if (skipped > 0)
+        WriteLog(QStringLiteral("%1 : %2 lignes à date hors limites non écrites").arg(path).arg(skipped));
+    QString error;
+    if (!platform::writeTextLines(path, out, &error)) {
+        WriteLog(QStringLiteral("SaveQuenbyDataFile ") + path + QStringLiteral(" : ") + error);
+        return false;
+    }
+    return true;
+}
+
+bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set)
+{
+    gd().LastFilePath = path;
+    platform::progress().setCaption(ResText(kFileOpeningText));
+    QStringList lines;
+    QString error;
+    if (!platform::readTextLines(path, lines, &error)) {
+        corrupted(path, error);
+        return false;
+    }
+    line_cursor in(lines);
+    LoggerRecord r = record;
+    data_set fresh;
+    fresh.MeasureData = OneBasedVector<MeasureRecord>(set.MeasureData.capacity());
+    fresh.EventData = OneBasedVector<EventRecord>(set.EventData.capacity());
+    fresh.UsageLogData = OneBasedVector<UsageLogRecord>(set.UsageLogData.capacity());
+    if (!readConfigSections(in, r) || in.atEnd()) {
+        corrupted(path, QStringLiteral("configuration"));
+        return false;
+    }
+    QString line;
+    in.next(r.Commentaire);
+    in.next(line); // "[JALM]"
+    int alarms = 0;
+    bool dataFound = false;
+    bool cut = false;
+    while (in.next(line)) {
+        if (line == QLatin1String("[DATAS]")) {
+            dataFound = true;
+            break;
+        }
+        EventRecord e;
+        if (!ParseJournalLine(line, e))
+            continue;
+        if (alarms >= static_cast<int>(fresh.EventData.capacity())) {
+            cut = true;
+            continue;
+        }
+        fresh.EventData(++alarms) = e;
+    }
+    if (!dataFound) {
+        corrupted(path, QStringLiteral("[DATAS]"));
+        return false;
+    }
+    r.NbAlarmes = static_cast<std::int16_t>(alarms);
+    r.NbMesures = 0;
+    const double total = std::max<double>(1, in.total());
+    platform::progress().setPercent(static_cast<float>(100.0 * in.position() / total));
+
+    while (in.next(line) && line != channelLine(1) && line != QLatin1String("[LOG]")) {
+    }
+    const auto capacity = static_cast<int>(fresh.MeasureData.capacity());
+    const bool noChannels = line == QLatin1String("[LOG]");
+    for (int ch = 1; ch <= r.NbVoies && !noChannels; ++ch) {
+        int k = 0;
+        const QString endMark = channelLine(ch + 1);
+        while (in.next(line) && line != endMark && line != QLatin1String("[LOG]")) {
+            double date = 0;
+            float value = 0;
+            bool alarm = false;
+            if (!ParseDataLine(line, date, value, alarm))
+                continue;
+            if (k >= capacity) {
+                cut = true;
+                continue;
+            }
+            MeasureRecord& m = fresh.MeasureData(++k);
+            m.DateVoie(ch) = date;
+            m.Valeurs(ch) = MeasureValue{value, alarm};
+            if (k % 25 == 0)
+                platform::progress().setPercent(static_cast<float>(100.0 * in.position() / total));
+        }
+        r.Voies(ch).NbMesuresVoie = static_cast<float>(k);
+        r.NbMesures = std::max(r.NbMesures, r.Voies(ch).NbMesuresVoie);
+        if (line == QLatin1String("[LOG]"))
+            break;
+    }
+    for (int ch = r.NbVoies + 1; ch <= kMaxChannels; ++ch)
+        r.Voies(ch).NbMesuresVoie = 0;
+    // The usage log written after the data.
+    int logs = 0;
+    while (line != QLatin1String("[LOG]") && in.next(line)) {
+    }
+    if (line == QLatin1String("[LOG]")) {
+        while (in.next(line)) {
+            const qsizetype sep = line.indexOf(QLatin1Char(';'));
+            double date = 0;
+            if (sep < 0 || !parseLogDate(line.left(sep), date))
+                continue;
+            if (logs >= static_cast<int>(fresh.UsageLogData.capacity())) {
+                cut = true;
+                continue;
+            }
+            fresh.UsageLogData(++logs) = UsageLogRecord{date, line.mid(sep + 1)};
+        }
+    }
+    r.NbLogs = static_cast<std::int16_t>(logs);
+    if (cut)
+        WriteLog(QStringLiteral("%1 : tableau plein, lignes suivantes ignorées").arg(path));
+    platform::progress().setPercent(100);
+    record = r;
+    set.swap(fresh);
+    return true;
+}
+
+} // namespace tessaly

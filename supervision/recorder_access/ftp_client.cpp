@@ -1,0 +1,297 @@
+#include "recorder_access/ftp_client.h"
+
+#include "core/Global_Log.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QThread>
+#include <QUrl>
+#include <curl/curl.h>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcFtp, "tessaly.recorder.ftp")
+
+namespace tessaly {
+
+namespace {
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t appendToBuffer(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* user)
+{
+    auto* file = static_cast<QSaveFile*>(user);
+    const qint64 n = static_cast<qint64>(size * count);
+    return file->write(data, n) == n ? size * count : 0;
+}
+
+// A remote path as a URL path: "/" then the path relative to the login
+// folder, every "\" read as "/".
+QString remoteUrlPath(QString path)
+{
+    path = path.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    return QLatin1Char('/') + path;
+}
+
+} // namespace
+
+struct FTPModule::Impl {
+    CURL* handle = nullptr;
+    QString host;
+    int port = kDefaultPort;
+    QString user;
+    QString password;
+    int timeoutS = kDefaultRequestTimeoutS;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Impl() { close(); }
+
+    void close()
+    {
+        if (handle) {
+            // Sends QUIT on the open control connection (bounded by the time-outs set).
+            runOnWorker([this] { curl_easy_cleanup(handle); return CURLE_OK; });
+            handle = nullptr;
+        }
+    }
+
+    // Runs the work on a worker thread while this thread's event loop runs.
+    template <typename Work>
+    static CURLcode runOnWorker(Work work)
+    {
+        CURLcode rc = CURLE_OK;
+        QThread* thread = QThread::create([&] { rc = work(); });
+        QEventLoop loop;
+        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        thread->start();
+        loop.exec();
+        thread->wait();
+        delete thread;
+        return rc;
+    }
+
+    // The handle with the session settings; the connection is kept between
+    // requests while host and account stay the same.
+    CURL* prepare(const QString& urlPath)
+    {
+        globalInit();
+        if (!handle)
+            handle = curl_easy_init();
+        else
+            curl_easy_reset(handle);
+        QUrl url;
+        url.setScheme(QStringLiteral("ftp"));
+        url.setHost(host);
+        url.setPort(port);
+        url.setPath(urlPath);
+        const QByteArray encoded = url.toEncoded();
+        const QByteArray userBytes = user.toUtf8();
+        const QByteArray passwordBytes = password.toUtf8();
+        curl_easy_setopt(handle, CURLOPT_URL, encoded.constData());
+        curl_easy_setopt(handle, CURLOPT_USERNAME, userBytes.constData());
+        curl_easy_setopt(handle, CURLOPT_PASSWORD, passwordBytes.constData());
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutS));
+        curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeoutS));
+        // A transfer that moves nothing for the whole time-out ends too.
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeoutS));
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+        errorText[0] = '\0';
+        return handle;
+    }
+
+    QString describe(CURLcode rc) const
+    {
+        QString text = QString::fromUtf8(errorText).trimmed();
+        if (text.isEmpty())
+            text = QString::fromUtf8(curl_easy_strerror(rc));
+        return text;
+    }
+};
+
+FTPModule::FTPModule() : d(std::make_unique<Impl>()) {}
+FTPModule::~FTPModule() = default;
+
+void FTPModule::FtpInit()
+{
+    d->close();
+    d->port = kDefaultPort;
+    d->timeoutS = kDefaultRequestTimeoutS;
+    m_lastError.clear();
+}
+
+void FTPModule::setRequestTimeoutSeconds(int seconds)
+{
+    d->timeoutS = seconds > 0 ? seconds : kDefaultRequestTimeoutS;
+}
+
+int FTPModule::FtpConnect(const QString& host, int port, const QString& user, const QString& password)
+{
+    d->close();
+    d->host = host.trimmed();
+    d->port = port == 0 ? kDefaultPort : port;
+    d->user = user.trimmed();
+    d->password = password.trimmed();
+    return FtpNavToRoot();
+}
+
+namespace {
+
+// Logs a request's end the way the daily log keeps FTP states (expert mode).
+int finish(CURLcode rc, const QString& what, const QString& detail, QString& lastError)
+{
+    if (rc == CURLE_OK) {
+        lastError.clear();
+        WriteLog(QStringLiteral("Download Completed"), 1);
+        return 0;
+    }
+    lastError = what + QStringLiteral(": ") + detail;
+    WriteLog(QStringLiteral("Erreur : %1 ,%2").arg(static_cast<int>(rc)).arg(detail), 1);
+    qCInfo(lcFtp) << what << static_cast<int>(rc) << detail;
+    return static_cast<int>(rc);
+}
+
+} // namespace
+
+int FTPModule::FtpNavToRoot()
+{
+    if (d->host.isEmpty()) {
+        m_lastError = QStringLiteral("CD /: no host");
+        return static_cast<int>(CURLE_URL_MALFORMAT);
+    }
+    CURL* h = d->prepare(QStringLiteral("/"));
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(d->timeoutS));
+    const CURLcode rc = Impl::runOnWorker([h] { return curl_easy_perform(h); });
+    return finish(rc, QStringLiteral("CD /"), d->describe(rc), m_lastError);
+}
+
+QStringList FTPModule::FtpListDir(const QString& folder, int* status)
+{
+    QString path = remoteUrlPath(folder);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    auto list = [&](const char* command, QByteArray& out) {
+        out.clear();
+        CURL* h = d->prepare(path);
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, command);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(d->timeoutS));
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendToBuffer);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &out);
+        return Impl::runOnWorker([h] { return curl_easy_perform(h); });
+    };
+    QByteArray listing;
+    CURLcode rc = d->host.isEmpty() ? CURLE_URL_MALFORMAT : list("MLSD", listing);
+    QStringList names;
+    if (rc == CURLE_OK) {
+        names = ParseMlsdListing(listing);
+    } else if (rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR || rc == CURLE_FTP_WEIRD_SERVER_REPLY) {
+        // A server without MLSD: the classic listing.
+        rc = list("LIST", listing);
+        if (rc == CURLE_OK)
+            names = ParseUnixListing(listing);
+    }
+    const int r = finish(rc, QStringLiteral("DIR ") + folder.trimmed(), d->describe(rc), m_lastError);
+    if (status)
+        *status = r;
+    return r == 0 ? names : QStringList();
+}
+
+int FTPModule::FtpDownloadFile(const QString& remotePath, const QString& localPath)
+{
+    const QString local = localPath.trimmed();
+    if (d->host.isEmpty()) {
+        m_lastError = QStringLiteral("GET: no host");
+        return static_cast<int>(CURLE_URL_MALFORMAT);
+    }
+    QSaveFile file(local);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_lastError = QStringLiteral("GET: cannot write %1: %2").arg(local, file.errorString());
+        WriteLog(QStringLiteral("Erreur : %1 ,%2").arg(int(CURLE_WRITE_ERROR)).arg(m_lastError), 1);
+        return static_cast<int>(CURLE_WRITE_ERROR);
+    }
+    CURL* h = d->prepare(remoteUrlPath(remotePath));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
+    CURLcode rc = Impl::runOnWorker([h] { return curl_easy_perform(h); });
+    QString detail = d->describe(rc);
+    if (rc == CURLE_OK && !file.commit()) {
+        rc = CURLE_WRITE_ERROR;
+        detail = file.errorString();
+    } else if (rc != CURLE_OK) {
+        file.cancelWriting();
+    }
+    return finish(rc, QStringLiteral("GET ") + remotePath.trimmed(), detail, m_lastError);
+}
+
+int FTPModule::FtpQuit()
+{
+    d->close();
+    return 0;
+}
+
+QStringList ParseMlsdListing(const QByteArray& listing)
+{
+    QStringList names;
+    for (QByteArray line : listing.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype blank = line.indexOf(' ');
+        if (blank < 0)
+            continue;
+        bool isFile = false;
+        for (const QByteArray& fact : line.left(blank).split(';')) {
+            if (fact.toLower() == "type=file")
+                isFile = true;
+        }
+        const QString name = QString::fromUtf8(line.mid(blank + 1));
+        if (isFile && !name.isEmpty() && !name.endsWith(QLatin1Char('/')))
+            names << name;
+    }
+    return names;
+}
+
+QStringList ParseUnixListing(const QByteArray& listing)
+{
+    QStringList names;
+    for (QByteArray line : listing.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('d') || line.startsWith("total "))
+            continue;
+        // Permissions, links, owner, group, size, month, day, time or year, name.
+        int fields = 0;
+        qsizetype i = 0;
+        while (i < line.size() && fields < 8) {
+            while (i < line.size() && line[i] == ' ')
+                ++i;
+            while (i < line.size() && line[i] != ' ')
+                ++i;
+            ++fields;
+        }
+        if (i < line.size() && line[i] == ' ')
+            ++i;
+        const QString name = QString::fromUtf8(line.mid(i));
+        if (fields == 8 && !name.isEmpty() && !name.endsWith(QLatin1Char('/')))
+            names << name;
+    }
+    return names;
+}
+
+} // namespace tessaly

@@ -1,0 +1,61 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The small FTP client that fetches the operator-panel recorder's log files:
+// connect and log in, list a folder's files, download a file, quit. It stands
+// on libcurl; each request runs on a worker thread while the calling thread's
+// event loop keeps running, so a window stays alive during a transfer.
+//
+// Results are 0 on success, otherwise libcurl's result code (never 0 for a
+// failure). Every request is bounded: connecting, each server reply and a
+// stalled transfer end after the request time-out (20 s by default).
+namespace tessaly {
+
+class FTPModule {
+public:
+    static constexpr int kDefaultPort = 21;
+    static constexpr int kDefaultRequestTimeoutS = 20;
+
+    FTPModule();
+    ~FTPModule();
+    FTPModule(const FTPModule&) = delete;
+    FTPModule& operator=(const FTPModule&) = delete;
+
+    // Drops any open session and puts the settings back to port 21 and the
+    // default time-out.
+    void FtpInit();
+    // Keeps host, port (0 means 21), user and password, blanks trimmed, and
+    // logs in ("CD /"). The password is never logged.
+    int FtpConnect(const QString& host, int port, const QString& user, const QString& password);
+    // Goes to the root folder of the server (checks the login).
+    int FtpNavToRoot();
+    // Names of the plain files of a remote folder, in listing order; folders
+    // are left out. Empty on any failure (status, when given, tells which).
+    QStringList FtpListDir(const QString& folder, int* status = nullptr);
+    // Stores the remote file at the local path: written beside it under a
+    // temporary name and renamed when complete, so a failed download leaves
+    // nothing (or the previous file) behind.
+    int FtpDownloadFile(const QString& remotePath, const QString& localPath);
+    // Ends the session.
+    int FtpQuit();
+
+    void setRequestTimeoutSeconds(int seconds);
+    // The last failure as text ("" after a success).
+    QString lastError() const { return m_lastError; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString m_lastError;
+};
+
+// Parses an MLSD listing (one "facts; name" entry a line): the names whose
+// type fact is "file", in order.
+QStringList ParseMlsdListing(const QByteArray& listing);
+// Parses a Unix-style LIST listing: the names of entries that are not folders
+// (first character "d") and do not end with "/", in order.
+QStringList ParseUnixListing(const QByteArray& listing);
+
+} // namespace tessaly

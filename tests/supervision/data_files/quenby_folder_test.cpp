@@ -1,0 +1,75 @@
+// The storage-folder import with the real tabulon.
+#include "data_files/Import_Export_QUENBY.h"
+
+#include "core/Global_Records.h"
+#include "panel_logs.h"
+
+namespace tessaly {
+namespace {
+
+using testing::at;
+
+class QuenbyFolderTest : public testing::PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        copy = dir.path() + QStringLiteral("/Copy");
+        std::vector<std::string> names;
+        for (int ch = 1; ch <= 16; ++ch)
+            names.push_back("Cuve " + std::to_string(ch));
+        ASSERT_TRUE(testing::writeConfigLog(copy + "/datalog/config/config.dtl",
+                                            {{"NbVoiesMax_u16", {"16"}},
+                                             {"NomVoie_str20", names},
+                                             {"SeuilHaut_s16", {"-125"}},
+                                             {"NumVersion_u16", {"515"}},
+                                             {"Entete1_str20", {"Site A"}}}));
+        ASSERT_TRUE(testing::writeChannelLog(copy + "/datalog/V01/V01.dtl", {{1, 12, 0}, {2, 13, 1}}));
+        ASSERT_TRUE(testing::writeChannelLog(copy + "/datalog/V02/V02.dtl", {{5, -40, 0}}));
+        InitLoggerDefaults(record, 8);
+        record.Voies(3).NbMesuresVoie = 9;
+    }
+    QString copy;
+    LoggerRecord record;
+    data_set set;
+};
+
+TEST_F(QuenbyFolderTest, ImportsChannelsOneAndTwoAndRemovesItsFolder)
+{
+    ASSERT_TRUE(testing::writeAlarmLog(copy + "/datalog/Alarmes/Alarmes.dtl", {{20, 0x0305, 1}}));
+    ASSERT_EQ(ImportCopyFolder(copy, record, set), 0) << todaysLog().toStdString();
+    EXPECT_EQ(record.NbVoies, 16);
+    EXPECT_EQ(record.Voies(16).Nom, QStringLiteral("Cuve 16"));
+    EXPECT_FLOAT_EQ(record.Voies(4).SeuilHaut, -12.5f);
+    EXPECT_EQ(record.VersionText, QStringLiteral("V 2.3"));
+    EXPECT_EQ(record.Entete1, QStringLiteral("Site A"));
+    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 2);
+    EXPECT_EQ(record.Voies(2).NbMesuresVoie, 1);
+    for (int ch = 3; ch <= 16; ++ch)
+        EXPECT_EQ(record.Voies(ch).NbMesuresVoie, 0) << ch;
+    EXPECT_EQ(record.NbMesures, 2);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(1).Valeur, 1.3f);
+    EXPECT_TRUE(set.MeasureData(2).Valeurs(1).Alarme);
+    EXPECT_FLOAT_EQ(set.MeasureData(1).Valeurs(2).Valeur, -4.0f);
+    EXPECT_DOUBLE_EQ(set.MeasureData(1).DateVoie(2), at(2024, 3, 9, 12, 5));
+    ASSERT_EQ(record.NbAlarmes, 1);
+    EXPECT_EQ(set.EventData(1).Code, 53);
+    EXPECT_EQ(set.EventData(1).Voie, 2);
+    EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(' ').toStdString();
+    // The storage folder itself is only read.
+    EXPECT_TRUE(QFile::exists(copy + "/datalog/V01/V01.dtl"));
+}
+
+TEST_F(QuenbyFolderTest, FailingConverterIsReportedAndImportsNothing)
+{
+    converter_options converter;
+    converter.program = dir.path() + QStringLiteral("/missing/tabulon");
+    EXPECT_EQ(ImportCopyFolder(copy + "\\", record, set, converter), kConverterNotStarted);
+    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 0);
+    EXPECT_EQ(record.NbMesures, 0);
+    EXPECT_TRUE(leftInTemp().isEmpty());
+    EXPECT_NE(ImportCopyFolder(dir.path() + "/nothere", record, set), 0);
+}
+
+} // namespace
+} // namespace tessaly

@@ -1,0 +1,233 @@
+// The operator-panel download jobs against pyftpdlib and the real tabulon.
+#include "data_files/Import_Export_QUENBY.h"
+#include "recorder_access/quenby_jobs.h"
+
+#include "ftp_peer.h"
+#include "panel_logs.h"
+
+#include <QTemporaryDir>
+
+namespace tessaly {
+namespace {
+
+using testing::at;
+
+class QuenbyJobsTest : public testing::PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        ASSERT_TRUE(served.isValid());
+        const QString root = served.path();
+        ASSERT_TRUE(testing::writeChannelLog(root + "/datalog/V01/V01.dtl", {{1, -125, 0}, {2, 250, 1}, {3, 7, 0}}));
+        ASSERT_TRUE(testing::writeChannelLog(root + "/datalog/V02/V02.dtl", {{10, 1000, 0}, {11, -1, 2}}));
+        ASSERT_TRUE(testing::writeChannelLog(root + "/datalog/V03/V03.dtl", {}));
+        ASSERT_TRUE(testing::writeAlarmLog(root + "/datalog/Alarmes/Alarmes.dtl", {{20, 0x0305, 0}, {21, 1, 15}}));
+        ASSERT_TRUE(testing::writeEventLog(root + "/eventlog/e1.evt", evtfixture::kLayoutA,
+                                           {{evtfixture::storedTime(2024, 3, 15, 14, 5, 0), 0, 3, 0, 0, "Door opened, \"B\""},
+                                            {evtfixture::storedTime(2024, 3, 15, 14, 6, 0), 0, 4, 0, 0, "other category"},
+                                            {evtfixture::storedTime(2024, 3, 15, 14, 7, 0), 1, 3, 0, 0, "other number"}}));
+        ASSERT_TRUE(testing::writeEventLog(root + "/eventlog/e2.evt", evtfixture::kLayoutB,
+                                           {{evtfixture::storedTime(2024, 3, 16, 8, 0, 0), 0, 3, 5, 60, "Temp\xC3\xA9rature"}}));
+        QDir(root).mkpath(QStringLiteral("eventlog/sub.evt"));
+        record.Type = 8;
+        record.NbVoies = 3;
+        job.host = QStringLiteral("127.0.0.1");
+        job.imports = &imports;
+    }
+    void startPeer(const QStringList& fakes = {})
+    {
+        ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), fakes));
+        job.account.port = peer.port();
+    }
+
+    QTemporaryDir served;
+    testing::FtpPeer peer;
+    quenby_csv_imports imports;
+    quenby_job_context job;
+    LoggerRecord record;
+    data_set set;
+};
+
+TEST_F(QuenbyJobsTest, DatalogJobFillsEachChannelAndRemovesItsFolder)
+{
+    startPeer();
+    gd().ExpertMode = true;
+    record.Voies(2).NbMesuresVoie = 40; // restarts at row 1
+    ASSERT_EQ(DownloadDatalogByFtp(job, record, set, -1, -1), 0) << todaysLog().toStdString();
+    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 3);
+    EXPECT_EQ(record.Voies(2).NbMesuresVoie, 2);
+    EXPECT_EQ(record.Voies(3).NbMesuresVoie, 0);
+    EXPECT_EQ(record.NbMesures, 3);
+    EXPECT_FLOAT_EQ(set.MeasureData(1).Valeurs(1).Valeur, -12.5f);
+    EXPECT_FALSE(set.MeasureData(1).Valeurs(1).Alarme);
+    EXPECT_TRUE(set.MeasureData(2).Valeurs(1).Alarme);
+    EXPECT_DOUBLE_EQ(set.MeasureData(3).DateVoie(1), at(2024, 3, 9, 12, 3));
+    EXPECT_FLOAT_EQ(set.MeasureData(1).Valeurs(2).Valeur, 100.0f);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(2).Valeur, -0.1f);
+    EXPECT_TRUE(set.MeasureData(2).Valeurs(2).Alarme);
+    EXPECT_DOUBLE_EQ(set.MeasureData(2).DateVoie(2), at(2024, 3, 9, 12, 11));
+    EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(' ').toStdString();
+    const QByteArray log = todaysLog();
+    EXPECT_TRUE(log.contains("Conversion des fichiers"));
+    EXPECT_FALSE(log.contains("583920"));
+}
+
+TEST_F(QuenbyJobsTest, DatalogWindowKeepsOnlyRowsInside)
+{
+    startPeer();
+    ASSERT_EQ(DownloadDatalogByFtp(job, record, set, at(2024, 3, 9, 12, 2), at(2024, 3, 9, 12, 10)), 0);
+    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 2);
+    EXPECT_EQ(record.Voies(2).NbMesuresVoie, 1);
+}
+
+TEST_F(QuenbyJobsTest, AlarmJobFillsTheGivenArray)
+{
+    startPeer();
+    OneBasedVector<EventRecord> events(kMaxEvents);
+    std::int16_t count = -1;
+    ASSERT_EQ(DownloadAlarmsByFtp(job, events, count, -1, -1), 0) << todaysLog().toStdString();
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(events(1).Code, 53);
+    EXPECT_EQ(events(1).Voie, 1);
+    EXPECT_DOUBLE_EQ(events(1).DateEvt, at(2024, 3, 9, 12, 20));
+    EXPECT_EQ(events(2).Code, 1);
+    EXPECT_EQ(events(2).Voie, 16);
+    EXPECT_TRUE(leftInTemp().isEmpty());
+}
+
+TEST_F(QuenbyJobsTest, EventJobAppendsTheKeptRowsOfEveryLog)
+{
+    startPeer();
+    record.NbLogs = 1;
+    set.UsageLogData(1).Texte = QStringLiteral("kept");
+    ASSERT_EQ(DownloadEventsByFtp(job, record, set), 0) << todaysLog().toStdString();
+    ASSERT_EQ(record.NbLogs, 3);
+    EXPECT_EQ(set.UsageLogData(1).Texte, QStringLiteral("kept"));
+    QStringList texts{set.UsageLogData(2).Texte, set.UsageLogData(3).Texte};
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"Door opened, \"B\"", "Température"}));
+    const double first = set.UsageLogData(2).Texte.startsWith('D') ? set.UsageLogData(2).DateLog : set.UsageLogData(3).DateLog;
+    EXPECT_DOUBLE_EQ(first, at(2024, 3, 15, 14, 5));
+    EXPECT_TRUE(leftInTemp().isEmpty());
+}
+
+TEST_F(QuenbyJobsTest, EmptyEventFolderImportsNothingAndSucceeds)
+{
+    QDir(served.path() + "/eventlog").removeRecursively();
+    QDir(served.path()).mkpath("eventlog");
+    startPeer();
+    EXPECT_EQ(DownloadEventsByFtp(job, record, set), 0);
+    EXPECT_EQ(record.NbLogs, 0);
+    EXPECT_TRUE(leftInTemp().isEmpty());
+}
+
+TEST_F(QuenbyJobsTest, HostileRemoteNamesAreRefusedAndNothingLeavesTheJobFolder)
+{
+    ASSERT_TRUE(testing::writeEventLog(served.path() + "/eventlog/q\"x.evt", evtfixture::kLayoutA,
+                                       {{evtfixture::storedTime(2024, 3, 15, 14, 5, 0), 0, 3, 0, 0, "quoted"}}));
+    startPeer({QStringLiteral("eventlog=../x.evt"), QStringLiteral("eventlog=..")});
+    EXPECT_NE(DownloadEventsByFtp(job, record, set), 0);
+    EXPECT_EQ(record.NbLogs, 2); // the two good logs only
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_NE(set.UsageLogData(i).Texte, QStringLiteral("quoted"));
+    EXPECT_TRUE(filesNamed(dir.path(), QStringLiteral("x.")).isEmpty());
+    EXPECT_TRUE(filesNamed(dir.path(), QStringLiteral("q\"")).isEmpty());
+    EXPECT_TRUE(leftInTemp().isEmpty());
+    EXPECT_TRUE(todaysLog().contains("refus")) << todaysLog().toStdString();
+}
+
+TEST_F(QuenbyJobsTest, ConverterFailuresGiveANonZeroResultAndImportNothing)
+{
+    startPeer();
+    const struct {
+        const char* name;
+        QString program;
+        int code;
+    } cases[] = {
+        {"missing", dir.path() + QStringLiteral("/no/tabulon"), kConverterNotStarted},
+        {"fails", script(QStringLiteral("fails.sh"), "exit 2"), kConverterFailed},
+        {"partial", script(QStringLiteral("partial.sh"),
+                           "printf '\"d\",\"t\",\"v\",\"a\"\\r\\n\"2024/03/09\",\"12:00:00\",\"5\",\"0\"\\r\\n' > \"$4\"; exit 1"),
+         kConverterFailed},
+        {"silent", script(QStringLiteral("silent.sh"), "exit 0"), kConverterNoOutput},
+        {"slow", script(QStringLiteral("slow.sh"), "exec sleep 60"), kConverterTimedOut},
+    };
+    for (const auto& c : cases) {
+        LoggerRecord r = record;
+        data_set s;
+        job.converter.program = c.program;
+        job.converter.baseTimeoutMs = 1000;
+        job.converter.timeoutMsPerMiB = 0;
+        EXPECT_EQ(DownloadDatalogByFtp(job, r, s, -1, -1), c.code) << c.name;
+        for (int ch = 1; ch <= 3; ++ch)
+            EXPECT_EQ(r.Voies(ch).NbMesuresVoie, 0) << c.name;
+        std::int16_t count = 0;
+        EXPECT_EQ(DownloadAlarmsByFtp(job, s.EventData, count, -1, -1), c.code) << c.name;
+        EXPECT_EQ(count, 0) << c.name;
+        EXPECT_NE(DownloadEventsByFtp(job, r, s), 0) << c.name;
+        EXPECT_EQ(r.NbLogs, 0) << c.name;
+        EXPECT_TRUE(leftInTemp().isEmpty()) << c.name;
+    }
+    const QByteArray log = todaysLog();
+    EXPECT_TRUE(log.contains("num_err = ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("cmd = ")) << log.toStdString();
+}
+
+TEST_F(QuenbyJobsTest, LoginFailuresAndMissingAddressEndTheJobAtOnce)
+{
+    startPeer();
+    job.account.password = QStringLiteral("wrong");
+    EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
+    std::int16_t count = 0;
+    EXPECT_NE(DownloadAlarmsByFtp(job, set.EventData, count, -1, -1), 0);
+    EXPECT_NE(DownloadEventsByFtp(job, record, set), 0);
+    job.account.password = QStringLiteral("583920");
+    job.host.clear();
+    EXPECT_EQ(DownloadDatalogByFtp(job, record, set, -1, -1), kJobNoAddress);
+    EXPECT_FALSE(todaysLog().contains("wrong"));
+    EXPECT_TRUE(leftInTemp().isEmpty());
+}
+
+TEST_F(QuenbyJobsTest, MissingChannelLogIsAFailureButTheOthersImport)
+{
+    startPeer();
+    record.NbVoies = 4; // no V04 on the server
+    EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
+    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 3);
+    EXPECT_EQ(record.Voies(4).NbMesuresVoie, 0);
+    record.NbVoies = 17;
+    EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
+}
+
+TEST_F(QuenbyJobsTest, JobFoldersArePrivateDistinctAndKeepPathsInside)
+{
+    job_folder a;
+    job_folder b; // the same second
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    EXPECT_NE(a.path(), b.path());
+    EXPECT_TRUE(a.path().startsWith(tempFolder() + QStringLiteral("/05-03-2024-08h00m00"))) << a.path().toStdString();
+    EXPECT_EQ(QFileInfo(a.path()).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                   QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_TRUE(a.inside(QStringLiteral("../x.evt")).isEmpty());
+    EXPECT_TRUE(a.inside(QStringLiteral("eventlog/../../x.evt")).isEmpty());
+    EXPECT_TRUE(a.makeFolder(QStringLiteral("../out")).isEmpty());
+    EXPECT_EQ(a.inside(QStringLiteral("eventlog\\a.evt")), a.path() + QStringLiteral("/eventlog/a.evt"));
+    const QString kept = a.path();
+    a.remove();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+TEST(QuenbyJobNames, OnlyPlainEventLogNamesPass)
+{
+    for (const char* good : {"a.evt", "Journal 2024.EVT", "x-y_z.evt"})
+        EXPECT_TRUE(IsSafeEventLogName(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", "../x.evt", "a/b.evt", "a\\b.evt", "..evt", ".hidden.evt", "a\"b.evt", "a.dtl",
+                            "a\x01.evt", "c:x.evt"})
+        EXPECT_FALSE(IsSafeEventLogName(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(IsSafeEventLogName(QString(97, QLatin1Char('a')) + QStringLiteral(".evt")));
+}
+
+} // namespace
+} // namespace tessaly
