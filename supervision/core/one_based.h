@@ -101,14 +101,18 @@ public:
     }
 
 private:
-    // The first write reserves the whole capacity at once: that is address
-    // space only, the system backs a page with memory when an entry on it is
-    // written. So the array never moves (no copy, no second array while it
-    // fills) and costs what its stored entries cover.
+    // A large set reserves the whole capacity at once: that is address space
+    // only, the system backs a page with memory when an entry on it is written.
     void grow(std::size_t n)
     {
-        if (m_items.capacity() < m_capacity)
-            m_items.reserve(m_capacity);
+        // Small sets (a file of a few thousand rows) double from a small start;
+        // past kDirectReserve entries the whole capacity is reserved at once, so a
+        // large set never moves and is never held twice while it grows.
+        constexpr std::size_t kDirectReserve = 65536;
+        if (n > m_items.capacity()) {
+            const std::size_t doubled = std::max<std::size_t>({n, m_items.capacity() * 2, 1024});
+            m_items.reserve(doubled > kDirectReserve ? m_capacity : std::min(doubled, m_capacity));
+        }
         m_items.resize(n);
     }
     static const T& emptyItem()

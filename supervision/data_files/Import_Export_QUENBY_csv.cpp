@@ -220,7 +220,7 @@ csv_import_result ImportConfigCsv(const QString& path, LoggerRecord& record)
     csv_import import(path);
     if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) || !QFile::exists(path))
         return import.result(false, 0);
-    InitLoggerDefaults(record, ModelCode(ModelType::Quenby));
+    InitLoggerDefaults(record, ModelType::Quenby);
 
     using channel_setter = std::function<bool(ChannelRecord&, const QString&)>;
     auto tenths = [](float ChannelRecord::*field) {

@@ -174,7 +174,7 @@ TEST_F(QuenbyCsvTest, ConfigurationKeysFillTheRecord)
                                Encoding::Utf16);
     LoggerRecord record;
     ASSERT_TRUE(ImportConfigCsv(path, record).read);
-    EXPECT_EQ(record.Type, 8);
+    EXPECT_EQ(record.Type, ModelType::Quenby);
     EXPECT_EQ(record.NbVoies, 8);
     EXPECT_EQ(record.Voies(16).Nom, QStringLiteral("Cuve, 16"));
     EXPECT_FLOAT_EQ(record.Voies(5).SeuilBas, -12.5f);

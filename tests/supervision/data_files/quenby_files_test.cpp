@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         SupervisionTest::SetUp();
-        InitLoggerDefaults(record, 8);
+        InitLoggerDefaults(record, ModelType::Quenby);
         record.PrintOnTheFly = false; // not carried: cleared on read
         record.OptPasserelle = false;
         record.NbVoies = 5;

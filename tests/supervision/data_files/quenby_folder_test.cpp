@@ -26,7 +26,7 @@ protected:
                                              {"Entete1_str20", {"Site A"}}}));
         ASSERT_TRUE(testing::writeChannelLog(copy + "/datalog/V01/V01.dtl", {{1, 12, 0}, {2, 13, 1}}));
         ASSERT_TRUE(testing::writeChannelLog(copy + "/datalog/V02/V02.dtl", {{5, -40, 0}}));
-        InitLoggerDefaults(record, 8);
+        InitLoggerDefaults(record, ModelType::Quenby);
         record.Voies(3).NbMesuresVoie = 9;
     }
     QString copy;

@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(testing::writeEventLog(root + "/eventlog/e2.evt", evtfixture::kLayoutB,
                                            {{evtfixture::storedTime(2024, 3, 16, 8, 0, 0), 0, 3, 5, 60, "Temp\xC3\xA9rature"}}));
         QDir(root).mkpath(QStringLiteral("eventlog/sub.evt"));
-        record.Type = 8;
+        record.Type = ModelType::Quenby;
         record.NbVoies = 3;
         job.host = QStringLiteral("127.0.0.1");
         job.imports = &imports;

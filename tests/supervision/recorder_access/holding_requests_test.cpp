@@ -22,7 +22,7 @@ namespace tessaly {
 inline void PrintTo(const LoggerRecord& r, std::ostream* os)
 {
     QString t = QStringLiteral("type %1 v%2 ch %3 period %4 delay %5 buzzer %6 printer %7 live %8 relays %9/%10 ")
-                    .arg(r.Type).arg(r.Version).arg(r.NbVoies).arg(r.Periode).arg(r.TempoAlarmeGenerale)
+                    .arg(ModelCode(r.Type)).arg(r.Version).arg(r.NbVoies).arg(r.Periode).arg(r.TempoAlarmeGenerale)
                     .arg(r.Buzzer).arg(r.PrinterFitted).arg(r.PrintOnTheFly).arg(r.Relais(1)).arg(r.Relais(2));
     t += QStringLiteral("head [%1][%2] clock %3 day %4 cnt %5/%6\n").arg(r.Entete1, r.Entete2).arg(r.DateConfig, 0, 'f', 6).arg(r.JourSemaine).arg(r.NbMesures).arg(r.NbAlarmes);
     for (int n = 1; n <= kMaxChannels; ++n) {
@@ -111,7 +111,7 @@ LoggerRecord sorvexGolden(const peers::SorvexSetup& s)
 {
     LoggerRecord r;
     r.IdSlave = 1;
-    r.Type = s.type;
+    r.Type = ModelTypeFromCode(s.type);
     r.Version = s.version;
     r.Periode = s.period;
     r.NbVoies = s.channels;
@@ -153,7 +153,7 @@ LoggerRecord qv8Golden(const peers::Qv8Setup& s)
 {
     LoggerRecord r;
     r.IdSlave = 1;
-    r.Type = s.type;
+    r.Type = ModelTypeFromCode(s.type);
     r.Version = s.version;
     r.NbVoies = 5;
     r.Periode = s.period;
@@ -264,7 +264,7 @@ TEST_P(Holding, SorvexConfigReadEqualsGoldenForEveryLayout)
         use(peers::MakeSorvexRecorder(s));
         LoggerRecord r;
         r.IdSlave = 1;
-        r.Type = c.type;
+        r.Type = ModelTypeFromCode(c.type);
         r.Version = c.version;
         ASSERT_EQ(REQ_SORVEX::ReadConfig(r), kMbOk);
         EXPECT_EQ(r, sorvexGolden(s));
@@ -287,7 +287,7 @@ TEST_P(Holding, QV8ConfigReadEqualsGoldenForBothLayouts)
         use(peers::MakeQv8Recorder(s));
         LoggerRecord r;
         r.IdSlave = 1;
-        r.Type = type;
+        r.Type = ModelTypeFromCode(type);
         r.Version = version;
         ASSERT_EQ(REQ_QV8::ReadConfig(r), kMbOk);
         EXPECT_EQ(r, qv8Golden(s));

@@ -28,7 +28,7 @@ protected:
         LinkTest::SetUp();
         sim = std::make_unique<peers::SimulatedRecorder>(peers::QuenbyRecorderMap());
         connect(peers::Link::ModbusTcp);
-        InitLoggerDefaults(record, 8);
+        InitLoggerDefaults(record, ModelType::Quenby);
         record.IdSlave = 1;
     }
     LoggerRecord record;
