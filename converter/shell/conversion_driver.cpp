@@ -122,9 +122,7 @@ static bool openLog(MappedSource& mapped, ConvertMode mode, SourceKind& kind)
         ShowMessage(text::kNotALog, mode);
         return false;
     case SourceKind::SQLiteLog:
-        // No reader of SQLite logs is built into this program.
-        ShowMessage(text::kNotConvertible, mode);
-        return false;
+        return true;  // the SQLite readers open the file themselves
     case SourceKind::EventLog:
         if (!EvtLog::Parse(mapped.data(), mapped.size())) {
             ShowMessage(text::kNotALog, mode);
@@ -152,7 +150,13 @@ bool ConversionDriver::convertToCsv(const QString& source, const ChannelSettings
         if (!openLog(mapped, mode, kind))
             return false;
         bool converted = false;
-        if (kind == SourceKind::EventLog) {
+        if (kind == SourceKind::SQLiteLog) {
+            const DbReadContext ctx{conversionUi(), mode, {}};
+            converted = m_dbConverters.ToCsv(source, dbOptions(channels, milliseconds), ctx, [this](QString&& chunk) {
+                m_textChunks.push_back(std::move(chunk));
+                return true;
+            });
+        } else if (kind == SourceKind::EventLog) {
             std::uint8_t newLayout = 1;
             converted = EvtDispatch(mapped.data(), mapped.size(), m_textChunks, newLayout, mode, nullptr, nullptr,
                                     EventColumnsOf(m_settings));
@@ -193,7 +197,11 @@ bool ConversionDriver::convertToWorkbook(const QString& source, const ChannelSet
         // A fresh sheet cursor: sheets of their own, named after the title.
         int row = 0;
         std::uint16_t part = 0;
-        if (kind == SourceKind::EventLog) {
+        if (kind == SourceKind::SQLiteLog) {
+            const DbReadContext ctx{conversionUi(), mode, {}};
+            converted = m_dbConverters.ToBook(source, book.get(), FileTitleFromPath(source),
+                                              dbOptions(channels, milliseconds), ctx);
+        } else if (kind == SourceKind::EventLog) {
             EvtConverter cursor;
             const QString exportTime = m_settings.bExportTime ? ExportTimeText(QDateTime::currentDateTime()) : QString();
             converted = EvtToSheet(cursor, mapped.data(), mapped.size(), book.get(), row, FileTitleFromPath(source),
@@ -220,6 +228,17 @@ bool ConversionDriver::convertToWorkbook(const QString& source, const ChannelSet
     }
     m_written = QStringList{outputPath};
     return true;
+}
+
+DbConversionOptions ConversionDriver::dbOptions(const ChannelSettings* channels, std::uint8_t milliseconds)
+{
+    m_dbConverters.language.language = m_settings.nLanguage;
+    m_dbConverters.language.askDialog = m_settings.nAskDialog;
+    DbConversionOptions o;
+    o.channels = channels;
+    o.millisecond = milliseconds;
+    o.columns = EventColumnsOf(m_settings);
+    return o;
 }
 
 bool ConversionDriver::resolveDestination(const QString& source, QString& destination, ConvertMode mode)

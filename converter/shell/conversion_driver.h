@@ -3,6 +3,7 @@
 #include "csv_writer.h"
 #include "evt_format.h"
 #include "settings_registry.h"
+#include "sqlite_convert.h"
 
 #include <QDateTime>
 #include <QString>
@@ -48,6 +49,8 @@ public:
 
     TextChunks m_textChunks;
     CdoWriteCSVdecode m_csvWriter;
+    // Readers of SQLite logs, with the rows and date ranges of the last conversion.
+    DbConverters m_dbConverters;
 
 private:
     bool convertToCsv(const QString& source, const ChannelSettings* channels, std::uint8_t encoding,
@@ -56,6 +59,7 @@ private:
                            std::uint8_t milliseconds, ConvertMode mode);
     // Makes the destination's folder and appends the source's title to a
     // folder destination. False (reported) when the folder cannot be made.
+    DbConversionOptions dbOptions(const ChannelSettings* channels, std::uint8_t milliseconds);
     bool resolveDestination(const QString& source, QString& destination, ConvertMode mode);
 
     RegistrySettings m_settings;
