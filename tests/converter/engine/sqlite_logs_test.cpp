@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -258,6 +259,37 @@ TEST_F(SqliteLogs, RowsOutOfTheRangeAreSkippedNotTheEndOfTheWalk)
     EXPECT_TRUE(m_ui.consoleIds.empty() && m_ui.boxIds.empty());
 }
 
+TEST_F(SqliteLogs, ALogLockedByItsWriterIsReadOnceTheLockIsGone)
+{
+    const QString path = Db(QStringLiteral("busy.db"),
+        DataLogSql({QStringLiteral("'%1.0', 1, 0, 0, 'a', 0").arg(Utc(2024, 5, 1)),
+                    QStringLiteral("'%1.0', 2, 0, 0, 'b', 0").arg(Utc(2024, 5, 2))}));
+    // The panel's side, with python's sqlite3 module: an exclusive lock held for a
+    // second while one more row is written.
+    QProcess writer;
+    writer.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3, sys, time\n"
+                                 "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                 "c.execute('BEGIN EXCLUSIVE')\n"
+                                 "c.execute(\"INSERT INTO data(time, v1, v2, v3, v4, v5) VALUES('%1.0', 3, 0, 0, 'c', 0)\")\n"
+                                 "print('locked', flush=True)\n"
+                                 "time.sleep(1)\n"
+                                 "c.execute('COMMIT')\n").arg(Utc(2024, 5, 3)),
+                  path});
+    ASSERT_TRUE(writer.waitForReadyRead(30000));
+    ASSERT_EQ(writer.readLine().trimmed(), "locked");
+    bool ok = false;
+    const test::CsvRows rows = Rows(Csv(path, {}, ok));
+    EXPECT_TRUE(writer.waitForFinished(30000));
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(rows.size(), 4u);
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ(rows[r][2], QString::number(r));
+        EXPECT_EQ(rows[r][5], QString(QChar(u'a' + r - 1)));
+    }
+}
+
 TEST_F(SqliteLogs, EmptyTablesGiveTheHeaderAlone)
 {
     const QString path = Db(QStringLiteral("empty.db"), test::DataLogSchema() + QStringLiteral(");"));
@@ -393,6 +425,18 @@ TEST_F(SqliteLogs, EventLogDateRangeAndNoMomentWithoutTime)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][3], "10:00:00");  // the recovery of the event triggered later
     EXPECT_EQ(rows[2][3], "12:00:00");  // after the moment dated past the end
+}
+
+TEST_F(SqliteLogs, EventColumnsSwitchedOffLeaveTheMessageAlone)
+{
+    const QString path = Db(QStringLiteral("ev_cols.db"),
+        EventSql({{Utc(2020, 1, 1, 10), 0, 0, 1}}, {QStringLiteral("1, 3, 'none', 'M, \"q\"', '', '', '', '', '', '', ''")}));
+    DbConversionOptions o;
+    o.columns.eventNo = o.columns.category = o.columns.date = o.columns.time = false;
+    bool ok = false;
+    const QString text = Csv(path, o, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(text, QStringLiteral("\"Message\"\r\n\"M, \"\"q\"\"\"\r\n"));
 }
 
 // ---- operation log ----
