@@ -82,7 +82,7 @@ std::vector<EventRecord> makeEvents(std::size_t n, std::mt19937_64& rng)
 void load(const std::vector<Column>& columns, const std::vector<EventRecord>& events, LoggerRecord& rec)
 {
     GlobalData& g = gd();
-    MeasureRecord* m = g.MeasureData.data();
+    MeasureRecord* m = g.DataSet.MeasureData.first(kMaxMeasures).data();
     for (std::size_t k = 0; k < columns.size(); ++k) {
         for (std::size_t i = 0; i < columns[k].dates.size(); ++i) {
             m[i].DateVoie.items[k] = columns[k].dates[i];
@@ -90,7 +90,7 @@ void load(const std::vector<Column>& columns, const std::vector<EventRecord>& ev
         }
         rec.Voies.items[k].NbMesuresVoie = static_cast<float>(columns[k].dates.size());
     }
-    std::copy(events.begin(), events.end(), g.EventData.data());
+    std::copy(events.begin(), events.end(), g.DataSet.EventData.first(events.size()).data());
     rec.NbVoies = static_cast<std::uint8_t>(columns.size());
     rec.NbAlarmes = static_cast<std::int16_t>(events.size());
     rec.NbMesures = static_cast<float>(kMaxMeasures);
@@ -119,13 +119,13 @@ int main()
         load(columns, events, rec);
         rssBefore = peakRssMiB();
         auto t0 = Clock::now();
-        SortLoadedData(rec);
+        SortLoadedData(rec, gd().DataSet);
         const double sortMs = msSince(t0);
         auto t1 = Clock::now();
-        RemoveDuplicateEvents(rec);
+        RemoveDuplicateEvents(rec, gd().DataSet);
         const double eventsMs = msSince(t1);
         auto t2 = Clock::now();
-        RemoveDuplicateMeasures(rec);
+        RemoveDuplicateMeasures(rec, gd().DataSet);
         const double dedupMs = msSince(t2);
         const double total = msSince(t0);
         rssAfter = peakRssMiB();

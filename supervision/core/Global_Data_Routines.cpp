@@ -35,22 +35,19 @@ bool ReadLineToCR(QIODevice& file, QString& line)
     return true;
 }
 
-void ClearMeasureArray()
+void ClearMeasureArray(data_set& set)
 {
-    auto& data = gd().MeasureData;
-    std::fill(data.data(), data.data() + data.capacity(), MeasureRecord{});
+    set.MeasureData.release();
 }
 
-void ClearEventArray()
+void ClearEventArray(data_set& set)
 {
-    auto& data = gd().EventData;
-    std::fill(data.data(), data.data() + data.capacity(), EventRecord{});
+    set.EventData.release();
 }
 
-void ClearLogArray()
+void ClearLogArray(data_set& set)
 {
-    auto& data = gd().UsageLogData;
-    std::fill(data.data(), data.data() + data.capacity(), UsageLogRecord{});
+    set.UsageLogData.release();
 }
 
 namespace {
@@ -137,12 +134,20 @@ void sortChannel(MeasureRecord* records, std::size_t n, std::size_t k, std::vect
     }
 }
 
+// The largest channel count of the record, within the array.
+std::size_t longestCount(const LoggerRecord& record, const data_set& g)
+{
+    std::size_t longest = 0;
+    for (std::size_t k = 0; k < channelCount(record); ++k)
+        longest = std::max(longest, countOf(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity()));
+    return longest;
+}
+
 } // namespace
 
-void SortLoadedData(LoggerRecord& record)
+void SortLoadedData(LoggerRecord& record, data_set& g)
 {
-    GlobalData& g = gd();
-    MeasureRecord* records = g.MeasureData.data();
+    MeasureRecord* records = g.MeasureData.first(longestCount(record, g)).data();
     std::vector<ChannelEntry> column;
     std::vector<ChannelEntry> scratch;
     for (std::size_t k = 0; k < channelCount(record); ++k) {
@@ -150,18 +155,17 @@ void SortLoadedData(LoggerRecord& record)
         sortChannel(records, n, k, column, scratch);
     }
 
-    EventRecord* events = g.EventData.data();
     const std::size_t nEvents = countOf(record.NbAlarmes, g.EventData.capacity());
+    EventRecord* events = g.EventData.first(nEvents).data();
     std::stable_sort(events, events + nEvents, [](const EventRecord& a, const EventRecord& b) {
         return orderKey(a.DateEvt) < orderKey(b.DateEvt);
     });
 }
 
-void RemoveDuplicateEvents(LoggerRecord& record)
+void RemoveDuplicateEvents(LoggerRecord& record, data_set& g)
 {
-    GlobalData& g = gd();
-    EventRecord* events = g.EventData.data();
     const std::size_t n = countOf(record.NbAlarmes, g.EventData.capacity());
+    EventRecord* events = g.EventData.first(n).data();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (kept > 0) {
@@ -178,10 +182,9 @@ void RemoveDuplicateEvents(LoggerRecord& record)
     record.NbAlarmes = static_cast<std::int16_t>(kept);
 }
 
-void RemoveDuplicateMeasures(LoggerRecord& record)
+void RemoveDuplicateMeasures(LoggerRecord& record, data_set& g)
 {
-    GlobalData& g = gd();
-    MeasureRecord* records = g.MeasureData.data();
+    MeasureRecord* records = g.MeasureData.first(longestCount(record, g)).data();
     const std::size_t channels = channelCount(record);
     std::array<std::size_t, kMaxChannels> count{};
     std::array<std::size_t, kMaxChannels> kept{};

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data_set.h"
 #include "core/records.h"
 
 #include <QIODevice>
@@ -14,21 +15,22 @@ namespace tessaly {
 // already at its end.
 bool ReadLineToCR(QIODevice& file, QString& line);
 
-// Whole arrays back to zero (every entry, not only the counted ones).
-void ClearMeasureArray();
-void ClearEventArray();
-void ClearLogArray();
+// Whole arrays back to zero (every entry, not only the counted ones); their
+// memory is released.
+void ClearMeasureArray(data_set& set);
+void ClearEventArray(data_set& set);
+void ClearLogArray(data_set& set);
 
 // Sorts each channel's measurements (1..NbMesuresVoie) and the alarm log
 // (1..NbAlarmes) by date; equal dates keep their order of arrival.
-void SortLoadedData(LoggerRecord& record);
+void SortLoadedData(LoggerRecord& record, data_set& set);
 // Drops each alarm-log entry equal (date, channel, code) to the one kept
 // before it, and lowers NbAlarmes.
-void RemoveDuplicateEvents(LoggerRecord& record);
+void RemoveDuplicateEvents(LoggerRecord& record, data_set& set);
 // Drops each measurement of a channel equal (date, value, alarm flag) to the
 // one kept before it, lowers NbMesuresVoie, clears the freed entries and
 // raises NbMesures to the largest channel count.
-void RemoveDuplicateMeasures(LoggerRecord& record);
+void RemoveDuplicateMeasures(LoggerRecord& record, data_set& set);
 
 // Boolean words of the French files.
 bool ParseBoolText(const QString& text);

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data_set.h"
 #include "core/records.h"
 
 #include <QStringList>
@@ -14,9 +15,8 @@ struct GlobalData {
     OneBased<LoggerRecord, kMaxLoggers> LoggerList;
     LoggerRecord CurrentLogger;
 
-    OneBasedVector<MeasureRecord> MeasureData{kMaxMeasures};
-    OneBasedVector<EventRecord> EventData{kMaxEvents};
-    OneBasedVector<UsageLogRecord> UsageLogData{kMaxUsageLogs};
+    // The data set on screen: the last download or the last file opened.
+    data_set DataSet;
 
     OneBased<RecipeRecord, kMaxRecipes> RecipeList;
     OneBased<RfModule, kMaxRfModules> RfModules;
@@ -37,8 +37,8 @@ struct GlobalData {
     QString SavedDecimalSeparator;
     QString LastFilePath;
 
-    // Puts the small records and settings back to their start values; the big
-    // arrays keep their allocation (their counts live in CurrentLogger).
+    // Puts the small records and settings back to their start values; the data
+    // set is kept (its counts live in CurrentLogger).
     void resetSettings();
 };
 

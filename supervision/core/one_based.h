@@ -1,6 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -37,35 +39,81 @@ struct OneBased {
     bool operator==(const OneBased&) const = default;
 };
 
-// A large array indexed from 1 to capacity, allocated once on the heap.
+// A large array indexed from 1 to capacity. Nothing is allocated until an entry is
+// written: writing entry i stores entries 1..i, and entries never written read as
+// default values. So a program that never downloads pays nothing for the arrays,
+// and a small data set costs only what it holds.
 template <typename T>
 class OneBasedVector {
 public:
-    explicit OneBasedVector(std::size_t capacity) : m_items(capacity) {}
+    explicit OneBasedVector(std::size_t capacity) : m_capacity(capacity) {}
 
-    std::size_t capacity() const { return m_items.size(); }
-    bool valid(long long i) const { return i >= 1 && i <= static_cast<long long>(m_items.size()); }
+    std::size_t capacity() const { return m_capacity; }
+    // Entries stored so far; those above read as default values.
+    std::size_t stored() const { return m_items.size(); }
+    bool valid(long long i) const { return i >= 1 && i <= static_cast<long long>(m_capacity); }
 
     T& at(long long i)
     {
         if (!valid(i))
             throw std::out_of_range("index outside 1..capacity");
-        return m_items[static_cast<std::size_t>(i - 1)];
+        const auto n = static_cast<std::size_t>(i);
+        if (n > m_items.size())
+            grow(n);
+        return m_items[n - 1];
     }
     const T& at(long long i) const
     {
         if (!valid(i))
             throw std::out_of_range("index outside 1..capacity");
-        return m_items[static_cast<std::size_t>(i - 1)];
+        const auto n = static_cast<std::size_t>(i);
+        if (n > m_items.size())
+            return emptyItem();
+        return m_items[n - 1];
     }
     T& operator()(long long i) { return at(i); }
     const T& operator()(long long i) const { return at(i); }
 
-    // Entries 1..count as a plain range (count is clamped to the capacity).
-    T* data() { return m_items.data(); }
-    const T* data() const { return m_items.data(); }
+    // Entries 1..count as one contiguous range (count clamped to the capacity);
+    // entries not stored yet are stored as default values first.
+    std::span<T> first(std::size_t count)
+    {
+        count = std::min(count, m_capacity);
+        if (count > m_items.size())
+            grow(count);
+        return {m_items.data(), count};
+    }
+    // Entries 1..count that are stored (count clamped to what is stored).
+    std::span<const T> first(std::size_t count) const
+    {
+        return {m_items.data(), std::min(count, m_items.size())};
+    }
+
+    // Drops every entry and releases the memory.
+    void release() { std::vector<T>().swap(m_items); }
+    void swap(OneBasedVector& other) noexcept
+    {
+        m_items.swap(other.m_items);
+        std::swap(m_capacity, other.m_capacity);
+    }
 
 private:
+    void grow(std::size_t n)
+    {
+        if (n > m_items.capacity()) {
+            // Doubling, but never past the capacity: a full array is allocated once at its size.
+            std::size_t want = std::max<std::size_t>({n, m_items.capacity() * 2, 1024});
+            m_items.reserve(std::min(want, m_capacity));
+        }
+        m_items.resize(n);
+    }
+    static const T& emptyItem()
+    {
+        static const T empty{};
+        return empty;
+    }
+
+    std::size_t m_capacity;
     std::vector<T> m_items;
 };
 

@@ -1,9 +1,23 @@
 #include "live/Global_Backup.h"
 
+#include "core/Global_Helpers.h"
+#include "core/Global_Log.h"
+#include "core/IDevices_Models.h"
+#include "core/model_type.h"
+#include "platform/clock.h"
 #include "live/Monitoring.h"
+#include "live/backup_job_store.h"
 #include "platform/paths.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tessaly {
+
+namespace store = backup_job_store;
 
 void InitBackupSettings(BackupSettings& s)
 {
@@ -14,9 +28,15 @@ void InitBackupSettings(BackupSettings& s)
     s.DataKind = 3;
 }
 
+void InitBackupSchedule(BackupSchedule& s)
+{
+    s = BackupSchedule{};
+}
+
 int ParseBackupArguments(const QStringList& arguments, BackupSettings& s)
 {
     InitBackupSettings(s);
+    std::optional<int> job;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString arg = arguments[i].toLower();
         const bool hasNext = i + 1 < arguments.size();
@@ -45,10 +65,271 @@ int ParseBackupArguments(const QStringList& arguments, BackupSettings& s)
             if (v == QStringLiteral("data")) s.DataKind = 1;
             else if (v == QStringLiteral("alm")) s.DataKind = 2;
             else if (v == QStringLiteral("all")) s.DataKind = 3;
+        } else if (arg == QStringLiteral("/job") && hasNext) {
+            bool ok = false;
+            const int id = arguments[++i].toInt(&ok);
+            if (ok && id > 0)
+                job = id;
         }
         s.Erase = false;
     }
+    if (job) {
+        if (const auto stored = store::loadJobSettings(*job))
+            s = *stored;
+        else
+            WriteLog(QStringLiteral("Backup : paramètres de la tâche %1 introuvables, valeurs par défaut").arg(*job));
+    }
     return 0;
+}
+
+QString BuildBackupArguments(const BackupSettings& s)
+{
+    QString line = QStringLiteral("/p '") + s.Folder + QStringLiteral("' ");
+    if (s.Format == 1)
+        line += QStringLiteral("/ft vlk ");
+    static const char* const periods[] = {"all", "ld", "lw", "lm"};
+    if (s.Period >= 1 && s.Period <= 4)
+        line += QStringLiteral("/tb ") + QLatin1String(periods[s.Period - 1]) + QLatin1Char(' ');
+    if (s.Erase)
+        line += QStringLiteral("/er ");
+    static const char* const kinds[] = {"data", "alm", "all"};
+    if (s.DataKind >= 1 && s.DataKind <= 3)
+        line += QStringLiteral("/dl ") + QLatin1String(kinds[s.DataKind - 1]);
+    return line;
+}
+
+QString BackupSettingsText(const BackupSettings& s)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("Dossier de destination : ") + s.Folder + crlf;
+    if (s.Format == 1)
+        text += QStringLiteral("Format du fichier de sortie : Format Velka") + crlf;
+    static const char* const periods[] = {"Toutes les données", "Le jour précédent", "Les 7 derniers jours",
+                                          "Les 31 derniers jours"};
+    if (s.Period >= 1 && s.Period <= 4)
+        text += QStringLiteral("Période de données : ") + QString::fromUtf8(periods[s.Period - 1]) + crlf;
+    if (s.Erase)
+        text += QStringLiteral("Effacement mémoire après téléchargement") + crlf;
+    static const char* const kinds[] = {"Mesures", "Alarmes", "Mesures et Alarmes"};
+    text += QStringLiteral("Données téléchargées : ");
+    if (s.DataKind >= 1 && s.DataKind <= 3)
+        text += QString::fromUtf8(kinds[s.DataKind - 1]);
+    return text;
+}
+
+QString BackupScheduleText(const BackupSchedule& s)
+{
+    static const char* const days[] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    switch (s.Frequency) {
+    case 1:
+        text = QStringLiteral("Tous les jours") + crlf;
+        break;
+    case 2:
+        text = QStringLiteral("Toutes les semaines le ")
+               + QLatin1String(s.DayOfWeek >= 1 && s.DayOfWeek <= 7 ? days[s.DayOfWeek - 1] : days[0]) + crlf;
+        break;
+    case 3:
+        text = QStringLiteral("Tous les mois le %1 du mois").arg(s.DayOfMonth) + crlf;
+        break;
+    default:
+        break;
+    }
+    text += QStringLiteral("Début à ") + s.StartTime.toString(QStringLiteral("HH:mm:ss"));
+    return text.trimmed();
+}
+
+std::int16_t TestWriteFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int error = 0;
+    if (fd < 0) {
+        error = errno;
+    } else {
+        static const char line[] = "test\r\n";
+        std::size_t done = 0;
+        while (done < sizeof line - 1) {
+            const ssize_t n = ::write(fd, line + done, sizeof line - 1 - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+    }
+    switch (error) {
+    case 0: return 0;
+    case ENOENT:
+    case ENOTDIR: return 76;
+    case EACCES:
+    case EPERM:
+    case EROFS: return 70;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return 61;
+    default: return 75;
+    }
+}
+
+QString BackupJobCommand(int jobId)
+{
+    QString command;
+    const QByteArray root = qgetenv("TESSALY_ROOT");
+    if (!root.isEmpty())
+        command = QStringLiteral("TESSALY_ROOT=") + store::shellWord(platform::rootFolder()) + QLatin1Char(' ');
+    command += store::shellWord(QCoreApplication::applicationFilePath());
+    command += QStringLiteral(" -backup /job %1").arg(jobId);
+    return command;
+}
+
+QString ScheduledJobResultText(std::int16_t code)
+{
+    const char* text = "err = ";
+    switch (code) {
+    case 0: text = "SUCCESS - err = "; break;
+    case 1: text = "Not supported - The request is not supported - err = "; break;
+    case 2: text = "Access denied - The user does not have the necessary access - err = "; break;
+    case 8: text = "Unknown failure - Interactive process - err = "; break;
+    case 9: text = "Path not found - The directory path to the service executable file cannot be found - err = "; break;
+    case 21: text = "Invalid parameter - Invalid parameters have been passed to the service - err = "; break;
+    case 22:
+        text = "Service not started - The account that this service runs under is invalid or lacks the "
+               "permissions to run the service - err = ";
+        break;
+    default: break;
+    }
+    return QLatin1String(text) + QString::number(code);
+}
+
+namespace {
+
+// 9 when the crontab command cannot be run at all, 8 when it failed.
+std::int16_t crontabFailureCode(const QString& error)
+{
+    return error.startsWith(QStringLiteral("cannot start")) ? 9 : 8;
+}
+
+} // namespace
+
+void DeleteBackupJobs()
+{
+    QString error;
+    const auto lines = store::readCrontab(&error);
+    if (!lines) {
+        WriteLog(QStringLiteral("Suppression des tâches planifiées impossible : ") + error);
+        return;
+    }
+    QStringList kept;
+    QList<int> removed;
+    for (const QString& line : *lines) {
+        if (const auto id = store::jobIdOfLine(line)) {
+            WriteLog(QStringLiteral("Suppression d'une tâche planifiée : JobId %1").arg(*id));
+            removed.append(*id);
+        } else {
+            kept.append(line);
+        }
+    }
+    if (removed.isEmpty())
+        return;
+    const bool ok = store::writeCrontab(kept, &error);
+    for (int id : removed) {
+        WriteLog(QStringLiteral("Suppression d'une tâche planifiée : JobId %1 = %2").arg(id).arg(ok ? 0 : 8));
+        if (ok)
+            store::removeJobSettings(id);
+    }
+    if (!ok)
+        WriteLog(QStringLiteral("Suppression des tâches planifiées impossible : ") + error);
+}
+
+std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings)
+{
+    DeleteBackupJobs();
+    QString error;
+    std::int16_t result = 0;
+    int jobId = 1;
+    auto lines = store::readCrontab(&error);
+    if (!lines) {
+        result = crontabFailureCode(error);
+    } else {
+        while (store::loadJobSettings(jobId))
+            ++jobId;
+        if (!store::saveJobSettings(jobId, settings, schedule)) {
+            result = 2;
+        } else {
+            lines->append(store::cronFields(schedule) + QLatin1Char(' ') + BackupJobCommand(jobId) + QLatin1Char(' ')
+                          + store::markerOf(jobId));
+            if (!store::writeCrontab(*lines, &error)) {
+                result = crontabFailureCode(error);
+                store::removeJobSettings(jobId);
+            }
+        }
+    }
+    WriteLog(QStringLiteral("Création tâche planifiée : JobId  %1 = %2").arg(jobId).arg(ScheduledJobResultText(result)));
+    if (result != 0 && !error.isEmpty())
+        WriteLog(QStringLiteral("Création tâche planifiée : ") + error);
+    return result;
+}
+
+std::int16_t ReadBackupJob(BackupSettings& settings, BackupSchedule& schedule)
+{
+    InitBackupSettings(settings);
+    InitBackupSchedule(schedule);
+    const auto lines = store::readCrontab();
+    if (!lines)
+        return 0;
+    for (const QString& line : *lines) {
+        const auto id = store::jobIdOfLine(line);
+        if (!id)
+            continue;
+        if (const auto stored = store::loadJobSettings(*id))
+            settings = *stored;
+        if (const auto when = store::scheduleFromCron(line))
+            schedule = *when;
+        return 1;
+    }
+    return 0;
+}
+
+QString BackupFileName(const LoggerRecord& record, int slot, const QDateTime& now, std::uint8_t format)
+{
+    QString name = LoggerDisplayName(record, true).trimmed();
+    for (QChar& c : name) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char(' ') && c != QLatin1Char('_') && c != QLatin1Char('.')
+            && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    }
+    QString file = QStringLiteral("BACKUP-") + ModelName(record.Type) + QLatin1Char('-') + name + QLatin1Char('-')
+                   + now.toString(QStringLiteral("dd-MM-yyyy")) + now.toString(QStringLiteral("_HH"))
+                   + QLatin1Char('H') + QString::number(now.time().minute()) + QStringLiteral("-S")
+                   + QString::number(slot);
+    if (format == 1) {
+        switch (FamilyOf(ModelTypeFromCode(record.Type))) {
+        case ModelFamily::Pelion: file += QStringLiteral(".pnd"); break;
+        case ModelFamily::Sorvex: file += QStringLiteral(".sod"); break;
+        case ModelFamily::QV8: file += QStringLiteral(".qvd"); break;
+        case ModelFamily::Talvo: file += QStringLiteral(".tad"); break;
+        case ModelFamily::Quenby: file += QStringLiteral(".qud"); break;
+        case ModelFamily::None: file += QStringLiteral(".txt"); break;
+        }
+    }
+    return file;
+}
+
+double BackupStartDate(std::uint8_t period, const QDateTime& now)
+{
+    const QDateTime midnight(now.date(), QTime(0, 0));
+    switch (period) {
+    case 2: return platform::toOleDate(midnight.addDays(-1));
+    case 3: return platform::toOleDate(midnight.addDays(-7));
+    case 4: return platform::toOleDate(midnight.addMonths(-1));
+    default: return -1.0;
+    }
 }
 
 int RunBackup(BackupSettings& settings)

@@ -1,25 +1,85 @@
 #pragma once
+#include "core/records.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <cstdint>
 
+// The automatic backup: what it downloads and where (BackupSettings), when it
+// runs (BackupSchedule), the option line after "-backup", the summaries shown
+// and logged, and the scheduled job that starts the program with "-backup".
+//
+// The scheduled job is a line of the user's crontab holding only fixed text:
+// the program's path, "-backup", "/job" and the job's number, then our marker
+// comment. The job's settings and schedule live in backup_jobs.ini under the
+// install root, so nothing the user typed ever reaches cron's shell. Only
+// lines carrying our marker are read or deleted.
 namespace tessaly {
 
-// What an automatic backup downloads and where.
 struct BackupSettings {
     QString Folder;               // ends with "/"
     std::uint8_t Format = 1;      // 1: the model's own data file
     std::uint8_t Period = 3;      // 1 all, 2 previous day, 3 last 7 days, 4 last month
     bool Erase = false;
     std::uint8_t DataKind = 3;    // 1 measures, 2 alarms, 3 both
+    bool operator==(const BackupSettings&) const = default;
+};
+
+struct BackupSchedule {
+    std::uint8_t Frequency = 2;   // 1 daily, 2 weekly, 3 monthly
+    std::uint8_t DayOfMonth = 1;  // 1..31
+    std::uint8_t DayOfWeek = 1;   // 1 Monday .. 7 Sunday
+    QTime StartTime{0, 0, 0};
+    bool operator==(const BackupSchedule&) const = default;
 };
 
 // The defaults: the root's "Sauvegardes/Donnees/" folder, last 7 days, both kinds.
 void InitBackupSettings(BackupSettings& settings);
+// Weekly on Monday at 00:00:00.
+void InitBackupSchedule(BackupSchedule& schedule);
 
 // Defaults, then the "/p", "/ft", "/tb" and "/dl" options of the argument list
-// (as SplitCommandLine returns it). Always 0.
+// (as SplitCommandLine returns it). "/job" and a number (the scheduled job's
+// line) take that job's stored settings instead. Always 0.
 int ParseBackupArguments(const QStringList& arguments, BackupSettings& settings);
+// The option line of the settings: "/p '<folder>' /ft vlk /tb lw /dl all".
+QString BuildBackupArguments(const BackupSettings& settings);
+
+// French summaries, lines separated by CR LF.
+QString BackupSettingsText(const BackupSettings& settings);
+QString BackupScheduleText(const BackupSchedule& schedule);
+
+// Creates (or overwrites) the file and writes "test" into it; 0 on success,
+// else the file error number (53 not found, 61 disk full, 70 permission
+// denied, 75 path/file access error, 76 path not found). The file is left.
+std::int16_t TestWriteFile(const QString& path);
+
+// The crontab line of a job: the program started with "-backup /job <id>".
+QString BackupJobCommand(int jobId);
+
+// Deletes every job of ours, then creates one; 0 on success, else a code of
+// ScheduledJobResultText (2 the job's settings could not be stored, 8 the
+// crontab command failed, 9 it was not found).
+std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings);
+// Deletes every crontab line carrying our marker and its stored settings.
+void DeleteBackupJobs();
+// The first job of ours: 1 with its settings and schedule, 0 with the defaults.
+std::int16_t ReadBackupJob(BackupSettings& settings, BackupSchedule& schedule);
+QString ScheduledJobResultText(std::int16_t code);
+
+// The file a backup run writes for the recorder of a slot: "BACKUP-", the
+// model's name, "-", the recorder's display name, "-", the date "dd-MM-yyyy",
+// "_", the hour "hh", "H" and the minute without a leading zero, "-S" and the
+// slot (two recorders of one model and name backed up in one minute get two
+// files), then the model's data-file extension when the format is 1. Every
+// character of the display name other than a letter, a digit, a blank, "_",
+// "." or "-" becomes "_".
+QString BackupFileName(const LoggerRecord& record, int slot, const QDateTime& now, std::uint8_t format);
+// The first date a run downloads for a period: the open bound -1.0 for all
+// data, else today 00:00 less one day, seven days or one calendar month.
+double BackupStartDate(std::uint8_t period, const QDateTime& now);
 
 // One unattended backup run. Until recorder downloads exist it pauses
 // supervision and restarts it, downloading nothing. Always 0.

@@ -1406,7 +1406,7 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave)
 
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress)
 {
-    return ReadPelionUsageLog(idSlave, nbLogs, showProgress, gd().UsageLogData);
+    return ReadPelionUsageLog(idSlave, nbLogs, showProgress, gd().DataSet.UsageLogData);
 }
 
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,

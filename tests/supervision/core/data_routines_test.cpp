@@ -25,7 +25,7 @@ class DataArrays : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearEventArray();
+        ClearEventArray(gd().DataSet);
         rec = LoggerRecord{};
         rec.NbVoies = 2;
     }
@@ -33,17 +33,17 @@ protected:
     void TearDown() override
     {
         for (long long i = 1; i <= used; ++i)
-            gd().MeasureData(i) = MeasureRecord{};
+            gd().DataSet.MeasureData(i) = MeasureRecord{};
     }
     void setMeasure(int k, long long i, double date, float value, bool alarm = false)
     {
-        gd().MeasureData(i).DateVoie(k) = date;
-        gd().MeasureData(i).Valeurs(k) = {value, alarm};
+        gd().DataSet.MeasureData(i).DateVoie(k) = date;
+        gd().DataSet.MeasureData(i).Valeurs(k) = {value, alarm};
         used = std::max(used, i);
     }
     void setEvent(long long i, double date, std::uint8_t voie, std::uint8_t code, const char* text = "")
     {
-        gd().EventData(i) = {date, voie, code, QString::fromUtf8(text)};
+        gd().DataSet.EventData(i) = {date, voie, code, QString::fromUtf8(text)};
     }
     LoggerRecord rec;
     long long used = 0;
@@ -137,16 +137,16 @@ TEST(ReadLineToCR, LineEnds)
 TEST(ClearArrays, EveryEntryIncludingTheLast)
 {
     GlobalData& g = gd();
-    g.MeasureData(kMaxMeasures).DateVoie(16) = 5;
-    g.MeasureData(kMaxMeasures).Valeurs(16) = {1.5f, true};
-    g.EventData(kMaxEvents) = {3.0, 2, 1, QStringLiteral("x")};
-    g.UsageLogData(kMaxUsageLogs) = {4.0, QStringLiteral("y")};
-    ClearMeasureArray();
-    ClearEventArray();
-    ClearLogArray();
-    EXPECT_EQ(g.MeasureData(kMaxMeasures), MeasureRecord{});
-    EXPECT_EQ(g.EventData(kMaxEvents), EventRecord{});
-    EXPECT_EQ(g.UsageLogData(kMaxUsageLogs), UsageLogRecord{});
+    g.DataSet.MeasureData(kMaxMeasures).DateVoie(16) = 5;
+    g.DataSet.MeasureData(kMaxMeasures).Valeurs(16) = {1.5f, true};
+    g.DataSet.EventData(kMaxEvents) = {3.0, 2, 1, QStringLiteral("x")};
+    g.DataSet.UsageLogData(kMaxUsageLogs) = {4.0, QStringLiteral("y")};
+    ClearMeasureArray(gd().DataSet);
+    ClearEventArray(gd().DataSet);
+    ClearLogArray(gd().DataSet);
+    EXPECT_EQ(g.DataSet.MeasureData(kMaxMeasures), MeasureRecord{});
+    EXPECT_EQ(g.DataSet.EventData(kMaxEvents), EventRecord{});
+    EXPECT_EQ(g.DataSet.UsageLogData(kMaxUsageLogs), UsageLogRecord{});
 }
 
 TEST_F(DataArrays, SortMovesEachChannelOnItsOwnAndKeepsTiesInOrder)
@@ -166,8 +166,8 @@ TEST_F(DataArrays, SortMovesEachChannelOnItsOwnAndKeepsTiesInOrder)
     setEvent(4, 1.0, 0, 4, "early");
     rec.NbAlarmes = 4;
 
-    SortLoadedData(rec);
-    const auto& m = gd().MeasureData;
+    SortLoadedData(rec, gd().DataSet);
+    const auto& m = gd().DataSet.MeasureData;
     const double dates[] = {1.0, 2.0, 2.0, 3.0};
     const float values[] = {10, 21, 22, 30};
     for (int i = 1; i <= 4; ++i) {
@@ -175,7 +175,7 @@ TEST_F(DataArrays, SortMovesEachChannelOnItsOwnAndKeepsTiesInOrder)
         EXPECT_EQ(m(i).Valeurs(1).Valeur, values[i - 1]);
         EXPECT_EQ(m(i).DateVoie(2), 100.0 + i);
     }
-    const auto& e = gd().EventData;
+    const auto& e = gd().DataSet.EventData;
     EXPECT_EQ(e(1).Texte, QStringLiteral("early"));
     EXPECT_EQ(e(2).Texte, QStringLiteral("first of tie"));
     EXPECT_EQ(e(3).Texte, QStringLiteral("second of tie"));
@@ -187,9 +187,9 @@ TEST_F(DataArrays, EmptyAndOutOfRangeCountsAreHarmless)
     rec.NbVoies = 40;  // more channels than a record has
     rec.Voies(1).NbMesuresVoie = -3;
     rec.NbAlarmes = -7;
-    SortLoadedData(rec);
-    RemoveDuplicateEvents(rec);
-    RemoveDuplicateMeasures(rec);
+    SortLoadedData(rec, gd().DataSet);
+    RemoveDuplicateEvents(rec, gd().DataSet);
+    RemoveDuplicateMeasures(rec, gd().DataSet);
     EXPECT_EQ(rec.NbAlarmes, 0);
     EXPECT_EQ(rec.Voies(1).NbMesuresVoie, 0);
     EXPECT_EQ(rec.NbMesures, 0);
@@ -207,9 +207,9 @@ TEST_F(DataArrays, EventDuplicates)
         setEvent(i, 3.0, 2, 9, i == 6 ? "run" : "");
     setEvent(46, 3.0, 3, 9);  // other channel
     rec.NbAlarmes = 46;
-    RemoveDuplicateEvents(rec);
+    RemoveDuplicateEvents(rec, gd().DataSet);
     ASSERT_EQ(rec.NbAlarmes, 5);
-    const auto& e = gd().EventData;
+    const auto& e = gd().DataSet.EventData;
     EXPECT_EQ(e(1).Texte, QStringLiteral("kept"));
     EXPECT_EQ(e(2).Code, 7);
     EXPECT_EQ(e(3).Code, 8);
@@ -233,11 +233,11 @@ TEST_F(DataArrays, MeasureDuplicates)
     rec.Voies(2).NbMesuresVoie = 2;
     rec.NbMesures = 43;
 
-    RemoveDuplicateMeasures(rec);
+    RemoveDuplicateMeasures(rec, gd().DataSet);
     EXPECT_EQ(rec.Voies(1).NbMesuresVoie, 4);
     EXPECT_EQ(rec.Voies(2).NbMesuresVoie, 2);
     EXPECT_EQ(rec.NbMesures, 43);  // never lowered here
-    const auto& m = gd().MeasureData;
+    const auto& m = gd().DataSet.MeasureData;
     EXPECT_EQ(m(2).Valeurs(1).Valeur, 6);
     EXPECT_TRUE(m(3).Valeurs(1).Alarme);
     EXPECT_FALSE(m(4).Valeurs(1).Alarme);
@@ -253,10 +253,10 @@ TEST_F(DataArrays, CountRaisedToTheLargestChannel)
     for (int i = 1; i <= 480; ++i)
         setMeasure(1, i, i, 0);
     rec.Voies(1).NbMesuresVoie = 480;
-    RemoveDuplicateMeasures(rec);
+    RemoveDuplicateMeasures(rec, gd().DataSet);
     EXPECT_EQ(rec.NbMesures, 500);
     rec.NbMesures = 10;
-    RemoveDuplicateMeasures(rec);
+    RemoveDuplicateMeasures(rec, gd().DataSet);
     EXPECT_EQ(rec.NbMesures, 480);
 }
 
@@ -267,10 +267,10 @@ TEST_F(DataArrays, FullArrayReversedWithDuplicatesAndAnOversizedCount)
     for (long long i = 1; i <= n; ++i)
         setMeasure(2, i, double((n - i) / 2), 1.0f);
     rec.Voies(2).NbMesuresVoie = float(n) + 1000;  // beyond the array: held to it
-    SortLoadedData(rec);
-    RemoveDuplicateMeasures(rec);
+    SortLoadedData(rec, gd().DataSet);
+    RemoveDuplicateMeasures(rec, gd().DataSet);
     EXPECT_EQ(rec.Voies(2).NbMesuresVoie, float(n / 2));
-    const auto& m = gd().MeasureData;
+    const auto& m = gd().DataSet.MeasureData;
     for (long long i = 1; i <= n / 2; ++i)
         ASSERT_EQ(m(i).DateVoie(2), double(i - 1)) << i;
     EXPECT_EQ(m(n).DateVoie(2), 0);
@@ -283,9 +283,9 @@ TEST_F(DataArrays, SortOrdersNegativeZeroAndNaNDates)
     for (int i = 1; i <= 6; ++i)
         setMeasure(1, i, dates[i - 1], float(i));
     rec.Voies(1).NbMesuresVoie = 6;
-    SortLoadedData(rec);
+    SortLoadedData(rec, gd().DataSet);
     // 0 and -0 are the same date and keep their order of arrival; NaN goes last.
     const float expected[] = {4, 3, 5, 6, 1, 2};
     for (int i = 1; i <= 6; ++i)
-        EXPECT_EQ(gd().MeasureData(i).Valeurs(1).Valeur, expected[i - 1]) << i;
+        EXPECT_EQ(gd().DataSet.MeasureData(i).Valeurs(1).Valeur, expected[i - 1]) << i;
 }

@@ -1,0 +1,222 @@
+#include "live/backup_job_store.h"
+
+#include "platform/paths.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace tessaly::backup_job_store {
+
+namespace {
+
+// Bounds that only catch a crontab command that hangs.
+constexpr int kStartMs = 30000;
+constexpr int kRunMs = 60000;
+
+// Eight hexadecimal digits naming the install root, so that jobs of another
+// root of the same user are never taken for ours.
+QString rootTag()
+{
+    QString root = platform::rootFolder();
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    if (!canonical.isEmpty())
+        root = canonical;
+    return QString::fromLatin1(
+        QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+}
+
+QString group(int jobId)
+{
+    return QStringLiteral("job%1").arg(jobId);
+}
+
+bool runCrontab(const QStringList& arguments, const QByteArray& input, QByteArray& output, QString* error)
+{
+    QProcess p;
+    p.setProgram(crontabProgram());
+    p.setArguments(arguments);
+    p.start();
+    if (!p.waitForStarted(kStartMs)) {
+        if (error)
+            *error = QStringLiteral("cannot start %1: %2").arg(crontabProgram(), p.errorString());
+        return false;
+    }
+    if (!input.isNull())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(kRunMs)) {
+        p.kill();
+        p.waitForFinished(kStartMs);
+        if (error)
+            *error = QStringLiteral("%1 did not end").arg(crontabProgram());
+        return false;
+    }
+    output = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        if (error && error->isEmpty())
+            *error = QStringLiteral("%1 exited with %2").arg(crontabProgram()).arg(p.exitCode());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString crontabProgram()
+{
+    const QString configured = qEnvironmentVariable("TESSALY_CRONTAB");
+    return configured.isEmpty() ? QStringLiteral("crontab") : configured;
+}
+
+QString markerOf(int jobId)
+{
+    return QStringLiteral("# tessaly-backup-job %1 %2").arg(jobId).arg(rootTag());
+}
+
+std::optional<int> jobIdOfLine(const QString& line)
+{
+    static const QRegularExpression marker(QStringLiteral("\\s#\\s*tessaly-backup-job (\\d{1,6}) ([0-9a-f]{8})\\s*$"));
+    const auto m = marker.match(line);
+    if (!m.hasMatch() || m.captured(2) != rootTag() || line.trimmed().startsWith(QLatin1Char('#')))
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+std::optional<QStringList> readCrontab(QString* error)
+{
+    QByteArray out;
+    QString why;
+    if (!runCrontab({QStringLiteral("-l")}, QByteArray(), out, &why)) {
+        // A user without a crontab: crontab -l says so and fails.
+        if (why.contains(QStringLiteral("no crontab"), Qt::CaseInsensitive))
+            return QStringList{};
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    QStringList lines = QString::fromLocal8Bit(out).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool writeCrontab(const QStringList& lines, QString* error)
+{
+    QByteArray text;
+    for (const QString& l : lines)
+        text += l.toLocal8Bit() + '\n';
+    QByteArray out;
+    return runCrontab({QStringLiteral("-")}, text.isNull() ? QByteArray("") : text, out, error);
+}
+
+QString cronFields(const BackupSchedule& s)
+{
+    const QString time = QStringLiteral("%1 %2").arg(s.StartTime.minute()).arg(s.StartTime.hour());
+    switch (s.Frequency) {
+    case 1:
+        return time + QStringLiteral(" * * *");
+    case 3:
+        return time + QStringLiteral(" %1 * *").arg(std::clamp<int>(s.DayOfMonth, 1, 31));
+    default:
+        // cron counts Sunday as 0; ours runs Monday 1 to Sunday 7.
+        return time + QStringLiteral(" * * %1").arg(std::clamp<int>(s.DayOfWeek, 1, 7) % 7);
+    }
+}
+
+std::optional<BackupSchedule> scheduleFromCron(const QString& line)
+{
+    const QStringList f = line.simplified().split(QLatin1Char(' '));
+    if (f.size() < 5)
+        return std::nullopt;
+    bool okM = false, okH = false;
+    const int minute = f[0].toInt(&okM);
+    const int hour = f[1].toInt(&okH);
+    if (!okM || !okH || minute < 0 || minute > 59 || hour < 0 || hour > 23)
+        return std::nullopt;
+    BackupSchedule s;
+    s.StartTime = QTime(hour, minute, 0);
+    bool ok = false;
+    if (f[2] == QLatin1String("*") && f[4] == QLatin1String("*")) {
+        s.Frequency = 1;
+    } else if (const int dom = f[2].toInt(&ok); ok && dom >= 1 && dom <= 31) {
+        s.Frequency = 3;
+        s.DayOfMonth = static_cast<std::uint8_t>(dom);
+    } else if (const int dow = f[4].toInt(&ok); ok && dow >= 0 && dow <= 7) {
+        s.Frequency = 2;
+        s.DayOfWeek = static_cast<std::uint8_t>(dow == 0 ? 7 : dow);
+    } else {
+        return std::nullopt;
+    }
+    return s;
+}
+
+QString storePath()
+{
+    return platform::rootPath(QStringLiteral("backup_jobs.ini"));
+}
+
+bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule)
+{
+    if (!platform::ensureFolder(platform::rootFolder()))
+        return false;
+    QSettings ini(storePath(), QSettings::IniFormat);
+    ini.beginGroup(group(jobId));
+    ini.setValue(QStringLiteral("Folder"), settings.Folder);
+    ini.setValue(QStringLiteral("Format"), settings.Format);
+    ini.setValue(QStringLiteral("Period"), settings.Period);
+    ini.setValue(QStringLiteral("DataKind"), settings.DataKind);
+    ini.setValue(QStringLiteral("Frequency"), schedule.Frequency);
+    ini.setValue(QStringLiteral("DayOfMonth"), schedule.DayOfMonth);
+    ini.setValue(QStringLiteral("DayOfWeek"), schedule.DayOfWeek);
+    ini.setValue(QStringLiteral("StartTime"), schedule.StartTime.toString(QStringLiteral("HH:mm:ss")));
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+std::optional<BackupSettings> loadJobSettings(int jobId)
+{
+    QSettings ini(storePath(), QSettings::IniFormat);
+    if (!ini.childGroups().contains(group(jobId)))
+        return std::nullopt;
+    ini.beginGroup(group(jobId));
+    BackupSettings s;
+    InitBackupSettings(s);
+    s.Folder = ini.value(QStringLiteral("Folder"), s.Folder).toString();
+    if (!s.Folder.endsWith(QLatin1Char('/')))
+        s.Folder.append(QLatin1Char('/'));
+    auto small = [&ini](const char* key, int low, int high, std::uint8_t fallback) {
+        bool ok = false;
+        const int v = ini.value(QLatin1String(key)).toInt(&ok);
+        return ok && v >= low && v <= high ? static_cast<std::uint8_t>(v) : fallback;
+    };
+    s.Format = small("Format", 1, 1, s.Format);
+    s.Period = small("Period", 1, 4, s.Period);
+    s.DataKind = small("DataKind", 1, 3, s.DataKind);
+    return s;
+}
+
+void removeJobSettings(int jobId)
+{
+    QSettings ini(storePath(), QSettings::IniFormat);
+    ini.remove(group(jobId));
+    ini.sync();
+}
+
+QString shellWord(const QString& text)
+{
+    QString w = text;
+    // cron turns "\\" into "\" and a bare "%" into a line end before the shell sees the line.
+    w.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    w.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    w.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + w + QLatin1Char('\'');
+}
+
+} // namespace tessaly::backup_job_store

@@ -1,0 +1,40 @@
+#pragma once
+#include "live/Global_Backup.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The user's crontab and the file of job settings behind the scheduled
+// backup. The crontab command is run with an argument list, never through a
+// shell; its path is settable so tests use a stand-in.
+namespace tessaly::backup_job_store {
+
+// The crontab program: $TESSALY_CRONTAB when set, else "crontab" on PATH.
+QString crontabProgram();
+
+// The marker comment that ends each of our lines, and the job it names.
+QString markerOf(int jobId);
+// The job number of a line carrying our marker; nothing for any other line.
+std::optional<int> jobIdOfLine(const QString& line);
+
+// The crontab's lines; an absent crontab is an empty list. Nothing (with a
+// reason) when the command cannot be run or fails otherwise.
+std::optional<QStringList> readCrontab(QString* error = nullptr);
+// Replaces the crontab with the lines. False (with a reason) on failure.
+bool writeCrontab(const QStringList& lines, QString* error = nullptr);
+
+// The cron time fields ("m h dom mon dow") of a schedule, and back.
+QString cronFields(const BackupSchedule& schedule);
+std::optional<BackupSchedule> scheduleFromCron(const QString& line);
+
+// The stored settings of a job (backup_jobs.ini under the install root).
+QString storePath();
+bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule);
+std::optional<BackupSettings> loadJobSettings(int jobId);
+void removeJobSettings(int jobId);
+
+// A word for a POSIX shell: between apostrophes, with "%" escaped for cron.
+QString shellWord(const QString& text);
+
+} // namespace tessaly::backup_job_store

@@ -1,0 +1,69 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+
+// Where long work (downloads, file reads and writes, imports) reports: the wait
+// window's caption ("Saving ...") and the progress window's bar. The program
+// fills it with its windows (calls are handed to the window's thread), tests
+// with a recording one. Work may be run from any thread.
+namespace tessaly::platform {
+
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // The wait window's caption; an empty text hides it.
+    virtual void setCaption(const QString& caption) = 0;
+    // The progress bar, 0 to 100.
+    virtual void setPercent(float percent) = 0;
+    // True once the user asked to stop the work.
+    virtual bool cancelled() const { return false; }
+};
+
+// Keeps what was reported; cancel() makes cancelled() true.
+class RecordingProgress : public Progress {
+public:
+    void setCaption(const QString& caption) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_captions.append(caption);
+    }
+    void setPercent(float percent) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastPercent = percent;
+        ++m_percentCalls;
+    }
+    bool cancelled() const override { return m_cancelled.load(); }
+    void cancel() { m_cancelled = true; }
+
+    QStringList captions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_captions;
+    }
+    float lastPercent() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lastPercent;
+    }
+    int percentCalls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_percentCalls;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_captions;
+    float m_lastPercent = 0;
+    int m_percentCalls = 0;
+    std::atomic<bool> m_cancelled{false};
+};
+
+// The progress sink in use. Until one is installed, one that drops every report.
+Progress& progress();
+void setProgress(Progress* p);
+
+} // namespace tessaly::platform

@@ -1,0 +1,261 @@
+#include "file_size_limit.h"
+#include "live/Global_Backup.h"
+#include "core/Global_Helpers.h"
+#include "live/backup_job_store.h"
+#include "platform/clock.h"
+#include "supervision_fixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+namespace store = tessaly::backup_job_store;
+
+namespace {
+
+// A crontab stand-in on a private file: "-l" prints it (or says there is
+// none), "-" replaces it with standard input.
+class BackupJob : public tessaly::testing::SupervisionTest {
+protected:
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        ASSERT_TRUE(spool.isValid());
+        cronFile = spool.filePath("crontab");
+        const QString script = spool.filePath("fake-crontab");
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n"
+                "f=\"" + cronFile.toUtf8() + "\"\n"
+                "case \"$1\" in\n"
+                "  -l) [ -f \"$f\" ] || { echo \"no crontab for tester\" >&2; exit 1; }; cat \"$f\" ;;\n"
+                "  -) cat > \"$f\" ;;\n"
+                "  *) exit 2 ;;\n"
+                "esac\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("TESSALY_CRONTAB", script.toUtf8());
+    }
+    void TearDown() override
+    {
+        qunsetenv("TESSALY_CRONTAB");
+        SupervisionTest::TearDown();
+    }
+    QStringList cronLines() const
+    {
+        QFile f(cronFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    void writeCron(const QByteArray& text)
+    {
+        QFile f(cronFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QString log() const { return QString::fromLatin1(todaysLog()); }
+
+    QTemporaryDir spool;
+    QString cronFile;
+};
+
+BackupSchedule schedule(int frequency, int dayOfMonth, int dayOfWeek, QTime start)
+{
+    BackupSchedule s;
+    s.Frequency = static_cast<std::uint8_t>(frequency);
+    s.DayOfMonth = static_cast<std::uint8_t>(dayOfMonth);
+    s.DayOfWeek = static_cast<std::uint8_t>(dayOfWeek);
+    s.StartTime = start;
+    return s;
+}
+
+} // namespace
+
+TEST_F(BackupJob, CreateReadBackAndDelete)
+{
+    struct Case { BackupSchedule when; QString fields; };
+    const Case cases[] = {
+        {schedule(1, 1, 1, QTime(8, 30)), "30 8 * * *"},
+        {schedule(2, 1, 7, QTime(23, 5)), "5 23 * * 0"},   // Sunday is cron's 0
+        {schedule(2, 1, 1, QTime(0, 0)), "0 0 * * 1"},
+        {schedule(3, 31, 1, QTime(6, 45)), "45 6 31 * *"},
+    };
+    for (const Case& c : cases) {
+        BackupSettings settings;
+        InitBackupSettings(settings);
+        settings.Period = 2;
+        settings.DataKind = 1;
+        ASSERT_EQ(CreateBackupJob(c.when, settings), 0);
+        const QStringList lines = cronLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(c.fields + " ")) << lines[0].toStdString();
+
+        BackupSettings readSettings;
+        BackupSchedule readSchedule;
+        ASSERT_EQ(ReadBackupJob(readSettings, readSchedule), 1);
+        EXPECT_EQ(readSettings, settings);
+        EXPECT_EQ(readSchedule, c.when) << c.fields.toStdString();
+    }
+    DeleteBackupJobs();
+    EXPECT_TRUE(cronLines().isEmpty());
+    BackupSettings s;
+    BackupSchedule w;
+    EXPECT_EQ(ReadBackupJob(s, w), 0);
+    EXPECT_EQ(w, BackupSchedule{});
+    EXPECT_TRUE(log().contains("Création tâche planifiée : JobId  1 = SUCCESS - err = 0"));
+    EXPECT_TRUE(log().contains("Suppression d'une tâche planifiée : JobId 1"));
+}
+
+TEST_F(BackupJob, TheLineHoldsOnlyFixedTextAndTheFolderSurvivesInTheStore)
+{
+    BackupSettings settings;
+    InitBackupSettings(settings);
+    settings.Folder = dir.path() + "/it's 100% mine/";
+    ASSERT_EQ(CreateBackupJob(schedule(1, 1, 1, QTime(2, 0)), settings), 0);
+    ASSERT_EQ(CreateBackupJob(schedule(1, 1, 1, QTime(3, 0)), settings), 0);  // twice: one job
+    const QStringList lines = cronLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_FALSE(lines[0].contains("mine"));
+    EXPECT_TRUE(lines[0].contains(" -backup /job "));
+    EXPECT_TRUE(store::jobIdOfLine(lines[0]).has_value());
+
+    BackupSettings read;
+    BackupSchedule when;
+    ASSERT_EQ(ReadBackupJob(read, when), 1);
+    EXPECT_EQ(read.Folder, settings.Folder);
+    EXPECT_EQ(when.StartTime, QTime(3, 0));
+
+    // The started program finds the same settings from the job's number alone.
+    const QString id = QString::number(*store::jobIdOfLine(lines[0]));
+    BackupSettings started;
+    ParseBackupArguments({QString(), "-backup", "/job", id}, started);
+    EXPECT_EQ(started, settings);
+}
+
+TEST_F(BackupJob, ForeignLinesAreNeverTouched)
+{
+    const QByteArray foreign = "# m h dom mon dow command\n"
+                               "0 1 * * * /usr/bin/tessaly -backup /p '/x/' # Tessaly\n"
+                               "*/5 * * * * other-tool --sync\n"
+                               "# 0 2 * * * old -backup /job 1 # tessaly-backup-job 1 00000000\n";
+    writeCron(foreign);
+    BackupSettings s;
+    BackupSchedule w;
+    EXPECT_EQ(ReadBackupJob(s, w), 0);
+    InitBackupSettings(s);
+    ASSERT_EQ(CreateBackupJob(schedule(2, 1, 3, QTime(4, 0)), s), 0);
+    EXPECT_EQ(cronLines().size(), 5);
+    DeleteBackupJobs();
+    EXPECT_EQ(cronLines().join('\n') + '\n', QString::fromUtf8(foreign));
+}
+
+TEST_F(BackupJob, MissingCrontabCommandIsReported)
+{
+    qputenv("TESSALY_CRONTAB", QByteArray(dir.path().toUtf8() + "/no-such-crontab"));
+    BackupSettings s;
+    InitBackupSettings(s);
+    EXPECT_EQ(CreateBackupJob(BackupSchedule{}, s), 9);
+    BackupSchedule w;
+    EXPECT_EQ(ReadBackupJob(s, w), 0);
+}
+
+TEST(BackupShellWord, CronThenShellGiveTheTextBack)
+{
+    const QString texts[] = {"/opt/tessaly/bin/tessaly", "/home/a b/it's/100%/x\\y", "'", "%%", "\\%"};
+    for (const QString& text : texts) {
+        QString line = store::shellWord(text);
+        // What cron does before the shell sees the line.
+        QString unescaped;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '%' || line[i + 1] == '\\')) {
+                unescaped += line[++i];
+                continue;
+            }
+            ASSERT_NE(line[i], '%') << "a bare % would end the command";
+            unescaped += line[i];
+        }
+        QProcess sh;
+        sh.start("/bin/sh", {"-c", "printf '%s' " + unescaped});
+        ASSERT_TRUE(sh.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), text);
+    }
+}
+
+TEST_F(BackupJob, OptionLineRoundTripAndSummaries)
+{
+    for (int period = 1; period <= 4; ++period) {
+        for (int kind = 1; kind <= 3; ++kind) {
+            BackupSettings s;
+            InitBackupSettings(s);
+            s.Folder = "/srv/sauve garde/";
+            s.Period = static_cast<std::uint8_t>(period);
+            s.DataKind = static_cast<std::uint8_t>(kind);
+            BackupSettings back;
+            ParseBackupArguments(SplitCommandLine("-backup " + BuildBackupArguments(s)), back);
+            EXPECT_EQ(back, s) << BuildBackupArguments(s).toStdString();
+        }
+    }
+    BackupSettings d;
+    InitBackupSettings(d);
+    EXPECT_EQ(BuildBackupArguments(d), "/p '" + d.Folder + "' /ft vlk /tb lw /dl all");
+    d.Erase = true;
+    EXPECT_TRUE(BuildBackupArguments(d).contains("/tb lw /er /dl all"));
+    EXPECT_EQ(BackupSettingsText(d), "Dossier de destination : " + d.Folder +
+                                         "\r\nFormat du fichier de sortie : Format Velka"
+                                         "\r\nPériode de données : Les 7 derniers jours"
+                                         "\r\nEffacement mémoire après téléchargement"
+                                         "\r\nDonnées téléchargées : Mesures et Alarmes");
+    EXPECT_EQ(BackupScheduleText(schedule(2, 1, 7, QTime(8, 30))), "Toutes les semaines le dimanche\r\nDébut à 08:30:00");
+    EXPECT_EQ(BackupScheduleText(schedule(3, 31, 1, QTime(0, 0))), "Tous les mois le 31 du mois\r\nDébut à 00:00:00");
+    EXPECT_EQ(BackupScheduleText(schedule(1, 1, 1, QTime(23, 59, 59))), "Tous les jours\r\nDébut à 23:59:59");
+    EXPECT_EQ(BackupScheduleText(schedule(2, 1, 9, QTime(1, 0))), "Toutes les semaines le lundi\r\nDébut à 01:00:00");
+    EXPECT_TRUE(ScheduledJobResultText(9).startsWith("Path not found"));
+    EXPECT_EQ(ScheduledJobResultText(4), "err = 4");
+}
+
+TEST_F(BackupJob, TestWriteFile)
+{
+    const QString good = dir.filePath("test.txt");
+    EXPECT_EQ(TestWriteFile(good), 0);
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("test\r\n"));
+    EXPECT_EQ(TestWriteFile(dir.filePath("missing/test.txt")), 76);
+    EXPECT_EQ(TestWriteFile(dir.path()), 75);  // a folder in the way
+    tessaly::testing::FileSizeLimit full(2);
+    ASSERT_TRUE(full.active());
+    EXPECT_EQ(TestWriteFile(dir.filePath("full.txt")), 61);
+}
+
+TEST(BackupRun, FileNamesAndStartDates)
+{
+    LoggerRecord r;
+    r.Type = 1;
+    r.Entete1 = "  Cold room/2 ";
+    r.Entete2 = "bay: \"A\"";
+    const QDateTime at(QDate(2024, 3, 5), QTime(8, 5, 42));
+    EXPECT_EQ(BackupFileName(r, 3, at, 1), "BACKUP-Lirra - Pelion-Cold room_2 - bay_ _A_-05-03-2024_08H5-S3.pnd");
+    r.Entete2.clear();
+    struct Case { std::uint8_t type; const char* ext; };
+    const Case cases[] = {{9, ".pnd"}, {10, ".pnd"}, {2, ".sod"}, {4, ".sod"}, {3, ".qvd"}, {5, ".qvd"},
+                          {6, ".tad"}, {7, ".tad"}, {8, ".qud"}, {42, ".txt"}};
+    for (const Case& c : cases) {
+        r.Type = c.type;
+        EXPECT_TRUE(BackupFileName(r, 1, at, 1).endsWith(QString("_08H5-S1") + c.ext)) << int(c.type);
+        EXPECT_TRUE(BackupFileName(r, 1, at, 0).endsWith("_08H5-S1")) << int(c.type);
+    }
+    EXPECT_EQ(BackupFileName(r, 12, QDateTime(QDate(2024, 12, 31), QTime(23, 59)), 0), "BACKUP--Cold room_2-31-12-2024_23H59-S12");
+
+    EXPECT_EQ(BackupStartDate(1, at), -1.0);
+    EXPECT_EQ(platform::fromOleDate(BackupStartDate(2, at)), QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+    EXPECT_EQ(platform::fromOleDate(BackupStartDate(3, at)), QDateTime(QDate(2024, 2, 27), QTime(0, 0)));
+    EXPECT_EQ(platform::fromOleDate(BackupStartDate(4, QDateTime(QDate(2024, 3, 31), QTime(9, 0)))),
+              QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+}
