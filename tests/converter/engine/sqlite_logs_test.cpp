@@ -290,6 +290,24 @@ TEST_F(SqliteLogs, ALogLockedByItsWriterIsReadOnceTheLockIsGone)
     }
 }
 
+TEST_F(SqliteLogs, DatesFollowTheUsersShortDateWithFourDigitYears)
+{
+    const QString path = Db(QStringLiteral("locale.db"), DataLogSql({QStringLiteral("'%1.0', 1, 0, 0, '', 0").arg(Utc(2024, 3, 9))}));
+    const struct {
+        QLocale locale;
+        const char* date;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "3/9/2024"},
+                 {QLocale(QLocale::French, QLocale::France), "09/03/2024"},
+                 {QLocale(QLocale::German, QLocale::Germany), "09.03.2024"}};
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        bool ok = false;
+        const test::CsvRows rows = Rows(Csv(path, {}, ok));
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(rows[1][0], c.date);
+    }
+}
+
 TEST_F(SqliteLogs, EmptyTablesGiveTheHeaderAlone)
 {
     const QString path = Db(QStringLiteral("empty.db"), test::DataLogSchema() + QStringLiteral(");"));
