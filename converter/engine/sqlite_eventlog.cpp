@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <ctime>
 
 namespace tabulon {
@@ -44,6 +45,11 @@ constexpr const char* kEventQuery =
     "ORDER BY e.rowid, l.rowid";
 constexpr int kJoinedOffset = 4;  // columns before the joined row
 
+// A hostile file could make one message grow without end (many placeholders, long
+// values): expansion stops at these bounds, far above any panel message.
+constexpr int kMaxWatchReplacements = 4096;
+constexpr std::size_t kMaxExpandedMessage = 1 << 20;
+
 double TimeKey(std::string_view text, std::int64_t seconds)
 {
     std::size_t i = 0;
@@ -54,7 +60,7 @@ double TimeKey(std::string_view text, std::int64_t seconds)
     double v = 0;
     const auto [p, ec] = std::from_chars(text.data() + i, text.data() + text.size(), v);
     (void)p;
-    return ec == std::errc() ? v : static_cast<double>(seconds);
+    return ec == std::errc() && std::isfinite(v) ? v : static_cast<double>(seconds);
 }
 
 // Opening, query, date lists, date range and the moments to write. False after the
@@ -225,13 +231,15 @@ std::string ExpandWatchPlaceholders(std::string m, int kind, const std::string (
     if (first == std::string::npos)
         return m;
     std::size_t w = first + 2;
-    while (w != std::string::npos) {
+    int replaced = 0;
+    while (w != std::string::npos && replaced < kMaxWatchReplacements && m.size() <= kMaxExpandedMessage) {
         std::size_t next = w + 1;
         if (w >= 2 && w + 5 < m.size() && m[w + 5] >= '1' && m[w + 5] <= '8' && IsWatchPlaceholder(m, w - 2)) {
             const std::size_t s = w - 2;
             const int n = m[w + 5] - '1';
             const std::string& value = kind == 2 ? recover[n] : trigger[n];
             m.replace(s, WatchPlaceholderLength(m, w), value);
+            ++replaced;
             // The search goes on after the inserted value, so a value holding a
             // placeholder is not expanded again (and again).
             next = s + value.size();

@@ -428,6 +428,13 @@ TEST_F(SqliteLogs, WatchPlaceholderTable)
     // A value that holds a placeholder is not expanded again.
     const std::string loop[8] = {"x%(WATCH1)d", "", "", "", "", "", "", ""};
     EXPECT_EQ(ExpandWatchPlaceholders("%(WATCH1)d", 0, loop, loop), "x%(WATCH1)d");
+    // A message cannot grow without end: expansion stops after 4096 placeholders.
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "%(WATCH1)d";
+    const std::string expanded = ExpandWatchPlaceholders(many, 0, trig, rec);
+    EXPECT_EQ(expanded.substr(0, 4096 * 3), [] { std::string s; for (int i = 0; i < 4096; ++i) s += "1.5"; return s; }());
+    EXPECT_EQ(expanded.size(), 4096u * 3 + 904u * 10);
 }
 
 TEST_F(SqliteLogs, EventLogDateRangeAndNoMomentWithoutTime)
