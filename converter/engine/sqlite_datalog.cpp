@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace tabulon {
@@ -203,15 +204,10 @@ int FractionMilliseconds(std::string_view text)
     return ms;
 }
 
-bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int millisecond,
-                    const DbReadContext& ctx, LogDateRange& range, const DbChunkSink& sink)
-{
-    DataLogSource src;
-    if (!src.Open(path, ctx, channels, true, range))
-        return false;
-    const bool withMs = millisecond == 1;
-    const bool withList = !channels.empty();
+namespace {
 
+QString HeaderLine(const DataLogSource& src, bool withMs)
+{
     QString header = CsvField(LoadText(text::kDate));
     AppendCsvField(header, LoadText(text::kTime));
     if (withMs)
@@ -219,21 +215,31 @@ bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int mi
     for (std::size_t c = 0; c < src.channels.size(); ++c)
         AppendCsvField(header, src.Title(c));
     header += QLatin1String("\r\n");
+    return header;
+}
 
+// The header line and the rows dated in the range, as chunks to the sink. list:
+// none or one entry per channel (digits and scaling; with stringTypes, the text
+// variant of string channels too). written receives the rows written.
+bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, bool stringTypes,
+                  const DbReadContext& ctx, const LogDateRange& range, const DbChunkSink& sink,
+                  std::uint64_t& written)
+{
     DbStatement st(src.db, "SELECT * FROM data");
     if (!st.ok()) {
         ReportNotALog(ctx);
         return false;
     }
-    if (!sink(std::move(header)))
+    if (!sink(HeaderLine(src, withMs)))
         return false;
 
+    const bool withList = !list.empty();
     const std::size_t n = src.channels.size();
     ShortDateText dates;
     ChunkCutter cutter(src.rowCount);
     QString current;
-    std::uint64_t r = 0;
-    for (;; ++r) {
+    written = 0;
+    for (std::uint64_t r = 0;; ++r) {
         if (ctx.progress && !ctx.progress(r, src.rowCount, kStageReading))
             return false;
         if (!cutter.Step(r, current, sink))
@@ -272,12 +278,13 @@ bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int mi
             const DbChannel& ch = src.channels[c];
             const int column = static_cast<int>(c) + 2;
             if (ch.IsString()) {
-                AppendCsvField(current, StringValue(st, column, ch, kString));
+                const std::int32_t type = stringTypes && withList && list[c].Type >= kString ? list[c].Type : kString;
+                AppendCsvField(current, StringValue(st, column, ch, type));
                 continue;
             }
             double v = st.Double(column);
             if (withList) {
-                const ChannelSetting& s = channels[c];
+                const ChannelSetting& s = list[c];
                 v = ApplyScaling(v, s);
                 AppendNumber(current, v, s.Digits);
             } else {
@@ -285,8 +292,55 @@ bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int mi
             }
         }
         current += QLatin1String("\r\n");
+        ++written;
     }
     return sink(std::move(current));
+}
+
+} // namespace
+
+bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int millisecond,
+                    const DbReadContext& ctx, LogDateRange& range, const DbChunkSink& sink)
+{
+    DataLogSource src;
+    if (!src.Open(path, ctx, channels, true, range))
+        return false;
+    std::uint64_t written = 0;
+    return WriteCsvRows(src, channels, millisecond == 1, false, ctx, range, sink, written);
+}
+
+bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& channels, const DbReadContext& ctx,
+                    LogDateRange& range, EditView* view, ProgressDialog* dialog)
+{
+    DataLogSource src;
+    if (!src.Open(path, ctx, {}, true, range))
+        return false;
+    bool namesGiven = false;
+    for (const DbChannel& c : src.channels)
+        namesGiven = namesGiven || !c.name.isEmpty();
+    std::unique_ptr<DataSeriesDialog> series =
+        ctx.ui.CreateDataSeriesDialog(static_cast<int>(src.channels.size()), namesGiven);
+    for (std::size_t j = 0; j < src.channels.size(); ++j)
+        series->SetChannel(static_cast<int>(j), &src.channels[j].name, src.channels[j].type, src.channels[j].words);
+    if (!series->DoModal())
+        return false;
+    const ChannelSettings chosen = series->GetChannels();
+    TextChunks out;
+    std::uint64_t written = 0;
+    const bool ok = WriteCsvRows(src, chosen, g_bMillisecond.load() != 0, true, ctx, range,
+                                 [&](QString&& chunk) {
+                                     out.push_back(std::move(chunk));
+                                     return true;
+                                 },
+                                 written);
+    if (written > 0)
+        channels = chosen;
+    if (!ok)
+        return false;
+    const std::uint8_t partial = written * src.channels.size() > 6000000 ? 1 : 0;
+    ShowTextInView(out, ctx.mode, partial, view, dialog);
+    chunks.insert(chunks.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    return true;
 }
 
 bool DtlDbToSheet(platform::Book* book, const QString& sheetName, const ChannelSettings& channels,

@@ -30,6 +30,15 @@ int FractionMilliseconds(std::string_view timeText);
 bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int millisecond,
                     const DbReadContext& ctx, LogDateRange& range, const DbChunkSink& sink);
 
+// The view's conversion: asks the date range and the data-series dialog (names and
+// formats from "data_format"), converts with the confirmed formats (string channels
+// decoded as the chosen text variant; the Millisecond column by g_bMillisecond),
+// hands the confirmed list back in channels when a row was written, and fills the
+// view (only the first chunks above 6,000,000 values). False when the file cannot be
+// read, a dialog or the progress was cancelled.
+bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& channels, const DbReadContext& ctx,
+                    LogDateRange& range, EditView* view, ProgressDialog* dialog);
+
 // The workbook conversion: sheets of the book named after sheetName ("unnamed" when
 // empty), continuation sheets "<name>-NN" once a sheet holds 60000 data rows or its
 // rows times the row's cells exceed 1,500,000. millisecond 1 on, 255 follow

@@ -1,5 +1,6 @@
 // The readers of the panel's SQLite logs, on fixture databases made by the sqlite3
 // tool; values checked against the tool's own CSV export, text read back by python.
+#include "engine_fakes.h"
 #include "engine_texts.h"
 #include "python_csv.h"
 #include "scripted_ui.h"
@@ -231,6 +232,38 @@ TEST_F(SqliteLogs, DataLogMillisecondsAndChannelList)
     Csv(path, o, ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(m_ui.consoleIds, std::vector<int>{301});
+}
+
+TEST_F(SqliteLogs, ViewConversionAsksTheDataSeriesAndFillsTheView)
+{
+    const QString path = Db(QStringLiteral("view.db"),
+        DataLogSql({QStringLiteral("'%1.5', 4, 1.25, 2, 'abcdef', 7").arg(Utc(2024, 1, 2, 3, 4, 5))}));
+    m_ui.pushDataSeriesAnswer(true, [](ChannelSettings& list) {
+        list[1].Digits = 1;
+        list[3].Type = kReverseString;  // "ba" "dc": the bytes of each word swapped
+    });
+    test::FakeView view;
+    TextChunks chunks;
+    ChannelSettings channels;
+    const int ms = g_bMillisecond.exchange(0);
+    ASSERT_TRUE(DtlDbRowsToCsv(chunks, path, channels, Ctx(kModeOpen), m_converters.dataRange, &view, nullptr));
+    g_bMillisecond = ms;
+    EXPECT_TRUE(m_ui.lastSeriesNamesGiven);
+    ASSERT_EQ(m_ui.lastSeriesOffered.size(), 5u);
+    EXPECT_EQ(m_ui.lastSeriesOffered[2].Name, QStringLiteral("Température"));
+    EXPECT_EQ(m_ui.lastSeriesOffered[1].Type, kReal32);
+    EXPECT_EQ(m_ui.lastSeriesOffered[1].Digits, 3);
+    EXPECT_EQ(m_ui.lastSeriesOffered[3].WordSize, 2);
+    ASSERT_EQ(channels.size(), 5u);
+    EXPECT_EQ(channels[3].Type, kReverseString);
+    const test::CsvRows rows = Rows(view.text);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (QStringList{"1/2/2024", "03:04:05", "4", "1.2", "2", "badc", "7"}));
+    // Cancelled: false, the list left alone.
+    m_ui.pushDataSeriesAnswer(false);
+    ChannelSettings untouched;
+    EXPECT_FALSE(DtlDbRowsToCsv(chunks, path, untouched, Ctx(kModeOpen), m_converters.dataRange, &view, nullptr));
+    EXPECT_TRUE(untouched.empty());
 }
 
 TEST_F(SqliteLogs, RowsOutOfTheRangeAreSkippedNotTheEndOfTheWalk)
