@@ -20,19 +20,19 @@ bool Detect(const QString& path, const DbReadContext& ctx, DbKindResult& kind)
 } // namespace
 
 bool DbConverters::ToCsv(const QString& path, const DbConversionOptions& options, const DbReadContext& ctx,
-                         const DbChunkSink& sink)
+                         DbCsvOutput& out)
 {
     if (!Detect(path, ctx, lastKind))
         return false;
     switch (lastKind.kind) {
     case kDbEventLog:
-        return events.EventDbToCsv(path, ctx, options.columns, language, eventRange, sink);
+        return events.EventDbToCsv(path, ctx, options.columns, language, eventRange, out);
     case kDbDataLog:
         return DtlDbToCsvText(path, options.channels ? *options.channels : ChannelSettings{}, options.millisecond,
-                              ctx, dataRange, sink);
+                              ctx, dataRange, out);
     default:
         return operations.OpLogDbOpen(path, ctx, lastKind, operationRange)
-               && operations.OpLogRowsToCsv(lastKind, ctx, sink);
+               && operations.OpLogRowsToCsv(lastKind, ctx, out);
     }
 }
 

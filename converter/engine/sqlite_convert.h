@@ -19,10 +19,9 @@ struct DbConversionOptions {
 
 class DbConverters {
 public:
-    // Chunks to the sink. False when the file is not a log of a known kind (61221)
-    // or its reader failed (reported by the reader).
-    bool ToCsv(const QString& path, const DbConversionOptions& options, const DbReadContext& ctx,
-               const DbChunkSink& sink);
+    // CSV text into the output. False when the file is not a log of a known kind
+    // (61221) or its reader failed (reported by the reader).
+    bool ToCsv(const QString& path, const DbConversionOptions& options, const DbReadContext& ctx, DbCsvOutput& out);
     // Sheets into the book, named after sheetName.
     bool ToBook(const QString& path, platform::Book* book, const QString& sheetName,
                 const DbConversionOptions& options, const DbReadContext& ctx);

@@ -140,32 +140,32 @@ QString StringValue(const DbStatement& st, int column, const DbChannel& c, std::
     return ChannelStringText(reinterpret_cast<const std::uint8_t*>(v.data()), n, type);
 }
 
-void AppendNumber(QString& row, double value, int digits)
+// ,"<value with digits decimals>" as "%.*f" gives it, at p; returns the end.
+char* PutNumberField(char* p, char* end, double value, int digits)
 {
     if (digits < 0)
         digits = 6;  // what "%.*f" does with a negative precision
     digits = std::min(digits, kMaxDigits);
-    char buf[512];
-    buf[0] = ',';
-    buf[1] = '"';
-    auto [end, ec] = std::to_chars(buf + 2, buf + sizeof buf - 1, value, std::chars_format::fixed, digits);
+    *p++ = ',';
+    *p++ = '"';
+    auto [e, ec] = std::to_chars(p, end - 1, value, std::chars_format::fixed, digits);
     if (ec != std::errc())
-        end = std::to_chars(buf + 2, buf + sizeof buf - 1, 0).ptr;
-    *end++ = '"';
-    row.append(QLatin1StringView(buf, end - buf));
+        e = std::to_chars(p, end - 1, 0).ptr;
+    *e++ = '"';
+    return e;
 }
 
 // Cuts the text at each new non-zero multiple of 5 % of the rows.
 class ChunkCutter {
 public:
     explicit ChunkCutter(std::uint64_t total) : m_perPercent(total / 100) {}
-    bool Step(std::uint64_t done, QString& current, const DbChunkSink& sink)
+    void Step(std::uint64_t done, DbCsvOutput& out)
     {
         const std::uint64_t percent = m_perPercent == 0 ? 100 : done / m_perPercent;
         if (percent == m_last || percent == 0 || percent % 5 != 0)
-            return true;
+            return;
         m_last = percent;
-        return sink(std::exchange(current, QString()));
+        out.Cut();
     }
 
 private:
@@ -218,32 +218,30 @@ QString HeaderLine(const DataLogSource& src, bool withMs)
     return header;
 }
 
-// The header line and the rows dated in the range, as chunks to the sink. list:
-// none or one entry per channel (digits and scaling; with stringTypes, the text
-// variant of string channels too). written receives the rows written.
+// The header line and the rows dated in the range. list: none or one entry per
+// channel (digits and scaling; with stringTypes, the text variant of string
+// channels too). written receives the rows written.
 bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, bool stringTypes,
-                  const DbReadContext& ctx, const LogDateRange& range, const DbChunkSink& sink,
-                  std::uint64_t& written)
+                  const DbReadContext& ctx, const LogDateRange& range, DbCsvOutput& out, std::uint64_t& written)
 {
     DbStatement st(src.db, "SELECT * FROM data");
     if (!st.ok()) {
         ReportNotALog(ctx);
         return false;
     }
-    if (!sink(HeaderLine(src, withMs)))
-        return false;
+    out.Header(HeaderLine(src, withMs));
 
     const bool withList = !list.empty();
     const std::size_t n = src.channels.size();
     ShortDateText dates;
     ChunkCutter cutter(src.rowCount);
-    QString current;
     written = 0;
+    char buf[1024];
+    char* const bufEnd = buf + sizeof buf;
     for (std::uint64_t r = 0;; ++r) {
         if (ctx.progress && !ctx.progress(r, src.rowCount, kStageReading))
             return false;
-        if (!cutter.Step(r, current, sink))
-            return false;
+        cutter.Step(r, out);
         const int rc = st.Step();
         if (rc == 0)
             break;
@@ -256,57 +254,57 @@ bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, 
         // have later rows dated inside it.
         if (!InDateRange(t.date, range))
             continue;
-        current += QLatin1Char('"');
-        current += dates.Of(t.date);
-        char buf[48];
+        out.Text(dates.Of(t.date), false);
         char* p = buf;
-        *p++ = '"';
         *p++ = ',';
         *p++ = '"';
-        const QString hms = TimeOfDayText(t.hour, t.minute, t.second);
-        for (QChar ch : hms)
-            *p++ = static_cast<char>(ch.unicode());
+        p = PutTimeOfDay(p, t.hour, t.minute, t.second);
         *p++ = '"';
         if (withMs) {
             *p++ = ',';
             *p++ = '"';
-            p = std::to_chars(p, buf + sizeof buf, t.millisecond).ptr;
+            p = std::to_chars(p, bufEnd, t.millisecond).ptr;
             *p++ = '"';
         }
-        current.append(QLatin1StringView(buf, p - buf));
         for (std::size_t c = 0; c < n; ++c) {
             const DbChannel& ch = src.channels[c];
             const int column = static_cast<int>(c) + 2;
             if (ch.IsString()) {
+                out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+                p = buf;
                 const std::int32_t type = stringTypes && withList && list[c].Type >= kString ? list[c].Type : kString;
-                AppendCsvField(current, StringValue(st, column, ch, type));
+                out.Text(StringValue(st, column, ch, type), true);
                 continue;
             }
-            double v = st.Double(column);
-            if (withList) {
-                const ChannelSetting& s = list[c];
-                v = ApplyScaling(v, s);
-                AppendNumber(current, v, s.Digits);
-            } else {
-                AppendNumber(current, v, ch.type == kReal32 || ch.type == kReal64 ? 6 : 0);
+            if (bufEnd - p < 512) {
+                out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+                p = buf;
             }
+            const double v = st.Double(column);
+            if (withList)
+                p = PutNumberField(p, bufEnd, ApplyScaling(v, list[c]), list[c].Digits);
+            else
+                p = PutNumberField(p, bufEnd, v, ch.type == kReal32 || ch.type == kReal64 ? 6 : 0);
         }
-        current += QLatin1String("\r\n");
+        out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+        out.EndRow();
+        if (out.Failed())
+            return false;
         ++written;
     }
-    return sink(std::move(current));
+    return !out.Failed();
 }
 
 } // namespace
 
 bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int millisecond,
-                    const DbReadContext& ctx, LogDateRange& range, const DbChunkSink& sink)
+                    const DbReadContext& ctx, LogDateRange& range, DbCsvOutput& out)
 {
     DataLogSource src;
     if (!src.Open(path, ctx, channels, true, range))
         return false;
     std::uint64_t written = 0;
-    return WriteCsvRows(src, channels, millisecond == 1, false, ctx, range, sink, written);
+    return WriteCsvRows(src, channels, millisecond == 1, false, ctx, range, out, written);
 }
 
 bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& channels, const DbReadContext& ctx,
@@ -327,12 +325,12 @@ bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& ch
     const ChannelSettings chosen = series->GetChannels();
     TextChunks out;
     std::uint64_t written = 0;
-    const bool ok = WriteCsvRows(src, chosen, g_bMillisecond.load() != 0, true, ctx, range,
-                                 [&](QString&& chunk) {
-                                     out.push_back(std::move(chunk));
-                                     return true;
-                                 },
-                                 written);
+    DbChunkOutput chunkOut([&](QString&& chunk) {
+        out.push_back(std::move(chunk));
+        return true;
+    });
+    const bool ok = WriteCsvRows(src, chosen, g_bMillisecond.load() != 0, true, ctx, range, chunkOut, written);
+    chunkOut.Flush();
     if (written > 0)
         channels = chosen;
     if (!ok)

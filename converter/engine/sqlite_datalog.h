@@ -21,14 +21,14 @@ std::int32_t DbTypeCode(std::string_view typeName);
 int FractionMilliseconds(std::string_view timeText);
 
 // The file conversion: header line and the rows dated in the range (asked outside
-// modes 3 to 7; the whole range otherwise), as chunks handed to the sink, cut at
-// every 5 % of the rows. channels: none (REAL32 and REAL64 "%f", other numbers with
+// modes 3 to 7; the whole range otherwise) into the output, cut at every 5 % of
+// the rows. channels: none (REAL32 and REAL64 "%f", other numbers with
 // no decimals) or one per channel of the file's layout (its digits and scaling; 301
 // in mode 7 when it does not fit). millisecond 1: the Millisecond column.
 // False when the file cannot be read (61207 / 300 reported), the list does not fit,
-// the date question is cancelled, the progress cancelled or the sink refused a chunk.
+// the date question is cancelled, the progress cancelled or the output failed.
 bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int millisecond,
-                    const DbReadContext& ctx, LogDateRange& range, const DbChunkSink& sink);
+                    const DbReadContext& ctx, LogDateRange& range, DbCsvOutput& out);
 
 // The view's conversion: asks the date range and the data-series dialog (names and
 // formats from "data_format"), converts with the confirmed formats (string channels

@@ -11,6 +11,27 @@
 
 namespace tabulon {
 
+void DbChunkOutput::Text(QStringView text, bool afterComma)
+{
+    if (afterComma)
+        m_current += QLatin1Char(',');
+    m_current += CsvField(text);
+}
+
+void DbChunkOutput::Flush()
+{
+    if (m_flushed)
+        return;
+    m_flushed = true;
+    Hand(std::exchange(m_current, QString()));
+}
+
+void DbChunkOutput::Hand(QString&& chunk)
+{
+    if (!m_failed && !m_sink(std::move(chunk)))
+        m_failed = true;
+}
+
 LogDb::~LogDb()
 {
     if (m_db)
@@ -274,11 +295,22 @@ const QString& ShortDateText::Of(const DateYmd& d)
     return m_text;
 }
 
+char* PutTimeOfDay(char* p, int hour, int minute, int second)
+{
+    const int v[3] = {hour, minute, second};
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            *p++ = ':';
+        *p++ = static_cast<char>('0' + v[i] / 10 % 10);
+        *p++ = static_cast<char>('0' + v[i] % 10);
+    }
+    return p;
+}
+
 QString TimeOfDayText(int hour, int minute, int second)
 {
-    const char buf[8] = {static_cast<char>('0' + hour / 10 % 10),   static_cast<char>('0' + hour % 10), ':',
-                         static_cast<char>('0' + minute / 10 % 10), static_cast<char>('0' + minute % 10), ':',
-                         static_cast<char>('0' + second / 10 % 10), static_cast<char>('0' + second % 10)};
+    char buf[8];
+    PutTimeOfDay(buf, hour, minute, second);
     return QString::fromLatin1(buf, 8);
 }
 

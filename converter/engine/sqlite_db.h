@@ -7,10 +7,12 @@
 #include "convert_types.h"
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -30,6 +32,50 @@ using DbProgressStep = std::function<bool(std::uint64_t done, std::uint64_t tota
 // Receives each finished chunk of CSV text (chunk 0 is the header line). False
 // when the chunk could not be taken (the reader then stops with false).
 using DbChunkSink = std::function<bool(QString&& chunk)>;
+
+// Where the readers write their CSV text: the header line once, then each row in
+// pieces ended by EndRow; Cut marks each new multiple of 5 % of the work.
+class DbCsvOutput {
+public:
+    virtual ~DbCsvOutput() = default;
+    // The header line, titles already quoted and separated, ended by CR LF.
+    virtual void Header(QStringView line) = 0;
+    // ASCII text already in CSV form.
+    virtual void Raw(std::string_view ascii) = 0;
+    // A field: a comma first when afterComma, then the text in double quotes, a
+    // double quote inside doubled.
+    virtual void Text(QStringView text, bool afterComma) = 0;
+    virtual void EndRow() = 0;
+    virtual void Cut() {}
+    // True once writing failed: the reader stops and fails.
+    bool Failed() const { return m_failed; }
+
+protected:
+    bool m_failed = false;
+};
+
+// The text as chunks handed to a sink: the header line, then the rows of each cut.
+class DbChunkOutput final : public DbCsvOutput {
+public:
+    explicit DbChunkOutput(DbChunkSink sink) : m_sink(std::move(sink)) {}
+    ~DbChunkOutput() override { Flush(); }
+    void Header(QStringView line) override { Hand(line.toString()); }
+    void Raw(std::string_view ascii) override
+    {
+        m_current.append(QLatin1StringView(ascii.data(), static_cast<qsizetype>(ascii.size())));
+    }
+    void Text(QStringView text, bool afterComma) override;
+    void EndRow() override { m_current.append(QLatin1StringView("\r\n")); }
+    void Cut() override { Hand(std::exchange(m_current, QString())); }
+    // Hands what is left as the last chunk (once).
+    void Flush();
+
+private:
+    void Hand(QString&& chunk);
+    DbChunkSink m_sink;
+    QString m_current;
+    bool m_flushed = false;
+};
 
 // The event-log language: the stored choice and, for the windowed program, the
 // question (returns the chosen language 1 to 8 and whether not to ask again; or
@@ -146,6 +192,8 @@ private:
 
 // "HH:MM:SS" of a time of day.
 QString TimeOfDayText(int hour, int minute, int second);
+// The same 8 characters at p; returns the end.
+char* PutTimeOfDay(char* p, int hour, int minute, int second);
 
 // A message of a reader: on the console in mode 7, in a message box otherwise.
 void ShowMessageVia(const DbReadContext& ctx, int textId);

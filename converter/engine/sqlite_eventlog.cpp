@@ -264,7 +264,7 @@ int AskEventLogLanguage(int callerKind, const QString& path, ConvertMode mode, E
 }
 
 bool EventDbConverter::EventDbToCsv(const QString& path, const DbReadContext& ctx, const EvtColumnSwitches& columns,
-                                    EventLanguageChoice& language, LogDateRange& range, const DbChunkSink& sink)
+                                    EventLanguageChoice& language, LogDateRange& range, DbCsvOutput& out)
 {
     EventSelection sel;
     if (!ReadEvents(path, ctx, range, sel))
@@ -277,15 +277,12 @@ bool EventDbConverter::EventDbToCsv(const QString& path, const DbReadContext& ct
         if (on[i])
             header += CsvField(EvtColumnTitle(i)) + QLatin1Char(',');
     header += CsvField(EvtColumnTitle(4)) + QLatin1String("\r\n");
-    if (!sink(std::move(header)))
-        return false;
+    out.Header(header);
 
     const std::uint64_t total = sel.moments.size();
     const std::uint64_t perPercent = total / 100;
     std::uint64_t lastFlushed = 0;
-    QString current;
     ShortDateText dates;
-    bool sinkOk = true;
     const bool walked = WalkMoments(sel, range, 1, path, ctx, language,
         [&](std::size_t k, const DateYmd& date, const std::tm& t, EventDbRow& row) {
             if (ctx.progress && !ctx.progress(k, total, kStageReading))
@@ -293,37 +290,45 @@ bool EventDbConverter::EventDbToCsv(const QString& path, const DbReadContext& ct
             const std::uint64_t percent = perPercent == 0 ? 100 : k / perPercent;
             if (percent != lastFlushed && percent != 0 && percent % 5 == 0) {
                 lastFlushed = percent;
-                if (!sink(std::exchange(current, QString()))) {
-                    sinkOk = false;
-                    return false;
-                }
+                out.Cut();
             }
-            QString line;
-            const auto field = [&](const QString& f) {
-                if (!line.isEmpty())
-                    line += QLatin1Char(',');
-                line += CsvField(f);
+            bool afterComma = false;
+            const auto number = [&](std::int32_t v) {
+                char buf[16];
+                char* p = buf;
+                if (afterComma)
+                    *p++ = ',';
+                *p++ = '"';
+                p = std::to_chars(p, buf + sizeof buf - 1, v).ptr;
+                *p++ = '"';
+                out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+                afterComma = true;
             };
             if (columns.eventNo)
-                field(QString::number(row.kind));
+                number(row.kind);
             if (columns.category)
-                field(QString::number(row.category));
-            if (columns.date)
-                field(dates.Of(date));
-            if (columns.time)
-                field(TimeOfDayText(t.tm_hour, t.tm_min, t.tm_sec));
-            if (line.isEmpty())
-                line = CsvField(row.message);
-            else
-                field(row.message);
-            current += line;
-            current += QLatin1String("\r\n");
+                number(row.category);
+            if (columns.date) {
+                out.Text(dates.Of(date), afterComma);
+                afterComma = true;
+            }
+            if (columns.time) {
+                char buf[12];
+                char* p = buf;
+                if (afterComma)
+                    *p++ = ',';
+                *p++ = '"';
+                p = PutTimeOfDay(p, t.tm_hour, t.tm_min, t.tm_sec);
+                *p++ = '"';
+                out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+                afterComma = true;
+            }
+            out.Text(row.message, afterComma);
+            out.EndRow();
             m_rows.push_back(std::move(row));
-            return true;
+            return !out.Failed();
         });
-    if (!walked || !sinkOk)
-        return false;
-    return sink(std::move(current));
+    return walked && !out.Failed();
 }
 
 bool EventDbConverter::EventDbToSheet(platform::Book* book, const QString& sheetName, const QString& path,

@@ -42,12 +42,12 @@ int AskEventLogLanguage(int callerKind, const QString& path, ConvertMode mode, E
 class EventDbConverter {
 public:
     // The CSV conversion: header line (switched-on columns and the message), then one
-    // row per moment dated in the range, in time order, as chunks handed to the sink
-    // at every 5 % of the moments. Replaces the kept rows once the range is settled.
-    // False when the file cannot be read (61207 / 300), the date question or the
-    // progress was cancelled, or the sink refused a chunk.
+    // row per moment dated in the range, in time order, cut at every 5 % of the
+    // moments. Replaces the kept rows once the range is settled. False when the file
+    // cannot be read (61207 / 300), the date question or the progress was cancelled,
+    // or the output failed.
     bool EventDbToCsv(const QString& path, const DbReadContext& ctx, const EvtColumnSwitches& columns,
-                      EventLanguageChoice& language, LogDateRange& range, const DbChunkSink& sink);
+                      EventLanguageChoice& language, LogDateRange& range, DbCsvOutput& out);
 
     // Reads the file and writes the rows into sheets of the book (title row, data
     // from row 1, "<name>-NN" after 60000 rows). The language is never asked.

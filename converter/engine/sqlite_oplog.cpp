@@ -129,8 +129,7 @@ bool OpLogDbConverter::OpLogDbOpen(const QString& path, const DbReadContext& ctx
     return true;
 }
 
-bool OpLogDbConverter::OpLogRowsToCsv(const DbKindResult& kind, const DbReadContext& ctx,
-                                      const DbChunkSink& sink) const
+bool OpLogDbConverter::OpLogRowsToCsv(const DbKindResult& kind, const DbReadContext& ctx, DbCsvOutput& out) const
 {
     const int n = ColumnCountOf(kind);
     QString header;
@@ -140,44 +139,43 @@ bool OpLogDbConverter::OpLogRowsToCsv(const DbKindResult& kind, const DbReadCont
         header += CsvField(LoadText(kTitleIds[c]));
     }
     header += QLatin1String("\r\n");
-    if (!sink(std::move(header)))
-        return false;
+    out.Header(header);
 
     const std::uint64_t total = m_rows.size();
     const std::uint64_t perPercent = total / 100;
     std::uint64_t lastFlushed = 0;
     ShortDateText dates;
-    QString current;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (ctx.progress && !ctx.progress(i, total, kStageSettingUp))
             return false;
         const std::uint64_t percent = perPercent == 0 ? 100 : i / perPercent;
         if (percent != lastFlushed && percent != 0 && percent % 5 == 0) {
             lastFlushed = percent;
-            if (!sink(std::exchange(current, QString())))
-                return false;
+            out.Cut();
         }
         const OpLogRow& r = m_rows[i];
         const std::tm t = BrokenDown(r.time);
-        current += CsvField(QString::number(r.id));
-        AppendCsvField(current, dates.Of(DateOf(t)));
-        AppendCsvField(current, TimeOfDayText(t.tm_hour, t.tm_min, t.tm_sec));
-        AppendCsvField(current, r.userName);
-        AppendCsvField(current, r.userClass);
-        AppendCsvField(current, QString::number(r.window));
-        AppendCsvField(current, r.objectName);
-        AppendCsvField(current, r.objectComment);
-        AppendCsvField(current, r.action);
-        AppendCsvField(current, r.tagName);
-        AppendCsvField(current, r.information);
+        out.Text(QString::number(r.id), false);
+        out.Text(dates.Of(DateOf(t)), true);
+        out.Text(TimeOfDayText(t.tm_hour, t.tm_min, t.tm_sec), true);
+        out.Text(r.userName, true);
+        out.Text(r.userClass, true);
+        out.Text(QString::number(r.window), true);
+        out.Text(r.objectName, true);
+        out.Text(r.objectComment, true);
+        out.Text(r.action, true);
+        out.Text(r.tagName, true);
+        out.Text(r.information, true);
         if (n == 14) {
-            AppendCsvField(current, r.ipAddress);
-            AppendCsvField(current, r.hostname);
-            AppendCsvField(current, r.platform);
+            out.Text(r.ipAddress, true);
+            out.Text(r.hostname, true);
+            out.Text(r.platform, true);
         }
-        current += QLatin1String("\r\n");
+        out.EndRow();
+        if (out.Failed())
+            return false;
     }
-    return sink(std::move(current));
+    return !out.Failed();
 }
 
 bool OpLogDbConverter::OpLogRowsToSheet(platform::Book* book, const QString& sheetName, const DbReadContext& ctx,

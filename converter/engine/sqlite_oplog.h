@@ -43,8 +43,8 @@ public:
     bool OpLogDbOpen(const QString& path, const DbReadContext& ctx, const DbKindResult& kind, LogDateRange& range);
 
     // The kept rows as CSV text: header line of 14 titles ("data") or 11
-    // ("operationlog"), one line per row, chunks at every 5 % of the rows.
-    bool OpLogRowsToCsv(const DbKindResult& kind, const DbReadContext& ctx, const DbChunkSink& sink) const;
+    // ("operationlog"), one line per row, cut at every 5 % of the rows.
+    bool OpLogRowsToCsv(const DbKindResult& kind, const DbReadContext& ctx, DbCsvOutput& out) const;
 
     // The kept rows in sheets of the book (title row, data from row 1, "<name>-NN"
     // after 60000 rows). False without a book or first sheet (61215).

@@ -152,10 +152,12 @@ bool ConversionDriver::convertToCsv(const QString& source, const ChannelSettings
         bool converted = false;
         if (kind == SourceKind::SQLiteLog) {
             const DbReadContext ctx{conversionUi(), mode, {}};
-            converted = m_dbConverters.ToCsv(source, dbOptions(channels, milliseconds), ctx, [this](QString&& chunk) {
+            DbChunkOutput out([this](QString&& chunk) {
                 m_textChunks.push_back(std::move(chunk));
                 return true;
             });
+            converted = m_dbConverters.ToCsv(source, dbOptions(channels, milliseconds), ctx, out);
+            out.Flush();
         } else if (kind == SourceKind::EventLog) {
             std::uint8_t newLayout = 1;
             converted = EvtDispatch(mapped.data(), mapped.size(), m_textChunks, newLayout, mode, nullptr, nullptr,

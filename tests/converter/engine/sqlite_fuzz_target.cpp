@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     refusedWithMessage(DetectDbKind(path, ctx, kind));
 
     TextChunks chunks;
-    const DbChunkSink sink = [&](QString&& c) { return Collect(chunks, std::move(c)); };
+    DbChunkOutput sink([&](QString&& c) { return Collect(chunks, std::move(c)); });
     LogDateRange range;
     refusedWithMessage(DtlDbToCsvText(path, {}, 1, ctx, range, sink));
     EventDbConverter events;

@@ -47,10 +47,12 @@ protected:
     QString Csv(const QString& path, const DbConversionOptions& o, bool& ok, ConvertMode mode = kModeCommandLine)
     {
         TextChunks chunks;
-        ok = m_converters.ToCsv(path, o, Ctx(mode), [&](QString&& c) {
+        DbChunkOutput out([&](QString&& c) {
             chunks.push_back(std::move(c));
             return true;
         });
+        ok = m_converters.ToCsv(path, o, Ctx(mode), out);
+        out.Flush();
         QString all;
         for (const QString& c : chunks)
             all += c;

@@ -148,10 +148,11 @@ TEST_F(SqliteSheets, KeptEventRowsGiveTheSameSheet)
     const QString db = Db(QStringLiteral("ev.db"), EventRows(3));
     TextChunks chunks;
     const DbReadContext ctx{m_ui, kModeCommandLine, {}};
-    ASSERT_TRUE(m_converters.ToCsv(db, {}, ctx, [&](QString&& c) {
+    DbChunkOutput out([&](QString&& c) {
         chunks.push_back(std::move(c));
         return true;
-    }));
+    });
+    ASSERT_TRUE(m_converters.ToCsv(db, {}, ctx, out));
     const std::filesystem::path kept = File(QStringLiteral("kept.xlsx"));
     platform::BookPtr book = platform::CreateBookForFile(kept);
     ASSERT_TRUE(m_converters.events.EventDbRowsToSheet(book.get(), QStringLiteral("Alarms"), ctx, {}));
