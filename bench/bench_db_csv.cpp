@@ -110,13 +110,13 @@ bool ConvertStreamed(const QString& db, const QString& out)
     tabulon::ScriptedConversionUi ui;
     tabulon::LogDateRange range;
     bool written = true;
-    tabulon::DbChunkOutput out([&](QString&& chunk) {
+    tabulon::DbChunkOutput output([&](QString&& chunk) {
         const qint64 n = chunk.size() * 2;
         written = written && f.write(reinterpret_cast<const char*>(chunk.utf16()), n) == n;
         return written;
     });
-    const bool ok = tabulon::DtlDbToCsvText(db, {}, 0, tabulon::DbReadContext{ui, tabulon::kModeCommandLine, {}}, range, out);
-    out.Flush();
+    const bool ok = tabulon::DtlDbToCsvText(db, {}, 0, tabulon::DbReadContext{ui, tabulon::kModeCommandLine, {}}, range, output);
+    output.Flush();
     return ok && written && f.flush();
 }
 
@@ -126,13 +126,13 @@ bool ConvertWhole(const QString& db, const QString& out)
     tabulon::ScriptedConversionUi ui;
     tabulon::LogDateRange range;
     tabulon::TextChunks chunks;
-    tabulon::DbChunkOutput out([&](QString&& chunk) {
+    tabulon::DbChunkOutput output([&](QString&& chunk) {
         chunks.push_back(std::move(chunk));
         return true;
     });
-    if (!tabulon::DtlDbToCsvText(db, {}, 0, tabulon::DbReadContext{ui, tabulon::kModeCommandLine, {}}, range, out))
+    if (!tabulon::DtlDbToCsvText(db, {}, 0, tabulon::DbReadContext{ui, tabulon::kModeCommandLine, {}}, range, output))
         return false;
-    out.Flush();
+    output.Flush();
     return tabulon::CdoWriteCSVdecode().WriteCsvFiles(chunks, {}, out, tabulon::kCsvUtf16Le, tabulon::kModeCommandLine).ok();
 }
 
