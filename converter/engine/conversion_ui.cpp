@@ -111,7 +111,9 @@ void ReportFileError(int errorCode, ConvertMode mode)
     case 5: id = text::kNoPrivileges; break;
     case 32: id = text::kFileInUse; break;
     case 82: id = text::kCannotCreate; break;
+    case 112: id = text::kDiskFull; break;
     case 122: id = text::kPermissionDenied; break;
+    case 223: id = text::kFileTooLarge; break;
     default: break;
     }
     ShowMessage(id, mode);
@@ -131,10 +133,13 @@ int FileErrorFromErrno(int e)
     case EISDIR:
     case ETXTBSY:
         return 32;
-    case ENOSPC:
-    case EDQUOT:
     case EEXIST:
         return 82;
+    case ENOSPC:
+    case EDQUOT:
+        return 112;  // ERROR_DISK_FULL
+    case EFBIG:
+        return 223;  // ERROR_FILE_TOO_LARGE
     case EPERM:
         return 122;
     default:

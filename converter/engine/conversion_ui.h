@@ -99,8 +99,8 @@ ConversionUi* setConversionUi(ConversionUi* ui);
 void ShowMessage(int textId, ConvertMode mode);
 
 // Why a file cannot be opened, from a Windows-style error code: 3 path not found,
-// 5 no privileges, 32 file in use, 82 cannot create, 122 permission denied, other
-// codes "Unknown error". Console in mode 7, message box otherwise.
+// 5 no privileges, 32 file in use, 82 cannot create, 112 disk full, 122 permission
+// denied, 223 file too large, other codes "Unknown error". Console in mode 7, message box otherwise.
 void ReportFileError(int errorCode, ConvertMode mode);
 // The Windows-style code for an errno value.
 int FileErrorFromErrno(int errnoValue);

@@ -31,6 +31,15 @@ bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t 
     }
     if (!book)
         return false;
+    const bool msColumn = log.HasMilliseconds()
+                          && (millisecond == 1 || (millisecond == kMillisecondFollowSetting && g_bMillisecond != 0));
+    const int firstChannelCol = msColumn ? 3 : 2;
+    const long columns = firstChannelCol + channels;
+    if (columns > book->maxColumns()) {
+        // Refused whole rather than cut: the columns past the format's last are data.
+        ShowMessage(text::kTooManyColumns, mode);
+        return false;
+    }
     const std::wstring sheetTitle = title.isEmpty() ? std::wstring(L"unnamed") : title.toStdWString();
 
     Sheet* sheet = converter.SharedSheet ? converter.SharedSheet : book->addSheet(sheetTitle);
@@ -40,10 +49,6 @@ bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t 
     }
     const SheetFormats formats = MakeSheetFormats(*book);
 
-    const bool msColumn = log.HasMilliseconds()
-                          && (millisecond == 1 || (millisecond == kMillisecondFollowSetting && g_bMillisecond != 0));
-    const int firstChannelCol = msColumn ? 3 : 2;
-    const long columns = firstChannelCol + channels;
 
     // Header texts: Date, Time, [Millisecond], the names of the name block.
     std::vector<std::wstring> header{LoadText(text::kDate).toStdWString(), LoadText(text::kTime).toStdWString()};
@@ -58,13 +63,14 @@ bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t 
         }
     };
 
-    // Per channel: numeric or text, and the text type to decode with.
+    // Per channel: numeric or text, and the text type to decode with: the setting's
+    // text type when it gives one, else the channel's own (as the CSV rows do).
     std::vector<bool> numeric(static_cast<std::size_t>(channels));
     std::vector<std::int32_t> textType(static_cast<std::size_t>(channels), kString);
     for (int c = 0; c < channels; ++c) {
-        numeric[static_cast<std::size_t>(c)] = IsNumericType(log.Type(c));
-        if (withSettings)
-            textType[static_cast<std::size_t>(c)] = settings[static_cast<std::size_t>(c)].Type;
+        const auto ci = static_cast<std::size_t>(c);
+        numeric[ci] = IsNumericType(log.Type(c));
+        textType[ci] = withSettings && settings[ci].Type >= kString ? settings[ci].Type : log.Type(c);
     }
 
     int row = converter.SharedSheet ? rowCounter : 0;

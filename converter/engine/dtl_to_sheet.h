@@ -31,7 +31,8 @@ inline constexpr int kMillisecondFollowSetting = 0xFF;
 // of the title (or "All_%02d" of allCounter when the converter has a shared sheet)
 // repeat the header. rowCounter carries the shared sheet's next row across files.
 // False: not a data log, settings of another layout (301 on the console in mode 7),
-// no book, or no first sheet (61215). True otherwise, also when a continuation
+// no book, more columns than a sheet of the book holds (kTooManyColumns, nothing
+// written), or no first sheet (61215). True otherwise, also when a continuation
 // sheet cannot be made (61215, the writing stops there).
 bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,
                 platform::Book* book, int& rowCounter, const QString& title,

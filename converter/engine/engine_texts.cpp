@@ -105,6 +105,9 @@ constexpr Entry kEnglish[] = {
     {61229, "You do not have sufficient privileges to access the destination file."},
     {61230, "System cannot find the path specified."},
     {61231, "Unable to create directory or file."},
+    {61240, "There is not enough space on the disk."},
+    {61241, "The file is too large for the destination file system."},
+    {61242, "The log has more columns than an XLS sheet holds (256). Convert it to an XLSX file, which holds them."},
 };
 
 std::mutex g_lookupMutex;

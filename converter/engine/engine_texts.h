@@ -24,6 +24,7 @@ inline constexpr int kReadingData = 171, kSettingUp = 172, kRefreshingScreen = 1
 inline constexpr int kPartiallyShown = 174;
 inline constexpr int kNotALog = 300, kArgumentsInvalid = 301, kFileDoesNotExist = 302;
 inline constexpr int kInvalidDateRange = 61204;
+inline constexpr int kFailedToOpen = 61206;
 inline constexpr int kRegistryFailed = 61208;
 inline constexpr int kFailedNewWorksheet = 61215;
 inline constexpr int kFileInUse = 61218;
@@ -33,6 +34,8 @@ inline constexpr int kParameterIncorrect = 61227;
 inline constexpr int kNoPrivileges = 61229;
 inline constexpr int kPathNotFound = 61230;
 inline constexpr int kCannotCreate = 61231;
+// Texts of this program's own (no number of the original table fits them).
+inline constexpr int kDiskFull = 61240, kFileTooLarge = 61241, kTooManyColumns = 61242;
 inline constexpr int kAppTitle = 57344;
 } // namespace text
 

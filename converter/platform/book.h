@@ -72,6 +72,8 @@ public:
     virtual Sheet* addSheet(std::wstring_view name) = 0;
     virtual Sheet* getSheet(int index) = 0;
     virtual int sheetCount() = 0;
+    // Columns a sheet of the book holds: 16384 in XLSX, 256 in XLS.
+    virtual int maxColumns() const { return 16384; }
     virtual Format* addFormat() = 0;
     virtual Font* addFont() = 0;
 

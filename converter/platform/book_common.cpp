@@ -2,12 +2,17 @@
 #include "platform/book_internal.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
+#include <ctime>
+#include <string_view>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +20,13 @@
 namespace tabulon::platform {
 
 namespace detail {
+
+std::wstring nonFiniteText(double value)
+{
+    char buf[16];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::wstring(buf, end) : std::wstring(L"nan");
+}
 
 std::string toUtf8(std::wstring_view text)
 {
@@ -151,24 +163,73 @@ bool sameSheetName(std::wstring_view a, std::wstring_view b)
     return true;
 }
 
+namespace {
+
+constexpr std::string_view kTempPrefix = ".tabulon-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+bool isOurTemp(std::string_view name)
+{
+    if (name.size() != kTempPrefix.size() + 6 + kTempSuffix.size() || !name.starts_with(kTempPrefix)
+        || !name.ends_with(kTempSuffix))
+        return false;
+    const std::string_view random = name.substr(kTempPrefix.size(), 6);
+    return std::all_of(random.begin(), random.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+} // namespace
+
+int removeStaleTemps(const std::filesystem::path& dir, long maxAgeSeconds)
+{
+    const int cause = errno;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return errno = cause, 0;
+    const time_t limit = ::time(nullptr) - maxAgeSeconds;
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        if (!isOurTemp(e->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::geteuid() || st.st_mtime >= limit)
+            continue;
+        if (::unlinkat(::dirfd(d), e->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(d);
+    errno = cause;
+    return removed;
+}
+
+int makeHiddenTemp(const std::filesystem::path& dir, std::filesystem::path* path)
+{
+    const std::filesystem::path folder = dir.empty() ? std::filesystem::path(".") : dir;
+    removeStaleTemps(folder);
+    std::string pattern = (folder / (std::string(kTempPrefix) + "XXXXXX" + std::string(kTempSuffix))).string();
+    const int fd = ::mkstemps(pattern.data(), static_cast<int>(kTempSuffix.size()));
+    if (fd >= 0)
+        *path = pattern;
+    return fd;
+}
+
 TempFileBeside::TempFileBeside(const std::filesystem::path& target) : target_(target)
 {
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
-    std::string pattern = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
+    const std::filesystem::path dir = target.parent_path();
+    const int fd = makeHiddenTemp(dir, &temp_);
     if (fd < 0) {
-        error_ = "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
+        error_ = "cannot create a file in " + (dir.empty() ? std::string(".") : dir.string()) + ": "
+                 + std::strerror(errno);
         return;
     }
-    temp_ = pattern;
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
         error_ = std::strerror(errno);
         ::close(fd);
         std::error_code ec;
         std::filesystem::remove(temp_, ec);
+        temp_.clear();
         return;
     }
     ::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
@@ -273,14 +334,18 @@ bool moveFileOnto(const std::filesystem::path& from, const std::filesystem::path
 
 bool IsXlsFileName(const std::filesystem::path& path)
 {
-    std::wstring name = path.wstring();
-    const size_t cut = name.find_last_of(L"\\/");
-    if (cut != std::wstring::npos)
+    // The path's own bytes: only ASCII letters are folded, so that any name (accents,
+    // other scripts, bytes of no encoding) is looked at without a conversion.
+    std::string name = path.native();
+    const size_t cut = name.find_last_of("\\/");
+    if (cut != std::string::npos)
         name.erase(0, cut + 1);
-    for (auto& c : name)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    const size_t xls = name.find(L".xls", 1);
-    return xls != std::wstring::npos && name.find(L".xlsx") == std::wstring::npos;
+    for (auto& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    const size_t xls = name.find(".xls", 1);
+    return xls != std::string::npos && name.find(".xlsx") == std::string::npos;
 }
 
 BookPtr CreateBookForFile(const std::filesystem::path& path)

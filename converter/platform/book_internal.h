@@ -31,11 +31,25 @@ std::wstring fromUtf8(std::string_view text);
 std::u16string toUtf16(std::wstring_view text);
 std::wstring fromUtf16(std::u16string_view text);
 
+// Text of an infinity or a NaN as std::to_chars writes it ("inf", "-inf", "nan",
+// "-nan"): what the CSV shows for such a value. Neither format holds these numbers.
+std::wstring nonFiniteText(double value);
+
 // RGB (0xRRGGBB) of a colour index of the standard palette; black when unknown.
 uint32_t paletteRgb(int index);
 
 // True when the names differ only in letter case: both formats refuse such a pair.
 bool sameSheetName(std::wstring_view a, std::wstring_view b);
+
+// The books' temporary files lie in the folder of their target (so that the last
+// step is one rename) under a hidden name of their own: ".tabulon-XXXXXX.tmp".
+// Creates one, private, and returns its descriptor; -1 with errno set on failure.
+// Temporaries of that pattern older than a day, left there by a run that was
+// killed, are removed first.
+int makeHiddenTemp(const std::filesystem::path& dir, std::filesystem::path* path);
+// Removes the temporaries of that pattern in the folder that are older than maxAge
+// seconds and belong to this user; returns how many went.
+int removeStaleTemps(const std::filesystem::path& dir, long maxAgeSeconds = 24 * 3600);
 
 // A file written beside its target and renamed onto it on commit. The destructor
 // removes the temporary file when commit did not happen.

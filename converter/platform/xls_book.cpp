@@ -199,6 +199,7 @@ public:
     FILE* spill() const { return spill_; }
     uint64_t spillBytes = 0;
     bool spillFailed = false;
+    int spillErrno = 0;  // why the first failed write of the scratch file failed
     int minRow = INT32_MAX, maxRow = -1, minCol = INT32_MAX, maxCol = -1;
 
     // Reading state.
@@ -235,6 +236,7 @@ public:
     bool load(const std::filesystem::path& path) override;
     bool save(const std::filesystem::path& path) override;
     Sheet* addSheet(std::wstring_view name) override;
+    int maxColumns() const override { return kMaxCols; }
     Format* addFormat() override
     {
         XlsFormat* f = makeFormat();
@@ -340,8 +342,11 @@ bool XlsSheet::writeStr(int row, int col, std::wstring_view text, Format* format
     put16(scratch_, static_cast<uint16_t>(col));
     put16(scratch_, static_cast<uint16_t>(xfOf(format)));
     put32(scratch_, isst);
-    if (std::fwrite(scratch_.data(), 1, scratch_.size(), spill_) != scratch_.size())
+    if (std::fwrite(scratch_.data(), 1, scratch_.size(), spill_) != scratch_.size()) {
+        if (!spillFailed)
+            spillErrno = errno;
         spillFailed = true;
+    }
     spillBytes += scratch_.size();
     return !spillFailed;
 }
@@ -350,6 +355,8 @@ bool XlsSheet::writeNum(int row, int col, double value, Format* format)
 {
     if (!note(row, col))
         return false;
+    if (!std::isfinite(value)) // the format has no such number: the text the CSV shows
+        return writeStr(row, col, detail::nonFiniteText(value), format);
     unsigned char rec[18];
     rec[0] = kNumber & 0xFF;
     rec[1] = kNumber >> 8;
@@ -366,8 +373,11 @@ bool XlsSheet::writeNum(int row, int col, double value, Format* format)
     std::memcpy(&bits, &value, 8);
     for (int i = 0; i < 8; ++i)
         rec[10 + i] = static_cast<unsigned char>(bits >> (8 * i));
-    if (std::fwrite(rec, 1, sizeof rec, spill_) != sizeof rec)
+    if (std::fwrite(rec, 1, sizeof rec, spill_) != sizeof rec) {
+        if (!spillFailed)
+            spillErrno = errno;
         spillFailed = true;
+    }
     spillBytes += sizeof rec;
     return !spillFailed;
 }
@@ -593,7 +603,9 @@ bool XlsBook::save(const std::filesystem::path& path)
     }
     for (const auto& s : sheets_) {
         if (s->spillFailed || std::fflush(s->spill()) != 0) {
-            error_ = "cannot write the scratch file of a sheet";
+            const int cause = s->spillFailed ? s->spillErrno : errno;
+            error_ = std::string("cannot write the scratch file of a sheet: ") + std::strerror(cause);
+            errno = cause;  // the caller reports the cause
             return false;
         }
     }

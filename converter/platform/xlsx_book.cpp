@@ -430,9 +430,18 @@ public:
     }
     lxw_format* libraryFormat(Format* format);
     bool finished() const { return finished_; }
+    // The library does not report a failed write of a sheet's scratch file (rows
+    // are flushed to it as they come); errno, cleared before each write, tells.
+    void noteWriteErrno()
+    {
+        const int e = errno;
+        if (!writeErrno_ && (e == EFBIG || e == ENOSPC || e == EDQUOT || e == EIO))
+            writeErrno_ = e;
+    }
 
 private:
     bool ensureWorkbook();
+    void removeTemp();
     bool readWholeEntry(const std::string& entry, std::string* out);
     bool loadSharedStrings(const std::string& entry);
 
@@ -440,6 +449,7 @@ private:
     lxw_workbook* wb_ = nullptr;
     std::filesystem::path tempOut_;
     bool finished_ = false;
+    int writeErrno_ = 0;
     // Reading.
     unzFile zip_ = nullptr;
     XlsxSheet* zipOwner_ = nullptr;
@@ -627,11 +637,13 @@ bool XlsxSheet::writeStr(int row, int col, std::wstring_view text, Format* forma
     const std::string utf8 = toUtf8(clean);
     lxw_format* f = book_->libraryFormat(format);
     lxw_error e;
+    errno = 0;
     if (utf8.empty())
         e = worksheet_write_blank(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), f);
     else
         e = worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                    utf8.c_str(), f);
+    book_->noteWriteErrno();
     return e == LXW_NO_ERROR;
 }
 
@@ -639,9 +651,13 @@ bool XlsxSheet::writeNum(int row, int col, double value, Format* format)
 {
     if (!ws || book_->finished() || row < 0 || col < 0)
         return false;
-    return worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                                  value, book_->libraryFormat(format))
-           == LXW_NO_ERROR;
+    if (!std::isfinite(value)) // the format has no such number: the text the CSV shows
+        return writeStr(row, col, detail::nonFiniteText(value), format);
+    errno = 0;
+    const lxw_error e = worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                               value, book_->libraryFormat(format));
+    book_->noteWriteErrno();
+    return e == LXW_NO_ERROR;
 }
 
 lxw_format* XlsxBook::libraryFormat(Format* format)
@@ -680,30 +696,28 @@ bool XlsxBook::ensureWorkbook()
         error_ = "the book was already saved";
         return false;
     }
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec)
-        dir = "/tmp";
-    std::string pattern = (dir / "tabulon-book-XXXXXX.xlsx").string();
-    const int fd = ::mkstemps(pattern.data(), 5);
-    if (fd < 0) {
-        error_ = "cannot create a temporary file: " + std::string(std::strerror(errno));
-        return false;
-    }
-    ::close(fd);
-    tempOut_ = pattern;
+    // The library writes nothing under this name: the rows go to its scratch files
+    // (unnamed, in the temporary folder) until save, which names the real output.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = nullptr;
     options.use_zip64 = LXW_TRUE;
-    wb_ = workbook_new_opt(pattern.c_str(), &options);
+    wb_ = workbook_new_opt("unsaved.xlsx", &options);
     if (!wb_) {
         error_ = "cannot create the workbook";
-        std::filesystem::remove(tempOut_, ec);
-        tempOut_.clear();
         return false;
     }
     return true;
+}
+
+// In constant-memory mode every sheet keeps an open scratch file that the
+// library's free does not close; closing it gives its disk space back.
+void closeScratchFile(lxw_worksheet* ws)
+{
+    if (ws && ws->optimize_tmpfile) {
+        std::fclose(ws->optimize_tmpfile);
+        ws->optimize_tmpfile = nullptr;
+    }
 }
 
 Sheet* XlsxBook::addSheet(std::wstring_view name)
@@ -786,61 +800,75 @@ bool XlsxBook::save(const std::filesystem::path& path)
         error_ = "the book has no sheet";
         return false;
     }
+    // The zip is written under a hidden name in the target's folder, then renamed.
+    const int fd = detail::makeHiddenTemp(path.parent_path(), &tempOut_);
+    if (fd < 0) {
+        const int cause = errno;
+        error_ = "cannot create a file beside " + path.string() + ": " + std::strerror(cause);
+        errno = cause;
+        return false;
+    }
+    ::close(fd);
+    char* name = ::strdup(tempOut_.c_str());
+    if (!name) {
+        removeTemp();
+        error_ = "out of memory";
+        return false;
+    }
+    std::free(wb_->filename);
+    wb_->filename = name;
+
+    errno = 0;
     const lxw_error e = workbook_close(wb_);
+    // The first failed write tells why: of the rows before, else of the close.
+    int cause = writeErrno_ ? writeErrno_ : errno;
     wb_ = nullptr;
     finished_ = true;
     for (auto& s : sheets_)
         s->ws = nullptr;
-    std::error_code ec;
-    if (e != LXW_NO_ERROR) {
-        error_ = std::string("cannot write the workbook: ") + lxw_strerror(e);
-        std::filesystem::remove(tempOut_, ec);
-        tempOut_.clear();
+    auto fail = [&](std::string why) {
+        error_ = std::move(why);
+        removeTemp();
+        errno = cause;
         return false;
-    }
+    };
+    if (e != LXW_NO_ERROR)
+        return fail(std::string("cannot write the workbook: ") + lxw_strerror(e));
     std::string unsound;
-    if (!verifyWrittenZip(tempOut_, &unsound)) {
-        error_ = "cannot write the workbook: " + unsound;
-        std::filesystem::remove(tempOut_, ec);
-        tempOut_.clear();
-        return false;
-    }
-    // The scratch file was made private; give the book the usual permissions.
+    if (!verifyWrittenZip(tempOut_, &unsound))
+        return fail("cannot write the workbook: " + unsound);
+    // The file was made private; give the book the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(tempOut_.c_str(), 0666 & ~mask);
-    // Same file system: one rename; else a copy beside the target and a rename.
-    if (::rename(tempOut_.c_str(), path.c_str()) == 0) {
-        tempOut_.clear();
-        return true;
+    if (::rename(tempOut_.c_str(), path.c_str()) != 0) {
+        cause = errno;
+        return fail("cannot replace " + path.string() + ": " + std::strerror(cause));
     }
-    if (errno != EXDEV) {
-        error_ = "cannot replace " + path.string() + ": " + std::strerror(errno);
-        std::filesystem::remove(tempOut_, ec);
-        tempOut_.clear();
-        return false;
-    }
-    std::string err;
-    const bool moved = detail::moveFileOnto(tempOut_, path, &err);
-    std::filesystem::remove(tempOut_, ec);
     tempOut_.clear();
-    if (!moved)
-        error_ = err;
-    return moved;
+    return true;
+}
+
+void XlsxBook::removeTemp()
+{
+    if (!tempOut_.empty()) {
+        const int cause = errno;
+        ::unlink(tempOut_.c_str());
+        tempOut_.clear();
+        errno = cause;
+    }
 }
 
 void XlsxBook::release()
 {
-    releaseShared();
     if (wb_) {
+        for (auto& s : sheets_)
+            closeScratchFile(s->ws);
         lxw_workbook_free(wb_);
         wb_ = nullptr;
     }
-    std::error_code ec;
-    if (!tempOut_.empty()) {
-        std::filesystem::remove(tempOut_, ec);
-        tempOut_.clear();
-    }
+    releaseShared();
+    removeTemp();
     if (zip_) {
         unzClose(zip_);
         zip_ = nullptr;
@@ -848,6 +876,7 @@ void XlsxBook::release()
     zipOwner_ = nullptr;
     sst_.clear();
     finished_ = false;
+    writeErrno_ = 0;
 }
 
 bool XlsxBook::readWholeEntry(const std::string& entry, std::string* out)

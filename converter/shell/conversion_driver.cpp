@@ -23,7 +23,9 @@ namespace tabulon {
 
 namespace {
 
-// The source mapped whole, read-only, for the time of one conversion.
+// The source read whole into memory for the time of one conversion. It is read, not
+// mapped: a source cut short by another program while it is converted would make a
+// mapping raise SIGBUS; a read sees the change and reports it.
 class MappedSource {
 public:
     explicit MappedSource(const QString& path) : m_file(path)
@@ -33,26 +35,38 @@ public:
             m_error = errno ? errno : ENOENT;
             return;
         }
-        m_size = m_file.size();
-        if (m_size > 0)
-            m_data = m_file.map(0, m_size);
-        if (!m_data)
-            m_error = m_size > 0 ? (errno ? errno : EIO) : 0;
+        const qint64 size = m_file.size();
+        if (size <= 0)
+            return;
+        errno = 0;
+        m_bytes.resize(size);
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 n = m_file.read(m_bytes.data() + done, size - done);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (done != size) {
+            // A read error, or a source that shrank under us.
+            m_changed = errno == 0;
+            m_error = errno ? errno : EIO;
+            m_bytes.clear();
+        }
     }
-    bool ok() const { return m_data != nullptr; }
+    bool ok() const { return !m_bytes.isEmpty(); }
     int error() const { return m_error; }
-    const std::uint8_t* data() const { return m_data; }
-    std::size_t size() const { return static_cast<std::size_t>(m_size); }
-    QByteArray firstBytes(qsizetype n) const
-    {
-        return QByteArray(reinterpret_cast<const char*>(m_data), std::min<qint64>(n, m_size));
-    }
+    // The source changed size while it was read.
+    bool changed() const { return m_changed; }
+    const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(m_bytes.constData()); }
+    std::size_t size() const { return static_cast<std::size_t>(m_bytes.size()); }
+    QByteArray firstBytes(qsizetype n) const { return m_bytes.left(n); }
 
 private:
     QFile m_file;
-    const uchar* m_data = nullptr;
-    qint64 m_size = 0;
+    QByteArray m_bytes;
     int m_error = 0;
+    bool m_changed = false;
 };
 
 } // namespace
@@ -110,7 +124,9 @@ bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings
 static bool openLog(MappedSource& mapped, ConvertMode mode, SourceKind& kind)
 {
     if (!mapped.ok()) {
-        if (mapped.error())
+        if (mapped.changed())
+            ShowMessage(text::kFailedToOpen, mode);
+        else if (mapped.error())
             ReportFileError(FileErrorFromErrno(mapped.error()), mode);
         else
             ShowMessage(text::kNotALog, mode); // an empty file
@@ -185,7 +201,8 @@ bool ConversionDriver::convertToCsv(const QString& source, const ChannelSettings
 bool ConversionDriver::convertToWorkbook(const QString& source, const ChannelSettings* channels,
                                          const QString& destination, std::uint8_t milliseconds, ConvertMode mode)
 {
-    platform::BookPtr book = platform::CreateBookForFile(std::filesystem::path(destination.toStdString()));
+    // Paths stay the bytes the system gives (never converted to wide strings).
+    platform::BookPtr book = platform::CreateBookForFile(std::filesystem::path(QFile::encodeName(destination).toStdString()));
     if (!book) {
         ShowMessage(text::kFailedNewWorksheet, mode);
         return false;

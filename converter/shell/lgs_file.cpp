@@ -20,14 +20,17 @@ T readLe(const uchar* p)
 
 bool LoadLgsFile(const QString& path, ChannelSettings& channels)
 {
+    // Read, not mapped: a file cut short meanwhile must not raise SIGBUS.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = file.size();
+    const QByteArray bytes = file.readAll();
+    return ParseLgsBytes(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), channels);
+}
+
+bool ParseLgsBytes(const uchar* data, qint64 size, ChannelSettings& channels)
+{
     if (size < 8)
-        return false;
-    const uchar* data = file.map(0, size);
-    if (!data)
         return false;
     if (std::memcmp(data, "_lgs", 4) != 0)
         return false;

@@ -14,5 +14,7 @@ inline constexpr quint32 kLgsMaxChannels = 4096;
 // they were. False when the file cannot be read, is not a setting file or
 // announces more than kLgsMaxChannels channels; the list is then unchanged.
 bool LoadLgsFile(const QString& path, ChannelSettings& channels);
+// The same over the file's bytes.
+bool ParseLgsBytes(const uchar* data, qint64 size, ChannelSettings& channels);
 
 } // namespace tabulon

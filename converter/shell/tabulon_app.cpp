@@ -14,6 +14,10 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
 namespace tabulon {
 
 namespace {
@@ -58,11 +62,34 @@ int runWindowed(int argc, char** argv)
     return app.exec();
 }
 
+// True when a window can be shown: a platform plugin is named, or an X or Wayland
+// display is given. Without one Qt would abort inside its start-up.
+bool displayAvailable()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int RunTabulon(int argc, char** argv)
 {
-    return argc > 1 ? runCommandLine(argc, argv) : runWindowed(argc, argv);
+    // A file size limit makes a write fail with EFBIG, which is reported, instead of
+    // ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (argc > 1)
+        return runCommandLine(argc, argv);
+    if (!displayAvailable()) {
+        std::fputs("tabulon: no display is available to open the window (DISPLAY is not set).\n"
+                   "Convert from the command line instead: tabulon -h shows how.\n",
+                   stderr);
+        return 2;
+    }
+    return runWindowed(argc, argv);
 }
 
 } // namespace tabulon

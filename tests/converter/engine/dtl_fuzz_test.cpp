@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int DtlFuzzOne(const std::uint8_t* data, std::size_t size);
 
 namespace fx = dtlfixture;
 
@@ -30,7 +30,7 @@ void PutU32(fx::Bytes& b, std::size_t at, std::uint32_t v)
 
 TEST(DtlFuzz, EveryTruncationOfEverySeed)
 {
-    tabulon::test::RunEveryTruncation(Seeds(), LLVMFuzzerTestOneInput);
+    tabulon::test::RunEveryTruncation(Seeds(), DtlFuzzOne);
 }
 
 TEST(DtlFuzz, RandomDamage)
@@ -44,5 +44,5 @@ TEST(DtlFuzz, RandomDamage)
         if (b.size() > 42)
             b[40 + rng() % 40 % (b.size() - 40)] = static_cast<std::uint8_t>(rng());
     };
-    tabulon::test::RunRandomDamage(Seeds(), 16, headerField, nameLength, LLVMFuzzerTestOneInput);
+    tabulon::test::RunRandomDamage(Seeds(), 16, headerField, nameLength, DtlFuzzOne);
 }

@@ -23,10 +23,10 @@ inline void RunEveryTruncation(const std::vector<LogBytes>& seeds, FuzzEntry ent
 // edits of the format: firstEdit(b, rng) and secondEdit(b, rng), on a non-empty b.
 template <class FirstEdit, class SecondEdit>
 void RunRandomDamage(const std::vector<LogBytes>& seeds, std::size_t tail, FirstEdit firstEdit,
-                     SecondEdit secondEdit, FuzzEntry entry)
+                     SecondEdit secondEdit, FuzzEntry entry, int copies = 20000)
 {
     std::mt19937 rng(20261214);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < copies; ++i) {
         LogBytes b = seeds[rng() % seeds.size()];
         const int edits = 1 + static_cast<int>(rng() % 4);
         for (int e = 0; e < edits && !b.empty(); ++e) {

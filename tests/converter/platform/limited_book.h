@@ -16,6 +16,7 @@ public:
     }
     platform::Sheet* getSheet(int i) override { return m_book->getSheet(i); }
     int sheetCount() override { return m_book->sheetCount(); }
+    int maxColumns() const override { return m_book->maxColumns(); }
     platform::Format* addFormat() override { return m_book->addFormat(); }
     platform::Font* addFont() override { return m_book->addFont(); }
     double datePack(int y, int mo, int d, int h, int mi, int s, int ms) override

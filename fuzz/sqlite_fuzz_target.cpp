@@ -2,11 +2,10 @@
 // opened as a panel log by the kind detection and every reader, whatever the kind
 // says. Any crash, overrun or undefined behaviour is a finding; a reader that
 // refuses the file must have said why.
+#include "scratch_file.h"
 #include "scripted_ui.h"
 #include "sqlite_convert.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,17 +19,10 @@ bool Collect(tabulon::TextChunks& chunks, QString&& chunk)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int SqliteFuzzOne(const std::uint8_t* data, std::size_t size)
 {
     using namespace tabulon;
-    static QTemporaryDir dir;
-    static const QString path = dir.filePath(QStringLiteral("fuzz.db"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    }
+    const QString path = QString::fromStdString(fuzz::WriteScratchFile("fuzz.db", data, size));
     ScriptedConversionUi ui;
     const DbReadContext ctx{ui, kModeCommandLine, {}};
     const auto refusedWithMessage = [&](bool ok) {
