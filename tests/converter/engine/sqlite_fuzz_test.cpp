@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int SqliteFuzzOne(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(SqliteFuzz, SeedsAndStructuralFaults)
 {
     QTemporaryDir dir;
     for (const Bytes& seed : Seeds(dir))
-        LLVMFuzzerTestOneInput(seed.data(), seed.size());
+        SqliteFuzzOne(seed.data(), seed.size());
 }
 
 TEST(SqliteFuzz, RandomDamage)
@@ -95,6 +95,6 @@ TEST(SqliteFuzz, RandomDamage)
                 break;
             }
         }
-        LLVMFuzzerTestOneInput(b.data(), b.size());
+        SqliteFuzzOne(b.data(), b.size());
     }
 }
