@@ -1,11 +1,10 @@
-// A panel data-log database of 530000 rows x 16 REAL32 channels to UTF-16LE CSV,
-// beside the sqlite3 tool exporting the same table as CSV. Each run is a child
-// process, so its time and peak memory are its own. The streamed run hands each
-// chunk of text to the file as it is made (memory bounded by a chunk); the
-// whole-text run gathers every chunk first, as the CSV writer takes them today.
-#include "csv_writer.h"
-#include "scripted_ui.h"
-#include "sqlite_datalog.h"
+// A panel data-log database of 530000 rows x 16 REAL32 channels to CSV,
+// beside the sqlite3 tool exporting the same table as CSV, through the command-line
+// conversion (rows encoded into the part files as they are read). Each run is a child
+// process, so its time and peak memory are its own.
+#include "engine/csv_writer.h"
+#include "shell/console_ui.h"
+#include "shell/conversion_driver.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -100,40 +99,13 @@ bool SqliteExport(const std::string& db, const std::string& out)
     return false;
 }
 
-// Streamed: each chunk goes to the file as UTF-16LE when it is made.
-bool ConvertStreamed(const QString& db, const QString& out)
+// The command-line road, "/c? /t0 source destination": the rows are encoded into
+// the part files as they are read.
+bool Convert(const QString& db, const QString& out, std::uint8_t encoding)
 {
-    QFile f(out);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    f.write("\xFF\xFE", 2);
-    tabulon::ScriptedConversionUi ui;
-    tabulon::LogDateRange range;
-    bool written = true;
-    tabulon::DbChunkOutput output([&](QString&& chunk) {
-        const qint64 n = chunk.size() * 2;
-        written = written && f.write(reinterpret_cast<const char*>(chunk.utf16()), n) == n;
-        return written;
-    });
-    const bool ok = tabulon::DtlDbToCsvText(db, {}, 0, tabulon::DbReadContext{ui, tabulon::kModeCommandLine, {}}, range, output);
-    output.Flush();
-    return ok && written && f.flush();
-}
-
-// Whole text: every chunk gathered, then the CSV writer (parts of 65536 lines).
-bool ConvertWhole(const QString& db, const QString& out)
-{
-    tabulon::ScriptedConversionUi ui;
-    tabulon::LogDateRange range;
-    tabulon::TextChunks chunks;
-    tabulon::DbChunkOutput output([&](QString&& chunk) {
-        chunks.push_back(std::move(chunk));
-        return true;
-    });
-    if (!tabulon::DtlDbToCsvText(db, {}, 0, tabulon::DbReadContext{ui, tabulon::kModeCommandLine, {}}, range, output))
-        return false;
-    output.Flush();
-    return tabulon::CdoWriteCSVdecode().WriteCsvFiles(chunks, {}, out, tabulon::kCsvUtf16Le, tabulon::kModeCommandLine).ok();
+    tabulon::ConsoleConversionUi ui;
+    tabulon::ConversionDriver driver(ui, tabulon::RegistrySettings{});
+    return driver.ConvertFiles(db, nullptr, tabulon::kOutputCsv, encoding, out, 0, tabulon::kModeCommandLine);
 }
 
 long long Bytes(const QString& path)
@@ -172,12 +144,12 @@ int main()
     bool allOk = true;
     const struct {
         const char* name;
-        bool (*convert)(const QString&, const QString&);
-    } runs[] = {{".db -> CSV UTF-16LE, streamed", ConvertStreamed}, {".db -> CSV UTF-16LE, whole", ConvertWhole}};
+        std::uint8_t encoding;
+    } runs[] = {{".db -> CSV UTF-16LE (/cu)", tabulon::kCsvUtf16Le}, {".db -> CSV UTF-8 (/c8)", tabulon::kCsvUtf8}};
     int i = 0;
     for (const auto& r : runs) {
         const QString out = dir.filePath(QStringLiteral("out%1.csv").arg(i++));
-        const Run run = Measure([&] { return r.convert(db, out); });
+        const Run run = Measure([&] { return Convert(db, out, r.encoding); });
         allOk = allOk && run.ok;
         std::printf("  %-26s %8.2f s  %8ld KiB peak  %11lld bytes  time ratio to sqlite3 %.2f%s\n", r.name, run.seconds,
                     run.peakKiB, Bytes(out), run.seconds / peer.seconds, run.ok ? "" : "  FAILED");

@@ -2,29 +2,20 @@
 // opened as a panel log by the kind detection and every reader, whatever the kind
 // says. Any crash, overrun or undefined behaviour is a finding; a reader that
 // refuses the file must have said why.
+#include "engine/csv_output.h"
+#include "engine/sqlite_convert.h"
 #include "scratch_file.h"
 #include "scripted_ui.h"
-#include "sqlite_convert.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-bool Collect(tabulon::TextChunks& chunks, QString&& chunk)
-{
-    chunks.push_back(std::move(chunk));
-    return true;
-}
-
-} // namespace
 
 extern "C" int SqliteFuzzOne(const std::uint8_t* data, std::size_t size)
 {
     using namespace tabulon;
     const QString path = QString::fromStdString(fuzz::WriteScratchFile("fuzz.db", data, size));
     ScriptedConversionUi ui;
-    const DbReadContext ctx{ui, kModeCommandLine, {}};
+    ConversionContext ctx(ui);
     const auto refusedWithMessage = [&](bool ok) {
         if (!ok && ui.consoleIds.empty())
             __builtin_trap();
@@ -33,8 +24,7 @@ extern "C" int SqliteFuzzOne(const std::uint8_t* data, std::size_t size)
     DbKindResult kind;
     refusedWithMessage(DetectDbKind(path, ctx, kind));
 
-    TextChunks chunks;
-    DbChunkOutput sink([&](QString&& c) { return Collect(chunks, std::move(c)); });
+    CsvChunkOutput sink;
     LogDateRange range;
     refusedWithMessage(DtlDbToCsvText(path, {}, 1, ctx, range, sink));
     EventDbConverter events;

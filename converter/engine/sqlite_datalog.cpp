@@ -1,11 +1,12 @@
-#include "sqlite_datalog.h"
+#include "engine/sqlite_datalog.h"
 
-#include "conversion_helpers.h"
-#include "dtl_format.h"
-#include "dtl_to_sheet.h"
-#include "engine_texts.h"
-#include "sheet_formats.h"
-#include "sqlite_sheets.h"
+#include "engine/conversion_helpers.h"
+#include "engine/dtl_format.h"
+#include "engine/csv_output.h"
+#include "engine/dtl_to_sheet.h"
+#include "engine/engine_texts.h"
+#include "engine/sheet_formats.h"
+#include "engine/sqlite_sheets.h"
 
 #include <algorithm>
 #include <charconv>
@@ -34,7 +35,7 @@ class DataLogSource {
 public:
     // Opening steps of both conversions; false after the failure was reported (a
     // cancelled date question is not reported).
-    bool Open(const QString& path, const DbReadContext& ctx, const ChannelSettings& given, bool askRange,
+    bool Open(const QString& path, ConversionContext& ctx, const ChannelSettings& given, bool askRange,
               LogDateRange& range)
     {
         if (!OpenLogDbOrReport(db, path, ctx))
@@ -91,8 +92,8 @@ public:
                 reference.push_back(s);
             }
             if (!SameChannelLayout(reference, given)) {
-                if (ctx.mode == kModeCommandLine)
-                    ctx.ui.ConsoleMessage(text::kArgumentsInvalid);
+                if (ctx.Mode() == kModeCommandLine)
+                    ctx.Ui().ConsoleMessage(text::kArgumentsInvalid);
                 return false;
             }
         }
@@ -159,7 +160,7 @@ char* PutNumberField(char* p, char* end, double value, int digits)
 class ChunkCutter {
 public:
     explicit ChunkCutter(std::uint64_t total) : m_perPercent(total / 100) {}
-    void Step(std::uint64_t done, DbCsvOutput& out)
+    void Step(std::uint64_t done, CsvOutput& out)
     {
         const std::uint64_t percent = m_perPercent == 0 ? 100 : done / m_perPercent;
         if (percent == m_last || percent == 0 || percent % 5 != 0)
@@ -222,7 +223,7 @@ QString HeaderLine(const DataLogSource& src, bool withMs)
 // channel (digits and scaling; with stringTypes, the text variant of string
 // channels too). written receives the rows written.
 bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, bool stringTypes,
-                  const DbReadContext& ctx, const LogDateRange& range, DbCsvOutput& out, std::uint64_t& written)
+                  ConversionContext& ctx, const LogDateRange& range, CsvOutput& out, std::uint64_t& written)
 {
     DbStatement st(src.db, "SELECT * FROM data");
     if (!st.ok()) {
@@ -238,8 +239,9 @@ bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, 
     written = 0;
     char buf[1024];
     char* const bufEnd = buf + sizeof buf;
+    DbProgress progress(ctx, src.rowCount, kStageReading);
     for (std::uint64_t r = 0;; ++r) {
-        if (ctx.progress && !ctx.progress(r, src.rowCount, kStageReading))
+        if (!progress.Step(r))
             return false;
         cutter.Step(r, out);
         const int rc = st.Step();
@@ -298,7 +300,7 @@ bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, 
 } // namespace
 
 bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int millisecond,
-                    const DbReadContext& ctx, LogDateRange& range, DbCsvOutput& out)
+                    ConversionContext& ctx, LogDateRange& range, CsvOutput& out)
 {
     DataLogSource src;
     if (!src.Open(path, ctx, channels, true, range))
@@ -307,7 +309,7 @@ bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int mi
     return WriteCsvRows(src, channels, millisecond == 1, false, ctx, range, out, written);
 }
 
-bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& channels, const DbReadContext& ctx,
+bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& channels, ConversionContext& ctx,
                     LogDateRange& range, EditView* view, ProgressDialog* dialog)
 {
     DataLogSource src;
@@ -317,7 +319,7 @@ bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& ch
     for (const DbChannel& c : src.channels)
         namesGiven = namesGiven || !c.name.isEmpty();
     std::unique_ptr<DataSeriesDialog> series =
-        ctx.ui.CreateDataSeriesDialog(static_cast<int>(src.channels.size()), namesGiven);
+        ctx.Ui().CreateDataSeriesDialog(static_cast<int>(src.channels.size()), namesGiven);
     for (std::size_t j = 0; j < src.channels.size(); ++j)
         series->SetChannel(static_cast<int>(j), &src.channels[j].name, src.channels[j].type, src.channels[j].words);
     if (!series->DoModal())
@@ -325,37 +327,34 @@ bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& ch
     const ChannelSettings chosen = series->GetChannels();
     TextChunks out;
     std::uint64_t written = 0;
-    DbChunkOutput chunkOut([&](QString&& chunk) {
-        out.push_back(std::move(chunk));
-        return true;
-    });
-    const bool ok = WriteCsvRows(src, chosen, g_bMillisecond.load() != 0, true, ctx, range, chunkOut, written);
-    chunkOut.Flush();
+    CsvChunkOutput chunkOut;
+    const bool ok = WriteCsvRows(src, chosen, ctx.Options().millisecondSetting, true, ctx, range, chunkOut, written);
+    out = chunkOut.Take();
     if (written > 0)
         channels = chosen;
     if (!ok)
         return false;
     const std::uint8_t partial = written * src.channels.size() > 6000000 ? 1 : 0;
-    ShowTextInView(out, ctx.mode, partial, view, dialog);
+    ShowTextInView(out, ctx.Mode(), partial, view, dialog);
     chunks.insert(chunks.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
     return true;
 }
 
 bool DtlDbToSheet(platform::Book* book, const QString& sheetName, const ChannelSettings& channels,
-                  const QString& path, int millisecond, const DbReadContext& ctx, LogDateRange& range)
+                  const QString& path, int millisecond, ConversionContext& ctx, LogDateRange& range)
 {
     DataLogSource src;
-    const bool askRange = ctx.mode != kModeSaveAs && ctx.mode != kModeExport;
+    const bool askRange = ctx.Mode() != kModeSaveAs && ctx.Mode() != kModeExport;
     if (!src.Open(path, ctx, channels, askRange, range))
         return false;
     if (!book)
         return false;
-    const bool withMs = millisecond == 1 || (millisecond == kMillisecondFollowSetting && g_bMillisecond.load() != 0);
+    const bool withMs = millisecond == 1 || (millisecond == kMillisecondFollowSetting && ctx.Options().millisecondSetting);
     const bool withList = !channels.empty();
     const std::wstring name = sheetName.isEmpty() ? std::wstring(L"unnamed") : sheetName.toStdWString();
     platform::Sheet* sheet = book->addSheet(name);
     if (!sheet) {
-        ShowMessageVia(ctx, text::kFailedNewWorksheet);
+        ctx.Message(text::kFailedNewWorksheet);
         return false;
     }
     const SheetFormats formats = MakeSheetFormats(*book);

@@ -1,7 +1,7 @@
-#include "sqlite_db.h"
+#include "engine/sqlite_db.h"
 
-#include "conversion_helpers.h"
-#include "engine_texts.h"
+#include "engine/conversion_helpers.h"
+#include "engine/engine_texts.h"
 
 #include <QDate>
 #include <QLocale>
@@ -11,25 +11,16 @@
 
 namespace tabulon {
 
-void DbChunkOutput::Text(QStringView text, bool afterComma)
+DbProgress::DbProgress(ConversionContext& ctx, std::uint64_t total, int stage)
+    : m_dialog(ctx.Progress()), m_perPercent(total / 100), m_start(MillisecondsOfMinute()), m_stage(stage)
 {
-    if (afterComma)
-        m_current += QLatin1Char(',');
-    m_current += CsvField(text);
 }
 
-void DbChunkOutput::Flush()
+bool DbProgress::Step(std::uint64_t done)
 {
-    if (m_flushed)
-        return;
-    m_flushed = true;
-    Hand(std::exchange(m_current, QString()));
-}
-
-void DbChunkOutput::Hand(QString&& chunk)
-{
-    if (!m_failed && !m_sink(std::move(chunk)))
-        m_failed = true;
+    if (!m_dialog)
+        return true;
+    return ReportProgress(m_perPercent, done, m_lastShown, m_start, m_stage, m_dialog);
 }
 
 LogDb::~LogDb()
@@ -81,25 +72,17 @@ std::vector<std::string> LogDb::TableColumns(const char* table) const
     return names;
 }
 
-bool OpenLogDbOrReport(LogDb& db, const QString& path, const DbReadContext& ctx)
+bool OpenLogDbOrReport(LogDb& db, const QString& path, ConversionContext& ctx)
 {
     if (db.Open(path))
         return true;
-    ShowMessageVia(ctx, dbtext::kFailedOpenDatabase);
+    ctx.Message(dbtext::kFailedOpenDatabase);
     return false;
 }
 
-void ShowMessageVia(const DbReadContext& ctx, int textId)
+void ReportNotALog(ConversionContext& ctx)
 {
-    if (ctx.mode == kModeCommandLine)
-        ctx.ui.ConsoleMessage(textId);
-    else
-        ctx.ui.MessageBox(textId, MessageButtons::Ok);
-}
-
-void ReportNotALog(const DbReadContext& ctx)
-{
-    ShowMessageVia(ctx, text::kNotALog);
+    ctx.Message(text::kNotALog);
 }
 
 QString Utf8UpToNul(std::string_view bytes)
@@ -254,23 +237,23 @@ void DateListBuilder::Finish()
     std::sort(m_range.days.begin(), m_range.days.end());
 }
 
-bool AskDbDateRange(const QString& sourcePath, const DbReadContext& ctx, LogDateRange& range)
+bool AskDbDateRange(const QString& sourcePath, ConversionContext& ctx, LogDateRange& range)
 {
     if (range.years.empty() || range.months.empty() || range.days.empty())
         return false;
-    if (ctx.mode >= kModeSaveAs && ctx.mode <= kModeCommandLine) {
+    if (ctx.Mode() >= kModeSaveAs && ctx.Mode() <= kModeCommandLine) {
         range.start = {range.years.front(), range.months.front(), range.days.front()};
         range.end = {range.years.back(), range.months.back(), range.days.back()};
         return true;
     }
-    std::unique_ptr<DateIntervalDialog> dlg = ctx.ui.CreateDateIntervalDialog();
+    std::unique_ptr<DateIntervalDialog> dlg = ctx.Ui().CreateDateIntervalDialog();
     dlg->SetChoices(range.years, range.months, range.days, FileTitleFromPath(sourcePath));
     for (;;) {
         if (!dlg->DoModal())
             return false;
         if (dlg->IsRangeValid())
             break;
-        ctx.ui.MessageBox(text::kInvalidDateRange, MessageButtons::Ok);
+        ctx.Ui().MessageBox(text::kInvalidDateRange, MessageButtons::Ok);
     }
     range.start = dlg->GetStart();
     range.end = dlg->GetEnd();

@@ -1,10 +1,10 @@
 #pragma once
 // What the readers of the panel's SQLite logs share: the read-only connection, the
-// statement, the conversion's inputs (questions, progress, mode) and small value
-// readers. No SQL text is ever built from the file's content: table names are
+// statement, the progress steps, the date range and small value readers. No SQL text is ever built from the file's content: table names are
 // bound parameters of pragma_table_info, queries are fixed texts.
-#include "conversion_ui.h"
-#include "convert_types.h"
+#include "engine/conversion_context.h"
+#include "engine/conversion_ui.h"
+#include "engine/convert_types.h"
 
 #include <QString>
 #include <QStringView>
@@ -25,56 +25,20 @@ inline constexpr int kFailedOpenDatabase = 61207;
 inline constexpr int kEventTitle = 142, kCategoryTitle = 143, kMessageTitle = 146;
 } // namespace dbtext
 
-// One progress step of a reader: items done of the whole work and the stage
-// (0 reading, 1 setting up). False when the user has cancelled.
-using DbProgressStep = std::function<bool(std::uint64_t done, std::uint64_t total, int stage)>;
-
-// Receives each finished chunk of CSV text (chunk 0 is the header line). False
-// when the chunk could not be taken (the reader then stops with false).
-using DbChunkSink = std::function<bool(QString&& chunk)>;
-
-// Where the readers write their CSV text: the header line once, then each row in
-// pieces ended by EndRow; Cut marks each new multiple of 5 % of the work.
-class DbCsvOutput {
+// The progress steps of one reader's walk through the context's progress dialog
+// (none on the command line: nothing shown, nothing cancels).
+class DbProgress {
 public:
-    virtual ~DbCsvOutput() = default;
-    // The header line, titles already quoted and separated, ended by CR LF.
-    virtual void Header(QStringView line) = 0;
-    // ASCII text already in CSV form.
-    virtual void Raw(std::string_view ascii) = 0;
-    // A field: a comma first when afterComma, then the text in double quotes, a
-    // double quote inside doubled.
-    virtual void Text(QStringView text, bool afterComma) = 0;
-    virtual void EndRow() = 0;
-    virtual void Cut() {}
-    // True once writing failed: the reader stops and fails.
-    bool Failed() const { return m_failed; }
-
-protected:
-    bool m_failed = false;
-};
-
-// The text as chunks handed to a sink: the header line, then the rows of each cut.
-class DbChunkOutput final : public DbCsvOutput {
-public:
-    explicit DbChunkOutput(DbChunkSink sink) : m_sink(std::move(sink)) {}
-    ~DbChunkOutput() override { Flush(); }
-    void Header(QStringView line) override { Hand(line.toString()); }
-    void Raw(std::string_view ascii) override
-    {
-        m_current.append(QLatin1StringView(ascii.data(), static_cast<qsizetype>(ascii.size())));
-    }
-    void Text(QStringView text, bool afterComma) override;
-    void EndRow() override { m_current.append(QLatin1StringView("\r\n")); }
-    void Cut() override { Hand(std::exchange(m_current, QString())); }
-    // Hands what is left as the last chunk (once).
-    void Flush();
+    DbProgress(ConversionContext& ctx, std::uint64_t total, int stage);
+    // False when the user has cancelled.
+    bool Step(std::uint64_t done);
 
 private:
-    void Hand(QString&& chunk);
-    DbChunkSink m_sink;
-    QString m_current;
-    bool m_flushed = false;
+    ProgressDialog* m_dialog;
+    std::uint64_t m_perPercent;
+    std::uint16_t m_lastShown = 0;
+    std::uint16_t m_start;
+    int m_stage;
 };
 
 // The event-log language: the stored choice and, for the windowed program, the
@@ -84,13 +48,6 @@ struct EventLanguageChoice {
     int language = 1;
     int askDialog = 0;
     std::function<bool(const QString& fileTitle, int& language, int& askDialog)> ask;
-};
-
-// What a conversion hands to the SQLite log readers.
-struct DbReadContext {
-    ConversionUi& ui;           // messages and the date-range dialog
-    ConvertMode mode = kModeCommandLine;
-    DbProgressStep progress;    // none: no progress, nothing can cancel
 };
 
 // How long a reader waits for a panel that is writing the file.
@@ -118,7 +75,7 @@ private:
 
 // Opens the log for a reader: 61207 "Failed to open the database." (console in
 // mode 7, message box otherwise) when it cannot be opened.
-bool OpenLogDbOrReport(LogDb& db, const QString& path, const DbReadContext& ctx);
+bool OpenLogDbOrReport(LogDb& db, const QString& path, ConversionContext& ctx);
 
 // A prepared statement of a fixed text.
 class DbStatement {
@@ -176,7 +133,7 @@ int CompareDates(const DateYmd& a, const DateYmd& b);
 bool InDateRange(const DateYmd& d, const LogDateRange& range);
 
 // The date-range question (as AskDateRange, through the given interface).
-bool AskDbDateRange(const QString& sourcePath, const DbReadContext& ctx, LogDateRange& range);
+bool AskDbDateRange(const QString& sourcePath, ConversionContext& ctx, LogDateRange& range);
 
 // The user's short date of a calendar date, with a four-digit year. Remembers the
 // last date asked, so that rows of one day cost one formatting.
@@ -195,13 +152,10 @@ QString TimeOfDayText(int hour, int minute, int second);
 // The same 8 characters at p; returns the end.
 char* PutTimeOfDay(char* p, int hour, int minute, int second);
 
-// A message of a reader: on the console in mode 7, in a message box otherwise.
-void ShowMessageVia(const DbReadContext& ctx, int textId);
-
 // UTF-8 text up to its first NUL.
 QString Utf8UpToNul(std::string_view bytes);
 
 // The message of a reader that refuses a file: 300 (console in mode 7, box otherwise).
-void ReportNotALog(const DbReadContext& ctx);
+void ReportNotALog(ConversionContext& ctx);
 
 } // namespace tabulon

@@ -1,8 +1,8 @@
-#include "sqlite_eventlog.h"
+#include "engine/sqlite_eventlog.h"
 
-#include "conversion_helpers.h"
-#include "engine_texts.h"
-#include "sqlite_sheets.h"
+#include "engine/conversion_helpers.h"
+#include "engine/engine_texts.h"
+#include "engine/sqlite_sheets.h"
 
 #include <algorithm>
 #include <array>
@@ -65,7 +65,7 @@ double TimeKey(std::string_view text, std::int64_t seconds)
 
 // Opening, query, date lists, date range and the moments to write. False after the
 // failure was reported (a cancelled date question is not).
-bool ReadEvents(const QString& path, const DbReadContext& ctx, LogDateRange& range, EventSelection& out)
+bool ReadEvents(const QString& path, ConversionContext& ctx, LogDateRange& range, EventSelection& out)
 {
     LogDb db;
     if (!OpenLogDbOrReport(db, path, ctx))
@@ -137,7 +137,7 @@ bool ReadEvents(const QString& path, const DbReadContext& ctx, LogDateRange& ran
 // message; the language is taken at the first row. onRow returns false to stop.
 template <class OnRow>
 bool WalkMoments(const EventSelection& sel, const LogDateRange& range, int callerKind, const QString& path,
-                 const DbReadContext& ctx, EventLanguageChoice& language, OnRow onRow)
+                 ConversionContext& ctx, EventLanguageChoice& language, OnRow onRow)
 {
     bool asked = false;
     int chosen = 0;
@@ -150,7 +150,7 @@ bool WalkMoments(const EventSelection& sel, const LogDateRange& range, int calle
         if (!InDateRange(date, range))
             continue;
         if (!asked) {
-            chosen = std::clamp(AskEventLogLanguage(callerKind, path, ctx.mode, language), 0, 8);
+            chosen = std::clamp(AskEventLogLanguage(callerKind, path, ctx.Mode(), language), 0, 8);
             asked = true;
         }
         const EventEntry& e = sel.events[m.event];
@@ -263,8 +263,8 @@ int AskEventLogLanguage(int callerKind, const QString& path, ConvertMode mode, E
     return choice.language;
 }
 
-bool EventDbConverter::EventDbToCsv(const QString& path, const DbReadContext& ctx, const EvtColumnSwitches& columns,
-                                    EventLanguageChoice& language, LogDateRange& range, DbCsvOutput& out)
+bool EventDbConverter::EventDbToCsv(const QString& path, ConversionContext& ctx, const EvtColumnSwitches& columns,
+                                    EventLanguageChoice& language, LogDateRange& range, CsvOutput& out)
 {
     EventSelection sel;
     if (!ReadEvents(path, ctx, range, sel))
@@ -283,9 +283,10 @@ bool EventDbConverter::EventDbToCsv(const QString& path, const DbReadContext& ct
     const std::uint64_t perPercent = total / 100;
     std::uint64_t lastFlushed = 0;
     ShortDateText dates;
+    DbProgress progress(ctx, total, kStageReading);
     const bool walked = WalkMoments(sel, range, 1, path, ctx, language,
         [&](std::size_t k, const DateYmd& date, const std::tm& t, EventDbRow& row) {
-            if (ctx.progress && !ctx.progress(k, total, kStageReading))
+            if (!progress.Step(k))
                 return false;
             const std::uint64_t percent = perPercent == 0 ? 100 : k / perPercent;
             if (percent != lastFlushed && percent != 0 && percent % 5 == 0) {
@@ -332,7 +333,7 @@ bool EventDbConverter::EventDbToCsv(const QString& path, const DbReadContext& ct
 }
 
 bool EventDbConverter::EventDbToSheet(platform::Book* book, const QString& sheetName, const QString& path,
-                                      const DbReadContext& ctx, const EvtColumnSwitches& columns,
+                                      ConversionContext& ctx, const EvtColumnSwitches& columns,
                                       EventLanguageChoice& language, LogDateRange& range)
 {
     EventSelection sel;
@@ -352,7 +353,7 @@ bool EventDbConverter::EventDbToSheet(platform::Book* book, const QString& sheet
     return true;
 }
 
-bool EventDbConverter::EventDbRowsToSheet(platform::Book* book, const QString& sheetName, const DbReadContext& ctx,
+bool EventDbConverter::EventDbRowsToSheet(platform::Book* book, const QString& sheetName, ConversionContext& ctx,
                                           const EvtColumnSwitches& columns) const
 {
     if (!book)

@@ -3,9 +3,10 @@
 // times, watched values at the trigger and at the recovery) and "event_log"
 // (category and the message in eight languages), linked by event_log_index. Every
 // moment with a time becomes one row; rows go out in time order.
-#include "evt_format.h"
+#include "engine/csv_output.h"
+#include "engine/evt_format.h"
 #include "platform/book.h"
-#include "sqlite_db.h"
+#include "engine/sqlite_db.h"
 
 #include <QString>
 #include <cstdint>
@@ -46,17 +47,17 @@ public:
     // moments. Replaces the kept rows once the range is settled. False when the file
     // cannot be read (61207 / 300), the date question or the progress was cancelled,
     // or the output failed.
-    bool EventDbToCsv(const QString& path, const DbReadContext& ctx, const EvtColumnSwitches& columns,
-                      EventLanguageChoice& language, LogDateRange& range, DbCsvOutput& out);
+    bool EventDbToCsv(const QString& path, ConversionContext& ctx, const EvtColumnSwitches& columns,
+                      EventLanguageChoice& language, LogDateRange& range, CsvOutput& out);
 
     // Reads the file and writes the rows into sheets of the book (title row, data
     // from row 1, "<name>-NN" after 60000 rows). The language is never asked.
     bool EventDbToSheet(platform::Book* book, const QString& sheetName, const QString& path,
-                        const DbReadContext& ctx, const EvtColumnSwitches& columns,
+                        ConversionContext& ctx, const EvtColumnSwitches& columns,
                         EventLanguageChoice& language, LogDateRange& range);
 
     // Writes the kept rows the same way.
-    bool EventDbRowsToSheet(platform::Book* book, const QString& sheetName, const DbReadContext& ctx,
+    bool EventDbRowsToSheet(platform::Book* book, const QString& sheetName, ConversionContext& ctx,
                             const EvtColumnSwitches& columns) const;
 
     const std::vector<EventDbRow>& Rows() const { return m_rows; }

@@ -1,4 +1,4 @@
-#include "sqlite_kind.h"
+#include "engine/sqlite_kind.h"
 
 namespace tabulon {
 
@@ -40,7 +40,7 @@ DbKindResult DetectDbKind(const LogDb& db)
     return result;
 }
 
-bool DetectDbKind(const QString& path, const DbReadContext& ctx, DbKindResult& result)
+bool DetectDbKind(const QString& path, ConversionContext& ctx, DbKindResult& result)
 {
     InitKindPair(result);
     LogDb db;

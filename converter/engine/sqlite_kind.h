@@ -2,7 +2,7 @@
 // Which of the panel's SQLite logs a ".db" file is: event log, data log or
 // operation log (in a table "operationlog" or in a table "data"), from the names
 // and statements of its schema. Reads no log rows and changes nothing.
-#include "sqlite_db.h"
+#include "engine/sqlite_db.h"
 
 #include <QString>
 #include <cstdint>
@@ -36,6 +36,6 @@ DbKindResult DetectDbKind(const LogDb& db);
 
 // Opens the file and tells its kind. False, after 61207 (console in mode 7, box
 // otherwise), when the file is missing or not a SQLite database.
-bool DetectDbKind(const QString& path, const DbReadContext& ctx, DbKindResult& result);
+bool DetectDbKind(const QString& path, ConversionContext& ctx, DbKindResult& result);
 
 } // namespace tabulon

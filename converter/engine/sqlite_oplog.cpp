@@ -1,8 +1,8 @@
-#include "sqlite_oplog.h"
+#include "engine/sqlite_oplog.h"
 
-#include "conversion_helpers.h"
-#include "engine_texts.h"
-#include "sqlite_sheets.h"
+#include "engine/conversion_helpers.h"
+#include "engine/engine_texts.h"
+#include "engine/sqlite_sheets.h"
 
 #include <algorithm>
 #include <ctime>
@@ -70,7 +70,7 @@ OpLogRow ReadRow(const DbStatement& st, bool dataForm)
 
 } // namespace
 
-bool OpLogDbConverter::OpLogDbOpen(const QString& path, const DbReadContext& ctx, const DbKindResult& kind,
+bool OpLogDbConverter::OpLogDbOpen(const QString& path, ConversionContext& ctx, const DbKindResult& kind,
                                    LogDateRange& range)
 {
     LogDb db;
@@ -110,8 +110,9 @@ bool OpLogDbConverter::OpLogDbOpen(const QString& path, const DbReadContext& ctx
         ReportNotALog(ctx);
         return false;
     }
+    DbProgress progress(ctx, rows, kStageReading);
     for (std::uint64_t i = 0;; ++i) {
-        if (ctx.progress && !ctx.progress(i, rows, kStageReading))
+        if (!progress.Step(i))
             return false;
         const int rc = st.Step();
         if (rc == 0)
@@ -129,7 +130,7 @@ bool OpLogDbConverter::OpLogDbOpen(const QString& path, const DbReadContext& ctx
     return true;
 }
 
-bool OpLogDbConverter::OpLogRowsToCsv(const DbKindResult& kind, const DbReadContext& ctx, DbCsvOutput& out) const
+bool OpLogDbConverter::OpLogRowsToCsv(const DbKindResult& kind, ConversionContext& ctx, CsvOutput& out) const
 {
     const int n = ColumnCountOf(kind);
     QString header;
@@ -145,8 +146,9 @@ bool OpLogDbConverter::OpLogRowsToCsv(const DbKindResult& kind, const DbReadCont
     const std::uint64_t perPercent = total / 100;
     std::uint64_t lastFlushed = 0;
     ShortDateText dates;
+    DbProgress progress(ctx, total, kStageSettingUp);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (ctx.progress && !ctx.progress(i, total, kStageSettingUp))
+        if (!progress.Step(i))
             return false;
         const std::uint64_t percent = perPercent == 0 ? 100 : i / perPercent;
         if (percent != lastFlushed && percent != 0 && percent % 5 == 0) {
@@ -178,7 +180,7 @@ bool OpLogDbConverter::OpLogRowsToCsv(const DbKindResult& kind, const DbReadCont
     return !out.Failed();
 }
 
-bool OpLogDbConverter::OpLogRowsToSheet(platform::Book* book, const QString& sheetName, const DbReadContext& ctx,
+bool OpLogDbConverter::OpLogRowsToSheet(platform::Book* book, const QString& sheetName, ConversionContext& ctx,
                                         const DbKindResult& kind) const
 {
     if (!book)

@@ -3,9 +3,10 @@
 // (record number, time, second time, user, class, window, object, comment, action,
 // tag, information) or in a table "data" with the thirteen operation-log columns.
 // Read into rows first, then written as CSV text chunks or workbook sheets.
+#include "engine/csv_output.h"
 #include "platform/book.h"
-#include "sqlite_db.h"
-#include "sqlite_kind.h"
+#include "engine/sqlite_db.h"
+#include "engine/sqlite_kind.h"
 
 #include <QString>
 #include <cstdint>
@@ -40,15 +41,15 @@ public:
     // are skipped) from the table the kind names. Replaces the kept rows once the
     // range is settled. False when the file cannot be read (61207 / 300), the date
     // question or the progress was cancelled.
-    bool OpLogDbOpen(const QString& path, const DbReadContext& ctx, const DbKindResult& kind, LogDateRange& range);
+    bool OpLogDbOpen(const QString& path, ConversionContext& ctx, const DbKindResult& kind, LogDateRange& range);
 
     // The kept rows as CSV text: header line of 14 titles ("data") or 11
     // ("operationlog"), one line per row, cut at every 5 % of the rows.
-    bool OpLogRowsToCsv(const DbKindResult& kind, const DbReadContext& ctx, DbCsvOutput& out) const;
+    bool OpLogRowsToCsv(const DbKindResult& kind, ConversionContext& ctx, CsvOutput& out) const;
 
     // The kept rows in sheets of the book (title row, data from row 1, "<name>-NN"
     // after 60000 rows). False without a book or first sheet (61215).
-    bool OpLogRowsToSheet(platform::Book* book, const QString& sheetName, const DbReadContext& ctx,
+    bool OpLogRowsToSheet(platform::Book* book, const QString& sheetName, ConversionContext& ctx,
                           const DbKindResult& kind) const;
 
     const std::vector<OpLogRow>& Rows() const { return m_rows; }

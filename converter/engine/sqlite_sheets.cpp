@@ -1,25 +1,25 @@
-#include "sqlite_sheets.h"
+#include "engine/sqlite_sheets.h"
 
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
 
 #include <cstdio>
 
 namespace tabulon {
 
 platform::Sheet* AddDbContinuationSheet(platform::Book& book, const std::wstring& title, int& counter,
-                                        const DbReadContext& ctx)
+                                        ConversionContext& ctx)
 {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "-%02d", ++counter);
     const std::string s(suffix);
     platform::Sheet* next = book.addSheet(platform::ValidSheetName(title, std::wstring(s.begin(), s.end())));
     if (!next)
-        ShowMessageVia(ctx, text::kFailedNewWorksheet);
+        ctx.Message(text::kFailedNewWorksheet);
     return next;
 }
 
 DbRowSheets::DbRowSheets(platform::Book& book, const QString& sheetName, std::vector<std::wstring> titles,
-                         const DbReadContext& ctx)
+                         ConversionContext& ctx)
     : m_book(book),
       m_name(sheetName.isEmpty() ? std::wstring(L"unnamed") : sheetName.toStdWString()),
       m_titles(std::move(titles)),
@@ -31,7 +31,7 @@ bool DbRowSheets::Begin()
 {
     m_sheet = m_book.addSheet(m_name);
     if (!m_sheet) {
-        ShowMessageVia(m_ctx, text::kFailedNewWorksheet);
+        m_ctx.Message(text::kFailedNewWorksheet);
         return false;
     }
     m_formats = MakeSheetFormats(m_book);

@@ -2,8 +2,8 @@
 // Sheets of the SQLite log writers: the first sheet, the title row in the header
 // format, and continuation sheets "<name>-NN" of full sheets.
 #include "platform/book.h"
-#include "sheet_formats.h"
-#include "sqlite_db.h"
+#include "engine/sheet_formats.h"
+#include "engine/sqlite_db.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ namespace tabulon {
 // Adds the continuation sheet "<title>-NN" (counter raised first). Null, after
 // 61215, when the sheet cannot be made.
 platform::Sheet* AddDbContinuationSheet(platform::Book& book, const std::wstring& title, int& counter,
-                                        const DbReadContext& ctx);
+                                        ConversionContext& ctx);
 
 // Rows of a log written from row 1 under a title row; a new sheet once a sheet
 // holds kDbSheetDataRows data rows (also when no row follows).
@@ -22,7 +22,7 @@ inline constexpr int kDbSheetDataRows = 60000;
 class DbRowSheets {
 public:
     DbRowSheets(platform::Book& book, const QString& sheetName, std::vector<std::wstring> titles,
-                const DbReadContext& ctx);
+                ConversionContext& ctx);
     // Makes the first sheet, the formats and the title row; false after 61215.
     bool Begin();
     platform::Sheet* sheet() const { return m_sheet; }
@@ -37,7 +37,7 @@ private:
     platform::Book& m_book;
     std::wstring m_name;
     std::vector<std::wstring> m_titles;
-    const DbReadContext& m_ctx;
+    ConversionContext& m_ctx;
     platform::Sheet* m_sheet = nullptr;
     SheetFormats m_formats;
     int m_row = 1;

@@ -1,4 +1,4 @@
-#include "lgs_file.h"
+#include "shell/lgs_file.h"
 
 #include <QFile>
 

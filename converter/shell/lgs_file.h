@@ -1,5 +1,5 @@
 #pragma once
-#include "convert_types.h"
+#include "engine/convert_types.h"
 
 #include <QString>
 

@@ -1,10 +1,12 @@
 // The readers of the panel's SQLite logs, on fixture databases made by the sqlite3
 // tool; values checked against the tool's own CSV export, text read back by python.
+#include "engine/csv_output.h"
+#include "engine/engine_texts.h"
+#include "engine/log_reader.h"
+#include "engine/sqlite_convert.h"
 #include "engine_fakes.h"
-#include "engine_texts.h"
 #include "python_csv.h"
 #include "scripted_ui.h"
-#include "sqlite_convert.h"
 #include "sqlite_fixture.h"
 
 #include <QDateTime>
@@ -41,22 +43,29 @@ protected:
         EXPECT_TRUE(RunSqlite(path, sql, &error)) << error.toStdString();
         return path;
     }
-    DbReadContext Ctx(ConvertMode mode = kModeCommandLine) { return DbReadContext{m_ui, mode, {}}; }
+    static ConversionOptions Opts(ConvertMode mode = kModeCommandLine)
+    {
+        ConversionOptions o;
+        o.mode = mode;
+        o.milliseconds = 0;
+        return o;
+    }
 
     // CSV text of a conversion, whole, or empty when it failed (ok false).
-    QString Csv(const QString& path, const DbConversionOptions& o, bool& ok, ConvertMode mode = kModeCommandLine)
+    QString Csv(const QString& path, const ConversionOptions& o, bool& ok)
     {
-        TextChunks chunks;
-        DbChunkOutput out([&](QString&& c) {
-            chunks.push_back(std::move(c));
-            return true;
-        });
-        ok = m_converters.ToCsv(path, o, Ctx(mode), out);
-        out.Flush();
+        ConversionContext ctx(m_ui, o);
+        CsvChunkOutput out;
+        ok = m_converters.ToCsv(path, ctx, out);
         QString all;
-        for (const QString& c : chunks)
+        for (const QString& c : out.Take())
             all += c;
         return all;
+    }
+    bool Detect(const QString& path, DbKindResult& r, ConvertMode mode = kModeCommandLine)
+    {
+        ConversionContext ctx(m_ui, Opts(mode));
+        return DetectDbKind(path, ctx, r);
     }
     // Rows of the CSV text as python's csv module reads them.
     test::CsvRows Rows(const QString& text)
@@ -111,7 +120,7 @@ TEST_F(SqliteLogs, KindDetectionTable)
     for (const auto& c : cases) {
         const QString path = Db(QStringLiteral("kind%1.db").arg(i++), c.sql);
         DbKindResult r;
-        ASSERT_TRUE(DetectDbKind(path, Ctx(), r)) << c.name;
+        ASSERT_TRUE(Detect(path, r)) << c.name;
         EXPECT_EQ(r, c.expected) << c.name << ": " << r.kind << "," << r.opLogTable;
     }
 }
@@ -127,17 +136,17 @@ TEST_F(SqliteLogs, MissingOrNonDatabaseFileGives61207AndCreatesNothing)
     for (const QString& path : {missing, garbage}) {
         m_ui.consoleIds.clear();
         DbKindResult r;
-        EXPECT_FALSE(DetectDbKind(path, Ctx(), r));
+        EXPECT_FALSE(Detect(path, r));
         EXPECT_EQ(m_ui.consoleIds, std::vector<int>{61207});
         bool ok = true;
-        Csv(path, {}, ok);
+        Csv(path, Opts(), ok);
         EXPECT_FALSE(ok);
     }
     EXPECT_FALSE(QFile::exists(missing));
     // Outside the command line the message goes to a box.
     m_ui.boxIds.clear();
     DbKindResult r;
-    EXPECT_FALSE(DetectDbKind(missing, Ctx(kModeOpen), r));
+    EXPECT_FALSE(Detect(missing, r, kModeOpen));
     EXPECT_EQ(m_ui.boxIds, std::vector<int>{61207});
 }
 
@@ -153,6 +162,60 @@ QString DataLogSql(const QStringList& rows)
     return sql;
 }
 
+// The reader interface tells a SQLite log by its first bytes and its kind from the
+// database: a log of a known kind gets its reader, anything else a message and none.
+TEST_F(SqliteLogs, ReaderInterfaceOpensOnlyLogsOfAKnownKind)
+{
+    const QString garbage = m_dir.filePath(QStringLiteral("garbage.db"));
+    QFile g(garbage);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(QByteArray("SQLite format 3") + QByteArray(2000, '\x5a'));
+    g.close();
+    const struct {
+        const char* name;
+        QString path;
+        bool reader;
+        std::vector<int> messages;
+    } cases[] = {
+        {"data log", Db(QStringLiteral("r_data.db"), test::DataLogSchema() + QStringLiteral(", v1);")), true, {}},
+        {"event log", Db(QStringLiteral("r_event.db"), QStringLiteral("CREATE TABLE event_log(a);")), true, {}},
+        {"database of no known kind", Db(QStringLiteral("r_none.db"), QStringLiteral("PRAGMA user_version=1;")), false,
+         {text::kNotConvertible}},
+        {"not a database", garbage, false, {61207}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(c.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        LogSource source;
+        source.path = c.path;
+        source.bytes = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        source.size = static_cast<std::size_t>(bytes.size());
+        m_ui.consoleIds.clear();
+        ConversionContext ctx(m_ui, Opts());
+        const std::unique_ptr<LogReader> reader = OpenLogReader(ctx, source);
+        EXPECT_EQ(reader != nullptr, c.reader);
+        EXPECT_EQ(m_ui.consoleIds, c.messages);
+    }
+    // The data log's reader writes its rows through the CSV output.
+    const QString data = Db(QStringLiteral("r_rows.db"),
+                            DataLogSql({QStringLiteral("'%1', 1, 2, 3, 'x', 5").arg(Utc(2024, 3, 9, 13, 5, 0))}));
+    LogSource source;
+    source.path = data;
+    ConversionContext ctx(m_ui, Opts());
+    const std::unique_ptr<LogReader> reader = MakeSqliteReader(ctx, source);
+    ASSERT_TRUE(reader);
+    CsvChunkOutput out;
+    ASSERT_TRUE(reader->ToCsv(ctx, out));
+    QString all;
+    for (const QString& chunk : out.Take())
+        all += chunk;
+    const test::CsvRows rows = Rows(all);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].mid(0, 2), (QStringList{"3/9/2024", "13:05:00"}));
+}
+
 TEST_F(SqliteLogs, DataLogCsvAgreesWithTheSqliteExport)
 {
     const qint64 t0 = Utc(2024, 3, 9, 13, 5, 0);
@@ -160,8 +223,8 @@ TEST_F(SqliteLogs, DataLogCsvAgreesWithTheSqliteExport)
         DataLogSql({QStringLiteral("'%1.5', 100, 1.25, 1.5, 'abcdef', 7").arg(t0),
                     QStringLiteral("'%1.050', -3, NULL, 2.75, NULL, NULL").arg(t0 + 61),
                     QStringLiteral("'%1', 4, 0.1, 1e10, 'a\"b', 2.6").arg(t0 + 86400)}));
-    DbConversionOptions o;
-    o.millisecond = 1;
+    ConversionOptions o = Opts();
+    o.milliseconds = 1;
     bool ok = false;
     const test::CsvRows rows = Rows(Csv(path, o, ok));
     ASSERT_TRUE(ok);
@@ -213,9 +276,9 @@ TEST_F(SqliteLogs, DataLogMillisecondsAndChannelList)
     list[0].B = 2;
     list[0].C = 3;
     list[0].Digits = 2;
-    DbConversionOptions o;
-    o.millisecond = 1;
-    o.channels = &list;
+    ConversionOptions o = Opts();
+    o.milliseconds = 1;
+    o.channels = list;
     bool ok = false;
     const test::CsvRows rows = Rows(Csv(path, o, ok));
     ASSERT_TRUE(ok);
@@ -226,10 +289,11 @@ TEST_F(SqliteLogs, DataLogMillisecondsAndChannelList)
         EXPECT_EQ(rows[r + 1][3], "13.00");  // ((4 + 1) x 2) + 3 with 2 digits
     }
     // /t0: no Millisecond column.
-    o.millisecond = 0;
+    o.milliseconds = 0;
     EXPECT_EQ(Rows(Csv(path, o, ok))[0].size(), 7);
     // A list of another layout: 301 on the console, no text.
     list[1].WordSize = 1;
+    o.channels = list;
     m_ui.consoleIds.clear();
     Csv(path, o, ok);
     EXPECT_FALSE(ok);
@@ -247,9 +311,10 @@ TEST_F(SqliteLogs, ViewConversionAsksTheDataSeriesAndFillsTheView)
     test::FakeView view;
     TextChunks chunks;
     ChannelSettings channels;
-    const int ms = g_bMillisecond.exchange(0);
-    ASSERT_TRUE(DtlDbRowsToCsv(chunks, path, channels, Ctx(kModeOpen), m_converters.dataRange, &view, nullptr));
-    g_bMillisecond = ms;
+    ConversionOptions o = Opts(kModeOpen);
+    o.millisecondSetting = false;
+    ConversionContext ctx(m_ui, o);
+    ASSERT_TRUE(DtlDbRowsToCsv(chunks, path, channels, ctx, m_converters.dataRange, &view, nullptr));
     EXPECT_TRUE(m_ui.lastSeriesNamesGiven);
     ASSERT_EQ(m_ui.lastSeriesOffered.size(), 5u);
     EXPECT_EQ(m_ui.lastSeriesOffered[2].Name, QStringLiteral("Température"));
@@ -264,7 +329,7 @@ TEST_F(SqliteLogs, ViewConversionAsksTheDataSeriesAndFillsTheView)
     // Cancelled: false, the list left alone.
     m_ui.pushDataSeriesAnswer(false);
     ChannelSettings untouched;
-    EXPECT_FALSE(DtlDbRowsToCsv(chunks, path, untouched, Ctx(kModeOpen), m_converters.dataRange, &view, nullptr));
+    EXPECT_FALSE(DtlDbRowsToCsv(chunks, path, untouched, ctx, m_converters.dataRange, &view, nullptr));
     EXPECT_TRUE(untouched.empty());
 }
 
@@ -279,7 +344,7 @@ TEST_F(SqliteLogs, RowsOutOfTheRangeAreSkippedNotTheEndOfTheWalk)
                     QStringLiteral("'%1.0', 5, 0, 0, '', 0").arg(Utc(2024, 5, 1, 23))}));
     m_ui.pushDateAnswer({true, {2024, 5, 2}, {2024, 5, 2}});
     bool ok = false;
-    const test::CsvRows rows = Rows(Csv(path, {}, ok, kModeOpen));
+    const test::CsvRows rows = Rows(Csv(path, Opts(kModeOpen), ok));
     ASSERT_TRUE(ok);
     EXPECT_EQ(m_ui.dateDialogsShown, 1);
     ASSERT_EQ(rows.size(), 3u);
@@ -289,7 +354,7 @@ TEST_F(SqliteLogs, RowsOutOfTheRangeAreSkippedNotTheEndOfTheWalk)
     m_ui.pushDateAnswer({false, {}, {}});
     m_ui.consoleIds.clear();
     m_ui.boxIds.clear();
-    Csv(path, {}, ok, kModeOpen);
+    Csv(path, Opts(kModeOpen), ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(m_ui.consoleIds.empty() && m_ui.boxIds.empty());
 }
@@ -315,7 +380,7 @@ TEST_F(SqliteLogs, ALogLockedByItsWriterIsReadOnceTheLockIsGone)
     ASSERT_TRUE(writer.waitForReadyRead(30000));
     ASSERT_EQ(writer.readLine().trimmed(), "locked");
     bool ok = false;
-    const test::CsvRows rows = Rows(Csv(path, {}, ok));
+    const test::CsvRows rows = Rows(Csv(path, Opts(), ok));
     EXPECT_TRUE(writer.waitForFinished(30000));
     ASSERT_TRUE(ok);
     ASSERT_EQ(rows.size(), 4u);
@@ -337,7 +402,7 @@ TEST_F(SqliteLogs, DatesFollowTheUsersShortDateWithFourDigitYears)
     for (const auto& c : cases) {
         QLocale::setDefault(c.locale);
         bool ok = false;
-        const test::CsvRows rows = Rows(Csv(path, {}, ok));
+        const test::CsvRows rows = Rows(Csv(path, Opts(), ok));
         ASSERT_TRUE(ok);
         EXPECT_EQ(rows[1][0], c.date);
     }
@@ -347,7 +412,7 @@ TEST_F(SqliteLogs, EmptyTablesGiveTheHeaderAlone)
 {
     const QString path = Db(QStringLiteral("empty.db"), test::DataLogSchema() + QStringLiteral(");"));
     bool ok = false;
-    const QString text = Csv(path, {}, ok);
+    const QString text = Csv(path, Opts(), ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(text, QStringLiteral("\"Date\",\"Time\"\r\n"));
     EXPECT_EQ(m_ui.dateDialogsShown, 0);
@@ -372,7 +437,7 @@ TEST_F(SqliteLogs, ShortTablesAreRefusedWith300)
         const QString path = Db(QStringLiteral("short%1.db").arg(i++), c.sql);
         m_ui.consoleIds.clear();
         bool ok = true;
-        Csv(path, {}, ok);
+        Csv(path, Opts(), ok);
         EXPECT_FALSE(ok) << c.name;
         EXPECT_EQ(m_ui.consoleIds, std::vector<int>{300}) << c.name;
     }
@@ -415,9 +480,10 @@ TEST_F(SqliteLogs, EventLogRowsInTimeOrderWithTheirOwnMessages)
                  {QStringLiteral("1, 70000, 'none', 'Second', 'Zweite', '', '', '', '', '', ''"),
                   QStringLiteral("2, 4, 'none', 'Tank %(WATCH1)f.1 m', 'Tank de', '', '', '', '', '', ''"),
                   QStringLiteral("2, 9, 'none', 'duplicate', '', '', '', '', '', '', ''")}));
-    m_converters.language.language = 5;  // only two messages: language 2 applies
+    ConversionOptions language5 = Opts();
+    language5.eventLanguage = 5;  // only two messages: language 2 applies
     bool ok = false;
-    const test::CsvRows rows = Rows(Csv(path, {}, ok));
+    const test::CsvRows rows = Rows(Csv(path, language5, ok));
     ASSERT_TRUE(ok);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], (QStringList{"Event", "Category", "Date", "Time", "Message"}));
@@ -429,8 +495,7 @@ TEST_F(SqliteLogs, EventLogRowsInTimeOrderWithTheirOwnMessages)
     EXPECT_EQ(rows[3], (QStringList{"1", "4", "3/5/2013", "14:07:19", "Tank de"}));
     EXPECT_EQ(rows[4], (QStringList{"2", "4", "3/5/2013", "14:08:49", "Tank de"}));
 
-    m_converters.language.language = 1;
-    const test::CsvRows first = Rows(Csv(path, {}, ok));
+    const test::CsvRows first = Rows(Csv(path, Opts(), ok));
     EXPECT_EQ(first[1][4], "Tank 3.75 m");  // trigger-time value of watch 1
     EXPECT_EQ(first[4][4], "Tank r1 m");    // recovery-time value
     // The kept rows carry the category whole.
@@ -480,7 +545,7 @@ TEST_F(SqliteLogs, EventLogDateRangeAndNoMomentWithoutTime)
                  {QStringLiteral("1, 3, 'none', 'M', '', '', '', '', '', '', ''")}));
     m_ui.pushDateAnswer({true, {2020, 1, 2}, {2020, 1, 3}});
     bool ok = false;
-    const test::CsvRows rows = Rows(Csv(path, {}, ok, kModeOpen));
+    const test::CsvRows rows = Rows(Csv(path, Opts(kModeOpen), ok));
     ASSERT_TRUE(ok);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][3], "10:00:00");  // the recovery of the event triggered later
@@ -491,8 +556,8 @@ TEST_F(SqliteLogs, EventColumnsSwitchedOffLeaveTheMessageAlone)
 {
     const QString path = Db(QStringLiteral("ev_cols.db"),
         EventSql({{Utc(2020, 1, 1, 10), 0, 0, 1}}, {QStringLiteral("1, 3, 'none', 'M, \"q\"', '', '', '', '', '', '', ''")}));
-    DbConversionOptions o;
-    o.columns.eventNo = o.columns.category = o.columns.date = o.columns.time = false;
+    ConversionOptions o = Opts();
+    o.eventColumns.eventNo = o.eventColumns.category = o.eventColumns.date = o.eventColumns.time = false;
     bool ok = false;
     const QString text = Csv(path, o, ok);
     ASSERT_TRUE(ok);
@@ -513,7 +578,7 @@ TEST_F(SqliteLogs, OperationLogBothForms)
                   .arg(t).arg(Utc(2014, 2, 9)).arg(t + 60));
     bool ok = false;
     m_ui.pushDateAnswer({true, {2014, 2, 1}, {2014, 2, 1}});
-    const test::CsvRows rows = Rows(Csv(dataForm, {}, ok, kModeOpen));
+    const test::CsvRows rows = Rows(Csv(dataForm, Opts(kModeOpen), ok));
     ASSERT_TRUE(ok);
     ASSERT_EQ(rows.size(), 3u);  // the row dated after the end is skipped, the next one kept
     EXPECT_EQ(rows[0], (QStringList{"ID", "Date", "Time", "User_Name", "Class", "Window", "Object_Name", "Comment",
@@ -525,7 +590,7 @@ TEST_F(SqliteLogs, OperationLogBothForms)
     const QString tableForm = Db(QStringLiteral("op_table.db"),
         test::OpLogTableSchema()
             + QStringLiteral("INSERT INTO operationlog VALUES(7, %1, %1, 'admin', 2, 10, 'B', 'C', 'P', 'T', 'I', 0);\n").arg(t));
-    const test::CsvRows rows11 = Rows(Csv(tableForm, {}, ok));
+    const test::CsvRows rows11 = Rows(Csv(tableForm, Opts(), ok));
     ASSERT_TRUE(ok);
     ASSERT_EQ(rows11.size(), 2u);
     EXPECT_EQ(rows11[0].size(), 11);

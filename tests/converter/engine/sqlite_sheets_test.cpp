@@ -1,7 +1,8 @@
 // SQLite logs written into workbook sheets, read back by openpyxl and xlrd.
+#include "engine/csv_output.h"
+#include "engine/sqlite_convert.h"
 #include "python_books.h"
 #include "scripted_ui.h"
-#include "sqlite_convert.h"
 #include "sqlite_fixture.h"
 
 #include <QDateTime>
@@ -43,9 +44,10 @@ protected:
     {
         const std::filesystem::path file = m_dir.filePath(name).toStdString();
         platform::BookPtr book = platform::CreateBookForFile(file);
-        DbConversionOptions o;
-        o.millisecond = ms;
-        if (!m_converters.ToBook(db, book.get(), title, o, DbReadContext{m_ui, kModeCommandLine, {}}))
+        ConversionOptions o;
+        o.milliseconds = static_cast<std::uint8_t>(ms);
+        ConversionContext ctx(m_ui, o);
+        if (!m_converters.ToBook(db, book.get(), title, ctx))
             return false;
         return book->save(file);
     }
@@ -147,12 +149,10 @@ TEST_F(SqliteSheets, KeptEventRowsGiveTheSameSheet)
 {
     const QString db = Db(QStringLiteral("ev.db"), EventRows(3));
     TextChunks chunks;
-    const DbReadContext ctx{m_ui, kModeCommandLine, {}};
-    DbChunkOutput out([&](QString&& c) {
-        chunks.push_back(std::move(c));
-        return true;
-    });
-    ASSERT_TRUE(m_converters.ToCsv(db, {}, ctx, out));
+    ConversionContext ctx(m_ui);
+    CsvChunkOutput out;
+    ASSERT_TRUE(m_converters.ToCsv(db, ctx, out));
+    chunks = out.Take();
     const std::filesystem::path kept = File(QStringLiteral("kept.xlsx"));
     platform::BookPtr book = platform::CreateBookForFile(kept);
     ASSERT_TRUE(m_converters.events.EventDbRowsToSheet(book.get(), QStringLiteral("Alarms"), ctx, {}));
