@@ -32,6 +32,9 @@ struct ConversionOptions {
     // The export time ("yyyy/MM/dd HH:mm:ss") that event-log sheets begin with; empty
     // when "Export Time" is off.
     QString exportTime;
+    // The event-log language of SQLite event logs (1 to 8) and "don't ask again".
+    int eventLanguage = 1;
+    int eventAskDialog = 0;
 };
 
 // A message a conversion raised, by text number.

@@ -7,6 +7,7 @@
 #include "engine/evt_format.h"
 #include "engine/evt_to_csv.h"
 #include "engine/evt_to_sheet.h"
+#include "engine/sqlite_convert.h"
 
 #include <cstring>
 
@@ -79,11 +80,11 @@ private:
     EvtLog m_log;
 };
 
-// SQLite logs (event, data and operation logs) are recognised but not read yet.
-std::unique_ptr<LogReader> OpenSqliteLog(ConversionContext& ctx, const LogSource&)
+// SQLite logs (event, data and operation logs): the kind is told from the database
+// itself, opened read-only by its path; the reader reads it by the path too.
+std::unique_ptr<LogReader> OpenSqliteLog(ConversionContext& ctx, const LogSource& source)
 {
-    ctx.Message(text::kNotConvertible);
-    return nullptr;
+    return MakeSqliteReader(ctx, source);
 }
 
 std::unique_ptr<LogReader> OpenEvtLog(ConversionContext& ctx, const LogSource& source)

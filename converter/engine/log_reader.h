@@ -15,10 +15,10 @@
 //
 // To add a kind: a class derived from LogReader, a function that recognises the source
 // and makes the reader, and one entry in the table of log_reader.cpp. SQLite logs: the
-// entry "SQLite format 3" calls OpenSqliteLog, which now raises 61221; its replacement
-// tells the kind of database (event, data or operation log), opens it read-only by
-// source.path and returns the reader of that kind, or raises the message and returns
-// none. Questions (the date range: AskDateRange(ctx, ...)) go through ctx.
+// entry "SQLite format 3" calls OpenSqliteLog, which tells the kind of database (event,
+// data or operation log), opens it read-only by source.path and returns the reader of
+// that kind, or raises the message and returns none. Questions (the date range:
+// AskDateRange(ctx, ...)) go through ctx.
 #include "engine/conversion_context.h"
 #include "engine/convert_types.h"
 #include "engine/csv_output.h"

@@ -72,6 +72,8 @@ bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings
     options.milliseconds = milliseconds;
     options.millisecondSetting = m_millisecondSetting;
     options.eventColumns = EventColumnsOf(m_settings);
+    options.eventLanguage = m_settings.nLanguage;
+    options.eventAskDialog = m_settings.nAskDialog;
     if (m_settings.bExportTime)
         options.exportTime = ExportTimeText(QDateTime::currentDateTime());
     ConversionContext ctx(m_ui, std::move(options));

@@ -94,7 +94,7 @@ TEST_F(LogReaders, ReaderByFirstBytes)
     } cases[] = {
         {"data log", dtl, true, {}},
         {"event log", evt, true, {}},
-        {"SQLite log", sqlite, false, {61221}},
+        {"SQLite log, read by its path (none here)", sqlite, false, {61207}},
         {"SQLite cut short", almost, false, {300}},
         {"event log of an unknown version", damagedEvt, false, {300}},
         {"data log cut in its header", logfixture::Bytes(dtl.begin(), dtl.begin() + 24), false, {300}},

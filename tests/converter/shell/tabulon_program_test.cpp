@@ -324,9 +324,9 @@ TEST_F(TabulonProgram, WrongCommandLinesPrintTheirTextAndFail)
     EXPECT_FALSE(QFileInfo::exists(path("garbage.csv")));
 }
 
-TEST_F(TabulonProgram, SQLiteLogsAreReportedNotConvertible)
+TEST_F(TabulonProgram, SQLiteLogOfNoKnownKindIsReportedNotConvertible)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {path("d.db"), QStringLiteral("create table data(x);")}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {path("d.db"), QStringLiteral("create table t(x);")}), 0);
     const Outcome r = run({"/cu", "/t0", path("d.db"), path("out.csv")});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.err, QStringLiteral("Source file format can't be converted.\n"));
