@@ -4,7 +4,7 @@
 #include "conversion_driver.h"
 #include "conversion_helpers.h"
 #include "engine_texts.h"
-#include "lgs_file.h"
+#include "engine/lgs_file.h"
 #include "path_helpers.h"
 #include "profile.h"
 
