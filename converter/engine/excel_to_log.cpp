@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tabulon {
@@ -146,7 +147,18 @@ bool WorkbookToRecords(const QString& path, const LogTemplate& tmpl, QByteArray&
             notes.refused.push_back(FormatText(text::kSheetLine, sheetName, LoadText(text::kSheetHasFormula)));
             continue;
         }
-        if (table.size() < 2)
+        // The titles: the first row that is not blank, after the export time an
+        // event-log sheet may begin with.
+        std::size_t titles = 0;
+        while (titles < table.size() && IsBlankRow(table[titles]))
+            ++titles;
+        if (titles < table.size() && IsExportTimeLine({0, {table[titles].empty() ? QString() : table[titles][0]}})
+            && std::all_of(table[titles].begin() + 1, table[titles].end(), [](const QString& c) { return c.trimmed().isEmpty(); })) {
+            ++titles;
+            while (titles < table.size() && IsBlankRow(table[titles]))
+                ++titles;
+        }
+        if (titles + 1 >= table.size())
             continue;  // titles alone, or nothing
         const int width = static_cast<int>(table[0].size());
         const int leading = tmpl.eventLog ? 0 : width - static_cast<int>(tmpl.channels.size());
@@ -155,7 +167,7 @@ bool WorkbookToRecords(const QString& path, const LogTemplate& tmpl, QByteArray&
             continue;
         }
         const int firstRow = sheet->firstRow();
-        for (std::size_t r = 1; r < table.size(); ++r) {
+        for (std::size_t r = titles + 1; r < table.size(); ++r) {
             const std::vector<QString>& cells = table[r];
             if (IsBlankRow(cells)) {
                 ++notes.blankLines;
