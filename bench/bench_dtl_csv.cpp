@@ -1,8 +1,10 @@
-// A data log of 530000 records x 16 REAL32 channels to CSV in the three encodings,
-// beside the sqlite3 tool exporting the same rows as CSV. Each conversion runs in its
-// own child process so that its time and peak memory are its own.
-#include "csv_writer.h"
-#include "dtl_to_csv.h"
+// Data logs of 53000, 530000 and 2,000,000 records x 16 REAL32 channels to CSV in the
+// three encodings, beside the sqlite3 tool exporting the same rows as CSV in the same
+// run. Each conversion runs in its own child process so that its time and peak memory
+// (ru_maxrss of the child) are its own. Usage: bench_dtl_csv [records...]
+#include "engine/csv_writer.h"
+#include "shell/console_ui.h"
+#include "shell/conversion_driver.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -22,7 +25,6 @@
 
 namespace {
 
-constexpr int kRecords = 530000;
 constexpr int kChannels = 16;
 
 float Value(int record, int channel)
@@ -41,7 +43,7 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v)
         b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-bool WriteDtl(const std::string& path)
+bool WriteDtl(const std::string& path, int records)
 {
     std::vector<std::uint8_t> b = {'_', 'd', 't', 'l'};
     Put32(b, 0x11100);
@@ -59,8 +61,8 @@ bool WriteDtl(const std::string& path)
         b.push_back(0);
         b.insert(b.end(), name.begin(), name.end());
     }
-    b.reserve(b.size() + static_cast<std::size_t>(kRecords) * (4 + 4 * kChannels));
-    for (int r = 0; r < kRecords; ++r) {
+    b.reserve(b.size() + static_cast<std::size_t>(records) * (4 + 4 * kChannels));
+    for (int r = 0; r < records; ++r) {
         Put32(b, StartTime() + static_cast<std::uint32_t>(r) * 10);
         for (int c = 0; c < kChannels; ++c) {
             const float f = Value(r, c);
@@ -76,7 +78,7 @@ bool WriteDtl(const std::string& path)
     return std::fclose(f) == 0 && ok;
 }
 
-bool WriteDb(const std::string& path)
+bool WriteDb(const std::string& path, int records)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
@@ -93,7 +95,7 @@ bool WriteDb(const std::string& path)
               sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* st = nullptr;
     ok = ok && sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) == SQLITE_OK;
-    for (int r = 0; ok && r < kRecords; ++r) {
+    for (int r = 0; ok && r < records; ++r) {
         const std::uint32_t t = StartTime() + static_cast<std::uint32_t>(r) * 10;
         const std::uint32_t secs = t % 86400;
         const std::uint32_t day = 1 + (t - StartTime()) / 86400;  // January, then on
@@ -123,6 +125,7 @@ template <typename Body>
 Run Measure(Body body)
 {
     const auto start = std::chrono::steady_clock::now();
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0)
         _exit(body() ? 0 : 1);
@@ -137,18 +140,13 @@ Run Measure(Body body)
     return run;
 }
 
+// The command-line road: "/c? /t0 source destination".
 bool ConvertDtl(const QString& source, const QString& destination, std::uint8_t encoding)
 {
-    QFile f(source);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
-    f.close();
-    tabulon::TextChunks chunks;
-    if (!tabulon::DtlToCsvText(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size()), chunks, {}, 0))
-        return false;
-    return tabulon::CdoWriteCSVdecode().WriteCsvFiles(chunks, {}, destination, encoding, tabulon::kModeCommandLine).ok();
+    tabulon::ConsoleConversionUi ui;
+    tabulon::ConversionDriver driver(ui, tabulon::RegistrySettings{});
+    return driver.ConvertFiles(source, nullptr, tabulon::kOutputCsv, encoding, destination, 0,
+                               tabulon::kModeCommandLine);
 }
 
 bool SqliteExport(const std::string& db, const std::string& out)
@@ -167,30 +165,28 @@ long long FileBytes(const QString& path)
     return QFile(path).size();
 }
 
-} // namespace
-
-int main()
+// One size: inputs, the peer, then the three encodings. False when a run failed.
+bool BenchSize(const QTemporaryDir& dir, int records)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
     const std::string dtl = dir.filePath("bench.dtl").toStdString();
     const std::string db = dir.filePath("bench.db").toStdString();
-    if (!WriteDtl(dtl) || !WriteDb(db)) {
+    QFile::remove(QString::fromStdString(db));
+    if (!WriteDtl(dtl, records) || !WriteDb(db, records)) {
         std::fprintf(stderr, "bench_dtl_csv: cannot build the inputs\n");
-        return 1;
+        return false;
     }
-    std::printf("bench_dtl_csv: %d records x %d REAL32 channels (.dtl %lld bytes)\n", kRecords, kChannels,
+    std::printf("bench_dtl_csv: %d records x %d REAL32 channels (.dtl %lld bytes)\n", records, kChannels,
                 FileBytes(QString::fromStdString(dtl)));
 
     const std::string sqliteOut = dir.filePath("sqlite.csv").toStdString();
     const Run peer = Measure([&] { return SqliteExport(db, sqliteOut); });
     if (!peer.ok) {
         std::fprintf(stderr, "bench_dtl_csv: sqlite3 -csv failed\n");
-        return 1;
+        return false;
     }
     std::printf("  %-22s %8.2f s  %8ld KiB peak  %11lld bytes\n", "sqlite3 -csv", peer.seconds, peer.peakKiB,
                 FileBytes(QString::fromStdString(sqliteOut)));
+    QFile::remove(QString::fromStdString(sqliteOut));
 
     struct Enc {
         const char* name;
@@ -207,10 +203,29 @@ int main()
             if (!QFile::exists(name))
                 break;
             bytes += FileBytes(name);
+            QFile::remove(name);
         }
         std::printf("  %-22s %8.2f s  %8ld KiB peak  %11lld bytes  time ratio to sqlite3 %.2f%s\n",
                     (std::string(".dtl -> CSV ") + e.name).c_str(), run.seconds, run.peakKiB, bytes,
                     run.seconds / peer.seconds, run.ok ? "" : "  FAILED");
     }
+    return allOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {53000, 530000, 2000000};
+    bool allOk = true;
+    for (const int records : sizes)
+        allOk = BenchSize(dir, records) && allOk;
     return allOk ? 0 : 1;
 }

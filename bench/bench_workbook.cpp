@@ -2,8 +2,9 @@
 // to workbook sheets of 60000 rows through DtlToSheet, as XLSX and as XLS, beside a
 // bare libxlsxwriter program writing the same cells in constant-memory mode.
 // Each run happens in its own child process so that its peak memory is its own.
-#include "dtl_to_sheet.h"
+#include "engine/dtl_to_sheet.h"
 #include "platform/book.h"
+#include "shell/console_ui.h"
 
 #include <xlsxwriter.h>
 
@@ -99,8 +100,9 @@ Figures throughDtlToSheet(const std::filesystem::path& out)
     tabulon::DtlConverter converter;
     int rows = 0;
     std::uint16_t all = 0;
-    f.ok = tabulon::DtlToSheet(converter, log.data(), log.size(), book.get(), rows, "bench", {}, all, 1,
-                               tabulon::kModeCommandLine)
+    tabulon::ConsoleConversionUi ui;
+    tabulon::ConversionContext ctx(ui);
+    f.ok = tabulon::DtlToSheet(ctx, converter, log.data(), log.size(), book.get(), rows, "bench", {}, all, 1)
            && book->save(out);
     book->release();
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();

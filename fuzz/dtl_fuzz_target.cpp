@@ -1,9 +1,9 @@
 // Fuzzing entry over the ".dtl" reader: header check, record walk, value decoding,
 // both CSV conversions and the sheet writer (XLSX and XLS column limits). Any crash,
 // overrun or undefined behaviour is a finding.
-#include "dtl_format.h"
-#include "dtl_to_csv.h"
-#include "dtl_to_sheet.h"
+#include "engine/dtl_format.h"
+#include "engine/dtl_to_csv.h"
+#include "engine/dtl_to_sheet.h"
 #include "null_book.h"
 #include "scripted_ui.h"
 
@@ -14,10 +14,8 @@
 extern "C" int DtlFuzzOne(const std::uint8_t* data, std::size_t size)
 {
     using namespace tabulon;
-    static ScriptedConversionUi ui;  // confirms every dialog with its defaults
-    const ScopedConversionUi scope(ui);
-    ui.consoleIds.clear();
-    ui.consoleLines.clear();
+    ScriptedConversionUi ui;  // confirms every dialog with its defaults
+    ConversionContext ctx = MakeContext(ui);
 
     // An exact-size copy, so that a read past the end is an overrun the sanitizer sees.
     std::vector<std::uint8_t> bytes(data, data + size);
@@ -39,13 +37,13 @@ extern "C" int DtlFuzzOne(const std::uint8_t* data, std::size_t size)
         }
     }
     TextChunks chunks;
-    DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, 1);
+    DtlToCsvText(ctx, bytes.data(), bytes.size(), chunks, {}, 1);
     TextChunks viewChunks;
     ChannelSettings settings;
-    DtlRowsToCsv(bytes.data(), bytes.size(), viewChunks, settings, kModeCommandLine, nullptr, nullptr);
+    DtlRowsToCsv(ctx, bytes.data(), bytes.size(), viewChunks, settings);
     if (!settings.empty()) {
         TextChunks again;
-        DtlToCsvText(bytes.data(), bytes.size(), again, settings, 0);
+        DtlToCsvText(ctx, bytes.data(), bytes.size(), again, settings, 0);
     }
     // Sheets, for logs of a sane size (the writer's cost grows with the records).
     if (log && log->RecordCount() * static_cast<std::size_t>(log->ChannelCount() + 3) <= 1u << 16) {
@@ -54,8 +52,8 @@ extern "C" int DtlFuzzOne(const std::uint8_t* data, std::size_t size)
             DtlConverter converter;
             int row = 0;
             std::uint16_t counter = 0;
-            const bool written = DtlToSheet(converter, bytes.data(), bytes.size(), &book, row, QStringLiteral("f"),
-                                            settings, counter, 1, kModeCommandLine);
+            const bool written = DtlToSheet(ctx, converter, bytes.data(), bytes.size(), &book, row,
+                                            QStringLiteral("f"), settings, counter, 1);
             if (written && log->ChannelCount() + 3 > columns)
                 __builtin_trap();  // a log wider than the sheet is refused, never cut
         }

@@ -1,8 +1,8 @@
 // Fuzzing entry over the ".evt" reader: recognition, record walk, CSV text and the
 // sheet writer. Any crash, overrun or undefined behaviour is a finding.
-#include "evt_format.h"
-#include "evt_to_csv.h"
-#include "evt_to_sheet.h"
+#include "engine/evt_format.h"
+#include "engine/evt_to_csv.h"
+#include "engine/evt_to_sheet.h"
 #include "null_book.h"
 #include "scripted_ui.h"
 
@@ -14,10 +14,8 @@
 extern "C" int EvtFuzzOne(const std::uint8_t* data, std::size_t size)
 {
     using namespace tabulon;
-    static ScriptedConversionUi ui;
-    const ScopedConversionUi scope(ui);
-    ui.consoleIds.clear();
-    ui.consoleLines.clear();
+    ScriptedConversionUi ui;
+    ConversionContext ctx = MakeContext(ui);
 
     // An exact-size copy, so that a read past the end is an overrun the sanitizer sees.
     const std::vector<std::uint8_t> bytes(data, data + size);
@@ -37,7 +35,7 @@ extern "C" int EvtFuzzOne(const std::uint8_t* data, std::size_t size)
     }
     TextChunks chunks;
     std::uint8_t flag = 0;
-    const bool csv = EvtDispatch(bytes.data(), bytes.size(), chunks, flag, kModeCommandLine, nullptr, nullptr, {});
+    const bool csv = EvtDispatch(ctx, bytes.data(), bytes.size(), chunks, flag);
     if (csv != log.has_value())
         __builtin_trap();
     if (csv) {
@@ -54,7 +52,9 @@ extern "C" int EvtFuzzOne(const std::uint8_t* data, std::size_t size)
     std::uint16_t counter = 0;
     EvtColumnSwitches off;
     off.eventNo = off.time = false;
-    (void)EvtToSheet(converter, bytes.data(), bytes.size(), &book, row, QStringLiteral("f"), counter,
-                     kModeCommandLine, off, QStringLiteral("2026/01/01 00:00:00"));
+    ConversionContext sheetCtx = MakeContext(ui);
+    sheetCtx.Options().eventColumns = off;
+    sheetCtx.Options().exportTime = QStringLiteral("2026/01/01 00:00:00");
+    (void)EvtToSheet(sheetCtx, converter, bytes.data(), bytes.size(), &book, row, QStringLiteral("f"), counter);
     return 0;
 }

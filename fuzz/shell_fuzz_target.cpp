@@ -1,6 +1,6 @@
 // Fuzzing entries over the conversion program's shell: the setting-file (".lgs")
 // reader and the command-line parser.
-#include "command_line.h"
+#include "shell/command_line.h"
 #include "engine/lgs_file.h"
 #include "scratch_file.h"
 

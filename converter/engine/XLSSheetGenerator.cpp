@@ -1,4 +1,4 @@
-#include "XLSSheetGenerator.h"
+#include "engine/XLSSheetGenerator.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,14 @@
-#include "conversion_helpers.h"
+#include "engine/conversion_helpers.h"
 
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -106,6 +108,74 @@ char* PutCsvTime(char* p, const WallClock& t)
     return Put2(p, t.second);
 }
 
+char* PutInteger(char* p, int value)
+{
+    return std::to_chars(p, p + 12, value).ptr;
+}
+
+namespace {
+
+constexpr std::uint64_t kPow10[] = {1,       10,       100,       1000,       10000,
+                                    100000,  1000000,  10000000,  100000000,  1000000000};
+
+// "%.*f" of value for 0 to 9 digits and |value| below 2^33, exact and rounded to the
+// nearest with ties to even as printf does; the end, or null for other values.
+char* PutFixedFast(char* p, double value, int digits)
+{
+    if (digits < 0 || digits > 9 || !(std::fabs(value) < 8589934592.0))
+        return nullptr;
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);  // value = fraction x 2^exponent
+    const std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;  // value = mantissa / 2^shift, shift > 19 here
+    if (mantissa != 0 && shift > 120)
+        return nullptr;
+    using u128 = unsigned __int128;
+    const u128 scaled = static_cast<u128>(mantissa) * kPow10[digits];
+    u128 q = 0;
+    if (mantissa != 0) {
+        q = scaled >> shift;
+        const u128 rest = scaled - (q << shift);
+        const u128 half = static_cast<u128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1)))
+            ++q;
+    }
+    const std::uint64_t units = static_cast<std::uint64_t>(q);  // below 2^63
+    if (std::signbit(value))
+        *p++ = '-';
+    p = std::to_chars(p, p + 24, units / kPow10[digits]).ptr;
+    if (digits > 0) {
+        *p++ = '.';
+        std::uint64_t frac = units % kPow10[digits];
+        for (int i = digits - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + frac % 10);
+            frac /= 10;
+        }
+        p += digits;
+    }
+    return p;
+}
+
+} // namespace
+
+void AppendCsvNumber(std::string& row, double value, int digits)
+{
+    constexpr int kMaxDigits = 100;  // bounds a digit count read from a setting file
+    if (digits < 0)
+        digits = 6;  // what "%.*f" does with a negative precision
+    digits = std::min(digits, kMaxDigits);
+    char buf[512];
+    buf[0] = ',';
+    buf[1] = '"';
+    char* end = PutFixedFast(buf + 2, value, digits);
+    if (!end) {
+        auto [e, ec] = std::to_chars(buf + 2, buf + sizeof buf - 1, value, std::chars_format::fixed, digits);
+        end = ec == std::errc() ? e : std::to_chars(buf + 2, buf + sizeof buf - 1, 0).ptr;
+    }
+    *end++ = '"';
+    row.append(buf, end);
+}
+
 std::int64_t LogTimeToTimeT(std::uint32_t& recordTime)
 {
     // The stored fields are local wall-clock time: let the C library find the real
@@ -172,6 +242,16 @@ bool FlushEvery5Percent(std::uint64_t itemsPerPercent, std::uint64_t& itemsDone,
     return true;
 }
 
+void CutEvery5Percent(std::uint64_t itemsPerPercent, std::uint64_t itemsDone, std::uint16_t& lastCutPercent,
+                      CsvOutput& out)
+{
+    const std::uint16_t percent = PercentOf(itemsPerPercent, itemsDone);
+    if (percent == lastCutPercent || percent == 0 || percent % 5 != 0)
+        return;
+    out.Cut();
+    lastCutPercent = percent;
+}
+
 void ShowTextInView(const TextChunks& chunks, ConvertMode mode, std::uint8_t partial,
                     EditView* view, ProgressDialog* dialog)
 {
@@ -197,8 +277,9 @@ void ShowTextInView(const TextChunks& chunks, ConvertMode mode, std::uint8_t par
     }
 }
 
-bool AskDateRange(const QString& sourcePath, ConvertMode mode, LogDateRange& range)
+bool AskDateRange(ConversionContext& ctx, const QString& sourcePath, LogDateRange& range)
 {
+    const ConvertMode mode = ctx.Mode();
     if (range.years.empty() || range.months.empty() || range.days.empty())
         return false;
     if (mode >= kModeSaveAs && mode <= kModeCommandLine) {
@@ -206,14 +287,14 @@ bool AskDateRange(const QString& sourcePath, ConvertMode mode, LogDateRange& ran
         range.end = {range.years.back(), range.months.back(), range.days.back()};
         return true;
     }
-    std::unique_ptr<DateIntervalDialog> dlg = conversionUi().CreateDateIntervalDialog();
+    std::unique_ptr<DateIntervalDialog> dlg = ctx.Ui().CreateDateIntervalDialog();
     dlg->SetChoices(range.years, range.months, range.days, FileTitleFromPath(sourcePath));
     for (;;) {
         if (!dlg->DoModal())
             return false;
         if (dlg->IsRangeValid())
             break;
-        conversionUi().MessageBox(text::kInvalidDateRange, MessageButtons::Ok);
+        ctx.Ui().MessageBox(text::kInvalidDateRange, MessageButtons::Ok);
     }
     range.start = dlg->GetStart();
     range.end = dlg->GetEnd();

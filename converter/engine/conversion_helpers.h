@@ -2,8 +2,11 @@
 // Small helpers shared by the log readers: record times, progress steps, text chunks,
 // the date-range question, paths and text encodings. They keep no state: every
 // counter lives in the caller.
-#include "conversion_ui.h"
-#include "convert_types.h"
+#include "engine/conversion_context.h"
+#include "engine/conversion_ui.h"
+#include "engine/convert_types.h"
+#include "engine/csv_output.h"
+#include "platform/little_endian.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -15,16 +18,8 @@
 
 namespace tabulon {
 
-// Little-endian fields of the log files.
-inline std::uint16_t ReadLe16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t ReadLe32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-           | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using platform::ReadLe16;
+using platform::ReadLe32;
 
 // A stored log time counts local wall-clock seconds since 1970-01-01 00:00 as if it
 // were universal time. Returns the real time (seconds since the epoch) whose local
@@ -49,6 +44,12 @@ WallClock LogTimeFields(std::uint32_t recordTime);
 char* PutCsvDate(char* p, const WallClock& t);
 char* PutCsvTime(char* p, const WallClock& t);
 
+// A decimal integer at p; returns the end.
+char* PutInteger(char* p, int value);
+// Appends ,"<value with digits decimals>" as "%.*f" writes it (a negative digit count
+// as 6, at most 100 digits; a value too long to write gives 0).
+void AppendCsvNumber(std::string& row, double value, int digits);
+
 // Milliseconds of the minute (second * 1000 + millisecond) of the local clock now.
 std::uint16_t MillisecondsOfMinute();
 
@@ -68,6 +69,10 @@ bool ReportProgress(std::uint64_t itemsPerPercent, std::uint64_t& itemsDone,
 bool FlushEvery5Percent(std::uint64_t itemsPerPercent, std::uint64_t& itemsDone,
                         std::uint16_t& lastFlushedPercent, TextChunks& chunks, QString& current);
 
+// The same step for a CSV output: cuts it (CsvOutput::Cut) at a new non-zero multiple of 5.
+void CutEvery5Percent(std::uint64_t itemsPerPercent, std::uint64_t itemsDone, std::uint16_t& lastCutPercent,
+                      CsvOutput& out);
+
 // Fills the view from the chunks (nothing reaches the view in mode 7); with the
 // partial flag only chunk 0, the first chunk of rows and text 174 are shown.
 void ShowTextInView(const TextChunks& chunks, ConvertMode mode, std::uint8_t partial,
@@ -76,7 +81,7 @@ void ShowTextInView(const TextChunks& chunks, ConvertMode mode, std::uint8_t par
 // Sets range.start and range.end. Modes 3 to 7: the whole range of the lists (none of
 // them empty). Other modes: asks with the date-range dialog until a valid range is
 // confirmed; false when the user cancels.
-bool AskDateRange(const QString& sourcePath, ConvertMode mode, LogDateRange& range);
+bool AskDateRange(ConversionContext& ctx, const QString& sourcePath, LogDateRange& range);
 
 // Stable ascending sort of n (key, index) pairs by key.
 void SortByKey(double* keys, int* indexes, std::size_t n);

@@ -4,7 +4,7 @@
 // answers (scripted_ui.h). Converters that run on a worker thread call the dialogs
 // from that thread: an implementation that shows windows must hand the call over to
 // the user-interface thread and wait for the answer.
-#include "convert_types.h"
+#include "engine/convert_types.h"
 #include <QString>
 #include <memory>
 #include <vector>
@@ -77,6 +77,9 @@ public:
 enum class MessageButtons { Ok, OkCancel };
 enum class MessageAnswer { Ok, Cancel };
 
+// The questions and messages of a conversion, as the shell provides them: console
+// lines on the command line, dialogs and message boxes in the window. Passed to each
+// conversion in its ConversionContext.
 class ConversionUi {
 public:
     virtual ~ConversionUi() = default;
@@ -85,24 +88,11 @@ public:
     virtual void ConsoleMessage(int textId, const QString& text1 = {}, const QString& text2 = {}) = 0;
     // A message box with the text of the number.
     virtual MessageAnswer MessageBox(int textId, MessageButtons buttons = MessageButtons::Ok) = 0;
+    // A text that is no string-table entry (an error a library reported): a console
+    // line when console is true, else a message box.
+    virtual void DetailText(const QString& text, bool console) = 0;
     virtual std::unique_ptr<DataSeriesDialog> CreateDataSeriesDialog(int channelCount, bool namesGiven) = 0;
     virtual std::unique_ptr<DateIntervalDialog> CreateDateIntervalDialog() = 0;
 };
-
-// The interface in use. Until one is installed: console lines on standard output,
-// message boxes on standard error, every dialog confirmed with its defaults.
-ConversionUi& conversionUi();
-// Installs an interface (nullptr: back to the default); returns the previous one.
-ConversionUi* setConversionUi(ConversionUi* ui);
-
-// A converter's message: on the console in mode 7, in a message box otherwise.
-void ShowMessage(int textId, ConvertMode mode);
-
-// Why a file cannot be opened, from a Windows-style error code: 3 path not found,
-// 5 no privileges, 32 file in use, 82 cannot create, 112 disk full, 122 permission
-// denied, 223 file too large, other codes "Unknown error". Console in mode 7, message box otherwise.
-void ReportFileError(int errorCode, ConvertMode mode);
-// The Windows-style code for an errno value.
-int FileErrorFromErrno(int errnoValue);
 
 } // namespace tabulon

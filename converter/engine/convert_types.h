@@ -1,7 +1,6 @@
 #pragma once
 // Types shared by the conversion engine and the conversion program's shell.
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -62,9 +61,5 @@ struct LogDateRange {
     DateYmd start;
     DateYmd end;
 };
-
-// Millisecond column switch (non-zero: on), 1 at start; written by the shell
-// (data-series dialog, profile key "Output.Millisecond"), read by the data-log readers.
-extern std::atomic<int> g_bMillisecond;
 
 } // namespace tabulon

@@ -1,18 +1,15 @@
-#include "csv_writer.h"
+#include "engine/csv_writer.h"
 
-#include "conversion_helpers.h"
-#include "engine_texts.h"
+#include "engine/conversion_helpers.h"
+#include "engine/engine_texts.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <QStringEncoder>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace tabulon {
 
@@ -29,46 +26,30 @@ QString CsvPartName(const QString& destination, int part)
     return base + QLatin1String(".csv");
 }
 
+void CsvChunkOutput::Text(QStringView text, bool afterComma)
+{
+    if (afterComma)
+        m_current += QLatin1Char(',');
+    m_current += CsvField(text);
+}
+
+void CsvChunkOutput::Cut()
+{
+    m_chunks.push_back(std::move(m_current));
+    m_current = QString();
+}
+
+TextChunks CsvChunkOutput::Take()
+{
+    m_chunks.push_back(std::move(m_current));
+    m_current = QString();
+    return std::move(m_chunks);
+}
+
 namespace {
 
-constexpr qsizetype kFlushBytes = 1 << 20;
-
-// Encodes text in one of the CSV encodings; false when the text cannot be encoded.
-class CsvEncoder {
-public:
-    explicit CsvEncoder(std::uint8_t encoding) : m_encoding(encoding) {}
-
-    QByteArray Bom() const
-    {
-        if (m_encoding == kCsvUtf16Le)
-            return QByteArray("\xFF\xFE", 2);
-        if (m_encoding == kCsvUtf8)
-            return QByteArray("\xEF\xBB\xBF", 3);
-        return {};
-    }
-
-    bool Append(QByteArray& out, QStringView text)
-    {
-        if (text.isEmpty())
-            return true;
-        if (m_encoding == kCsvUtf16Le) {
-            const qsizetype at = out.size();
-            out.resize(at + text.size() * 2);
-            qToLittleEndian<char16_t>(text.utf16(), text.size(), out.data() + at);
-            return true;
-        }
-        if (m_encoding == kCsvUtf8) {
-            QStringEncoder enc(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-            out += enc.encode(text);
-            return !enc.hasError();
-        }
-        out += EncodeAnsi(text);
-        return true;
-    }
-
-private:
-    std::uint8_t m_encoding;
-};
+// Encoded bytes gathered before they are written.
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 
 // End of the line that starts at from: just after its LF outside double quotes, or the
 // end of the text.
@@ -87,190 +68,303 @@ qsizetype LineEnd(const QString& text, qsizetype from)
     return n;
 }
 
-class PartWriter {
-public:
-    PartWriter(const QString& destination, ConvertMode mode) : m_destination(destination), m_mode(mode) {}
-    ~PartWriter()
-    {
-        Close();
-        for (const auto& p : m_done)
-            ::unlink(p.first.constData());
-    }
-
-    // Begins part n under a temporary name beside its final name.
-    CsvWriteStatus Begin(int part, const QByteArray& prologue)
-    {
-        const QString name = CsvPartName(m_destination, part);
-        if (!SplitPath(name)) {
-            conversionUi().ConsoleMessage(text::kParameterIncorrect);
-            return CsvWriteStatus::InvalidPath;
-        }
-        m_final = QFile::encodeName(name);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            m_temp = m_final + ".tmp~" + QByteArray::number(::getpid()) + "-" + QByteArray::number(attempt);
-            m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd >= 0 || errno != EEXIST)
-                break;
-        }
-        if (m_fd < 0)
-            return Fail(errno);
-        m_buffer = prologue;
-        return CsvWriteStatus::Ok;
-    }
-
-    bool Open() const { return m_fd >= 0; }
-    QByteArray& Buffer() { return m_buffer; }
-
-    CsvWriteStatus FlushIfLarge()
-    {
-        return m_buffer.size() >= kFlushBytes ? Flush() : CsvWriteStatus::Ok;
-    }
-
-    // Writes what is buffered and closes the part.
-    CsvWriteStatus Finish()
-    {
-        const CsvWriteStatus s = Flush();
-        if (s != CsvWriteStatus::Ok)
-            return s;
-        if (::close(m_fd) != 0) {
-            m_fd = -1;
-            return Fail(errno);
-        }
-        m_fd = -1;
-        m_done.emplace_back(m_temp, m_final);
-        return CsvWriteStatus::Ok;
-    }
-
-    // Renames every finished part into place, the first part last: a caller that
-    // waits for the destination to appear then finds every continuation part too,
-    // and a part that cannot be renamed leaves no new destination behind.
-    CsvWriteStatus Commit(QStringList& files)
-    {
-        QStringList renamed;
-        while (!m_done.empty()) {
-            const auto [temp, final] = m_done.back();
-            if (std::rename(temp.constData(), final.constData()) != 0)
-                return Fail(errno);
-            m_done.pop_back();
-            renamed.prepend(QFile::decodeName(final));
-        }
-        files = renamed;
-        return CsvWriteStatus::Ok;
-    }
-
-private:
-    CsvWriteStatus Flush()
-    {
-        const char* p = m_buffer.constData();
-        qsizetype left = m_buffer.size();
-        while (left > 0) {
-            const ssize_t w = ::write(m_fd, p, static_cast<std::size_t>(left));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return Fail(errno);
-            }
-            p += w;
-            left -= w;
-        }
-        m_buffer.clear();
-        return CsvWriteStatus::Ok;
-    }
-
-    CsvWriteStatus Fail(int error)
-    {
-        Close();
-        ReportFileError(FileErrorFromErrno(error), m_mode);
-        return CsvWriteStatus::FileError;
-    }
-
-    void Close()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink(m_temp.constData());
-            m_fd = -1;
-        }
-    }
-
-    QString m_destination;
-    ConvertMode m_mode;
-    QByteArray m_final;
-    QByteArray m_temp;
-    int m_fd = -1;
-    QByteArray m_buffer;
-    std::vector<std::pair<QByteArray, QByteArray>> m_done;
-};
+QString FolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
 
 } // namespace
 
-CsvWriteResult CdoWriteCSVdecode::WriteCsvFiles(const TextChunks& chunks, const QString& firstLine,
-                                                const QString& destination, std::uint8_t encoding,
-                                                ConvertMode mode) const
+CsvFileOutput::CsvFileOutput(ConversionContext& ctx, const QString& destination, std::uint8_t encoding,
+                             const QString& firstLine)
+    : m_ctx(ctx), m_destination(destination), m_encoding(encoding)
 {
-    CsvWriteResult result;
-    const auto firstText = std::find_if(chunks.begin(), chunks.end(), [](const QString& c) { return !c.isEmpty(); });
-    if (firstText == chunks.end()) {
-        result.status = CsvWriteStatus::NoText;
-        return result;
+    m_buffer.reserve(kFlushBytes + (std::size_t{64} << 10));
+    if (m_encoding == kCsvUtf16Le)
+        m_buffer.assign("\xFF\xFE", 2);
+    else if (m_encoding == kCsvUtf8)
+        m_buffer.assign("\xEF\xBB\xBF", 3);
+    if (!AppendText(firstLine, false)) {
+        Fail(CsvWriteStatus::EncodingError);
+        return;
     }
-    CsvEncoder encoder(encoding);
-    const auto encodingFailed = [&]() {
-        ShowMessage(text::kUnknownError, mode);
-        result.status = CsvWriteStatus::EncodingError;
-        return result;
-    };
+    m_prologue = m_buffer;
+    m_buffer.clear();
+    m_prologueLines = firstLine.isEmpty() ? 0 : 2;
+}
 
-    // What every part begins with; continuation parts also repeat the header line.
-    QByteArray prologue = encoder.Bom();
-    if (!encoder.Append(prologue, firstLine))
-        return encodingFailed();
-    QByteArray headerBytes;
-    const QString header = firstText->left(LineEnd(*firstText, 0));
-    if (!encoder.Append(headerBytes, header))
-        return encodingFailed();
-    const int prologueLines = firstLine.isEmpty() ? 0 : 2;
+CsvFileOutput::~CsvFileOutput() = default;
 
-    PartWriter writer(destination, mode);
-    int part = 0;
-    int lines = 0;
-    for (const QString& chunk : chunks) {
-        qsizetype at = 0;
-        while (at < chunk.size()) {
-            if (!writer.Open()) {
-                QByteArray start = prologue;
-                lines = prologueLines;
-                if (part > 0) {
-                    start += headerBytes;
-                    ++lines;
-                }
-                if ((result.status = writer.Begin(part, start)) != CsvWriteStatus::Ok)
-                    return result;
+void CsvFileOutput::Fail(CsvWriteStatus status, int errnoValue, bool reported)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_status = status;
+    m_part = FileBeside();
+    m_partOpen = false;
+    m_done.clear();
+    if (reported)
+        return;
+    switch (status) {
+    case CsvWriteStatus::InvalidPath:
+        m_ctx.Message(text::kParameterIncorrect, true);
+        break;
+    case CsvWriteStatus::FileError:
+        m_ctx.FileError(FileErrorFromErrno(errnoValue));
+        break;
+    case CsvWriteStatus::EncodingError:
+        m_ctx.Message(text::kUnknownError);
+        break;
+    default:
+        break;
+    }
+}
+
+void CsvFileOutput::AppendAscii(const char* p, std::size_t n)
+{
+    if (m_encoding != kCsvUtf16Le) {
+        m_buffer.append(p, n);
+        return;
+    }
+    const std::size_t at = m_buffer.size();
+    m_buffer.resize(at + 2 * n);
+    char* o = m_buffer.data() + at;
+    for (std::size_t i = 0; i < n; ++i) {
+        o[2 * i] = p[i];
+        o[2 * i + 1] = 0;
+    }
+}
+
+bool CsvFileOutput::AppendText(QStringView text, bool quoted)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    if (quoted)
+        AppendAscii("\"", 1);
+    if (m_encoding == kCsvUtf16Le) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            const char unit[4] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8), '"', 0};
+            m_buffer.append(unit, quoted && c == u'"' ? 4 : 2);
+        }
+    } else if (m_encoding == kCsvUtf8) {
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t c = s[i];
+            if (c < 0x80) {
+                m_buffer += static_cast<char>(c);
+                if (quoted && c == U'"')
+                    m_buffer += '"';
+                continue;
             }
-            // Take whole lines up to the part's limit in one run.
-            qsizetype end = at;
-            while (end < chunk.size() && lines < kCsvMaxLinesPerFile) {
-                end = LineEnd(chunk, end);
-                ++lines;
+            if (QChar::isSurrogate(c)) {
+                // A lone surrogate has no UTF-8 form.
+                if (!QChar::isHighSurrogate(c) || i + 1 >= n || !QChar::isLowSurrogate(s[i + 1]))
+                    return false;
+                c = QChar::surrogateToUcs4(static_cast<char16_t>(c), s[++i]);
             }
-            if (!encoder.Append(writer.Buffer(), QStringView(chunk).mid(at, end - at)))
-                return encodingFailed();
-            at = end;
-            if (lines >= kCsvMaxLinesPerFile) {
-                if ((result.status = writer.Finish()) != CsvWriteStatus::Ok)
-                    return result;
-                ++part;
-            } else if ((result.status = writer.FlushIfLarge()) != CsvWriteStatus::Ok) {
-                return result;
+            char out[4];
+            int k = 0;
+            if (c < 0x800) {
+                out[k++] = static_cast<char>(0xC0 | (c >> 6));
+            } else if (c < 0x10000) {
+                out[k++] = static_cast<char>(0xE0 | (c >> 12));
+                out[k++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            } else {
+                out[k++] = static_cast<char>(0xF0 | (c >> 18));
+                out[k++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                out[k++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             }
+            out[k++] = static_cast<char>(0x80 | (c & 0x3F));
+            m_buffer.append(out, static_cast<std::size_t>(k));
+        }
+    } else {
+        // Windows-1252: only '"' encodes as a double quote.
+        const QByteArray ansi = EncodeAnsi(text);
+        for (const char c : ansi) {
+            m_buffer += c;
+            if (quoted && c == '"')
+                m_buffer += '"';
         }
     }
-    if (writer.Open() && (result.status = writer.Finish()) != CsvWriteStatus::Ok)
-        return result;
-    result.status = writer.Commit(result.files);
+    if (quoted)
+        AppendAscii("\"", 1);
+    return true;
+}
+
+bool CsvFileOutput::BeginPart()
+{
+    if (m_failed)
+        return false;
+    ++m_partNumber;
+    const QString name = CsvPartName(m_destination, m_partNumber);
+    if (!SplitPath(name)) {
+        Fail(CsvWriteStatus::InvalidPath);
+        return false;
+    }
+    if (m_partNumber == 0) {
+        if (m_beforeFirstPart && !m_beforeFirstPart()) {
+            Fail(CsvWriteStatus::FileError, 0, true);
+            return false;
+        }
+        RemoveStaleTemporaries(FolderOf(name));
+    }
+    if (!m_part.Open(name)) {
+        Fail(CsvWriteStatus::FileError, errno);
+        return false;
+    }
+    m_partOpen = true;
+    m_buffer.append(m_prologue);
+    m_lines = m_prologueLines;
+    if (m_partNumber > 0) {
+        m_buffer.append(m_header);
+        ++m_lines;
+    }
+    return true;
+}
+
+bool CsvFileOutput::Flush()
+{
+    if (!m_part.Write(m_buffer.data(), m_buffer.size())) {
+        Fail(CsvWriteStatus::FileError, errno);
+        return false;
+    }
+    m_buffer.clear();
+    return true;
+}
+
+bool CsvFileOutput::EndPart()
+{
+    m_partOpen = false;
+    if (!Flush())
+        return false;
+    if (!m_part.Close()) {
+        Fail(CsvWriteStatus::FileError, errno);
+        return false;
+    }
+    m_done.push_back(std::move(m_part));
+    return true;
+}
+
+void CsvFileOutput::Header(QStringView line)
+{
+    if (m_failed || m_headerGiven)
+        return;
+    m_headerGiven = true;
+    std::string saved;
+    saved.swap(m_buffer);
+    if (!AppendText(line, false)) {
+        m_buffer.swap(saved);
+        Fail(CsvWriteStatus::EncodingError);
+        return;
+    }
+    m_header.swap(m_buffer);
+    m_buffer.swap(saved);
+    if (!BeginPart())
+        return;
+    m_buffer.append(m_header);
+    ++m_lines;
+}
+
+void CsvFileOutput::Raw(std::string_view ascii)
+{
+    if (m_failed || (!m_partOpen && !BeginPart()))
+        return;
+    AppendAscii(ascii.data(), ascii.size());
+}
+
+void CsvFileOutput::Text(QStringView text, bool afterComma)
+{
+    if (m_failed || (!m_partOpen && !BeginPart()))
+        return;
+    if (afterComma)
+        AppendAscii(",", 1);
+    if (!AppendText(text, true))
+        Fail(CsvWriteStatus::EncodingError);
+}
+
+void CsvFileOutput::EndRow()
+{
+    if (m_failed || (!m_partOpen && !BeginPart()))
+        return;
+    AppendAscii("\r\n", 2);
+    if (++m_lines >= kCsvMaxLinesPerFile)
+        EndPart();
+    else if (m_buffer.size() >= kFlushBytes)
+        Flush();
+}
+
+void CsvFileOutput::Line(QStringView text)
+{
+    if (m_failed || (!m_partOpen && !BeginPart()))
+        return;
+    if (!AppendText(text, false)) {
+        Fail(CsvWriteStatus::EncodingError);
+        return;
+    }
+    if (++m_lines >= kCsvMaxLinesPerFile)
+        EndPart();
+    else if (m_buffer.size() >= kFlushBytes)
+        Flush();
+}
+
+CsvWriteResult CsvFileOutput::Finish()
+{
+    CsvWriteResult result;
+    if (!m_failed && !m_headerGiven)
+        m_status = CsvWriteStatus::NoText;
+    if (!m_failed && m_partOpen)
+        EndPart();
+    // The first part last: a caller that waits for the destination to appear then
+    // finds every continuation part too, and a part that cannot be renamed leaves no
+    // new destination behind.
+    QStringList renamed;
+    while (!m_failed && !m_done.empty()) {
+        if (!m_done.back().Rename()) {
+            Fail(CsvWriteStatus::FileError, errno);
+            break;
+        }
+        renamed.prepend(QFile::decodeName(m_done.back().TargetName()));
+        m_done.pop_back();
+    }
+    result.status = m_status;
     if (!result.ok())
-        result.files.clear();
+        return result;
+    result.files = renamed;
+    // An older output of this name with more parts: its parts beyond the new ones go,
+    // so that nobody takes them for a part of this one.
+    for (int part = static_cast<int>(renamed.size()); part > 0; ++part) {
+        const QByteArray stale = QFile::encodeName(CsvPartName(m_destination, part));
+        struct stat st {};
+        if (::lstat(stale.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(stale.constData()) != 0)
+            break;
+    }
     return result;
+}
+
+CsvWriteResult CdoWriteCSVdecode::WriteCsvFiles(ConversionContext& ctx, const TextChunks& chunks,
+                                                const QString& firstLine, const QString& destination,
+                                                std::uint8_t encoding) const
+{
+    const auto firstText = std::find_if(chunks.begin(), chunks.end(), [](const QString& c) { return !c.isEmpty(); });
+    if (firstText == chunks.end()) {
+        CsvWriteResult none;
+        none.status = CsvWriteStatus::NoText;
+        return none;
+    }
+    CsvFileOutput out(ctx, destination, encoding, firstLine);
+    const qsizetype headerEnd = LineEnd(*firstText, 0);
+    out.Header(QStringView(*firstText).left(headerEnd));
+    for (auto chunk = firstText; chunk != chunks.end() && !out.Failed(); ++chunk) {
+        qsizetype at = chunk == firstText ? headerEnd : 0;
+        while (at < chunk->size() && !out.Failed()) {
+            const qsizetype end = LineEnd(*chunk, at);
+            out.Line(QStringView(*chunk).mid(at, end - at));
+            at = end;
+        }
+    }
+    return out.Finish();
 }
 
 bool TextFileRead(TextFile& file, const QString& path)
@@ -314,14 +408,9 @@ bool TextFileWrite(const TextFile& file, const QString& path)
         bytes = QByteArray::fromStdString(WideToOemString(file.Text()));
     }
     // Written beside the target and renamed onto it: a failure leaves the target as it was.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    FileBeside f;
+    return f.Open(path) && f.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && f.Close()
+           && f.Rename();
 }
 
 } // namespace tabulon

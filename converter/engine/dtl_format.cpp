@@ -1,6 +1,6 @@
-#include "dtl_format.h"
+#include "engine/dtl_format.h"
 
-#include "conversion_helpers.h"
+#include "engine/conversion_helpers.h"
 
 #include <cstring>
 

@@ -7,9 +7,9 @@
 //   other versions: 20 + 8n, then for 0x11100 and 0x12000 an optional name block:
 //   "name", then per channel uint16 length L and L bytes of UTF-8.
 //   Records: uint32 time, [uint8 hundredths, 0x12000 only], 2W bytes of values.
-#include "conversion_helpers.h"
-#include "conversion_ui.h"
-#include "convert_types.h"
+#include "engine/conversion_helpers.h"
+#include "engine/conversion_ui.h"
+#include "engine/convert_types.h"
 #include <QString>
 #include <QStringList>
 #include <cstddef>

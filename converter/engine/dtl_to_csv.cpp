@@ -1,59 +1,18 @@
-#include "dtl_to_csv.h"
+#include "engine/dtl_to_csv.h"
 
-#include "conversion_helpers.h"
-#include "dtl_format.h"
-#include "engine_texts.h"
+#include "engine/conversion_helpers.h"
+#include "engine/dtl_format.h"
+#include "engine/engine_texts.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace tabulon {
 
 namespace {
 
-constexpr int kMaxDigits = 100;  // bounds a digit count read from a setting file
-
-// Appends ,"<value with digits decimals>" as "%.*f" gives it.
-void AppendNumber(QString& row, double value, int digits)
-{
-    if (digits < 0)
-        digits = 6;  // what "%.*f" does with a negative precision
-    digits = std::min(digits, kMaxDigits);
-    char buf[512];
-    buf[0] = ',';
-    buf[1] = '"';
-    auto [end, ec] = std::to_chars(buf + 2, buf + sizeof buf - 1, value, std::chars_format::fixed, digits);
-    if (ec != std::errc())
-        end = std::to_chars(buf + 2, buf + sizeof buf - 1, 0).ptr;
-    *end++ = '"';
-    row.append(QLatin1StringView(buf, end - buf));
-}
-
-// "YYYY/MM/DD","HH:MM:SS"
-void AppendDateTime(QString& row, const DtlRecordTime& t)
-{
-    char buf[32];
-    char* p = buf;
-    *p++ = '"';
-    p = PutCsvDate(p, t);
-    *p++ = '"';
-    *p++ = ',';
-    *p++ = '"';
-    p = PutCsvTime(p, t);
-    *p++ = '"';
-    row.append(QLatin1StringView(buf, p - buf));
-}
-
-void AppendInteger(QString& row, int value)
-{
-    char buf[24];
-    buf[0] = ',';
-    buf[1] = '"';
-    char* end = std::to_chars(buf + 2, buf + sizeof buf - 1, value).ptr;
-    *end++ = '"';
-    row.append(QLatin1StringView(buf, end - buf));
-}
+// Bytes read between two releases of the mapped source.
+constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
 
 QString TitleLine(bool millisecond)
 {
@@ -62,50 +21,6 @@ QString TitleLine(bool millisecond)
     if (millisecond)
         AppendCsvField(line, LoadText(text::kMillisecond));
     return line;
-}
-
-// Rows of every record into chunks (after chunk 0), cut at every 5 % of progress.
-// settings: one per channel, or empty (REAL32 "%f", other numbers "%.0f", strings as
-// in the file). False when the progress dialog was cancelled.
-bool ConvertRecords(const DtlLog& log, std::size_t size, const ChannelSettings& settings,
-                    bool millisecond, TextChunks& chunks, ProgressDialog* dialog)
-{
-    const std::uint64_t itemsPerPercent = (size - log.HeaderLength()) / 100;
-    std::uint64_t itemsDone = 0;
-    std::uint16_t lastShown = 0;
-    std::uint16_t lastFlushed = 0;
-    std::uint16_t start = MillisecondsOfMinute();
-    const int n = log.ChannelCount();
-    const bool withSettings = settings.size() == static_cast<std::size_t>(n);
-    QString current;
-    QString row;
-    for (std::size_t r = 0; r < log.RecordCount(); ++r) {
-        itemsDone += log.RecordLength();
-        if (!ReportProgress(itemsPerPercent, itemsDone, lastShown, start, kStageReading, dialog))
-            return false;
-        FlushEvery5Percent(itemsPerPercent, itemsDone, lastFlushed, chunks, current);
-        const DtlRecordTime t = log.RecordTime(r);
-        row.clear();
-        AppendDateTime(row, t);
-        if (millisecond)
-            AppendInteger(row, t.millisecond);
-        for (int c = 0; c < n; ++c) {
-            const std::int32_t fileType = log.Type(c);
-            const ChannelSetting* s = withSettings ? &settings[static_cast<std::size_t>(c)] : nullptr;
-            if (IsNumericType(fileType)) {
-                const double v = log.NumericValue(r, c, s);
-                const int digits = s ? s->Digits : (fileType == kReal32 ? 6 : 0);
-                AppendNumber(row, v, digits);
-            } else {
-                const std::int32_t type = (s && s->Type >= kString) ? s->Type : fileType;
-                AppendCsvField(row, log.StringValue(r, c, type));
-            }
-        }
-        row += QLatin1String("\r\n");
-        current += row;
-    }
-    chunks.push_back(std::move(current));
-    return true;
 }
 
 void WriteTypeCode(std::uint8_t* bytes, int channel, std::int32_t type)
@@ -120,20 +35,94 @@ void WriteTypeCode(std::uint8_t* bytes, int channel, std::int32_t type)
 
 } // namespace
 
-bool DtlRowsToCsv(std::uint8_t* bytes, std::size_t size, TextChunks& chunks, ChannelSettings& settings,
-                  ConvertMode mode, EditView* view, ProgressDialog* dialog)
+bool DtlWriteCsv(ConversionContext& ctx, const LogSource& source, const DtlLog& log,
+                 const ChannelSettings& settings, bool millisecond, CsvOutput& out)
+{
+    const std::uint64_t itemsPerPercent = (source.size - log.HeaderLength()) / 100;
+    std::uint64_t itemsDone = 0;
+    std::uint16_t lastShown = 0;
+    std::uint16_t lastCut = 0;
+    std::uint16_t start = MillisecondsOfMinute();
+    const int n = log.ChannelCount();
+    const bool withSettings = settings.size() == static_cast<std::size_t>(n);
+    ProgressDialog* dialog = ctx.Progress();
+
+    // Per channel: numeric with its digits, or text with its type.
+    struct Column {
+        bool numeric = true;
+        int digits = 0;
+        std::int32_t textType = kString;
+        const ChannelSetting* setting = nullptr;
+    };
+    std::vector<Column> columns(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        Column& col = columns[static_cast<std::size_t>(c)];
+        const std::int32_t fileType = log.Type(c);
+        col.setting = withSettings ? &settings[static_cast<std::size_t>(c)] : nullptr;
+        col.numeric = IsNumericType(fileType);
+        col.digits = col.setting ? col.setting->Digits : (fileType == kReal32 ? 6 : 0);
+        col.textType = (col.setting && col.setting->Type >= kString) ? col.setting->Type : fileType;
+    }
+
+    // Each row is formatted into this buffer and handed over in one piece (texts go
+    // through the output, which quotes and encodes them).
+    std::string row;
+    row.reserve(64 + 40 * static_cast<std::size_t>(n));
+    std::size_t released = 0;
+    for (std::size_t r = 0; r < log.RecordCount(); ++r) {
+        itemsDone += log.RecordLength();
+        if (!ReportProgress(itemsPerPercent, itemsDone, lastShown, start, kStageReading, dialog))
+            return false;
+        CutEvery5Percent(itemsPerPercent, itemsDone, lastCut, out);
+        const DtlRecordTime t = log.RecordTime(r);
+        char head[48];
+        char* p = head;
+        *p++ = '"';
+        p = PutCsvDate(p, t);
+        p = std::copy_n("\",\"", 3, p);
+        p = PutCsvTime(p, t);
+        *p++ = '"';
+        if (millisecond) {
+            p = std::copy_n(",\"", 2, p);
+            p = PutInteger(p, t.millisecond);
+            *p++ = '"';
+        }
+        row.assign(head, p);
+        for (int c = 0; c < n; ++c) {
+            const Column& col = columns[static_cast<std::size_t>(c)];
+            if (col.numeric) {
+                AppendCsvNumber(row, log.NumericValue(r, c, col.setting), col.digits);
+            } else {
+                out.Raw(row);
+                row.clear();
+                out.Text(log.StringValue(r, c, col.textType), true);
+            }
+        }
+        out.Raw(row);
+        out.EndRow();
+        if (out.Failed())
+            return false;
+        const std::size_t at = log.HeaderLength() + (r + 1) * log.RecordLength();
+        if (at - released >= kReleaseEvery) {
+            source.Release(at);
+            released = at;
+        }
+    }
+    return true;
+}
+
+bool DtlRowsToCsv(ConversionContext& ctx, std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
+                  ChannelSettings& settings)
 {
     const std::optional<DtlLog> parsed = DtlLog::Parse(bytes, size);
     if (!parsed)
         return false;
     std::unique_ptr<DataSeriesDialog> series =
-        conversionUi().CreateDataSeriesDialog(parsed->ChannelCount(), parsed->HasNames());
+        ctx.Ui().CreateDataSeriesDialog(parsed->ChannelCount(), parsed->HasNames());
     QString titles;
     if (!DtlReadChannelNames(*series, bytes, size, parsed->FirstNamePos(), titles))
         return false;
-    const bool millisecond = g_bMillisecond.load() != 0 && parsed->HasMilliseconds();
-    TextChunks out;
-    out.push_back(TitleLine(millisecond) + titles + QLatin1String("\r\n"));
+    const bool millisecond = ctx.Options().millisecondSetting && parsed->HasMilliseconds();
     settings = series->GetChannels();
 
     // A text kind chosen for a string channel is written back into the channel table.
@@ -143,32 +132,56 @@ bool DtlRowsToCsv(std::uint8_t* bytes, std::size_t size, TextChunks& chunks, Cha
             WriteTypeCode(bytes, c, chosen);
     }
     const std::optional<DtlLog> log = DtlLog::Parse(bytes, size);
-    if (!log || !ConvertRecords(*log, size, settings, millisecond, out, dialog))
+    if (!log)
         return false;
+    CsvChunkOutput out;
+    out.Header(TitleLine(millisecond) + titles + QLatin1String("\r\n"));
+    LogSource source;
+    source.bytes = bytes;
+    source.size = size;
+    if (!DtlWriteCsv(ctx, source, *log, settings, millisecond, out))
+        return false;
+    TextChunks text = out.Take();
     const std::uint64_t values = static_cast<std::uint64_t>(log->RecordCount()) * static_cast<std::uint64_t>(log->ChannelCount());
     const std::uint8_t partial = values > 6000000 ? 1 : 0;
-    ShowTextInView(out, mode, partial, view, dialog);
-    chunks.insert(chunks.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    ShowTextInView(text, ctx.Mode(), partial, ctx.View(), ctx.Progress());
+    chunks.insert(chunks.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
     return true;
 }
 
-bool DtlToCsvText(const std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
+QString DtlHeaderLine(const DtlLog& log, bool millisecond)
+{
+    QString header = TitleLine(millisecond);
+    for (const QString& name : log.Names())
+        AppendCsvField(header, name);
+    header += QLatin1String("\r\n");
+    return header;
+}
+
+bool DtlCsvSettingsFit(ConversionContext& ctx, const DtlLog& log, const ChannelSettings& settings)
+{
+    if (!settings.empty() && !SameChannelLayout(log.Layout(), settings)) {
+        ctx.Message(text::kArgumentsInvalid, true);
+        return false;
+    }
+    return true;
+}
+
+bool DtlToCsvText(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
                   const ChannelSettings& settings, int millisecond)
 {
     const std::optional<DtlLog> log = DtlLog::Parse(bytes, size);
-    if (!log)
+    if (!log || !DtlCsvSettingsFit(ctx, *log, settings))
         return false;
-    if (!settings.empty() && !SameChannelLayout(log->Layout(), settings)) {
-        conversionUi().ConsoleMessage(text::kArgumentsInvalid);
-        return false;
-    }
     const bool withMs = millisecond == 1 && log->HasMilliseconds();
-    QString header = TitleLine(withMs);
-    for (const QString& name : log->Names())
-        AppendCsvField(header, name);
-    header += QLatin1String("\r\n");
-    chunks.push_back(std::move(header));
-    ConvertRecords(*log, size, settings, withMs, chunks, nullptr);
+    CsvChunkOutput out;
+    out.Header(DtlHeaderLine(*log, withMs));
+    LogSource source;
+    source.bytes = bytes;
+    source.size = size;
+    DtlWriteCsv(ctx, source, *log, settings, withMs, out);
+    TextChunks text = out.Take();
+    chunks.insert(chunks.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
     return true;
 }
 

@@ -1,29 +1,43 @@
 #pragma once
-// ".dtl" data logs to CSV text chunks: for the view (DtlRowsToCsv) and for CSV files
-// (DtlToCsvText). The sheet writer lives with the workbook layer.
-#include "conversion_helpers.h"
-#include "conversion_ui.h"
-#include "convert_types.h"
-#include <QString>
-#include <QStringView>
+// ".dtl" data logs to CSV text: for the view (DtlRowsToCsv), as chunks (DtlToCsvText)
+// and streamed into any CsvOutput (DtlWriteCsv, the reader's road to CSV files).
+#include "engine/conversion_context.h"
+#include "engine/convert_types.h"
+#include "engine/csv_output.h"
+#include "engine/dtl_format.h"
+#include "engine/log_reader.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace tabulon {
 
+// Writes the header line and a row per record of the checked log into out, with the
+// settings' digits and scaling (an empty list: REAL32 "%f", other numbers "%.0f",
+// strings as text) and the Millisecond column when millisecond is set. Progress and
+// Cancel through ctx.Progress(); out is cut at every 5 % of the bytes read. False when
+// cancelled or out failed.
+bool DtlWriteCsv(ConversionContext& ctx, const LogSource& source, const DtlLog& log,
+                 const ChannelSettings& settings, bool millisecond, CsvOutput& out);
+
+// The header line: Date, Time, [Millisecond], the names of the name block.
+QString DtlHeaderLine(const DtlLog& log, bool millisecond);
+// True when the settings are empty or have the log's layout; else message 301 on the
+// console and false.
+bool DtlCsvSettingsFit(ConversionContext& ctx, const DtlLog& log, const ChannelSettings& settings);
+
 // The view's conversion: asks the data-series dialog (names from the log), replaces
 // settings by the confirmed channels, converts every record with the progress dialog
 // (the text types chosen for string channels are written back into the channel table
-// of bytes), then fills the view. False: not a data log, dialog or progress cancelled.
-bool DtlRowsToCsv(std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
-                  ChannelSettings& settings, ConvertMode mode, EditView* view,
-                  ProgressDialog* dialog);
+// of bytes), then fills the view (ctx.View()). The millisecond column follows the
+// setting. False: not a data log, dialog or progress cancelled.
+bool DtlRowsToCsv(ConversionContext& ctx, std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
+                  ChannelSettings& settings);
 
-// The file conversion: header line and rows of every record, with the settings' digits
-// and scaling (an empty list: REAL32 "%f", other numbers "%.0f", strings as text) and
-// the Millisecond column when millisecond is 1 and the log stores hundredths.
-// False: not a data log, or settings of another layout (301 on the console).
-bool DtlToCsvText(const std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
+// The file conversion as chunks: header line and rows of every record (see
+// DtlWriteCsv), the Millisecond column when millisecond is 1 and the log stores
+// hundredths. False: not a data log, or settings of another layout (301).
+bool DtlToCsvText(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
                   const ChannelSettings& settings, int millisecond);
 
 } // namespace tabulon

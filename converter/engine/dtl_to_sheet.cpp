@@ -1,9 +1,8 @@
-#include "dtl_to_sheet.h"
+#include "engine/dtl_to_sheet.h"
 
-#include "conversion_ui.h"
-#include "dtl_format.h"
-#include "engine_texts.h"
-#include "sheet_formats.h"
+#include "engine/dtl_format.h"
+#include "engine/engine_texts.h"
+#include "engine/sheet_formats.h"
 
 #include <optional>
 #include <string>
@@ -13,11 +12,11 @@ namespace tabulon {
 
 using platform::Sheet;
 
-bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,
+bool DtlToSheet(ConversionContext& ctx, DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,
                 platform::Book* book, int& rowCounter, const QString& title,
-                const ChannelSettings& settings, std::uint16_t& allCounter, int millisecond,
-                ConvertMode mode)
+                const ChannelSettings& settings, std::uint16_t& allCounter, int millisecond)
 {
+    const ConvertMode mode = ctx.Mode();
     const std::optional<DtlLog> parsed = bytes ? DtlLog::Parse(bytes, size) : std::nullopt;
     if (!parsed)
         return false;
@@ -26,25 +25,25 @@ bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t 
     const bool withSettings = !settings.empty();
     if (withSettings && !SameChannelLayout(settings, log.Layout())) {
         if (mode == kModeCommandLine)
-            conversionUi().ConsoleMessage(text::kArgumentsInvalid);
+            ctx.Message(text::kArgumentsInvalid);
         return false;
     }
     if (!book)
         return false;
     const bool msColumn = log.HasMilliseconds()
-                          && (millisecond == 1 || (millisecond == kMillisecondFollowSetting && g_bMillisecond != 0));
+                          && (millisecond == 1 || (millisecond == kMillisecondFollowSetting && ctx.Options().millisecondSetting));
     const int firstChannelCol = msColumn ? 3 : 2;
     const long columns = firstChannelCol + channels;
     if (columns > book->maxColumns()) {
         // Refused whole rather than cut: the columns past the format's last are data.
-        ShowMessage(text::kTooManyColumns, mode);
+        ctx.Message(text::kTooManyColumns);
         return false;
     }
     const std::wstring sheetTitle = title.isEmpty() ? std::wstring(L"unnamed") : title.toStdWString();
 
     Sheet* sheet = converter.SharedSheet ? converter.SharedSheet : book->addSheet(sheetTitle);
     if (!sheet) {
-        ShowMessage(text::kFailedNewWorksheet, mode);
+        ctx.Message(text::kFailedNewWorksheet);
         return false;
     }
     const SheetFormats formats = MakeSheetFormats(*book);
@@ -100,7 +99,7 @@ bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t 
         if (static_cast<long>(row) * columns > kSheetMaxCells || row > kSheetMaxDataRows) {
             // A continuation sheet begins, even when no record is left for it.
             Sheet* next =
-                AddContinuationSheet(*book, converter.SharedSheet, allCounter, sheetCounter, sheetTitle, mode);
+                AddContinuationSheet(*book, converter.SharedSheet, allCounter, sheetCounter, sheetTitle, ctx);
             if (!next)
                 break;
             sheet = next;

@@ -1,7 +1,8 @@
 #pragma once
 // ".dtl" data logs to workbook sheets (XLS and XLSX output, and the merged sheet of
 // a multi-file conversion).
-#include "convert_types.h"
+#include "engine/conversion_context.h"
+#include "engine/convert_types.h"
 #include "platform/book.h"
 
 #include <QString>
@@ -21,9 +22,6 @@ inline constexpr int kSheetMaxDataRows = 60000;
 // ... and about this many cells (rows used, header counted, times columns).
 inline constexpr long kSheetMaxCells = 1500000;
 
-// Millisecond switch of DtlToSheet: 1 on, 0 off, this value: follow g_bMillisecond.
-inline constexpr int kMillisecondFollowSetting = 0xFF;
-
 // Writes every record of the log into sheets of the book: a header row in the
 // header format (bold dark red, centred), the date (format 14) and the time
 // (format 46) cells, the milliseconds (version 0x12000 with the column on), then
@@ -34,9 +32,9 @@ inline constexpr int kMillisecondFollowSetting = 0xFF;
 // no book, more columns than a sheet of the book holds (kTooManyColumns, nothing
 // written), or no first sheet (61215). True otherwise, also when a continuation
 // sheet cannot be made (61215, the writing stops there).
-bool DtlToSheet(DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,
+// millisecond: 1 on, 0 off, kMillisecondFollowSetting: the context's setting.
+bool DtlToSheet(ConversionContext& ctx, DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,
                 platform::Book* book, int& rowCounter, const QString& title,
-                const ChannelSettings& settings, std::uint16_t& allCounter, int millisecond,
-                ConvertMode mode);
+                const ChannelSettings& settings, std::uint16_t& allCounter, int millisecond);
 
 } // namespace tabulon

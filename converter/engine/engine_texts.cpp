@@ -1,4 +1,4 @@
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
 
 #include <mutex>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "evt_format.h"
+#include "engine/evt_format.h"
 
-#include "conversion_helpers.h"
-#include "engine_texts.h"
+#include "engine/conversion_helpers.h"
+#include "engine/engine_texts.h"
 
 #include <cstring>
 

@@ -1,8 +1,9 @@
-#include "evt_to_csv.h"
+#include "engine/evt_to_csv.h"
 
-#include "conversion_helpers.h"
+#include "engine/conversion_helpers.h"
 
 #include <charconv>
+#include <string>
 
 namespace tabulon {
 
@@ -11,89 +12,88 @@ namespace {
 // Above this many cells (columns x rows) the view shows the first chunks only.
 constexpr std::uint64_t kViewCellLimit = 6000000;
 
-// Builds one row of quoted fields separated by commas.
+// Bytes read between two releases of the mapped source.
+constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
+
+// Formats the ASCII fields of one row; texts go through the output.
 class Row {
 public:
-    explicit Row(QString& out) : m_out(out) {}
+    Row(std::string& buffer, CsvOutput& out) : m_buffer(buffer), m_out(out) { m_buffer.clear(); }
 
     void Number(std::uint32_t value)
     {
+        Open();
         char buf[16];
-        char* p = Open(buf);
-        p = std::to_chars(p, buf + sizeof buf - 1, value).ptr;
-        Close(buf, p);
+        m_buffer.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+        m_buffer += '"';
     }
     void Date(const WallClock& t)
     {
+        Open();
         char buf[16];
-        Close(buf, PutCsvDate(Open(buf), t));
+        m_buffer.append(buf, PutCsvDate(buf, t));
+        m_buffer += '"';
     }
     void Time(const WallClock& t)
     {
+        Open();
         char buf[16];
-        Close(buf, PutCsvTime(Open(buf), t));
+        m_buffer.append(buf, PutCsvTime(buf, t));
+        m_buffer += '"';
     }
     void Text(const QString& text)
     {
-        if (!m_first)
-            m_out += QLatin1Char(',');
+        m_out.Raw(m_buffer);
+        m_buffer.clear();
+        m_out.Text(text, !m_first);
         m_first = false;
-        m_out += CsvField(text);
     }
-    void End() { m_out += QLatin1String("\r\n"); }
+    void End()
+    {
+        m_out.Raw(m_buffer);
+        m_out.EndRow();
+    }
 
 private:
-    char* Open(char* buf)
+    void Open()
     {
-        char* p = buf;
         if (!m_first)
-            *p++ = ',';
+            m_buffer += ',';
         m_first = false;
-        *p++ = '"';
-        return p;
-    }
-    void Close(char* buf, char* p)
-    {
-        *p++ = '"';
-        m_out += QLatin1StringView(buf, p - buf);
+        m_buffer += '"';
     }
 
-    QString& m_out;
+    std::string& m_buffer;
+    CsvOutput& m_out;
     bool m_first = true;
 };
 
 } // namespace
 
-bool EvtDispatch(const std::uint8_t* bytes, std::size_t size, TextChunks& chunks, std::uint8_t& newLayout,
-                 ConvertMode mode, EditView* view, ProgressDialog* dialog, const EvtColumnSwitches& columns)
+bool EvtWriteCsv(ConversionContext& ctx, const LogSource& source, const EvtLog& log, CsvOutput& out,
+                 std::uint64_t& rows)
 {
-    const std::optional<EvtLog> parsed = EvtLog::Parse(bytes, size);
-    if (!parsed)
-        return false;
-    const EvtLog& log = *parsed;
+    const EvtColumnSwitches& columns = ctx.Options().eventColumns;
     const bool layoutB = log.IsNewLayout();
-    newLayout = layoutB ? 1 : 0;
+    out.Header(EvtHeaderLine(log.Version(), columns));
 
-    int columnCount = 0;
-    TextChunks out;
-    out.push_back(EvtHeaderLine(log.Version(), columns, &columnCount));
-
-    const std::uint64_t itemsPerPercent = (size - kEvtHeaderLength) / 100;
+    const std::uint64_t itemsPerPercent = (log.Size() - kEvtHeaderLength) / 100;
     std::uint64_t consumed = 0;
     std::uint16_t lastShown = 0;
-    std::uint16_t lastFlushed = 0;
+    std::uint16_t lastCut = 0;
     std::uint16_t start = MillisecondsOfMinute();
-    std::uint64_t rows = 0;
-    QString current;
+    std::size_t released = 0;
+    std::string buffer;
+    rows = 0;
     EvtRecord rec;
     for (std::size_t pos = kEvtHeaderLength; log.RecordAt(pos, rec); pos += rec.stride) {
         consumed += rec.stride;
-        if (!ReportProgress(itemsPerPercent, consumed, lastShown, start, kStageReading, dialog))
+        if (!ReportProgress(itemsPerPercent, consumed, lastShown, start, kStageReading, ctx.Progress()))
             return false;
-        FlushEvery5Percent(itemsPerPercent, consumed, lastFlushed, out, current);
+        CutEvery5Percent(itemsPerPercent, consumed, lastCut, out);
 
         const WallClock t = LogTimeFields(rec.time);
-        Row row(current);
+        Row row(buffer, out);
         if (columns.eventNo)
             row.Number(rec.eventNo);
         if (columns.category)
@@ -111,12 +111,35 @@ bool EvtDispatch(const std::uint8_t* bytes, std::size_t size, TextChunks& chunks
         }
         row.End();
         ++rows;
+        if (out.Failed())
+            return false;
+        if (pos - released >= kReleaseEvery) {
+            source.Release(pos);
+            released = pos;
+        }
     }
-    out.push_back(std::move(current));
+    return true;
+}
 
-    const std::uint8_t partial = static_cast<std::uint64_t>(columnCount) * rows > kViewCellLimit ? 1 : 0;
-    ShowTextInView(out, mode, partial, view, dialog);
-    chunks.insert(chunks.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+bool EvtDispatch(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
+                 std::uint8_t& newLayout)
+{
+    const std::optional<EvtLog> parsed = EvtLog::Parse(bytes, size);
+    if (!parsed)
+        return false;
+    newLayout = parsed->IsNewLayout() ? 1 : 0;
+    LogSource source;
+    source.bytes = bytes;
+    source.size = size;
+    CsvChunkOutput out;
+    std::uint64_t rows = 0;
+    if (!EvtWriteCsv(ctx, source, *parsed, out, rows))
+        return false;
+    TextChunks text = out.Take();
+    const std::uint64_t columnCount = EvtShownColumns(parsed->Version(), ctx.Options().eventColumns).size();
+    const std::uint8_t partial = columnCount * rows > kViewCellLimit ? 1 : 0;
+    ShowTextInView(text, ctx.Mode(), partial, ctx.View(), ctx.Progress());
+    chunks.insert(chunks.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
     return true;
 }
 

@@ -1,9 +1,8 @@
-#include "evt_to_sheet.h"
+#include "engine/evt_to_sheet.h"
 
-#include "conversion_helpers.h"
-#include "conversion_ui.h"
-#include "engine_texts.h"
-#include "sheet_formats.h"
+#include "engine/conversion_helpers.h"
+#include "engine/engine_texts.h"
+#include "engine/sheet_formats.h"
 
 #include <optional>
 #include <string>
@@ -13,10 +12,11 @@ namespace tabulon {
 
 using platform::Sheet;
 
-bool EvtToSheet(EvtConverter& converter, const std::uint8_t* bytes, std::size_t size, platform::Book* book,
-                int& rowCounter, const QString& sheetName, std::uint16_t& sheetCounter, ConvertMode mode,
-                const EvtColumnSwitches& columns, const QString& exportTime)
+bool EvtToSheet(ConversionContext& ctx, EvtConverter& converter, const std::uint8_t* bytes, std::size_t size,
+                platform::Book* book, int& rowCounter, const QString& sheetName, std::uint16_t& sheetCounter)
 {
+    const EvtColumnSwitches& columns = ctx.Options().eventColumns;
+    const QString& exportTime = ctx.Options().exportTime;
     const std::optional<EvtLog> parsed = EvtLog::Parse(bytes, size);
     if (!parsed || !book)
         return false;
@@ -26,7 +26,7 @@ bool EvtToSheet(EvtConverter& converter, const std::uint8_t* bytes, std::size_t 
 
     Sheet* sheet = converter.SharedSheet ? converter.SharedSheet : book->addSheet(name);
     if (!sheet) {
-        ShowMessage(text::kFailedNewWorksheet, mode);
+        ctx.Message(text::kFailedNewWorksheet);
         return false;
     }
     const SheetFormats formats = MakeSheetFormats(*book);
@@ -75,7 +75,7 @@ bool EvtToSheet(EvtConverter& converter, const std::uint8_t* bytes, std::size_t 
         if (row > kEvtSheetLastRow) {
             // The next sheet begins right after the row that passed the limit, even
             // when no record is left for it.
-            Sheet* made = AddContinuationSheet(*book, converter.SharedSheet, sheetCounter, ownCounter, name, mode);
+            Sheet* made = AddContinuationSheet(*book, converter.SharedSheet, sheetCounter, ownCounter, name, ctx);
             if (!made) {
                 // Later files of a merged conversion start sheets of their own.
                 converter.SharedSheet = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 // ".evt" event logs to workbook sheets (XLS and XLSX output, and the merged sheet of
 // a multi-file conversion).
-#include "convert_types.h"
-#include "evt_format.h"
+#include "engine/conversion_context.h"
+#include "engine/convert_types.h"
+#include "engine/evt_format.h"
 #include "platform/book.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ struct EvtConverter {
 inline constexpr int kEvtSheetLastRow = 60000;
 
 // Writes every whole record of the log into sheets of the book. A sheet begins with
-// the header block: the export time (when exportTime is not empty) in row 0 and an
+// the header block: the export time (when the export time is not empty) in row 0 and an
 // empty row 1, then the switched-on titles in the header format. Each record gives
 // its switched-on cells: event number and category as numbers, the date (format 14)
 // and the time (format 46), the message as text, then occurrence count and elapsed
@@ -30,8 +31,8 @@ inline constexpr int kEvtSheetLastRow = 60000;
 // sheet's next row across files (0 without one). False: not an event log, no book,
 // or no first sheet (61215, console in mode 7). True otherwise, also when an overflow
 // sheet cannot be made (61215; the writing stops there and the shared sheet is given up).
-bool EvtToSheet(EvtConverter& converter, const std::uint8_t* bytes, std::size_t size, platform::Book* book,
-                int& row, const QString& sheetName, std::uint16_t& sheetCounter, ConvertMode mode,
-                const EvtColumnSwitches& columns, const QString& exportTime);
+// The columns and the export time come from ctx.Options().
+bool EvtToSheet(ConversionContext& ctx, EvtConverter& converter, const std::uint8_t* bytes, std::size_t size,
+                platform::Book* book, int& row, const QString& sheetName, std::uint16_t& sheetCounter);
 
 } // namespace tabulon

@@ -5,10 +5,10 @@
 #include "engine/dtl_format.h"
 #include "engine/engine_texts.h"
 #include "engine/evt_format.h"
+#include "engine/replace_file.h"
 #include "platform/book.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -187,12 +187,9 @@ bool WorkbookToRecords(const QString& path, const LogTemplate& tmpl, QByteArray&
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    FileBeside file;
+    return file.Open(path) && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.Close()
+           && file.Rename();
 }
 
 ExcelToLogResult ExcelToLogCommand(const ExcelToLogParams& params)

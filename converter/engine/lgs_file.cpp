@@ -1,9 +1,9 @@
-#include "lgs_file.h"
+#include "engine/lgs_file.h"
 
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
+#include "engine/replace_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -101,12 +101,9 @@ bool SaveLgsFile(const QString& path, const ChannelSettings& channels)
     QByteArray bytes;
     if (!LgsBytes(channels, bytes))
         return false;
-    QSaveFile file(path);  // temporary beside the target, renamed on commit
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    FileBeside file;  // a temporary beside the target, renamed onto it when whole
+    return file.Open(path) && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.Close()
+           && file.Rename();
 }
 
 QString DataTypeName(std::int32_t type)

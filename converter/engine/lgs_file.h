@@ -4,7 +4,7 @@
 //   "_lgs", uint32 channel count n, then n records of
 //   uint16 L, L bytes of UTF-8 name, int32 Type, int32 WordSize, int32 Digits,
 //   int32 ScalingOn, double A, double B, double C   (2 + L + 40 bytes).
-#include "convert_types.h"
+#include "engine/convert_types.h"
 
 #include <QByteArray>
 #include <QString>

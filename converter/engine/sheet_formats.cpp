@@ -1,7 +1,7 @@
-#include "sheet_formats.h"
+#include "engine/sheet_formats.h"
 
-#include "conversion_ui.h"
-#include "engine_texts.h"
+#include "engine/conversion_context.h"
+#include "engine/engine_texts.h"
 
 #include <cstdio>
 
@@ -42,13 +42,13 @@ SheetFormats MakeSheetFormats(platform::Book& book)
 }
 
 platform::Sheet* AddContinuationSheet(platform::Book& book, platform::Sheet*& shared, std::uint16_t& allCounter,
-                                      int& ownCounter, const std::wstring& title, ConvertMode mode)
+                                      int& ownCounter, const std::wstring& title, ConversionContext& ctx)
 {
     const std::wstring name = shared ? SheetSuffix("All_%02d", ++allCounter)
                                      : platform::ValidSheetName(title, SheetSuffix("-%02d", ++ownCounter));
     platform::Sheet* next = book.addSheet(name);
     if (!next) {
-        ShowMessage(text::kFailedNewWorksheet, mode);
+        ctx.Message(text::kFailedNewWorksheet);
         return nullptr;
     }
     if (shared)

@@ -1,7 +1,8 @@
 #pragma once
 // What the log converters' sheet writers share: the cell formats and the sheets that
 // continue a full one.
-#include "convert_types.h"
+#include "engine/conversion_context.h"
+#include "engine/convert_types.h"
 #include "platform/book.h"
 
 #include <cstdint>
@@ -23,6 +24,6 @@ SheetFormats MakeSheetFormats(platform::Book& book);
 // the title with "-NN" of the file's own counter. Null, after message 61215, when the
 // sheet cannot be made.
 platform::Sheet* AddContinuationSheet(platform::Book& book, platform::Sheet*& shared, std::uint16_t& allCounter,
-                                      int& ownCounter, const std::wstring& title, ConvertMode mode);
+                                      int& ownCounter, const std::wstring& title, ConversionContext& ctx);
 
 } // namespace tabulon

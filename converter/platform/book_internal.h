@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the XLS and XLSX books.
 #include "platform/book.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,15 +16,8 @@
 namespace tabulon::platform::detail {
 
 // Little-endian fields of the XLS and compound-file layouts.
-inline uint16_t get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
-           | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+inline constexpr auto get16 = &ReadLe16;
+inline constexpr auto get32 = &ReadLe32;
 
 std::string toUtf8(std::wstring_view text);
 std::wstring fromUtf8(std::string_view text);

@@ -1,7 +1,7 @@
-#include "CMainFrame.h"
+#include "shell/CMainFrame.h"
 
-#include "CAboutDlg.h"
-#include "engine_texts.h"
+#include "shell/CAboutDlg.h"
+#include "engine/engine_texts.h"
 
 #include <QMenuBar>
 #include <QStatusBar>

@@ -1,4 +1,4 @@
-#include "GuiRegistry.h"
+#include "shell/GuiRegistry.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -66,13 +66,13 @@ struct GuiRegistry::Private {
     }
 };
 
-GuiRegistry::GuiRegistry(std::unique_ptr<Private> p) : d(std::move(p)) {}
+GuiRegistry::GuiRegistry(std::unique_ptr<Private> p) : m_d(std::move(p)) {}
 
 GuiRegistry::~GuiRegistry()
 {
-    sqlite3_finalize(d->lookup);
-    sqlite3_finalize(d->insert);
-    sqlite3_finalize(d->update);
+    sqlite3_finalize(m_d->lookup);
+    sqlite3_finalize(m_d->insert);
+    sqlite3_finalize(m_d->update);
 }
 
 std::shared_ptr<GuiRegistry> GuiRegistry::Open(const QString& path)
@@ -110,8 +110,8 @@ std::shared_ptr<GuiRegistry> GuiRegistry::Open(const QString& path)
 bool GuiRegistry::GetString(const std::string& key, std::string& value)
 {
     try {
-        sqlite3_stmt* st = d->statement(d->lookup, kLookup);
-        d->bind(st, 1, key);
+        sqlite3_stmt* st = m_d->statement(m_d->lookup, kLookup);
+        m_d->bind(st, 1, key);
         const int rc = sqlite3_step(st);
         bool found = false;
         if (rc == SQLITE_ROW) {
@@ -135,15 +135,15 @@ void GuiRegistry::SetString(const std::string& key, const std::string& value)
         if (GetString(key, current)) {
             if (current == value)
                 return;
-            sqlite3_stmt* st = d->statement(d->update, kUpdate);
-            d->bind(st, 1, value);
-            d->bind(st, 2, key);
-            d->stepDone(st);
+            sqlite3_stmt* st = m_d->statement(m_d->update, kUpdate);
+            m_d->bind(st, 1, value);
+            m_d->bind(st, 2, key);
+            m_d->stepDone(st);
         } else {
-            sqlite3_stmt* st = d->statement(d->insert, kInsert);
-            d->bind(st, 1, key);
-            d->bind(st, 2, value);
-            d->stepDone(st);
+            sqlite3_stmt* st = m_d->statement(m_d->insert, kInsert);
+            m_d->bind(st, 1, key);
+            m_d->bind(st, 2, value);
+            m_d->stepDone(st);
         }
     } catch (const std::exception& e) {
         logException(e);

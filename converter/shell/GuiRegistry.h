@@ -34,8 +34,8 @@ public:
 
 private:
     struct Private;
-    explicit GuiRegistry(std::unique_ptr<Private> d);
-    std::unique_ptr<Private> d;
+    explicit GuiRegistry(std::unique_ptr<Private> p);
+    std::unique_ptr<Private> m_d;
 };
 
 } // namespace qzn

@@ -1,12 +1,12 @@
-#include "command_line.h"
+#include "shell/command_line.h"
 
-#include "console.h"
-#include "conversion_driver.h"
-#include "conversion_helpers.h"
-#include "engine_texts.h"
+#include "shell/console.h"
+#include "shell/conversion_driver.h"
+#include "engine/conversion_helpers.h"
+#include "engine/engine_texts.h"
 #include "engine/lgs_file.h"
-#include "path_helpers.h"
-#include "profile.h"
+#include "shell/path_helpers.h"
+#include "shell/profile.h"
 
 #include <QFileInfo>
 
@@ -163,7 +163,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
     return result;
 }
 
-int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, Profile& profile)
+int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, Profile& profile,
+                   ConversionUi& ui)
 {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     switch (parsed.kind) {
@@ -188,7 +189,7 @@ int RunCommandLine(const QStringList& arguments, const RegistrySettings& setting
         }
         profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("SETTING FILE NAME"), r.settingFile);
     }
-    ConversionDriver driver(settings);
+    ConversionDriver driver(ui, settings);
     const bool written = driver.ConvertFiles(r.source, r.settingFile.isEmpty() ? nullptr : &channels,
                                              r.csvOutput ? kOutputCsv : kOutputWorkbook,
                                              static_cast<std::uint8_t>(r.encoding), r.destination,

@@ -1,6 +1,6 @@
-#include "console.h"
+#include "shell/console.h"
 
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
 
 #include <cstdio>
 
@@ -38,12 +38,25 @@ QString ConsoleText(int messageNumber, const QString& text1, const QString& text
     return FormatText(messageNumber, text1, text2);
 }
 
-void ConsoleMessage(int messageNumber, const QString& text1, const QString& text2)
+namespace {
+
+void WriteLine(FILE* out, const QString& text)
 {
-    FILE* out = messageNumber == kHelpMessage ? stdout : stderr;
-    const QByteArray bytes = (ConsoleText(messageNumber, text1, text2) + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
     std::fflush(out);
+}
+
+} // namespace
+
+void ConsoleMessage(int messageNumber, const QString& text1, const QString& text2)
+{
+    WriteLine(messageNumber == kHelpMessage ? stdout : stderr, ConsoleText(messageNumber, text1, text2));
+}
+
+void ConsoleLine(const QString& text)
+{
+    WriteLine(stderr, text);
 }
 
 } // namespace tabulon

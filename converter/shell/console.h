@@ -15,6 +15,9 @@ QStringList HelpLines();
 // a format whose "%s" places take them in turn. Touches no other console state.
 void ConsoleMessage(int messageNumber, const QString& text1 = QString(), const QString& text2 = QString());
 
+// Writes a line of text of its own (no string-table entry) to the standard error.
+void ConsoleLine(const QString& text);
+
 // The text ConsoleMessage writes, without the final line feed.
 QString ConsoleText(int messageNumber, const QString& text1 = QString(), const QString& text2 = QString());
 

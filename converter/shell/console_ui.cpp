@@ -1,6 +1,6 @@
-#include "console_ui.h"
+#include "shell/console_ui.h"
 
-#include "console.h"
+#include "shell/console.h"
 
 #include <algorithm>
 
@@ -45,6 +45,11 @@ MessageAnswer ConsoleConversionUi::MessageBox(int textId, MessageButtons)
 {
     tabulon::ConsoleMessage(textId);
     return MessageAnswer::Ok;
+}
+
+void ConsoleConversionUi::DetailText(const QString& text, bool)
+{
+    ConsoleLine(text);
 }
 
 std::unique_ptr<DataSeriesDialog> ConsoleConversionUi::CreateDataSeriesDialog(int channelCount, bool namesGiven)

@@ -1,5 +1,5 @@
 #pragma once
-#include "conversion_ui.h"
+#include "engine/conversion_ui.h"
 
 namespace tabulon {
 
@@ -10,6 +10,7 @@ class ConsoleConversionUi : public ConversionUi {
 public:
     void ConsoleMessage(int textId, const QString& text1 = {}, const QString& text2 = {}) override;
     MessageAnswer MessageBox(int textId, MessageButtons buttons = MessageButtons::Ok) override;
+    void DetailText(const QString& text, bool console) override;
     std::unique_ptr<DataSeriesDialog> CreateDataSeriesDialog(int channelCount, bool namesGiven) override;
     std::unique_ptr<DateIntervalDialog> CreateDateIntervalDialog() override;
 };

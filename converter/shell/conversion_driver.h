@@ -1,23 +1,23 @@
 #pragma once
-#include "convert_types.h"
-#include "csv_writer.h"
-#include "evt_format.h"
-#include "settings_registry.h"
+// The conversion driver: opens a panel log, asks the engine for the reader of its kind
+// and streams the log into CSV files or writes it into a workbook.
+#include "engine/conversion_context.h"
+#include "engine/convert_types.h"
+#include "engine/csv_writer.h"
+#include "engine/evt_format.h"
+#include "shell/settings_registry.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace tabulon {
 
 // Output kinds of a conversion request.
 inline constexpr std::uint8_t kOutputWorkbook = 0;
 inline constexpr std::uint8_t kOutputCsv = 1;
-
-// What the first bytes of a source say it is.
-enum class SourceKind { NotALog, DataLog, EventLog, SQLiteLog };
-SourceKind SourceKindOf(const QByteArray& firstBytes);
 
 // The export time as files made from event logs begin with it: "yyyy/MM/dd HH:mm:ss".
 QString ExportTimeText(const QDateTime& now);
@@ -29,11 +29,11 @@ QString ExportTimeFirstLine(const QString& source, const RegistrySettings& setti
 // The event columns switched on in the settings store.
 EvtColumnSwitches EventColumnsOf(const RegistrySettings& settings);
 
-// Turns a panel log into CSV files or a workbook. Holds the text of the last
-// CSV conversion, as the view does.
+// Turns a panel log into CSV files or a workbook. Its questions and messages go
+// through the interface it is given.
 class ConversionDriver {
 public:
-    explicit ConversionDriver(const RegistrySettings& settings) : m_settings(settings) {}
+    ConversionDriver(ConversionUi& ui, const RegistrySettings& settings) : m_ui(ui), m_settings(settings) {}
 
     // Converts the source (channel formats: none = the log's own) into the
     // destination (empty: beside the source; ending in a separator: that
@@ -45,21 +45,28 @@ public:
 
     // The files the last successful conversion wrote.
     const QStringList& WrittenFiles() const { return m_written; }
-
-    TextChunks m_textChunks;
-    CdoWriteCSVdecode m_csvWriter;
+    // The messages the last conversion raised, in order.
+    const std::vector<ConversionMessage>& Messages() const { return m_messages; }
+    ConversionUi& Ui() const { return m_ui; }
+    // The "Output.Millisecond" setting that a millisecond switch of 255 follows.
+    void SetMillisecondSetting(bool on) { m_millisecondSetting = on; }
 
 private:
-    bool convertToCsv(const QString& source, const ChannelSettings* channels, std::uint8_t encoding,
-                      const QString& destination, std::uint8_t milliseconds, ConvertMode mode);
-    bool convertToWorkbook(const QString& source, const ChannelSettings* channels, const QString& destination,
-                           std::uint8_t milliseconds, ConvertMode mode);
-    // Makes the destination's folder and appends the source's title to a
-    // folder destination. False (reported) when the folder cannot be made.
-    bool resolveDestination(const QString& source, QString& destination, ConvertMode mode);
+    bool convertToCsv(ConversionContext& ctx, const QString& source, std::uint8_t encoding,
+                      const QString& destination);
+    bool convertToWorkbook(ConversionContext& ctx, const QString& source, const QString& destination);
+    // The output path of the destination (empty: beside the source; a folder: the
+    // source's title in it). False (61227) when it is no well-formed path.
+    bool resolveDestination(ConversionContext& ctx, const QString& source, QString& destination);
+    // Makes the destination's folder when it is missing; false (reported) when it
+    // cannot be made.
+    bool makeFolder(ConversionContext& ctx, const QString& destination);
 
+    ConversionUi& m_ui;
     RegistrySettings m_settings;
+    bool m_millisecondSetting = true;
     QStringList m_written;
+    std::vector<ConversionMessage> m_messages;
 };
 
 } // namespace tabulon

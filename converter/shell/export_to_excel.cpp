@@ -1,9 +1,9 @@
-#include "export_to_excel.h"
+#include "shell/export_to_excel.h"
 
-#include "conversion_helpers.h"
-#include "conversion_ui.h"
-#include "engine_texts.h"
-#include "path_helpers.h"
+#include "engine/conversion_helpers.h"
+#include "engine/conversion_ui.h"
+#include "engine/engine_texts.h"
+#include "shell/path_helpers.h"
 
 #include <QDesktopServices>
 
@@ -24,7 +24,9 @@ bool ExportToExcel(ConversionDriver& driver, const QString& source, const Channe
 {
     const QString output = ExportWorkbookPath(source);
     if (!IsFileFreeOrAbsent(output)) {
-        ShowMessage(text::kFileInUse, kModeExport);
+        ConversionOptions options;
+        options.mode = kModeExport;
+        ConversionContext(driver.Ui(), options).Message(text::kFileInUse);
         return false;
     }
     if (!driver.ConvertFiles(source, channels, kOutputWorkbook, 0, output, 255, kModeExport))

@@ -1,5 +1,5 @@
 #pragma once
-#include "conversion_driver.h"
+#include "shell/conversion_driver.h"
 
 #include <QUrl>
 #include <functional>

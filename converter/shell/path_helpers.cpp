@@ -1,4 +1,4 @@
-#include "path_helpers.h"
+#include "shell/path_helpers.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
-#include "settings_registry.h"
+#include "shell/settings_registry.h"
 
-#include "GuiRegistry.h"
+#include "shell/GuiRegistry.h"
 
 #include <algorithm>
 

@@ -1,14 +1,13 @@
-#include "tabulon_app.h"
+#include "shell/tabulon_app.h"
 
-#include "CMainFrame.h"
-#include "command_line.h"
-#include "console.h"
-#include "console_ui.h"
-#include "engine_texts.h"
-#include "profile.h"
-#include "scripted_ui.h"
-#include "settings_registry.h"
-#include "window_ui.h"
+#include "shell/CMainFrame.h"
+#include "shell/command_line.h"
+#include "shell/console.h"
+#include "shell/console_ui.h"
+#include "engine/engine_texts.h"
+#include "shell/profile.h"
+#include "shell/settings_registry.h"
+#include "shell/window_ui.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,8 +31,6 @@ int runCommandLine(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     nameApplication();
-    ConsoleConversionUi ui;
-    ScopedConversionUi installed(ui);
     QString storePath;
     RegistrySettings settings;
     if (!InitSettingsRegistry(storePath, settings)) {
@@ -41,7 +38,8 @@ int runCommandLine(int argc, char** argv)
         return 1;
     }
     Profile profile;
-    return RunCommandLine(app.arguments().mid(1), settings, profile);
+    ConsoleConversionUi ui;
+    return RunCommandLine(app.arguments().mid(1), settings, profile, ui);
 }
 
 int runWindowed(int argc, char** argv)
@@ -56,8 +54,6 @@ int runWindowed(int argc, char** argv)
     }
     Profile profile;
     CMainFrame frame;
-    WindowConversionUi ui(&frame);
-    ScopedConversionUi installed(ui);
     frame.show();
     return app.exec();
 }

@@ -1,4 +1,4 @@
-#include "tabulon_app.h"
+#include "shell/tabulon_app.h"
 
 int main(int argc, char** argv)
 {

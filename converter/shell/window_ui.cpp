@@ -1,6 +1,6 @@
-#include "window_ui.h"
+#include "shell/window_ui.h"
 
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
 
 #include <QMessageBox>
 
@@ -11,6 +11,14 @@ MessageAnswer WindowConversionUi::MessageBox(int textId, MessageButtons buttons)
     const auto choice = buttons == MessageButtons::OkCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
     const auto answer = QMessageBox::warning(m_parent, LoadText(text::kAppTitle), LoadText(textId), choice);
     return answer == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
+void WindowConversionUi::DetailText(const QString& text, bool console)
+{
+    if (console)
+        ConsoleConversionUi::DetailText(text, console);
+    else
+        QMessageBox::warning(m_parent, LoadText(text::kAppTitle), text, QMessageBox::Ok);
 }
 
 } // namespace tabulon

@@ -1,5 +1,5 @@
 #pragma once
-#include "console_ui.h"
+#include "shell/console_ui.h"
 
 class QWidget;
 
@@ -11,6 +11,7 @@ class WindowConversionUi : public ConsoleConversionUi {
 public:
     explicit WindowConversionUi(QWidget* parent) : m_parent(parent) {}
     MessageAnswer MessageBox(int textId, MessageButtons buttons = MessageButtons::Ok) override;
+    void DetailText(const QString& text, bool console) override;
 
 private:
     QWidget* m_parent;

@@ -1,9 +1,13 @@
-#include "conversion_helpers.h"
+#include "engine/conversion_helpers.h"
 #include "engine_fakes.h"
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
 #include "scripted_ui.h"
 
 #include <gtest/gtest.h>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
 
 using namespace tabulon;
 using tabulon::test::FakeProgress;
@@ -161,10 +165,10 @@ TEST(ShowTextInView, CommandLineLeavesTheViewAlone)
 TEST(AskDateRange, WholeRangeWithoutDialogInModesThreeToSeven)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scope(ui);
     for (ConvertMode mode : {kModeSaveAs, kModeExport, kModeReloadLanguage, kModeReloadPrefs, kModeCommandLine}) {
         LogDateRange r{{2023, 2024}, {1, 12}, {3, 28}, {}, {}};
-        ASSERT_TRUE(AskDateRange(QStringLiteral("/x/a.db"), mode, r));
+        ConversionContext ctx = MakeContext(ui, mode);
+        ASSERT_TRUE(AskDateRange(ctx, QStringLiteral("/x/a.db"), r));
         EXPECT_EQ(r.start, (DateYmd{2023, 1, 3}));
         EXPECT_EQ(r.end, (DateYmd{2024, 12, 28}));
     }
@@ -174,18 +178,19 @@ TEST(AskDateRange, WholeRangeWithoutDialogInModesThreeToSeven)
 TEST(AskDateRange, InvalidRangeAsksAgainAndCancelFails)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scope(ui);
+    ConversionContext ctx = MakeContext(ui, kModeOpen);
     ui.pushDateAnswer({true, {2024, 5, 2}, {2024, 5, 1}});
     ui.pushDateAnswer({true, {2024, 5, 1}, {2024, 5, 1}});
     LogDateRange r{{2024}, {5}, {1}, {}, {}};
-    ASSERT_TRUE(AskDateRange(QStringLiteral("C:\\logs\\data.db"), kModeOpen, r));
+    ASSERT_TRUE(AskDateRange(ctx, QStringLiteral("C:\\logs\\data.db"), r));
     EXPECT_EQ(ui.boxIds, std::vector<int>{61204});
     EXPECT_EQ(ui.dateDialogsShown, 2);
     EXPECT_EQ(ui.lastDateTitle, QStringLiteral("data"));
     EXPECT_EQ(r.end, (DateYmd{2024, 5, 1}));
 
     ui.pushDateAnswer({false, {}, {}});
-    EXPECT_FALSE(AskDateRange(QStringLiteral("/d/data.db"), 1, r));
+    ConversionContext modeOne = MakeContext(ui, 1);
+    EXPECT_FALSE(AskDateRange(modeOne, QStringLiteral("/d/data.db"), r));
 }
 
 TEST(SortByKey, StableAscending)
@@ -277,4 +282,61 @@ TEST(TextEncodings, AnsiIsWindows1252WithDefaultCharacter)
     EXPECT_STREQ(p.get(), "d\xC3\xA9");
     EXPECT_FALSE(WideToUtf8Alloc(QString(QChar(0xD800))));
     EXPECT_EQ(WideToOemString(QStringLiteral("é")), std::string("\x82"));
+}
+
+TEST(AppendCsvNumber, WritesWhatFixedNotationGivesForEveryValueAndDigitCount)
+{
+    // The quick path must give exactly the digits of the general one, rounding ties
+    // to even as printf does.
+    auto expected = [](double v, int digits) {
+        if (digits < 0)
+            digits = 6;
+        char buf[512] = {',', '"'};
+        auto [end, ec] = std::to_chars(buf + 2, buf + sizeof buf - 1, v, std::chars_format::fixed, digits);
+        if (ec != std::errc())
+            end = std::to_chars(buf + 2, buf + sizeof buf - 1, 0).ptr;
+        *end++ = '"';
+        return std::string(buf, end);
+    };
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1e-7, -1e-7, 0.0000005,
+                                  0.0000015, 999999.9999995, 8589934591.75, 8589934592.0, -8589934592.5,
+                                  1e300, -1e-300, 123456789.123456789, 4.35, 2.675, 1.005};
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double unit = static_cast<double>(next()) / static_cast<double>(1ULL << 53);
+        values.push_back(static_cast<float>((unit - 0.5) * 4000.0));          // REAL32 values
+        values.push_back((unit - 0.5) * std::ldexp(1.0, static_cast<int>(next() % 80) - 40));
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(next() % 2000001) - 1000000) / 8.0);  // exact ties
+    }
+    for (const double v : values) {
+        for (const int digits : {-1, 0, 1, 2, 3, 6, 9, 10, 17}) {
+            std::string row;
+            AppendCsvNumber(row, v, digits);
+            ASSERT_EQ(row, expected(v, digits)) << v << " digits " << digits;
+        }
+    }
+}
+
+TEST(ConversionContext, MessagesByModeAndKept)
+{
+    ScriptedConversionUi ui;
+    ConversionContext line = MakeContext(ui, kModeCommandLine);
+    line.Message(300);
+    line.FileError(5);
+    line.DetailedMessage(162, QStringLiteral("disk full"));
+    EXPECT_EQ(ui.consoleIds, (std::vector<int>{300, 61229, 162}));
+    EXPECT_EQ(ui.consoleDetails, std::vector<QString>{QStringLiteral("disk full")});
+    EXPECT_EQ(line.Messages(), (std::vector<ConversionMessage>{{300, false}, {61229, false}, {162, false}}));
+
+    ConversionContext window = MakeContext(ui, kModeSaveAs);
+    window.Message(61215);
+    window.Message(61227, true);
+    window.DetailedMessage(61218, QStringLiteral("in use"));
+    EXPECT_EQ(ui.boxIds, (std::vector<int>{61215, 61218}));
+    EXPECT_EQ(ui.consoleIds.back(), 61227);
+    EXPECT_EQ(ui.boxDetails, std::vector<QString>{QStringLiteral("in use")});
 }

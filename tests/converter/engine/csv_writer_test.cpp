@@ -1,6 +1,6 @@
-#include "csv_writer.h"
+#include "engine/csv_writer.h"
 #include "dtl_fixture.h"
-#include "dtl_to_csv.h"
+#include "engine/dtl_to_csv.h"
 #include "python_csv.h"
 #include "scripted_ui.h"
 
@@ -43,14 +43,23 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        scope = std::make_unique<ScopedConversionUi>(ui);
+    }
+    CsvWriteResult Write(const TextChunks& chunks, const QString& firstLine, const QString& destination,
+                         std::uint8_t encoding, ConvertMode mode)
+    {
+        ConversionContext ctx = MakeContext(ui, mode);
+        return writer.WriteCsvFiles(ctx, chunks, firstLine, destination, encoding);
+    }
+    bool CsvText(const std::uint8_t* bytes, std::size_t size, TextChunks& chunks)
+    {
+        ConversionContext ctx = MakeContext(ui);
+        return DtlToCsvText(ctx, bytes, size, chunks, {}, 1);
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
     QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
 
     QTemporaryDir dir;
     ScriptedConversionUi ui;
-    std::unique_ptr<ScopedConversionUi> scope;
     CdoWriteCSVdecode writer;
 };
 
@@ -58,7 +67,7 @@ protected:
 
 TEST_F(CsvWriter, SixtyFiveThousandFiveHundredThirtyFiveRowsFitOneFile)
 {
-    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(65535), {}, Path("out.csv"), kCsvAnsi, kModeCommandLine);
+    const CsvWriteResult r = Write(NumberedRows(65535), {}, Path("out.csv"), kCsvAnsi, kModeCommandLine);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.files, QStringList{Path("out.csv")});
     EXPECT_EQ(Files(), QStringList{"out.csv"});
@@ -67,7 +76,7 @@ TEST_F(CsvWriter, SixtyFiveThousandFiveHundredThirtyFiveRowsFitOneFile)
 
 TEST_F(CsvWriter, OneRowMoreStartsASecondPartWithBomAndHeader)
 {
-    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(65536), {}, Path("out.csv"), kCsvUtf16Le, kModeCommandLine);
+    const CsvWriteResult r = Write(NumberedRows(65536), {}, Path("out.csv"), kCsvUtf16Le, kModeCommandLine);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(Files(), (QStringList{"out.csv", "out_1.csv"}));
     const QByteArray second = ReadAll(Path("out_1.csv"));
@@ -79,7 +88,7 @@ TEST_F(CsvWriter, OneRowMoreStartsASecondPartWithBomAndHeader)
 TEST_F(CsvWriter, FirstLineCountsTwoAndStartsEveryPart)
 {
     const QString first = QStringLiteral("2024/01/02 03:04:05\r\r");
-    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(65534), first, Path("ev.csv"), kCsvUtf8, kModeCommandLine);
+    const CsvWriteResult r = Write(NumberedRows(65534), first, Path("ev.csv"), kCsvUtf8, kModeCommandLine);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(Files(), (QStringList{"ev.csv", "ev_1.csv"}));
     EXPECT_TRUE(ReadAll(Path("ev.csv")).startsWith("\xEF\xBB\xBF" "2024/01/02 03:04:05\r\r\"N\""));
@@ -120,11 +129,11 @@ TEST_F(CsvWriter, EncodingsReadBackWithPython)
     // A .dtl log with names and texts holding quotes, commas and non-ASCII letters.
     const fx::Bytes bytes = fx::everyTypeLog(0x12000, true, 70000).bytes();
     TextChunks chunks;
-    ASSERT_TRUE(DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, 1));
+    ASSERT_TRUE(CsvText(bytes.data(), bytes.size(), chunks));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.python.toStdString());
         const QString dest = Path(c.python + ".csv");
-        const CsvWriteResult r = writer.WriteCsvFiles(chunks, {}, dest, c.encoding, kModeCommandLine);
+        const CsvWriteResult r = Write(chunks, {}, dest, c.encoding, kModeCommandLine);
         ASSERT_TRUE(r.ok());
         ASSERT_EQ(r.files.size(), 2);
         for (const QString& f : r.files)
@@ -151,14 +160,14 @@ TEST_F(CsvWriter, BrokenUtf16InALogStillWritesEveryEncoding)
     b.record(0, 0, fx::cat({fx::Bytes{0x3D, 0xD8, 'a', 0}, fx::u16(7)}));
     const fx::Bytes bytes = b.bytes();
     TextChunks chunks;
-    ASSERT_TRUE(DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, 1));
+    ASSERT_TRUE(CsvText(bytes.data(), bytes.size(), chunks));
     const struct {
         std::uint8_t encoding;
         const char* python;
     } cases[] = {{kCsvUtf8, "utf-8-sig"}, {kCsvUtf16Le, "utf-16"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.python);
-        const CsvWriteResult r = writer.WriteCsvFiles(chunks, {}, Path(QString::fromLatin1(c.python) + ".csv"),
+        const CsvWriteResult r = Write(chunks, {}, Path(QString::fromLatin1(c.python) + ".csv"),
                                                       c.encoding, kModeCommandLine);
         ASSERT_TRUE(r.ok());
         bool ok = false;
@@ -173,7 +182,7 @@ TEST_F(CsvWriter, BrokenUtf16InALogStillWritesEveryEncoding)
 TEST_F(CsvWriter, EmptyFirstChunkOfRowsDoesNotStopTheWriting)
 {
     const TextChunks chunks{QStringLiteral("\"H\"\r\n"), QString(), QStringLiteral("\"1\"\r\n")};
-    ASSERT_TRUE(writer.WriteCsvFiles(chunks, {}, Path("e.csv"), kCsvAnsi, kModeCommandLine).ok());
+    ASSERT_TRUE(Write(chunks, {}, Path("e.csv"), kCsvAnsi, kModeCommandLine).ok());
     EXPECT_EQ(ReadAll(Path("e.csv")), QByteArray("\"H\"\r\n\"1\"\r\n"));
 }
 
@@ -181,7 +190,7 @@ TEST_F(CsvWriter, QuotedLineBreakStaysInItsRow)
 {
     TextChunks chunks = NumberedRows(65534);
     chunks.back() += QStringLiteral("\"a\r\nb\",\"x\"\r\n\"last\",\"y\"\r\n");
-    ASSERT_TRUE(writer.WriteCsvFiles(chunks, {}, Path("q.csv"), kCsvUtf8, kModeCommandLine).ok());
+    ASSERT_TRUE(Write(chunks, {}, Path("q.csv"), kCsvUtf8, kModeCommandLine).ok());
     bool ok = false;
     const CsvRows rows = ReadCsvWithPython({Path("q.csv"), Path("q_1.csv")}, "utf-8-sig", ok);
     ASSERT_TRUE(ok);
@@ -192,7 +201,7 @@ TEST_F(CsvWriter, QuotedLineBreakStaysInItsRow)
 
 TEST_F(CsvWriter, RelativePathIsRefusedOnTheConsoleAndWritesNothing)
 {
-    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(3), {}, "out.csv", kCsvAnsi, kModeOpen);
+    const CsvWriteResult r = Write(NumberedRows(3), {}, "out.csv", kCsvAnsi, kModeOpen);
     EXPECT_EQ(r.status, CsvWriteStatus::InvalidPath);
     EXPECT_EQ(ui.consoleIds, std::vector<int>{61227});
     EXPECT_TRUE(ui.boxIds.empty());
@@ -202,22 +211,22 @@ TEST_F(CsvWriter, RelativePathIsRefusedOnTheConsoleAndWritesNothing)
 TEST_F(CsvWriter, MissingFolderIsReportedByMode)
 {
     const QString dest = Path("missing/out.csv");
-    EXPECT_EQ(writer.WriteCsvFiles(NumberedRows(3), {}, dest, kCsvAnsi, kModeCommandLine).status,
+    EXPECT_EQ(Write(NumberedRows(3), {}, dest, kCsvAnsi, kModeCommandLine).status,
               CsvWriteStatus::FileError);
     EXPECT_EQ(ui.consoleIds, std::vector<int>{61230});
-    EXPECT_EQ(writer.WriteCsvFiles(NumberedRows(3), {}, dest, kCsvAnsi, kModeSaveAs).status,
+    EXPECT_EQ(Write(NumberedRows(3), {}, dest, kCsvAnsi, kModeSaveAs).status,
               CsvWriteStatus::FileError);
     EXPECT_EQ(ui.boxIds, std::vector<int>{61230});
 }
 
 TEST_F(CsvWriter, FailureKeepsTheGoodFileAndLeavesNoPart)
 {
-    ASSERT_TRUE(writer.WriteCsvFiles(NumberedRows(3), {}, Path("good.csv"), kCsvUtf8, kModeCommandLine).ok());
+    ASSERT_TRUE(Write(NumberedRows(3), {}, Path("good.csv"), kCsvUtf8, kModeCommandLine).ok());
     const QByteArray before = ReadAll(Path("good.csv"));
     // A lone surrogate cannot be written as UTF-8: the conversion fails after part 0 was full.
     TextChunks chunks = NumberedRows(70000);
     chunks.back() += QStringLiteral("\"") + QChar(0xD800) + QStringLiteral("\"\r\n");
-    const CsvWriteResult r = writer.WriteCsvFiles(chunks, {}, Path("good.csv"), kCsvUtf8, kModeCommandLine);
+    const CsvWriteResult r = Write(chunks, {}, Path("good.csv"), kCsvUtf8, kModeCommandLine);
     EXPECT_EQ(r.status, CsvWriteStatus::EncodingError);
     EXPECT_EQ(ui.consoleIds, std::vector<int>{162});
     EXPECT_EQ(ReadAll(Path("good.csv")), before);
@@ -230,7 +239,7 @@ TEST_F(CsvWriter, UnwritableFolderIsReported)
         GTEST_SKIP() << "root writes everywhere";
     QDir(dir.path()).mkdir("ro");
     ASSERT_EQ(::chmod(QFile::encodeName(Path("ro")).constData(), 0555), 0);
-    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(3), {}, Path("ro/out.csv"), kCsvAnsi, kModeCommandLine);
+    const CsvWriteResult r = Write(NumberedRows(3), {}, Path("ro/out.csv"), kCsvAnsi, kModeCommandLine);
     EXPECT_EQ(r.status, CsvWriteStatus::FileError);
     EXPECT_EQ(ui.consoleIds, std::vector<int>{61229});
     ::chmod(QFile::encodeName(Path("ro")).constData(), 0755);
@@ -239,7 +248,7 @@ TEST_F(CsvWriter, UnwritableFolderIsReported)
 TEST_F(CsvWriter, FolderInPlaceOfThePartIsReportedAndNoTemporaryStays)
 {
     QDir(dir.path()).mkdir("out.csv");
-    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(3), {}, Path("out.csv"), kCsvAnsi, kModeCommandLine);
+    const CsvWriteResult r = Write(NumberedRows(3), {}, Path("out.csv"), kCsvAnsi, kModeCommandLine);
     EXPECT_EQ(r.status, CsvWriteStatus::FileError);
     EXPECT_EQ(ui.consoleIds, std::vector<int>{61218});
     EXPECT_TRUE(Files().isEmpty());
@@ -249,7 +258,7 @@ TEST_F(CsvWriter, ContinuationPartThatCannotBeWrittenLeavesNoDestination)
 {
     // The destination is what callers wait for: it must not appear without its parts.
     QDir(dir.path()).mkdir("out_1.csv");
-    const CsvWriteResult r = writer.WriteCsvFiles(NumberedRows(65536), {}, Path("out.csv"), kCsvUtf16Le, kModeCommandLine);
+    const CsvWriteResult r = Write(NumberedRows(65536), {}, Path("out.csv"), kCsvUtf16Le, kModeCommandLine);
     EXPECT_EQ(r.status, CsvWriteStatus::FileError);
     EXPECT_TRUE(r.files.isEmpty());
     EXPECT_EQ(ui.consoleIds, std::vector<int>{61218});
@@ -258,7 +267,7 @@ TEST_F(CsvWriter, ContinuationPartThatCannotBeWrittenLeavesNoDestination)
 
 TEST_F(CsvWriter, NoTextWritesNoFile)
 {
-    EXPECT_EQ(writer.WriteCsvFiles({QString(), QString()}, {}, Path("n.csv"), kCsvAnsi, kModeCommandLine).status,
+    EXPECT_EQ(Write({QString(), QString()}, {}, Path("n.csv"), kCsvAnsi, kModeCommandLine).status,
               CsvWriteStatus::NoText);
     EXPECT_TRUE(Files().isEmpty());
 }

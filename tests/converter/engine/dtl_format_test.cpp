@@ -1,5 +1,5 @@
 #include "dtl_fixture.h"
-#include "dtl_format.h"
+#include "engine/dtl_format.h"
 #include "scripted_ui.h"
 
 #include <gtest/gtest.h>

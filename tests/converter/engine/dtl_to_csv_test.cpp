@@ -1,7 +1,7 @@
 #include "dtl_fixture.h"
-#include "dtl_to_csv.h"
+#include "engine/dtl_to_csv.h"
 #include "engine_fakes.h"
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
 #include "scripted_ui.h"
 
 #include <gtest/gtest.h>
@@ -37,14 +37,14 @@ fx::DtlBuilder OneEach(std::uint32_t version, bool names)
     return b;
 }
 
-class MillisecondGuard {
-public:
-    explicit MillisecondGuard(int v) : m_old(g_bMillisecond.exchange(v)) {}
-    ~MillisecondGuard() { g_bMillisecond = m_old; }
-
-private:
-    int m_old;
-};
+// DtlToCsvText on the command line, with an interface that answers nothing.
+bool CsvText(const std::uint8_t* bytes, std::size_t size, TextChunks& chunks, const ChannelSettings& settings,
+             int millisecond)
+{
+    ScriptedConversionUi ui;
+    ConversionContext ctx = MakeContext(ui);
+    return DtlToCsvText(ctx, bytes, size, chunks, settings, millisecond);
+}
 
 } // namespace
 
@@ -71,7 +71,7 @@ TEST(DtlToCsvText, HeaderAndRowPerVersion)
         SCOPED_TRACE(testing::Message() << std::hex << c.version << " names " << c.names << " ms " << c.millisecond);
         const fx::Bytes bytes = OneEach(c.version, c.names).bytes();
         TextChunks chunks;
-        ASSERT_TRUE(DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, c.millisecond));
+        ASSERT_TRUE(CsvText(bytes.data(), bytes.size(), chunks, {}, c.millisecond));
         EXPECT_EQ(Lines(chunks), (QStringList{QString::fromUtf8(c.header), QString::fromUtf8(c.row)}));
         EXPECT_TRUE(Joined(chunks).endsWith(QStringLiteral("\r\n")));
     }
@@ -81,7 +81,7 @@ TEST(DtlToCsvText, EveryChannelTypeWithoutSettings)
 {
     const fx::Bytes bytes = fx::everyTypeLog(0x12000, true, 1).bytes();
     TextChunks chunks;
-    ASSERT_TRUE(DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, 1));
+    ASSERT_TRUE(CsvText(bytes.data(), bytes.size(), chunks, {}, 1));
     const QStringList lines = Lines(chunks);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral(R"("Date","Time","Millisecond","bcd16","bcd32","u16","i16","u32","i32","Température","text","","rev ""q"", x","t10")")));
@@ -103,20 +103,20 @@ TEST(DtlToCsvText, SettingsGiveDigitsScalingAndTextKind)
     s[1].Type = fx::REVERSE;
     s[1].WordSize = 2;
     TextChunks chunks;
-    ASSERT_TRUE(DtlToCsvText(bytes.data(), bytes.size(), chunks, s, 1));
+    ASSERT_TRUE(CsvText(bytes.data(), bytes.size(), chunks, s, 1));
     EXPECT_EQ(Lines(chunks).at(1), QStringLiteral(R"("1970/01/01","00:00:00","123.40","ABCD")"));
 }
 
 TEST(DtlToCsvText, OtherLayoutIsRefusedOnTheConsole)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scope(ui);
+    ConversionContext ctx = MakeContext(ui, kModeOpen);
     const fx::Bytes bytes = OneEach(0x11000, false).bytes();
     ChannelSettings one(1);
     one[0].Type = fx::REAL32;
     one[0].WordSize = 2;
     TextChunks chunks;
-    EXPECT_FALSE(DtlToCsvText(bytes.data(), bytes.size(), chunks, one, 1));
+    EXPECT_FALSE(DtlToCsvText(ctx, bytes.data(), bytes.size(), chunks, one, 1));
     EXPECT_TRUE(chunks.empty());
     EXPECT_EQ(ui.consoleIds, std::vector<int>{301});
 }
@@ -125,10 +125,10 @@ TEST(DtlToCsvText, NoDataLogGivesFalse)
 {
     const fx::Bytes bytes = OneEach(0x11000, false).bytes();
     TextChunks chunks;
-    EXPECT_FALSE(DtlToCsvText(bytes.data(), 20, chunks, {}, 1));
+    EXPECT_FALSE(CsvText(bytes.data(), 20, chunks, {}, 1));
     fx::Bytes bad = bytes;
     bad[16] = 9;
-    EXPECT_FALSE(DtlToCsvText(bad.data(), bad.size(), chunks, {}, 1));
+    EXPECT_FALSE(CsvText(bad.data(), bad.size(), chunks, {}, 1));
     EXPECT_TRUE(chunks.empty());
 }
 
@@ -140,7 +140,7 @@ TEST(DtlToCsvText, ChunksAtEveryFivePercent)
         b.record(static_cast<std::uint32_t>(i), 0, fx::u16(static_cast<std::uint16_t>(i)));
     const fx::Bytes bytes = b.bytes();
     TextChunks chunks;
-    ASSERT_TRUE(DtlToCsvText(bytes.data(), bytes.size(), chunks, {}, 1));
+    ASSERT_TRUE(CsvText(bytes.data(), bytes.size(), chunks, {}, 1));
     EXPECT_EQ(chunks.size(), 1u + 20u + 1u);  // header, 20 flushes, the rest
     EXPECT_EQ(Lines(chunks).size(), 201);
 }
@@ -148,8 +148,6 @@ TEST(DtlToCsvText, ChunksAtEveryFivePercent)
 TEST(DtlRowsToCsv, ViewConversionWithTheDialogsChoices)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scope(ui);
-    MillisecondGuard ms(1);
     fx::DtlBuilder b(0x12000);
     b.names(true).channel(fx::REAL32, 2, "T").channel(fx::STRING, 2, "S");
     b.record(fx::storedTime(2024, 1, 2, 3, 4, 5), 5, fx::cat({fx::real32(2.25f), fx::reversedText("BADC", 2)}));
@@ -159,7 +157,8 @@ TEST(DtlRowsToCsv, ViewConversionWithTheDialogsChoices)
     ChannelSettings settings;
     FakeView view;
     FakeProgress dlg;
-    ASSERT_TRUE(DtlRowsToCsv(bytes.data(), bytes.size(), chunks, settings, kModeOpen, &view, &dlg));
+    ConversionContext ctx = MakeContext(ui, kModeOpen, &dlg, &view);
+    ASSERT_TRUE(DtlRowsToCsv(ctx, bytes.data(), bytes.size(), chunks, settings));
     EXPECT_EQ(Lines(chunks), (QStringList{R"("Date","Time","Millisecond","T","S")",
                                           R"("2024/01/02","03:04:05","50","2.250","BADC")"}));
     EXPECT_EQ(view.text, Joined(chunks));
@@ -172,16 +171,17 @@ TEST(DtlRowsToCsv, ViewConversionWithTheDialogsChoices)
 TEST(DtlRowsToCsv, CancelledDialogOrProgressGivesFalse)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scope(ui);
     fx::Bytes bytes = OneEach(0x11000, false).bytes();
     TextChunks chunks;
     ChannelSettings settings;
     ui.pushDataSeriesAnswer(false);
-    EXPECT_FALSE(DtlRowsToCsv(bytes.data(), bytes.size(), chunks, settings, kModeOpen, nullptr, nullptr));
+    ConversionContext plain = MakeContext(ui, kModeOpen);
+    EXPECT_FALSE(DtlRowsToCsv(plain, bytes.data(), bytes.size(), chunks, settings));
     FakeProgress dlg;
     dlg.cancelAfter = 0;
     FakeView view;
-    EXPECT_FALSE(DtlRowsToCsv(bytes.data(), bytes.size(), chunks, settings, kModeOpen, &view, &dlg));
+    ConversionContext ctx = MakeContext(ui, kModeOpen, &dlg, &view);
+    EXPECT_FALSE(DtlRowsToCsv(ctx, bytes.data(), bytes.size(), chunks, settings));
     EXPECT_TRUE(chunks.empty());
     EXPECT_TRUE(view.calls.isEmpty());
 }
@@ -189,8 +189,6 @@ TEST(DtlRowsToCsv, CancelledDialogOrProgressGivesFalse)
 TEST(DtlRowsToCsv, MillisecondOffAndPartialDisplay)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scope(ui);
-    MillisecondGuard ms(0);
     // 16 channels x 375001 rows > 6,000,000 values: the view shows a part only.
     fx::DtlBuilder b(0x12000);
     for (int c = 0; c < 16; ++c)
@@ -202,7 +200,9 @@ TEST(DtlRowsToCsv, MillisecondOffAndPartialDisplay)
     TextChunks chunks;
     ChannelSettings settings;
     FakeView view;
-    ASSERT_TRUE(DtlRowsToCsv(bytes.data(), bytes.size(), chunks, settings, kModeOpen, &view, nullptr));
+    ConversionContext ctx = MakeContext(ui, kModeOpen, nullptr, &view);
+    ctx.Options().millisecondSetting = false;
+    ASSERT_TRUE(DtlRowsToCsv(ctx, bytes.data(), bytes.size(), chunks, settings));
     EXPECT_FALSE(chunks[0].contains(QStringLiteral("Millisecond")));
     EXPECT_TRUE(view.text.endsWith(QStringLiteral("------Data is partially shown due to large amount.------")));
     EXPECT_EQ(view.text.size(), chunks[0].size() + chunks[1].size() + LoadText(174).size());

@@ -1,10 +1,10 @@
 // Data logs written into workbook sheets, read back by openpyxl and xlrd.
 #include "dtl_fixture.h"
-#include "dtl_to_sheet.h"
-#include "engine_texts.h"
+#include "engine/dtl_to_sheet.h"
+#include "engine/engine_texts.h"
 #include "limited_book.h"
 #include "python_books.h"
-#include "XLSSheetGenerator.h"
+#include "engine/XLSSheetGenerator.h"
 #include "scripted_ui.h"
 
 #include <QJsonArray>
@@ -27,6 +27,22 @@ using tabulon::test::LimitedBook;
 using tabulon::test::SheetShapes;
 
 namespace {
+
+// The interface the tests below hand to the writer; a silent one when none is set.
+ScriptedConversionUi* g_ui = nullptr;
+struct UiScope {
+    explicit UiScope(ScriptedConversionUi& ui) { g_ui = &ui; }
+    ~UiScope() { g_ui = nullptr; }
+};
+
+bool SheetOf(DtlConverter& converter, const std::uint8_t* bytes, std::size_t size, platform::Book* book,
+             int& rows, const QString& title, const ChannelSettings& settings, std::uint16_t& all, int ms,
+             ConvertMode mode)
+{
+    ScriptedConversionUi quiet;
+    ConversionContext ctx = MakeContext(g_ui ? *g_ui : quiet, mode);
+    return DtlToSheet(ctx, converter, bytes, size, book, rows, title, settings, all, ms);
+}
 
 // A log of `records` records of `channels` UINT16 channels, one a second from
 // 2024-03-05 08:00:00.
@@ -60,7 +76,7 @@ Converted convert(const QTemporaryDir& dir, const QString& name, const Bytes& lo
     DtlConverter converter;
     int rows = 0;
     std::uint16_t all = 0;
-    c.ok = DtlToSheet(converter, log.data(), log.size(), book.get(), rows, title, settings, all, ms, mode);
+    c.ok = SheetOf(converter, log.data(), log.size(), book.get(), rows, title, settings, all, ms, mode);
     EXPECT_EQ(rows, 0);
     if (c.ok && book->sheetCount() > 0) {
         EXPECT_TRUE(book->save(c.file)) << book->errorMessage();
@@ -176,7 +192,7 @@ TEST(DtlToSheet, MergedFilesShareTheAllSheet)
     std::uint16_t all = 0;
     const Bytes log = uint16Log(40000, 1);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(DtlToSheet(converter, log.data(), log.size(), book.get(), rows, "f", {}, all, 0, kModeCommandLine));
+        ASSERT_TRUE(SheetOf(converter, log.data(), log.size(), book.get(), rows, "f", {}, all, 0, kModeCommandLine));
     EXPECT_EQ(all, 2);
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(converter.SharedSheet, book->getSheet(2));
@@ -188,7 +204,7 @@ TEST(DtlToSheet, MergedFilesShareTheAllSheet)
 TEST(DtlToSheet, RefusedInputs)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scoped(ui);
+    UiScope scoped(ui);
     QTemporaryDir dir;
     const Bytes log = uint16Log(3, 2);
     ChannelSettings oneLess(1);
@@ -205,7 +221,7 @@ TEST(DtlToSheet, RefusedInputs)
     DtlConverter converter;
     int rows = 0;
     std::uint16_t all = 0;
-    EXPECT_FALSE(DtlToSheet(converter, log.data(), log.size(), nullptr, rows, "x", {}, all, 1, kModeCommandLine));
+    EXPECT_FALSE(SheetOf(converter, log.data(), log.size(), nullptr, rows, "x", {}, all, 1, kModeCommandLine));
     EXPECT_TRUE(ui.boxIds.empty());
 }
 
@@ -214,18 +230,18 @@ TEST(DtlToSheet, RefusedInputs)
 TEST(DtlToSheet, SheetThatCannotBeMade)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scoped(ui);
+    UiScope scoped(ui);
     const Bytes log = uint16Log(60005, 1);
     DtlConverter converter;
     int rows = 0;
     std::uint16_t all = 0;
 
     LimitedBook none(0);
-    EXPECT_FALSE(DtlToSheet(converter, log.data(), log.size(), &none, rows, "x", {}, all, 0, kModeCommandLine));
+    EXPECT_FALSE(SheetOf(converter, log.data(), log.size(), &none, rows, "x", {}, all, 0, kModeCommandLine));
     EXPECT_EQ(ui.consoleIds, std::vector<int>{text::kFailedNewWorksheet});
 
     LimitedBook one(1);
-    EXPECT_TRUE(DtlToSheet(converter, log.data(), log.size(), &one, rows, "x", {}, all, 0, kModeSaveAs));
+    EXPECT_TRUE(SheetOf(converter, log.data(), log.size(), &one, rows, "x", {}, all, 0, kModeSaveAs));
     EXPECT_EQ(ui.boxIds, std::vector<int>{text::kFailedNewWorksheet});
     EXPECT_EQ(one.sheetCount(), 1);
 }
@@ -235,7 +251,7 @@ TEST(DtlToSheet, SheetThatCannotBeMade)
 TEST(DtlToSheet, DamagedLogsNeverCrashTheSheetWriter)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scoped(ui);
+    UiScope scoped(ui);
     std::vector<Bytes> seeds;
     for (std::uint32_t v : {0x10000u, 0x11100u, 0x12000u})
         seeds.push_back(everyTypeLog(v, true, 3).bytes());
@@ -257,7 +273,7 @@ TEST(DtlToSheet, DamagedLogsNeverCrashTheSheetWriter)
             DtlConverter converter;
             int rows = 0;
             std::uint16_t all = 0;
-            if (DtlToSheet(converter, b.data(), b.size(), book.get(), rows, "d", {}, all, 1, kModeCommandLine)
+            if (SheetOf(converter, b.data(), b.size(), book.get(), rows, "d", {}, all, 1, kModeCommandLine)
                 && book->sheetCount() > 0) {
                 ASSERT_TRUE(book->save(file)) << book->errorMessage();
                 BookPtr back = CreateBookForFile(file);

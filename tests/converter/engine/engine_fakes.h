@@ -1,6 +1,6 @@
 #pragma once
 // Recording stand-ins for the progress dialog and the edit view.
-#include "conversion_ui.h"
+#include "engine/conversion_ui.h"
 #include <QString>
 #include <QStringList>
 #include <vector>

@@ -2,9 +2,10 @@
 // over damaged ends, messages, progress and the view.
 #include "engine_fakes.h"
 #include "evt_fixture.h"
-#include "evt_format.h"
-#include "evt_to_csv.h"
+#include "engine/evt_format.h"
+#include "engine/evt_to_csv.h"
 #include "python_csv.h"
+#include "scripted_ui.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,7 +33,10 @@ Result convert(const Bytes& b, const EvtColumnSwitches& columns = {}, ConvertMod
                EditView* view = nullptr, ProgressDialog* dialog = nullptr)
 {
     Result r;
-    r.ok = EvtDispatch(b.data(), b.size(), r.chunks, r.newLayout, mode, view, dialog, columns);
+    ScriptedConversionUi ui;
+    ConversionContext ctx = MakeContext(ui, mode, dialog, view);
+    ctx.Options().eventColumns = columns;
+    r.ok = EvtDispatch(ctx, b.data(), b.size(), r.chunks, r.newLayout);
     return r;
 }
 
@@ -252,7 +256,9 @@ TEST(EvtReader, ProgressChunksViewAndCancel)
     test::FakeView unused;
     TextChunks chunks{QStringLiteral("before")};
     std::uint8_t flag = 7;
-    EXPECT_FALSE(EvtDispatch(log.data(), log.size(), chunks, flag, kModeOpen, &unused, &cancelling, {}));
+    ScriptedConversionUi ui;
+    ConversionContext ctx = MakeContext(ui, kModeOpen, &cancelling, &unused);
+    EXPECT_FALSE(EvtDispatch(ctx, log.data(), log.size(), chunks, flag));
     EXPECT_EQ(chunks, TextChunks{QStringLiteral("before")});
     EXPECT_TRUE(unused.calls.isEmpty());
 }

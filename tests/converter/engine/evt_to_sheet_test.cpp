@@ -1,6 +1,6 @@
 // Event logs written into workbook sheets, read back by openpyxl and xlrd.
 #include "evt_fixture.h"
-#include "evt_to_sheet.h"
+#include "engine/evt_to_sheet.h"
 #include "limited_book.h"
 #include "python_books.h"
 #include "scripted_ui.h"
@@ -24,6 +24,24 @@ using tabulon::test::SheetShapes;
 
 namespace {
 
+// The interface the tests below hand to the writer; a silent one when none is set.
+ScriptedConversionUi* g_ui = nullptr;
+struct UiScope {
+    explicit UiScope(ScriptedConversionUi& ui) { g_ui = &ui; }
+    ~UiScope() { g_ui = nullptr; }
+};
+
+bool SheetOf(EvtConverter& converter, const std::uint8_t* bytes, std::size_t size, platform::Book* book, int& row,
+             const QString& title, std::uint16_t& counter, ConvertMode mode, const EvtColumnSwitches& columns,
+             const QString& exportTime)
+{
+    ScriptedConversionUi quiet;
+    ConversionContext ctx = MakeContext(g_ui ? *g_ui : quiet, mode);
+    ctx.Options().eventColumns = columns;
+    ctx.Options().exportTime = exportTime;
+    return EvtToSheet(ctx, converter, bytes, size, book, row, title, counter);
+}
+
 struct Converted {
     bool ok = false;
     std::filesystem::path file;
@@ -38,7 +56,7 @@ Converted convert(const QTemporaryDir& dir, const QString& name, const Bytes& lo
     EvtConverter converter;
     int row = 0;
     std::uint16_t counter = 0;
-    c.ok = EvtToSheet(converter, log.data(), log.size(), book.get(), row, title, counter, kModeCommandLine, columns,
+    c.ok = SheetOf(converter, log.data(), log.size(), book.get(), row, title, counter, kModeCommandLine, columns,
                       exportTime);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(counter, 0);
@@ -161,12 +179,12 @@ TEST(EvtToSheet, MergedFilesShareTheAllSheet)
     int row = 0;
     std::uint16_t counter = 0;
     const Bytes small = sampleLog(kLayoutB, 3).bytes();
-    ASSERT_TRUE(EvtToSheet(converter, small.data(), small.size(), book.get(), row, "a", counter, kModeCommandLine, {}, {}));
+    ASSERT_TRUE(SheetOf(converter, small.data(), small.size(), book.get(), row, "a", counter, kModeCommandLine, {}, {}));
     EXPECT_EQ(row, 4);
-    ASSERT_TRUE(EvtToSheet(converter, small.data(), small.size(), book.get(), row, "b", counter, kModeCommandLine, {}, {}));
+    ASSERT_TRUE(SheetOf(converter, small.data(), small.size(), book.get(), row, "b", counter, kModeCommandLine, {}, {}));
     EXPECT_EQ(row, 7);
     const Bytes big = sampleLog(kLayoutA, 70000).bytes();
-    ASSERT_TRUE(EvtToSheet(converter, big.data(), big.size(), book.get(), row, "c", counter, kModeCommandLine, {}, {}));
+    ASSERT_TRUE(SheetOf(converter, big.data(), big.size(), book.get(), row, "c", counter, kModeCommandLine, {}, {}));
     EXPECT_EQ(counter, 1);
     EXPECT_EQ(converter.SharedSheet, book->getSheet(1));
     EXPECT_EQ(row, 1 + (70000 - (60001 - 7)));
@@ -181,23 +199,23 @@ TEST(EvtToSheet, MergedFilesShareTheAllSheet)
 TEST(EvtToSheet, RefusedInputsAndSheetsThatCannotBeMade)
 {
     ScriptedConversionUi ui;
-    ScopedConversionUi scoped(ui);
+    UiScope scoped(ui);
     const Bytes log = sampleLog(kLayoutA, 60005).bytes();
     EvtConverter converter;
     int row = 0;
     std::uint16_t counter = 0;
     BookPtr book = platform::createXlsxBook();
     const Bytes header(log.begin(), log.begin() + 16);
-    EXPECT_FALSE(EvtToSheet(converter, header.data(), header.size(), book.get(), row, "x", counter, kModeCommandLine, {}, {}));
-    EXPECT_FALSE(EvtToSheet(converter, log.data(), log.size(), nullptr, row, "x", counter, kModeCommandLine, {}, {}));
+    EXPECT_FALSE(SheetOf(converter, header.data(), header.size(), book.get(), row, "x", counter, kModeCommandLine, {}, {}));
+    EXPECT_FALSE(SheetOf(converter, log.data(), log.size(), nullptr, row, "x", counter, kModeCommandLine, {}, {}));
     EXPECT_EQ(book->sheetCount(), 0);
     EXPECT_TRUE(ui.consoleIds.empty());
 
     // No first sheet: 61215 on the console in mode 7, in a box otherwise.
     LimitedBook none(0);
-    EXPECT_FALSE(EvtToSheet(converter, log.data(), log.size(), &none, row, "x", counter, kModeCommandLine, {}, {}));
+    EXPECT_FALSE(SheetOf(converter, log.data(), log.size(), &none, row, "x", counter, kModeCommandLine, {}, {}));
     EXPECT_EQ(ui.consoleIds, std::vector<int>{61215});
-    EXPECT_FALSE(EvtToSheet(converter, log.data(), log.size(), &none, row, "x", counter, kModeSaveAs, {}, {}));
+    EXPECT_FALSE(SheetOf(converter, log.data(), log.size(), &none, row, "x", counter, kModeSaveAs, {}, {}));
     EXPECT_EQ(ui.boxIds, std::vector<int>{61215});
 
     // No overflow sheet: the writing stops there and succeeds; a merged conversion
@@ -205,7 +223,7 @@ TEST(EvtToSheet, RefusedInputsAndSheetsThatCannotBeMade)
     LimitedBook one(1);
     converter.SharedSheet = one.addSheet(L"All");
     row = 5;
-    EXPECT_TRUE(EvtToSheet(converter, log.data(), log.size(), &one, row, "x", counter, kModeCommandLine, {}, {}));
+    EXPECT_TRUE(SheetOf(converter, log.data(), log.size(), &one, row, "x", counter, kModeCommandLine, {}, {}));
     EXPECT_EQ(ui.consoleIds, (std::vector<int>{61215, 61215}));
     EXPECT_EQ(converter.SharedSheet, nullptr);
     EXPECT_EQ(row, 0);

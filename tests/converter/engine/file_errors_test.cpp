@@ -1,7 +1,7 @@
 // Why a file operation failed, from the system's error number to the text the user
 // reads: each cause gets the closest text of the program.
-#include "conversion_ui.h"
-#include "engine_texts.h"
+#include "engine/conversion_context.h"
+#include "engine/engine_texts.h"
 #include "scripted_ui.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ TEST(FileErrors, EachErrnoGetsItsText)
     };
     for (const auto& c : cases) {
         ScriptedConversionUi ui;
-        const ScopedConversionUi scope(ui);
-        ReportFileError(FileErrorFromErrno(c.error), kModeCommandLine);
+        ConversionContext ctx = MakeContext(ui);
+        ctx.FileError(FileErrorFromErrno(c.error));
         ASSERT_EQ(ui.consoleLines.size(), 1u) << c.error;
         EXPECT_EQ(ui.consoleLines[0], QString::fromUtf8(c.text)) << c.error;
     }

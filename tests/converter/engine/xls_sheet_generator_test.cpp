@@ -1,5 +1,5 @@
 // Sheets read into tables of texts, from books that openpyxl and xlwt make.
-#include "XLSSheetGenerator.h"
+#include "engine/XLSSheetGenerator.h"
 #include "python_books.h"
 
 #include <QTemporaryDir>

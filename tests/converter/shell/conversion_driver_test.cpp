@@ -1,17 +1,8 @@
-#include "conversion_driver.h"
+#include "shell/conversion_driver.h"
 
 #include <gtest/gtest.h>
 
 using namespace tabulon;
-
-TEST(ConversionDriver, SourceKindByFirstBytes)
-{
-    EXPECT_EQ(SourceKindOf(QByteArray("SQLite format 3\0", 16)), SourceKind::SQLiteLog);
-    EXPECT_EQ(SourceKindOf("_evt\x30\0\1\0"), SourceKind::EventLog);
-    EXPECT_EQ(SourceKindOf("_dtl"), SourceKind::DataLog);
-    EXPECT_EQ(SourceKindOf("SQLite format"), SourceKind::NotALog);
-    EXPECT_EQ(SourceKindOf(QByteArray()), SourceKind::NotALog);
-}
 
 TEST(ConversionDriver, ExportTimeLineOnlyForEventLogsWhenOn)
 {

@@ -1,5 +1,5 @@
 #include "dtl_fixture.h"
-#include "export_to_excel.h"
+#include "shell/export_to_excel.h"
 #include "scripted_ui.h"
 
 #include <QDir>
@@ -26,8 +26,7 @@ protected:
 
     QTemporaryDir m_dir;
     ScriptedConversionUi m_ui;
-    ScopedConversionUi m_installed{m_ui};
-    ConversionDriver m_driver{RegistrySettings{}};
+    ConversionDriver m_driver{m_ui, RegistrySettings{}};
     QList<QUrl> m_opened;
     FileOpener m_opener = [this](const QUrl& url) {
         m_opened << url;

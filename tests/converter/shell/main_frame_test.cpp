@@ -1,7 +1,7 @@
-#include "CAboutDlg.h"
-#include "CMainFrame.h"
-#include "engine_texts.h"
-#include "window_ui.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CMainFrame.h"
+#include "engine/engine_texts.h"
+#include "shell/window_ui.h"
 
 #include <QAbstractButton>
 #include <QApplication>

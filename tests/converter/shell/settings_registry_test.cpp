@@ -1,5 +1,5 @@
-#include "GuiRegistry.h"
-#include "settings_registry.h"
+#include "shell/GuiRegistry.h"
+#include "shell/settings_registry.h"
 
 #include <QDir>
 #include <QFile>

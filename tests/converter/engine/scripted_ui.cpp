@@ -1,6 +1,6 @@
 #include "scripted_ui.h"
 
-#include "engine_texts.h"
+#include "engine/engine_texts.h"
 
 namespace tabulon {
 

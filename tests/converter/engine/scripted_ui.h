@@ -1,7 +1,7 @@
 #pragma once
-// A ConversionUi that answers from a script and records what it was asked: for tests
-// and for headless runs.
-#include "conversion_ui.h"
+// A ConversionUi for tests: answers from a script and records what it was asked.
+#include "engine/conversion_context.h"
+#include "engine/conversion_ui.h"
 #include <deque>
 #include <functional>
 #include <optional>
@@ -20,6 +20,7 @@ public:
 
     void ConsoleMessage(int textId, const QString& text1, const QString& text2) override;
     MessageAnswer MessageBox(int textId, MessageButtons buttons) override;
+    void DetailText(const QString& text, bool console) override { (console ? consoleDetails : boxDetails).push_back(text); }
     std::unique_ptr<DataSeriesDialog> CreateDataSeriesDialog(int channelCount, bool namesGiven) override;
     std::unique_ptr<DateIntervalDialog> CreateDateIntervalDialog() override;
 
@@ -34,6 +35,8 @@ public:
     std::vector<int> consoleIds;        // numbers written to the console
     std::vector<QString> consoleLines;  // their texts
     std::vector<int> boxIds;            // numbers shown in message boxes
+    std::vector<QString> consoleDetails; // texts of their own, on the console
+    std::vector<QString> boxDetails;     // and in message boxes
     int dataSeriesShown = 0;
     int dateDialogsShown = 0;
     // The last data-series dialog's list as it was filled before it was shown.
@@ -49,16 +52,13 @@ private:
     std::deque<DateAnswer> m_dateAnswers;
 };
 
-// Installs a ConversionUi for the lifetime of the object, then restores the previous one.
-class ScopedConversionUi {
-public:
-    explicit ScopedConversionUi(ConversionUi& ui) : m_previous(setConversionUi(&ui)) {}
-    ~ScopedConversionUi() { setConversionUi(m_previous); }
-    ScopedConversionUi(const ScopedConversionUi&) = delete;
-    ScopedConversionUi& operator=(const ScopedConversionUi&) = delete;
-
-private:
-    ConversionUi* m_previous;
-};
+// A context for one conversion in the given mode, with the given dialog and view.
+inline ConversionContext MakeContext(ConversionUi& ui, ConvertMode mode = kModeCommandLine,
+                                     ProgressDialog* progress = nullptr, EditView* view = nullptr)
+{
+    ConversionOptions options;
+    options.mode = mode;
+    return ConversionContext(ui, options, progress, view);
+}
 
 } // namespace tabulon
