@@ -15,6 +15,7 @@ int CompoundFileFuzzOne(const std::uint8_t* data, std::size_t size);
 int LgsFuzzOne(const std::uint8_t* data, std::size_t size);
 int CommandLineFuzzOne(const std::uint8_t* data, std::size_t size);
 int ConfIniFuzzOne(const std::uint8_t* data, std::size_t size);
+int ExcelCsvFuzzOne(const std::uint8_t* data, std::size_t size);
 }
 
 namespace {
@@ -32,6 +33,7 @@ const Target kTargets[] = {
     {"xlsx", XlsxFuzzOne, 1500},          {"xls", XlsFuzzOne, 1500},
     {"cfb", CompoundFileFuzzOne, 4000},   {"lgs", LgsFuzzOne, 20000},
     {"command_line", CommandLineFuzzOne, 20000}, {"conf_ini", ConfIniFuzzOne, 2000},
+    {"excel_csv", ExcelCsvFuzzOne, 20000},
 };
 
 class FuzzPass : public ::testing::TestWithParam<Target> {};

@@ -173,6 +173,19 @@ std::vector<Seed> SeedsOf(std::string_view target)
                  args({"/s", "@/d.lgs", "@/a.dtl", "@/out/x.xlsx"}), args({"@/b.evt"}),
                  args({"/c8", "@/a.dtl", "@/out/"}), args({"/ca", "/T1", "@/c.db", "C:\\out\\B\""}),
                  args({"@/a.dtl", "@/out/b.xls"}), args({"/x"})};
+    } else if (target == "excel_csv") {
+        // Kind byte (0 event log, 1 data log with hundredths, 2 without), then the text.
+        const auto text = [](char kind, std::string_view csv) {
+            Seed b{static_cast<std::uint8_t>(kind)};
+            b.insert(b.end(), csv.begin(), csv.end());
+            return b;
+        };
+        seeds = {text(0, "2024/03/09 13:05:00\r\r\n\"Event\",\"Category\",\"Date\",\"Time\",\"Message\"\r\n"
+                         "\"1\",\"2\",\"2024/03/09\",\"13:05:00\",\"Door \"\"B\"\" open, alarm\"\r\n\r\n"
+                         "3,4,2024/3/9,13:6:0,\"two\nlines\"\r\n"),
+                 text(1, "\"Date\",\"Time\",\"Millisecond\"\r\n\"2024/03/09\",\"13:05:07\",\"250\",\"1234\",\"12345678\","
+                         "\"65535\",\"-2\",\"4294967295\",\"-7\",\"1.5\",\"ab\",\"w\",\"abc\",\"t\"\r\n"),
+                 text(2, "Date,Time\n2024/03/09,13:05:07,1,2,3,4,5,6,7.25,x,y,z,q\n,,\n2024/13/01,0:0:0,1,2,3,4,5,6,7,x,y,z,q\n")};
     } else if (target == "conf_ini") {
         seeds = {confIni(4, true), confIni(1, false), confIni(0, true)};
     }

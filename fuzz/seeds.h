@@ -10,7 +10,7 @@ namespace tabulon::fuzz {
 
 using Seed = std::vector<std::uint8_t>;
 
-// The seeds of a target (dtl, evt, xlsx, xls, cfb, lgs, command_line, conf_ini);
+// The seeds of a target (dtl, evt, xlsx, xls, cfb, lgs, excel_csv, command_line, conf_ini);
 // none for an unknown name.
 std::vector<Seed> SeedsOf(std::string_view target);
 

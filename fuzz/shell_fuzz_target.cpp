@@ -1,7 +1,7 @@
 // Fuzzing entries over the conversion program's shell: the setting-file (".lgs")
 // reader and the command-line parser.
 #include "shell/command_line.h"
-#include "shell/lgs_file.h"
+#include "engine/lgs_file.h"
 #include "scratch_file.h"
 
 #include <QDir>

@@ -36,6 +36,14 @@ inline constexpr int kPathNotFound = 61230;
 inline constexpr int kCannotCreate = 61231;
 // Texts of this program's own (no number of the original table fits them).
 inline constexpr int kDiskFull = 61240, kFileTooLarge = 61241, kTooManyColumns = 61242;
+// Excel to Log and setting files.
+inline constexpr int kRowLine = 61250, kSheetLine = 61251, kRowsNotConverted = 61252, kBlankLinesSkipped = 61253;
+inline constexpr int kRowBadTime = 61254, kRowOutOfRange = 61255, kRowNotANumber = 61256, kRowFieldCount = 61257;
+inline constexpr int kRowBadEventField = 61258;
+inline constexpr int kTemplateKindMismatch = 61259, kChannelFormatsMismatch = 61260, kImportUnreadable = 61261;
+inline constexpr int kNoRowsToConvert = 61262, kExportNameInvalid = 61263, kImportKindUnknown = 61264;
+inline constexpr int kSettingFileNotSaved = 61265, kSheetColumnsMismatch = 61266, kSheetHasFormula = 61267;
+inline constexpr int kMoreRowsNotConverted = 61268;
 inline constexpr int kAppTitle = 57344;
 } // namespace text
 

@@ -4,7 +4,7 @@
 #include "shell/conversion_driver.h"
 #include "engine/conversion_helpers.h"
 #include "engine/engine_texts.h"
-#include "shell/lgs_file.h"
+#include "engine/lgs_file.h"
 #include "shell/path_helpers.h"
 #include "shell/profile.h"
 
