@@ -1,18 +1,40 @@
 #include "data_files/quenby_entry.h"
 
+#include "data_files/Import_Export_QUENBY.h"
+
 namespace tessaly::quenby_entry {
 
 namespace {
-file_result notSupported()
+file_result resultOf(bool ok, const QString& what)
 {
-    return file_result::failure(QStringLiteral("not supported"));
+    return ok ? file_result{} : file_result::failure(what);
 }
 } // namespace
 
-file_result OpenConfig(const QString&, LoggerRecord&) { return notSupported(); }
-file_result OpenData(const QString&, LoggerRecord&, data_set&) { return notSupported(); }
-file_result SaveConfig(const QString&, const LoggerRecord&) { return notSupported(); }
-file_result SaveData(const QString&, const LoggerRecord&, const data_set&, double, double) { return notSupported(); }
-file_result ImportFolder(const QString&, LoggerRecord&, data_set&) { return notSupported(); }
+file_result OpenConfig(const QString& path, LoggerRecord& record)
+{
+    return resultOf(OpenQuenbyConfigFile(path, record), QStringLiteral("Corrupted file !"));
+}
+
+file_result OpenData(const QString& path, LoggerRecord& record, data_set& set)
+{
+    return resultOf(OpenQuenbyDataFile(path, record, set), QStringLiteral("Corrupted file !"));
+}
+
+file_result SaveConfig(const QString& path, const LoggerRecord& record)
+{
+    return resultOf(SaveQuenbyConfigFile(path, record), QStringLiteral("the file could not be written"));
+}
+
+file_result SaveData(const QString& path, const LoggerRecord& record, const data_set& set, double start, double end)
+{
+    return resultOf(SaveQuenbyDataFile(path, record, set, start, end), QStringLiteral("the file could not be written"));
+}
+
+file_result ImportFolder(const QString& path, LoggerRecord& record, data_set& set)
+{
+    const int code = ImportCopyFolder(path, record, set);
+    return resultOf(code == 0, QStringLiteral("storage-folder import failed (%1)").arg(code));
+}
 
 } // namespace tessaly::quenby_entry

@@ -1,7 +1,6 @@
 #pragma once
 // Where the open and save dispatch reaches the operator-panel recorder's
-// files and the storage-folder import. Until those modules are connected each
-// entry refuses with "not supported" and leaves the record and data as they are.
+// files and the storage-folder import, as file results.
 #include "data_files/file_common.h"
 
 namespace tessaly::quenby_entry {

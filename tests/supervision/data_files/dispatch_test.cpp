@@ -127,7 +127,7 @@ TEST_F(DispatchTest, SaveWritesEachKindAndTheCaption)
         EXPECT_EQ(captions.first(), QStringLiteral("Saving ..."));
         EXPECT_EQ(captions.last(), QString());
     }
-    for (const char* name : {"a.so2", "a.qud", "a.quc", "a.xyz"}) {
+    for (const char* name : {"a.so2", "a.xyz"}) {
         LoggerRecord r = SampleRecord(ModelType::Sorvex, 2);
         data_set set;
         QString file = path(QLatin1String(name));
