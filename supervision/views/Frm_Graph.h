@@ -1,0 +1,85 @@
+#pragma once
+#include "views/Graphique.h"
+#include "views/graph_canvas.h"
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QCustomPlot;
+class QLabel;
+class QScrollBar;
+
+// The graph area of the main window: the legend labels above, the plot and
+// the scrollbar under it, with the graph routines (Graphique) that draw on it.
+// The main window embeds one and calls graph() for the routines:
+//   Frm_Graph* g = new Frm_Graph(central);
+//   g->graph().InitGraph();                       // at load, and after Clear
+//   g->graph().PlotDataSet(gd().CurrentLogger);   // after a download / an opening / Clear
+//   g->graph().RebuildLegend();                   // after a file opening
+// Zoom and pan of the plot and moves of the scrollbar are handled here
+// (the scrollbar follows a zoom; the time axis follows the scrollbar);
+// userRangeChanged then tells the window, for the tools window's date fields.
+namespace tessaly {
+
+class column_curve;
+
+class Frm_Graph : public QWidget, public graph_canvas {
+    Q_OBJECT
+public:
+    explicit Frm_Graph(QWidget* parent = nullptr, GlobalData& data = gd());
+    ~Frm_Graph() override;
+
+    Graphique& graph() { return m_graph; }
+    // The chart itself, for printing it and for the cursors.
+    QCustomPlot* plot() const { return m_plot; }
+
+    // graph_canvas
+    void setPlotAreaColour(std::int32_t colour) override;
+    void setMode(graph_mode mode) override;
+    graph_mode mode() const override { return m_mode; }
+    void setGraphVisible(bool visible) override;
+    void setAxisRange(graph_axis axis, double min, double max) override;
+    double axisMin(graph_axis axis) const override;
+    double axisMax(graph_axis axis) const override;
+    void setAxisCaption(graph_axis axis, const QString& caption) override;
+    void setAxisVisible(graph_axis axis, bool visible) override;
+    void setAxisColour(graph_axis axis, std::int32_t colour) override;
+    int majorDivisions(graph_axis axis) const override;
+    void clearCurve(int curve) override;
+    void setCurveSource(int curve, const curve_source& source) override;
+    void appendPoint(int curve, double date, double value) override;
+    void setCurveColour(int curve, std::int32_t colour) override;
+    void setCurveVisible(int curve, bool visible) override;
+    bool curveVisible(int curve) const override;
+    void setCurveAxis(int curve, graph_axis axis) override;
+    void setLegend(const std::vector<legend_label>& labels) override;
+    void setScroll(const scroll_state& state) override;
+    scroll_state scroll() const override;
+    void replot() override;
+
+signals:
+    // The user zoomed or panned the plot: the new time axis range.
+    void userRangeChanged(double min, double max);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void afterUserRangeChange();
+    void placeLegend();
+    column_curve* curveAt(int curve) const;
+
+    QWidget* m_legendArea = nullptr;
+    QCustomPlot* m_plot = nullptr;
+    QScrollBar* m_scroll = nullptr;
+    std::array<column_curve*, kCurveCount> m_curves{};
+    std::vector<QLabel*> m_labels;
+    std::vector<legend_label> m_legend;
+    bool m_scrollEnabled = true;
+    graph_mode m_mode = graph_mode::zoom;
+    Graphique m_graph;
+};
+
+} // namespace tessaly
