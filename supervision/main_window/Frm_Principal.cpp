@@ -1,13 +1,12 @@
 #include "main_window/Frm_Principal.h"
 
 #include "core/Global_Conf_Ini.h"
-#include "core/IDevices_Models.h"
-#include "recorder_access/A_ETAGE_COMM.h"
-
+#include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
 #include "core/global_data.h"
 #include "live/Alarm_Popups.h"
@@ -16,28 +15,63 @@
 #include "live/Monitoring.h"
 #include "main_window/Copy_Data.h"
 #include "main_window/Form_Style.h"
-#include "main_window/Frm_Patientez.h"
-#include "main_window/Frm_Velka.h"
+#include "platform/clock.h"
+#include "platform/progress.h"
+#include "platform/prompt.h"
+#include "recorder_access/A_ETAGE_COMM.h"
+#include "recorder_access/recorder_model.h"
+#include "views/Frm_Graph.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QThread>
+#include <QVBoxLayout>
 
 namespace tessaly {
 
+namespace {
+
+// Runs on the session thread.
+void eraseRecorder(const LoggerRecord& record)
+{
+    LoggerRecord r = record;
+    if (recorder_model* model = recorder_model_for(r.Type))
+        model->erase(r);
+}
+
+} // namespace
+
 Frm_Principal::Frm_Principal(QWidget* parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), m_flows(download_operations{}, *this, m_gate)
 {
     setWindowTitle(ProgramTitle());
     resize(800, 600);
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("?"));
-    Mnu_Sniffer_Reseau = tools->addAction(QStringLiteral("Analyse Réseau"));
-    Mnu_Sniffer_Reseau->setVisible(false);
-    Mnu_Sniffer_Reseau->setEnabled(false);
-    Mnu_Propos = tools->addAction(QStringLiteral("A propos"));
-    connect(Mnu_Propos, &QAction::triggered, this, &Frm_Principal::ShowAbout);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Lbl_Caption = new QLabel(central);
+    Lbl_Caption->setAlignment(Qt::AlignCenter);
+    layout->addWidget(Lbl_Caption);
+    m_graph = new Frm_Graph(central);
+    layout->addWidget(m_graph, 1);
+    Txt_Commentaire = new QLineEdit(central);
+    Txt_Commentaire->setMaxLength(255);
+    QFont bold = Txt_Commentaire->font();
+    bold.setBold(true);
+    Txt_Commentaire->setFont(bold);
+    Txt_Commentaire->setFixedHeight(25);
+    layout->addWidget(Txt_Commentaire);
+    setCentralWidget(central);
+    connect(Txt_Commentaire, &QLineEdit::textChanged, this,
+            [](const QString& text) { gd().CurrentLogger.Commentaire = text; });
+
+    m_download = new Frm_Download(this);
+    buildMenus();
+
     statusBar()->showMessage(QString());
     m_commPanel = new QLabel(this);
     statusBar()->addPermanentWidget(m_commPanel);
@@ -48,8 +82,34 @@ Frm_Principal::Frm_Principal(QWidget* parent)
         },
         this);
     m_session.set_prompt_context(this);
+    // Downloads and file readers report to the progress window, on this thread.
+    m_session.set_progress({[w = QPointer<Frm_Download>(m_download)](const QString& c) {
+                                if (w)
+                                    w->setCaption(c);
+                            },
+                            [w = QPointer<Frm_Download>(m_download)](float p) {
+                                if (w)
+                                    w->setPercent(p);
+                            }},
+                           this);
+    platform::setProgress(m_download);
+
+    Tmr_Launch_Monitor.setSingleShot(true);
+    Tmr_Launch_Monitor.setInterval(500);
+    connect(&Tmr_Launch_Monitor, &QTimer::timeout, this, &Frm_Principal::Tmr_Launch_Monitor_Timer);
+    Tmr_Monitor.setInterval(1000);
+    Tmr_Tick_AutoBackup.setInterval(30000);
+    connect(&Tmr_Tick_AutoBackup, &QTimer::timeout, this, &Frm_Principal::Tmr_Tick_AutoBackup_Timer);
+    Tmr_ShowConfig.setSingleShot(true);
+    Tmr_ShowConfig.setInterval(500);
+    connect(&Tmr_ShowConfig, &QTimer::timeout, this, &Frm_Principal::Tmr_ShowConfig_Timer);
+    Tmr_Ask_Erase_Data.setSingleShot(true);
+    Tmr_Ask_Erase_Data.setInterval(2000);
+    connect(&Tmr_Ask_Erase_Data, &QTimer::timeout, this, &Frm_Principal::Tmr_Ask_Erase_Data_Timer);
     Tmr_EndApplication.setInterval(100);
     connect(&Tmr_EndApplication, &QTimer::timeout, this, &Frm_Principal::OnEndApplicationTick);
+
+    m_gate.set_observer([this](bool busy) { setBusy(busy); });
     SetExpertMenuHandler([this](bool on) {
         Mnu_Sniffer_Reseau->setVisible(on);
         Mnu_Sniffer_Reseau->setEnabled(on);
@@ -58,14 +118,178 @@ Frm_Principal::Frm_Principal(QWidget* parent)
 
 Frm_Principal::~Frm_Principal()
 {
+    if (&platform::progress() == m_download)
+        platform::setProgress(nullptr);
     m_session.stop();
     SetExpertMenuHandler({});
     RemoveCopyDataHook(*this);
 }
 
+void Frm_Principal::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    Mnu_Fichier = bar->addMenu(QString());
+    QMenu* open = Mnu_Fichier->addMenu(QString());
+    open->setObjectName(QStringLiteral("Mnu_OpenData"));
+    QAction* ouvrir = open->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_O), this, &Frm_Principal::Mnu_Ouvrir);
+    ouvrir->setObjectName(QStringLiteral("Mnu_Ouvrir"));
+    QAction* folder =
+        open->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_D), this, &Frm_Principal::Mnu_OpenOSTData);
+    folder->setObjectName(QStringLiteral("Mnu_OpenOSTData"));
+    QAction* clear = Mnu_Fichier->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_E), this, &Frm_Principal::Mnu_Clear);
+    clear->setObjectName(QStringLiteral("Mnu_Clear"));
+    QMenu* save = Mnu_Fichier->addMenu(QString());
+    save->setObjectName(QStringLiteral("Mnu_Sauvegarder"));
+    QAction* saveAll =
+        save->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_S), this, &Frm_Principal::Mnu_Save_All);
+    saveAll->setObjectName(QStringLiteral("Mnu_Save_All"));
+    QAction* saveSel =
+        save->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &Frm_Principal::Mnu_Save_Select);
+    saveSel->setObjectName(QStringLiteral("Mnu_Save_Select"));
+    QMenu* exportMenu = Mnu_Fichier->addMenu(QString());
+    exportMenu->setObjectName(QStringLiteral("Mnu_Export"));
+    QAction* excel = exportMenu->addAction(QString(), this, &Frm_Principal::Mnu_Export_Excel);
+    excel->setObjectName(QStringLiteral("Mnu_Export_Excel"));
+    Mnu_Fichier->addSeparator();
+    QAction* quit = Mnu_Fichier->addAction(QString(), this, &Frm_Principal::Mnu_Quitter);
+    quit->setObjectName(QStringLiteral("Mnu_Quitter"));
+
+    Mnu_Download = bar->addMenu(QString());
+    Mnu_Download->setObjectName(QStringLiteral("Mnu_Download"));
+    Mnu_Dummy = Mnu_Download->addAction(QString());
+    Mnu_Dummy->setEnabled(false);
+    for (int k = 1; k <= kMaxLoggers; ++k)
+        buildDownloadGroup(k);
+
+    Mnu_Comm = bar->addAction(QString());
+    Mnu_Comm->setObjectName(QStringLiteral("Mnu_Comm"));
+    Mnu_Comm->setVisible(false);  // shown once the communication window is part of the program
+
+    Mnu_Aide = bar->addMenu(QStringLiteral("?"));
+    Mnu_Propos = Mnu_Aide->addAction(QString());
+    connect(Mnu_Propos, &QAction::triggered, this, &Frm_Principal::ShowAbout);
+    Mnu_Sniffer_Reseau = Mnu_Aide->addAction(QString());
+    Mnu_Sniffer_Reseau->setVisible(false);
+    Mnu_Sniffer_Reseau->setEnabled(false);
+
+    // Disabled while a flow or an opening runs.
+    m_busyActions = {Mnu_Fichier->menuAction(), Mnu_Download->menuAction(), Mnu_Comm};
+    Q_UNUSED(clear);
+}
+
+void Frm_Principal::buildDownloadGroup(int k)
+{
+    download_group& g = m_groups[static_cast<std::size_t>(k - 1)];
+    const QString nn = QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
+    g.logger = Mnu_Download->addMenu(QString());
+    g.logger->setObjectName(QStringLiteral("Mnu_Logger") + nn);
+    g.logger->menuAction()->setVisible(false);
+    QMenu* data = g.logger->addMenu(QString());
+    data->setObjectName(QStringLiteral("ssMenu_Data") + nn);
+    g.all = data->addAction(QString(), this, [this, k] { m_flows.DownloadAll(k); });
+    g.all->setObjectName(QStringLiteral("Download_Logger") + nn);
+    g.dataDates = data->addAction(QString(), this, [this, k] { m_flows.DownloadDataBetweenDates(k); });
+    g.dataDates->setObjectName(QStringLiteral("ssMenuDataDates") + nn);
+    g.alarms = g.logger->addMenu(QString());
+    g.alarms->setObjectName(QStringLiteral("ssMenuAlarmes") + nn);
+    g.alarmsAll = g.alarms->addAction(QString(), this, [this, k] { m_flows.DownloadAllAlarms(k); });
+    g.alarmsAll->setObjectName(QStringLiteral("ssMenuAlarmesTout") + nn);
+    g.alarmsDates = g.alarms->addAction(QString(), this, [this, k] { m_flows.DownloadAlarmsBetweenDates(k); });
+    g.alarmsDates->setObjectName(QStringLiteral("ssMenuAlarmesDates") + nn);
+    g.usageLog = g.logger->addAction(QString(), this, [this, k] { m_flows.DownloadUsageLog(k); });
+    g.usageLog->setObjectName(QStringLiteral("ssMenu_Download_Log") + nn);
+}
+
 void Frm_Principal::ApplyMainLanguage()
 {
     ApplyFormStyle(this, true);
+    auto caption = [this](const char* name, int id) {
+        if (auto* a = findChild<QAction*>(QLatin1String(name)))
+            a->setText(ResText(id));
+        else if (auto* m = findChild<QMenu*>(QLatin1String(name)))
+            m->setTitle(ResText(id));
+    };
+    Mnu_Fichier->setTitle(ResText(1500));
+    caption("Mnu_OpenData", 1501);
+    caption("Mnu_Ouvrir", 1571);
+    caption("Mnu_OpenOSTData", 1572);
+    caption("Mnu_Clear", 1502);
+    caption("Mnu_Sauvegarder", 1566);
+    caption("Mnu_Save_All", 1503);
+    caption("Mnu_Save_Select", 1504);
+    caption("Mnu_Export", 1505);
+    caption("Mnu_Export_Excel", 1506);
+    caption("Mnu_Quitter", 1507);
+    Mnu_Download->setTitle(ResText(1511));
+    Mnu_Comm->setText(ResText(1523));
+    Mnu_Propos->setText(ResText(1527));
+    Mnu_Sniffer_Reseau->setText(ResText(1529));
+    for (download_group& g : m_groups) {
+        g.all->parentWidget()->setProperty("title", ResText(1514));
+        static_cast<QMenu*>(g.all->parentWidget())->setTitle(ResText(1514));
+        g.all->setText(ResText(1515));
+        g.dataDates->setText(ResText(1516));
+        g.alarms->setTitle(ResText(1517));
+        g.alarmsAll->setText(ResText(1515));
+        g.alarmsDates->setText(ResText(1516));
+        g.usageLog->setText(ResText(1518));
+    }
+}
+
+void Frm_Principal::ApplyFeatures()
+{
+    statusBar()->clearMessage();
+    int n = 0;
+    if (m_startPath.isEmpty() || gd().ExpertMode) {
+        CopyConnectionsToLoggers();
+        n = CountConnectedDevices();
+        if (n == 0)
+            statusBar()->showMessage(ResText(101));
+        else
+            statusBar()->showMessage(QString::number(n) + ResText(n == 1 ? 1553 : 1554));
+    } else {
+        ShowCurrentLoggerInfo(gd().CurrentLogger);
+    }
+    Mnu_Dummy->setVisible(true);
+    for (download_group& g : m_groups)
+        g.logger->menuAction()->setVisible(false);
+    for (int i = 1; i <= kMaxLoggers; ++i) {
+        const LoggerRecord& r = gd().LoggerList(i);
+        if (r.Etat != kEtatPresent || n == 0)
+            continue;
+        const LoggerFeatures f = GetLoggerFeatures(r);
+        download_group& g = m_groups[static_cast<std::size_t>(i - 1)];
+        g.logger->setTitle(LoggerDisplayName(r, false));
+        g.logger->menuAction()->setVisible(true);
+        g.all->setVisible(true);
+        g.dataDates->setEnabled(f.MeasuresByDate);
+        g.alarms->menuAction()->setVisible(f.EventLog);
+        g.alarmsAll->setVisible(true);
+        g.alarmsDates->setEnabled(f.EventsByDate);
+        g.usageLog->setVisible(f.UsageLog && gd().ExpertMode);
+    }
+    if (n == 0) {
+        Mnu_Dummy->setText(ResText(1557));
+        Mnu_Dummy->setEnabled(false);
+        Mnu_Dummy->setVisible(true);
+    } else {
+        Mnu_Dummy->setVisible(false);
+    }
+}
+
+void Frm_Principal::setBusy(bool busy)
+{
+    for (QAction* a : m_busyActions)
+        a->setEnabled(!busy);
+    if (!busy && !m_pendingOpens.isEmpty())
+        QTimer::singleShot(0, this, &Frm_Principal::openPending);
+}
+
+void Frm_Principal::openPending()
+{
+    if (m_gate.busy() || m_pendingOpens.isEmpty())
+        return;
+    OpenFileRoutine(m_pendingOpens.takeFirst());
 }
 
 bool Frm_Principal::Load(const QString& commandLine)
@@ -84,7 +308,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     gd().SavedDecimalSeparator = GetDecimalSeparator();
     m_session.start();
     m_session.post(QStringLiteral("InitComm"), [] { InitComm(); });
-    CurrentLoggerIndex = 1;
+    m_flows.CurrentLoggerIndex = 1;
     gd().CurrentLogger.NbMesures = 1.0f;
     gd().CurrentLogger.NbVoies = 16;
     gd().CurrentLogger.Etat = kEtatNotPresent;
@@ -97,6 +321,7 @@ bool Frm_Principal::Load(const QString& commandLine)
         WriteConfIni();
         hide();
         m_wait = new Frm_Patientez(this);
+        Tmr_Tick_AutoBackup.stop();
         BackupSettings settings;
         ParseBackupArguments(gd().CommandArgs, settings);
         WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
@@ -109,15 +334,15 @@ bool Frm_Principal::Load(const QString& commandLine)
     repaint();
     ApplyLogSwitch(QString());
     ApplyEditSynoSwitch(QString());
-    InitGraph();
+    m_graph->graph().InitGraph();
     ApplyFeatures();
 
-    const QString startPath = commandLine;
-    WriteLog(QStringLiteral("Path_File2Open = ") + startPath);
+    m_startPath = commandLine;
+    WriteLog(QStringLiteral("Path_File2Open = ") + m_startPath);
     ApplyLogSwitch(commandLine);
     ApplyEditSynoSwitch(commandLine);
     Init_Monitoring();
-    if (startPath.isEmpty()) {
+    if (m_startPath.isEmpty()) {
         statusBar()->showMessage(ResText(1534));
         ProbeDevices();
         if (m_wait)
@@ -128,20 +353,69 @@ bool Frm_Principal::Load(const QString& commandLine)
         gd().CurrentLogger.Etat = kEtatNotPresent;
         UnloadAbout();
         repaint();
-        OpenFileRoutine(startPath);
+        OpenFileRoutine(m_startPath);
     }
     ApplyFeatures();
+    Tmr_Tick_AutoBackup.start();
     if (m_wait)
         m_wait->deleteLater();
+    if (GetMonitoringState() == MONSTATE_READCONFIGLOGGER) {
+        WriteLog(QStringLiteral("Lancement Timer Récupératon configuration"));
+        Tmr_Launch_Monitor.setInterval(10000);
+        Tmr_Launch_Monitor.start();
+        WriteLog(QStringLiteral("Début scrutation dans ") + QString::number(qRound(Tmr_Launch_Monitor.interval() / 1000.0))
+                 + QStringLiteral(" sec"));
+    }
     return true;
 }
 
-void Frm_Principal::OpenFileRoutine(const QString& path)
+void Frm_Principal::Tmr_Launch_Monitor_Timer()
 {
-    Q_UNUSED(path);
+    Tmr_Launch_Monitor.stop();
+    Tmr_Monitor.setInterval(10);
+    // The supervision step joins the program with the live supervision; until
+    // then its timer has nothing to run and stays off.
 }
 
-void Frm_Principal::ApplyFeatures() {}
+void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
+{
+    Tmr_Tick_AutoBackup.stop();
+    BackupSettings settings;
+    BackupSchedule schedule;
+    InitBackupSettings(settings);
+    InitBackupSchedule(schedule);
+    const std::int16_t found = m_backupJobReader ? m_backupJobReader(settings, schedule)
+                                                 : ReadBackupJob(settings, schedule);
+    if (found > 0 && !m_gate.busy() && BackupDue(schedule, platform::appClock().now(), m_backupMemory)) {
+        WriteLog(QStringLiteral("Backup à effectuer détecté"));
+        gate_pass pass(m_gate);
+        if (m_backupRunner)
+            m_backupRunner(settings);
+        else
+            RunBackup(settings);
+    }
+    if (!Tmr_EndApplication.isActive())
+        Tmr_Tick_AutoBackup.start();
+}
+
+void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
+{
+    Tmr_Ask_Erase_Data.stop();
+    if (platform::prompt().message(ResText(124), ProgramTitle(), platform::PromptIcon::Question,
+                                   platform::PromptButtons::YesNo)
+        != platform::PromptAnswer::Yes)
+        return;
+    const LoggerRecord record = gd().CurrentLogger;
+    // The status of the erase request is not reported.
+    m_session.run(QStringLiteral("erase"), [record] { eraseRecorder(record); });
+}
+
+void Frm_Principal::Tmr_ShowConfig_Timer()
+{
+    Tmr_ShowConfig.stop();
+    // The configuration editor joins the program later; the opened
+    // configuration stays in CurrentLogger until then.
+}
 
 void Frm_Principal::ShowAbout()
 {
@@ -157,13 +431,28 @@ void Frm_Principal::UnloadAbout()
         m_about->close();
 }
 
+void Frm_Principal::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && isMinimized())
+        WriteLog(QStringLiteral("Fenêtre principale : Réduction en barre de notification"));
+}
+
+void Frm_Principal::Mnu_Quitter()
+{
+    WriteLog(QStringLiteral("Fin"));
+    close();
+}
+
 void Frm_Principal::closeEvent(QCloseEvent* e)
 {
-    if (Tmr_EndApplication.isActive()) {
+    if (m_shutDown) {
         e->accept();
         return;
     }
     e->ignore();
+    if (Tmr_EndApplication.isActive())
+        return;  // already closing: the end timer finishes the work
     WriteLog(QStringLiteral("Demande de fermeture du logiciel ") + ProgramTitle());
     PurgeLogs();
     RemoveCopyDataHook(*this);
@@ -186,6 +475,15 @@ void Frm_Principal::OnEndApplicationTick()
 {
     // Every wait of an exchange under way ends, and every later one returns 68.
     m_session.abort_link();
+    // A download flow still in its own event loop ends first: its exchanges
+    // now return at once.
+    if (m_gate.busy())
+        return;
+    Tmr_Ask_Erase_Data.stop();
+    Tmr_Launch_Monitor.stop();
+    Tmr_Monitor.stop();
+    Tmr_ShowConfig.stop();
+    Tmr_Tick_AutoBackup.stop();
     m_session.post(QStringLiteral("CloseComm"), [] { CloseComm(); });
     WriteLog(ProgramTitle() + QStringLiteral(" Fin"));
     ShutdownApplication();
@@ -196,14 +494,19 @@ void Frm_Principal::ShutdownApplication()
     CloseAllAlarmPopups();
     WriteConfIni();
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });
+    // Every job, the port closing included, ends before the windows go.
+    m_session.stop();
+    if (m_download)
+        m_download->Unload();
     UnloadAbout();
     if (m_wait)
         m_wait->close();
     if (m_closing)
         m_closing->close();
     if (Tmr_EndApplication.isActive()) {
-        close();
         Tmr_EndApplication.stop();
+        m_shutDown = true;
+        close();
     } else {
         RemoveCopyDataHook(*this);
     }

@@ -3,21 +3,34 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "main_window/Download_Flows.h"
+#include "main_window/Frm_Download.h"
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Velka.h"
+#include "main_window/backup_check.h"
+#include "main_window/operation_gate.h"
 #include "recorder_access/recorder_session.h"
+
+#include <array>
+#include <functional>
 
 class QAction;
 class QLabel;
+class QLineEdit;
+class QMenu;
 
 namespace tessaly {
 
 namespace platform {
 class HandOverServer;
 }
+class Frm_Graph;
 
 // The supervision program's main window; its caption is the program title.
-class Frm_Principal : public QMainWindow {
+// It owns the start, the periodic work (timers) and the two-phase close of
+// the program, the graph of the current data set, the file commands and the
+// download flows.
+class Frm_Principal : public QMainWindow, private download_view {
     Q_OBJECT
 public:
     explicit Frm_Principal(QWidget* parent = nullptr);
@@ -28,10 +41,24 @@ public:
     bool Load(const QString& commandLine);
 
     // Opens a data, configuration or import file named by path and shows it.
-    // Opens nothing until the file modules exist.
-    void OpenFileRoutine(const QString& path);
-    // Rebuilds the per-recorder menus from the connection list (filled later).
+    // Always 0. While another operation runs the opening waits for its end.
+    int OpenFileRoutine(const QString& path);
+    // Rebuilds the per-recorder menus and the status text from the records.
     void ApplyFeatures();
+    // Record name, record count and comment on the window.
+    void ShowCurrentLoggerInfo(const LoggerRecord& record);
+    // The save dialog, then a save read back: true only when the file was
+    // written and reads back; a failure is shown.
+    bool SaveDataFile(double start, double end);
+
+    // Menu commands.
+    void Mnu_Ouvrir();
+    void Mnu_OpenOSTData();
+    void Mnu_Clear();
+    void Mnu_Save_All();
+    void Mnu_Save_Select();
+    void Mnu_Export_Excel();
+    void Mnu_Quitter();
 
     void ShowAbout();
     void UnloadAbout();
@@ -48,31 +75,117 @@ public:
     platform::HandOverServer* handOverServer() const { return m_handOver; }
     void setHandOverServer(platform::HandOverServer* s) { m_handOver = s; }
 
+    // The download commands and what they call. Tests replace the recorder
+    // operations and the date dialog.
+    download_flows& flows() { return m_flows; }
+    void setDownloadOperations(download_operations ops);
+    void setDateChooser(std::function<std::optional<std::pair<double, double>>()> chooser)
+    {
+        m_dateChooser = std::move(chooser);
+    }
+    operation_gate& gate() { return m_gate; }
+
+    // The timers' ticks, callable directly.
+    void Tmr_Launch_Monitor_Timer();
+    void Tmr_Tick_AutoBackup_Timer();
+    void Tmr_Ask_Erase_Data_Timer();
+    void Tmr_ShowConfig_Timer();
+    // The backup run of the automatic check; RunBackup unless replaced.
+    void setBackupRunner(std::function<void(BackupSettings&)> runner) { m_backupRunner = std::move(runner); }
+    // Where the check reads the scheduled job; ReadBackupJob unless replaced.
+    void setBackupJobReader(std::function<std::int16_t(BackupSettings&, BackupSchedule&)> reader)
+    {
+        m_backupJobReader = std::move(reader);
+    }
+
+    Frm_Graph* graphArea() const { return m_graph; }
+    Frm_Download* progressWindow() const { return m_download; }
+    QLineEdit* Txt_Commentaire = nullptr;
+    // The graph's caption: the record's name.
+    QLabel* Lbl_Caption = nullptr;
+
+    QTimer Tmr_Launch_Monitor;
+    QTimer Tmr_Monitor;
+    QTimer Tmr_Tick_AutoBackup;
+    QTimer Tmr_ShowConfig;
+    QTimer Tmr_Ask_Erase_Data;
+    QTimer Tmr_EndApplication;
+
+    QMenu* Mnu_Fichier = nullptr;
+    QMenu* Mnu_Download = nullptr;
+    QMenu* Mnu_Aide = nullptr;
+    QAction* Mnu_Dummy = nullptr;
+    QAction* Mnu_Comm = nullptr;
     QAction* Mnu_Sniffer_Reseau = nullptr;
     QAction* Mnu_Propos = nullptr;
-    int CurrentLoggerIndex = 1;
+    // The download items of slot k (1..20): the recorder's submenu and its
+    // five commands.
+    struct download_group {
+        QMenu* logger = nullptr;
+        QAction* all = nullptr;
+        QAction* dataDates = nullptr;
+        QMenu* alarms = nullptr;
+        QAction* alarmsAll = nullptr;
+        QAction* alarmsDates = nullptr;
+        QAction* usageLog = nullptr;
+    };
+    const download_group& downloadGroup(int k) const { return m_groups[static_cast<std::size_t>(k - 1)]; }
+
+    int CurrentLoggerIndex() const { return m_flows.CurrentLoggerIndex; }
+    const QString& StartPath() const { return m_startPath; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
-    // Hook points of subsystems that later parts of the program fill in; each
-    // does nothing yet.
-    void ProbeDevices() {}
-    void InitGraph() {}
+    // download_view
+    void pauseMonitoring() override;
+    void resumeMonitoring() override;
+    void showWait(bool shown) override;
+    void progressPhase(bool remainingVisible, bool barShown, int captionId) override;
+    void progressClose() override;
+    std::optional<std::pair<double, double>> chooseDates() override;
+    void plot() override;
+    void showInfo() override;
+    void setTimeAxis(double minimum, double maximum) override;
+    void showNumericTable() override {}
+    void reopenTools() override {}
+    bool saveData(double start, double end) override { return SaveDataFile(start, end); }
+    void armEraseOffer(bool armed) override;
 
+    // Hook points of subsystems that later parts of the program fill in.
+    void ProbeDevices() {}
+
+    void buildMenus();
+    void buildDownloadGroup(int k);
     void ApplyMainLanguage();
     void OnEndApplicationTick();
     void ShutdownApplication();
+    void setBusy(bool busy);
+    void openPending();
+    void showOpenedData();
 
     recorder_session m_session;
+    operation_gate m_gate;
+    download_flows m_flows;
     platform::HandOverServer* m_handOver = nullptr;
+    Frm_Graph* m_graph = nullptr;
+    Frm_Download* m_download = nullptr;
     QPointer<Frm_Velka> m_about;
     QPointer<Frm_Patientez> m_wait;
     QPointer<Frm_Closing_App> m_closing;
-    QTimer Tmr_EndApplication;
+    std::array<download_group, 20> m_groups{};
+    QList<QAction*> m_busyActions;
+    QStringList m_pendingOpens;
+    QString m_startPath;
+    backup_check_memory m_backupMemory;
+    std::function<void(BackupSettings&)> m_backupRunner;
+    std::function<std::int16_t(BackupSettings&, BackupSchedule&)> m_backupJobReader;
+    std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
     // Panel 2 of the status line: the exchange state ("Comm", "Wait", "Ready").
     QLabel* m_commPanel = nullptr;
+    bool m_shutDown = false;
 };
 
 } // namespace tessaly

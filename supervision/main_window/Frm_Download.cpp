@@ -1,0 +1,124 @@
+#include "main_window/Frm_Download.h"
+
+#include "main_window/Form_Style.h"
+#include "platform/clock.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace tessaly {
+
+namespace {
+// 4680 x 1335 twips, 1635 with the remaining-time line, at 15 twips a pixel.
+constexpr int kWidth = 312;
+constexpr int kShortHeight = 89;
+constexpr int kTallHeight = 109;
+} // namespace
+
+Frm_Download::Frm_Download(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint)
+{
+    setWindowTitle(QStringLiteral("Téléchargement"));
+    setModal(false);
+    Lbl_Taux_Telechargement = new QLabel(QStringLiteral("0 %"), this);
+    Lbl_Taux_Telechargement->setAlignment(Qt::AlignCenter);
+    QFont bold = Lbl_Taux_Telechargement->font();
+    bold.setBold(true);
+    Lbl_Taux_Telechargement->setFont(bold);
+    Lbl_Taux_Telechargement->setGeometry(136, 8, 49, 17);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setGeometry(24, 32, 265, 17);
+    Lbl_Tps_Restant = new QLabel(this);
+    Lbl_Tps_Restant->setAlignment(Qt::AlignCenter);
+    Lbl_Tps_Restant->setGeometry(24, 56, 265, 17);
+    Lbl_Tps_Restant->hide();
+    setFixedSize(kWidth, kShortHeight);
+}
+
+void Frm_Download::Load()
+{
+    if (m_loaded)
+        return;
+    ApplyFormStyle(this, false);
+    progress_load(m_state, platform::appClock().now());
+    ProgressBar->setValue(0);
+    Lbl_Taux_Telechargement->setText(QStringLiteral("0 %"));
+    Lbl_Tps_Restant->clear();
+    setLineShown(false);
+    m_loaded = true;
+    show();
+    repaint();
+}
+
+void Frm_Download::Unload()
+{
+    if (!m_loaded)
+        return;
+    m_loaded = false;
+    hide();
+}
+
+void Frm_Download::setLineShown(bool shown)
+{
+    Lbl_Tps_Restant->setVisible(shown);
+    setFixedSize(kWidth, shown ? kTallHeight : kShortHeight);
+}
+
+void Frm_Download::Affiche_Progress_Bar(bool visible)
+{
+    Load();
+    ProgressBar->setVisible(visible);
+    ProgressBar->repaint();
+}
+
+void Frm_Download::setCaptionText(const QString& caption)
+{
+    Load();
+    setWindowTitle(caption);
+}
+
+void Frm_Download::Progress_Bar_Value(float& value)
+{
+    Load();
+    const progress_update u = progress_report(m_state, value, platform::appClock().now());
+    if (u.repaint) {
+        setLineShown(u.lineVisible);
+        if (u.remaining)
+            Lbl_Tps_Restant->setText(*u.remaining);
+        ProgressBar->setValue(u.barValue);
+        if (isVisible()) {
+            Lbl_Taux_Telechargement->setText(u.percentText);
+            Lbl_Taux_Telechargement->repaint();
+        }
+    }
+    raise();
+}
+
+void Frm_Download::setCaption(const QString& caption)
+{
+    if (caption.isEmpty())
+        return;
+    setCaptionText(caption);
+}
+
+void Frm_Download::setPercent(float percent)
+{
+    Progress_Bar_Value(percent);
+}
+
+void Frm_Download::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    // Takes the focus back, unless a message box or dialog of the flow waits
+    // for an answer.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (e->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && (!modal || modal == this))
+        activateWindow();
+}
+
+} // namespace tessaly

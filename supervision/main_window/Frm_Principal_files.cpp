@@ -1,0 +1,236 @@
+// The file commands of the main window: open, save, export, clear.
+#include "main_window/Frm_Principal.h"
+
+#include "core/Global_Helpers.h"
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
+#include "core/Program_Info.h"
+#include "core/global_data.h"
+#include "data_files/Export_To_Excel.h"
+#include "data_files/File_Dispatch.h"
+#include "data_files/Global_Import_Export.h"
+#include "main_window/file_commands.h"
+#include "platform/clock.h"
+#include "platform/prompt.h"
+#include "views/Frm_Graph.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStatusBar>
+
+namespace tessaly {
+
+namespace {
+
+using platform::PromptButtons;
+using platform::PromptIcon;
+
+void openError(const QString& detail)
+{
+    QString text = ResText(1563);
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n") + detail;
+    platform::prompt().message(text, ProgramTitle(), PromptIcon::Exclamation, PromptButtons::Ok);
+}
+
+} // namespace
+
+void Frm_Principal::ShowCurrentLoggerInfo(const LoggerRecord& record)
+{
+    Lbl_Caption->setText(LoggerDisplayName(record, true));
+    statusBar()->showMessage(ResText(1547) + QString::number(static_cast<double>(record.NbMesures)));
+    const QSignalBlocker block(Txt_Commentaire);
+    Txt_Commentaire->setText(record.Commentaire);
+}
+
+void Frm_Principal::showOpenedData()
+{
+    m_download->setCaptionText(ResText(1562));
+    m_graph->graph().PlotDataSet(gd().CurrentLogger);
+    ShowCurrentLoggerInfo(gd().CurrentLogger);
+    m_download->Unload();
+    m_graph->graph().RebuildLegend();
+}
+
+int Frm_Principal::OpenFileRoutine(const QString& given)
+{
+    gate_pass pass(m_gate);
+    if (!pass) {
+        // A flow runs: the opening waits for its end.
+        m_pendingOpens << given;
+        return 0;
+    }
+    const QString path = StripPathQuotes(given);
+    LoggerRecord& record = gd().CurrentLogger;
+    data_set& set = gd().DataSet;
+    switch (OpenKindOf(path)) {
+    case open_kind::DataFile:
+    case open_kind::Folder: {
+        m_download->Load();
+        m_download->setRemainingTimeVisible(false);
+        m_download->Affiche_Progress_Bar(true);
+        WriteLog(QStringLiteral("OpenDataFile ") + path);
+        const file_result r = OpenFileByExtension(path, record, set);
+        if (r)
+            gd().LastFilePath = path;
+        showOpenedData();
+        if (!r)
+            openError(r.error);
+        break;
+    }
+    case open_kind::UsageLog: {
+        m_download->Load();
+        m_download->setRemainingTimeVisible(false);
+        m_download->Affiche_Progress_Bar(true);
+        WriteLog(QStringLiteral("OpenLogFile ") + path);
+        const file_result r = OpenFileByExtension(path, record, set);
+        ShowCurrentLoggerInfo(record);
+        m_download->Affiche_Progress_Bar(false);
+        m_download->Unload();
+        if (r && record.NbLogs > 0)
+            setTimeAxis(set.UsageLogData(1).DateLog, set.UsageLogData(record.NbLogs).DateLog);
+        if (!r)
+            openError(r.error);
+        break;
+    }
+    case open_kind::UmbrinXls: {
+        WriteLog(QStringLiteral("OpenUmbrinXlsFile ") + path);
+        file_result status;
+        if (!OpenUmbrinXlsFile(path, record, set, &status)) {
+            showOpenedData();
+        } else {
+            m_download->Unload();
+            openError(status.error);
+        }
+        break;
+    }
+    case open_kind::UmbrinCsv: {
+        WriteLog(QStringLiteral("OpenUmbrinCsvFile ") + path);
+        file_result status;
+        const std::int16_t r = OpenUmbrinCsvFile(path, record, set, &status);
+        m_download->Unload();
+        if (r == 1) {
+            const int last = record.NbAlarmes - 1;
+            if (last >= 1)
+                setTimeAxis(set.EventData(1).DateEvt, set.EventData(last).DateEvt);
+        } else if (r == 2) {
+            m_graph->graph().PlotDataSet(record);
+            ShowCurrentLoggerInfo(record);
+            m_graph->graph().RebuildLegend();
+        } else {
+            openError(status.error);
+        }
+        break;
+    }
+    case open_kind::Config: {
+        const file_result r = OpenFileByExtension(path, record, set);
+        if (r) {
+            gd().LastFilePath = path;
+            Tmr_ShowConfig.start();
+        } else {
+            openError(r.error);
+        }
+        if (m_wait)
+            m_wait->hide();
+        break;
+    }
+    case open_kind::Nothing:
+        break;
+    }
+    return 0;
+}
+
+void Frm_Principal::Mnu_Ouvrir()
+{
+    const std::optional<QString> chosen =
+        platform::prompt().chooseOpenFile(ResText(1546), DefaultDataFolder(), DialogFilter(OpenFilter(gd().ExpertMode)));
+    if (!chosen || chosen->isEmpty())
+        return;
+    OpenFileRoutine(*chosen);
+    ShowCurrentLoggerInfo(gd().CurrentLogger);
+}
+
+void Frm_Principal::Mnu_OpenOSTData()
+{
+    const QString folder = BrowseForFolder(ResText(1570));
+    if (folder.isEmpty())
+        return;
+    OpenFileRoutine(folder);
+    ShowCurrentLoggerInfo(gd().CurrentLogger);
+}
+
+bool Frm_Principal::SaveDataFile(double start, double end)
+{
+    const LoggerRecord& record = gd().CurrentLogger;
+    const save_format format = SaveFormatFor(record.Type);
+    const QString suggested = DefaultDataFolder() + DefaultSaveName(platform::appClock().now()) + format.extension;
+    const std::optional<QString> chosen = platform::prompt().chooseSaveFile(
+        ResText(1548), suggested, DialogFilter(SaveFilter(record.Type, gd().ExpertMode)));
+    if (!chosen || chosen->isEmpty()) {
+        WriteLog(QStringLiteral("Sauvegarde annulée par l'utilisateur"));
+        return false;
+    }
+    QString path = *chosen;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += format.extension;
+    gd().LastFilePath = path;
+    WriteLog(QStringLiteral("SaveDataFile ") + path);
+    const file_result r = SaveVerified(path, record, gd().DataSet, start, end);
+    if (!r) {
+        WriteLog(QStringLiteral("SaveDataFile échec : ") + r.error);
+        platform::prompt().message(ResText(1590) + path + QStringLiteral("\n") + r.error, ProgramTitle(),
+                                   PromptIcon::Critical, PromptButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void Frm_Principal::Mnu_Save_All()
+{
+    gate_pass pass(m_gate);
+    if (pass)
+        SaveDataFile(-1.0, -1.0);
+}
+
+void Frm_Principal::Mnu_Save_Select()
+{
+    gate_pass pass(m_gate);
+    if (!pass)
+        return;
+    graph_canvas& c = m_graph->graph().canvas();
+    SaveDataFile(c.axisMin(graph_axis::time), c.axisMax(graph_axis::time));
+}
+
+void Frm_Principal::Mnu_Export_Excel()
+{
+    gate_pass pass(m_gate);
+    if (!pass)
+        return;
+    const QString suggested = DefaultDataFolder() + DefaultExportName(platform::appClock().now()) + QStringLiteral(".csv");
+    const std::optional<QString> chosen = platform::prompt().chooseSaveFile(
+        ResText(1535), suggested, DialogFilter(ResText(1536) + QStringLiteral("(*.csv)|*.csv")));
+    if (!chosen || !chosen->toLower().endsWith(QLatin1String(".csv")))
+        return;
+    gd().LastFilePath = *chosen;
+    WriteLog(QStringLiteral("Export_To_Excel ") + *chosen);
+    const file_result r = Export_To_Excel(*chosen, gd().CurrentLogger, gd().DataSet);
+    if (!r)
+        platform::prompt().message(ResText(1590) + *chosen + QStringLiteral("\n") + r.error, ProgramTitle(),
+                                   PromptIcon::Critical, PromptButtons::Ok);
+}
+
+void Frm_Principal::Mnu_Clear()
+{
+    gate_pass pass(m_gate);
+    if (!pass)
+        return;
+    WriteLog(QStringLiteral("Effacement Ecran"));
+    gd().CurrentLogger.NbMesures = 1.0f;
+    gd().CurrentLogger.NbAlarmes = 1;
+    m_graph->graph().PlotDataSet(gd().CurrentLogger);
+    m_graph->graph().InitGraph();
+    m_graph->graph().RebuildLegend();
+}
+
+} // namespace tessaly

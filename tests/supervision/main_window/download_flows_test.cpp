@@ -1,0 +1,330 @@
+#include "core/Global_Records.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+#include "data_files/File_Dispatch.h"
+#include "main_window/Download_Flows.h"
+#include "main_window/file_commands.h"
+#include "platform/clock.h"
+#include "supervision_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using platform::PromptAnswer;
+using platform::PromptIcon;
+
+namespace {
+
+// The window side of the flows, recording what the flows asked.
+class recording_view : public download_view {
+public:
+    QStringList calls;
+    std::optional<std::pair<double, double>> dates;
+    bool saveResult = true;
+    std::function<void()> duringPhase;
+
+    void pauseMonitoring() override { calls << "pause"; }
+    void resumeMonitoring() override { calls << "resume"; }
+    void showWait(bool shown) override { calls << (shown ? "wait" : "wait off"); }
+    void progressPhase(bool remaining, bool bar, int caption) override
+    {
+        calls << QStringLiteral("phase %1 %2 %3").arg(caption).arg(int(remaining)).arg(int(bar));
+        if (duringPhase)
+            duringPhase();
+    }
+    void progressClose() override { calls << "progress off"; }
+    std::optional<std::pair<double, double>> chooseDates() override
+    {
+        calls << "dates";
+        return dates;
+    }
+    void plot() override { calls << "plot"; }
+    void showInfo() override { calls << "info"; }
+    void setTimeAxis(double a, double b) override { calls << QStringLiteral("axis %1 %2").arg(a).arg(b); }
+    void showNumericTable() override { calls << "table"; }
+    void reopenTools() override { calls << "tools"; }
+    bool saveData(double, double) override
+    {
+        calls << "save";
+        return saveResult;
+    }
+    void armEraseOffer(bool armed) override { calls << (armed ? "erase armed" : "erase off"); }
+};
+
+// A recorder that answers every operation: three measurements, two events
+// and one usage-log line, or a failure at the operation named.
+struct fake_recorder {
+    QString failAt;
+    ModbusStatus code = 15;
+    QStringList ops;
+    download_operations operations()
+    {
+        download_operations o;
+        o.readConfig = [this](LoggerRecord& r) -> ModbusStatus {
+            ops << "config";
+            r.Commentaire = "refreshed";
+            return failAt == "config" ? code : 0;
+        };
+        o.readMeasures = [this](LoggerRecord& r, data_set& set, double start, double end) -> ModbusStatus {
+            ops << QStringLiteral("measures %1 %2").arg(start).arg(end);
+            for (int i = 1; i <= 3; ++i) {
+                set.MeasureData(i).DateVoie(1) = 46000.0 + i;
+                set.MeasureData(i).Valeurs(1).Valeur = 20.0f + float(i);
+            }
+            r.NbMesures = 3;
+            r.Voies(1).NbMesuresVoie = 3;
+            return failAt == "measures" ? code : 0;
+        };
+        o.readEvents = [this](LoggerRecord& r, data_set& set, double, double) -> ModbusStatus {
+            ops << "events";
+            set.EventData(1).DateEvt = 46002.0;
+            set.EventData(2).DateEvt = 46001.0;
+            set.EventData(2).Code = 1;
+            r.NbAlarmes = 2;
+            return failAt == "events" ? code : 0;
+        };
+        o.readUsageLog = [this](LoggerRecord& r, data_set& set) -> ModbusStatus {
+            ops << "usage";
+            set.UsageLogData(1).DateLog = 46003.0;
+            r.NbLogs = 1;
+            return failAt == "usage" ? code : 0;
+        };
+        return o;
+    }
+};
+
+class DownloadFlows : public tessaly::testing::SupervisionTest {
+protected:
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        SetTextLanguage(TextLanguage::English);
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            gd().LoggerList(k) = LoggerRecord{};
+        present(3, ModelType::Pelion);
+        gd().CurrentLogger = LoggerRecord{};
+        gd().DataSet.release();
+    }
+    void TearDown() override
+    {
+        gd().DataSet.release();
+        ResetTextLanguage();
+        SupervisionTest::TearDown();
+    }
+    static void present(int k, ModelType type)
+    {
+        LoggerRecord& r = gd().LoggerList(k);
+        InitLoggerDefaults(r, type);
+        r.Etat = kEtatPresent;
+        r.IdSlave = static_cast<std::uint8_t>(k);
+    }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const auto& a : answers.asked())
+            out << a.text;
+        return out;
+    }
+
+    recording_view view;
+    fake_recorder recorder;
+    operation_gate gate;
+};
+
+} // namespace
+
+TEST_F(DownloadFlows, DownloadAllSucceedsThenOffersSaveAndErasePerModel)
+{
+    struct Case {
+        ModelType type;
+        PromptAnswer save;
+        bool saved;
+        bool eraseArmed;
+    };
+    const Case cases[] = {
+        {ModelType::Pelion, PromptAnswer::Yes, true, false},   // the radio-capable family: never
+        {ModelType::Sorvex, PromptAnswer::Yes, true, true},
+        {ModelType::QV8, PromptAnswer::Yes, true, true},
+        {ModelType::DunmarkN, PromptAnswer::Yes, true, true},
+        {ModelType::Quenby, PromptAnswer::Yes, true, true},
+        {ModelType::TalvoT, PromptAnswer::Yes, true, false},
+        {ModelType::Sorvex, PromptAnswer::No, true, false},     // no save: no offer
+        {ModelType::Sorvex, PromptAnswer::Yes, false, false},   // failed or cancelled save: no offer
+    };
+    for (const Case& c : cases) {
+        present(3, c.type);
+        view.calls.clear();
+        answers.clear();
+        view.saveResult = c.saved;
+        answers.pushAnswer(c.save);
+        download_flows flows(recorder.operations(), view, gate);
+        flows.DownloadAll(3);
+        const QString erase = c.eraseArmed ? "erase armed" : "erase off";
+        const bool panel = c.type == ModelType::Quenby;
+        QStringList expected = {"pause", "wait", "wait off",
+                                QStringLiteral("phase 1530 %1 1").arg(int(!panel)),
+                                QStringLiteral("phase 1531 %1 %1").arg(int(!panel)), "phase 1532 1 1", "plot", "info",
+                                "progress off"};
+        if (c.save == PromptAnswer::Yes)
+            expected << "save";
+        expected << erase << "tools" << "resume";
+        EXPECT_EQ(view.calls, expected) << int(c.type);
+        EXPECT_EQ(messages(), QStringList{ResText(1552)});
+        EXPECT_EQ(flows.CurrentLoggerIndex, 3);
+        EXPECT_EQ(gd().CurrentLogger.Type, c.type);
+        EXPECT_EQ(gd().CurrentLogger.NbMesures, 3.0f);
+        // Sorted by date after the download.
+        EXPECT_EQ(gd().DataSet.EventData(1).DateEvt, 46001.0);
+        EXPECT_EQ(gd().LoggerList(3).Commentaire, "refreshed");
+    }
+    EXPECT_FALSE(gate.busy());
+}
+
+TEST_F(DownloadFlows, FailedConfigurationShowsTheCodeAndOffersNothing)
+{
+    // The data set on screen before the flow.
+    gd().CurrentLogger.NbMesures = 1;
+    gd().DataSet.MeasureData(1).DateVoie(1) = 45000.0;
+    recorder.failAt = "config";
+    download_flows flows(recorder.operations(), view, gate);
+    flows.DownloadAll(3);
+    EXPECT_EQ(recorder.ops, QStringList{"config"});
+    EXPECT_EQ(messages(), QStringList{"15 - Error Nr : 15"});
+    EXPECT_EQ(answers.asked()[0].icon, PromptIcon::Critical);
+    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "progress off", "erase off", "resume"}));
+    // The set on screen is the one before the flow.
+    EXPECT_EQ(gd().DataSet.MeasureData(1).DateVoie(1), 45000.0);
+    EXPECT_EQ(gd().CurrentLogger.NbMesures, 1.0f);
+}
+
+TEST_F(DownloadFlows, FailedPhaseSkipsTheRestAndOffersNoErase)
+{
+    present(3, ModelType::Sorvex);
+    recorder.failAt = "events";
+    recorder.code = 68;
+    answers.pushAnswer(PromptAnswer::Ok);
+    answers.pushAnswer(PromptAnswer::Yes);
+    download_flows flows(recorder.operations(), view, gate);
+    flows.DownloadAll(3);
+    EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events"}));
+    EXPECT_EQ(messages(), (QStringList{"15 - Error Nr : 68", ResText(1552)}));
+    EXPECT_TRUE(view.calls.contains("save"));
+    EXPECT_TRUE(view.calls.contains("erase off"));
+    EXPECT_FALSE(view.calls.contains("erase armed"));
+    // What this flow downloaded is what is shown.
+    EXPECT_EQ(gd().CurrentLogger.NbMesures, 3.0f);
+}
+
+TEST_F(DownloadFlows, AbsentRecorderOrSlotOutOfRange)
+{
+    download_flows flows(recorder.operations(), view, gate);
+    flows.DownloadAll(4);  // a slot that is not present
+    EXPECT_EQ(messages(), QStringList{ResText(113) + "\n" + ResText(114)});
+    EXPECT_EQ(view.calls, (QStringList{"pause", "resume"}));
+    for (int k : {0, 21}) {
+        view.calls.clear();
+        flows.DownloadUsageLog(k);
+        flows.DownloadAllAlarms(k);
+        EXPECT_EQ(view.calls, (QStringList{"pause", "resume", "pause", "resume"}));
+    }
+    EXPECT_TRUE(recorder.ops.isEmpty());
+    EXPECT_EQ(flows.CurrentLoggerIndex, 1);
+}
+
+TEST_F(DownloadFlows, CancelledDatesReadNothing)
+{
+    download_flows flows(recorder.operations(), view, gate);
+    flows.DownloadDataBetweenDates(3);
+    flows.DownloadAlarmsBetweenDates(3);
+    EXPECT_TRUE(recorder.ops.isEmpty());
+    EXPECT_EQ(view.calls, (QStringList{"pause", "dates", "resume", "pause", "dates", "resume"}));
+    EXPECT_FALSE(todaysLog().contains("journal des alarmes entre le"));
+}
+
+TEST_F(DownloadFlows, BetweenDatesPassesTheDates)
+{
+    view.dates = std::make_pair(46001.5, 46002.5);
+    answers.pushAnswer(PromptAnswer::No);
+    download_flows flows(recorder.operations(), view, gate);
+    flows.DownloadDataBetweenDates(3);
+    EXPECT_EQ(recorder.ops, (QStringList{"config", "measures 46001.5 46002.5", "events", "usage"}));
+    EXPECT_TRUE(view.calls.contains("phase 1530 1 1"));
+}
+
+TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
+{
+    answers.pushAnswer(PromptAnswer::No);
+    download_flows flows(recorder.operations(), view, gate);
+    flows.DownloadAllAlarms(3);
+    EXPECT_EQ(recorder.ops, (QStringList{"config", "events", "usage"}));
+    // The axis runs from the first to the last event as downloaded.
+    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1531 1 1", "phase 1532 1 1", "plot",
+                                       "info", "progress off", "axis 46002 46001", "table", "resume"}));
+    // Only what this flow downloaded: no measurements.
+    EXPECT_EQ(gd().CurrentLogger.NbMesures, 0.0f);
+    EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 2);
+}
+
+TEST_F(DownloadFlows, UsageLogFlow)
+{
+    answers.pushAnswer(PromptAnswer::Yes);
+    download_flows flows(recorder.operations(), view, gate);
+    flows.DownloadUsageLog(3);
+    EXPECT_EQ(recorder.ops, (QStringList{"config", "usage"}));
+    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1551 1 1", "plot", "info", "progress off",
+                                       "save", "axis 46003 46003", "table", "resume"}));
+}
+
+// While a flow waits in an exchange the event loop runs: a second command
+// reaching the flows then is refused, and the first runs to its end.
+TEST_F(DownloadFlows, OneFlowAtATime)
+{
+    download_flows flows(recorder.operations(), view, gate);
+    bool nestedTried = false;
+    view.duringPhase = [&] {
+        if (nestedTried)
+            return;
+        nestedTried = true;
+        EXPECT_TRUE(gate.busy());
+        flows.DownloadAll(3);
+        flows.DownloadUsageLog(3);
+    };
+    answers.pushAnswer(PromptAnswer::No);
+    flows.DownloadAll(3);
+    EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events", "usage"}));
+    EXPECT_EQ(view.calls.count("pause"), 1);
+    EXPECT_FALSE(gate.busy());
+}
+
+// ---- the verified save ----
+
+TEST_F(DownloadFlows, SaveIsReadBackAndAFailedWriteIsReported)
+{
+    LoggerRecord r = gd().LoggerList(3);
+    data_set set;
+    for (int i = 1; i <= 3; ++i) {
+        set.MeasureData(i).DateVoie(1) = 46000.0 + i;
+        set.MeasureData(i).Valeurs(1).Valeur = 1.5f * float(i);
+    }
+    r.NbMesures = 3;
+    r.Voies(1).NbMesuresVoie = 3;
+    QString path = dir.filePath("saved.pnd");
+    const file_result ok = SaveVerified(path, r, set, -1, -1);
+    EXPECT_TRUE(ok) << ok.error.toStdString();
+    LoggerRecord back;
+    data_set backSet;
+    ASSERT_TRUE(OpenFileByExtension(path, back, backSet));
+    EXPECT_EQ(back.NbMesures, 3.0f);
+
+    // A folder that cannot be written, and an extension without a writer.
+    QFile blocker(dir.filePath("afile"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString missing = dir.filePath("afile/x.pnd");
+    EXPECT_FALSE(SaveVerified(missing, r, set, -1, -1));
+    QString so2 = dir.filePath("x.so2");
+    EXPECT_FALSE(SaveVerified(so2, r, set, -1, -1));
+    EXPECT_FALSE(QFile::exists(so2));
+}
