@@ -2,6 +2,7 @@
 #include "core/data_set.h"
 #include "core/records.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
+#include "recorder_access/recorder_model.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,15 +29,6 @@ namespace tessaly {
 
 // The result of SetLoggerClock for a model without a clock write.
 constexpr int kNoClockOperation = -1;
-
-// What a download kept. When the recorder held more records in the window
-// than the array can take, the download stops at the capacity, keeps what it
-// stored, logs the cut and sets cut (the result stays 0).
-struct download_report {
-    long long stored = 0;   // entries written to the set by this download
-    long long capacity = 0; // the array's capacity
-    bool cut = false;       // records were left on the recorder because the array was full
-};
 
 // What WriteLoggerConfig ended with.
 enum class config_write_outcome {
