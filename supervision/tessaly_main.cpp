@@ -3,18 +3,37 @@
 #include "main_window/Start_Up.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    // A "-backup" run is started by the scheduler, usually without any
-    // display: it shows no window, so it runs on the off-screen platform then.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (tessaly::HasBackupSwitch(tessaly::CommandLineText(arguments)) && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const QString commandLine = tessaly::CommandLineText(arguments);
+
+    // First or second copy, decided before any window system is needed: a
+    // second copy hands its command line over and ends, display or not.
+    {
+        QCoreApplication probe(argc, argv);
+        if (const std::optional<int> rc = tessaly::HandOverToRunningInstance(commandLine))
+            return *rc;
+    }
+
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (noDisplay) {
+        // A "-backup" run is started by the scheduler, usually without any
+        // display: it shows no window, so it runs on the off-screen platform.
+        if (!tessaly::HasBackupSwitch(commandLine)) {
+            std::fprintf(stderr, "tessaly: no display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                                 "only a \"-backup\" run works without one\n");
+            return 1;
+        }
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
-    return tessaly::Main(app);
+    return tessaly::Main(app, commandLine);
 }

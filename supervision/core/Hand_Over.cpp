@@ -1,5 +1,7 @@
 #include "core/Hand_Over.h"
 
+#include <QStringDecoder>
+
 #include "platform/text_codec.h"
 
 namespace tessaly {
@@ -19,7 +21,8 @@ QString CommandLineText(const QStringList& arguments)
 
 std::optional<QByteArray> EncodeHandOverLine(const QString& line)
 {
-    QByteArray bytes = platform::toWindows1252(line);
+    // UTF-8, so that any file name survives the trip.
+    QByteArray bytes = line.toUtf8();
     if (bytes.size() > kHandOverBufferSize - 1)
         return std::nullopt;
     bytes.append('\0');
@@ -31,7 +34,11 @@ std::optional<QString> DecodeHandOverData(const QByteArray& data)
     if (data.size() > kHandOverBufferSize)
         return std::nullopt;
     const qsizetype nul = data.indexOf('\0');
-    return platform::fromWindows1252(nul < 0 ? data : data.left(nul));
+    const QByteArray text = nul < 0 ? data : data.left(nul);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(text);
+    // Bytes that are not UTF-8 come from an older sender: Windows-1252.
+    return utf8.hasError() ? platform::fromWindows1252(text) : decoded;
 }
 
 } // namespace tessaly

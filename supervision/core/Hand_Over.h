@@ -7,7 +7,8 @@
 namespace tessaly {
 
 // A command line handed from a second instance to the running one travels as
-// Windows-1252 text ended by a NUL in a buffer of at most 255 bytes.
+// UTF-8 text ended by a NUL in a buffer of at most 255 bytes (bytes that are
+// not UTF-8 are read as Windows-1252).
 constexpr int kHandOverBufferSize = 255;
 // The data kind of a command-line hand-over; other kinds are ignored.
 constexpr quint32 kHandOverKindCommandLine = 1;

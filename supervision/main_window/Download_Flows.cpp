@@ -57,7 +57,7 @@ download_flows::download_flows(download_operations ops, download_view& view, ope
 {
 }
 
-QString download_flows::ErrorBoxText(ModbusStatus code)
+QString download_flows::ErrorBoxText(int code)
 {
     return QStringLiteral("15") + ResText(1533) + QString::number(code);
 }
@@ -71,16 +71,16 @@ bool download_flows::present(int k)
     return false;
 }
 
-ModbusStatus download_flows::refreshConfig(LoggerRecord& record, int k)
+int download_flows::refreshConfig(LoggerRecord& record, int k)
 {
     m_view.showWait(true);
-    const ModbusStatus rc = m_ops.readConfig ? m_ops.readConfig(record) : kMbOk;
+    const int rc = m_ops.readConfig ? m_ops.readConfig(record) : kMbOk;
     gd().LoggerList(k) = record;
     m_view.showWait(false);
     return rc;
 }
 
-void download_flows::errorBox(ModbusStatus code)
+void download_flows::errorBox(int code)
 {
     if (code == kMbOk)
         return;
@@ -93,7 +93,7 @@ void download_flows::putOnScreen(LoggerRecord& record, data_set& fresh)
     gd().DataSet.swap(fresh);
 }
 
-void download_flows::ShowDownloadedData(const LoggerRecord& record, ModbusStatus result)
+void download_flows::ShowDownloadedData(const LoggerRecord& record, int result)
 {
     Q_UNUSED(record);
     m_view.plot();
@@ -145,8 +145,8 @@ void download_flows::measureFlow(int k, bool betweenDates)
                          + QStringLiteral(" et le ") + dateText(end) + QStringLiteral(" - Début"));
             else
                 WriteLog(QStringLiteral("Téléchargement de toutes les données - Début"));
-            const ModbusStatus config = refreshConfig(record, k);
-            ModbusStatus result = config;
+            const int config = refreshConfig(record, k);
+            int result = config;
             data_set fresh;
             if (config == kMbOk) {
                 clearCounts(record);
@@ -220,8 +220,8 @@ void download_flows::alarmFlow(int k, bool betweenDates)
             WriteLog(QStringLiteral("Télechargement du journal des alarmes - Début"));
         }
         if (go) {
-            const ModbusStatus config = refreshConfig(record, k);
-            ModbusStatus result = config;
+            const int config = refreshConfig(record, k);
+            int result = config;
             data_set fresh;
             if (config == kMbOk) {
                 clearCounts(record);
@@ -270,8 +270,8 @@ void download_flows::DownloadUsageLog(int k)
         CurrentLoggerIndex = k;
         LoggerRecord record = gd().LoggerList(k);
         WriteLog(QStringLiteral("Télechargement du mouchard - Début"));
-        const ModbusStatus config = refreshConfig(record, k);
-        ModbusStatus result = config;
+        const int config = refreshConfig(record, k);
+        int result = config;
         data_set fresh;
         if (config == kMbOk) {
             clearCounts(record);

@@ -21,10 +21,10 @@ namespace tessaly {
 // answered (the program runs them as jobs of the recorder session) and
 // returns the result code of its last exchange.
 struct download_operations {
-    std::function<ModbusStatus(LoggerRecord&)> readConfig;
-    std::function<ModbusStatus(LoggerRecord&, data_set&, double start, double end)> readMeasures;
-    std::function<ModbusStatus(LoggerRecord&, data_set&, double start, double end)> readEvents;
-    std::function<ModbusStatus(LoggerRecord&, data_set&)> readUsageLog;
+    std::function<int(LoggerRecord&)> readConfig;
+    std::function<int(LoggerRecord&, data_set&, double start, double end)> readMeasures;
+    std::function<int(LoggerRecord&, data_set&, double start, double end)> readEvents;
+    std::function<int(LoggerRecord&, data_set&)> readUsageLog;
 };
 
 // What a flow asks of the main window.
@@ -69,18 +69,18 @@ public:
 
     // Plot, record information, save question and erase offer after a
     // measurement download.
-    void ShowDownloadedData(const LoggerRecord& record, ModbusStatus result);
+    void ShowDownloadedData(const LoggerRecord& record, int result);
 
     // The slot the main window's commands work on.
     int CurrentLoggerIndex = 1;
 
     // "15 - Error Nr : n", the text of a failed exchange's box.
-    static QString ErrorBoxText(ModbusStatus code);
+    static QString ErrorBoxText(int code);
 
 private:
     bool present(int k);
-    ModbusStatus refreshConfig(LoggerRecord& record, int k);
-    void errorBox(ModbusStatus code);
+    int refreshConfig(LoggerRecord& record, int k);
+    void errorBox(int code);
     void putOnScreen(LoggerRecord& record, data_set& fresh);
     void measureFlow(int k, bool betweenDates);
     void alarmFlow(int k, bool betweenDates);

@@ -19,7 +19,7 @@
 #include "platform/progress.h"
 #include "platform/prompt.h"
 #include "recorder_access/A_ETAGE_COMM.h"
-#include "recorder_access/recorder_model.h"
+#include "recorder_access/IDevices.h"
 #include "views/Frm_Graph.h"
 
 #include <QCloseEvent>
@@ -38,14 +38,13 @@ namespace {
 void eraseRecorder(const LoggerRecord& record)
 {
     LoggerRecord r = record;
-    if (recorder_model* model = recorder_model_for(r.Type))
-        model->erase(r);
+    IDevices::EraseLoggerData(r);
 }
 
 } // namespace
 
 Frm_Principal::Frm_Principal(QWidget* parent)
-    : QMainWindow(parent), m_flows(download_operations{}, *this, m_gate)
+    : QMainWindow(parent), m_flows(SessionDownloadOperations(m_session), *this, m_gate)
 {
     setWindowTitle(ProgramTitle());
     resize(800, 600);

@@ -26,6 +26,10 @@ class HandOverServer;
 }
 class Frm_Graph;
 
+// The recorder operations of the download flows, each run as one job of the
+// session while the caller's events keep running.
+download_operations SessionDownloadOperations(recorder_session& session);
+
 // The supervision program's main window; its caption is the program title.
 // It owns the start, the periodic work (timers) and the two-phase close of
 // the program, the graph of the current data set, the file commands and the

@@ -6,9 +6,38 @@
 #include "core/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Choix_Date.h"
+#include "recorder_access/IDevices.h"
 #include "views/Frm_Graph.h"
 
+#include <QLabel>
+
 namespace tessaly {
+
+download_operations SessionDownloadOperations(recorder_session& session)
+{
+    download_operations o;
+    o.readConfig = [&session](LoggerRecord& r) {
+        int rc = 0;
+        session.run(QStringLiteral("ReadLoggerConfig"), [&] { rc = IDevices::ReadLoggerConfig(r); });
+        return rc;
+    };
+    o.readMeasures = [&session](LoggerRecord& r, data_set& set, double start, double end) {
+        int rc = 0;
+        session.run(QStringLiteral("ReadMeasures"), [&] { rc = IDevices::ReadMeasures(r, set, start, end, true); });
+        return rc;
+    };
+    o.readEvents = [&session](LoggerRecord& r, data_set& set, double start, double end) {
+        int rc = 0;
+        session.run(QStringLiteral("ReadEvents"), [&] { rc = IDevices::ReadEvents(r, set, start, end, true); });
+        return rc;
+    };
+    o.readUsageLog = [&session](LoggerRecord& r, data_set& set) {
+        int rc = 0;
+        session.run(QStringLiteral("ReadUsageLog"), [&] { rc = IDevices::ReadUsageLog(r, set, true); });
+        return rc;
+    };
+    return o;
+}
 
 void Frm_Principal::setDownloadOperations(download_operations ops)
 {

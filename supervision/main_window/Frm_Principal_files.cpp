@@ -16,6 +16,7 @@
 #include "views/Frm_Graph.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 

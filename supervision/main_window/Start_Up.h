@@ -1,15 +1,23 @@
 #pragma once
 #include <QString>
+#include <optional>
 
 class QApplication;
 
 namespace tessaly {
 
-// The program's entry: hands the command line to a running instance and ends,
-// or starts the program and runs it until its main window closes.
-int Main(QApplication& app);
+// Before any window system exists: when a copy of the program already runs
+// on this install root, hands it the command line and returns this start's
+// exit code (0 handed over; non-zero, with the reason on stderr, when the
+// line was refused or not answered). Nothing when this is the first copy.
+std::optional<int> HandOverToRunningInstance(const QString& commandLine);
 
-// Hands the command line to the running instance listening under serverName.
-void FindShowPrevInstance(const QString& serverName, const QString& commandLine);
+// Starts the program and runs it until its main window closes. SIGTERM,
+// SIGINT and SIGHUP are close requests: the program ends in its own order.
+int Main(QApplication& app, const QString& commandLine);
+
+// Hands the command line to the running instance listening under serverName;
+// 0 when it took it, 2 when the line is too long, 3 when it did not answer.
+int FindShowPrevInstance(const QString& serverName, const QString& commandLine);
 
 } // namespace tessaly

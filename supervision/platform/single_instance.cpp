@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QLocalServer>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
 #include <QtEndian>
@@ -37,7 +38,10 @@ QString plain(const QString& s)
 
 QString handOverServerName(const QString& programTitle)
 {
-    const QByteArray root = rootFolder().toUtf8();
+    // The canonical root: a link or a relative spelling names the same copy.
+    const QFileInfo info(rootFolder());
+    const QString canonical = info.canonicalFilePath();
+    const QByteArray root = (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8();
     const QByteArray h = QCryptographicHash::hash(root, QCryptographicHash::Sha1).toHex().left(8);
     return plain(programTitle) + QLatin1Char('-') + plain(userName()) + QLatin1Char('-')
            + QString::fromLatin1(h);
