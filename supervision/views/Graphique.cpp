@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kHour = 1.0 / 24.0;
 constexpr int kScrollLimit = 32767;
+constexpr std::int32_t kAxisColour = 0; // black
 
 // Sensor type codes of contact inputs, whose curves are never shown.
 bool IsContactInput(std::uint8_t code)
@@ -299,11 +300,16 @@ void Graphique::RebuildLegend()
     }
     m_canvas.setLegend(labels);
 
+    // The small models' scales take their curves' colours; any other
+    // recorder's take the plain colour back, not those of the set before.
     if (logger.Type == ModelType::TalvoT) {
         m_canvas.setAxisColour(graph_axis::value, m_data.CurveColours(1));
     } else if (logger.Type == ModelType::TalvoTH) {
         m_canvas.setAxisColour(graph_axis::value, m_data.CurveColours(1));
         m_canvas.setAxisColour(graph_axis::second_value, m_data.CurveColours(2));
+    } else {
+        m_canvas.setAxisColour(graph_axis::value, kAxisColour);
+        m_canvas.setAxisColour(graph_axis::second_value, kAxisColour);
     }
 }
 

@@ -356,12 +356,18 @@ TEST_F(GraphTest, LegendSlotsFollowTheShownChannels)
     EXPECT_EQ(canvas.legend[1].caption, QStringLiteral("Channel 3"));
 }
 
-TEST_F(GraphTest, SmallModelsColourTheirValueAxes)
+TEST_F(GraphTest, SmallModelsColourTheirValueAxesOthersKeepThemPlain)
 {
     FillDataSet(data, ModelType::TalvoTH, 2, Ole(2024, 3, 1), 50, 10);
     plot();
     EXPECT_EQ(canvas.axes[graph_axis::value].colour, data.CurveColours(1));
     EXPECT_EQ(canvas.axes[graph_axis::second_value].colour, data.CurveColours(2));
+
+    // The next recorder's scales are plain again.
+    FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 3, 1), 50, 10);
+    plot();
+    EXPECT_EQ(canvas.axes[graph_axis::value].colour, 0);
+    EXPECT_EQ(canvas.axes[graph_axis::second_value].colour, 0);
 }
 
 } // namespace
