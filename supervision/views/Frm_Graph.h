@@ -1,5 +1,4 @@
 #pragma once
-#include "views/Graphique.h"
 #include "views/graph_canvas.h"
 
 #include <QWidget>
@@ -13,7 +12,8 @@ class QScrollBar;
 
 // The graph area of the main window: the legend labels above, the plot and
 // the scrollbar under it, with the graph routines (Graphique) that draw on it.
-// The main window embeds one and calls graph() for the routines:
+// The main window embeds one and calls graph() for the routines (include
+// "views/Graphique.h"; this header stays free of the data set for moc):
 //   Frm_Graph* g = new Frm_Graph(central);
 //   g->graph().InitGraph();                       // at load, and after Clear
 //   g->graph().PlotDataSet(gd().CurrentLogger);   // after a download / an opening / Clear
@@ -24,14 +24,17 @@ class QScrollBar;
 namespace tessaly {
 
 class column_curve;
+class Graphique;
+struct GlobalData;
 
 class Frm_Graph : public QWidget, public graph_canvas {
     Q_OBJECT
 public:
-    explicit Frm_Graph(QWidget* parent = nullptr, GlobalData& data = gd());
+    // data: the process-wide data (gd()) unless given.
+    explicit Frm_Graph(QWidget* parent = nullptr, GlobalData* data = nullptr);
     ~Frm_Graph() override;
 
-    Graphique& graph() { return m_graph; }
+    Graphique& graph() { return *m_graph; }
     // The chart itself, for printing it and for the cursors.
     QCustomPlot* plot() const { return m_plot; }
 
@@ -79,7 +82,7 @@ private:
     std::vector<legend_label> m_legend;
     bool m_scrollEnabled = true;
     graph_mode m_mode = graph_mode::zoom;
-    Graphique m_graph;
+    std::unique_ptr<Graphique> m_graph;
 };
 
 } // namespace tessaly

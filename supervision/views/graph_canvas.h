@@ -1,6 +1,4 @@
 #pragma once
-#include "core/data_set.h"
-
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +9,9 @@
 // the scrollbar under it. The window implements it over the chart library;
 // tests implement it with a recording fake. Numbering is from 1 throughout.
 namespace tessaly {
+
+struct data_set;
+class column_points;
 
 // Axis 1: time (date values); axis 2: main value axis; axis 3: second value axis.
 enum class graph_axis { time = 1, value = 2, second_value = 3 };

@@ -1,0 +1,287 @@
+#include "views/Frm_Graph.h"
+
+#include "views/Frm_Graph_curve.h"
+#include "views/Graphique.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+namespace tessaly {
+
+namespace {
+
+// Stored colours are 0x00BBGGRR.
+QColor ToColour(std::int32_t c)
+{
+    const auto u = static_cast<std::uint32_t>(c);
+    return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
+}
+
+constexpr int kLegendRowHeight = 14;
+
+} // namespace
+
+Frm_Graph::Frm_Graph(QWidget* parent, GlobalData* data)
+    : QWidget(parent), m_graph(std::make_unique<Graphique>(*this, data ? *data : gd()))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_legendArea = new QWidget(this);
+    m_legendArea->setFixedHeight(2 * kLegendRowHeight + 4);
+    layout->addWidget(m_legendArea);
+
+    m_plot = new QCustomPlot(this);
+    m_plot->setObjectName(QStringLiteral("CWGraph_Enreg"));
+    m_plot->setNoAntialiasingOnDrag(true);
+    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new date_value_ticker));
+    m_plot->yAxis2->setVisible(false);
+    // The second scale carries relative humidity unless a caller sets it.
+    m_plot->yAxis2->setRange(0, 100);
+    m_plot->xAxis->grid()->setVisible(true);
+    layout->addWidget(m_plot, 1);
+
+    m_scroll = new QScrollBar(Qt::Horizontal, this);
+    m_scroll->setObjectName(QStringLiteral("HScroll"));
+    layout->addWidget(m_scroll);
+
+    for (int i = 1; i <= kCurveCount; ++i) {
+        auto* curve = new column_curve(m_plot->xAxis, m_plot->yAxis);
+        curve->setPen(QPen(i > kMaxChannels ? Qt::red : Qt::black, 1));
+        m_curves[static_cast<std::size_t>(i - 1)] = curve;
+    }
+
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this] { m_graph->ScrollTimeRange(); });
+    // A zoom or a pan ends with the button's release or a wheel turn; the
+    // chart applies it first, so look at the range once it has.
+    connect(m_plot, &QCustomPlot::mouseRelease, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { afterUserRangeChange(); }, Qt::QueuedConnection); });
+    connect(m_plot, &QCustomPlot::mouseWheel, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { afterUserRangeChange(); }, Qt::QueuedConnection); });
+    setMode(graph_mode::zoom);
+}
+
+Frm_Graph::~Frm_Graph() = default;
+
+void Frm_Graph::afterUserRangeChange()
+{
+    if (m_mode == graph_mode::cursors)
+        return;
+    m_graph->SyncScrollToRange();
+    emit userRangeChanged(m_plot->xAxis->range().lower, m_plot->xAxis->range().upper);
+}
+
+column_curve* Frm_Graph::curveAt(int curve) const
+{
+    if (curve < 1 || curve > kCurveCount)
+        return nullptr;
+    return m_curves[static_cast<std::size_t>(curve - 1)];
+}
+
+static QCPAxis* AxisOf(QCustomPlot* plot, graph_axis axis)
+{
+    switch (axis) {
+    case graph_axis::time:
+        return plot->xAxis;
+    case graph_axis::value:
+        return plot->yAxis;
+    case graph_axis::second_value:
+        return plot->yAxis2;
+    }
+    return plot->yAxis;
+}
+
+void Frm_Graph::setPlotAreaColour(std::int32_t colour)
+{
+    m_plot->axisRect()->setBackground(QBrush(ToColour(colour)));
+}
+
+void Frm_Graph::setMode(graph_mode mode)
+{
+    m_mode = mode;
+    QCPAxisRect* rect = m_plot->axisRect();
+    rect->setRangeZoomAxes(m_plot->xAxis, m_plot->yAxis);
+    rect->setRangeDragAxes(m_plot->xAxis, m_plot->yAxis);
+    switch (mode) {
+    case graph_mode::zoom:
+        m_plot->setInteractions(QCP::iRangeZoom);
+        m_plot->setSelectionRectMode(QCP::srmZoom);
+        break;
+    case graph_mode::pan:
+        m_plot->setInteractions(QCP::Interactions(QCP::iRangeDrag) | QCP::iRangeZoom);
+        m_plot->setSelectionRectMode(QCP::srmNone);
+        break;
+    case graph_mode::cursors:
+        m_plot->setInteractions(QCP::Interactions());
+        m_plot->setSelectionRectMode(QCP::srmNone);
+        break;
+    }
+}
+
+void Frm_Graph::setGraphVisible(bool visible)
+{
+    m_plot->setVisible(visible);
+}
+
+void Frm_Graph::setAxisRange(graph_axis axis, double min, double max)
+{
+    AxisOf(m_plot, axis)->setRange(min, max);
+}
+
+double Frm_Graph::axisMin(graph_axis axis) const
+{
+    return AxisOf(m_plot, axis)->range().lower;
+}
+
+double Frm_Graph::axisMax(graph_axis axis) const
+{
+    return AxisOf(m_plot, axis)->range().upper;
+}
+
+void Frm_Graph::setAxisCaption(graph_axis axis, const QString& caption)
+{
+    AxisOf(m_plot, axis)->setLabel(caption);
+}
+
+void Frm_Graph::setAxisVisible(graph_axis axis, bool visible)
+{
+    AxisOf(m_plot, axis)->setVisible(visible);
+}
+
+void Frm_Graph::setAxisColour(graph_axis axis, std::int32_t colour)
+{
+    QCPAxis* a = AxisOf(m_plot, axis);
+    const QColor c = ToColour(colour);
+    a->setLabelColor(c);
+    a->setTickLabelColor(c);
+    a->setBasePen(QPen(c));
+    a->setTickPen(QPen(c));
+    a->setSubTickPen(QPen(c));
+}
+
+int Frm_Graph::majorDivisions(graph_axis axis) const
+{
+    return AxisOf(m_plot, axis)->ticker()->tickCount();
+}
+
+void Frm_Graph::clearCurve(int curve)
+{
+    if (column_curve* c = curveAt(curve))
+        c->clearPoints();
+}
+
+void Frm_Graph::setCurveSource(int curve, const curve_source& source)
+{
+    if (column_curve* c = curveAt(curve))
+        c->setSource(source);
+}
+
+void Frm_Graph::appendPoint(int curve, double date, double value)
+{
+    if (column_curve* c = curveAt(curve))
+        c->appendPoint(date, value);
+}
+
+void Frm_Graph::setCurveColour(int curve, std::int32_t colour)
+{
+    if (column_curve* c = curveAt(curve)) {
+        QPen pen = c->pen();
+        pen.setColor(ToColour(colour));
+        c->setPen(pen);
+    }
+}
+
+void Frm_Graph::setCurveVisible(int curve, bool visible)
+{
+    if (column_curve* c = curveAt(curve))
+        c->setVisible(visible);
+}
+
+bool Frm_Graph::curveVisible(int curve) const
+{
+    const column_curve* c = curveAt(curve);
+    return c && c->visible();
+}
+
+void Frm_Graph::setCurveAxis(int curve, graph_axis axis)
+{
+    if (column_curve* c = curveAt(curve))
+        c->setValueAxis(AxisOf(m_plot, axis));
+}
+
+void Frm_Graph::setLegend(const std::vector<legend_label>& labels)
+{
+    m_legend = labels;
+    while (m_labels.size() < m_legend.size()) {
+        auto* l = new QLabel(m_legendArea);
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(6.75);
+        f.setBold(true);
+        l->setFont(f);
+        l->setAlignment(Qt::AlignCenter);
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        m_labels.push_back(l);
+    }
+    for (std::size_t k = 0; k < m_labels.size(); ++k) {
+        QLabel* l = m_labels[k];
+        if (k >= m_legend.size()) {
+            l->hide();
+            continue;
+        }
+        const legend_label& e = m_legend[k];
+        l->setText(e.caption);
+        l->setToolTip(e.toolTip);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, ToColour(e.colour));
+        l->setPalette(p);
+        l->adjustSize();
+        l->show();
+    }
+    placeLegend();
+}
+
+void Frm_Graph::placeLegend()
+{
+    const int w = width();
+    for (std::size_t k = 0; k < m_legend.size() && k < m_labels.size(); ++k) {
+        const legend_label& e = m_legend[k];
+        const int row = e.top > 0.03 ? 1 : 0;
+        m_labels[k]->move(static_cast<int>(w * e.left), 2 + row * kLegendRowHeight);
+    }
+}
+
+void Frm_Graph::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    placeLegend();
+}
+
+void Frm_Graph::setScroll(const scroll_state& s)
+{
+    const QSignalBlocker block(m_scroll);
+    m_scrollEnabled = false;
+    m_scroll->setRange(s.min, s.max);
+    m_scroll->setSingleStep(s.smallChange);
+    m_scroll->setPageStep(s.largeChange);
+    m_scroll->setValue(s.value);
+    m_scrollEnabled = s.enabled;
+    m_scroll->setEnabled(s.enabled);
+}
+
+scroll_state Frm_Graph::scroll() const
+{
+    return {m_scroll->minimum(), m_scroll->maximum(), m_scroll->singleStep(),
+            m_scroll->pageStep(), m_scroll->value(), m_scrollEnabled};
+}
+
+void Frm_Graph::replot()
+{
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+} // namespace tessaly

@@ -1,0 +1,61 @@
+#pragma once
+#include "views/graph_canvas.h"
+
+#include <QPointF>
+#include <optional>
+#include <qcustomplot.h>
+#include <vector>
+
+// A chart curve that reads its points where the data set holds them (a
+// curve_source) instead of keeping a copy, plus a few points of its own (the
+// threshold lines). Keys are date values. When drawn, the points of the
+// visible date range are found by bisection (when the dates run in order) and
+// reduced to at most four per pixel column (first, lowest, highest, last), so
+// a replot costs little more than the pixels it fills.
+namespace tessaly {
+
+class column_curve : public QCPAbstractPlottable {
+    Q_OBJECT
+public:
+    column_curve(QCPAxis* keyAxis, QCPAxis* valueAxis);
+
+    void setSource(const curve_source& source);
+    void appendPoint(double key, double value);
+    void clearPoints();
+    bool empty() const { return !m_source && m_points.empty(); }
+
+    double selectTest(const QPointF& pos, bool onlySelectable, QVariant* details = nullptr) const override;
+    QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange& inKeyRange = QCPRange()) const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
+
+private:
+    // Indexes [begin, end) of the source rows to draw for the key range.
+    std::pair<std::size_t, std::size_t> visibleRows(const column_points& pts, double lo, double hi) const;
+    void reduce(const column_points& pts, std::size_t begin, std::size_t end, std::vector<QPointF>& out) const;
+
+    std::optional<curve_source> m_source;
+    // Whether the source's drawn dates never decrease (set with the source).
+    bool m_ordered = false;
+    std::vector<QPointF> m_points;
+};
+
+// Time axis labels for date values (day count since 30 December 1899).
+class date_value_ticker : public QCPAxisTicker {
+public:
+    date_value_ticker();
+
+protected:
+    double getTickStep(const QCPRange& range) override;
+    int getSubTickCount(double tickStep) override;
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override;
+
+private:
+    double m_step = 1;
+};
+
+} // namespace tessaly

@@ -1,0 +1,154 @@
+// The graph area on the real chart, offscreen: what it draws, the scrollbar
+// and the zoom wiring. With TESSALY_GRAB_DIR set it also leaves PNGs of the
+// graph there, in English and French, for a look.
+#include "graph_fixture.h"
+#include "supervision_fixture.h"
+
+#include "core/Global_Texts.h"
+#include "views/Frm_Graph.h"
+#include "views/Frm_Graph_curve.h"
+#include "views/Graphique.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+namespace tessaly::testing {
+namespace {
+
+class GraphWindowTest : public SupervisionTest {
+protected:
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        window.resize(900, 520);
+        window.graph().InitGraph();
+        window.show();
+    }
+    void TearDown() override
+    {
+        ResetTextLanguage();
+        SupervisionTest::TearDown();
+    }
+    QImage draw()
+    {
+        QApplication::processEvents();
+        window.plot()->replot(QCustomPlot::rpImmediateRefresh);
+        return window.grab().toImage();
+    }
+    // Pixels of the plot area in the colour of a stored curve colour.
+    int pixelsOf(const QImage& image, std::int32_t colour) const
+    {
+        const QColor c(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += QColor(image.pixel(x, y)) == c;
+        return n;
+    }
+    void grabTo(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        EXPECT_TRUE(draw().save(QDir(dir).filePath(name)));
+    }
+    QScrollBar* scrollBar() { return window.findChild<QScrollBar*>(QStringLiteral("HScroll")); }
+
+    GlobalData data;
+    Frm_Graph window{nullptr, &data};
+};
+
+TEST_F(GraphWindowTest, DrawsEveryShownChannelAndItsLegend)
+{
+    FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 2, 1), 34 * 144, 10);
+    data.CurveVisible(4) = false;
+    window.graph().PlotDataSet(data.CurrentLogger);
+    const QImage image = draw();
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_GT(pixelsOf(image, data.CurveColours(c)), 100) << c;
+    EXPECT_EQ(pixelsOf(image, data.CurveColours(4)), 0);
+    std::vector<QString> captions;
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->isVisible())
+            captions.push_back(l->text());
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, (std::vector<QString>{"Channel 1", "Channel 2", "Channel 3"}));
+    grabTo(QStringLiteral("graph-channels.png"));
+}
+
+TEST_F(GraphWindowTest, ChannelSampledEveryOtherRecordStillDrawsWhenZoomed)
+{
+    FillDataSet(data, ModelType::Pelion, 2, Ole(2024, 2, 1), 34 * 144, 10);
+    for (long long k = 1; k <= 34 * 144; k += 2)
+        data.DataSet.MeasureData(k).DateVoie(2) = 0;
+    window.graph().PlotDataSet(data.CurrentLogger);
+    window.setAxisRange(graph_axis::time, Ole(2024, 2, 20, 6), Ole(2024, 2, 20, 18));
+    window.setAxisRange(graph_axis::value, 0, 40);
+    const QImage image = draw();
+    EXPECT_GT(pixelsOf(image, data.CurveColours(1)), 100);
+    EXPECT_GT(pixelsOf(image, data.CurveColours(2)), 100);
+
+    bool found = false;
+    auto* curve = qobject_cast<column_curve*>(window.plot()->plottable(1));
+    ASSERT_NE(curve, nullptr);
+    const QCPRange keys = curve->getKeyRange(found);
+    EXPECT_TRUE(found);
+    EXPECT_DOUBLE_EQ(keys.lower, data.DataSet.MeasureData(2).DateVoie(2));
+    EXPECT_DOUBLE_EQ(keys.upper, data.DataSet.MeasureData(34 * 144).DateVoie(2));
+}
+
+TEST_F(GraphWindowTest, ScrollbarMovesTheViewAndAZoomMovesTheScrollbar)
+{
+    FillDataSet(data, ModelType::Pelion, 2, Ole(2024, 3, 1), 29 * 48 + 25, 30);
+    window.graph().PlotDataSet(data.CurrentLogger);
+    ASSERT_NE(scrollBar(), nullptr);
+    EXPECT_EQ(scrollBar()->maximum(), 696);
+    EXPECT_EQ(scrollBar()->value(), 696);
+    EXPECT_EQ(scrollBar()->pageStep(), 168);
+
+    scrollBar()->setValue(500);
+    EXPECT_NEAR(window.axisMax(graph_axis::time), Ole(2024, 3, 21, 20), 1e-6);
+    EXPECT_NEAR(window.axisMin(graph_axis::time), Ole(2024, 3, 14, 20), 1e-6);
+
+    // A wheel turn over the plot zooms; the scrollbar then follows the view.
+    draw();
+    QSignalSpy zoomed(&window, &Frm_Graph::userRangeChanged);
+    const QPointF at = window.plot()->axisRect()->center();
+    QWheelEvent wheel(at, window.plot()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.plot(), &wheel);
+    ASSERT_TRUE(zoomed.wait(10000));
+    const double span = window.axisMax(graph_axis::time) - window.axisMin(graph_axis::time);
+    EXPECT_LT(span, 7.0);
+    EXPECT_EQ(scrollBar()->pageStep(), WholeHoursBetween(window.axisMin(graph_axis::time), window.axisMax(graph_axis::time)));
+}
+
+TEST_F(GraphWindowTest, GrabsInBothLanguages)
+{
+    for (const auto& [language, suffix] : {std::pair{TextLanguage::English, "en"}, std::pair{TextLanguage::French, "fr"}}) {
+        SetTextLanguage(language);
+        FillDataSet(data, ModelType::TalvoTH, 2, Ole(2024, 2, 20), 14 * 96, 15);
+        for (long long k = 1; k <= 14 * 96; ++k)
+            data.DataSet.MeasureData(k).Valeurs(2).Valeur = static_cast<float>(55 + 20 * std::sin(k / 60.0));
+        window.graph().PlotDataSet(data.CurrentLogger);
+        EXPECT_EQ(window.axisMax(graph_axis::second_value), 100);
+        EXPECT_EQ(window.plot()->yAxis2->label(), ResText(2401));
+        EXPECT_TRUE(window.plot()->yAxis2->visible());
+        grabTo(QStringLiteral("graph-humidity-%1.png").arg(QLatin1String(suffix)));
+
+        FillDataSet(data, ModelType::Pelion, 8, Ole(2024, 2, 1), 34 * 144, 10);
+        window.graph().PlotDataSet(data.CurrentLogger);
+        window.setAxisRange(graph_axis::value, 0, 100);
+        grabTo(QStringLiteral("graph-channels-%1.png").arg(QLatin1String(suffix)));
+    }
+}
+
+} // namespace
+} // namespace tessaly::testing
