@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace tessaly {
 
@@ -101,9 +102,11 @@ void Frm_Download::Progress_Bar_Value(float& value)
 
 void Frm_Download::setCaption(const QString& caption)
 {
+    // An empty caption: the work that reported has ended.
     if (caption.isEmpty())
-        return;
-    setCaptionText(caption);
+        Unload();
+    else
+        setCaptionText(caption);
 }
 
 void Frm_Download::setPercent(float percent)
@@ -114,11 +117,14 @@ void Frm_Download::setPercent(float percent)
 void Frm_Download::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
-    // Takes the focus back, unless a message box or dialog of the flow waits
-    // for an answer.
-    const QWidget* modal = QApplication::activeModalWidget();
-    if (e->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && (!modal || modal == this))
-        activateWindow();
+    // Takes the focus back from the main window (not from another window of
+    // the program, such as the wait window or a message box).
+    if (e->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && parentWidget()
+        && QApplication::activeWindow() == parentWidget()->window())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                activateWindow();
+        });
 }
 
 } // namespace tessaly

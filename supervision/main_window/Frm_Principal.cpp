@@ -21,6 +21,7 @@
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/IDevices.h"
 #include "views/Frm_Graph.h"
+#include "views/Graphique.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -366,6 +367,12 @@ bool Frm_Principal::Load(const QString& commandLine)
                  + QStringLiteral(" sec"));
     }
     return true;
+}
+
+void Frm_Principal::ProbeDevices()
+{
+    if (m_probe)
+        m_session.run(QStringLiteral("ProbeDevices"), m_probe);
 }
 
 void Frm_Principal::Tmr_Launch_Monitor_Timer()

@@ -102,6 +102,9 @@ public:
         m_backupJobReader = std::move(reader);
     }
 
+    // The search of every configured link, run as a session job by the start.
+    void setDeviceProbe(std::function<void()> probe) { m_probe = std::move(probe); }
+
     Frm_Graph* graphArea() const { return m_graph; }
     Frm_Download* progressWindow() const { return m_download; }
     QLineEdit* Txt_Commentaire = nullptr;
@@ -158,8 +161,9 @@ private:
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
 
-    // Hook points of subsystems that later parts of the program fill in.
-    void ProbeDevices() {}
+    // Searches every configured link (a job of the session) and marks the
+    // recorders that answer.
+    void ProbeDevices();
 
     void buildMenus();
     void buildDownloadGroup(int k);
@@ -187,6 +191,7 @@ private:
     std::function<void(BackupSettings&)> m_backupRunner;
     std::function<std::int16_t(BackupSettings&, BackupSchedule&)> m_backupJobReader;
     std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
+    std::function<void()> m_probe;
     // Panel 2 of the status line: the exchange state ("Comm", "Wait", "Ready").
     QLabel* m_commPanel = nullptr;
     bool m_shutDown = false;

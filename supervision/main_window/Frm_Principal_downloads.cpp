@@ -8,6 +8,7 @@
 #include "main_window/Frm_Choix_Date.h"
 #include "recorder_access/IDevices.h"
 #include "views/Frm_Graph.h"
+#include "views/Graphique.h"
 
 #include <QLabel>
 

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "views/Frm_Graph.h"
+#include "views/Graphique.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -177,7 +178,16 @@ bool Frm_Principal::SaveDataFile(double start, double end)
         path += format.extension;
     gd().LastFilePath = path;
     WriteLog(QStringLiteral("SaveDataFile ") + path);
-    const file_result r = SaveVerified(path, record, gd().DataSet, start, end);
+    // The writer reports its own failures; a file that does not read back
+    // is reported here.
+    const bool written = static_cast<bool>(SaveFileByExtension(path, record, gd().DataSet, start, end));
+    m_download->Unload();
+    if (!written) {
+        WriteLog(QStringLiteral("SaveDataFile échec"));
+        return false;
+    }
+    const file_result r = VerifySavedFile(path, record, start, end);
+    m_download->Unload();
     if (!r) {
         WriteLog(QStringLiteral("SaveDataFile échec : ") + r.error);
         platform::prompt().message(ResText(1590) + path + QStringLiteral("\n") + r.error, ProgramTitle(),

@@ -67,9 +67,9 @@ open_kind OpenKindOf(const QString& path)
 
 QString DefaultDataFolder()
 {
-    const QString folder = platform::rootPath(QStringLiteral("Sauvegardes/Donnees/"));
+    const QString folder = platform::rootPath(QStringLiteral("Sauvegardes/Donnees"));
     platform::ensureFolder(folder);
-    return folder;
+    return folder + QLatin1Char('/');
 }
 
 QString DefaultSaveName(const QDateTime& now)
@@ -161,6 +161,12 @@ file_result SaveVerified(QString& path, const LoggerRecord& record, const data_s
     file_result written = SaveFileByExtension(path, record, set, start, end);
     if (!written)
         return written;
+    const file_result verified = VerifySavedFile(path, record, start, end);
+    return verified ? written : verified;
+}
+
+file_result VerifySavedFile(const QString& path, const LoggerRecord& record, double start, double end)
+{
     LoggerRecord back;
     data_set backSet;
     const file_result read = OpenFileByExtension(path, back, backSet);
@@ -171,7 +177,7 @@ file_result SaveVerified(QString& path, const LoggerRecord& record, const data_s
     const QString key = path.right(4).toLower();
     if (whole && hadMeasures && key != QLatin1String(".pnl") && countInArray(back.NbMesures, kMaxMeasures) == 0)
         return file_result::failure(QStringLiteral("The saved file holds no measurement"));
-    return written;
+    return {};
 }
 
 } // namespace tessaly

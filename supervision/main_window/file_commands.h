@@ -50,6 +50,10 @@ QString SaveFilter(ModelType type, bool expert);
 // The same filter in the file dialog's own form ("description (*.ext);;...").
 QString DialogFilter(const QString& filter);
 
+// Reads a file just written back into a scratch set: fails when it does not
+// read, or holds no measurement where the whole set had some.
+file_result VerifySavedFile(const QString& path, const LoggerRecord& record, double start, double end);
+
 // Writes the record and data set in the format the extension names, within
 // the date window, then reads the written file back into a scratch set: the
 // result fails when the write failed or the file does not read back.

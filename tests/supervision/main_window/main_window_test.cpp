@@ -59,7 +59,8 @@ TEST_F(MainWindow, TitledWithTheProgramTitleAndScreenshot)
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QString()));
     EXPECT_EQ(w.windowTitle(), "Tessaly");
-    EXPECT_EQ(w.statusBar()->currentMessage(), ResText(1534));
+    // Once the start-up search has run: no recorder was found.
+    EXPECT_EQ(w.statusBar()->currentMessage(), ResText(101));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(50);  // let the layout settle before the picture
     const QImage shot = w.grab().toImage();

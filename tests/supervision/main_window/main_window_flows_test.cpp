@@ -1,0 +1,379 @@
+// The main window end to end: a simulated recorder on a pseudo-terminal (as
+// COM1) or on loopback TCP, the download of everything from the menu, the
+// graph, the save read back, the close, and a second start that opens the
+// saved file from its command line.
+#include "core/Global_Conf_Ini.h"
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Records.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+#include "data_files/File_Dispatch.h"
+#include "main_window/Frm_Principal.h"
+#include "pelion_map.h"
+#include "platform/clock.h"
+#include "recorder_access/IDevices.h"
+#include "sim_link.h"
+#include "supervision_fixture.h"
+#include "views/Frm_Graph.h"
+#include "views/Frm_Graph_curve.h"
+#include "views/graph_canvas.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+using namespace tessaly;
+using platform::PromptAnswer;
+using platform::PromptIcon;
+
+namespace {
+
+class MainWindowFlows : public tessaly::testing::SupervisionTest {
+protected:
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        SetTextLanguage(TextLanguage::English);
+        // The simulated recorders answer on real links.
+        clock.setRealGraceMs(30000);
+        ClearAllDevices();
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            gd().LoggerList(k) = LoggerRecord{};
+        gd().CurrentLogger = LoggerRecord{};
+        gd().DataSet.release();
+    }
+    void TearDown() override
+    {
+        ClearAllDevices();
+        gd().DataSet.release();
+        qunsetenv("TESSALY_SERIAL_PORTS");
+        ResetTextLanguage();
+        SupervisionTest::TearDown();
+    }
+    QString log() const { return QString::fromLatin1(todaysLog()); }
+    static int drawnCurves(Frm_Principal& w)
+    {
+        int n = 0;
+        QCustomPlot* plot = w.graphArea()->plot();
+        for (int i = 0; i < plot->plottableCount(); ++i)
+            if (auto* c = qobject_cast<column_curve*>(plot->plottable(i)); c && !c->empty())
+                ++n;
+        return n;
+    }
+};
+
+class EndToEnd : public MainWindowFlows, public ::testing::WithParamInterface<peers::Link> {};
+
+// Loads a window whose Conf.ini names one present recorder; the probe reads
+// its configuration on the link as the search would.
+void loadWithOneRecorder(Frm_Principal& w)
+{
+    w.setDeviceProbe([] {
+        LoggerRecord r;
+        r.Type = ModelType::Pelion;
+        r.IdSlave = 1;
+        DeviceRecord& d = ConnectedDevices()(1);
+        d.Connected = IDevices::ReadLoggerConfig(r) == 0;
+        d.HeaderLine1 = r.Entete1;
+    });
+    ASSERT_TRUE(w.Load(QString()));
+}
+
+} // namespace
+
+TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
+{
+    peers::PelionSetup setup;
+    setup.header1 = "Cold room";
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    for (int i = 0; i < 40; ++i)
+        recorder->addMeasure(peers::PelionMeasureRecord(2025, 3, 1 + i / 24, i % 24, 0, 0,
+                                                        std::vector<std::int16_t>(16, std::int16_t(10 * i - 50)), 16));
+    recorder->addEvent(peers::PelionEventRecord(2025, 3, 1, 5, 0, 2, 1));
+    recorder->addEvent(peers::PelionEventRecord(2025, 3, 1, 6, 0, 2, 0));
+    recorder->addUsageLine(peers::PelionUsageRecord(2025, 3, 1, 7, 0, "Start"));
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+
+    const QString saved = dir.filePath("Sauvegardes/Donnees/cold.pnd");
+    data_set downloaded;
+    LoggerRecord downloadedRecord;
+    {
+        Frm_Principal w;
+        DeviceRecord& d = peers::ConnectSlotOne(sim, GetParam(), w.recorderSession().settings());
+        d.Model = ModelCode(ModelType::Pelion);
+        d.VersionNumber = setup.firmware;
+        d.HeaderLine1 = "Cold room";
+        WriteConfIni();
+        loadWithOneRecorder(w);
+        EXPECT_EQ(w.statusBar()->currentMessage(), "1" + ResText(1553));
+        const auto& group = w.downloadGroup(1);
+        ASSERT_TRUE(group.logger->menuAction()->isVisible());
+        EXPECT_EQ(group.logger->title(), "Cold room");
+        EXPECT_EQ(group.all->text(), ResText(1515));
+
+        answers.clear();
+        answers.pushAnswer(PromptAnswer::Yes);   // save the data
+        answers.pushChoice(saved);
+        group.all->trigger();
+
+        const LoggerRecord& r = gd().CurrentLogger;
+        EXPECT_EQ(r.NbMesures, 40.0f);
+        EXPECT_EQ(r.NbAlarmes, 2);
+        EXPECT_EQ(r.NbLogs, 1);
+        EXPECT_EQ(w.CurrentLoggerIndex(), 1);
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[0].text, ResText(1552));
+        EXPECT_EQ(answers.asked()[1].kind, "save");
+        // The graph shows the 16 channels, and its time axis ends on the data.
+        EXPECT_EQ(drawnCurves(w), 16);
+        EXPECT_GE(w.graphArea()->axisMax(graph_axis::time), gd().DataSet.MeasureData(40).DateVoie(1) - 1);
+        EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(ResText(1547) + "40"));
+        EXPECT_FALSE(w.progressWindow()->isVisible());
+        // A radio-capable recorder is never offered for erasing.
+        EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
+        // Menus come back once the flow has ended.
+        EXPECT_TRUE(w.Mnu_Download->menuAction()->isEnabled());
+
+        // The saved file reads back as what was downloaded.
+        ASSERT_TRUE(QFile::exists(saved));
+        LoggerRecord back;
+        data_set backSet;
+        ASSERT_TRUE(OpenFileByExtension(saved, back, backSet));
+        EXPECT_EQ(back.NbMesures, 40.0f);
+        for (int i = 1; i <= 40; ++i)
+            EXPECT_EQ(backSet.MeasureData(i).DateVoie(1), gd().DataSet.MeasureData(i).DateVoie(1)) << i;
+        downloadedRecord = r;
+        for (int i = 1; i <= 40; ++i)
+            downloaded.MeasureData(i) = gd().DataSet.MeasureData(i);
+
+        // The close: first phase, then the end timer shuts the program down.
+        QFile::remove(dir.filePath("Conf.ini"));
+        w.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+        EXPECT_TRUE(log().contains(" , Tessaly Fin\r\n"));
+        EXPECT_TRUE(QFile::exists(dir.filePath("Conf.ini")));
+    }
+
+    // A second start with the file on its command line shows the same data.
+    gd().DataSet.release();
+    gd().CurrentLogger = LoggerRecord{};
+    Frm_Principal w2;
+    ASSERT_TRUE(w2.Load("\"" + saved + "\""));
+    EXPECT_TRUE(log().contains("OpenDataFile " + saved));
+    EXPECT_EQ(gd().CurrentLogger.NbMesures, 40.0f);
+    for (int i = 1; i <= 40; ++i) {
+        for (int c = 1; c <= 16; ++c) {
+            EXPECT_EQ(gd().DataSet.MeasureData(i).DateVoie(c), downloaded.MeasureData(i).DateVoie(c)) << i;
+            EXPECT_EQ(gd().DataSet.MeasureData(i).Valeurs(c).Valeur, downloaded.MeasureData(i).Valeurs(c).Valeur)
+                << i;
+        }
+    }
+    EXPECT_EQ(drawnCurves(w2), 16);
+    EXPECT_EQ(w2.Txt_Commentaire->text(), gd().CurrentLogger.Commentaire);
+    EXPECT_EQ(gd().CurrentLogger.Entete1, downloadedRecord.Entete1);
+    // A file given at start: supervision is not launched.
+    EXPECT_FALSE(w2.Tmr_Launch_Monitor.isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EndToEnd, ::testing::Values(peers::Link::Serial, peers::Link::RtuOverTcp),
+                         [](const auto& info) { return info.param == peers::Link::Serial ? "Pty" : "Tcp"; });
+
+namespace {
+
+// Operations of a recorder that answers at once with three measurements;
+// during measures runs the test's probe of the window's state.
+download_operations quickRecorder(std::function<void()> duringMeasures = {})
+{
+    download_operations o;
+    o.readConfig = [](LoggerRecord& r) {
+        InitLoggerDefaults(r, r.Type);
+        return 0;
+    };
+    o.readMeasures = [duringMeasures](LoggerRecord& r, data_set& set, double, double) {
+        if (duringMeasures)
+            duringMeasures();
+        for (int i = 1; i <= 3; ++i) {
+            set.MeasureData(i).DateVoie(1) = 46000.0 + i;
+            set.MeasureData(i).Valeurs(1).Valeur = float(i);
+        }
+        r.NbMesures = 3;
+        r.Voies(1).NbMesuresVoie = 3;
+        return 0;
+    };
+    o.readEvents = [](LoggerRecord&, data_set&, double, double) { return 0; };
+    o.readUsageLog = [](LoggerRecord&, data_set&) { return 0; };
+    return o;
+}
+
+void presentSlot(int k, ModelType type)
+{
+    DeviceRecord& d = ConnectedDevices()(k);
+    d.IdSlave = static_cast<std::uint8_t>(k);
+    d.Model = ModelCode(type);
+    d.IfType = kIfSerial;
+    d.ComPort = 1;
+    d.HeaderLine1 = "Slot " + QString::number(k);
+    d.Connected = true;
+}
+
+} // namespace
+
+TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
+{
+    clock.setRealGraceMs(200);
+    Frm_Principal w;
+    w.setDeviceProbe([] { presentSlot(2, ModelType::Sorvex); });
+    ASSERT_TRUE(w.Load(QString()));
+    w.setDownloadOperations(quickRecorder());
+    answers.clear();
+    answers.pushAnswer(PromptAnswer::Yes);
+    answers.pushChoice(dir.filePath("s.sod"));
+    w.downloadGroup(2).all->trigger();
+    EXPECT_TRUE(QFile::exists(dir.filePath("s.sod")));
+    ASSERT_TRUE(w.Tmr_Ask_Erase_Data.isActive());
+    EXPECT_EQ(w.Tmr_Ask_Erase_Data.interval(), 2000);
+    // The offer, answered Yes: the erase request goes to the recorder (which
+    // is not there: its status is not reported).
+    answers.pushAnswer(PromptAnswer::Yes);
+    w.Tmr_Ask_Erase_Data_Timer();
+    EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
+    EXPECT_EQ(answers.asked().back().text, ResText(124));
+    EXPECT_EQ(answers.asked().back().icon, PromptIcon::Question);
+    EXPECT_TRUE(log().contains("Effacement m")) << log().toStdString();
+}
+
+TEST_F(MainWindowFlows, FailedSaveIsShownAndOffersNoErase)
+{
+    Frm_Principal w;
+    w.setDeviceProbe([] { presentSlot(2, ModelType::Sorvex); });
+    ASSERT_TRUE(w.Load(QString()));
+    w.setDownloadOperations(quickRecorder());
+    QFile blocker(dir.filePath("afile"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    answers.clear();
+    answers.pushAnswer(PromptAnswer::Yes);
+    answers.pushChoice(dir.filePath("afile/s.sod"));
+    w.downloadGroup(2).all->trigger();
+    EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
+    // The writer's own report, once.
+    ASSERT_EQ(answers.asked().size(), 3u);
+    EXPECT_TRUE(answers.asked()[2].text.contains("afile/s.sod")) << answers.asked()[2].text.toStdString();
+    EXPECT_TRUE(log().contains(QString::fromLatin1("SaveDataFile \xe9" "chec")));
+}
+
+// While a flow waits for its recorder the menus are off, and a file opening
+// handed over then waits for the flow's end.
+TEST_F(MainWindowFlows, OneOperationAtATime)
+{
+    Frm_Principal w;
+    w.setDeviceProbe([] { presentSlot(1, ModelType::Pelion); });
+    ASSERT_TRUE(w.Load(QString()));
+    const QString file = dir.filePath("other.pnd");
+    {
+        LoggerRecord r;
+        InitLoggerDefaults(r, ModelType::Pelion);
+        data_set set;
+        set.MeasureData(1).DateVoie(1) = 45000.0;
+        r.NbMesures = 1;
+        r.Voies(1).NbMesuresVoie = 1;
+        QString p = file;
+        ASSERT_TRUE(SaveFileByExtension(p, r, set, -1, -1));
+    }
+    bool menusOffDuringFlow = false;
+    w.setDownloadOperations(quickRecorder([&] {
+        menusOffDuringFlow = !w.Mnu_Download->menuAction()->isEnabled() && !w.Mnu_Fichier->menuAction()->isEnabled();
+        w.OpenFileRoutine(file);  // refused for now
+        w.Mnu_Clear();            // refused
+        EXPECT_FALSE(log().contains("Effacement Ecran"));
+    }));
+    answers.clear();
+    answers.pushAnswer(PromptAnswer::No);
+    w.downloadGroup(1).all->trigger();
+    EXPECT_TRUE(menusOffDuringFlow);
+    EXPECT_TRUE(w.Mnu_Download->menuAction()->isEnabled());
+    EXPECT_EQ(gd().CurrentLogger.NbMesures, 3.0f);
+    // The opening runs once the flow has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains("OpenDataFile " + file); }, 30000));
+    EXPECT_EQ(gd().CurrentLogger.NbMesures, 1.0f);
+}
+
+TEST_F(MainWindowFlows, AutomaticBackupRunsOnceInItsMinute)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    EXPECT_TRUE(w.Tmr_Tick_AutoBackup.isActive());
+    EXPECT_EQ(w.Tmr_Tick_AutoBackup.interval(), 30000);
+    int runs = 0;
+    bool jobExists = true;
+    w.setBackupRunner([&](BackupSettings& s) {
+        ++runs;
+        EXPECT_EQ(s.Period, 1);
+    });
+    w.setBackupJobReader([&](BackupSettings& s, BackupSchedule& schedule) -> std::int16_t {
+        schedule.Frequency = 1;
+        schedule.StartTime = QTime(8, 0);
+        s.Period = 1;
+        return jobExists ? 1 : 0;
+    });
+    clock.setNow(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 2)));
+    w.Tmr_Tick_AutoBackup_Timer();
+    EXPECT_TRUE(log().contains(QString::fromLatin1(" , Backup \xe0 effectuer d\xe9tect\xe9\r\n")));
+    clock.setNow(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 32)));
+    w.Tmr_Tick_AutoBackup_Timer();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(w.Tmr_Tick_AutoBackup.isActive());
+    clock.setNow(QDateTime(QDate(2024, 3, 6), QTime(8, 0, 1)));
+    w.Tmr_Tick_AutoBackup_Timer();
+    EXPECT_EQ(runs, 2);
+    // No scheduled job: nothing runs, the check goes on.
+    jobExists = false;
+    clock.setNow(QDateTime(QDate(2024, 3, 7), QTime(8, 0, 1)));
+    w.Tmr_Tick_AutoBackup_Timer();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(w.Tmr_Tick_AutoBackup.isActive());
+}
+
+// Menu captions come from the string table in the user's language; the
+// window's picture is kept for review in both languages.
+TEST_F(MainWindowFlows, CaptionsFollowTheLanguageAndScreenshots)
+{
+    for (const auto& [language, suffix] :
+         {std::pair{TextLanguage::English, "en"}, std::pair{TextLanguage::French, "fr"}}) {
+        SetTextLanguage(language);
+        ClearAllDevices();
+        Frm_Principal w;
+        w.setDeviceProbe([] { presentSlot(1, ModelType::Pelion); });
+        w.setDownloadOperations(quickRecorder());
+        ASSERT_TRUE(w.Load(QString()));
+        EXPECT_EQ(w.Mnu_Fichier->title(), ResText(1500));
+        EXPECT_EQ(w.Mnu_Download->title(), ResText(1511));
+        EXPECT_EQ(w.Mnu_Propos->text(), ResText(1527));
+        answers.clear();
+        answers.pushAnswer(PromptAnswer::No);
+        w.downloadGroup(1).all->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(50);
+        QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+        const QImage shot = w.grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(QStringLiteral(TESSALY_BINARY_DIR "/screenshots/Frm_Principal_data_%1.png").arg(suffix)));
+        w.progressWindow()->Load();
+        w.progressWindow()->setRemainingTimeVisible(true);
+        w.progressWindow()->setCaptionText(ResText(1530));
+        float p = 37.4f;
+        w.progressWindow()->Progress_Bar_Value(p);
+        EXPECT_EQ(w.progressWindow()->Lbl_Taux_Telechargement->text(), "37 %");
+        EXPECT_TRUE(w.progressWindow()
+                        ->grab()
+                        .toImage()
+                        .save(QStringLiteral(TESSALY_BINARY_DIR "/screenshots/Frm_Download_%1.png").arg(suffix)));
+        w.progressWindow()->Unload();
+    }
+}
