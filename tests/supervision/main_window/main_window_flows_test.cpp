@@ -366,10 +366,15 @@ TEST_F(MainWindowFlows, CaptionsFollowTheLanguageAndScreenshots)
         EXPECT_TRUE(shot.save(QStringLiteral(TESSALY_BINARY_DIR "/screenshots/Frm_Principal_data_%1.png").arg(suffix)));
         w.progressWindow()->Load();
         w.progressWindow()->setRemainingTimeVisible(true);
+        w.progressWindow()->Affiche_Progress_Bar(true);
         w.progressWindow()->setCaptionText(ResText(1530));
-        float p = 37.4f;
+        float p = 10;
+        w.progressWindow()->Progress_Bar_Value(p);
+        clock.advanceMs(95000);
+        p = 37.4f;
         w.progressWindow()->Progress_Bar_Value(p);
         EXPECT_EQ(w.progressWindow()->Lbl_Taux_Telechargement->text(), "37 %");
+        EXPECT_TRUE(w.progressWindow()->Lbl_Tps_Restant->text().startsWith(ResText(1001)));
         EXPECT_TRUE(w.progressWindow()
                         ->grab()
                         .toImage()

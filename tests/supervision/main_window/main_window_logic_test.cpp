@@ -1,4 +1,5 @@
 #include "core/Global_Texts.h"
+#include "core/Hand_Over.h"
 #include "core/global_data.h"
 #include "main_window/Download_Flows.h"
 #include "main_window/backup_check.h"
@@ -247,4 +248,20 @@ TEST_F(MainWindowLogic, DefaultNamesAndFormats)
     EXPECT_TRUE(OpenFilter(true).endsWith("|Log Pelion (*.pnl)|*.pnl"));
     EXPECT_EQ(DialogFilter("Tessaly data(*.pnd)|*.pnd|Log Pelion (*.pnl)|*.pnl"),
               "Tessaly data (*.pnd);;Log Pelion (*.pnl)");
+}
+
+// ---- hand-over of a command line ----
+
+TEST(HandOver, FileNamesTravelAsUtf8WithinTheByteLimit)
+{
+    const QString name = QStringLiteral("/data/データ é.pnd");
+    const auto bytes = EncodeHandOverLine(name);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(bytes->size(), name.toUtf8().size() + 1);
+    EXPECT_EQ(DecodeHandOverData(*bytes), std::optional<QString>(name));
+    // The limit counts bytes: 84 three-byte characters are 252 bytes, 85 are too many.
+    EXPECT_TRUE(EncodeHandOverLine(QString(84, QChar(0x30C7))).has_value());
+    EXPECT_FALSE(EncodeHandOverLine(QString(85, QChar(0x30C7))).has_value());
+    // Bytes that are not UTF-8 are read as Windows-1252.
+    EXPECT_EQ(DecodeHandOverData(QByteArray("/d/\xe9t\xe9.pnd", 11)), std::optional<QString>(QStringLiteral("/d/été.pnd")));
 }

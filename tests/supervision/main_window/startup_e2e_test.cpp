@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -154,4 +155,98 @@ TEST_F(StartUp, BackupRunWithNoDisplaySetChoosesTheOffScreenPlatform)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(logs().contains(QString::fromLatin1("Demande d'ex\xe9" "cution d'un backup"))) << logs().toStdString();
+}
+
+namespace {
+
+// Starts the first instance and waits until it listens.
+bool startFirst(QProcess& first, const QStringList& args, const std::function<QString()>& logs)
+{
+    first.start(TESSALY_EXE, args);
+    if (!first.waitForStarted(10000))
+        return false;
+    const QString name = platform::handOverServerName("Tessaly");
+    return QTest::qWaitFor([&] { return logs().contains("Path_File2Open"); }, 30000)
+        && QTest::qWaitFor([&] { return platform::instanceRunning(name, 200); }, 10000);
+}
+
+QProcessEnvironment withoutDisplay(QProcessEnvironment env)
+{
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    return env;
+}
+
+} // namespace
+
+// A termination signal is a close request: the program ends in its own
+// order, writes Conf.ini and its closing line, and exits 0.
+TEST_F(StartUp, TerminationSignalClosesInOrder)
+{
+    ASSERT_TRUE(startFirst(first, {}, [&] { return logs(); })) << logs().toStdString();
+    QFile::remove(dir.filePath("Conf.ini"));
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(60000)) << logs().toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    const QString text = logs();
+    EXPECT_TRUE(text.contains("Demande de fermeture du logiciel Tessaly\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" , Tessaly Fin\r\n")) << text.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("Conf.ini")));
+    // The hand-over name is free again.
+    EXPECT_FALSE(platform::instanceRunning(platform::handOverServerName("Tessaly"), 200));
+}
+
+TEST_F(StartUp, WithoutADisplay)
+{
+    // A first start with no display and no "-backup": a clear message, no abort.
+    QProcess lone;
+    lone.setProcessEnvironment(withoutDisplay(env));
+    lone.start(TESSALY_EXE, {});
+    ASSERT_TRUE(lone.waitForFinished(60000));
+    EXPECT_EQ(lone.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(lone.exitCode(), 0);
+    EXPECT_TRUE(lone.readAllStandardError().contains("no display"));
+
+    // A second start with no display hands its line over to the first.
+    ASSERT_TRUE(startFirst(first, {}, [&] { return logs(); })) << logs().toStdString();
+    QProcess second;
+    second.setProcessEnvironment(withoutDisplay(env));
+    second.start(TESSALY_EXE, {"-log"});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logs().contains("ception Message, data : -log"); }, 10000));
+
+    // A line too long for the hand-over: said on stderr, non-zero.
+    QProcess tooLong;
+    tooLong.setProcessEnvironment(env);
+    tooLong.start(TESSALY_EXE, {"/data/" + QString(300, 'a') + ".pnd"});
+    ASSERT_TRUE(tooLong.waitForFinished(60000));
+    EXPECT_NE(tooLong.exitCode(), 0);
+    EXPECT_TRUE(tooLong.readAllStandardError().contains("too long"));
+}
+
+// The same install root reached through a symbolic link is the same copy;
+// a file name outside Windows-1252 survives the hand-over.
+TEST_F(StartUp, LinkedRootAndForeignFileNamesReachTheRunningCopy)
+{
+    ASSERT_TRUE(startFirst(first, {}, [&] { return logs(); })) << logs().toStdString();
+    QTemporaryDir other;
+    const QString link = other.filePath("root-link");
+    ASSERT_TRUE(QFile::link(dir.path(), link));
+    QProcessEnvironment viaLink = env;
+    viaLink.insert("TESSALY_ROOT", link);
+    QProcess second;
+    second.setProcessEnvironment(viaLink);
+    const QString name = QStringLiteral("/data/データ.pnd");
+    second.start(TESSALY_EXE, {name});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0);
+    // The log is Windows-1252: the name arrives whole, and is written as the
+    // log can hold it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logs().contains("ception Message, data : /data/"); }, 10000))
+        << logs().toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
