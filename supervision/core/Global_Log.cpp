@@ -24,12 +24,28 @@ QString LogFilePath(const QDate& day)
                              .arg(day.year(), 4, 10, QLatin1Char('0'));
 }
 
+QString LogSafeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || u == 0x7F)
+            out += QStringLiteral("\\x") + QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 void WriteLog(const QString& text, std::uint8_t level)
 {
     if (level == 1 && !gd().ExpertMode)
         return;
     const QDateTime now = platform::appClock().now();
-    const QString line = DateTimeText(platform::toOleDate(now)) + QStringLiteral(" , ") + text;
+    // One fixed format whatever the locale, so that every run (desktop or
+    // scheduled) writes the same lines into the same file.
+    const QString line = now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" , ") + LogSafeText(text);
     const QString path = LogFilePath(now.date());
     if (!platform::appendTextLine(path, line)) {
         // The folder may be missing: create it and try once more; errors stay silent.

@@ -14,6 +14,9 @@ QString LogFilePath(const QDate& day);
 // written, level 1 only in expert mode. Never fails the caller; creates the
 // folder when it is missing.
 void WriteLog(const QString& text, std::uint8_t level = 0);
+// The text as a log line holds it: control characters other than tab and line
+// ends (a damaged file's NUL bytes, say) become "\x00".
+QString LogSafeText(const QString& text);
 
 // Deletes Log_*.txt files of the log folder last modified more than 90 days ago.
 void PurgeLogs();

@@ -15,7 +15,8 @@ TEST(HandOver, LineFitsTheBufferOrIsRefused)
     EXPECT_FALSE(EncodeHandOverLine(QString(255, 'a')).has_value());
     const auto accented = EncodeHandOverLine(QStringLiteral("/données/é.pnd"));
     ASSERT_TRUE(accented.has_value());
-    EXPECT_EQ(*accented, QByteArray("/donn\xe9" "es/\xe9.pnd", 14) + QByteArray(1, '\0'));
+    // UTF-8 on the way; the limit counts these bytes.
+    EXPECT_EQ(*accented, QStringLiteral("/données/é.pnd").toUtf8() + QByteArray(1, '\0'));
 }
 
 TEST(HandOver, ReceivedDataIsBoundedAndCutAtTheFirstNul)

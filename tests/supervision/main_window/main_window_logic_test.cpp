@@ -1,5 +1,6 @@
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
+#include "core/Global_Log.h"
 #include "core/global_data.h"
 #include "main_window/Download_Flows.h"
 #include "main_window/backup_check.h"
@@ -264,4 +265,15 @@ TEST(HandOver, FileNamesTravelAsUtf8WithinTheByteLimit)
     EXPECT_FALSE(EncodeHandOverLine(QString(85, QChar(0x30C7))).has_value());
     // Bytes that are not UTF-8 are read as Windows-1252.
     EXPECT_EQ(DecodeHandOverData(QByteArray("/d/\xe9t\xe9.pnd", 11)), std::optional<QString>(QStringLiteral("/d/été.pnd")));
+}
+
+// ---- the daily log ----
+
+TEST_F(MainWindowLogic, LogLinesHaveOneFormatAndNoRawControlBytes)
+{
+    clock.setNow(QDateTime(QDate(2026, 12, 3), QTime(7, 4, 9)));
+    WriteLog(QStringLiteral("Conf.ini line: a") + QChar(0) + QStringLiteral("b") + QChar(0x1B) + QStringLiteral("\tc"));
+    const QByteArray text = todaysLog();
+    EXPECT_TRUE(text.contains("03/12/2026 07:04:09 , Conf.ini line: a\\x00b\\x1B\tc\r\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains('\0'));
 }
