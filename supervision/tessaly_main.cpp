@@ -1,5 +1,6 @@
 #include "core/Hand_Over.h"
 #include "data_files/Import_Export_QUENBY.h"
+#include "recorder_access/recorder_model.h"
 #include "live/Live_Switches.h"
 #include "main_window/Start_Up.h"
 
