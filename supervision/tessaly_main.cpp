@@ -1,4 +1,6 @@
 #include "core/Hand_Over.h"
+#include "data_files/Import_Export_QUENBY.h"
+#include "recorder_access/recorder_model.h"
 #include "live/Live_Switches.h"
 #include "main_window/Start_Up.h"
 
@@ -35,5 +37,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The panel's download jobs hand their converted logs to these imports.
+    static tessaly::quenby_csv_imports panelImports;
+    tessaly::set_quenby_csv_imports(&panelImports);
     return tessaly::Main(app, commandLine);
 }
