@@ -25,8 +25,8 @@ constexpr int kLegendRowHeight = 14;
 
 } // namespace
 
-Frm_Graph::Frm_Graph(QWidget* parent, GlobalData* data)
-    : QWidget(parent), m_graph(std::make_unique<Graphique>(*this, data ? *data : gd()))
+Frm_Graph::Frm_Graph(QWidget* parent, GlobalData& data)
+    : QWidget(parent), m_graph(std::make_unique<Graphique>(*this, data))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
