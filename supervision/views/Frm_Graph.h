@@ -84,6 +84,8 @@ private:
     std::vector<QLabel*> m_labels;
     std::vector<legend_label> m_legend;
     bool m_scrollEnabled = true;
+    // The time axis range when the button went down.
+    std::pair<double, double> m_pressRange;
     graph_mode m_mode = graph_mode::zoom;
     std::unique_ptr<Graphique> m_graph;
 };
