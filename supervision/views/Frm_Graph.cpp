@@ -25,8 +25,8 @@ constexpr int kLegendRowHeight = 14;
 
 } // namespace
 
-Frm_Graph::Frm_Graph(QWidget* parent, GlobalData* data)
-    : QWidget(parent), m_graph(std::make_unique<Graphique>(*this, data ? *data : gd()))
+Frm_Graph::Frm_Graph(QWidget* parent, GlobalData& data)
+    : QWidget(parent), m_graph(std::make_unique<Graphique>(*this, data))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,6 +59,7 @@ Frm_Graph::Frm_Graph(QWidget* parent, GlobalData* data)
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] { m_graph->ScrollTimeRange(); });
     // A zoom or a pan ends with the button's release or a wheel turn; the
     // chart applies it first, so look at the range once it has.
+    connect(m_plot, &QCustomPlot::mousePress, this, [this] { m_pressRange = {m_plot->xAxis->range().lower, m_plot->xAxis->range().upper}; });
     connect(m_plot, &QCustomPlot::mouseRelease, this,
             [this] { QMetaObject::invokeMethod(this, [this] { afterUserRangeChange(); }, Qt::QueuedConnection); });
     connect(m_plot, &QCustomPlot::mouseWheel, this,
@@ -72,6 +73,11 @@ void Frm_Graph::afterUserRangeChange()
 {
     if (m_mode == graph_mode::cursors)
         return;
+    // A click that moved nothing is no zoom.
+    const std::pair<double, double> range{m_plot->xAxis->range().lower, m_plot->xAxis->range().upper};
+    if (range == m_pressRange)
+        return;
+    m_pressRange = range;
     m_graph->SyncScrollToRange();
     emit userRangeChanged(m_plot->xAxis->range().lower, m_plot->xAxis->range().upper);
 }

@@ -1,5 +1,9 @@
 #pragma once
 #include "views/graph_canvas.h"
+// The moc cannot read the data set's headers; the compiler gets them all.
+#ifndef Q_MOC_RUN
+#include "views/Graphique.h"
+#endif
 
 #include <QWidget>
 #include <array>
@@ -12,8 +16,7 @@ class QScrollBar;
 
 // The graph area of the main window: the legend labels above, the plot and
 // the scrollbar under it, with the graph routines (Graphique) that draw on it.
-// The main window embeds one and calls graph() for the routines (include
-// "views/Graphique.h"; this header stays free of the data set for moc):
+// The main window embeds one and calls graph() for the routines:
 //   Frm_Graph* g = new Frm_Graph(central);
 //   g->graph().InitGraph();                       // at load, and after Clear
 //   g->graph().PlotDataSet(gd().CurrentLogger);   // after a download / an opening / Clear
@@ -26,12 +29,12 @@ namespace tessaly {
 class column_curve;
 class Graphique;
 struct GlobalData;
+GlobalData& gd();
 
 class Frm_Graph : public QWidget, public graph_canvas {
     Q_OBJECT
 public:
-    // data: the process-wide data (gd()) unless given.
-    explicit Frm_Graph(QWidget* parent = nullptr, GlobalData* data = nullptr);
+    explicit Frm_Graph(QWidget* parent = nullptr, GlobalData& data = gd());
     ~Frm_Graph() override;
 
     Graphique& graph() { return *m_graph; }
@@ -81,6 +84,8 @@ private:
     std::vector<QLabel*> m_labels;
     std::vector<legend_label> m_legend;
     bool m_scrollEnabled = true;
+    // The time axis range when the button went down.
+    std::pair<double, double> m_pressRange;
     graph_mode m_mode = graph_mode::zoom;
     std::unique_ptr<Graphique> m_graph;
 };

@@ -38,17 +38,31 @@ void column_curve::setSource(const curve_source& source)
     m_source = source;
     m_points.clear();
     const column_points pts = source.points();
+    m_rows = pts.size();
+    m_blocks.assign((m_rows + kBlockRows - 1) / kBlockRows, block{});
     m_ordered = true;
     double previous = -std::numeric_limits<double>::infinity();
-    for (std::size_t k = 0; k < pts.size(); ++k) {
-        const double d = pts.begin()[static_cast<std::ptrdiff_t>(k)].date;
-        if (!Drawn(source, d))
+    auto it = pts.begin();
+    for (std::size_t k = 0; k < m_rows; ++k, ++it) {
+        const channel_point p = *it;
+        if (!Drawn(source, p.date))
             continue;
-        if (d < previous) {
+        if (p.date < previous)
             m_ordered = false;
-            break;
+        previous = p.date;
+        if (!std::isfinite(p.value))
+            continue;
+        block& b = m_blocks[k / kBlockRows];
+        if (b.count == 0) {
+            b.minKey = b.maxKey = p.date;
+            b.first = b.low = b.high = p.value;
+        } else {
+            b.minKey = std::min(b.minKey, p.date);
+            b.maxKey = std::max(b.maxKey, p.date);
+            b.low = std::min(b.low, p.value);
+            b.high = std::max(b.high, p.value);
         }
-        previous = d;
+        ++b.count;
     }
 }
 
@@ -62,6 +76,8 @@ void column_curve::clearPoints()
     m_source.reset();
     m_points.clear();
     m_ordered = false;
+    m_rows = 0;
+    m_blocks.clear();
 }
 
 double column_curve::selectTest(const QPointF&, bool, QVariant*) const
@@ -165,45 +181,83 @@ std::pair<std::size_t, std::size_t> column_curve::visibleRows(const column_point
 
 void column_curve::reduce(const column_points& pts, std::size_t begin, std::size_t end, std::vector<QPointF>& out) const
 {
+    // Both axes are linear: pixel = scale * coordinate + offset.
     QCPAxis* keyAxis = mKeyAxis.data();
     QCPAxis* valueAxis = mValueAxis.data();
+    const QCPRange kr = keyAxis->range();
+    const QCPRange vr = valueAxis->range();
+    if (kr.size() <= 0 || vr.size() <= 0)
+        return;
+    const double kx0 = keyAxis->coordToPixel(kr.lower);
+    const double kScale = (keyAxis->coordToPixel(kr.upper) - kx0) / kr.size();
+    const double vy0 = valueAxis->coordToPixel(vr.lower);
+    const double vScale = (valueAxis->coordToPixel(vr.upper) - vy0) / vr.size();
+    const auto toX = [&](double key) { return ClampPixel(kx0 + (key - kr.lower) * kScale); };
+    const auto toY = [&](double value) { return ClampPixel(vy0 + (value - vr.lower) * vScale); };
+
     bool open = false;
     long long column = 0;
     double x = 0;
-    double firstY = 0, minY = 0, maxY = 0, lastY = 0;
-    int count = 0;
+    double firstY = 0, minY = 0, maxY = 0;
+    std::uint64_t count = 0;
     auto flush = [&] {
         if (!open)
             return;
-        out.emplace_back(x, firstY);
-        if (count > 1) {
-            // Lowest and highest in the order the line meets them.
-            out.emplace_back(x, minY);
-            out.emplace_back(x, maxY);
-            out.emplace_back(x, lastY);
+        if (count == 1) {
+            out.emplace_back(x, firstY);
+            return;
         }
+        // A vertical stroke from the extreme nearer the first point to the
+        // other one: what the column's points cover, in two points.
+        const bool downFirst = std::abs(firstY - minY) <= std::abs(firstY - maxY);
+        out.emplace_back(x, downFirst ? minY : maxY);
+        out.emplace_back(x, downFirst ? maxY : minY);
     };
-    auto it = pts.begin() + static_cast<std::ptrdiff_t>(begin);
-    for (std::size_t k = begin; k < end; ++k, ++it) {
-        const channel_point p = *it;
-        if (!Drawn(*m_source, p.date) || !std::isfinite(p.value))
-            continue;
-        const double px = ClampPixel(keyAxis->coordToPixel(p.date));
-        const double py = ClampPixel(valueAxis->coordToPixel(p.value));
-        const auto c = static_cast<long long>(std::floor(px));
+    // Adds a run of points that all fall in pixel column c at x-position px.
+    auto add = [&](long long c, double px, double first, double low, double high, std::uint64_t n) {
         if (open && c == column) {
-            minY = std::min(minY, py);
-            maxY = std::max(maxY, py);
-            lastY = py;
-            ++count;
-            continue;
+            minY = std::min(minY, low);
+            maxY = std::max(maxY, high);
+            count += n;
+            return;
         }
         flush();
         open = true;
         column = c;
         x = px;
-        firstY = minY = maxY = lastY = py;
-        count = 1;
+        firstY = first;
+        minY = low;
+        maxY = high;
+        count = n;
+    };
+
+    const bool blocksHold = m_rows == pts.size() && !m_blocks.empty();
+    auto it = pts.begin() + static_cast<std::ptrdiff_t>(begin);
+    std::size_t k = begin;
+    while (k < end) {
+        if (blocksHold && k % kBlockRows == 0 && k + kBlockRows <= end) {
+            const block& b = m_blocks[k / kBlockRows];
+            const double px0 = toX(b.minKey);
+            const auto c0 = static_cast<long long>(std::floor(px0));
+            if (b.count == 0 || c0 == static_cast<long long>(std::floor(toX(b.maxKey)))) {
+                if (b.count > 0) {
+                    const double y1 = toY(b.low);
+                    const double y2 = toY(b.high);
+                    add(c0, px0, toY(b.first), std::min(y1, y2), std::max(y1, y2), b.count);
+                }
+                k += kBlockRows;
+                it += static_cast<std::ptrdiff_t>(kBlockRows);
+                continue;
+            }
+        }
+        const channel_point p = *it;
+        ++it;
+        ++k;
+        if (!Drawn(*m_source, p.date) || !std::isfinite(p.value))
+            continue;
+        const double px = toX(p.date);
+        const double py = toY(p.value);
+        add(static_cast<long long>(std::floor(px)), px, py, py, py, 1);
     }
     flush();
 }

@@ -10,8 +10,11 @@
 // curve_source) instead of keeping a copy, plus a few points of its own (the
 // threshold lines). Keys are date values. When drawn, the points of the
 // visible date range are found by bisection (when the dates run in order) and
-// reduced to at most four per pixel column (first, lowest, highest, last), so
-// a replot costs little more than the pixels it fills.
+// reduced to at most two per pixel column (the lowest and the highest).
+// A summary of each block of rows, made once when the source is set (a few
+// per cent of the column's size), stands for the block's rows when they all
+// fall in one pixel column, so a view of the whole set reads the blocks, not
+// every record.
 namespace tessaly {
 
 class column_curve : public QCPAbstractPlottable {
@@ -38,9 +41,24 @@ private:
     std::pair<std::size_t, std::size_t> visibleRows(const column_points& pts, double lo, double hi) const;
     void reduce(const column_points& pts, std::size_t begin, std::size_t end, std::vector<QPointF>& out) const;
 
+    // Rows kBlockRows * b .. kBlockRows * (b + 1) - 1 of the source.
+    struct block {
+        double minKey = 0;
+        double maxKey = 0;
+        float first = 0;
+        float low = 0;
+        float high = 0;
+        std::uint32_t count = 0; // points drawn; 0: the block draws nothing
+    };
+    static constexpr std::size_t kBlockRows = 64;
+
     std::optional<curve_source> m_source;
     // Whether the source's drawn dates never decrease (set with the source).
     bool m_ordered = false;
+    // The source's rows when the blocks were made; the blocks serve only
+    // while the source still has as many.
+    std::size_t m_rows = 0;
+    std::vector<block> m_blocks;
     std::vector<QPointF> m_points;
 };
 

@@ -51,6 +51,13 @@ protected:
                 n += QColor(image.pixel(x, y)) == c;
         return n;
     }
+    // The plot area of a grab of the window (the legend above shares the
+    // curves' colours).
+    QImage plotArea(const QImage& image) const
+    {
+        const QRect area = window.plot()->axisRect()->rect().translated(window.plot()->mapTo(&window, QPoint(0, 0)));
+        return image.copy(area);
+    }
     void grabTo(const QString& name)
     {
         const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
@@ -62,7 +69,7 @@ protected:
     QScrollBar* scrollBar() { return window.findChild<QScrollBar*>(QStringLiteral("HScroll")); }
 
     GlobalData data;
-    Frm_Graph window{nullptr, &data};
+    Frm_Graph window{nullptr, data};
 };
 
 TEST_F(GraphWindowTest, DrawsEveryShownChannelAndItsLegend)
@@ -70,7 +77,7 @@ TEST_F(GraphWindowTest, DrawsEveryShownChannelAndItsLegend)
     FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 2, 1), 34 * 144, 10);
     data.CurveVisible(4) = false;
     window.graph().PlotDataSet(data.CurrentLogger);
-    const QImage image = draw();
+    const QImage image = plotArea(draw());
     for (int c = 1; c <= 3; ++c)
         EXPECT_GT(pixelsOf(image, data.CurveColours(c)), 100) << c;
     EXPECT_EQ(pixelsOf(image, data.CurveColours(4)), 0);
@@ -91,7 +98,7 @@ TEST_F(GraphWindowTest, ChannelSampledEveryOtherRecordStillDrawsWhenZoomed)
     window.graph().PlotDataSet(data.CurrentLogger);
     window.setAxisRange(graph_axis::time, Ole(2024, 2, 20, 6), Ole(2024, 2, 20, 18));
     window.setAxisRange(graph_axis::value, 0, 40);
-    const QImage image = draw();
+    const QImage image = plotArea(draw());
     EXPECT_GT(pixelsOf(image, data.CurveColours(1)), 100);
     EXPECT_GT(pixelsOf(image, data.CurveColours(2)), 100);
 
@@ -102,6 +109,24 @@ TEST_F(GraphWindowTest, ChannelSampledEveryOtherRecordStillDrawsWhenZoomed)
     EXPECT_TRUE(found);
     EXPECT_DOUBLE_EQ(keys.lower, data.DataSet.MeasureData(2).DateVoie(2));
     EXPECT_DOUBLE_EQ(keys.upper, data.DataSet.MeasureData(34 * 144).DateVoie(2));
+}
+
+TEST_F(GraphWindowTest, AWholeSetViewKeepsASingleRecordsPeak)
+{
+    // About a thousand records share each pixel column: the one high
+    // reading still shows as a stroke up to its value.
+    FillDataSet(data, ModelType::Pelion, 1, Ole(2024, 1, 1), 100000, 1);
+    data.DataSet.MeasureData(50001).Valeurs(1).Valeur = 38;
+    window.graph().PlotDataSet(data.CurrentLogger);
+    window.setAxisRange(graph_axis::time, Ole(2023, 6, 1), Ole(2025, 1, 1));
+    window.setAxisRange(graph_axis::value, 0, 40);
+    const QImage image = draw();
+    const QPoint plotAt = window.plot()->mapTo(&window, QPoint(0, 0));
+    const int peakTop = plotAt.y() + static_cast<int>(window.plot()->yAxis->coordToPixel(30));
+    // Inside the plot area only (the legend above shares the colour).
+    const QRect area = window.plot()->axisRect()->rect().translated(plotAt);
+    const QImage top = image.copy(area.left(), area.top(), area.width(), peakTop - area.top());
+    EXPECT_GT(pixelsOf(top, data.CurveColours(1)), 5);
 }
 
 TEST_F(GraphWindowTest, ScrollbarMovesTheViewAndAZoomMovesTheScrollbar)
