@@ -1,6 +1,9 @@
 #include "core/Hand_Over.h"
+#include "core/Program_Info.h"
 #include "live/Live_Switches.h"
+#include "live/backup_command.h"
 #include "main_window/Start_Up.h"
+#include "platform/single_instance.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -12,9 +15,19 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (tessaly::HasBackupSwitch(tessaly::CommandLineText(arguments)) && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const QString commandLine = tessaly::CommandLineText(arguments);
+    const bool backup = tessaly::HasBackupSwitch(commandLine);
+    if (backup && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (backup) {
+        // No instance to hand the line to: the run needs no window at all,
+        // and its result is the program's exit status.
+        app.setApplicationName(tessaly::ProgramTitle());
+        app.setApplicationVersion(tessaly::ProgramVersionText());
+        if (!tessaly::platform::instanceRunning(tessaly::platform::handOverServerName(tessaly::ProgramTitle())))
+            return tessaly::run_backup_command(commandLine);
+    }
     return tessaly::Main(app);
 }
