@@ -197,8 +197,9 @@ ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave);
 // Downloads the usage log into UsageLogData (at most its capacity);
 // nbLogs counts the lines kept.
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress);
-// The same into another array, entries 1 to its capacity.
+// The same into another array, entries 1 to its capacity; cut (when given)
+// gets the number of lines left on the recorder because the array was full.
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
-                                OneBasedVector<UsageLogRecord>& into);
+                                OneBasedVector<UsageLogRecord>& into, long long* cut = nullptr);
 
 } // namespace tessaly

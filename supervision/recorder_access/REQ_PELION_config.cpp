@@ -198,10 +198,12 @@ ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool
 }
 
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
-                                OneBasedVector<UsageLogRecord>& into)
+                                OneBasedVector<UsageLogRecord>& into, long long* cut)
 {
     std::int16_t count = 0;
     nbLogs = 0;
+    if (cut)
+        *cut = 0;
     const ModbusStatus countStatus = ReadUsageLogCount(idSlave, count);
     if (countStatus != kMbOk) {
         WriteLog(QStringLiteral("Lecture du nombre de logs impossible : erreur ") + QString::number(countStatus));
@@ -212,6 +214,8 @@ ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool
     int n = std::max<int>(count, 0);
     if (n > capacity) {
         WriteLog(QStringLiteral("Nombre de logs limité à %1 : les %2 plus récents ne sont pas lus").arg(capacity).arg(n - capacity));
+        if (cut)
+            *cut = n - capacity;
         n = capacity;
     }
     int stored = 0;

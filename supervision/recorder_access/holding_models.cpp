@@ -1,4 +1,5 @@
 // The recorder models of the Sorvex and QV8 families, over REQ_SORVEX and REQ_QV8.
+#include "core/Global_Texts.h"
 #include "core/model_type.h"
 #include "recorder_access/REQ_QV8.h"
 #include "recorder_access/REQ_SORVEX.h"
@@ -41,16 +42,18 @@ public:
 
     // Period, channel settings, names (and alarm relays), relay codes,
     // header, options and print-out flag, in the order the recorder takes them.
-    ModbusStatus write_config(LoggerRecord& r) override
+    ModbusStatus write_config(LoggerRecord& r, const config_write_context& context) override
     {
         using namespace REQ_SORVEX;
         const std::uint8_t id = r.IdSlave;
         const bool withRelays = r.Type == ModelType::SorvexN;
+        context.show(ResText(123));
         ModbusStatus st = withRelays ? WritePeriod(id, r.Periode) : WritePeriod(id, r.Periode, &r.TempoAlarmeGenerale);
         const std::uint8_t channels = std::min<std::uint8_t>(r.NbVoies, kMaxChannels);
         for (std::uint8_t n = 1; st == kMbOk && n <= channels; ++n) {
             ChannelRecord& c = r.Voies(n);
             orderThresholds(c);
+            context.show(ResText(2504) + QString::number(n));
             std::uint8_t k = n;
             st = WriteChannelConfig(id, r, k);
             k = n;
@@ -64,10 +67,14 @@ public:
             if (st == kMbOk)
                 st = WriteRelayConfig(id, 2, r.Relais(2));
         }
-        if (st == kMbOk)
-            st = WriteHeader(id, r.Entete1, r.Entete2);
-        if (st == kMbOk)
-            st = WriteOptions(id, r.NbVoies, r.Relais(1), r.Buzzer);
+        if (st != kMbOk)
+            return st;
+        context.show(ResText(2506));
+        st = WriteHeader(id, r.Entete1, r.Entete2);
+        if (st != kMbOk)
+            return st;
+        context.show(ResText(2503));
+        st = WriteOptions(id, r.NbVoies, r.Relais(1), r.Buzzer);
         if (st == kMbOk)
             st = WriteLivePrint(id, r.PrintOnTheFly);
         return st;
@@ -83,6 +90,7 @@ public:
         return REQ_SORVEX::ReadEventCount(r.IdSlave, count);
     }
     int measure_block_size(const LoggerRecord&) const override { return 1; }
+    bool reads_in_sequence() const override { return true; }
     ModbusStatus read_measures(const LoggerRecord& r, std::span<MeasureRecord> out, std::int32_t, std::int16_t count,
                                std::int16_t& read) override
     {
@@ -92,7 +100,7 @@ public:
     {
         return REQ_SORVEX::ReadEventRecord(r.IdSlave, event);
     }
-    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs) override
+    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
     {
         nbLogs = 0; // the family keeps no usage log
         return kMbOk;
@@ -115,15 +123,17 @@ public:
 
     // Period and general delay, channel settings, names (alarm relays and
     // delays), relay codes, header.
-    ModbusStatus write_config(LoggerRecord& r) override
+    ModbusStatus write_config(LoggerRecord& r, const config_write_context& context) override
     {
         using namespace REQ_QV8;
         const std::uint8_t id = r.IdSlave;
         const bool fullModel = r.Type == ModelType::DunmarkN;
+        context.show(ResText(123));
         ModbusStatus st = WritePeriod(id, r.Periode, r.TempoAlarmeGenerale);
         for (std::uint8_t n = 1; st == kMbOk && n <= 5; ++n) {
             ChannelRecord& c = r.Voies(n);
             orderThresholds(c);
+            context.show(ResText(2504) + QString::number(n));
             std::uint8_t k = n;
             st = WriteChannelConfig(id, r, n);
             if (st == kMbOk)
@@ -138,10 +148,14 @@ public:
             if (st == kMbOk)
                 st = WriteRelayConfig(id, 2, r.Relais(2));
         }
-        if (st == kMbOk)
-            st = WriteHeader(id, r.Entete1, r.Entete2);
-        return st;
+        if (st != kMbOk)
+            return st;
+        context.show(ResText(2506));
+        return WriteHeader(id, r.Entete1, r.Entete2);
     }
+
+    // The question comes without an icon on this family.
+    bool erase_question_has_icon() const override { return false; }
 
     ModbusStatus set_clock(const LoggerRecord& r, double date) override { return REQ_QV8::WriteClock(r.IdSlave, date); }
     ModbusStatus read_measure_count(const LoggerRecord& r, float& count) override
@@ -153,6 +167,7 @@ public:
         return REQ_QV8::ReadEventCount(r.IdSlave, count);
     }
     int measure_block_size(const LoggerRecord&) const override { return 1; }
+    bool reads_in_sequence() const override { return true; }
     ModbusStatus read_measures(const LoggerRecord& r, std::span<MeasureRecord> out, std::int32_t, std::int16_t count,
                                std::int16_t& read) override
     {
@@ -162,7 +177,7 @@ public:
     {
         return REQ_QV8::ReadEventRecord(r.IdSlave, event);
     }
-    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs) override
+    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
     {
         nbLogs = 0;
         return kMbOk;

@@ -1,9 +1,11 @@
 // The recorder model of the Pelion family, over REQ_PELION.
+#include "core/Global_Texts.h"
 #include "core/model_type.h"
 #include "recorder_access/REQ_PELION.h"
 #include "recorder_access/recorder_model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaly {
 
@@ -14,6 +16,63 @@ ModelType modelOf(const LoggerRecord& r)
     return r.Type;
 }
 
+// One channel's writes of a configuration write.
+ModbusStatus writeChannel(LoggerRecord& r, ChannelRecord& ch, std::uint8_t n)
+{
+    using namespace REQ_PELION;
+    const std::uint8_t id = r.IdSlave;
+    ModbusStatus st = WriteChannelConfig(id, ch, n);
+    if (st == kMbOk)
+        st = WriteAlarmOutput(id, ch.SortieAlarme, n);
+    if (st == kMbOk && (static_cast<std::uint16_t>(r.Version) >> 8) == 6)
+        st = WriteRecordInhibitInput(id, ch.EtorNeutEnreg, n);
+    if (st != kMbOk)
+        return st;
+    std::uint8_t k = n;
+    if (!r.OptPasserelle && !r.OptModbusMaitre) {
+        st = WriteChannelSourceAddress(id, 0, n);
+        if (st == kMbOk)
+            st = WriteChannelSourceInput(id, 0, k);
+    } else if (r.AdressageModules == 1) {
+        st = WriteChannelSourceAddress(id, ch.AdrSource, n);
+        if (st == kMbOk)
+            st = WriteChannelSourceInput(id, ch.EntreeSource, k);
+    } else {
+        switch (ch.NatureCapteur) {
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+            st = WriteChannelSourceId(id, ch.IdSource, n);
+            if (st == kMbOk)
+                st = WriteChannelSourceInput(id, ch.EntreeSource, k);
+            if (st == kMbOk)
+                st = WriteSlaveCode(id, 1, n);
+            break;
+        case 9:
+        case 10:
+        case 11:
+            st = WriteChannelSourceAddress(id, ch.AdrSource, n);
+            if (st == kMbOk)
+                st = WriteChannelSourceInput(id, ch.EntreeSource, k);
+            break;
+        default:
+            break;
+        }
+    }
+    if (st != kMbOk)
+        return st;
+    k = n;
+    st = WriteChannelName(id, ch.Nom, k);
+    if (st != kMbOk)
+        return st;
+    k = n;
+    if (r.OptRappelAlarme)
+        return WriteReminderDelay(id, ch.TempoRappel, k);
+    std::int16_t standard = 60;
+    return WriteReminderDelay(id, standard, k);
+}
+
 class pelion final : public recorder_model {
 public:
     ModbusStatus read_config(LoggerRecord& record) override
@@ -22,34 +81,66 @@ public:
         return ReadPelionConfig(record, id);
     }
 
-    // The settings the family's writes carry, in the order a configuration
-    // read takes them.
-    ModbusStatus write_config(LoggerRecord& r) override
+    // Options, period, then per channel its settings, alarm output, record
+    // inhibit input (firmware 6.x), source, name and reminder delay; then the
+    // wireless modules' and MODBUS slaves' alarm outputs and the header.
+    ModbusStatus write_config(LoggerRecord& r, const config_write_context& context) override
     {
         using namespace REQ_PELION;
         const std::uint8_t id = r.IdSlave;
-        ModbusStatus st = WritePeriod(id, r.Periode);
-        if (st == kMbOk)
-            st = WriteOptions(id, r.NbVoies, r.Relais);
-        if (st == kMbOk)
-            st = WriteReminderOption(id, r.OptRappelAlarme);
-        for (std::uint8_t n = 1; st == kMbOk && n <= r.NbVoies; ++n) {
-            ChannelRecord& ch = r.Voies(n);
-            std::uint8_t k = n;
-            st = WriteChannelConfig(id, ch, n);
-            if (st == kMbOk)
-                st = WriteAlarmOutput(id, ch.SortieAlarme, n);
-            if (st == kMbOk)
-                st = WriteChannelName(id, ch.Nom, k);
-            k = n;
-            if (st == kMbOk && r.OptRappelAlarme)
-                st = WriteReminderDelay(id, ch.TempoRappel, k);
-        }
-        if (st == kMbOk)
-            st = WriteHeader(id, r.Entete1, r.Entete2);
+        context.show(ResText(123));
+        context.show(ResText(2503));
+        ModbusStatus st = WriteOptions(id, r.NbVoies, r.Relais);
         if (st == kMbOk)
             st = WriteLivePrint(id, r.PrintOnTheFly);
-        return st;
+        if (st == kMbOk)
+            st = WriteBuzzer(id, r.Buzzer);
+        if (st == kMbOk)
+            st = WriteReminderOption(id, r.OptRappelAlarme);
+        if (st == kMbOk)
+            st = WritePeriod(id, r.Periode);
+        const std::uint8_t channels = std::min<std::uint8_t>(r.NbVoies, kMaxChannels);
+        for (std::uint8_t n = 1; st == kMbOk && n <= channels; ++n) {
+            ChannelRecord& ch = r.Voies(n);
+            if (ch.SeuilBas > ch.SeuilHaut)
+                std::swap(ch.SeuilBas, ch.SeuilHaut);
+            context.show(ResText(2504) + QString::number(n));
+            st = writeChannel(r, ch, n);
+        }
+        if (st != kMbOk)
+            return st;
+        context.show(ResText(2505));
+        if (r.OptPasserelle) {
+            const std::size_t modules = std::min<std::size_t>(r.NbModulesRf, context.rfModules.size());
+            for (std::size_t i = 0; st == kMbOk && i < modules; ++i)
+                st = WriteSensorAlarmOutput(id, context.rfModules[i].SortieAlarme, static_cast<int>(i + 1));
+        }
+        if (st == kMbOk && r.OptModbusMaitre) {
+            const std::size_t slaves = std::min<std::size_t>(context.mbSlaves.size(), kMaxMbSlaves);
+            for (std::size_t i = 0; st == kMbOk && i < slaves; ++i) {
+                const MbSlave& s = context.mbSlaves[i];
+                const int entry = static_cast<int>(i + 1);
+                st = WriteSlaveAddress(id, s.Adresse, entry);
+                if (st == kMbOk)
+                    st = WriteSlaveCode(id, s.CodeEsclave, entry);
+                if (st == kMbOk)
+                    st = WriteSlaveAlarmOutput(id, s.SortieAlarme, entry);
+            }
+        }
+        if (st != kMbOk)
+            return st;
+        context.show(ResText(2506));
+        return WriteHeader(id, r.Entete1, r.Entete2);
+    }
+
+    bool channel_count_change_erases() const override { return true; }
+
+    ModbusStatus read_channel_count(const LoggerRecord& r, std::uint8_t& count) override
+    {
+        OneBased<std::uint8_t, kMaxChannels> relais{};
+        bool printer = false;
+        std::uint8_t option = 0;
+        return REQ_PELION::ReadOptions(r.IdSlave, count, relais, printer, option);
     }
 
     ModbusStatus set_clock(const LoggerRecord& r, double date) override { return REQ_PELION::WriteClock(r.IdSlave, date); }
@@ -96,15 +187,28 @@ public:
         return st;
     }
 
+    // A single record is always read as one, whatever the block size.
+    ModbusStatus read_measure(const LoggerRecord& r, MeasureRecord& out, std::int32_t index) override
+    {
+        return REQ_PELION::ReadMeasureRecord(r.IdSlave, out, index, r.NbVoies);
+    }
+
     ModbusStatus read_event(const LoggerRecord& r, EventRecord& event, std::int32_t index) override
     {
         return REQ_PELION::ReadEventRecord(r.IdSlave, event, index);
     }
 
     ModbusStatus read_usage_log(const LoggerRecord& r, bool showProgress, OneBasedVector<UsageLogRecord>& into,
-                                std::int16_t& nbLogs) override
+                                std::int16_t& nbLogs, download_report* report) override
     {
-        return ReadPelionUsageLog(r.IdSlave, nbLogs, showProgress, into);
+        long long cut = 0;
+        const ModbusStatus st = ReadPelionUsageLog(r.IdSlave, nbLogs, showProgress, into, &cut);
+        if (report) {
+            report->stored = nbLogs;
+            report->capacity = static_cast<long long>(into.capacity());
+            report->cut = cut > 0;
+        }
+        return st;
     }
 
     ModbusStatus erase(const LoggerRecord& r) override { return REQ_PELION::EraseData(r.IdSlave); }
@@ -140,6 +244,8 @@ recorder_model* recorder_model_for(ModelType type)
         return &qv8_model();
     case ModelFamily::Talvo:
         return &talvo_model();
+    case ModelFamily::Quenby:
+        return &quenby_model();
     default:
         return nullptr;
     }

@@ -3,6 +3,7 @@
 // keeps no alarm log: those operations do nothing and return 0, and the
 // clock write is refused as the family has none apart from its start program.
 #include "core/Global_Records.h"
+#include "core/Global_Texts.h"
 #include "platform/clock.h"
 #include "recorder_access/REQ_TALVO.h"
 #include "recorder_access/recorder_model.h"
@@ -30,20 +31,59 @@ public:
     }
 
     // Alarms, clock (the present moment), identity, start.
-    ModbusStatus write_config(LoggerRecord& r) override
+    ModbusStatus write_config(LoggerRecord& r, const config_write_context& context) override
     {
+        context.show(ResText(2507));
         ModbusStatus st = REQ_TALVO::TalvoWriteAlarms(r, r.SeuilBasTalvo, r.SeuilHautTalvo);
+        if (st != kMbOk)
+            return st;
+        context.show(ResText(2508));
         double now = platform::toOleDate(platform::appClock().now());
-        if (st == kMbOk)
-            st = REQ_TALVO::TalvoWriteTime(r, now);
-        if (st == kMbOk)
-            st = REQ_TALVO::TalvoWriteId(r, r.Identite, r.VeilleAuto);
-        if (st == kMbOk)
-            st = REQ_TALVO::TalvoStartProgram(r, r.PeriodeTalvo, r.UniteTexte, r.DateDepart, r.CapaciteTalvo);
+        st = REQ_TALVO::TalvoWriteTime(r, now);
+        if (st != kMbOk)
+            return st;
+        context.show(ResText(2509));
+        st = REQ_TALVO::TalvoWriteId(r, r.Identite, r.VeilleAuto);
+        if (st != kMbOk)
+            return st;
+        context.show(ResText(2510));
+        return REQ_TALVO::TalvoStartProgram(r, r.PeriodeTalvo, r.UniteTexte, r.DateDepart, r.CapaciteTalvo);
+    }
+
+    // Programming starts a new recording: no erase question follows.
+    bool offers_erase_after_write() const override { return false; }
+
+    // Wake-up, identity and status (the count to come), then the answer
+    // that carries every record.
+    std::optional<int> download_measures(LoggerRecord& r, data_set& set, double, double, bool,
+                                         download_report* report) override
+    {
+        REQ_TALVO::TalvoWakeUp(r.IdSlave);
+        ModbusStatus st = REQ_TALVO::TalvoReadIdentity(r);
+        if (st != kMbOk)
+            return st;
+        st = REQ_TALVO::TalvoReadStatus(r);
+        if (st != kMbOk)
+            return st;
+        Talvo().TalvoProgressModel = ModelCode(r.Type);
+        Talvo().TalvoProgressCount = r.NbMesures;
+        talvo_download got;
+        st = REQ_TALVO::TalvoDownload(r, set, &got);
+        if (report) {
+            report->capacity = static_cast<long long>(set.MeasureData.capacity());
+            report->stored = static_cast<long long>(r.NbMesures);
+            report->cut = got.cut > 0;
+        }
         return st;
     }
 
     ModbusStatus set_clock(const LoggerRecord&, double) override { return kNoClockWrite; }
+    bool has_clock_write() const override { return false; }
+    // No alarm log: an event download leaves everything as it is.
+    std::optional<int> download_events(LoggerRecord&, data_set&, double, double, bool, download_report*) override
+    {
+        return 0;
+    }
     ModbusStatus read_measure_count(const LoggerRecord&, float&) override { return kMbOk; }
     ModbusStatus read_event_count(const LoggerRecord&, std::int16_t&) override { return kMbOk; }
     int measure_block_size(const LoggerRecord&) const override { return 1; }
@@ -53,7 +93,7 @@ public:
         return kMbOk;
     }
     ModbusStatus read_event(const LoggerRecord&, EventRecord&, std::int32_t) override { return kMbOk; }
-    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs) override
+    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
     {
         nbLogs = 0;
         return kMbOk;

@@ -1,0 +1,89 @@
+// The configuration write: the family writes its settings in its own order
+// (recorder_model::write_config); around them the log lines, the wait
+// window's label, the question on a change of channel count and the erase.
+#include "recorder_access/IDevices.h"
+
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "core/Program_Info.h"
+#include "core/global_data.h"
+#include "platform/prompt.h"
+#include "recorder_access/recorder_session.h"
+
+namespace tessaly::IDevices {
+
+namespace {
+
+config_write_result failedWith(int status)
+{
+    return {config_write_outcome::failed, status, false};
+}
+
+bool askYes(const QString& text, platform::PromptIcon icon)
+{
+    return session().prompt().message(text, ProgramTitle(), icon, platform::PromptButtons::YesNo)
+        == platform::PromptAnswer::Yes;
+}
+
+} // namespace
+
+config_write_result WriteLoggerConfig(LoggerRecord& record, std::span<const RfModule> rfModules)
+{
+    WriteLog(QStringLiteral("Programmation de l'enregistreur : Début"));
+    recorder_model* m = recorder_model_for(record.Type);
+    if (!m) {
+        WriteLog(QStringLiteral("Programmation de l'enregistreur : Fin"));
+        return {};
+    }
+
+    // A recorder whose channel count changes must be erased: the user is
+    // asked first. When its present count cannot be read nothing is written
+    // (the change, and so the erase, could not be known).
+    bool eraseWithoutAsking = false;
+    if (m->channel_count_change_erases()) {
+        std::uint8_t held = 0;
+        const ModbusStatus st = m->read_channel_count(record, held);
+        if (st != kMbOk) {
+            WriteLog(QStringLiteral("Programmation de l'enregistreur : lecture des options impossible, erreur ")
+                     + QString::number(st));
+            return failedWith(st);
+        }
+        if (held != record.NbVoies) {
+            const QString text = ResText(2500) + QStringLiteral("\r\n") + ResText(2501) + QStringLiteral("\r\n") + ResText(2502);
+            if (!askYes(text, platform::PromptIcon::Information)) {
+                WriteLog(QStringLiteral("Programmation de l'enregistreur : annulée"));
+                return {config_write_outcome::cancelled, 0, false};
+            }
+            eraseWithoutAsking = true;
+        }
+    }
+
+    config_write_context context;
+    context.rfModules = rfModules;
+    context.mbSlaves = std::span<const MbSlave>(gd().MbSlaves.items.data(), gd().MbSlaves.items.size());
+    context.label = [](const QString& text) { session().report_caption(text); };
+    ModbusStatus st = m->write_config(record, context);
+    if (st != kMbOk)
+        return failedWith(st);
+    session().report_caption(QString());
+
+    bool erased = false;
+    if (m->offers_erase_after_write()) {
+        const platform::PromptIcon icon = m->erase_question_has_icon() ? platform::PromptIcon::Question : platform::PromptIcon::None;
+        if (eraseWithoutAsking || askYes(ResText(124), icon)) {
+            st = m->erase(record);
+            if (st != kMbOk)
+                return failedWith(st);
+            erased = true;
+        }
+    }
+    WriteLog(QStringLiteral("Programmation de l'enregistreur : Fin"));
+    return {config_write_outcome::written, 0, erased};
+}
+
+config_write_result WriteLoggerConfig(LoggerRecord& record)
+{
+    return WriteLoggerConfig(record, std::span<const RfModule>(gd().RfModules.items.data(), gd().RfModules.items.size()));
+}
+
+} // namespace tessaly::IDevices
