@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "recorder_access/IDevices.h"
+#include "recorder_access/recorder_model.h"
 #include "recorder_access/recorder_session.h"
 
 #include <QFile>
@@ -109,7 +110,8 @@ bool backupRecorder(int slot, const BackupSettings& runSettings)
     // written empty, never with another recorder's data.
     data_set set;
     r.NbMesures = 0;
-    r.NbMesuresVoie = 0;
+    for (ChannelRecord& c : r.Voies)
+        c.NbMesuresVoie = 0;
     r.NbAlarmes = 0;
     r.NbLogs = 0;
     auto readMeasures = [&] {
@@ -185,9 +187,10 @@ void probeConnections()
         DeviceRecord& device = ConnectedDevices()(slot);
         if (device.IdSlave == kFreeSlot)
             continue;
+        // Only a model that has requests can answer.
         LoggerRecord probe = gd().LoggerList(slot);
         probe.IdSlave = device.IdSlave;
-        device.Connected = IDevices::ReadLoggerConfig(probe) == 0;
+        device.Connected = recorder_model_for(probe.Type) && IDevices::ReadLoggerConfig(probe) == 0;
     }
     CopyConnectionsToLoggers();
 }
