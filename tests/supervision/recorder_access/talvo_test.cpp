@@ -7,6 +7,9 @@
 #include "core/model_type.h"
 #include "platform/clock.h"
 #include "recorder_access/A_ETAGE_COMM.h"
+#include "platform/progress.h"
+#include "platform/prompt.h"
+#include "recorder_access/IDevices.h"
 #include "recorder_access/REQ_TALVO.h"
 #include "recorder_access/recorder_session.h"
 #include "talvo_sim.h"
@@ -363,4 +366,49 @@ TEST_F(TalvoLink, AnswerThatNeverEndsFailsAfterFiveAttempts)
     sim->plan({'M', peers::TalvoCut::Stop, 5, -1});
     EXPECT_EQ(TalvoReadStatus(record), kMbNoAnswer);
     EXPECT_EQ(sim->commands(), (std::vector<std::string>{"Q", "M", "M", "M", "M", "M"}));
+}
+
+TEST_F(TalvoLink, OperationSetDownloadsAndProgramsThroughTheFamily)
+{
+    start(records(30, true));
+    record.Type = ModelType::TalvoTH;
+    data_set set;
+    download_report report;
+    ASSERT_EQ(IDevices::ReadMeasures(record, set, -1.0, -1.0, true, &report), 0);
+    EXPECT_EQ(record.NbMesures, 30.0f);
+    EXPECT_EQ(report.stored, 30);
+    EXPECT_FALSE(report.cut);
+    EXPECT_FLOAT_EQ(set.MeasureData(30).Valeurs(1).Valeur, -17.1f);
+    // Wake-up, identity, status (the count to come), then the download.
+    EXPECT_EQ(sim->commands(), (std::vector<std::string>{"Q", "Q", "I", "M", "D"}));
+
+    // No alarm log, no clock write: nothing is sent.
+    record.NbAlarmes = 4;
+    EXPECT_EQ(IDevices::ReadEvents(record, set, -1.0, -1.0, false), 0);
+    EXPECT_EQ(record.NbAlarmes, 4);
+    EXPECT_EQ(IDevices::SetLoggerClock(record, date(2026, 1, 1)), kNoClockOperation);
+    EXPECT_EQ(sim->commands().size(), 5u);
+
+    // Programming: alarms, clock, identity, start; no erase question.
+    platform::ScriptedPrompt prompt;
+    platform::RecordingProgress progress;
+    platform::setPrompt(&prompt);
+    platform::setProgress(&progress);
+    record.Identite = QStringLiteral("BAY-3");
+    record.SeuilBasTalvo = 2;
+    record.SeuilHautTalvo = 8;
+    record.PeriodeTalvo = 300;
+    const config_write_result result = IDevices::WriteLoggerConfig(record);
+    platform::setPrompt(nullptr);
+    platform::setProgress(nullptr);
+    EXPECT_EQ(result.outcome, config_write_outcome::written);
+    EXPECT_FALSE(result.erased);
+    std::vector<std::string> letters;
+    const std::vector<std::string> sent = sim->commands();
+    for (std::size_t i = 5; i < sent.size(); ++i)
+        letters.push_back(sent[i].substr(0, 1));
+    EXPECT_EQ(letters, (std::vector<std::string>{"A", "C", "J", "S"}));
+    EXPECT_EQ(sent[5], "A 80 20");
+    EXPECT_TRUE(prompt.asked().empty());
+    EXPECT_EQ(progress.captions(), (QStringList{ResText(2507), ResText(2508), ResText(2509), ResText(2510), QString()}));
 }

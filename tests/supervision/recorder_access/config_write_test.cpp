@@ -1,0 +1,488 @@
+// The configuration write against the simulated recorders: for each family
+// the requests it sends are those of its named writes called one by one in
+// the family's order (run first on the same simulator as the reference),
+// then the channel-count question, the erase question and their answers.
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+#include "holding_map.h"
+#include "pelion_fixture.h"
+#include "platform/progress.h"
+#include "platform/prompt.h"
+#include "quenby_map.h"
+#include "recorder_access/IDevices.h"
+#include "recorder_access/REQ_QUENBY.h"
+#include "recorder_access/REQ_QV8.h"
+#include "recorder_access/REQ_SORVEX.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <functional>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+using peers::Bytes;
+using platform::PromptAnswer;
+using platform::PromptIcon;
+
+namespace {
+
+// Scripted answers; a hook may act on the recorder when a question comes.
+class AnsweringPrompt final : public platform::ScriptedPrompt {
+public:
+    std::function<void()> onQuestion;
+    PromptAnswer message(const QString& text, const QString& caption, PromptIcon icon, platform::PromptButtons buttons) override
+    {
+        if (onQuestion)
+            onQuestion();
+        return ScriptedPrompt::message(text, caption, icon, buttons);
+    }
+};
+
+QString todaysLog()
+{
+    QFile f(LogFilePath(platform::appClock().now().date()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringDecoder decode("windows-1252");
+    return decode(f.readAll());
+}
+
+// The requests received, without what changes between two runs (the
+// transaction identifier of MODBUS TCP).
+std::vector<Bytes> requestsOf(const peers::SimulatedRecorder& sim)
+{
+    std::vector<Bytes> out;
+    for (const peers::ReceivedRequest& r : sim.requests()) {
+        Bytes b = r.frame;
+        if (r.link == peers::Link::ModbusTcp && b.size() >= 2)
+            b.erase(b.begin(), b.begin() + 2);
+        out.push_back(b);
+    }
+    return out;
+}
+
+// What the configuration write adds to a test: prompt, progress, log.
+struct write_watch {
+    AnsweringPrompt prompt;
+    platform::RecordingProgress progress;
+    write_watch()
+    {
+        platform::setPrompt(&prompt);
+        platform::setProgress(&progress);
+    }
+    ~write_watch()
+    {
+        platform::setPrompt(nullptr);
+        platform::setProgress(nullptr);
+    }
+};
+
+QString channelLabel(int n)
+{
+    return ResText(2504) + QString::number(n);
+}
+
+class PelionConfigWrite : public PelionTest {
+protected:
+    void SetUp() override
+    {
+        PelionTest::SetUp();
+        reach = Reach::InMemory;
+        peers::PelionSetup s;
+        s.firmware = 0x0600;
+        s.channels = 2;
+        start(s);
+        r.IdSlave = 1;
+        r.Type = ModelType::Pelion;
+        r.Version = 0x0600;
+        r.NbVoies = 2;
+        r.Periode = 10;
+        r.Relais(1) = 1;
+        r.Relais(2) = 3;
+        r.Buzzer = true;
+        r.Entete1 = QStringLiteral("Cold room");
+        r.Entete2 = QStringLiteral("North");
+        r.OptPasserelle = true;
+        r.OptModbusMaitre = true;
+        r.AdressageModules = 2;
+        r.NbModulesRf = 2;
+        for (int n = 1; n <= 2; ++n) {
+            ChannelRecord& c = r.Voies(n);
+            c.Nom = QStringLiteral("Probe %1").arg(n);
+            c.Valide = true;
+            c.SeuilHaut = 8;
+            c.SeuilBas = 2;
+            c.SortieAlarme = 1;
+            c.EtorNeutEnreg = static_cast<std::uint8_t>(n);
+            c.IdSource = 7000 + n;
+            c.AdrSource = static_cast<std::uint8_t>(20 + n);
+            c.EntreeSource = static_cast<std::uint8_t>(n);
+            c.TempoRappel = 30;
+        }
+        r.Voies(1).NatureCapteur = 5; // fed by a radio module, by identifier
+        r.Voies(2).NatureCapteur = 9; // fed by a MODBUS slave, by address
+        modules[0].SortieAlarme = 1;
+        modules[1].SortieAlarme = 3;
+        for (int s2 = 1; s2 <= kMaxMbSlaves; ++s2)
+            gd().MbSlaves(s2) = MbSlave{};
+        gd().MbSlaves(1) = MbSlave{12, 0x0203, 2, true};
+    }
+    void TearDown() override
+    {
+        for (int s2 = 1; s2 <= kMaxMbSlaves; ++s2)
+            gd().MbSlaves(s2) = MbSlave{};
+        PelionTest::TearDown();
+    }
+
+    // The family's writes called one by one in their order, with the erase.
+    std::vector<Bytes> reference(bool erase)
+    {
+        using namespace REQ_PELION;
+        LoggerRecord w = r;
+        sim->clearRequests();
+        std::uint8_t nb = 0;
+        OneBased<std::uint8_t, kMaxChannels> relais{};
+        bool printer = false;
+        std::uint8_t option = 0;
+        EXPECT_EQ(ReadOptions(1, nb, relais, printer, option), kMbOk);
+        EXPECT_EQ(WriteOptions(1, w.NbVoies, w.Relais), kMbOk);
+        EXPECT_EQ(WriteLivePrint(1, w.PrintOnTheFly), kMbOk);
+        EXPECT_EQ(WriteBuzzer(1, w.Buzzer), kMbOk);
+        EXPECT_EQ(WriteReminderOption(1, w.OptRappelAlarme), kMbOk);
+        EXPECT_EQ(WritePeriod(1, w.Periode), kMbOk);
+        for (std::uint8_t n = 1; n <= 2; ++n) {
+            ChannelRecord& c = w.Voies(n);
+            if (c.SeuilBas > c.SeuilHaut)
+                std::swap(c.SeuilBas, c.SeuilHaut);
+            std::uint8_t k = n;
+            EXPECT_EQ(WriteChannelConfig(1, c, n), kMbOk);
+            EXPECT_EQ(WriteAlarmOutput(1, c.SortieAlarme, n), kMbOk);
+            EXPECT_EQ(WriteRecordInhibitInput(1, c.EtorNeutEnreg, n), kMbOk);
+            if (n == 1) {
+                EXPECT_EQ(WriteChannelSourceId(1, c.IdSource, n), kMbOk);
+                EXPECT_EQ(WriteChannelSourceInput(1, c.EntreeSource, k), kMbOk);
+                EXPECT_EQ(WriteSlaveCode(1, 1, n), kMbOk);
+            } else {
+                EXPECT_EQ(WriteChannelSourceAddress(1, c.AdrSource, n), kMbOk);
+                EXPECT_EQ(WriteChannelSourceInput(1, c.EntreeSource, k), kMbOk);
+            }
+            EXPECT_EQ(WriteChannelName(1, c.Nom, k), kMbOk);
+            std::int16_t standard = 60;
+            EXPECT_EQ(WriteReminderDelay(1, standard, k), kMbOk);
+        }
+        EXPECT_EQ(WriteSensorAlarmOutput(1, 1, 1), kMbOk);
+        EXPECT_EQ(WriteSensorAlarmOutput(1, 3, 2), kMbOk);
+        for (int s2 = 1; s2 <= kMaxMbSlaves; ++s2) {
+            const MbSlave& e = gd().MbSlaves(s2);
+            EXPECT_EQ(WriteSlaveAddress(1, e.Adresse, s2), kMbOk);
+            EXPECT_EQ(WriteSlaveCode(1, e.CodeEsclave, s2), kMbOk);
+            EXPECT_EQ(WriteSlaveAlarmOutput(1, e.SortieAlarme, s2), kMbOk);
+        }
+        EXPECT_EQ(WriteHeader(1, w.Entete1, w.Entete2), kMbOk);
+        if (erase) {
+            EXPECT_EQ(EraseData(1), kMbOk);
+        }
+        std::vector<Bytes> got = requestsOf(*sim);
+        sim->clearRequests();
+        return got;
+    }
+
+    config_write_result write()
+    {
+        return IDevices::WriteLoggerConfig(r, std::span<const RfModule>(modules));
+    }
+
+    LoggerRecord r;
+    std::array<RfModule, 16> modules{};
+};
+
+} // namespace
+
+TEST_F(PelionConfigWrite, WritesInTheFamilysOrderThenAsksBeforeErasing)
+{
+    // Thresholds given upside down are written, and kept, in order.
+    r.Voies(1).SeuilBas = 50;
+    r.Voies(1).SeuilHaut = 20;
+    const std::vector<Bytes> expected = reference(false);
+    write_watch watch;
+    watch.prompt.pushAnswer(PromptAnswer::No);
+    const config_write_result result = write();
+    EXPECT_EQ(result.outcome, config_write_outcome::written);
+    EXPECT_FALSE(result.erased);
+    EXPECT_EQ(r.Voies(1).SeuilHaut, 50.0f);
+    EXPECT_EQ(r.Voies(1).SeuilBas, 20.0f);
+    EXPECT_EQ(requestsOf(*sim), expected);
+    EXPECT_TRUE(recorder->commands().empty()) << "declined erase";
+    ASSERT_EQ(watch.prompt.asked().size(), 1u);
+    EXPECT_EQ(watch.prompt.asked()[0].text, ResText(124));
+    EXPECT_EQ(watch.prompt.asked()[0].icon, PromptIcon::Question);
+    EXPECT_EQ(watch.progress.captions(),
+              (QStringList{ResText(123), ResText(2503), channelLabel(1), channelLabel(2), ResText(2505), ResText(2506), QString()}));
+    const QString log = todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Programmation de l'enregistreur : Début")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Programmation de l'enregistreur : Fin")));
+}
+
+TEST_F(PelionConfigWrite, ChannelCountQuestion)
+{
+    struct Case {
+        const char* name;
+        PromptAnswer answer;
+        config_write_outcome outcome;
+        bool writes;
+        bool erased;
+    } cases[] = {
+        {"declined: nothing written, cancelled", PromptAnswer::No, config_write_outcome::cancelled, false, false},
+        {"accepted: everything written, erased without a second question", PromptAnswer::Yes, config_write_outcome::written,
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reference(true);
+        const std::size_t commandsBefore = recorder->commands().size();
+        write_watch watch;
+        watch.prompt.pushAnswer(c.answer);
+        r.NbVoies = 3; // the recorder holds 2
+        r.Voies(3).Nom = QStringLiteral("Probe 3");
+        const config_write_result result = write();
+        r.NbVoies = 2;
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.erased, c.erased);
+        ASSERT_EQ(watch.prompt.asked().size(), 1u);
+        EXPECT_EQ(watch.prompt.asked()[0].text, ResText(2500) + "\r\n" + ResText(2501) + "\r\n" + ResText(2502));
+        EXPECT_EQ(watch.prompt.asked()[0].icon, PromptIcon::Information);
+        const auto s = sent();
+        const bool wrote = std::any_of(s.begin(), s.end(), [](const auto& p) { return p.first == 6 || p.first == 16; });
+        EXPECT_EQ(wrote, c.writes);
+        EXPECT_EQ(recorder->commands().size() > commandsBefore, c.erased);
+        if (!c.writes) {
+            EXPECT_TRUE(watch.progress.captions().isEmpty()) << "no wait window";
+        }
+        sim->clearRequests();
+    }
+}
+
+TEST_F(PelionConfigWrite, FailingFirstReadWritesAndErasesNothing)
+{
+    write_watch watch;
+    sim->injectFault({peers::FaultKind::NoReply, -1});
+    r.NbVoies = 16;
+    const config_write_result result = write();
+    EXPECT_EQ(result.outcome, config_write_outcome::failed);
+    EXPECT_EQ(result.status, kMbNoAnswer);
+    EXPECT_FALSE(result.erased);
+    const auto s = sent();
+    EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](const auto& p) { return p.first == 3; })) << "only the read was tried";
+    EXPECT_TRUE(watch.prompt.asked().empty());
+    EXPECT_TRUE(recorder->commands().empty());
+    EXPECT_FALSE(todaysLog().contains(QStringLiteral("Programmation de l'enregistreur : Fin")));
+}
+
+TEST_F(PelionConfigWrite, FailuresEndTheWriteWithTheirCode)
+{
+    // A write refused half way (an inhibit input past 16 on channel 2):
+    // stopped there, the wait caption left shown, no question.
+    {
+        write_watch watch;
+        watch.prompt.onQuestion = [] { ADD_FAILURE() << "no question after a failed write"; };
+        r.Voies(2).EtorNeutEnreg = 17;
+        const config_write_result result = write();
+        r.Voies(2).EtorNeutEnreg = 2;
+        EXPECT_EQ(result.outcome, config_write_outcome::failed);
+        EXPECT_EQ(result.status, kPelionRefused);
+        ASSERT_FALSE(watch.progress.captions().isEmpty());
+        EXPECT_EQ(watch.progress.captions().last(), channelLabel(2));
+        const auto s2 = sent();
+        EXPECT_TRUE(std::any_of(s2.begin(), s2.end(), [](const auto& p) { return p.second == 823 + 1; }))
+            << "channel 1's inhibit input was written";
+        EXPECT_FALSE(std::any_of(s2.begin(), s2.end(), [](const auto& p) { return p.second == 823 + 2; }));
+        EXPECT_FALSE(todaysLog().contains(QStringLiteral("Programmation de l'enregistreur : Fin")));
+    }
+    // The erase chosen by the user fails.
+    sim->clearRequests();
+    write_watch watch;
+    watch.prompt.pushAnswer(PromptAnswer::Yes);
+    watch.prompt.onQuestion = [this] { sim->injectFault({peers::FaultKind::NoReply, -1}); };
+    const config_write_result result = write();
+    EXPECT_EQ(result.outcome, config_write_outcome::failed);
+    EXPECT_EQ(result.status, kMbNoAnswer);
+    EXPECT_FALSE(result.erased);
+}
+
+TEST_F(PelionTest, ModelWithoutFamilyWritesNothing)
+{
+    reach = Reach::InMemory;
+    start({});
+    write_watch watch;
+    LoggerRecord none;
+    none.Type = ModelType::None;
+    none.IdSlave = 1;
+    const config_write_result result = IDevices::WriteLoggerConfig(none);
+    EXPECT_EQ(result.outcome, config_write_outcome::written);
+    EXPECT_TRUE(sim->requests().empty());
+    const QString log = todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Programmation de l'enregistreur : Début")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Programmation de l'enregistreur : Fin")));
+}
+
+namespace {
+
+// A holding-register or panel recorder on a pseudo-terminal (COM1) or on
+// MODBUS TCP over loopback.
+class RegisterConfigWrite : public LinkTest {
+protected:
+    void use(peers::RegisterMap map, peers::Link kind)
+    {
+        CloseAllComPorts();
+        ResetTcpSocket();
+        sim = std::make_unique<peers::SimulatedRecorder>(std::move(map));
+        statusTexts.clear();
+        connect(kind);
+    }
+    void TearDown() override
+    {
+        REQ_SORVEX::ModuleVersion() = 0;
+        REQ_QV8::ModuleVersion() = 0;
+        LinkTest::TearDown();
+    }
+    std::vector<Bytes> takeRequests()
+    {
+        std::vector<Bytes> got = requestsOf(*sim);
+        sim->clearRequests();
+        statusTexts.clear();
+        return got;
+    }
+};
+
+LoggerRecord holdingRecord(ModelType type, std::uint8_t channels)
+{
+    LoggerRecord r;
+    r.IdSlave = 1;
+    r.Type = type;
+    r.NbVoies = channels;
+    r.Version = 0x010A;
+    r.Periode = 20;
+    r.TempoAlarmeGenerale = 30;
+    r.Relais(1) = 2;
+    r.Relais(2) = 1;
+    r.Entete1 = QStringLiteral("Store");
+    r.Entete2 = QStringLiteral("Line 2");
+    for (int n = 1; n <= channels; ++n) {
+        ChannelRecord& c = r.Voies(n);
+        c.Nom = QStringLiteral("Zone %1").arg(n);
+        c.Valide = true;
+        c.SeuilHaut = 10 + n;
+        c.SeuilBas = -5;
+        c.EchelleHaute = 100;
+        c.EchelleBasse = -50;
+        c.SortieAlarme = static_cast<std::uint8_t>(n % 2 + 1);
+        c.TempoAlarme = 5;
+    }
+    return r;
+}
+
+} // namespace
+
+TEST_F(RegisterConfigWrite, SorvexWritesInOrderAndErasesWhenAsked)
+{
+    use(peers::HoldingRecorderMap(peers::MakeSorvexRecorder({})), peers::Link::Serial);
+    REQ_SORVEX::ModuleVersion() = 0x010A;
+    LoggerRecord r = holdingRecord(ModelType::SorvexN, 3);
+    {
+        using namespace REQ_SORVEX;
+        LoggerRecord w = r;
+        ASSERT_EQ(WritePeriod(1, w.Periode), kMbOk);
+        for (std::uint8_t n = 1; n <= 3; ++n) {
+            std::uint8_t k = n;
+            ASSERT_EQ(WriteChannelConfig(1, w, k), kMbOk);
+            k = n;
+            ASSERT_EQ(WriteChannelName(1, w.Voies(n).Nom, k), kMbOk);
+            ASSERT_EQ(WriteAlarmRelay(1, n, w.Voies(n).SortieAlarme), kMbOk);
+        }
+        ASSERT_EQ(WriteRelayConfig(1, 1, w.Relais(1)), kMbOk);
+        ASSERT_EQ(WriteRelayConfig(1, 2, w.Relais(2)), kMbOk);
+        ASSERT_EQ(WriteHeader(1, w.Entete1, w.Entete2), kMbOk);
+        ASSERT_EQ(WriteOptions(1, w.NbVoies, w.Relais(1), w.Buzzer), kMbOk);
+        ASSERT_EQ(WriteLivePrint(1, w.PrintOnTheFly), kMbOk);
+        ASSERT_EQ(EraseData(1), kMbOk);
+    }
+    const std::vector<Bytes> expected = takeRequests();
+    write_watch watch;
+    watch.prompt.pushAnswer(PromptAnswer::Yes);
+    const config_write_result result = IDevices::WriteLoggerConfig(r);
+    EXPECT_EQ(result.outcome, config_write_outcome::written);
+    EXPECT_TRUE(result.erased);
+    EXPECT_EQ(takeRequests(), expected);
+    ASSERT_EQ(watch.prompt.asked().size(), 1u);
+    EXPECT_EQ(watch.prompt.asked()[0].icon, PromptIcon::Question);
+    EXPECT_EQ(watch.progress.captions(), (QStringList{ResText(123), channelLabel(1), channelLabel(2), channelLabel(3), ResText(2506),
+                                                      ResText(2503), QString()}));
+}
+
+TEST_F(RegisterConfigWrite, Qv8ErasesThenRestartsAndAsksWithoutIcon)
+{
+    auto qv8 = peers::MakeQv8Recorder({});
+    use(peers::HoldingRecorderMap(qv8), peers::Link::ModbusTcp);
+    LoggerRecord r = holdingRecord(ModelType::QV8, 5);
+    r.Version = 0x0300;
+    {
+        using namespace REQ_QV8;
+        LoggerRecord w = r;
+        ASSERT_EQ(WritePeriod(1, w.Periode, w.TempoAlarmeGenerale), kMbOk);
+        for (std::uint8_t n = 1; n <= 5; ++n) {
+            std::uint8_t k = n;
+            ASSERT_EQ(WriteChannelConfig(1, w, n), kMbOk);
+            ASSERT_EQ(WriteChannelName(1, w.Voies(n).Nom, k), kMbOk);
+        }
+        ASSERT_EQ(WriteHeader(1, w.Entete1, w.Entete2), kMbOk);
+        ASSERT_EQ(EraseData(1), kMbOk);
+        ASSERT_EQ(SendCommand25(1), kMbOk);
+    }
+    const std::vector<Bytes> expected = takeRequests();
+    const std::vector<std::uint16_t> commandsBefore = qv8->commands();
+    write_watch watch;
+    watch.prompt.pushAnswer(PromptAnswer::Yes);
+    const config_write_result result = IDevices::WriteLoggerConfig(r);
+    EXPECT_EQ(result.outcome, config_write_outcome::written);
+    EXPECT_EQ(takeRequests(), expected);
+    ASSERT_EQ(watch.prompt.asked().size(), 1u);
+    EXPECT_EQ(watch.prompt.asked()[0].icon, PromptIcon::None);
+    EXPECT_EQ(qv8->commands().size(), commandsBefore.size() * 2);
+}
+
+TEST_F(RegisterConfigWrite, PanelWritesChannelsRelaysHeaderAndBuzzer)
+{
+    use(peers::QuenbyRecorderMap(), peers::Link::ModbusTcp);
+    LoggerRecord r = holdingRecord(ModelType::Quenby, 2);
+    r.Buzzer = false;
+    {
+        using namespace REQ_QUENBY;
+        LoggerRecord w = r;
+        for (std::uint8_t n = 1; n <= 2; ++n) {
+            std::uint8_t k = n;
+            ASSERT_EQ(WriteChannelConfig(w, k), kMbOk);
+            k = n;
+            ASSERT_EQ(WriteChannelName(1, w.Voies(n).Nom, k), kMbOk);
+            ASSERT_EQ(WriteAlarmOutput(1, w.Voies(n).SortieAlarme, n), kMbOk);
+        }
+        ASSERT_EQ(WriteRelayConfig(1, w.Relais(1), 1), kMbOk);
+        ASSERT_EQ(WriteRelayConfig(1, w.Relais(2), 2), kMbOk);
+        ASSERT_EQ(WriteHeaderTexts(1, w.Entete1, w.Entete2), kMbOk);
+        ASSERT_EQ(WriteFlag10699(1, w.Buzzer), kMbOk);
+    }
+    const std::vector<Bytes> expected = takeRequests();
+    write_watch watch;
+    watch.prompt.pushAnswer(PromptAnswer::No);
+    const config_write_result result = IDevices::WriteLoggerConfig(r);
+    EXPECT_EQ(result.outcome, config_write_outcome::written);
+    EXPECT_FALSE(result.erased);
+    EXPECT_EQ(takeRequests(), expected);
+    EXPECT_FALSE(sim->coil(139));
+    EXPECT_EQ(sim->holding(10699), 0);
+
+    // Erase chosen: coil 139.
+    watch.prompt.pushAnswer(PromptAnswer::Yes);
+    ASSERT_EQ(IDevices::WriteLoggerConfig(r).outcome, config_write_outcome::written);
+    EXPECT_TRUE(sim->coil(139));
+}
