@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "recorder_access/IDevices.h"
-#include "recorder_access/recorder_model.h"
 #include "recorder_access/recorder_session.h"
 
 #include <QFile>
@@ -178,23 +177,6 @@ bool backupRecorder(int slot, const BackupSettings& runSettings)
     return false;
 }
 
-// Identifies every configured link again; a link whose recorder answers is
-// marked connected, and the links are copied into LoggerList (present: state 2).
-void probeConnections()
-{
-    CopyConnectionsToLoggers();
-    for (int slot = 1; slot <= kMaxLoggers; ++slot) {
-        DeviceRecord& device = ConnectedDevices()(slot);
-        if (device.IdSlave == kFreeSlot)
-            continue;
-        // Only a model that has requests can answer.
-        LoggerRecord probe = gd().LoggerList(slot);
-        probe.IdSlave = device.IdSlave;
-        device.Connected = recorder_model_for(probe.Type) && IDevices::ReadLoggerConfig(probe) == 0;
-    }
-    CopyConnectionsToLoggers();
-}
-
 int runClaimed(BackupSettings& settings)
 {
     WriteLog(QStringLiteral("Backup : Début Exécution"));
@@ -202,7 +184,8 @@ int runClaimed(BackupSettings& settings)
     // The program's own backup folder (the default and the fallback) is made
     // when missing; a folder the user chose is never created.
     platform::ensureFolder(platform::rootPath(QStringLiteral("Sauvegardes/Donnees")));
-    probeConnections();
+    // Every configured link identified again; the recorders found are present.
+    ProbeDevices();
 
     const std::int16_t n = CountConnectedDevices();
     WriteLog(QString::number(n) + QStringLiteral(" enregistreur(s) détecté(s)"));

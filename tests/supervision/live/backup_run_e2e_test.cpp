@@ -37,9 +37,12 @@ constexpr int kSorvexChannels = 8;
 const int kRecentMinutes[] = {150, 120, 90, 60, 30};
 constexpr int kOldMinutes = 10 * 24 * 60;
 
+// Now, taken once per test: the recorders' dates count back from it.
+QDateTime g_now;
+
 QDateTime minutesAgo(int m)
 {
-    const QDateTime t = QDateTime::currentDateTime().addSecs(-60LL * m);
+    const QDateTime t = g_now.addSecs(-60LL * m);
     return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
 }
 
@@ -58,6 +61,7 @@ protected:
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(out.isValid());
         qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
+        g_now = QDateTime::currentDateTime();
 
         peers::TalvoSetup ts;
         ts.records = {{41, 0}, {43, 0}, {45, 0}};
@@ -129,7 +133,7 @@ protected:
         env.remove("WAYLAND_DISPLAY");
         QProcess p;
         p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(TESSALY_EXE, QStringList{"-backup"} + options);
         // The bound only catches a hang.
         if (!p.waitForFinished(240000)) {
@@ -223,12 +227,12 @@ TEST_F(BackupRunE2E, EachDataKindWritesOneFilePerPresentRecorder)
         EXPECT_EQ(p.measures, c.measures ? std::size(kRecentMinutes) : 0u);
         for (std::size_t i = 1; i <= p.measures; ++i) {
             const int m = kRecentMinutes[i - 1];
-            EXPECT_EQ(platform::fromOleDate(p.set.MeasureData(static_cast<long long>(i)).DateVoie(1)), minutesAgo(m));
+            EXPECT_EQ(platform::fromOleDate(p.set.MeasureData(static_cast<long long>(i)).DateVoie(1)).toString(Qt::ISODate), minutesAgo(m).toString(Qt::ISODate));
             EXPECT_FLOAT_EQ(p.set.MeasureData(static_cast<long long>(i)).Valeurs(kPelionChannels).Valeur, m / 10.0f);
         }
         EXPECT_EQ(p.events, c.events ? 1u : 0u);
         if (p.events == 1)
-            EXPECT_EQ(platform::fromOleDate(p.set.EventData(1).DateEvt), minutesAgo(100));
+            EXPECT_EQ(platform::fromOleDate(p.set.EventData(1).DateEvt).toString(Qt::ISODate), minutesAgo(100).toString(Qt::ISODate));
 
         // The independent checker counts the alarm and measurement lines.
         QProcess checker;
