@@ -253,7 +253,11 @@ int RunBackup(BackupSettings& settings, recorder_session& session)
     };
     auto run = std::make_shared<shared_run>();
     run->settings = settings;
-    session.run(QStringLiteral("backup"), [run] { run->result = runClaimed(run->settings); });
+    session.run(QStringLiteral("backup"), [run] {
+        run->result = runClaimed(run->settings);
+        // The next job may be another request: the run has ended.
+        run->claim.reset();
+    });
     settings = run->settings;
     return run->result.load();
 }

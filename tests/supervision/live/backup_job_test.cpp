@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "supervision_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -190,11 +191,12 @@ TEST(BackupShellWord, CronThenShellGiveTheTextBack)
 
 TEST_F(BackupJob, OptionLineRoundTripAndSummaries)
 {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sauve garde"));
     for (int period = 1; period <= 4; ++period) {
         for (int kind = 1; kind <= 3; ++kind) {
             BackupSettings s;
             InitBackupSettings(s);
-            s.Folder = "/srv/sauve garde/";
+            s.Folder = dir.path() + "/sauve garde/";
             s.Period = static_cast<std::uint8_t>(period);
             s.DataKind = static_cast<std::uint8_t>(kind);
             BackupSettings back;
