@@ -341,3 +341,26 @@ TEST_F(BackupRunE2E, TheScheduledJobLineRunsWithTheStoredSettings)
     EXPECT_EQ(p.events, 0u);
     EXPECT_TRUE(log().contains("Période de données : Toutes les données"));
 }
+
+TEST_F(BackupRunE2E, AFileThatCannotBeWrittenGoesToTheProgramsBackupFolder)
+{
+    // Folders stand in the place of the radio recorder's file for every
+    // minute the run may take (the bound only catches a hang).
+    const QDateTime from = QDateTime::currentDateTime();
+    for (int m = 0; m <= 30; ++m) {
+        const QDateTime t = from.addSecs(60LL * m);
+        ASSERT_TRUE(QDir(out.path()).mkdir("BACKUP-Lirra - Pelion-Velka-" + t.toString("dd-MM-yyyy_HH") + "H"
+                                           + QString::number(t.time().minute()) + "-S2.pnd"));
+    }
+    writeConf(false);
+    EXPECT_EQ(runBackup({"/p", out.path(), "/dl", "data"}), kBackupDone) << log().toStdString();
+    const QString fallback = root.filePath("Sauvegardes/Donnees");
+    const QString pnd = fileMatching(fallback, "BACKUP-Lirra - Pelion-Velka-" + kStamp + "-S2\\.pnd");
+    ASSERT_FALSE(pnd.isEmpty());
+    EXPECT_EQ(readBack(pnd).measures, std::size(kRecentMinutes));
+    // The others are in the chosen folder.
+    EXPECT_EQ(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 2);
+    const QString text = log();
+    EXPECT_TRUE(text.contains("Backup : Tentative d'écriture dans le dossier " + fallback + "/")) << text.toStdString();
+    EXPECT_EQ(text.count("Backup : Impossible d'écrire dans le dossier de sortie spécifié"), 1);
+}
