@@ -90,7 +90,7 @@ constexpr int kBackupRefused = 2;    // not run: another run was under way (logg
 // One unattended backup run: probes the configured recorders, downloads each
 // present one into a fresh data set and writes its file into the settings'
 // folder, logging every step ("Backup : ..."). Each recorder works on its own
-// copy of the settings. Supervision is paused at the start and restarted at
+// copy of the settings (the caller's are left as they are). Supervision is paused at the start and restarted at
 // the end. One run at a time: a request while a run is under way (or waits
 // for its turn) is logged and refused.
 //
