@@ -16,6 +16,7 @@
 #include "recorder_access/recorder_session.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -48,12 +49,16 @@ QString dateText(double date)
     return date < 0 ? QStringLiteral("(début de la mémoire)") : DateTimeText(date);
 }
 
-// The recorder's file: the test write at the target, then the save. A save
-// that fails takes away the test content left under the backup's name.
+// The recorder's file: the test write at the target, then the save. A file
+// already there (a run of the same minute) is not emptied by the test: the
+// save replaces it only once the new one is complete. A save that fails takes
+// away the test content left under the backup's name.
 bool saveTo(const QString& folder, const QString& name, const LoggerRecord& record, const data_set& set, QString& why)
 {
     QString path = folder + name;
-    const std::int16_t test = TestWriteFile(path);
+    const QFileInfo existing(path);
+    const bool replacing = existing.isFile() && existing.isWritable();
+    const std::int16_t test = replacing ? 0 : TestWriteFile(path);
     if (test != 0) {
         why = QStringLiteral("erreur fichier %1").arg(test);
         return false;
@@ -64,7 +69,7 @@ bool saveTo(const QString& folder, const QString& name, const LoggerRecord& reco
     if (!saved) {
         why = saved.error;
         QFile left(folder + name);
-        if (left.size() <= 6 && left.open(QIODevice::ReadOnly) && left.readAll().startsWith("test")) {
+        if (!replacing && left.size() <= 6 && left.open(QIODevice::ReadOnly) && left.readAll().startsWith("test")) {
             left.close();
             left.remove();
         }
