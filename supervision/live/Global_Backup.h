@@ -85,14 +85,14 @@ double BackupStartDate(std::uint8_t period, const QDateTime& now);
 // What a run ends with.
 constexpr int kBackupDone = 0;       // every configured recorder got its file
 constexpr int kBackupIncomplete = 1; // a configured recorder was absent or got no file (reason logged)
-constexpr int kBackupRefused = 2;    // not run: another run was under way (logged)
+constexpr int kBackupRefused = 2;    // not run: another run was under way, or no recorder queue (logged)
 
 // One unattended backup run: probes the configured recorders, downloads each
 // present one into a fresh data set and writes its file into the settings'
 // folder, logging every step ("Backup : ..."). Each recorder works on its own
-// copy of the settings (the caller's are left as they are). Supervision is paused at the start and restarted at
-// the end. One run at a time: a request while a run is under way (or waits
-// for its turn) is logged and refused.
+// copy of the settings (the caller's are left as they are). Supervision is
+// paused at the start and restarted at the end. One run at a time: a request
+// while a run is under way (or waits for its turn) is logged and refused.
 //
 // The recorder work runs as one job of the recorder session: call this form
 // from inside a job (it runs on the session's thread), the next one from any

@@ -100,6 +100,11 @@ bool backupRecorder(int slot, const BackupSettings& runSettings)
         return false;
     }
 
+    // From here every way out ends with the recorder's last line.
+    struct end_line {
+        ~end_line() { WriteLog(QStringLiteral("Backup : Fin Backup")); }
+    } endLine;
+
     const QDateTime started = platform::appClock().now();
     const double start = BackupStartDate(s.Period, started);
     const double end = platform::toOleDate(started);
@@ -208,7 +213,6 @@ int runClaimed(BackupSettings& settings)
         if (gd().LoggerList(slot).Etat == kEtatPresent) {
             if (!backupRecorder(slot, settings))
                 ++missed;
-            WriteLog(QStringLiteral("Backup : Fin Backup"));
         } else if (ConnectedDevices()(slot).IdSlave != kFreeSlot) {
             WriteLog(QStringLiteral("Backup : enregistreur n° %1 absent, non sauvegardé").arg(slot));
             ++missed;

@@ -297,6 +297,7 @@ TEST_F(BackupRunE2E, AnUnwritableFolderSkipsEveryRecorder)
     const QString text = log();
     EXPECT_EQ(text.count("Backup : Impossible d'écrire dans le dossier de sortie spécifié"), 3) << text.toStdString();
     EXPECT_FALSE(text.contains("Backup : Début Lecture Configuration"));
+    EXPECT_FALSE(text.contains("Backup : Fin Backup"));
     EXPECT_TRUE(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(root.filePath("Sauvegardes/Donnees")).entryList({"BACKUP-*"}, QDir::Files).isEmpty());
 }
