@@ -1,9 +1,11 @@
 #include "core/Hand_Over.h"
 #include "core/Program_Info.h"
+#include "data_files/Import_Export_QUENBY.h"
 #include "live/Live_Switches.h"
 #include "live/backup_command.h"
 #include "main_window/Start_Up.h"
 #include "platform/single_instance.h"
+#include "recorder_access/recorder_model.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -21,6 +23,9 @@ int main(int argc, char** argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The panel's download jobs hand their converted logs to these imports.
+    static tessaly::quenby_csv_imports panelImports;
+    tessaly::set_quenby_csv_imports(&panelImports);
     if (backup) {
         // No instance to hand the line to: the run needs no window at all,
         // and its result is the program's exit status.

@@ -15,7 +15,8 @@ TEST(RecorderModel, EachFamilyHasItsModel)
     EXPECT_EQ(recorder_model_for(ModelType::DunmarkN), &qv8_model());
     EXPECT_EQ(recorder_model_for(ModelType::TalvoT), &talvo_model());
     EXPECT_EQ(recorder_model_for(ModelType::TalvoTH), &talvo_model());
-    for (std::uint8_t type : {0, 8, 11})
+    EXPECT_EQ(recorder_model_for(ModelType::Quenby), &quenby_model());
+    for (std::uint8_t type : {0, 11, 255})
         EXPECT_EQ(recorder_model_for(type), nullptr) << int(type);
 }
 
