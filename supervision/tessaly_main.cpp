@@ -1,8 +1,10 @@
 #include "core/Hand_Over.h"
+#include "core/Program_Info.h"
 #include "data_files/Import_Export_QUENBY.h"
-#include "recorder_access/recorder_model.h"
 #include "live/Live_Switches.h"
+#include "live/backup_command.h"
 #include "main_window/Start_Up.h"
+#include "recorder_access/recorder_model.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,12 +26,13 @@ int main(int argc, char** argv)
             return *rc;
     }
 
+    const bool backup = tessaly::HasBackupSwitch(commandLine);
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (noDisplay) {
         // A "-backup" run is started by the scheduler, usually without any
         // display: it shows no window, so it runs on the off-screen platform.
-        if (!tessaly::HasBackupSwitch(commandLine)) {
+        if (!backup) {
             std::fprintf(stderr, "tessaly: no display (DISPLAY or WAYLAND_DISPLAY is not set); "
                                  "only a \"-backup\" run works without one\n");
             return 1;
@@ -40,5 +43,12 @@ int main(int argc, char** argv)
     // The panel's download jobs hand their converted logs to these imports.
     static tessaly::quenby_csv_imports panelImports;
     tessaly::set_quenby_csv_imports(&panelImports);
+    if (backup) {
+        // No running copy took the line (tested above): the run needs no
+        // window at all, and its result is the program's exit status.
+        app.setApplicationName(tessaly::ProgramTitle());
+        app.setApplicationVersion(tessaly::ProgramVersionText());
+        return tessaly::run_backup_command(commandLine);
+    }
     return tessaly::Main(app, commandLine);
 }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +33,17 @@ void InitBackupSchedule(BackupSchedule& s)
     s = BackupSchedule{};
 }
 
+namespace {
+
+bool isOption(const QString& word)
+{
+    static const QStringList options{QStringLiteral("/p"),  QStringLiteral("/ft"), QStringLiteral("/tb"),
+                                     QStringLiteral("/dl"), QStringLiteral("/er"), QStringLiteral("/job")};
+    return options.contains(word.toLower());
+}
+
+} // namespace
+
 int ParseBackupArguments(const QStringList& arguments, BackupSettings& s)
 {
     InitBackupSettings(s);
@@ -40,15 +52,21 @@ int ParseBackupArguments(const QStringList& arguments, BackupSettings& s)
         const QString arg = arguments[i].toLower();
         const bool hasNext = i + 1 < arguments.size();
         if (arg == QStringLiteral("/p")) {
-            // Folders are written with "/" here; "\" is accepted as well.
-            if (hasNext && (arguments[i + 1].contains(QLatin1Char('/'))
-                            || arguments[i + 1].contains(QLatin1Char('\\')))) {
-                QString folder = arguments[++i];
+            // An existing folder, given by its full path ("/" or "\\"); any
+            // other word leaves the default and is looked at as the next option.
+            if (hasNext) {
+                QString folder = arguments[i + 1];
                 folder.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
                 folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-                if (!folder.endsWith(QLatin1Char('/')))
-                    folder.append(QLatin1Char('/'));
-                s.Folder = folder;
+                const QFileInfo info(folder);
+                if (info.isAbsolute() && info.isDir()) {
+                    ++i;
+                    if (!folder.endsWith(QLatin1Char('/')))
+                        folder.append(QLatin1Char('/'));
+                    s.Folder = folder;
+                } else if (folder.contains(QLatin1Char('/')) && !isOption(folder)) {
+                    WriteLog(QStringLiteral("Backup : dossier inexistant ignoré : ") + folder);
+                }
             }
         } else if (arg == QStringLiteral("/ft") && hasNext) {
             if (arguments[++i].toLower() == QStringLiteral("vlk"))
@@ -324,15 +342,6 @@ double BackupStartDate(std::uint8_t period, const QDateTime& now)
     case 4: return platform::toOleDate(midnight.addMonths(-1));
     default: return -1.0;
     }
-}
-
-int RunBackup(BackupSettings& settings)
-{
-    Q_UNUSED(settings);
-    Pause_Monitoring();
-    Init_Monitoring();
-    Start_Monitoring();
-    return 0;
 }
 
 } // namespace tessaly

@@ -41,8 +41,9 @@ void InitBackupSettings(BackupSettings& settings);
 void InitBackupSchedule(BackupSchedule& schedule);
 
 // Defaults, then the "/p", "/ft", "/tb" and "/dl" options of the argument list
-// (as SplitCommandLine returns it). "/job" and a number (the scheduled job's
-// line) take that job's stored settings instead. Always 0.
+// (as SplitCommandLine returns it). "/p" takes only an existing folder given
+// by its full path. "/job" and a number (the scheduled job's line) take that
+// job's stored settings instead. Always 0.
 int ParseBackupArguments(const QStringList& arguments, BackupSettings& settings);
 // The option line of the settings: "/p '<folder>' /ft vlk /tb lw /dl all".
 QString BuildBackupArguments(const BackupSettings& settings);
@@ -81,8 +82,30 @@ QString BackupFileName(const LoggerRecord& record, int slot, const QDateTime& no
 // data, else today 00:00 less one day, seven days or one calendar month.
 double BackupStartDate(std::uint8_t period, const QDateTime& now);
 
-// One unattended backup run. Until recorder downloads exist it pauses
-// supervision and restarts it, downloading nothing. Always 0.
+// What a run ends with.
+constexpr int kBackupDone = 0;       // every configured recorder got its file
+constexpr int kBackupIncomplete = 1; // a configured recorder was absent or got no file (reason logged)
+constexpr int kBackupRefused = 2;    // not run: another run was under way, or no recorder queue (logged)
+
+// One unattended backup run: probes the configured recorders, downloads each
+// present one into a fresh data set and writes its file into the settings'
+// folder, logging every step ("Backup : ..."). Each recorder works on its own
+// copy of the settings (the caller's are left as they are). Supervision is
+// paused at the start and restarted at the end. One run at a time: a request
+// while a run is under way (or waits for its turn) is logged and refused.
+//
+// The recorder work runs as one job of the recorder session: call this form
+// from inside a job (it runs on the session's thread), the next one from any
+// other thread. Called on a thread with no session, it refuses.
 int RunBackup(BackupSettings& settings);
+
+class recorder_session;
+// Runs the backup as the job "backup" of the session and waits for its end
+// while the caller's events keep running; from inside one of the session's
+// jobs it runs at once. Returns what the run returned.
+int RunBackup(BackupSettings& settings, recorder_session& session);
+
+// True from the moment a run is asked for until it has ended.
+bool BackupUnderWay();
 
 } // namespace tessaly

@@ -70,15 +70,12 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     QPointer<Frm_Principal> w(&window);
     if (HasBackupSwitch(line)) {
         const QStringList args = SplitCommandLine(line);
-        window.recorderSession().post(QStringLiteral("backup"), [w, args] {
-            if (!w)
-                return;
-            w->runOnWindow([args] {
-                BackupSettings settings;
-                ParseBackupArguments(args, settings);
-                WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-                RunBackup(settings);
-            });
+        // The run is a job of the session: it starts after the job under way.
+        window.recorderSession().post(QStringLiteral("backup request"), [args] {
+            BackupSettings settings;
+            ParseBackupArguments(args, settings);
+            WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
+            RunBackup(settings);
         });
         return 1;
     }

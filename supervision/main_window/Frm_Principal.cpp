@@ -325,7 +325,7 @@ bool Frm_Principal::Load(const QString& commandLine)
         BackupSettings settings;
         ParseBackupArguments(gd().CommandArgs, settings);
         WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-        RunBackup(settings);
+        RunBackup(settings, m_session);
         ShutdownApplication();
         return false;
     }
@@ -398,7 +398,7 @@ void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
         if (m_backupRunner)
             m_backupRunner(settings);
         else
-            RunBackup(settings);
+            RunBackup(settings, m_session);
     }
     if (!Tmr_EndApplication.isActive())
         Tmr_Tick_AutoBackup.start();

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <QStringList>
 #include <cfenv>
 #include <cmath>
@@ -330,7 +331,9 @@ std::int16_t ListComPorts(std::vector<std::uint8_t>& ports)
     }
     comm().ComPortCount = 0;
     comm().ComPortList.clear();
-    for (int p = 1; p <= 16; ++p) {
+    // Only the numbers that name a device are tried, not a blind 1 to 16.
+    const int count = std::clamp(SerialControl().portCount(), 0, 16);
+    for (int p = 1; p <= count; ++p) {
         if (TryOpenComPort(static_cast<std::int16_t>(p))) {
             comm().ComPortList.push_back(static_cast<std::uint8_t>(p));
             ++comm().ComPortCount;

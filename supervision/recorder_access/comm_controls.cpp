@@ -76,6 +76,8 @@ public:
         return true;
     }
 
+    int portCount() const override { return std::min<int>(16, static_cast<int>(SerialPortTable().size())); }
+
     QString settings() const override { return m_settings; }
 
     bool setSettings(const QString& text) override

@@ -17,6 +17,8 @@ public:
     // COM number, 1 to 16: entry n of SerialPortTable(). Cannot change while open.
     virtual int portNumber() const = 0;
     virtual bool setPortNumber(int port) = 0;
+    // The COM numbers that name a device: 1 to this count (at most 16).
+    virtual int portCount() const { return 16; }
     // "<baud>, n, 8, 1".
     virtual QString settings() const = 0;
     virtual bool setSettings(const QString& text) = 0;

@@ -1,10 +1,12 @@
 #include "file_size_limit.h"
 #include "live/Global_Backup.h"
 #include "core/Global_Helpers.h"
+#include "core/Global_Texts.h"
 #include "live/backup_job_store.h"
 #include "platform/clock.h"
 #include "supervision_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -190,11 +192,12 @@ TEST(BackupShellWord, CronThenShellGiveTheTextBack)
 
 TEST_F(BackupJob, OptionLineRoundTripAndSummaries)
 {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sauve garde"));
     for (int period = 1; period <= 4; ++period) {
         for (int kind = 1; kind <= 3; ++kind) {
             BackupSettings s;
             InitBackupSettings(s);
-            s.Folder = "/srv/sauve garde/";
+            s.Folder = dir.path() + "/sauve garde/";
             s.Period = static_cast<std::uint8_t>(period);
             s.DataKind = static_cast<std::uint8_t>(kind);
             BackupSettings back;
@@ -207,12 +210,17 @@ TEST_F(BackupJob, OptionLineRoundTripAndSummaries)
     EXPECT_EQ(BuildBackupArguments(d), "/p '" + d.Folder + "' /ft vlk /tb lw /dl all");
     d.Erase = true;
     EXPECT_TRUE(BuildBackupArguments(d).contains("/tb lw /er /dl all"));
-    EXPECT_EQ(BackupSettingsText(d), "Dossier de destination : " + d.Folder +
+    // The summaries are fixed French texts whatever the interface language.
+    for (TextLanguage language : {TextLanguage::English, TextLanguage::French}) {
+        SetTextLanguage(language);
+        EXPECT_EQ(BackupSettingsText(d), "Dossier de destination : " + d.Folder +
                                          "\r\nFormat du fichier de sortie : Format Velka"
                                          "\r\nPériode de données : Les 7 derniers jours"
                                          "\r\nEffacement mémoire après téléchargement"
                                          "\r\nDonnées téléchargées : Mesures et Alarmes");
-    EXPECT_EQ(BackupScheduleText(schedule(2, 1, 7, QTime(8, 30))), "Toutes les semaines le dimanche\r\nDébut à 08:30:00");
+        EXPECT_EQ(BackupScheduleText(schedule(2, 1, 7, QTime(8, 30))), "Toutes les semaines le dimanche\r\nDébut à 08:30:00");
+    }
+    ResetTextLanguage();
     EXPECT_EQ(BackupScheduleText(schedule(3, 31, 1, QTime(0, 0))), "Tous les mois le 31 du mois\r\nDébut à 00:00:00");
     EXPECT_EQ(BackupScheduleText(schedule(1, 1, 1, QTime(23, 59, 59))), "Tous les jours\r\nDébut à 23:59:59");
     EXPECT_EQ(BackupScheduleText(schedule(2, 1, 9, QTime(1, 0))), "Toutes les semaines le lundi\r\nDébut à 01:00:00");

@@ -1,12 +1,20 @@
+#include "core/Global_Connected_Devices.h"
 #include "core/global_data.h"
 #include "live/Alarm_Popups.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
 #include "live/Monitoring.h"
 #include "platform/clock.h"
+#include "recorder_access/recorder_session.h"
 #include "supervision_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringDecoder>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -14,7 +22,7 @@ using namespace tessaly;
 namespace {
 class Live : public tessaly::testing::SupervisionTest {
 protected:
-    QString log() const { return QString::fromLatin1(todaysLog()); }
+    QString log() const { return QStringDecoder("windows-1252")(todaysLog()); }
 };
 } // namespace
 
@@ -55,12 +63,18 @@ TEST_F(Live, BackupArguments)
     EXPECT_EQ(s.Period, 3);
     EXPECT_EQ(s.DataKind, 3);
 
+    // Only an existing folder given by its full path is taken.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("save/bs"));
+    const QString save = dir.path() + "/save";
     struct Case { QStringList args; QString folder; int period; int kind; };
     const Case cases[] = {
-        {{"-backup", "/p", "'/srv/save'", "/ft", "vlk", "/tb", "ALL", "/dl", "data"}, "/srv/save/", 1, 1},
-        {{"/P", "\"C:\\Tessaly\\x\\\"", "/tb", "ld", "/dl", "alm"}, "C:/Tessaly/x/", 2, 2},
+        {{"-backup", "/p", "'" + save + "'", "/ft", "vlk", "/tb", "ALL", "/dl", "data"}, save + "/", 1, 1},
+        {{"/P", "\"" + QString(save).replace('/', '\\') + "\\bs\\\"", "/tb", "ld", "/dl", "alm"}, save + "/bs/", 2, 2},
         {{"/tb", "lm", "/er", "/dl", "bogus"}, QString(), 4, 3},
         {{"/p", "noslash", "/tb", "lw"}, QString(), 3, 3},  // a value without a folder separator is not taken
+        {{"/p", "'" + save + "/missing'", "/tb", "ld"}, QString(), 2, 3},
+        {{"/p", "'save'", "/dl", "alm"}, QString(), 3, 2},  // a relative path is not taken
+        {{"/p", "/tb", "ld"}, QString(), 2, 3},  // the word after "/p" is looked at as the next option
         {{"/tb"}, QString(), 3, 3},
     };
     for (const Case& c : cases) {
@@ -73,14 +87,76 @@ TEST_F(Live, BackupArguments)
     }
 }
 
-TEST_F(Live, BackupRunRestartsSupervision)
+TEST_F(Live, BackupRunWithoutRecordersRestartsSupervision)
+{
+    ClearAllDevices();
+    Init_Monitoring();
+    BackupSettings s;
+    InitBackupSettings(s);
+    recorder_session session;
+    {
+        session_scope inJob(session);
+        EXPECT_EQ(RunBackup(s), kBackupDone);
+    }
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+    const QString text = log();
+    EXPECT_TRUE(text.contains(" , 0 enregistreur(s) détecté(s)\r\n"));
+    EXPECT_FALSE(text.contains("Liste des enregistreurs"));
+    EXPECT_LT(text.indexOf("Pause_Monitoring"), text.indexOf("Start_Monitoring"));
+    // The program's own backup folder is made for the run.
+    EXPECT_TRUE(QFileInfo(dir.path() + "/Sauvegardes/Donnees").isDir());
+    EXPECT_FALSE(BackupUnderWay());
+}
+
+TEST_F(Live, BackupRunOutsideTheRecorderQueueIsRefused)
 {
     Init_Monitoring();
     BackupSettings s;
     InitBackupSettings(s);
-    EXPECT_EQ(RunBackup(s), 0);
-    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
-    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+    EXPECT_EQ(RunBackup(s), kBackupRefused);
+    EXPECT_TRUE(log().contains("Backup : demande refusée"));
+    EXPECT_FALSE(log().contains("Backup : Début Exécution"));
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_IDLE);
+}
+
+TEST_F(Live, ASecondBackupWhileOneIsUnderWayIsRefused)
+{
+    ClearAllDevices();
+    recorder_session session;
+    session.start();
+    // A job under way (a download, say) holds the queue until released.
+    std::atomic<bool> release{false};
+    session.post("download", [&release] {
+        while (!release)
+            QThread::msleep(1);
+    });
+    BackupSettings first;
+    InitBackupSettings(first);
+    int second = -1;
+    int inJob = -1;
+    // Both arrive while the first run waits for its turn: the hand-over from
+    // the window's thread, and one from a job of the queue.
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(BackupUnderWay());
+        BackupSettings other;
+        InitBackupSettings(other);
+        second = RunBackup(other, session);
+        session.post("another backup", [&inJob] {
+            BackupSettings s;
+            InitBackupSettings(s);
+            inJob = RunBackup(s);
+        });
+        release = true;
+    });
+    EXPECT_EQ(RunBackup(first, session), kBackupDone);
+    session.run("after", [] {});
+    session.stop();
+    EXPECT_EQ(second, kBackupRefused);
+    EXPECT_EQ(inJob, kBackupDone);  // the first run had ended by then
+    EXPECT_EQ(log().count("Backup : une sauvegarde est déjà en cours, demande refusée"), 1);
+    EXPECT_EQ(log().count("Backup : Début Exécution"), 2);
+    EXPECT_FALSE(BackupUnderWay());
 }
 
 TEST_F(Live, ClosingAllAlarmPopupsSurvivesAFailingOne)

@@ -1,0 +1,274 @@
+// The unattended backup run: every present recorder downloaded into its own
+// file, one after the other, each step logged.
+#include "live/Global_Backup.h"
+
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Helpers.h"
+#include "core/Global_Log.h"
+#include "core/IDevices_Models.h"
+#include "core/data_set.h"
+#include "core/global_data.h"
+#include "data_files/File_Dispatch.h"
+#include "live/Monitoring.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "recorder_access/IDevices.h"
+#include "recorder_access/recorder_session.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+namespace tessaly {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kCannotWrite = QStringLiteral("Backup : Impossible d'écrire dans le dossier de sortie spécifié");
+
+// Set from the moment a run is asked for until it has ended.
+std::atomic<bool> g_underWay{false};
+
+bool claimRun()
+{
+    bool expected = false;
+    if (g_underWay.compare_exchange_strong(expected, true))
+        return true;
+    WriteLog(QStringLiteral("Backup : une sauvegarde est déjà en cours, demande refusée"));
+    return false;
+}
+
+struct run_claim {
+    ~run_claim() { g_underWay = false; }
+};
+
+QString dateText(double date)
+{
+    return date < 0 ? QStringLiteral("(début de la mémoire)") : DateTimeText(date);
+}
+
+// The recorder's file: the test write at the target, then the save. A file
+// already there (a run of the same minute) is not emptied by the test: the
+// save replaces it only once the new one is complete. A save that fails takes
+// away the test content left under the backup's name.
+bool saveTo(const QString& folder, const QString& name, const LoggerRecord& record, const data_set& set, QString& why)
+{
+    QString path = folder + name;
+    const QFileInfo existing(path);
+    const bool replacing = existing.isFile() && existing.isWritable();
+    const std::int16_t test = replacing ? 0 : TestWriteFile(path);
+    if (test != 0) {
+        why = QStringLiteral("erreur fichier %1").arg(test);
+        return false;
+    }
+    const file_result saved = SaveFileByExtension(path, record, set, -1.0, -1.0);
+    for (const QString& w : saved.warnings)
+        WriteLog(QStringLiteral("Backup : ") + w);
+    if (!saved) {
+        why = saved.error;
+        QFile left(folder + name);
+        if (!replacing && left.size() <= 6 && left.open(QIODevice::ReadOnly) && left.readAll().startsWith("test")) {
+            left.close();
+            left.remove();
+        }
+        return false;
+    }
+    return true;
+}
+
+// Downloads the recorder of a slot and writes its file. False, with the
+// reason logged, when it got no file.
+bool backupRecorder(int slot, const BackupSettings& runSettings)
+{
+    // Each recorder works on its own copies: the period switch of a model
+    // without date search stays with that recorder.
+    LoggerRecord r = gd().LoggerList(slot);
+    BackupSettings s = runSettings;
+    WriteLog(QStringLiteral("Backup : ") + ModelName(r.Type) + QStringLiteral(" connecté"));
+    const LoggerFeatures features = GetLoggerFeatures(r);
+    if (!features.MeasuresByDate)
+        s.Period = 1;
+    WriteLog(QStringLiteral("Backup : Configuration : ") + kCrLf + BackupSettingsText(s));
+
+    if (TestWriteFile(s.Folder + QStringLiteral("test.txt")) != 0) {
+        WriteLog(kCannotWrite);
+        WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : dossier %2 non accessible en écriture")
+                     .arg(slot)
+                     .arg(s.Folder));
+        return false;
+    }
+
+    // From here every way out ends with the recorder's last line.
+    struct end_line {
+        ~end_line() { WriteLog(QStringLiteral("Backup : Fin Backup")); }
+    } endLine;
+
+    const QDateTime started = platform::appClock().now();
+    const double start = BackupStartDate(s.Period, started);
+    const double end = platform::toOleDate(started);
+    WriteLog(QStringLiteral("Backup : StartDate = ") + dateText(start));
+    WriteLog(QStringLiteral("Backup : EndDate = ") + dateText(end));
+
+    WriteLog(QStringLiteral("Backup : Début Lecture Configuration"));
+    int status = IDevices::ReadLoggerConfig(r);
+    WriteLog(QStringLiteral("Backup : Fin Lecture Configuration"));
+
+    // A fresh data set and counts: an array this recorder does not fill is
+    // written empty, never with another recorder's data.
+    data_set set;
+    r.NbMesures = 0;
+    for (ChannelRecord& c : r.Voies)
+        c.NbMesuresVoie = 0;
+    r.NbAlarmes = 0;
+    r.NbLogs = 0;
+    auto readMeasures = [&] {
+        WriteLog(QStringLiteral("Backup : Début Lecture Mesures"));
+        status = IDevices::ReadMeasures(r, set, start, end, false);
+        WriteLog(QStringLiteral("Backup : Fin Lecture Mesures"));
+    };
+    auto readEvents = [&] {
+        WriteLog(QStringLiteral("Backup : Début Lecture Evènements"));
+        status = IDevices::ReadEvents(r, set, start, end, false);
+        WriteLog(QStringLiteral("Backup : Fin Lecture Evènements"));
+    };
+    QString failedStep = QStringLiteral("lecture de la configuration");
+    if (status == 0) {
+        switch (s.DataKind) {
+        case 1:
+            failedStep = QStringLiteral("lecture des mesures");
+            readMeasures();
+            break;
+        case 2:
+            failedStep = QStringLiteral("lecture des évènements");
+            readEvents();
+            break;
+        default:
+            failedStep = QStringLiteral("lecture des mesures");
+            readMeasures();
+            if (status == 0) {
+                failedStep = QStringLiteral("lecture des évènements");
+                readEvents();
+            }
+            break;
+        }
+    }
+    if (status == 0 && features.UsageLog) {
+        WriteLog(QStringLiteral("Backup : Début Lecture Log"));
+        IDevices::ReadUsageLog(r, set, false);
+        WriteLog(QStringLiteral("Backup : Fin Lecture Log"));
+    }
+    if (status != 0) {
+        WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : échec de la %2, code %3")
+                     .arg(slot)
+                     .arg(failedStep)
+                     .arg(status));
+        return false;
+    }
+
+    WriteLog(QStringLiteral("Backup : Sauvegarde"));
+    const QString name = BackupFileName(r, slot, platform::appClock().now(), s.Format);
+    WriteLog(QStringLiteral("Backup : Fichier de sortie = ") + s.Folder + name);
+    QString why;
+    if (saveTo(s.Folder, name, r, set, why))
+        return true;
+    WriteLog(kCannotWrite);
+    const QString fallback = platform::rootPath(QStringLiteral("Sauvegardes/Donnees")) + QLatin1Char('/');
+    WriteLog(QStringLiteral("Backup : Tentative d'écriture dans le dossier ") + fallback);
+    QString fallbackWhy;
+    if (fallback != s.Folder && saveTo(fallback, name, r, set, fallbackWhy))
+        return true;
+    WriteLog(kCannotWrite);
+    WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : %2%3")
+                 .arg(slot)
+                 .arg(why)
+                 .arg(fallbackWhy.isEmpty() ? QString() : QStringLiteral(" ; ") + fallbackWhy));
+    return false;
+}
+
+int runClaimed(BackupSettings& settings)
+{
+    WriteLog(QStringLiteral("Backup : Début Exécution"));
+    Pause_Monitoring();
+    // The program's own backup folder (the default and the fallback) is made
+    // when missing; a folder the user chose is never created.
+    platform::ensureFolder(platform::rootPath(QStringLiteral("Sauvegardes/Donnees")));
+    // Every configured link identified again; the recorders found are present.
+    ProbeDevices();
+
+    const std::int16_t n = CountConnectedDevices();
+    WriteLog(QString::number(n) + QStringLiteral(" enregistreur(s) détecté(s)"));
+    if (n >= 1) {
+        WriteLog(QStringLiteral("Liste des enregistreurs détectés :"));
+        for (int slot = 1; slot <= kMaxLoggers; ++slot) {
+            const LoggerRecord& l = gd().LoggerList(slot);
+            if (l.Etat == kEtatPresent)
+                WriteLog(QStringLiteral("Enregistreur n° %1").arg(slot) + kCrLf + DeviceToText(FindDevice(l.IdSlave)));
+        }
+    }
+
+    int missed = 0;
+    for (int slot = 1; slot <= kMaxLoggers; ++slot) {
+        if (gd().LoggerList(slot).Etat == kEtatPresent) {
+            if (!backupRecorder(slot, settings))
+                ++missed;
+        } else if (ConnectedDevices()(slot).IdSlave != kFreeSlot) {
+            WriteLog(QStringLiteral("Backup : enregistreur n° %1 absent, non sauvegardé").arg(slot));
+            ++missed;
+        }
+    }
+
+    Init_Monitoring();
+    Start_Monitoring();
+    if (missed > 0) {
+        WriteLog(QStringLiteral("Backup : %1 enregistreur(s) non sauvegardé(s)").arg(missed));
+        return kBackupIncomplete;
+    }
+    return kBackupDone;
+}
+
+} // namespace
+
+bool BackupUnderWay()
+{
+    return g_underWay.load();
+}
+
+int RunBackup(BackupSettings& settings)
+{
+    if (!recorder_session::current()) {
+        WriteLog(QStringLiteral("Backup : demande refusée, faite hors de la file des échanges avec les enregistreurs"));
+        return kBackupRefused;
+    }
+    if (!claimRun())
+        return kBackupRefused;
+    run_claim claim;
+    return runClaimed(settings);
+}
+
+int RunBackup(BackupSettings& settings, recorder_session& session)
+{
+    if (recorder_session::current() == &session)
+        return RunBackup(settings);
+    if (!claimRun())
+        return kBackupRefused;
+    // The job may outlive this call when the session closes first: it keeps
+    // its own copies and claim.
+    struct shared_run {
+        BackupSettings settings;
+        std::atomic<int> result{kBackupRefused};
+        std::shared_ptr<run_claim> claim = std::make_shared<run_claim>();
+    };
+    auto run = std::make_shared<shared_run>();
+    run->settings = settings;
+    session.run(QStringLiteral("backup"), [run] {
+        run->result = runClaimed(run->settings);
+        // The next job may be another request: the run has ended.
+        run->claim.reset();
+    });
+    settings = run->settings;
+    return run->result.load();
+}
+
+} // namespace tessaly

@@ -1,0 +1,367 @@
+// Starts the real program with "-backup", as the scheduled job does, against
+// simulated recorders: a small model and a radio recorder on pseudo-terminals
+// mapped as COM ports, a holding-register recorder behind a loopback TCP
+// converter, and a configured recorder that is not there. The files it writes
+// are read back by our own file readers and by an independent checker.
+#include "core/Global_Conf_Ini.h"
+#include "core/Global_Connected_Devices.h"
+#include "core/global_data.h"
+#include "data_files/File_Dispatch.h"
+#include "holding_map.h"
+#include "live/Global_Backup.h"
+#include "live/backup_job_store.h"
+#include "pelion_map.h"
+#include "platform/clock.h"
+#include "simulated_recorder.h"
+#include "talvo_sim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tessaly;
+
+namespace {
+
+constexpr int kPelionChannels = 4;
+constexpr int kSorvexChannels = 8;
+
+// Minutes before now of the radio recorder's measurements: the last hours,
+// and one ten days old that a week's backup leaves out.
+const int kRecentMinutes[] = {150, 120, 90, 60, 30};
+constexpr int kOldMinutes = 10 * 24 * 60;
+
+// Now, taken once per test: the recorders' dates count back from it.
+QDateTime g_now;
+
+QDateTime minutesAgo(int m)
+{
+    const QDateTime t = g_now.addSecs(-60LL * m);
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+}
+
+peers::Bytes pelionMeasure(int m)
+{
+    const QDateTime t = minutesAgo(m);
+    return peers::PelionMeasureRecord(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
+                                      t.time().minute(), 0, std::vector<std::int16_t>(kPelionChannels, std::int16_t(m)),
+                                      kPelionChannels);
+}
+
+class BackupRunE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(out.isValid());
+        qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
+        g_now = QDateTime::currentDateTime();
+
+        peers::TalvoSetup ts;
+        ts.records = {{41, 0}, {43, 0}, {45, 0}};
+        talvo = std::make_unique<peers::TalvoSimulator>(ts);
+        talvoPty = QString::fromStdString(talvo->start());
+
+        peers::PelionSetup ps;
+        ps.channels = kPelionChannels;
+        ps.header1 = "Velka";
+        pelion = std::make_shared<peers::PelionRecorder>(ps);
+        pelion->addMeasure(pelionMeasure(kOldMinutes));
+        for (int m : kRecentMinutes)
+            pelion->addMeasure(pelionMeasure(m));
+        const QDateTime e = minutesAgo(100);
+        pelion->addEvent(peers::PelionEventRecord(e.date().year(), e.date().month(), e.date().day(), e.time().hour(),
+                                                  e.time().minute(), 2, 1));
+        pelionSim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(pelion));
+        pelionPty = QString::fromStdString(pelionSim->startSerial());
+
+        peers::SorvexSetup ss;
+        ss.channels = kSorvexChannels;
+        ss.header = "Chambre 2";
+        ss.type = 2;
+        sorvex = peers::MakeSorvexRecorder(ss);
+        for (int i = 0; i < 3; ++i)
+            sorvex->addMeasure(peers::SorvexMeasure(2025, 3, 3, 10, i, 0, std::vector<std::int16_t>(kSorvexChannels, std::int16_t(10 * i)),
+                                                    kSorvexChannels));
+        sorvex->addEvent(peers::HoldingEvent(2025, 3, 3, 10, 1, 0x21));
+        sorvexSim = std::make_unique<peers::SimulatedRecorder>(peers::HoldingRecorderMap(sorvex));
+        converterPort = sorvexSim->startRtuOverTcp();
+    }
+    void TearDown() override
+    {
+        QLocalServer::removeServer(QStringLiteral("Tessaly"));
+        ClearAllDevices();
+        qunsetenv("TESSALY_ROOT");
+        qunsetenv("TESSALY_CRONTAB");
+    }
+
+    // Conf.ini with the three recorders, and the absent one when asked.
+    void writeConf(bool withAbsent)
+    {
+        ClearAllDevices();
+        auto add = [](int slot, ModelType model, std::uint8_t ifType, std::uint8_t port) {
+            DeviceRecord& d = ConnectedDevices()(slot);
+            d = DeviceRecord{};
+            d.IdSlave = static_cast<std::uint8_t>(slot);
+            d.Model = ModelCode(model);
+            d.IfType = ifType;
+            d.ComPort = port;
+            if (ifType != kIfSerial)
+                d.IpAddress = QStringLiteral("127.0.0.1");
+        };
+        add(1, ModelType::TalvoT, kIfSerial, 1);
+        add(2, ModelType::Pelion, kIfSerial, 2);
+        add(3, ModelType::Sorvex, kIfRtuOverTcp, 0);
+        if (withAbsent)
+            add(4, ModelType::Pelion, kIfSerial, 3);
+        ASSERT_TRUE(WriteConfIni());
+    }
+
+    int runBackup(const QStringList& options, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    {
+        env.insert("TESSALY_ROOT", root.path());
+        env.insert("TESSALY_SERIAL_PORTS", talvoPty + "," + pelionPty + "," + root.filePath("no-such-port"));
+        env.insert("TESSALY_CONVERTER_PORT", QString::number(converterPort));
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(TESSALY_EXE, QStringList{"-backup"} + options);
+        // The bound only catches a hang.
+        if (!p.waitForFinished(240000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            ADD_FAILURE() << "the backup run did not end\n" << log().toStdString();
+            return -1;
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return p.exitCode();
+    }
+
+    QString log() const
+    {
+        QString all;
+        QStringDecoder decode("windows-1252");
+        for (const QFileInfo& fi : QDir(root.filePath("logs")).entryInfoList({"Log_*.txt"}, QDir::Files, QDir::Time | QDir::Reversed)) {
+            QFile f(fi.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly))
+                all += decode(f.readAll());
+        }
+        return all;
+    }
+
+    // The one file of the folder whose name matches, else empty.
+    static QString fileMatching(const QString& folder, const QString& pattern)
+    {
+        const QRegularExpression re("^" + pattern + "$");
+        QStringList found;
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            if (re.match(name).hasMatch())
+                found << name;
+        EXPECT_EQ(found.size(), 1) << pattern.toStdString() << " in " << QDir(folder).entryList(QDir::Files).join(", ").toStdString();
+        return found.size() == 1 ? QDir(folder).filePath(found[0]) : QString();
+    }
+
+    struct read_back {
+        LoggerRecord record;
+        data_set set;
+        std::size_t measures = 0;
+        std::size_t events = 0;
+    };
+    static read_back readBack(const QString& path)
+    {
+        read_back r;
+        const file_result result = OpenFileByExtension(path, r.record, r.set);
+        EXPECT_TRUE(result.ok) << path.toStdString() << ": " << result.error.toStdString();
+        r.measures = countInArray(r.record.NbMesures, kMaxMeasures);
+        r.events = static_cast<std::size_t>(std::max<int>(0, r.record.NbAlarmes));
+        return r;
+    }
+
+    QTemporaryDir root;
+    QTemporaryDir out;
+    std::unique_ptr<peers::TalvoSimulator> talvo;
+    std::shared_ptr<peers::PelionRecorder> pelion;
+    std::unique_ptr<peers::SimulatedRecorder> pelionSim;
+    std::shared_ptr<peers::HoldingRecorder> sorvex;
+    std::unique_ptr<peers::SimulatedRecorder> sorvexSim;
+    QString talvoPty;
+    QString pelionPty;
+    quint16 converterPort = 0;
+};
+
+const QString kStamp = QStringLiteral("\\d\\d-\\d\\d-\\d{4}_\\d\\dH\\d{1,2}");
+
+} // namespace
+
+TEST_F(BackupRunE2E, EachDataKindWritesOneFilePerPresentRecorder)
+{
+    struct Case {
+        const char* kind;
+        bool measures;
+        bool events;
+    };
+    const Case cases[] = {{"all", true, true}, {"data", true, false}, {"alm", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QTemporaryDir folder(out.filePath("XXXXXX"));
+        writeConf(false);
+        ASSERT_EQ(runBackup({"/p", "'" + folder.path() + "'", "/tb", "lw", "/dl", c.kind}), kBackupDone) << log().toStdString();
+
+        // Only the write test's file besides the three backups.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 4) << QDir(folder.path()).entryList().join(", ").toStdString();
+        EXPECT_TRUE(QFile::exists(folder.filePath("test.txt")));
+
+        const QString pnd = fileMatching(folder.path(), "BACKUP-Lirra - Pelion-Velka-" + kStamp + "-S2\\.pnd");
+        ASSERT_FALSE(pnd.isEmpty());
+        const read_back p = readBack(pnd);
+        // The week's window: the five recent measurements, not the old one.
+        EXPECT_EQ(p.measures, c.measures ? std::size(kRecentMinutes) : 0u);
+        for (std::size_t i = 1; i <= p.measures; ++i) {
+            const int m = kRecentMinutes[i - 1];
+            EXPECT_EQ(platform::fromOleDate(p.set.MeasureData(static_cast<long long>(i)).DateVoie(1)).toString(Qt::ISODate), minutesAgo(m).toString(Qt::ISODate));
+            EXPECT_FLOAT_EQ(p.set.MeasureData(static_cast<long long>(i)).Valeurs(kPelionChannels).Valeur, m / 10.0f);
+        }
+        EXPECT_EQ(p.events, c.events ? 1u : 0u);
+        if (p.events == 1)
+            EXPECT_EQ(platform::fromOleDate(p.set.EventData(1).DateEvt).toString(Qt::ISODate), minutesAgo(100).toString(Qt::ISODate));
+
+        // The independent checker counts the alarm and measurement lines.
+        QProcess checker;
+        checker.start("/usr/bin/python3", {TESSALY_SOURCE_DIR "/tests/peers/data_files/hex_line_checker.py", pnd});
+        ASSERT_TRUE(checker.waitForFinished(60000));
+        EXPECT_EQ(checker.exitCode(), 0) << checker.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(checker.readAllStandardOutput()).trimmed(),
+                  QStringLiteral("%1 %2").arg(c.events ? 1 : 0).arg(c.measures ? std::size(kRecentMinutes) : 0));
+
+        // The holding-register recorder has no search by date: all its data.
+        const QString sod = fileMatching(folder.path(), "BACKUP-Sorvex-Chambre 2-" + kStamp + "-S3\\.sod");
+        ASSERT_FALSE(sod.isEmpty());
+        const read_back s = readBack(sod);
+        EXPECT_EQ(s.measures, c.measures ? 3u : 0u);
+        if (s.measures == 3)
+            EXPECT_FLOAT_EQ(s.set.MeasureData(3).Valeurs(1).Valeur, 2.0f);
+        EXPECT_EQ(s.events, c.events ? 1u : 0u);
+
+        // The small model: its measurements (it has no alarm log).
+        const QString tad = fileMatching(folder.path(), "BACKUP-Talvo-Talvo - FRIDGE01-" + kStamp + "-S1\\.tad");
+        ASSERT_FALSE(tad.isEmpty());
+        const read_back t = readBack(tad);
+        EXPECT_EQ(t.measures, c.measures ? 3u : 0u);
+
+        const QString text = log();
+        EXPECT_TRUE(text.contains("Backup : Début Exécution"));
+        EXPECT_TRUE(text.contains("3 enregistreur(s) détecté(s)"));
+        EXPECT_EQ(text.count("Backup : Fin Backup"), 3);
+        EXPECT_EQ(text.contains("Backup : Début Lecture Mesures"), c.measures);
+        EXPECT_EQ(text.contains("Backup : Début Lecture Evènements"), c.events);
+        // The small model's switch to all data stays with it: the recorders
+        // after it keep the week.
+        const qsizetype talvoAt = text.indexOf("Backup : Talvo connecté");
+        const qsizetype pelionAt = text.indexOf("Backup : Lirra - Pelion connecté");
+        ASSERT_GE(talvoAt, 0);
+        ASSERT_GT(pelionAt, talvoAt);
+        EXPECT_TRUE(text.mid(talvoAt, pelionAt - talvoAt).contains("Période de données : Toutes les données"));
+        EXPECT_TRUE(text.mid(pelionAt).contains("Période de données : Les 7 derniers jours"));
+        for (const QString& f : QDir(root.filePath("logs")).entryList(QDir::Files))
+            QFile::remove(root.filePath("logs/" + f));
+    }
+}
+
+TEST_F(BackupRunE2E, AnAbsentRecorderMakesTheRunFail)
+{
+    writeConf(true);
+    EXPECT_EQ(runBackup({"/p", out.path(), "/tb", "all"}), kBackupIncomplete);
+    const QString text = log();
+    EXPECT_TRUE(text.contains("3 enregistreur(s) détecté(s)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Backup : enregistreur n° 4 absent, non sauvegardé"));
+    EXPECT_TRUE(text.contains("Backup : 1 enregistreur(s) non sauvegardé(s)"));
+    // The others were saved all the same.
+    EXPECT_EQ(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 3);
+}
+
+TEST_F(BackupRunE2E, AnUnwritableFolderSkipsEveryRecorder)
+{
+    // The write test's file cannot be made: a folder stands in its place.
+    ASSERT_TRUE(QDir(out.path()).mkdir("test.txt"));
+    writeConf(false);
+    EXPECT_EQ(runBackup({"/p", out.path()}), kBackupIncomplete);
+    const QString text = log();
+    EXPECT_EQ(text.count("Backup : Impossible d'écrire dans le dossier de sortie spécifié"), 3) << text.toStdString();
+    EXPECT_FALSE(text.contains("Backup : Début Lecture Configuration"));
+    EXPECT_FALSE(text.contains("Backup : Fin Backup"));
+    EXPECT_TRUE(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(root.filePath("Sauvegardes/Donnees")).entryList({"BACKUP-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(BackupRunE2E, TheScheduledJobLineRunsWithTheStoredSettings)
+{
+    // A crontab stand-in: the job is created as the wizard does, then its
+    // line's arguments start the program.
+    const QString cronFile = root.filePath("crontab");
+    const QString script = root.filePath("fake-crontab");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nf=\"" + cronFile.toUtf8() + "\"\ncase \"$1\" in\n"
+                "  -l) [ -f \"$f\" ] || { echo \"no crontab for tester\" >&2; exit 1; }; cat \"$f\" ;;\n"
+                "  -) cat > \"$f\" ;;\nesac\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("TESSALY_CRONTAB", script.toUtf8());
+    QTemporaryDir folder(out.filePath("it's 100% XXXXXX"));
+    BackupSettings settings;
+    InitBackupSettings(settings);
+    settings.Folder = folder.path() + "/";
+    settings.DataKind = 1;
+    settings.Period = 1;
+    BackupSchedule when;
+    ASSERT_EQ(CreateBackupJob(when, settings), 0);
+    QFile cron(cronFile);
+    ASSERT_TRUE(cron.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(cron.readAll()).trimmed();
+    const auto id = backup_job_store::jobIdOfLine(line);
+    ASSERT_TRUE(id.has_value()) << line.toStdString();
+
+    writeConf(false);
+    ASSERT_EQ(runBackup({"/job", QString::number(*id)}), kBackupDone) << log().toStdString();
+    const QString pnd = fileMatching(folder.path(), "BACKUP-Lirra - Pelion-Velka-" + kStamp + "-S2\\.pnd");
+    ASSERT_FALSE(pnd.isEmpty());
+    const read_back p = readBack(pnd);
+    // All data, measurements only.
+    EXPECT_EQ(p.measures, std::size(kRecentMinutes) + 1);
+    EXPECT_EQ(p.events, 0u);
+    EXPECT_TRUE(log().contains("Période de données : Toutes les données"));
+}
+
+TEST_F(BackupRunE2E, AFileThatCannotBeWrittenGoesToTheProgramsBackupFolder)
+{
+    // Folders stand in the place of the radio recorder's file for every
+    // minute the run may take (the bound only catches a hang).
+    const QDateTime from = QDateTime::currentDateTime();
+    for (int m = 0; m <= 30; ++m) {
+        const QDateTime t = from.addSecs(60LL * m);
+        ASSERT_TRUE(QDir(out.path()).mkdir("BACKUP-Lirra - Pelion-Velka-" + t.toString("dd-MM-yyyy_HH") + "H"
+                                           + QString::number(t.time().minute()) + "-S2.pnd"));
+    }
+    writeConf(false);
+    EXPECT_EQ(runBackup({"/p", out.path(), "/dl", "data"}), kBackupDone) << log().toStdString();
+    const QString fallback = root.filePath("Sauvegardes/Donnees");
+    const QString pnd = fileMatching(fallback, "BACKUP-Lirra - Pelion-Velka-" + kStamp + "-S2\\.pnd");
+    ASSERT_FALSE(pnd.isEmpty());
+    EXPECT_EQ(readBack(pnd).measures, std::size(kRecentMinutes));
+    // The others are in the chosen folder.
+    EXPECT_EQ(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 2);
+    const QString text = log();
+    EXPECT_TRUE(text.contains("Backup : Tentative d'écriture dans le dossier " + fallback + "/")) << text.toStdString();
+    EXPECT_EQ(text.count("Backup : Impossible d'écrire dans le dossier de sortie spécifié"), 1);
+}
