@@ -72,7 +72,10 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     m_download = new Frm_Download(this);
     buildMenus();
 
-    statusBar()->showMessage(QString());
+    // Panel 1 is a label of its own: the menus' status tips, which replace
+    // the bar's passing message, leave it as it is.
+    StatusPanel1 = new QLabel(this);
+    statusBar()->addWidget(StatusPanel1, 1);
     m_commPanel = new QLabel(this);
     statusBar()->addPermanentWidget(m_commPanel);
     m_session.set_status_line(
@@ -238,15 +241,15 @@ void Frm_Principal::ApplyMainLanguage()
 
 void Frm_Principal::ApplyFeatures()
 {
-    statusBar()->clearMessage();
+    StatusPanel1->clear();
     int n = 0;
     if (m_startPath.isEmpty() || gd().ExpertMode) {
         CopyConnectionsToLoggers();
         n = CountConnectedDevices();
         if (n == 0)
-            statusBar()->showMessage(ResText(101));
+            StatusPanel1->setText(ResText(101));
         else
-            statusBar()->showMessage(QString::number(n) + ResText(n == 1 ? 1553 : 1554));
+            StatusPanel1->setText(QString::number(n) + ResText(n == 1 ? 1553 : 1554));
     } else {
         ShowCurrentLoggerInfo(gd().CurrentLogger);
     }
@@ -343,7 +346,8 @@ bool Frm_Principal::Load(const QString& commandLine)
     ApplyEditSynoSwitch(commandLine);
     Init_Monitoring();
     if (m_startPath.isEmpty()) {
-        statusBar()->showMessage(ResText(1534));
+        StatusPanel1->setText(ResText(1534));
+        StatusPanel1->repaint();
         ProbeDevices();
         if (m_wait)
             m_wait->hide();

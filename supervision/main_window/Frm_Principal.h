@@ -108,6 +108,8 @@ public:
     Frm_Graph* graphArea() const { return m_graph; }
     Frm_Download* progressWindow() const { return m_download; }
     QLineEdit* Txt_Commentaire = nullptr;
+    // Panel 1 of the status line: the recorder count or the record count.
+    QLabel* StatusPanel1 = nullptr;
     // The graph's caption: the record's name.
     QLabel* Lbl_Caption = nullptr;
 

@@ -41,7 +41,7 @@ void openError(const QString& detail)
 void Frm_Principal::ShowCurrentLoggerInfo(const LoggerRecord& record)
 {
     Lbl_Caption->setText(LoggerDisplayName(record, true));
-    statusBar()->showMessage(ResText(1547) + QString::number(static_cast<double>(record.NbMesures)));
+    StatusPanel1->setText(ResText(1547) + QString::number(static_cast<double>(record.NbMesures)));
     const QSignalBlocker block(Txt_Commentaire);
     Txt_Commentaire->setText(record.Commentaire);
 }

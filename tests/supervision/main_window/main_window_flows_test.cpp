@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
@@ -111,7 +112,7 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
         d.HeaderLine1 = "Cold room";
         WriteConfIni();
         loadWithOneRecorder(w);
-        EXPECT_EQ(w.statusBar()->currentMessage(), "1" + ResText(1553));
+        EXPECT_EQ(w.StatusPanel1->text(), "1" + ResText(1553));
         const auto& group = w.downloadGroup(1);
         ASSERT_TRUE(group.logger->menuAction()->isVisible());
         EXPECT_EQ(group.logger->title(), "Cold room");
@@ -133,7 +134,7 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
         // The graph shows the 16 channels, and its time axis ends on the data.
         EXPECT_EQ(drawnCurves(w), 16);
         EXPECT_GE(w.graphArea()->axisMax(graph_axis::time), gd().DataSet.MeasureData(40).DateVoie(1) - 1);
-        EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(ResText(1547) + "40"));
+        EXPECT_TRUE(w.StatusPanel1->text().startsWith(ResText(1547) + "40"));
         EXPECT_FALSE(w.progressWindow()->isVisible());
         // A radio-capable recorder is never offered for erasing.
         EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());

@@ -16,6 +16,9 @@
 #include "platform/single_instance.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QDir>
 #include <QFile>
@@ -60,7 +63,11 @@ TEST_F(MainWindow, TitledWithTheProgramTitleAndScreenshot)
     ASSERT_TRUE(w.Load(QString()));
     EXPECT_EQ(w.windowTitle(), "Tessaly");
     // Once the start-up search has run: no recorder was found.
-    EXPECT_EQ(w.statusBar()->currentMessage(), ResText(101));
+    EXPECT_EQ(w.StatusPanel1->text(), ResText(101));
+    // A menu's status tip passes over it and leaves it.
+    QStatusTipEvent tip(QString{});
+    QApplication::sendEvent(&w, &tip);
+    EXPECT_EQ(w.StatusPanel1->text(), ResText(101));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(50);  // let the layout settle before the picture
     const QImage shot = w.grab().toImage();
