@@ -272,7 +272,7 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
         return;
     runJob(QStringLiteral("WriteConfIni"), QString(), [] { return WriteConfIni(); },
            [this](bool) {
-               hide();
+               close();
                applyFeatures();
                if (m_hooks.restart_supervision) {
                    m_hooks.restart_supervision();
@@ -297,6 +297,22 @@ bool Frm_Choix_Comm::event(QEvent* e)
         });
     }
     return QWidget::event(e);
+}
+
+Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hooks, QWidget* parent)
+{
+    static QPointer<Frm_Choix_Comm> window;
+    Pause_Monitoring();
+    if (!window) {
+        window = new Frm_Choix_Comm(session, std::move(hooks), parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    } else if (!window->busy()) {
+        window->FillGrid();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 } // namespace tessaly

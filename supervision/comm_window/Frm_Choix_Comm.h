@@ -86,4 +86,10 @@ private:
     bool m_busy = false;
 };
 
+// The main window's menu command: pauses supervision, then shows the
+// communication window (one for the program, made on first use, parented to
+// parent) and brings it to the front without waiting for it. Supervision
+// starts again when the window is closed with its close button.
+Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hooks, QWidget* parent);
+
 } // namespace tessaly

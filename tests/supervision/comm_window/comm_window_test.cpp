@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -265,6 +266,25 @@ TEST_F(CommWindow, RowCommandsNeedASelectedRowAndDeleteRenumbers)
     EXPECT_EQ(row(w, 0).mid(0, 3), (QStringList{"1", ModelName(ModelType::Pelion) + " - ", "1"}));
     EXPECT_EQ(row(w, 1).mid(0, 3), (QStringList{"2", ModelName(ModelType::Pelion) + " - ", "3"}));
     EXPECT_EQ(ConnectedDevices()(2).IdSlave, 3);
+}
+
+TEST_F(CommWindow, OpenedFromTheMainWindowOnceAndInFront)
+{
+    QWidget main;
+    main.show();
+    Frm_Choix_Comm* w = OpenCommWindow(recorder, hooks, &main);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral("Pause_Monitoring")));
+    EXPECT_EQ(OpenCommWindow(recorder, hooks, &main), w);
+    QPointer<Frm_Choix_Comm> alive(w);
+    w->Cmd_Ok_Click();
+    // Closed by its button: supervision restarts and the window is deleted.
+    const QDeadlineTimer hang(60000);
+    while ((restarts == 0 || alive) && !hang.hasExpired())
+        QTest::qWait(5);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(alive.isNull());
 }
 
 } // namespace
