@@ -41,11 +41,17 @@ void device_dialog_model::ChooseModel(int row)
     if (row < 0 || row >= m_models.size())
         return;
     m_modelRow = row;
+    m_modelUnlisted = false;
     const ModelType t = m_models.at(row).type;
     record.Model = ModelCode(t);
+    enableInterfaces(t);
+    ChooseInterface(t == ModelType::Quenby ? Ethernet : Serial);
+}
+
+void device_dialog_model::enableInterfaces(ModelType t)
+{
     m_serialEnabled = t != ModelType::Quenby;
     m_ethernetEnabled = t != ModelType::TalvoT && t != ModelType::TalvoTH;
-    ChooseInterface(t == ModelType::Quenby ? Ethernet : Serial);
 }
 
 void device_dialog_model::ChooseInterface(int choice)
@@ -104,14 +110,19 @@ void device_dialog_model::SetConnInfos(std::uint8_t idSlave)
     m_caption = ResText(307);
     ModelType shown = ModelTypeFromCode(record.Model);
     ModelListIndex(shown); // models 9 and 10 are shown as the rows of 4 and 5
-    for (int i = 0; i < m_models.size(); ++i) {
+    bool listed = false;
+    for (int i = 0; i < m_models.size() && !listed; ++i) {
         if (m_models.at(i).type == shown) {
             ChooseModel(i);
-            break;
+            listed = true;
         }
     }
     // ChooseModel wrote the row's model: the entry keeps its own until OK.
     record.Model = FindDevice(idSlave).Model;
+    if (!listed) {
+        m_modelUnlisted = true;
+        enableInterfaces(ModelTypeFromCode(record.Model));
+    }
     if (record.IfType != kIfSerial && record.IfType != kFreeSlot) {
         ChooseInterface(Ethernet);
         m_portIndex = 0;
@@ -134,7 +145,7 @@ bool device_dialog_model::Cmd_OK()
 {
     if (!okEnabled())
         return false;
-    const ModelType model = m_models.at(m_modelRow).type;
+    const ModelType model = m_modelUnlisted ? ModelTypeFromCode(record.Model) : m_models.at(m_modelRow).type;
     record.Model = ModelCode(model);
     if (m_interface == Serial) {
         record.ComPort = static_cast<std::uint8_t>(m_ports.at(m_portIndex).trimmed().toInt());

@@ -68,9 +68,13 @@ public:
 
 private:
     void selectPort(std::uint8_t port);
+    void enableInterfaces(ModelType t);
 
     QList<ModelChoice> m_models;
     int m_modelRow = 0;
+    // The entry's model has no row in the list (the Talvo models): OK keeps it
+    // unless the user chooses a row.
+    bool m_modelUnlisted = false;
     int m_interface = Serial;
     bool m_serialEnabled = true;
     bool m_ethernetEnabled = true;

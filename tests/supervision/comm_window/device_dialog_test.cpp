@@ -154,5 +154,23 @@ TEST_F(DeviceDialog, OkStoresTheEntry)
     EXPECT_EQ(full.RetIdSlave, kFreeSlot);
 }
 
+// A Talvo model has no row of its own: an edit confirmed as it is keeps it.
+TEST_F(DeviceDialog, EditOfAnUnlistedModelKeepsIt)
+{
+    DeviceRecord d;
+    d.IfType = kIfSerial;
+    d.ComPort = 2;
+    d.Model = ModelCode(ModelType::TalvoTH);
+    ASSERT_EQ(AddDevice(d), 0);
+    device_dialog_model m;
+    m.SetPorts({2});
+    m.SetConnInfos(d.IdSlave);
+    EXPECT_TRUE(m.serialEnabled());
+    EXPECT_FALSE(m.ethernetEnabled());
+    ASSERT_TRUE(m.Cmd_OK());
+    EXPECT_EQ(FindDevice(d.IdSlave).Model, ModelCode(ModelType::TalvoTH));
+    EXPECT_EQ(FindDevice(d.IdSlave).ComPort, 2);
+}
+
 } // namespace
 } // namespace tessaly
