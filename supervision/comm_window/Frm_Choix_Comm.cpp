@@ -1,0 +1,318 @@
+#include "comm_window/Frm_Choix_Comm.h"
+
+#include "comm_window/Dlg_Add_Edit_Device.h"
+#include "comm_window/comm_operations.h"
+#include "core/Global_Conf_Ini.h"
+#include "core/Global_Helpers.h"
+#include "core/Global_Texts.h"
+#include "core/Program_Info.h"
+#include "live/Monitoring.h"
+#include "platform/progress.h"
+#include "platform/prompt.h"
+#include "recorder_access/A_ETAGE_COMM.h"
+#include "recorder_access/IDevices.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace tessaly {
+
+Frm_Choix_Comm::Frm_Choix_Comm(recorder_session& session, comm_window_hooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_session(session)
+    , m_hooks(std::move(hooks))
+{
+    if (m_hooks.apply_style)
+        m_hooks.apply_style(this);
+    setWindowTitle(ResText(800));
+    FxGDevices = new QTableWidget(this);
+    FxGDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FxGDevices->setSelectionMode(QAbstractItemView::SingleSelection);
+    FxGDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FxGDevices->verticalHeader()->hide();
+    FxGDevices->setContextMenuPolicy(Qt::CustomContextMenu);
+    Cmd_Scan = new QPushButton(ResText(804), this);
+    Cmd_Scan->setToolTip(ResText(810));
+    Cmd_Ok = new QPushButton(ResText(802), this);
+
+    // The pop-up menu is not one of the window's menus: it opens on the grid only.
+    mPopMenuEditRow = new QMenu(this);
+    mnuAddDevice = mPopMenuEditRow->addAction(ResText(803));
+    mPopMenuEditRow->addSeparator();
+    mnuSearchDevice = mPopMenuEditRow->addAction(ResText(804));
+    mnuEditDevice = mPopMenuEditRow->addAction(ResText(805));
+    mnuDeleteDevice = mPopMenuEditRow->addAction(ResText(806));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Cmd_Scan);
+    buttons->addStretch();
+    buttons->addWidget(Cmd_Ok);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(FxGDevices);
+    all->addLayout(buttons);
+
+    connect(FxGDevices, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!m_busy)
+            mPopMenuEditRow->popup(FxGDevices->viewport()->mapToGlobal(at));
+    });
+    connect(mnuAddDevice, &QAction::triggered, this, &Frm_Choix_Comm::mnuAddDevice_Click);
+    connect(mnuSearchDevice, &QAction::triggered, this, &Frm_Choix_Comm::mnuSearchDevice_Click);
+    connect(mnuEditDevice, &QAction::triggered, this, &Frm_Choix_Comm::mnuEditDevice_Click);
+    connect(mnuDeleteDevice, &QAction::triggered, this, &Frm_Choix_Comm::mnuDeleteDevice_Click);
+    connect(Cmd_Scan, &QPushButton::clicked, this, &Frm_Choix_Comm::Cmd_Scan_Click);
+    connect(Cmd_Ok, &QPushButton::clicked, this, &Frm_Choix_Comm::Cmd_Ok_Click);
+    FillGrid();
+}
+
+void Frm_Choix_Comm::FillGrid()
+{
+    FxGDevices->clear();
+    const QStringList headers = CommGridHeaders();
+    FxGDevices->setColumnCount(static_cast<int>(headers.size()));
+    FxGDevices->setHorizontalHeaderLabels(headers);
+    const std::vector<comm_grid_row> rows = CommGridRows();
+    FxGDevices->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const comm_grid_row& row = rows[static_cast<std::size_t>(r)];
+        for (int c = 0; c < row.cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(row.cells.at(c));
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            if (c == 0)
+                item->setData(Qt::UserRole, row.idSlave);
+            FxGDevices->setItem(r, c, item);
+        }
+    }
+    // Column widths: the model column as wide as "XXXXXXXXXXXX", the IP column
+    // as the widest address; the others fit their contents.
+    FxGDevices->resizeColumnsToContents();
+    const QFontMetrics fm(FxGDevices->font());
+    const int pad = 16;
+    FxGDevices->setColumnWidth(1, std::max(FxGDevices->columnWidth(1), fm.horizontalAdvance(QStringLiteral("XXXXXXXXXXXX")) + pad));
+    FxGDevices->setColumnWidth(3, std::max(FxGDevices->columnWidth(3), fm.horizontalAdvance(IpToText(0xFFFFFFFFu)) + pad));
+    int width = 0;
+    for (int c = 0; c < FxGDevices->columnCount(); ++c)
+        width += FxGDevices->columnWidth(c);
+    FxGDevices->setMinimumWidth(width + 20);
+    const bool any = !rows.empty();
+    mnuSearchDevice->setEnabled(any);
+    mnuEditDevice->setEnabled(any);
+    mnuDeleteDevice->setEnabled(any);
+}
+
+std::uint8_t Frm_Choix_Comm::selectedId() const
+{
+    const int row = FxGDevices->currentRow();
+    const QTableWidgetItem* item = row >= 0 ? FxGDevices->item(row, 0) : nullptr;
+    if (!item || FxGDevices->selectedItems().isEmpty())
+        return kFreeSlot;
+    return static_cast<std::uint8_t>(item->data(Qt::UserRole).toUInt());
+}
+
+void Frm_Choix_Comm::setBusy(bool busy)
+{
+    m_busy = busy;
+    Cmd_Scan->setEnabled(!busy);
+    Cmd_Ok->setEnabled(!busy);
+    FxGDevices->setEnabled(!busy);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::function<bool()> work,
+                            std::function<void(bool)> done)
+{
+    setBusy(true);
+    if (!caption.isEmpty())
+        platform::progress().setCaption(caption);
+    QPointer<Frm_Choix_Comm> self(this);
+    m_session.post(name, [self, work = std::move(work), done = std::move(done), caption]() mutable {
+        const bool ok = work();
+        // Back on the window's thread once the job has ended.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, done = std::move(done), ok, caption] {
+                if (!caption.isEmpty())
+                    platform::progress().setCaption(QString());
+                if (!self)
+                    return;
+                self->setBusy(false);
+                done(ok);
+                emit self->idle();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Frm_Choix_Comm::applyFeatures()
+{
+    if (m_hooks.apply_features)
+        m_hooks.apply_features();
+}
+
+void Frm_Choix_Comm::showNotFound()
+{
+    platform::prompt().message(ResText(813), ProgramTitle(), platform::PromptIcon::Information);
+}
+
+bool Frm_Choix_Comm::askSearch()
+{
+    return platform::prompt().message(ResText(807) + QLatin1Char('\n') + ResText(808), ProgramTitle(),
+                                      platform::PromptIcon::Question, platform::PromptButtons::YesNo)
+           == platform::PromptAnswer::Yes;
+}
+
+void Frm_Choix_Comm::editThroughDialog(std::uint8_t idSlave, bool adding)
+{
+    recorder_session* session = &m_session;
+    Dlg_Add_Edit_Device dialog(
+        [session](Dlg_Add_Edit_Device::port_callback cb) {
+            session->post(QStringLiteral("ListComPorts"), [cb = std::move(cb)] {
+                std::vector<std::uint8_t> ports;
+                ListComPorts(ports);
+                QMetaObject::invokeMethod(qApp, [cb, ports] { cb(ports); }, Qt::QueuedConnection);
+            });
+        },
+        this);
+    if (m_hooks.apply_style)
+        m_hooks.apply_style(&dialog);
+    dialog.SetConnInfos(idSlave);
+    const bool confirmed = m_hooks.run_dialog ? m_hooks.run_dialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!confirmed || !dialog.Executed()) {
+        applyFeatures();
+        return;
+    }
+    const std::uint8_t stored = dialog.RetIdSlave();
+    runJob(adding ? QStringLiteral("add recorder") : QStringLiteral("edit recorder"), ResText(812),
+           [stored, adding] { return adding ? AddProbedDevice(stored) : EditProbedDevice(stored); },
+           [this](bool found) {
+               if (!found)
+                   showNotFound();
+               FillGrid();
+               applyFeatures();
+           });
+}
+
+void Frm_Choix_Comm::mnuAddDevice_Click()
+{
+    if (!m_busy)
+        editThroughDialog(kFreeSlot, true);
+}
+
+void Frm_Choix_Comm::mnuEditDevice_Click()
+{
+    const std::uint8_t id = selectedId();
+    if (m_busy || id == kFreeSlot) {
+        applyFeatures();
+        return;
+    }
+    editThroughDialog(id, false);
+}
+
+void Frm_Choix_Comm::mnuSearchDevice_Click()
+{
+    const std::uint8_t id = selectedId();
+    if (m_busy || id == kFreeSlot || !askSearch()) {
+        applyFeatures();
+        return;
+    }
+    runJob(QStringLiteral("probe recorder"), ResText(812), [id] { return ReprobeDevice(id); },
+           [this](bool) {
+               FillGrid();
+               applyFeatures();
+           });
+}
+
+void Frm_Choix_Comm::mnuDeleteDevice_Click()
+{
+    const std::uint8_t id = selectedId();
+    if (m_busy || id == kFreeSlot
+        || platform::prompt().message(ResText(814), ProgramTitle(), platform::PromptIcon::Question,
+                                      platform::PromptButtons::YesNo)
+               != platform::PromptAnswer::Yes) {
+        applyFeatures();
+        return;
+    }
+    runJob(QStringLiteral("delete recorder"), QString(),
+           [id] {
+               DeleteListedDevice(id);
+               return true;
+           },
+           [this](bool) {
+               FillGrid();
+               applyFeatures();
+           });
+}
+
+void Frm_Choix_Comm::Cmd_Scan_Click()
+{
+    if (m_busy || !askSearch())
+        return;
+    runJob(QStringLiteral("search recorders"), ResText(809), [] { return SearchDevices(true); },
+           [this](bool) {
+               FillGrid();
+               applyFeatures();
+           });
+}
+
+void Frm_Choix_Comm::Cmd_Ok_Click()
+{
+    if (m_busy)
+        return;
+    runJob(QStringLiteral("WriteConfIni"), QString(), [] { return WriteConfIni(); },
+           [this](bool) {
+               close();
+               applyFeatures();
+               if (m_hooks.restart_supervision) {
+                   m_hooks.restart_supervision();
+               } else {
+                   Init_Monitoring();
+                   Start_Monitoring();
+               }
+               emit closedByButton();
+           });
+}
+
+bool Frm_Choix_Comm::event(QEvent* e)
+{
+    // The window keeps the focus while shown, unless a dialog or menu of the
+    // program is in front of it.
+    if (e->type() == QEvent::WindowDeactivate && isVisible()) {
+        QPointer<Frm_Choix_Comm> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()
+                && QApplication::activeWindow() != nullptr && QApplication::activeWindow() != self)
+                self->activateWindow();
+        });
+    }
+    return QWidget::event(e);
+}
+
+Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hooks, QWidget* parent)
+{
+    static QPointer<Frm_Choix_Comm> window;
+    Pause_Monitoring();
+    if (!window) {
+        window = new Frm_Choix_Comm(session, std::move(hooks), parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    } else if (!window->busy()) {
+        window->FillGrid();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace tessaly

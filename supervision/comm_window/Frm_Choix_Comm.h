@@ -1,0 +1,95 @@
+#pragma once
+#include "recorder_access/recorder_session.h"
+
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+namespace tessaly {
+
+class Dlg_Add_Edit_Device;
+
+// What the communication window needs of the main window.
+struct comm_window_hooks {
+    // The common window style (called by the load of both windows).
+    std::function<void(QWidget*)> apply_style;
+    // Rebuilds the per-recorder menus after a change of the list.
+    std::function<void()> apply_features;
+    // Shows the connection dialog modally; true when it was confirmed. By
+    // default exec().
+    std::function<bool(Dlg_Add_Edit_Device&)> run_dialog;
+    // After the close button: by default supervision starts again
+    // (Init_Monitoring, Start_Monitoring).
+    std::function<void()> restart_supervision;
+};
+
+// The communication window: the connection list with its pop-up menu, the
+// recorder search and the close button that saves Conf.ini. Modeless; every
+// operation that reaches a recorder is a job of the session, during which
+// the window's commands are disabled.
+class Frm_Choix_Comm : public QWidget {
+    Q_OBJECT
+public:
+    Frm_Choix_Comm(recorder_session& session, comm_window_hooks hooks, QWidget* parent = nullptr);
+
+    // Refills the grid from the connection list.
+    void FillGrid();
+
+    void mnuAddDevice_Click();
+    void mnuEditDevice_Click();
+    void mnuSearchDevice_Click();
+    void mnuDeleteDevice_Click();
+    void Cmd_Scan_Click();
+    void Cmd_Ok_Click();
+
+    // True while a job of the window runs.
+    bool busy() const { return m_busy; }
+
+    QTableWidget* FxGDevices = nullptr;
+    QPushButton* Cmd_Scan = nullptr;
+    QPushButton* Cmd_Ok = nullptr;
+    QMenu* mPopMenuEditRow = nullptr;
+    QAction* mnuAddDevice = nullptr;
+    QAction* mnuSearchDevice = nullptr;
+    QAction* mnuEditDevice = nullptr;
+    QAction* mnuDeleteDevice = nullptr;
+
+signals:
+    // A job of the window has ended and the grid shows its result.
+    void idle();
+    // The close button has saved Conf.ini and closed the window.
+    void closedByButton();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    // The IdSlave of the selected row; 255 when none is selected.
+    std::uint8_t selectedId() const;
+    // Runs work as a job, the wait window showing caption (none when empty),
+    // then done on this window's thread.
+    void runJob(const QString& name, const QString& caption, std::function<bool()> work,
+                std::function<void(bool)> done);
+    bool askSearch();
+    void applyFeatures();
+    void showNotFound();
+    void setBusy(bool busy);
+    // The add and edit commands: the dialog, then the probe of what it stored.
+    void editThroughDialog(std::uint8_t idSlave, bool adding);
+
+    recorder_session& m_session;
+    comm_window_hooks m_hooks;
+    bool m_busy = false;
+};
+
+// The main window's menu command: pauses supervision, then shows the
+// communication window (one for the program, made on first use, parented to
+// parent) and brings it to the front without waiting for it. Supervision
+// starts again when the window is closed with its close button.
+Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hooks, QWidget* parent);
+
+} // namespace tessaly

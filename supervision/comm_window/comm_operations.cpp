@@ -1,0 +1,122 @@
+#include "comm_window/comm_operations.h"
+
+#include "core/Global_Helpers.h"
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
+#include "recorder_access/IDevices.h"
+
+namespace tessaly {
+
+namespace {
+
+bool serialLink(const DeviceRecord& d)
+{
+    return d.IfType == kIfSerial || d.IfType == kFreeSlot;
+}
+
+bool talvoModel(const DeviceRecord& d)
+{
+    const ModelType t = ModelTypeFromCode(d.Model);
+    return t == ModelType::TalvoT || t == ModelType::TalvoTH;
+}
+
+// Probes and, on success, puts the probed record in place of the stored entry.
+bool replaceWithProbed(std::uint8_t idSlave, const QString& logPrefix, bool logBeforeAdd)
+{
+    DeviceRecord probed;
+    if (ProbeStoredDevice(idSlave, probed) != kMbOk)
+        return false;
+    RemoveDevice(idSlave);
+    if (logBeforeAdd)
+        WriteLog(logPrefix + DeviceToText(probed));
+    AddDevice(probed);
+    if (!logBeforeAdd)
+        WriteLog(logPrefix + DeviceToText(probed));
+    return true;
+}
+
+} // namespace
+
+QStringList CommGridHeaders()
+{
+    return ResText(811).split(QLatin1Char('|'));
+}
+
+std::vector<comm_grid_row> CommGridRows()
+{
+    std::vector<comm_grid_row> rows;
+    const DeviceTable& table = ConnectedDevices();
+    for (int i = 1; i <= static_cast<int>(DeviceTable::size()); ++i) {
+        const DeviceRecord& d = table(i);
+        if (d.IdSlave == kFreeSlot)
+            continue;
+        comm_grid_row row;
+        row.idSlave = d.IdSlave;
+        row.cells << QString::number(i) << ModelName(ModelTypeFromCode(d.Model)) + QStringLiteral(" - ") + d.Version
+                  << (serialLink(d) ? QString::number(d.ComPort) : QString()) << (serialLink(d) ? QString() : d.IpAddress)
+                  << (talvoModel(d) ? QString() : QString::number(d.ModbusAddress)) << ResText(d.Connected ? 170 : 171);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+ModbusStatus ProbeStoredDevice(std::uint8_t idSlave, DeviceRecord& probed)
+{
+    DeviceRecord entry = FindDevice(idSlave);
+    if (entry.IdSlave == kFreeSlot)
+        return kMbLinkUnusable;
+    probed = entry;
+    ModbusStatus st = IdentifyDevice(probed);
+    if (st != kMbOk && entry.IfType == kIfRtuOverTcp) {
+        entry.IfType = kIfModbusTcp;
+        UpdateDevice(entry);
+        probed = entry;
+        st = IdentifyDevice(probed);
+        if (st != kMbOk) {
+            // Neither kind answered: the entry keeps the kind it was given.
+            entry.IfType = kIfRtuOverTcp;
+            UpdateDevice(entry);
+        }
+    }
+    return st;
+}
+
+bool AddProbedDevice(std::uint8_t idSlave)
+{
+    return replaceWithProbed(idSlave, QStringLiteral("Ajout Enregistreur : "), false);
+}
+
+bool EditProbedDevice(std::uint8_t idSlave)
+{
+    return replaceWithProbed(idSlave, QStringLiteral("Modif Enregistreur : "), true);
+}
+
+bool ReprobeDevice(std::uint8_t idSlave)
+{
+    DeviceRecord probed;
+    if (ProbeStoredDevice(idSlave, probed) == kMbOk) {
+        probed.IdSlave = idSlave;
+        probed.Connected = true;
+        UpdateDevice(probed);
+        return true;
+    }
+    DeviceRecord entry = FindDevice(idSlave);
+    if (entry.IdSlave != kFreeSlot && ModelTypeFromCode(entry.Model) == ModelType::Quenby) {
+        entry.Connected = false;
+        UpdateDevice(entry);
+    }
+    return false;
+}
+
+void DeleteListedDevice(std::uint8_t idSlave)
+{
+    const DeviceRecord entry = FindDevice(idSlave);
+    if (entry.IdSlave == kFreeSlot)
+        return;
+    WriteLog(QStringLiteral("Suppr Enregistreur : ") + DeviceToText(entry));
+    RemoveDevice(idSlave);
+    CompactDevices();
+}
+
+} // namespace tessaly

@@ -1,0 +1,291 @@
+// The communication window and its dialog, offscreen, against simulated
+// recorders on pseudo-terminals mapped as COM ports, loopback TCP and the
+// UDP discovery responder. Its jobs run on the recorder session of the test's
+// thread; the screenshots land in build/.../screenshots/.
+#include "search_fixture.h"
+
+#include "comm_window/Dlg_Add_Edit_Device.h"
+#include "comm_window/Frm_Choix_Comm.h"
+#include "core/Global_Conf_Ini.h"
+#include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
+#include "platform/progress.h"
+#include "platform/prompt.h"
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTest>
+
+namespace tessaly {
+namespace {
+
+class CommWindow : public testing::SearchTest {
+protected:
+    void SetUp() override
+    {
+        SearchTest::SetUp();
+        FillModelList();
+        platform::setPrompt(&answers);
+        platform::setProgress(&progress);
+        hooks.apply_features = [this] { ++features; };
+        hooks.restart_supervision = [this] { ++restarts; };
+        hooks.run_dialog = [this](Dlg_Add_Edit_Device& d) {
+            const QDeadlineTimer hang(30000);
+            while (d.scanning() && !hang.hasExpired())
+                QTest::qWait(5);
+            return dialogScript ? dialogScript(d) : false;
+        };
+    }
+    void TearDown() override
+    {
+        platform::setPrompt(nullptr);
+        platform::setProgress(nullptr);
+        SetTextLanguage(TextLanguage::English);
+        SearchTest::TearDown();
+    }
+
+    static bool waitIdle(const Frm_Choix_Comm& w)
+    {
+        const QDeadlineTimer hang(60000); // only catches a hang
+        while (w.busy() && !hang.hasExpired())
+            QTest::qWait(5);
+        return !w.busy();
+    }
+    static QStringList row(const Frm_Choix_Comm& w, int r)
+    {
+        QStringList cells;
+        for (int c = 0; c < w.FxGDevices->columnCount(); ++c)
+            cells << (w.FxGDevices->item(r, c) ? w.FxGDevices->item(r, c)->text() : QString());
+        return cells;
+    }
+    static void save(QWidget& w, const QString& name)
+    {
+        w.adjustSize();
+        const QImage shot = w.grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+        EXPECT_TRUE(shot.save(TESSALY_BINARY_DIR "/screenshots/" + name + ".png"));
+    }
+    // Nothing listens on the converter and MODBUS TCP ports.
+    void closeTcpPorts()
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        transportSettings().converterPort = server.serverPort();
+        transportSettings().modbusTcpPort = server.serverPort();
+    }
+
+    platform::ScriptedPrompt answers;
+    platform::RecordingProgress progress;
+    comm_window_hooks hooks;
+    std::function<bool(Dlg_Add_Edit_Device&)> dialogScript;
+    int features = 0;
+    int restarts = 0;
+};
+
+TEST_F(CommWindow, SearchShowsTheRecordersFoundAndScreenshots)
+{
+    mapPorts({pelionOnSerial(), talvoOnSerial()});
+    panelByDiscovery();
+    Frm_Choix_Comm w(recorder, hooks);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), ResText(800));
+    EXPECT_EQ(w.FxGDevices->rowCount(), 0);
+    EXPECT_FALSE(w.mnuEditDevice->isEnabled());
+
+    // Declined: nothing is searched.
+    answers.pushAnswer(platform::PromptAnswer::No);
+    w.Cmd_Scan_Click();
+    EXPECT_FALSE(w.busy());
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(807) + "\n" + ResText(808));
+    EXPECT_EQ(answers.asked()[0].buttons, platform::PromptButtons::YesNo);
+
+    answers.pushAnswer(platform::PromptAnswer::Yes);
+    w.Cmd_Scan_Click();
+    EXPECT_TRUE(w.busy());
+    EXPECT_FALSE(w.Cmd_Ok->isEnabled());
+    ASSERT_TRUE(waitIdle(w));
+    ASSERT_EQ(w.FxGDevices->rowCount(), 3);
+    EXPECT_EQ(row(w, 0), (QStringList{"1", ModelName(ModelType::Pelion) + " - V 7.0", "1", "", "1", "Yes"}));
+    EXPECT_EQ(row(w, 1), (QStringList{"2", ModelName(ModelType::TalvoT) + " - 8828", "2", "", "", "Yes"}));
+    EXPECT_EQ(row(w, 2).mid(2), (QStringList{"", "127.0.0.1", "1", "Yes"}));
+    EXPECT_TRUE(row(w, 2).at(1).startsWith(ModelName(ModelType::Quenby) + " - "));
+    EXPECT_TRUE(w.mnuEditDevice->isEnabled());
+    EXPECT_EQ(features, 1);
+    const QStringList captions = progress.captions();
+    EXPECT_TRUE(captions.contains(ResText(809)));
+    EXPECT_TRUE(captions.contains(ResText(2511) + "2"));
+    EXPECT_EQ(captions.last(), QString());
+    save(w, QStringLiteral("Frm_Choix_Comm_en"));
+
+    // The dialog on the panel's row, then a new entry, in both languages.
+    w.FxGDevices->selectRow(2);
+    dialogScript = [](Dlg_Add_Edit_Device& d) {
+        EXPECT_TRUE(d.Opt_If[1]->isChecked());
+        EXPECT_FALSE(d.Opt_If[0]->isEnabled());
+        EXPECT_EQ(d.Msk_IP_Adr->text(), QStringLiteral("127.0.0.1"));
+        save(d, QStringLiteral("Dlg_Add_Edit_Device_edit_en"));
+        return false;
+    };
+    w.mnuEditDevice_Click();
+    SetTextLanguage(TextLanguage::French);
+    Frm_Choix_Comm fr(recorder, hooks);
+    fr.show();
+    save(fr, QStringLiteral("Frm_Choix_Comm_fr"));
+    dialogScript = [](Dlg_Add_Edit_Device& d) {
+        EXPECT_EQ(d.windowTitle(), ResText(305));
+        save(d, QStringLiteral("Dlg_Add_Edit_Device_add_fr"));
+        return false;
+    };
+    fr.mnuAddDevice_Click();
+    EXPECT_FALSE(fr.busy());
+}
+
+TEST_F(CommWindow, AddEditProbeAndCloseChangeConfIni)
+{
+    mapPorts({pelionOnSerial()});
+    closeTcpPorts();
+    Frm_Choix_Comm w(recorder, hooks);
+    w.show();
+
+    // A recorder of model "-" on COM1: probed over MODBUS, found, added.
+    dialogScript = [](Dlg_Add_Edit_Device& d) {
+        EXPECT_EQ(d.Cb_Com_Port->itemText(0), QStringLiteral("1"));
+        emit d.Cb_Model->activated(0);
+        emit d.Cb_Com_Port->activated(0);
+        d.Cmd_OK->click();
+        return d.result() == QDialog::Accepted;
+    };
+    w.mnuAddDevice_Click();
+    ASSERT_TRUE(waitIdle(w));
+    ASSERT_EQ(w.FxGDevices->rowCount(), 1);
+    EXPECT_EQ(row(w, 0), (QStringList{"1", ModelName(ModelType::Pelion) + " - V 7.0", "1", "", "1", "Yes"}));
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral("Ajout Enregistreur : IdSlave : 1\r\n")));
+    EXPECT_TRUE(progress.captions().contains(ResText(812)));
+
+    // A converter where nothing answers: not found, kept as entered, and
+    // still a converter link after both kinds were tried.
+    dialogScript = [](Dlg_Add_Edit_Device& d) {
+        d.Opt_If[1]->click();
+        QTest::keyClicks(d.Msk_IP_Adr, QStringLiteral("127.0.01"));
+        EXPECT_FALSE(d.Cmd_OK->isEnabled());
+        d.Msk_IP_Adr->clear();
+        QTest::keyClicks(d.Msk_IP_Adr, QStringLiteral("127.0.0.1"));
+        EXPECT_TRUE(d.Cmd_OK->isEnabled());
+        d.Cmd_OK->click();
+        return d.result() == QDialog::Accepted;
+    };
+    w.mnuAddDevice_Click();
+    ASSERT_TRUE(waitIdle(w));
+    ASSERT_FALSE(answers.asked().empty());
+    EXPECT_EQ(answers.asked().back().text, ResText(813));
+    ASSERT_EQ(w.FxGDevices->rowCount(), 2);
+    EXPECT_EQ(row(w, 1).mid(2), (QStringList{"", "127.0.0.1", "1", "No"}));
+    EXPECT_EQ(ConnectedDevices()(2).IfType, kIfRtuOverTcp);
+
+    // Re-probed: still not found, still a converter link.
+    w.FxGDevices->selectRow(1);
+    answers.pushAnswer(platform::PromptAnswer::Yes);
+    w.mnuSearchDevice_Click();
+    ASSERT_TRUE(waitIdle(w));
+    EXPECT_EQ(ConnectedDevices()(2).IfType, kIfRtuOverTcp);
+    EXPECT_EQ(row(w, 1).at(5), QStringLiteral("No"));
+
+    // The recorder edited as it is: probed again and stored anew.
+    w.FxGDevices->selectRow(0);
+    dialogScript = [](Dlg_Add_Edit_Device& d) {
+        EXPECT_EQ(d.windowTitle(), ResText(307));
+        EXPECT_EQ(d.Cb_Com_Port->currentText(), QStringLiteral("1"));
+        d.Cmd_OK->click();
+        return d.result() == QDialog::Accepted;
+    };
+    w.mnuEditDevice_Click();
+    ASSERT_TRUE(waitIdle(w));
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral("Modif Enregistreur : IdSlave : 255\r\n")));
+    EXPECT_EQ(row(w, 0).at(5), QStringLiteral("Yes"));
+
+    // Deleted, then closed: Conf.ini holds the converter alone.
+    w.FxGDevices->selectRow(0);
+    answers.pushAnswer(platform::PromptAnswer::Yes);
+    w.mnuDeleteDevice_Click();
+    ASSERT_TRUE(waitIdle(w));
+    ASSERT_EQ(w.FxGDevices->rowCount(), 1);
+    EXPECT_EQ(row(w, 0).at(0), QStringLiteral("1"));
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral("Suppr Enregistreur : ")));
+    EXPECT_FALSE(QFile::exists(ConfIniPath()));
+    w.Cmd_Ok_Click();
+    ASSERT_TRUE(waitIdle(w));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(restarts, 1);
+    QFile conf(ConfIniPath());
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    const QByteArray ini = conf.readAll();
+    EXPECT_TRUE(ini.contains("[Devices]\r\n2;0;;2;0;127.0.0.1;1\r\n255;")) << ini.toStdString();
+}
+
+TEST_F(CommWindow, RowCommandsNeedASelectedRowAndDeleteRenumbers)
+{
+    for (int port = 1; port <= 3; ++port) {
+        DeviceRecord d;
+        d.IfType = kIfSerial;
+        d.ComPort = static_cast<std::uint8_t>(port);
+        d.Model = ModelCode(ModelType::Pelion);
+        ASSERT_EQ(AddDevice(d), 0);
+    }
+    Frm_Choix_Comm w(recorder, hooks);
+    ASSERT_EQ(w.FxGDevices->rowCount(), 3);
+    w.mnuEditDevice_Click();
+    w.mnuSearchDevice_Click();
+    w.mnuDeleteDevice_Click();
+    EXPECT_TRUE(answers.asked().empty());
+    EXPECT_EQ(features, 3);
+    EXPECT_FALSE(w.busy());
+
+    // Declined: nothing deleted.
+    w.FxGDevices->selectRow(1);
+    answers.pushAnswer(platform::PromptAnswer::No);
+    w.mnuDeleteDevice_Click();
+    EXPECT_EQ(answers.asked().back().text, ResText(814));
+    EXPECT_EQ(w.FxGDevices->rowCount(), 3);
+
+    w.FxGDevices->selectRow(1);
+    answers.pushAnswer(platform::PromptAnswer::Yes);
+    w.mnuDeleteDevice_Click();
+    ASSERT_TRUE(waitIdle(w));
+    ASSERT_EQ(w.FxGDevices->rowCount(), 2);
+    EXPECT_EQ(row(w, 0).mid(0, 3), (QStringList{"1", ModelName(ModelType::Pelion) + " - ", "1"}));
+    EXPECT_EQ(row(w, 1).mid(0, 3), (QStringList{"2", ModelName(ModelType::Pelion) + " - ", "3"}));
+    EXPECT_EQ(ConnectedDevices()(2).IdSlave, 3);
+}
+
+TEST_F(CommWindow, OpenedFromTheMainWindowOnceAndInFront)
+{
+    QWidget main;
+    main.show();
+    Frm_Choix_Comm* w = OpenCommWindow(recorder, hooks, &main);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral("Pause_Monitoring")));
+    EXPECT_EQ(OpenCommWindow(recorder, hooks, &main), w);
+    QPointer<Frm_Choix_Comm> alive(w);
+    w->Cmd_Ok_Click();
+    // Closed by its button: supervision restarts and the window is deleted.
+    const QDeadlineTimer hang(60000);
+    while ((restarts == 0 || alive) && !hang.hasExpired())
+        QTest::qWait(5);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(alive.isNull());
+}
+
+} // namespace
+} // namespace tessaly
