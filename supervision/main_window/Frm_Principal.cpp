@@ -1,5 +1,6 @@
 #include "main_window/Frm_Principal.h"
 
+#include "comm_window/Frm_Choix_Comm.h"
 #include "core/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
@@ -113,6 +114,8 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     connect(&Tmr_EndApplication, &QTimer::timeout, this, &Frm_Principal::OnEndApplicationTick);
 
     m_gate.set_observer([this](bool busy) { setBusy(busy); });
+    // The start-up search: every configured link probed, each marked present or not.
+    m_probe = [] { tessaly::ProbeDevices(); };
     SetExpertMenuHandler([this](bool on) {
         Mnu_Sniffer_Reseau->setVisible(on);
         Mnu_Sniffer_Reseau->setEnabled(on);
@@ -166,7 +169,7 @@ void Frm_Principal::buildMenus()
 
     Mnu_Comm = bar->addAction(QString());
     Mnu_Comm->setObjectName(QStringLiteral("Mnu_Comm"));
-    Mnu_Comm->setVisible(false);  // shown once the communication window is part of the program
+    connect(Mnu_Comm, &QAction::triggered, this, &Frm_Principal::Mnu_Comm_Click);
 
     Mnu_Aide = bar->addMenu(QStringLiteral("?"));
     Mnu_Propos = Mnu_Aide->addAction(QString());
@@ -371,6 +374,14 @@ bool Frm_Principal::Load(const QString& commandLine)
                  + QStringLiteral(" sec"));
     }
     return true;
+}
+
+void Frm_Principal::Mnu_Comm_Click()
+{
+    comm_window_hooks hooks;
+    hooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
+    hooks.apply_features = [this] { ApplyFeatures(); };
+    OpenCommWindow(m_session, std::move(hooks), this);
 }
 
 void Frm_Principal::ProbeDevices()

@@ -63,6 +63,8 @@ public:
     void Mnu_Save_Select();
     void Mnu_Export_Excel();
     void Mnu_Quitter();
+    // Pauses supervision and shows the communication window.
+    void Mnu_Comm_Click();
 
     void ShowAbout();
     void UnloadAbout();

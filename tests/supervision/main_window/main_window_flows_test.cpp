@@ -8,6 +8,7 @@
 #include "core/Global_Texts.h"
 #include "core/global_data.h"
 #include "data_files/File_Dispatch.h"
+#include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
 #include "pelion_map.h"
 #include "platform/clock.h"
@@ -19,6 +20,7 @@
 #include "views/graph_canvas.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -71,18 +73,10 @@ protected:
 
 class EndToEnd : public MainWindowFlows, public ::testing::WithParamInterface<peers::Link> {};
 
-// Loads a window whose Conf.ini names one present recorder; the probe reads
-// its configuration on the link as the search would.
+// Loads a window whose Conf.ini names one recorder; the start-up search
+// finds it on its link.
 void loadWithOneRecorder(Frm_Principal& w)
 {
-    w.setDeviceProbe([] {
-        LoggerRecord r;
-        r.Type = ModelType::Pelion;
-        r.IdSlave = 1;
-        DeviceRecord& d = ConnectedDevices()(1);
-        d.Connected = IDevices::ReadLoggerConfig(r) == 0;
-        d.HeaderLine1 = r.Entete1;
-    });
     ASSERT_TRUE(w.Load(QString()));
 }
 
@@ -382,4 +376,19 @@ TEST_F(MainWindowFlows, CaptionsFollowTheLanguageAndScreenshots)
                         .save(QStringLiteral(TESSALY_BINARY_DIR "/screenshots/Frm_Download_%1.png").arg(suffix)));
         w.progressWindow()->Unload();
     }
+}
+
+TEST_F(MainWindowFlows, CommMenuOpensTheCommunicationWindow)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    EXPECT_EQ(w.Mnu_Comm->text(), ResText(1523));
+    w.Mnu_Comm->trigger();
+    QWidget* comm = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("tessaly::Frm_Choix_Comm") && top->isVisible())
+            comm = top;
+    ASSERT_NE(comm, nullptr);
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+    comm->close();
 }
