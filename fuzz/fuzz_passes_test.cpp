@@ -16,6 +16,10 @@ int LgsFuzzOne(const std::uint8_t* data, std::size_t size);
 int CommandLineFuzzOne(const std::uint8_t* data, std::size_t size);
 int ConfIniFuzzOne(const std::uint8_t* data, std::size_t size);
 int ExcelCsvFuzzOne(const std::uint8_t* data, std::size_t size);
+int ModbusFuzzOne(const std::uint8_t* data, std::size_t size);
+int FtpListingFuzzOne(const std::uint8_t* data, std::size_t size);
+int DiscoveryFuzzOne(const std::uint8_t* data, std::size_t size);
+int DataFilesFuzzOne(const std::uint8_t* data, std::size_t size);
 }
 
 namespace {
@@ -34,6 +38,8 @@ const Target kTargets[] = {
     {"cfb", CompoundFileFuzzOne, 4000},   {"lgs", LgsFuzzOne, 20000},
     {"command_line", CommandLineFuzzOne, 20000}, {"conf_ini", ConfIniFuzzOne, 2000},
     {"excel_csv", ExcelCsvFuzzOne, 20000},
+    {"modbus", ModbusFuzzOne, 3000},      {"ftp_listing", FtpListingFuzzOne, 20000},
+    {"discovery", DiscoveryFuzzOne, 20000}, {"data_files", DataFilesFuzzOne, 5000},
 };
 
 class FuzzPass : public ::testing::TestWithParam<Target> {};
