@@ -61,7 +61,7 @@ void runRequests(std::uint8_t plan)
     case 1: {
         std::vector<MeasureRecord> out(10);
         const auto channels = static_cast<std::uint8_t>(1 + (plan >> 3) % 16);
-        (void)REQ_PELION::ReadMeasureBlock(id, out, 3, channels, 10);
+        (void)REQ_PELION::ReadMeasureBlock(id, out, 3, channels, static_cast<std::int16_t>(1 + (plan >> 3) % 10));
         MeasureRecord one;
         (void)REQ_PELION::ReadMeasureRecord(id, one, 0, channels);
         break;

@@ -172,13 +172,16 @@ Seed modbusSeed(std::uint8_t plan, bool wireless)
     Seed seed{plan};
     RunModbusPlan(plan, [&](const QByteArray& frame) {
         const Bytes reply = sim.answer(Bytes(frame.begin(), frame.end()));
-        if (reply.size() < 4 || reply.size() > 255 + 4) {
+        if (reply.size() < 4 || reply.size() > 255 + 2 || frame.size() < 2) {
             seed.insert(seed.end(), {3, 0});
             return QByteArray();
         }
-        seed.push_back(1);
-        seed.push_back(static_cast<std::uint8_t>(reply.size() - 4));
-        seed.insert(seed.end(), reply.begin() + 2, reply.end() - 2);
+        // An exception reply keeps its own function byte (mode 2).
+        const bool sameHead = reply[0] == static_cast<std::uint8_t>(frame[0]) && reply[1] == static_cast<std::uint8_t>(frame[1]);
+        const std::size_t skip = sameHead ? 2 : 0;
+        seed.push_back(sameHead ? 1 : 2);
+        seed.push_back(static_cast<std::uint8_t>(reply.size() - 2 - skip));
+        seed.insert(seed.end(), reply.begin() + static_cast<std::ptrdiff_t>(skip), reply.end() - 2);
         return QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
     });
     return seed;

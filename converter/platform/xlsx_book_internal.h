@@ -175,4 +175,15 @@ private:
     std::vector<std::wstring> sst_;
 };
 
+// A sheet's part of a written book and the bytes of rows that went into it.
+struct SheetPart {
+    std::string entry;
+    uint64_t rowBytes = 0;
+};
+
+// The written book is a whole zip file (its directory and local headers tile the
+// file), its small parts inflate with the right checksum and end with a closing tag,
+// and each sheet part holds at least its rows. Else false with the reason.
+bool verifyWrittenZip(const std::filesystem::path& path, const std::vector<SheetPart>& sheets, std::string* error);
+
 } // namespace tabulon::platform::xlsx

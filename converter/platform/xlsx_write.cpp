@@ -137,57 +137,6 @@ Sheet* XlsxBook::addSheet(std::wstring_view name)
     return sheets_.back().get();
 }
 
-// The library does not report every failed write of its scratch files (a full
-// disk, a file size limit): it may then zip a cut-short part and report success.
-// Every part of the finished file is read back: its checksum must match and each
-// XML part must end with its closing tag.
-bool verifyWrittenZip(const std::filesystem::path& path, std::string* error)
-{
-    unzFile zip = unzOpen64(path.c_str());
-    if (!zip) {
-        *error = "the written workbook cannot be read back";
-        return false;
-    }
-    bool good = unzGoToFirstFile(zip) == UNZ_OK;
-    std::vector<char> block(1 << 16);
-    while (good) {
-        char name[512];
-        unz_file_info64 info{};
-        good = unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK
-               && unzOpenCurrentFile(zip) == UNZ_OK;
-        if (!good)
-            break;
-        std::string tail;
-        int n = 0;
-        while ((n = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()))) > 0) {
-            tail.append(block.data(), static_cast<size_t>(n));
-            if (tail.size() > 256)
-                tail.erase(0, tail.size() - 256);
-        }
-        good = n == 0 && unzCloseCurrentFile(zip) == UNZ_OK;
-        const std::string_view nm(name);
-        if (good && (nm.ends_with(".xml") || nm.ends_with(".rels"))) {
-            while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back())))
-                tail.pop_back();
-            good = !tail.empty() && tail.back() == '>';
-            if (good && nm.starts_with("xl/worksheets/"))
-                good = tail.find("</worksheet>") != std::string::npos;
-        }
-        if (!good) {
-            *error = "the workbook part " + std::string(nm) + " was not written whole";
-            break;
-        }
-        const int next = unzGoToNextFile(zip);
-        if (next == UNZ_END_OF_LIST_OF_FILE)
-            break;
-        good = next == UNZ_OK;
-    }
-    if (!good && error->empty())
-        *error = "the written workbook cannot be read back";
-    unzClose(zip);
-    return good;
-}
-
 bool XlsxBook::save(const std::filesystem::path& path)
 {
     if (!writable())
@@ -216,6 +165,19 @@ bool XlsxBook::save(const std::filesystem::path& path)
     std::free(wb_->filename);
     wb_->filename = name;
 
+    // Every sheet's rows so far must be in its scratch file: the sheet's part will
+    // hold at least those bytes.
+    std::vector<SheetPart> parts;
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        FILE* rows = sheets_[i]->ws ? sheets_[i]->ws->optimize_tmpfile : nullptr;
+        errno = 0;
+        if (rows && (std::fflush(rows) != 0 || std::ferror(rows)))
+            noteWriteErrno();
+        const off_t written = rows ? ::ftello(rows) : 0;
+        parts.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
+                         written > 0 ? static_cast<uint64_t>(written) : 0});
+    }
+
     errno = 0;
     const lxw_error e = workbook_close(wb_);
     // The first failed write tells why: of the rows before, else of the close.
@@ -232,8 +194,14 @@ bool XlsxBook::save(const std::filesystem::path& path)
     };
     if (e != LXW_NO_ERROR)
         return fail(std::string("cannot write the workbook: ") + lxw_strerror(e));
+    // A write of the rows, or of a part the library assembled, that failed.
+    noteWriteErrno();
+    if (writeErrno_) {
+        cause = writeErrno_;
+        return fail(std::string("cannot write the workbook: ") + std::strerror(cause));
+    }
     std::string unsound;
-    if (!verifyWrittenZip(out.tempPath(), &unsound))
+    if (!verifyWrittenZip(out.tempPath(), parts, &unsound))
         return fail("cannot write the workbook: " + unsound);
     if (!out.rename()) {
         cause = errno;
