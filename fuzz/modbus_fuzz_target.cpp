@@ -141,6 +141,7 @@ void RunModbusPlan(std::uint8_t plan, const std::function<QByteArray(const QByte
         return r;
     }();
     qputenv("TESSALY_ROOT", QFile::encodeName(root));
+    qputenv("TESSALY_SERIAL_PORTS", "");  // no scan of the machine's serial devices
     platform::setAppClock(&clock);
 
     {
@@ -167,6 +168,7 @@ void RunModbusPlan(std::uint8_t plan, const std::function<QByteArray(const QByte
     }
     QDir(root + QStringLiteral("/logs")).removeRecursively();
     platform::setAppClock(nullptr);
+    qunsetenv("TESSALY_SERIAL_PORTS");
     qunsetenv("TESSALY_ROOT");
 }
 

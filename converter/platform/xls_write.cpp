@@ -308,6 +308,7 @@ std::string sheetTail(bool first)
 
 bool XlsBook::save(const std::filesystem::path& path)
 {
+    error_.clear();  // the text of this save, not of an earlier call
     if (!writable())
         return false;
     if (sheets_.empty()) {

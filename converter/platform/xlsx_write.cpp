@@ -139,6 +139,7 @@ Sheet* XlsxBook::addSheet(std::wstring_view name)
 
 bool XlsxBook::save(const std::filesystem::path& path)
 {
+    error_.clear();  // the text of this save, not of an earlier call
     if (!writable())
         return false;
     if (finished_) {
