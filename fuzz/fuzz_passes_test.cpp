@@ -16,6 +16,10 @@ int LgsFuzzOne(const std::uint8_t* data, std::size_t size);
 int CommandLineFuzzOne(const std::uint8_t* data, std::size_t size);
 int ConfIniFuzzOne(const std::uint8_t* data, std::size_t size);
 int ExcelCsvFuzzOne(const std::uint8_t* data, std::size_t size);
+int ModbusFuzzOne(const std::uint8_t* data, std::size_t size);
+int FtpListingFuzzOne(const std::uint8_t* data, std::size_t size);
+int DiscoveryFuzzOne(const std::uint8_t* data, std::size_t size);
+int DataFilesFuzzOne(const std::uint8_t* data, std::size_t size);
 }
 
 namespace {
@@ -27,6 +31,7 @@ struct Target {
     const char* name;
     FuzzEntry entry;
     int copies;  // damaged copies of the randomized pass
+    int cutStep = 1;  // cuts of the first kilobyte: every byte, or every cutStep-th for slow entries
 };
 
 const Target kTargets[] = {
@@ -34,18 +39,20 @@ const Target kTargets[] = {
     {"cfb", CompoundFileFuzzOne, 4000},   {"lgs", LgsFuzzOne, 20000},
     {"command_line", CommandLineFuzzOne, 20000}, {"conf_ini", ConfIniFuzzOne, 2000},
     {"excel_csv", ExcelCsvFuzzOne, 20000},
+    {"modbus", ModbusFuzzOne, 1000, 5},   {"ftp_listing", FtpListingFuzzOne, 20000},
+    {"discovery", DiscoveryFuzzOne, 20000}, {"data_files", DataFilesFuzzOne, 2000, 3},
 };
 
 class FuzzPass : public ::testing::TestWithParam<Target> {};
 
-// Every cut of the first kilobyte, then cuts spread over the rest.
+// Every cut of the first kilobyte (or every few for slow entries), then cuts spread over the rest.
 TEST_P(FuzzPass, TruncationsOfEverySeed)
 {
     const std::vector<LogBytes> seeds = tabulon::fuzz::SeedsOf(GetParam().name);
     ASSERT_FALSE(seeds.empty());
     for (const LogBytes& seed : seeds) {
         const std::size_t step = std::max<std::size_t>(1, seed.size() / 400);
-        for (std::size_t n = 0; n <= seed.size(); n += n < 1024 ? 1 : step)
+        for (std::size_t n = 0; n <= seed.size(); n += n < 1024 ? static_cast<std::size_t>(GetParam().cutStep) : step)
             GetParam().entry(seed.data(), n);
         GetParam().entry(seed.data(), seed.size());
     }

@@ -2,6 +2,9 @@
 
 #include "dtl_fixture.h"
 #include "evt_fixture.h"
+#include "modbus_fuzz.h"
+#include "pelion_map.h"
+#include "simulated_recorder.h"
 #include "platform/book.h"
 #include "scratch_file.h"
 
@@ -14,6 +17,9 @@
 
 #include <unzip.h>
 #include <zip.h>
+
+#include <QByteArray>
+#include <QFile>
 
 namespace tabulon::fuzz {
 
@@ -145,6 +151,52 @@ Seed args(std::initializer_list<std::string_view> list)
     return s;
 }
 
+// The replies of a simulated recorder of the radio-capable family to the plan's
+// requests, in the MODBUS entry's chunk form (mode 1: the bytes after the address and
+// function, the CRC left to the entry; mode 3: no reply).
+Seed modbusSeed(std::uint8_t plan, bool wireless)
+{
+    using namespace tessaly::peers;
+    PelionSetup setup;
+    setup.channels = 4;
+    setup.wireless = wireless;
+    setup.moduleCount = wireless ? 2 : 0;
+    auto recorder = std::make_shared<PelionRecorder>(setup);
+    for (int i = 0; i < 12; ++i) {
+        recorder->addMeasure(PelionMeasureRecord(2025, 4, 1 + i, 8, 30, i == 2 ? 0x10 : 0,
+                                                 {std::int16_t(i * 10), std::int16_t(-i), 250, -40}, 4));
+        recorder->addEvent(PelionEventRecord(2025, 4, 1 + i, 9, 0, static_cast<std::uint8_t>(1 + i % 4), 3));
+        recorder->addUsageLine(PelionUsageRecord(2025, 4, 1 + i, 10, 15, "Mise \xe0 l'heure"));
+    }
+    SimulatedRecorder sim(PelionRecorderMap(recorder));
+    Seed seed{plan};
+    RunModbusPlan(plan, [&](const QByteArray& frame) {
+        const Bytes reply = sim.answer(Bytes(frame.begin(), frame.end()));
+        if (reply.size() < 4 || reply.size() > 255 + 2 || frame.size() < 2) {
+            seed.insert(seed.end(), {3, 0});
+            return QByteArray();
+        }
+        // An exception reply keeps its own function byte (mode 2).
+        const bool sameHead = reply[0] == static_cast<std::uint8_t>(frame[0]) && reply[1] == static_cast<std::uint8_t>(frame[1]);
+        const std::size_t skip = sameHead ? 2 : 0;
+        seed.push_back(sameHead ? 1 : 2);
+        seed.push_back(static_cast<std::uint8_t>(reply.size() - 2 - skip));
+        seed.insert(seed.end(), reply.begin() + static_cast<std::ptrdiff_t>(skip), reply.end() - 2);
+        return QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
+    });
+    return seed;
+}
+
+Seed goldenDataFile(std::uint8_t kind, const char* name)
+{
+    Seed b{kind};
+    const Seed file = readFile(std::string(TESSALY_SOURCE_DIR "/tests/data/data_files/") + name);
+    if (file.empty())
+        return {};
+    b.insert(b.end(), file.begin(), file.end());
+    return b;
+}
+
 } // namespace
 
 std::vector<Seed> SeedsOf(std::string_view target)
@@ -186,6 +238,38 @@ std::vector<Seed> SeedsOf(std::string_view target)
                  text(1, "\"Date\",\"Time\",\"Millisecond\"\r\n\"2024/03/09\",\"13:05:07\",\"250\",\"1234\",\"12345678\","
                          "\"65535\",\"-2\",\"4294967295\",\"-7\",\"1.5\",\"ab\",\"w\",\"abc\",\"t\"\r\n"),
                  text(2, "Date,Time\n2024/03/09,13:05:07,1,2,3,4,5,6,7.25,x,y,z,q\n,,\n2024/13/01,0:0:0,1,2,3,4,5,6,7,x,y,z,q\n")};
+    } else if (target == "modbus") {
+        // Plans: whole configuration, measures, events and usage lines, single values,
+        // the usage-log download, bare requests; firmware from the plan's upper bits.
+        for (std::uint8_t plan : {0 + 8 * 2, 0 + 8 * 1, 1 + 8 * 3, 2 + 8 * 2, 3 + 8 * 4, 4 + 8 * 2, 5 + 8 * 9})
+            seeds.push_back(modbusSeed(plan, (plan & 7) == 3 || plan == 0 + 8 * 1));
+    } else if (target == "ftp_listing") {
+        const auto listing = [](std::uint8_t parser, std::string_view text) {
+            Seed b{parser};
+            b.insert(b.end(), text.begin(), text.end());
+            return b;
+        };
+        seeds = {listing(0, "type=file;size=1200;modify=20250301120000; DATA_0001.evt\r\n"
+                            "type=dir;modify=20250301120000; sub\r\ntype=cdir; .\r\n"
+                            "Type=File;size=3; Donn\xc3\xa9\x65s 2.db\r\ntype=file; \r\n"),
+                 listing(1, "total 12\r\n-rw-r--r--   1 owner group     1200 Mar 01 12:00 DATA_0001.evt\r\n"
+                            "drwxr-xr-x   2 owner group     4096 Mar 01 12:00 sub\r\n"
+                            "-rw-r--r-- 1 o g 5 Jan 01  2024 name with  blanks.db\n"
+                            "lrwxrwxrwx 1 o g 5 Jan 01 00:00 link -> target\n")};
+    } else if (target == "discovery") {
+        std::string answers = "192.168.1.20";
+        answers += std::string("\0", 1) + "VELKASAS DRAV" + std::string(40, '\0') + "\xff";
+        answers += "10.0.0.7" + std::string("\0", 1) + "drav velkasas panel\xff";
+        answers += "192.168.1.20" + std::string("\0", 1) + "VELKASAS DRAV again\xff";
+        answers += "fe80::1" + std::string("\0", 1) + "VELKASAS DRAV\xff";
+        answers += "10.0.0.8" + std::string("\0", 1) + "other device";
+        seeds = {bytesOf(answers)};
+    } else if (target == "data_files") {
+        // Kind byte (0 to 8 for .pnc .pnd .pnl .soc .sod .so2 .qvc .qvd .tad), then a golden file.
+        const char* const golden[] = {"golden.pnc", "golden.pnd", "golden.pnl", "golden.soc", "golden.sod",
+                                      "golden.so2", "golden.qvc", "golden.qvd", "golden.tad"};
+        for (std::uint8_t k = 0; k < 9; ++k)
+            seeds.push_back(goldenDataFile(k, golden[k]));
     } else if (target == "conf_ini") {
         seeds = {confIni(4, true), confIni(1, false), confIni(0, true)};
     }

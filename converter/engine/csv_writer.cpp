@@ -68,12 +68,6 @@ qsizetype LineEnd(const QString& text, qsizetype from)
     return n;
 }
 
-QString FolderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash + 1);
-}
-
 } // namespace
 
 CsvFileOutput::CsvFileOutput(ConversionContext& ctx, const QString& destination, std::uint8_t encoding,
@@ -102,7 +96,7 @@ void CsvFileOutput::Fail(CsvWriteStatus status, int errnoValue, bool reported)
         return;
     m_failed = true;
     m_status = status;
-    m_part = FileBeside();
+    m_part = platform::FileBeside();
     m_partOpen = false;
     m_done.clear();
     if (reported)
@@ -208,9 +202,8 @@ bool CsvFileOutput::BeginPart()
             Fail(CsvWriteStatus::FileError, 0, true);
             return false;
         }
-        RemoveStaleTemporaries(FolderOf(name));
     }
-    if (!m_part.Open(name)) {
+    if (!m_part.open(QFile::encodeName(name).toStdString())) {
         Fail(CsvWriteStatus::FileError, errno);
         return false;
     }
@@ -226,7 +219,7 @@ bool CsvFileOutput::BeginPart()
 
 bool CsvFileOutput::Flush()
 {
-    if (!m_part.Write(m_buffer.data(), m_buffer.size())) {
+    if (!m_part.write(m_buffer.data(), m_buffer.size())) {
         Fail(CsvWriteStatus::FileError, errno);
         return false;
     }
@@ -239,7 +232,7 @@ bool CsvFileOutput::EndPart()
     m_partOpen = false;
     if (!Flush())
         return false;
-    if (!m_part.Close()) {
+    if (!m_part.close()) {
         Fail(CsvWriteStatus::FileError, errno);
         return false;
     }
@@ -321,11 +314,11 @@ CsvWriteResult CsvFileOutput::Finish()
     // new destination behind.
     QStringList renamed;
     while (!m_failed && !m_done.empty()) {
-        if (!m_done.back().Rename()) {
+        if (!m_done.back().rename()) {
             Fail(CsvWriteStatus::FileError, errno);
             break;
         }
-        renamed.prepend(QFile::decodeName(m_done.back().TargetName()));
+        renamed.prepend(QFile::decodeName(QByteArray::fromStdString(m_done.back().target().native())));
         m_done.pop_back();
     }
     result.status = m_status;
@@ -408,9 +401,9 @@ bool TextFileWrite(const TextFile& file, const QString& path)
         bytes = QByteArray::fromStdString(WideToOemString(file.Text()));
     }
     // Written beside the target and renamed onto it: a failure leaves the target as it was.
-    FileBeside f;
-    return f.Open(path) && f.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && f.Close()
-           && f.Rename();
+    platform::FileBeside f;
+    return f.open(QFile::encodeName(path).toStdString())
+           && f.write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && f.close() && f.rename();
 }
 
 } // namespace tabulon

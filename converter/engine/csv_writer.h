@@ -9,7 +9,7 @@
 #include "engine/conversion_context.h"
 #include "engine/convert_types.h"
 #include "engine/csv_output.h"
-#include "engine/replace_file.h"
+#include "platform/file_beside.h"
 
 #include <QByteArray>
 #include <QString>
@@ -82,11 +82,11 @@ private:
     int m_prologueLines = 0;
     bool m_headerGiven = false;
     std::string m_buffer;
-    FileBeside m_part;
+    platform::FileBeside m_part;
     bool m_partOpen = false;
     int m_partNumber = -1;
     int m_lines = 0;
-    std::vector<FileBeside> m_done;
+    std::vector<platform::FileBeside> m_done;
     std::function<bool()> m_beforeFirstPart;
 };
 

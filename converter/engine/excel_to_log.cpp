@@ -5,7 +5,7 @@
 #include "engine/dtl_format.h"
 #include "engine/engine_texts.h"
 #include "engine/evt_format.h"
-#include "engine/replace_file.h"
+#include "platform/file_beside.h"
 #include "platform/book.h"
 
 #include <QFile>
@@ -132,7 +132,7 @@ void CsvToRecords(QStringView text, const LogTemplate& tmpl, QByteArray& out, Im
 
 bool WorkbookToRecords(const QString& path, const LogTemplate& tmpl, QByteArray& out, ImportNotes& notes)
 {
-    const std::filesystem::path file = path.toStdWString();
+    const std::filesystem::path file = QFile::encodeName(path).toStdString();  // the bytes, never a wide conversion
     platform::BookPtr book = platform::CreateBookForFile(file);
     if (!book || !book->load(file))
         return false;
@@ -187,9 +187,9 @@ bool WorkbookToRecords(const QString& path, const LogTemplate& tmpl, QByteArray&
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
 {
-    FileBeside file;
-    return file.Open(path) && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.Close()
-           && file.Rename();
+    platform::FileBeside file;
+    return file.open(QFile::encodeName(path).toStdString())
+           && file.write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.close() && file.rename();
 }
 
 ExcelToLogResult ExcelToLogCommand(const ExcelToLogParams& params)

@@ -1,7 +1,7 @@
 #include "engine/lgs_file.h"
 
 #include "engine/engine_texts.h"
-#include "engine/replace_file.h"
+#include "platform/file_beside.h"
 
 #include <QFile>
 
@@ -101,9 +101,9 @@ bool SaveLgsFile(const QString& path, const ChannelSettings& channels)
     QByteArray bytes;
     if (!LgsBytes(channels, bytes))
         return false;
-    FileBeside file;  // a temporary beside the target, renamed onto it when whole
-    return file.Open(path) && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.Close()
-           && file.Rename();
+    platform::FileBeside file;  // a temporary beside the target, renamed onto it when whole
+    return file.open(QFile::encodeName(path).toStdString())
+           && file.write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.close() && file.rename();
 }
 
 QString DataTypeName(std::int32_t type)

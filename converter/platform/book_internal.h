@@ -35,47 +35,6 @@ uint32_t paletteRgb(int index);
 // True when the names differ only in letter case: both formats refuse such a pair.
 bool sameSheetName(std::wstring_view a, std::wstring_view b);
 
-// The books' temporary files lie in the folder of their target (so that the last
-// step is one rename) under a hidden name of their own: ".tabulon-XXXXXX.tmp".
-// Creates one, private, and returns its descriptor; -1 with errno set on failure.
-// Temporaries of that pattern older than a day, left there by a run that was
-// killed, are removed first.
-int makeHiddenTemp(const std::filesystem::path& dir, std::filesystem::path* path);
-// Removes the temporaries of that pattern in the folder that are older than maxAge
-// seconds and belong to this user; returns how many went.
-int removeStaleTemps(const std::filesystem::path& dir, long maxAgeSeconds = 24 * 3600);
-
-// A file written beside its target and renamed onto it on commit. The destructor
-// removes the temporary file when commit did not happen.
-class TempFileBeside {
-public:
-    explicit TempFileBeside(const std::filesystem::path& target);
-    ~TempFileBeside();
-    TempFileBeside(const TempFileBeside&) = delete;
-    TempFileBeside& operator=(const TempFileBeside&) = delete;
-
-    bool ok() const { return file_ != nullptr; }
-    FILE* file() const { return file_; }
-    const std::filesystem::path& tempPath() const { return temp_; }
-    const std::string& error() const { return error_; }
-    // Closes the file and renames it onto the target; false (see error) on failure.
-    bool commit();
-    // Closes the file without renaming; the temporary file is removed.
-    void discard();
-
-private:
-    std::filesystem::path target_;
-    std::filesystem::path temp_;
-    FILE* file_ = nullptr;
-    std::string error_;
-    bool committed_ = false;
-};
-
-// Moves a finished file onto the target: a rename when both lie on one file
-// system, else a copy into a temporary file beside the target and a rename.
-bool moveFileOnto(const std::filesystem::path& from, const std::filesystem::path& target,
-                  std::string* error);
-
 // What both book kinds share: the sheets, formats and fonts, the read-only state of a
 // loaded book, its date system and the last error. Each kind passes its own caps on
 // formats and fonts.

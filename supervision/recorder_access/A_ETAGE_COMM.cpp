@@ -407,14 +407,19 @@ void OnUdpData(std::int32_t /*byteCount*/)
         return;
     if (static_cast<int>(comm().UdpAnswers.size()) > kMaxUdpAnswers)
         return;
-    QByteArray kept = datagram.left(kUdpTextBytes);
-    kept.replace('\0', ' ');
     if (comm().UdpAnswers.empty())
         comm().UdpAnswers.emplace_back();
     auto& last = comm().UdpAnswers.back();
     last.RemoteIp = udp.remoteHostIp();
-    last.Text = QString::fromLatin1(kept);
+    last.Text = UdpAnswerText(datagram);
     comm().UdpAnswers.emplace_back();
+}
+
+QString UdpAnswerText(const QByteArray& datagram)
+{
+    QByteArray kept = datagram.left(kUdpTextBytes);
+    kept.replace('\0', ' ');
+    return QString::fromLatin1(kept);
 }
 
 std::vector<UdpAnswerRecord> GetUdpAnswers()

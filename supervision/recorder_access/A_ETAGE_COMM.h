@@ -65,6 +65,8 @@ void InitUdpDiscovery();
 void ResetUdpSocket();
 void OnUdpData(std::int32_t byteCount);
 std::vector<UdpAnswerRecord> GetUdpAnswers();
+// The text kept of a discovery answer: its first kUdpTextBytes bytes, Latin-1, NULs as blanks.
+QString UdpAnswerText(const QByteArray& datagram);
 void SendUdp(const QByteArray& bytes);
 QString GetLocalIp();
 

@@ -1,12 +1,14 @@
 #pragma once
 #include "core/records.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
+#include "recorder_access/recorder_session.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Requests of the operator-panel recorder (MODBUS TCP): its register map,
 // the whole configuration read and the UDP discovery of such recorders.
@@ -62,5 +64,8 @@ QStringList GetScannedRecorderIps();
 // The 48-byte discovery datagram for a local IPv4 address; empty when the
 // address is not four numbers from 0 to 255.
 QByteArray OstrelDiscoveryDatagram(const QString& localIp, quint16 localPort);
+// The panel recorders among discovery answers: the IPv4 addresses, each once, in
+// order, of the answers whose text carries both of the panel's marks.
+QStringList OstrelAnswerIps(const std::vector<UdpAnswerRecord>& answers);
 
 } // namespace tessaly

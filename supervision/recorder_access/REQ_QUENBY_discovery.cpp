@@ -70,22 +70,28 @@ std::int16_t ScanOstrel()
     clock.waitUntil([] { return false; }, clock.deadlineIn(kDiscoveryWindowMs));
     ResetUdpSocket();
 
-    QStringList found;
-    for (const UdpAnswerRecord& answer : GetUdpAnswers()) {
-        const QString ip = answer.RemoteIp.trimmed();
-        if (QHostAddress(ip).protocol() != QAbstractSocket::IPv4Protocol || !answer.Text.contains(QStringLiteral("VELKASAS"), Qt::CaseInsensitive) ||
-            !answer.Text.contains(QStringLiteral("DRAV"), Qt::CaseInsensitive))
-            continue;
-        if (found.contains(ip))
-            continue;
+    const QStringList found = OstrelAnswerIps(GetUdpAnswers());
+    for (const QString& ip : found)
         WriteLog(QStringLiteral("Adresse IP OSTREL détectée : ") + ip);
-        found << ip;
-    }
     if (!found.isEmpty()) {
         std::lock_guard lock(scanned().mutex);
         scanned().ips = found;
     }
     return static_cast<std::int16_t>(found.size());
+}
+
+QStringList OstrelAnswerIps(const std::vector<UdpAnswerRecord>& answers)
+{
+    QStringList found;
+    for (const UdpAnswerRecord& answer : answers) {
+        const QString ip = answer.RemoteIp.trimmed();
+        if (QHostAddress(ip).protocol() != QAbstractSocket::IPv4Protocol || !answer.Text.contains(QStringLiteral("VELKASAS"), Qt::CaseInsensitive) ||
+            !answer.Text.contains(QStringLiteral("DRAV"), Qt::CaseInsensitive))
+            continue;
+        if (!found.contains(ip))
+            found << ip;
+    }
+    return found;
 }
 
 QStringList GetScannedRecorderIps()

@@ -4,6 +4,7 @@
 #include "engine/excel_to_log.h"
 #include "engine/excel_to_log_rows.h"
 #include "engine/lgs_file.h"
+#include "platform/book.h"
 #include "dtl_fixture.h"
 #include "evt_fixture.h"
 
@@ -259,6 +260,31 @@ TEST_F(ExcelToLogCommandTest, WritesRecordsAndReportsWhatWasPassedOver)
     ASSERT_EQ(log.size(), header.size() + 2 * 11);
     EXPECT_EQ(log.left(header.size()), header);
     EXPECT_EQ(log.mid(header.size() + 4, 7).toHex(), QByteArray("190700612c6200"));
+}
+
+// A workbook in a folder whose name is not ASCII is read from the path's own bytes.
+TEST_F(ExcelToLogCommandTest, WorkbookInAFolderOfAnyName)
+{
+    for (const char* folder : {"Donn\xc3\xa9\x65s", "\xe6\x9d\xb1\xe4\xba\xac data", "a b"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromUtf8(folder)));
+        for (const char* kind : {"xlsx", "xls"}) {
+            const QString book = path(folder) + QStringLiteral("/in.") + QLatin1String(kind);
+            tabulon::platform::BookPtr b = tabulon::platform::CreateBookForFile(QFile::encodeName(book).toStdString());
+            tabulon::platform::Sheet* sheet = b->addSheet(L"1");
+            const wchar_t* rows[2][5] = {{L"Date", L"Time", L"Millisecond", L"Level", L"Note"},
+                                         {L"2024/03/09", L"13:05:07", L"250", L"7", L"a,b"}};
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 5; ++c)
+                    sheet->writeStr(r, c, rows[r][c]);
+            ASSERT_TRUE(b->save(QFile::encodeName(book).toStdString())) << b->errorMessage();
+            m_params.ImportPath = book;
+            m_params.ImportKind = kImportWorkbook;
+            const ExcelToLogResult r = ExcelToLogCommand(m_params);
+            EXPECT_TRUE(r.written) << kind;
+            EXPECT_EQ(r.records, 1u) << kind;
+        }
+    }
 }
 
 TEST_F(ExcelToLogCommandTest, FailuresLeaveNoFile)

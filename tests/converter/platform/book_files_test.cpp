@@ -122,9 +122,9 @@ TEST_P(BookFiles, HiddenTemporaryBesideTheTargetAndStaleOnesRemoved)
     QTemporaryDir tmp, out;
     const PrivateTmpDir scope(tmp.path());
     const std::filesystem::path folder = out.path().toStdString();
-    const char* stale[] = {".tabulon-Ab3dE9.tmp", ".tabulon-000000.tmp"};
-    const char* kept[] = {".tabulon-fresh1.tmp", ".tabulon-Ab3dE.tmp", ".tabulon-Ab3dE99.tmp", "tabulon-Ab3dE9.tmp",
-                          ".tabulon-Ab3dE9.tmp.keep", "notes.txt"};
+    const char* stale[] = {".book.xlsx.tmp~4242-0", ".other.csv.tmp~17-3"};
+    const char* kept[] = {".fresh.csv.tmp~1-0", ".a.tmp~12", ".a.tmp~x-1", "a.csv.tmp~12-0",
+                          ".a.csv.tmp~12-0.keep", ".tmp~12-0", "notes.txt"};
     const time_t twoDaysAgo = std::time(nullptr) - 2 * 24 * 3600;
     for (const char* n : stale) {
         std::ofstream(folder / n) << "left by a killed run";
@@ -133,12 +133,12 @@ TEST_P(BookFiles, HiddenTemporaryBesideTheTargetAndStaleOnesRemoved)
     }
     for (const char* n : kept) {
         std::ofstream(folder / n) << "other";
-        if (std::string(n) != ".tabulon-fresh1.tmp") {
+        if (std::string(n) != ".fresh.csv.tmp~1-0") {
             const utimbuf old{twoDaysAgo, twoDaysAgo};
             ASSERT_EQ(utime((folder / n).c_str(), &old), 0);
         }
     }
-    std::filesystem::create_directory(folder / ".tabulon-folder.tmp");
+    std::filesystem::create_directory(folder / ".folder.tmp~1-0");
 
     BookPtr book = make();
     fill(*book, 20);
@@ -148,7 +148,7 @@ TEST_P(BookFiles, HiddenTemporaryBesideTheTargetAndStaleOnesRemoved)
     EXPECT_TRUE(namesIn(tmp.path().toStdString()).empty());
 
     std::vector<std::string> expected(std::begin(kept), std::end(kept));
-    expected.push_back(".tabulon-folder.tmp");
+    expected.push_back(".folder.tmp~1-0");
     expected.push_back(target.filename().string());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesIn(folder), expected);

@@ -4,22 +4,36 @@
 #include "core/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Global_Import_Export.h"
+#include "scratch_file.h"
 
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QLoggingCategory>
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int DataFilesFuzzOne(const std::uint8_t* data, std::size_t size)
 {
     using namespace tessaly;
     static const char* const kinds[] = {".pnc", ".pnd", ".pnl", ".soc", ".sod", ".so2",
                                         ".qvc", ".qvd", ".tad", ".csv", ".xls"};
-    static QTemporaryDir dir;
-    if (size == 0 || !dir.isValid())
+    static const QString root = [] {
+        const QString r = QString::fromStdString(tabulon::fuzz::ScratchFolder()) + QStringLiteral("/data_files_root");
+        QDir().mkpath(r);
+        return r;
+    }();
+    if (size == 0)
         return 0;
+    // The readers' refusals are expected here: they are not worth a line each.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("tessaly.data_files.warning=false"));
+        return true;
+    }();
+    (void)quiet;
+    // Whatever the readers log goes under the scratch folder.
+    qputenv("TESSALY_ROOT", QFile::encodeName(root));
     const char* kind = kinds[data[0] % (sizeof kinds / sizeof kinds[0])];
-    const QString file = dir.filePath(QStringLiteral("input") + QLatin1String(kind));
+    const QString file = root + QStringLiteral("/input") + QLatin1String(kind);
     {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -43,5 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (record.NbVoies > kMaxChannels)
         __builtin_trap();
+    QDir(root + QStringLiteral("/logs")).removeRecursively();
+    qunsetenv("TESSALY_ROOT");
     return 0;
 }
