@@ -100,8 +100,8 @@ struct LogFiles {
     QString eventDb(const char* name) const
     {
         return db(name, EventLogSchema()
-                            + "INSERT INTO event_log VALUES(1, 4, '', 'Door open', 'Porte ouverte', '', '', "
-                              "'Puerta abierta', '', '', '');\n"
+                            + "INSERT INTO event_log VALUES(1, 4, '', 'Door open', 'Porte ouverte', 'M3', 'M4', "
+                              "'Puerta abierta', 'M6', 'M7', 'M8');\n"
                               "INSERT INTO event VALUES(1, 1, 1362492429, 1362492439, 0, 1,2,3,4,5,6,7,8,"
                               "9,10,11,12,13,14,15,16);\n");
     }
@@ -144,6 +144,12 @@ inline QString Joined(const TextChunks& chunks)
     for (const QString& c : chunks)
         all += c;
     return all;
+}
+
+// The text as a text view holds it (line ends as "\n").
+inline QString AsShown(const TextChunks& chunks)
+{
+    return Joined(chunks).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 } // namespace tabulon::test
