@@ -22,6 +22,22 @@ namespace tabulon {
 
 Q_LOGGING_CATEGORY(lcProgress, "tabulon.progress")
 
+namespace {
+
+// The worker thread: runs the dialog's worker body.
+class WorkerThread final : public QThread {
+public:
+    explicit WorkerThread(std::function<void()> body) : m_body(std::move(body)) {}
+
+protected:
+    void run() override { m_body(); }
+
+private:
+    std::function<void()> m_body;
+};
+
+} // namespace
+
 CDlgProgress::CDlgProgress(const QString& title, bool cancellable, QWidget* parent)
     : QDialog(parent), m_title(title), m_cancellable(cancellable)
 {
@@ -78,7 +94,7 @@ int CDlgProgress::DoModal()
 
 bool CDlgProgress::StartWorkerThread()
 {
-    m_thread = QThread::create([this] { ProgressThreadProc(); });
+    m_thread = new WorkerThread([this] { ProgressThreadProc(); });
     m_thread->setObjectName(QStringLiteral("tabulon-worker"));
     m_thread->start();
     return m_thread->isRunning() || m_thread->isFinished();

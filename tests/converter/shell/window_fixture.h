@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 #include <gtest/gtest.h>
 
 namespace tabulon::test {
@@ -128,11 +132,25 @@ struct LogFiles {
     QString file(const char* name) const { return m_dir + QLatin1Char('/') + QString::fromUtf8(name); }
 
 private:
+    // The sqlite3 tool makes the database. Started with posix_spawn rather than
+    // QProcess: the child Qt forks shares the test's memory until it runs the tool,
+    // which a thread checker cannot follow.
     QString db(const char* name, const QString& sql) const
     {
         const QString path = file(name);
-        QString error;
-        EXPECT_TRUE(RunSqlite(path, sql, &error)) << error.toStdString();
+        const QString script = path + QStringLiteral(".sql");
+        QFile f(script);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sql.toUtf8());
+        f.close();
+        const QByteArray db = QFile::encodeName(path), read = ".read " + QFile::encodeName(script);
+        char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>("-batch"), const_cast<char*>("-bail"),
+                        const_cast<char*>(db.constData()), const_cast<char*>(read.constData()), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawnp(&pid, "sqlite3", nullptr, nullptr, argv, environ), 0);
+        int status = -1;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
         return path;
     }
     QString m_dir;
