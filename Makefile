@@ -1,5 +1,6 @@
 # make run   installs what is needed, builds the release and starts tessaly
 # make test  installs what is needed, builds the sanitizer build and runs every test
+# make tsan  builds the worker-thread tests of tabulon under ThreadSanitizer and runs them
 # make bench builds the release with the benchmarks and runs them
 
 JOBS ?= $(shell nproc)
