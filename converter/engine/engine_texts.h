@@ -8,6 +8,9 @@ namespace tabulon {
 // English by default; the shell may install another lookup (a language library).
 QString LoadText(int id);
 
+// The built-in English text of a number ("" when unknown), whatever lookup is installed.
+QString EnglishText(int id);
+
 // The text of a number whose two "%s" take text1 and text2 in order; the text as it
 // is unless both are given.
 QString FormatText(int id, const QString& text1, const QString& text2);
@@ -44,6 +47,9 @@ inline constexpr int kTemplateKindMismatch = 61259, kChannelFormatsMismatch = 61
 inline constexpr int kNoRowsToConvert = 61262, kExportNameInvalid = 61263, kImportKindUnknown = 61264;
 inline constexpr int kSettingFileNotSaved = 61265, kSheetColumnsMismatch = 61266, kSheetHasFormula = 61267;
 inline constexpr int kMoreRowsNotConverted = 61268;
+// The window's worker thread.
+inline constexpr int kWorkerNotStarted = 61270, kWorkerFailed = 61271;
+inline constexpr int kUnsupportedFormat = 61205, kDbOpenFailed = 61207;
 inline constexpr int kAppTitle = 57344;
 } // namespace text
 

@@ -7,6 +7,7 @@
 #include "engine/engine_texts.h"
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
+#include "shell/window_texts.h"
 #include "shell/window_ui.h"
 
 #include <QApplication>
@@ -52,8 +53,15 @@ int runWindowed(int argc, char** argv)
         QMessageBox::critical(nullptr, LoadText(text::kAppTitle), LoadText(text::kRegistryFailed));
         return 1;
     }
+    InstallWindowLanguage();
     Profile profile;
-    CMainFrame frame;
+    ShellState state;
+    state.settings = settings;
+    state.storePath = storePath;
+    state.profile = &profile;
+    CMainFrame frame(&state);
+    WindowConversionUi ui(&frame);
+    state.ui = &ui;
     frame.show();
     return app.exec();
 }

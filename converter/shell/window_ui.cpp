@@ -1,6 +1,7 @@
 #include "shell/window_ui.h"
 
 #include "engine/engine_texts.h"
+#include "shell/dialog_commands.h"
 
 #include <QMessageBox>
 
@@ -19,6 +20,16 @@ void WindowConversionUi::DetailText(const QString& text, bool console)
         ConsoleConversionUi::DetailText(text, console);
     else
         QMessageBox::warning(m_parent, LoadText(text::kAppTitle), text, QMessageBox::Ok);
+}
+
+std::unique_ptr<DataSeriesDialog> WindowConversionUi::CreateDataSeriesDialog(int channelCount, bool namesGiven)
+{
+    return CreateDataSeriesWindow(m_parent, channelCount, namesGiven);
+}
+
+std::unique_ptr<DateIntervalDialog> WindowConversionUi::CreateDateIntervalDialog()
+{
+    return CreateDateIntervalWindow(m_parent);
 }
 
 } // namespace tabulon
