@@ -141,6 +141,11 @@ QString LoadText(int id)
         if (g_lookup)
             return g_lookup(id);
     }
+    return EnglishText(id);
+}
+
+QString EnglishText(int id)
+{
     for (const Entry& e : kEnglish) {
         if (e.id == id)
             return QString::fromUtf8(e.text);
