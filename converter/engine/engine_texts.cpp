@@ -127,6 +127,8 @@ constexpr Entry kEnglish[] = {
     {61266, "the columns do not match the template's channels"},
     {61267, "it holds a formula and was passed over"},
     {61268, "%s more rows were not converted."},
+    {61270, "The conversion could not be started."},
+    {61271, "The conversion stopped on an unexpected error:"},
 };
 
 std::mutex g_lookupMutex;

@@ -50,6 +50,9 @@ inline constexpr int kTemplateKindMismatch = 61259, kChannelFormatsMismatch = 61
 inline constexpr int kNoRowsToConvert = 61262, kExportNameInvalid = 61263, kImportKindUnknown = 61264;
 inline constexpr int kSettingFileNotSaved = 61265, kSheetColumnsMismatch = 61266, kSheetHasFormula = 61267;
 inline constexpr int kMoreRowsNotConverted = 61268;
+// The window's worker thread.
+inline constexpr int kWorkerNotStarted = 61270, kWorkerFailed = 61271;
+inline constexpr int kUnsupportedFormat = 61205, kDbOpenFailed = 61207;
 inline constexpr int kAppTitle = 57344;
 } // namespace text
 

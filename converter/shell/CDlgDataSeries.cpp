@@ -4,7 +4,7 @@
 #include "engine/engine_texts.h"
 #include "engine/lgs_file.h"
 #include "shell/data_series_rules.h"
-#include "shell/dialog_texts.h"
+#include "shell/window_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +25,6 @@
 namespace tabulon {
 
 namespace {
-constexpr int kDialog = 131;
 
 bool isTextType(std::int32_t type)
 {
@@ -45,14 +44,14 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
     : QDialog(parent), m_channels(channels), m_namesKnown(namesKnown), m_ui(ui), m_profile(profile)
 {
     setObjectName(QStringLiteral("CDlgDataSeries"));
-    setWindowTitle(DlgText(kDialog, 0, "Sampling Data Information"));
+    setWindowTitle(WindowText("Sampling Data Information"));
     setAcceptDrops(true);
 
     // The millisecond switch follows the profile each time the dialog opens.
     LoadOutputMillisecond(m_profile);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(DlgText(kDialog, 1000, "Select number of digits after decimal point :")));
+    layout->addWidget(new QLabel(WindowText("Select number of digits after decimal point :")));
 
     m_grid = new QTableWidget(0, ColumnCount, this);
     m_grid->setObjectName(QStringLiteral("1001"));
@@ -63,8 +62,8 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
-    m_grid->setHorizontalHeaderLabels({TextOr(130, "No"), TextOr(131, "Name"), TextOr(135, "Type"),
-                                       TextOr(136, "Word Size"), TextOr(137, "Digits"), TextOr(138, "Scaling")});
+    m_grid->setHorizontalHeaderLabels({LoadText(130), LoadText(131), LoadText(135),
+                                       LoadText(136), LoadText(137), LoadText(138)});
     m_grid->setColumnHidden(ColName, !m_namesKnown);
     m_grid->setRowCount(static_cast<int>(m_channels.size()));
     for (int r = 0; r < m_grid->rowCount(); ++r) {
@@ -79,9 +78,9 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
     m_grid->setMinimumSize(520, 220);
     layout->addWidget(m_grid, 1);
 
-    auto* frame = new QGroupBox(DlgText(kDialog, 1005, "Scaling & Offset"), this);
+    auto* frame = new QGroupBox(WindowText("Scaling & Offset"), this);
     auto* frameLayout = new QVBoxLayout(frame);
-    frameLayout->addWidget(new QLabel(DlgText(kDialog, 1006, "new value = (( value + A ) x B ) + C")));
+    frameLayout->addWidget(new QLabel(WindowText("new value = (( value + A ) x B ) + C")));
     m_formula = new QLabel(QStringLiteral("= (( value + A ) x B ) + C"), frame);
     m_formula->setObjectName(QStringLiteral("1003"));
     frameLayout->addWidget(m_formula);
@@ -109,22 +108,22 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
     frameLayout->addLayout(stack);
     layout->addWidget(frame);
 
-    m_millisecond = new QCheckBox(DlgText(kDialog, 1024, "Include millisecond information"), this);
+    m_millisecond = new QCheckBox(WindowText("Include millisecond information"), this);
     m_millisecond->setObjectName(QStringLiteral("1024"));
     m_millisecond->setChecked(OutputMillisecond());
     layout->addWidget(m_millisecond);
 
     auto* buttons = new QHBoxLayout;
-    auto* load = new QPushButton(DlgText(kDialog, 1008, "Load Setting..."), this);
+    auto* load = new QPushButton(WindowText("Load Setting..."), this);
     load->setObjectName(QStringLiteral("1008"));
-    auto* save = new QPushButton(DlgText(kDialog, 1007, "Save Setting..."), this);
+    auto* save = new QPushButton(WindowText("Save Setting..."), this);
     save->setObjectName(QStringLiteral("1007"));
     buttons->addWidget(load);
     buttons->addWidget(save);
     buttons->addStretch();
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setText(DlgText(kDialog, 1, "OK"));
-    box->button(QDialogButtonBox::Cancel)->setText(DlgText(kDialog, 2, "Cancel"));
+    box->button(QDialogButtonBox::Ok)->setText(WindowText("OK"));
+    box->button(QDialogButtonBox::Cancel)->setText(WindowText("Cancel"));
     buttons->addWidget(box);
     layout->addLayout(buttons);
 
@@ -291,7 +290,7 @@ bool CDlgDataSeries::SaveSettingFile(const QString& path)
 void CDlgDataSeries::onLoadClicked()
 {
     const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("Tabulon Setting Files (*.lgs)"));
+                                                      WindowText("Tabulon Setting Files (*.lgs)"));
     if (!path.isEmpty())
         LoadSettingFile(path);
 }

@@ -1,6 +1,7 @@
 #include "shell/CDlgDateInterval.h"
 
-#include "shell/dialog_texts.h"
+#include "engine/engine_texts.h"
+#include "shell/window_texts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,7 +14,6 @@
 namespace tabulon {
 
 namespace {
-constexpr int kDialog = 141;
 
 std::vector<std::int32_t> withoutRepeats(std::vector<std::int32_t> values)
 {
@@ -33,16 +33,16 @@ int valueAt(const std::vector<std::int32_t>& values, int index)
 CDlgDateInterval::CDlgDateInterval(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CDlgDateInterval"));
-    setWindowTitle(DlgText(kDialog, 0, "Date Range Setting"));
+    setWindowTitle(WindowText("Date Range Setting"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(DlgText(kDialog, 1025, "Please select exporting date range")));
+    layout->addWidget(new QLabel(WindowText("Please select exporting date range")));
     auto* frame = new QGroupBox(this);
     auto* grid = new QGridLayout(frame);
-    grid->addWidget(new QLabel(DlgText(kDialog, 1034, "Year")), 0, 1);
-    grid->addWidget(new QLabel(DlgText(kDialog, 1035, "Month")), 0, 2);
-    grid->addWidget(new QLabel(DlgText(kDialog, 1036, "Day")), 0, 3);
-    grid->addWidget(new QLabel(DlgText(kDialog, 1037, "Start Date :")), 1, 0);
-    grid->addWidget(new QLabel(DlgText(kDialog, 1038, "End Date :")), 2, 0);
+    grid->addWidget(new QLabel(WindowText("Year")), 0, 1);
+    grid->addWidget(new QLabel(WindowText("Month")), 0, 2);
+    grid->addWidget(new QLabel(WindowText("Day")), 0, 3);
+    grid->addWidget(new QLabel(WindowText("Start Date :")), 1, 0);
+    grid->addWidget(new QLabel(WindowText("End Date :")), 2, 0);
     for (int i = 0; i < 6; ++i) {
         m_combos[i] = new QComboBox(frame);
         m_combos[i]->setObjectName(QString::number(1026 + i));
@@ -51,8 +51,8 @@ CDlgDateInterval::CDlgDateInterval(QWidget* parent) : QDialog(parent)
     }
     layout->addWidget(frame);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setText(DlgText(kDialog, 1, "OK"));
-    box->button(QDialogButtonBox::Cancel)->setText(DlgText(kDialog, 2, "Cancel"));
+    box->button(QDialogButtonBox::Ok)->setText(WindowText("OK"));
+    box->button(QDialogButtonBox::Cancel)->setText(WindowText("Cancel"));
     layout->addWidget(box);
     connect(box, &QDialogButtonBox::accepted, this, &CDlgDateInterval::OnOkClicked);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -68,7 +68,7 @@ void CDlgDateInterval::SetLists(std::vector<std::int32_t> years, std::vector<std
 
 void CDlgDateInterval::OnInitDialog()
 {
-    setWindowTitle(TextOr(160, "Choose date range") + QStringLiteral(" - ") + m_title);
+    setWindowTitle(LoadText(160) + QStringLiteral(" - ") + m_title);
     const std::vector<std::int32_t>* lists[] = {&m_years, &m_months, &m_days};
     for (int i = 0; i < 6; ++i) {
         QComboBox* c = m_combos[i];

@@ -5,7 +5,7 @@
 #include "engine/engine_texts.h"
 #include "engine/excel_to_log.h"
 #include "shell/dialog_checks.h"
-#include "shell/dialog_texts.h"
+#include "shell/window_texts.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -25,7 +25,6 @@
 namespace tabulon {
 
 namespace {
-constexpr int kDialog = 145;
 
 QPushButton* button(const QString& text, int id, QWidget* parent)
 {
@@ -45,50 +44,50 @@ std::uint32_t readLe32(const char* p)
 CDlgExceltoLog::CDlgExceltoLog(ConversionUi& ui, QWidget* parent) : QDialog(parent), m_ui(ui)
 {
     setObjectName(QStringLiteral("CDlgExceltoLog"));
-    setWindowTitle(DlgText(kDialog, 0, "Export Excel file to Log file"));
+    setWindowTitle(WindowText("Export Excel file to Log file"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* kindFrame = new QGroupBox(DlgText(kDialog, 1057, "File type"), this);
+    auto* kindFrame = new QGroupBox(WindowText("File type"), this);
     auto* kindLayout = new QHBoxLayout(kindFrame);
-    m_dataRadio = new QRadioButton(DlgText(kDialog, 1047, "Data logs (.dtl)"), kindFrame);
+    m_dataRadio = new QRadioButton(WindowText("Data logs (.dtl)"), kindFrame);
     m_dataRadio->setObjectName(QStringLiteral("1047"));
-    m_eventRadio = new QRadioButton(DlgText(kDialog, 1048, "Event logs (.evt)"), kindFrame);
+    m_eventRadio = new QRadioButton(WindowText("Event logs (.evt)"), kindFrame);
     m_eventRadio->setObjectName(QStringLiteral("1048"));
     kindLayout->addWidget(m_dataRadio);
     kindLayout->addWidget(m_eventRadio);
     kindLayout->addStretch();
     layout->addWidget(kindFrame);
 
-    auto* sourceFrame = new QGroupBox(DlgText(kDialog, 1058, "Source file"), this);
+    auto* sourceFrame = new QGroupBox(WindowText("Source file"), this);
     auto* sourceLayout = new QGridLayout(sourceFrame);
     m_templateEdit = new QLineEdit(sourceFrame);
     m_templateEdit->setObjectName(QStringLiteral("1051"));
     m_templateEdit->setReadOnly(true);
     m_templateEdit->setMinimumWidth(320);
-    auto* chooseTemplate = button(DlgText(kDialog, 1049, "Choose ..."), 1049, sourceFrame);
-    m_format = button(DlgText(kDialog, 1056, "Format ..."), 1056, sourceFrame);
+    auto* chooseTemplate = button(WindowText("Choose ..."), 1049, sourceFrame);
+    m_format = button(WindowText("Format ..."), 1056, sourceFrame);
     m_format->setEnabled(false);
     sourceLayout->addWidget(m_templateEdit, 0, 0);
     sourceLayout->addWidget(chooseTemplate, 0, 1);
     sourceLayout->addWidget(m_format, 0, 2);
-    auto* note = new QLabel(DlgText(kDialog, 1059, "* The format of the exported file is determined by the source file."));
+    auto* note = new QLabel(WindowText("* The format of the exported file is determined by the source file."));
     note->setWordWrap(true);
     sourceLayout->addWidget(note, 1, 0, 1, 3);
     layout->addWidget(sourceFrame);
 
-    auto* importFrame = new QGroupBox(DlgText(kDialog, 1060, "Import file"), this);
+    auto* importFrame = new QGroupBox(WindowText("Import file"), this);
     auto* importLayout = new QHBoxLayout(importFrame);
     m_importEdit = new QLineEdit(importFrame);
     m_importEdit->setObjectName(QStringLiteral("1052"));
     m_importEdit->setReadOnly(true);
-    auto* chooseImport = button(DlgText(kDialog, 1050, "Choose ..."), 1050, importFrame);
+    auto* chooseImport = button(WindowText("Choose ..."), 1050, importFrame);
     importLayout->addWidget(m_importEdit, 1);
     importLayout->addWidget(chooseImport);
     layout->addWidget(importFrame);
 
-    auto* exportFrame = new QGroupBox(DlgText(kDialog, 1061, "Export file"), this);
+    auto* exportFrame = new QGroupBox(WindowText("Export file"), this);
     auto* exportLayout = new QHBoxLayout(exportFrame);
-    exportLayout->addWidget(new QLabel(DlgText(kDialog, 1062, "Export file name: ")));
+    exportLayout->addWidget(new QLabel(WindowText("Export file name: ")));
     m_exportEdit = new QLineEdit(exportFrame);
     m_exportEdit->setObjectName(QStringLiteral("1053"));
     m_extension = new QLabel(QStringLiteral(".dtl"), exportFrame);
@@ -98,8 +97,8 @@ CDlgExceltoLog::CDlgExceltoLog(ConversionUi& ui, QWidget* parent) : QDialog(pare
     layout->addWidget(exportFrame);
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setText(DlgText(kDialog, 1, "OK"));
-    box->button(QDialogButtonBox::Cancel)->setText(DlgText(kDialog, 2, "Cancel"));
+    box->button(QDialogButtonBox::Ok)->setText(WindowText("OK"));
+    box->button(QDialogButtonBox::Cancel)->setText(WindowText("Cancel"));
     layout->addWidget(box);
 
     m_dataRadio->setChecked(true);
@@ -114,7 +113,7 @@ CDlgExceltoLog::CDlgExceltoLog(ConversionUi& ui, QWidget* parent) : QDialog(pare
     });
     connect(chooseImport, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Excel file (*.xls *.xlsx *.csv)"));
+                                                          WindowText("Excel file (*.xls *.xlsx *.csv)"));
         if (!path.isEmpty())
             ChooseImport(path);
     });

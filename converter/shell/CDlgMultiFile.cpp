@@ -4,7 +4,7 @@
 #include "engine/engine_texts.h"
 #include "engine/lgs_file.h"
 #include "shell/dialog_checks.h"
-#include "shell/dialog_texts.h"
+#include "shell/window_texts.h"
 #include "shell/path_helpers.h"
 #include "shell/profile.h"
 
@@ -27,7 +27,6 @@
 namespace tabulon {
 
 namespace {
-constexpr int kDialog = 132;
 const QString kSettings = QStringLiteral("Settings");
 const QString kSettingFileKey = QStringLiteral("SETTING FILE NAME");
 const QString kUseSettingKey = QStringLiteral("USE SETTING FILE");
@@ -49,11 +48,11 @@ CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent
     : QDialog(parent), m_ui(ui), m_profile(profile)
 {
     setObjectName(QStringLiteral("CDlgMultiFile"));
-    setWindowTitle(DlgText(kDialog, 0, "Multi-File Management"));
+    setWindowTitle(WindowText("Multi-File Management"));
     setAcceptDrops(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(DlgText(kDialog, 1015, "Convert file list :")));
+    layout->addWidget(new QLabel(WindowText("Convert file list :")));
     auto* listRow = new QHBoxLayout;
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("1009"));
@@ -61,8 +60,8 @@ CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent
     m_list->setMinimumSize(380, 160);
     listRow->addWidget(m_list, 1);
     auto* listButtons = new QVBoxLayout;
-    auto* add = button(DlgText(kDialog, 1010, "Add File..."), 1010, this);
-    auto* del = button(DlgText(kDialog, 1011, "Delete File"), 1011, this);
+    auto* add = button(WindowText("Add File..."), 1010, this);
+    auto* del = button(WindowText("Delete File"), 1011, this);
     listButtons->addWidget(add);
     listButtons->addWidget(del);
     listButtons->addStretch();
@@ -71,14 +70,14 @@ CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent
 
     auto* frame = new QGroupBox(this);
     auto* grid = new QGridLayout(frame);
-    m_useSetting = new QCheckBox(DlgText(kDialog, 1016, "Enable setting file"), frame);
+    m_useSetting = new QCheckBox(WindowText("Enable setting file"), frame);
     m_useSetting->setObjectName(QStringLiteral("1016"));
     m_settingEdit = new QLineEdit(frame);
     m_settingEdit->setObjectName(QStringLiteral("1017"));
     m_settingBrowse = button(QStringLiteral("..."), 1012, frame);
-    m_combineBox = new QCheckBox(DlgText(kDialog, 1018, "Combine to a file"), frame);
+    m_combineBox = new QCheckBox(WindowText("Combine to a file"), frame);
     m_combineBox->setObjectName(QStringLiteral("1018"));
-    m_singleBox = new QCheckBox(DlgText(kDialog, 1037, "Merge data into a single sheet"), frame);
+    m_singleBox = new QCheckBox(WindowText("Merge data into a single sheet"), frame);
     m_singleBox->setObjectName(QStringLiteral("1037"));
     m_mergeEdit = new QLineEdit(frame);
     m_mergeEdit->setObjectName(QStringLiteral("1019"));
@@ -96,8 +95,8 @@ CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent
         w->setEnabled(false);
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setText(DlgText(kDialog, 1, "OK"));
-    box->button(QDialogButtonBox::Cancel)->setText(DlgText(kDialog, 2, "Cancel"));
+    box->button(QDialogButtonBox::Ok)->setText(WindowText("OK"));
+    box->button(QDialogButtonBox::Cancel)->setText(WindowText("Cancel"));
     layout->addWidget(box);
 
     // The last choices, from the profile.
@@ -120,20 +119,20 @@ CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent
     });
     connect(add, &QPushButton::clicked, this, [this] {
         const QStringList paths = QFileDialog::getOpenFileNames(this, QString(), QString(),
-                                                                QStringLiteral("Log Files (*.evt *.dtl *.db)"));
+                                                                WindowText("Log Files (*.evt *.dtl *.db)"));
         if (!paths.isEmpty())
             AddFiles(paths);
     });
     connect(del, &QPushButton::clicked, this, &CDlgMultiFile::DeleteFile);
     connect(m_settingBrowse, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Tabulon Setting Files (*.lgs)"));
+                                                          WindowText("Tabulon Setting Files (*.lgs)"));
         if (!path.isEmpty())
             LoadSettingFile(path, 0);
     });
     connect(m_mergeBrowse, &QPushButton::clicked, this, [this] {
         const QString first = m_list->count() > 0 ? FileTitleOf(m_list->item(0)->text()) : QString();
-        QFileDialog dlg(this, QString(), first, QStringLiteral("Excel files (*.xlsx *.xls)"));
+        QFileDialog dlg(this, QString(), first, WindowText("Excel files (*.xlsx *.xls)"));
         dlg.setDefaultSuffix(QStringLiteral("xlsx"));
         dlg.setFileMode(QFileDialog::AnyFile);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())

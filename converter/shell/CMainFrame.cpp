@@ -1,25 +1,234 @@
 #include "shell/CMainFrame.h"
 
-#include "shell/CAboutDlg.h"
 #include "engine/engine_texts.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CDlgLanguage.h"
+#include "shell/CTabulonDoc.h"
+#include "shell/dialog_commands.h"
+#include "shell/profile.h"
+#include "shell/settings_registry.h"
+#include "shell/window_texts.h"
+#include "shell/window_ui.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace tabulon {
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+namespace {
+
+constexpr int kProfileVersion = 65536;
+const QString kSettings = QStringLiteral("Settings");
+const QString kVersion = QStringLiteral("Version");
+
+// A menu text of the string table without its shortcut part ("&Open...\tCtrl+O").
+QString menuText(int id)
+{
+    return LoadText(id).section(QLatin1Char('\t'), 0, 0);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(ShellState* state, QWidget* parent) : QMainWindow(parent), m_state(state)
 {
     setObjectName(QStringLiteral("CMainFrame"));
+    if (!m_state) {
+        m_ownState = std::make_unique<ShellState>();
+        m_ownProfile = std::make_unique<Profile>();
+        m_ownUi = std::make_unique<WindowConversionUi>(this);
+        m_ownState->storePath = SettingsStorePath();
+        m_ownState->profile = m_ownProfile.get();
+        m_ownState->ui = m_ownUi.get();
+        m_state = m_ownState.get();
+    }
+    m_doc = new CTabulonDoc(m_state->profile, this);
+    m_view = new CTabulonView(*m_state, *m_doc, this);
+    setCentralWidget(m_view);
     setWindowTitle(LoadText(text::kAppTitle));
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* exit = file->addAction(LoadText(57665).section(QLatin1Char('\t'), 0, 0));
+    OnCreate();
+    resize(900, 600);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key)
+{
+    auto* action = new QAction(text, this);
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    if (menu)
+        menu->addAction(action);
+    else
+        addAction(action);
+    m_commands.insert(id, action);
+    return action;
+}
+
+QAction* CMainFrame::Command(int id) const { return m_commands.value(id); }
+
+void CMainFrame::OnCreate()
+{
+    QStyle* st = style();
+    // Menu strip.
+    m_fileMenu = menuBar()->addMenu(WindowText("&File"));
+    QAction* open = addCommand(m_fileMenu, 57601, menuText(57601), QKeySequence(Qt::CTRL | Qt::Key_O));
+    open->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    connect(open, &QAction::triggered, m_view, &CTabulonView::OnFileOpen);
+    QAction* saveAs = addCommand(m_fileMenu, 57604, menuText(57604), QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAs->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(saveAs, &QAction::triggered, m_view, &CTabulonView::OnFileSaveAs);
+    m_fileMenu->addSeparator();
+    QAction* multi = addCommand(m_fileMenu, 32773, menuText(32773), QKeySequence(Qt::CTRL | Qt::Key_M));
+    multi->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    multi->setStatusTip(QStringLiteral("Multi-file conversion."));
+    connect(multi, &QAction::triggered, this, [this] { OnMultiFile(*m_view); });
+    QAction* exportXl = addCommand(m_fileMenu, 32774, menuText(32774), QKeySequence(Qt::CTRL | Qt::Key_E));
+    exportXl->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
+    exportXl->setStatusTip(QStringLiteral("Export to Microsoft Excel."));
+    connect(exportXl, &QAction::triggered, m_view, &CTabulonView::OnExportToExcel);
+    // Excel to Log: the command exists, but no menu item, button or shortcut offers it.
+    QAction* excelToLog = addCommand(nullptr, 32796, menuText(32796));
+    excelToLog->setVisible(false);
+    connect(excelToLog, &QAction::triggered, this, [this] { OnExcelToLog(*m_view); });
+    m_fileMenu->addSeparator();
+    m_recentAnchor = m_fileMenu->addSeparator();
+    QAction* exit = addCommand(m_fileMenu, 57665, menuText(57665));
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    QAction* about = help->addAction(LoadText(57664));
+    connect(m_fileMenu, &QMenu::aboutToShow, this, &CMainFrame::rebuildRecentFiles);
+
+    QMenu* edit = menuBar()->addMenu(WindowText("&Edit"));
+    QAction* copy = addCommand(edit, 57634, menuText(57634));
+    copy->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    copy->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    connect(copy, &QAction::triggered, m_view, &QPlainTextEdit::copy);
+    QAction* prefs = addCommand(edit, 32794, menuText(32794));
+    connect(prefs, &QAction::triggered, m_view, &CTabulonView::OnPreferences);
+    // Time Format: kept, never enabled.
+    QAction* timeFormat = addCommand(nullptr, 32800, QStringLiteral("Time Format"));
+    timeFormat->setEnabled(false);
+
+    // Toolbar.
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->addAction(open);
+    m_toolBar->addAction(saveAs);
+    m_toolBar->addAction(multi);
+    m_toolBar->addAction(exportXl);
+    // The Excel-to-log button's place holds a plain button without a command.
+    auto* blank = new QToolButton(m_toolBar);
+    blank->setObjectName(QStringLiteral("blank"));
+    blank->setAutoRaise(true);
+    blank->setEnabled(false);
+    m_toolBar->addWidget(blank);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(copy);
+    m_toolBar->addSeparator();
+    QAction* about = addCommand(nullptr, 57664, menuText(57664));
+    about->setIcon(st->standardIcon(QStyle::SP_MessageBoxQuestion));
     connect(about, &QAction::triggered, this, &CMainFrame::OnAppAbout);
+    m_toolBar->addAction(about);
+    m_language = new QComboBox(m_toolBar);
+    m_language->setObjectName(QStringLiteral("language"));
+    m_language->addItems(LanguageItems());
+    const int language = m_state->settings.nLanguage;
+    m_language->setCurrentIndex(language >= 1 && language <= 8 ? language - 1 : -1);
+    m_language->setStatusTip(LoadText(148));
+    m_language->setToolTip(LoadText(148));
+    m_toolBar->addWidget(m_language);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    connect(m_language, &QComboBox::activated, m_view, &CTabulonView::OnLanguageSelChange);
+    connect(m_view, &CTabulonView::languageIndexChanged, m_language, &QComboBox::setCurrentIndex);
+
+    QMenu* viewMenu = menuBar()->addMenu(WindowText("&View"));
+    QAction* showBar = m_toolBar->toggleViewAction();
+    showBar->setText(menuText(59392));
+    viewMenu->addAction(showBar);
+    m_commands.insert(59392, showBar);
+    QAction* showStatus = addCommand(viewMenu, 59393, menuText(59393));
+    showStatus->setCheckable(true);
+    showStatus->setChecked(true);
+    connect(showStatus, &QAction::toggled, statusBar(), &QWidget::setVisible);
+
+    QMenu* help = menuBar()->addMenu(WindowText("&Help"));
+    QAction* topics = addCommand(help, 57667, menuText(57667), QKeySequence(Qt::Key_F1));
+    connect(topics, &QAction::triggered, m_view, &CTabulonView::OnHelpTopics);
+    help->addAction(about);
+
+    // Status line: the message pane and the three key-state panes.
     statusBar()->showMessage(LoadText(57345));
-    resize(800, 600);
+    for (int id : {59137, 59138, 59139}) {
+        auto* pane = new QLabel(LoadText(id), statusBar());
+        pane->setObjectName(QStringLiteral("pane%1").arg(id));
+        statusBar()->addPermanentWidget(pane);
+    }
+
+    connect(m_doc, &CTabulonDoc::titleChanged, this, [this](const QString& title) {
+        setWindowTitle(title.isEmpty() ? LoadText(text::kAppTitle) : title + QStringLiteral(" - ") + LoadText(text::kAppTitle));
+    });
+    connect(m_doc, &CTabulonDoc::recentFilesChanged, this, &CMainFrame::rebuildRecentFiles);
+    connect(m_view, &CTabulonView::commandStateChanged, this, &CMainFrame::updateCommands);
+
+    // A profile written by an older version is cleared once.
+    if (Profile* profile = m_state->profile) {
+        if (profile->GetProfileInt(kSettings, kVersion, kProfileVersion) < kProfileVersion)
+            profile->Clear();
+    }
+    rebuildRecentFiles();
+    updateCommands();
+}
+
+void CMainFrame::updateCommands()
+{
+    m_commands.value(57604)->setEnabled(m_view->SaveAsEnabled());
+    m_commands.value(32774)->setEnabled(m_view->ExportEnabled());
+    m_language->setEnabled(m_view->OnUpdateLanguage());
+}
+
+void CMainFrame::rebuildRecentFiles()
+{
+    for (QAction* a : m_recentActions) {
+        m_fileMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_recentActions.clear();
+    const QStringList files = m_state->profile ? m_state->profile->RecentFiles() : QStringList();
+    if (files.isEmpty()) {
+        auto* none = new QAction(LoadText(57616), this);
+        none->setEnabled(false);
+        m_fileMenu->insertAction(m_recentAnchor, none);
+        m_recentActions << none;
+        return;
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), this);
+        connect(a, &QAction::triggered, this, [this, i] { m_view->OnRecentFile(i); });
+        m_fileMenu->insertAction(m_recentAnchor, a);
+        m_recentActions << a;
+    }
+}
+
+QStringList CMainFrame::RecentFileEntries() const
+{
+    QStringList entries;
+    for (QAction* a : m_recentActions)
+        if (a->isEnabled())
+            entries << a->text();
+    return entries;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_state->profile)
+        m_state->profile->WriteProfileInt(kSettings, kVersion, kProfileVersion);
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::OnAppAbout()

@@ -12,8 +12,7 @@
 
 namespace tabulon {
 
-MultiFileResult RunMultiFileRequest(const MultiFileRequest& request, ConversionUi& ui, Profile& profile,
-                                    const RegistrySettings& settings, ProgressDialog* progress)
+ConversionOptions MultiFileOptions(const RegistrySettings& settings)
 {
     ConversionOptions options;
     options.mode = kModeMultiFile;
@@ -23,7 +22,13 @@ MultiFileResult RunMultiFileRequest(const MultiFileRequest& request, ConversionU
     options.eventAskDialog = settings.nAskDialog;
     if (settings.bExportTime)
         options.exportTime = ExportTimeText(QDateTime::currentDateTime());
-    ConversionContext ctx(ui, std::move(options), progress);
+    return options;
+}
+
+MultiFileResult RunMultiFileRequest(const MultiFileRequest& request, ConversionUi& ui, Profile& profile,
+                                    const RegistrySettings& settings, ProgressDialog* progress)
+{
+    ConversionContext ctx(ui, MultiFileOptions(settings), progress);
     MultiFileResult result = ConvertFileList(ctx, request);
     if (result.mergeAttempted)
         profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("MERGE FILE NAME"),
@@ -31,26 +36,23 @@ MultiFileResult RunMultiFileRequest(const MultiFileRequest& request, ConversionU
     return result;
 }
 
-std::optional<QString> OnMultiFile(QWidget* parent, ConversionUi& ui, Profile& profile,
-                                   const RegistrySettings& settings, ProgressDialog* progress)
+std::optional<MultiFileRequest> AskMultiFileRequest(QWidget* parent, ConversionUi& ui, Profile& profile)
 {
+    CDlgMultiFile dlg(ui, profile, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
     MultiFileRequest request;
-    {
-        CDlgMultiFile dlg(ui, profile, parent);
-        if (dlg.exec() != QDialog::Accepted)
-            return std::nullopt;
-        request.files = dlg.GetFileList();
-        const ChannelSettings channels = dlg.GetChannels();
-        if (!channels.empty())
-            request.channels = channels;
-        request.combine = dlg.IsCombineToFile();
-        request.singleSheet = dlg.IsMergeIntoSingleSheet();
-        request.mergeFileName = dlg.GetMergeFileName();
-    }
-    return RunMultiFileRequest(request, ui, profile, settings, progress).report;
+    request.files = dlg.GetFileList();
+    const ChannelSettings channels = dlg.GetChannels();
+    if (!channels.empty())
+        request.channels = channels;
+    request.combine = dlg.IsCombineToFile();
+    request.singleSheet = dlg.IsMergeIntoSingleSheet();
+    request.mergeFileName = dlg.GetMergeFileName();
+    return request;
 }
 
-QString OnExcelToLog(QWidget* parent, ConversionUi& ui)
+QString RunExcelToLogDialog(QWidget* parent, ConversionUi& ui)
 {
     ExcelToLogParams params;
     {

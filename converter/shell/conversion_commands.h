@@ -14,21 +14,22 @@ namespace tabulon {
 
 class Profile;
 
-// Runs the multi-file dialog; after OK converts the list (progress and Cancel
-// through the dialog given, none: no progress) and returns the report the view
-// shows. None when the dialog was cancelled.
-std::optional<QString> OnMultiFile(QWidget* parent, ConversionUi& ui, Profile& profile,
-                                   const RegistrySettings& settings, ProgressDialog* progress = nullptr);
+// Runs the multi-file dialog modally; after OK, what it gathered. None on Cancel.
+std::optional<MultiFileRequest> AskMultiFileRequest(QWidget* parent, ConversionUi& ui, Profile& profile);
 
-// The conversion of a multi-file request as the command runs it (the settings give the
-// event columns, export time and language; the merge name goes into the profile once
-// the merge was attempted).
+// The options of a multi-file conversion: the settings give the event columns, export
+// time and language; the millisecond setting is the program's switch.
+ConversionOptions MultiFileOptions(const RegistrySettings& settings);
+
+// The conversion of a multi-file request as the command runs it, on the calling
+// thread (progress and Cancel through the dialog given, none: no progress); the merge
+// name goes into the profile once the merge was attempted.
 MultiFileResult RunMultiFileRequest(const MultiFileRequest& request, ConversionUi& ui, Profile& profile,
                                     const RegistrySettings& settings, ProgressDialog* progress = nullptr);
 
 // Runs the Excel-to-log dialog; after OK writes the log and shows what went wrong or
 // which rows were passed over. Returns the log written when the user then asks to
 // open it (61213), else empty.
-QString OnExcelToLog(QWidget* parent, ConversionUi& ui);
+QString RunExcelToLogDialog(QWidget* parent, ConversionUi& ui);
 
 } // namespace tabulon

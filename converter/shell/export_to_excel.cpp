@@ -22,14 +22,25 @@ QString ExportWorkbookPath(const QString& source)
 bool ExportToExcel(ConversionDriver& driver, const QString& source, const ChannelSettings* channels,
                    const FileOpener& open)
 {
+    return ExportToExcelWith(
+        driver.Ui(), source,
+        [&](const QString& output) {
+            return driver.ConvertFiles(source, channels, kOutputWorkbook, 0, output, 255, kModeExport);
+        },
+        open);
+}
+
+bool ExportToExcelWith(ConversionUi& ui, const QString& source, const std::function<bool(const QString&)>& convert,
+                       const FileOpener& open)
+{
     const QString output = ExportWorkbookPath(source);
     if (!IsFileFreeOrAbsent(output)) {
         ConversionOptions options;
         options.mode = kModeExport;
-        ConversionContext(driver.Ui(), options).Message(text::kFileInUse);
+        ConversionContext(ui, options).Message(text::kFileInUse);
         return false;
     }
-    if (!driver.ConvertFiles(source, channels, kOutputWorkbook, 0, output, 255, kModeExport))
+    if (!convert(output))
         return false;
     if (open)
         open(QUrl::fromLocalFile(output));

@@ -20,4 +20,9 @@ QString ExportWorkbookPath(const QString& source);
 bool ExportToExcel(ConversionDriver& driver, const QString& source, const ChannelSettings* channels,
                    const FileOpener& open = DesktopOpener());
 
+// The same with the conversion given: convert(output) writes the workbook (true when
+// it was written). The window's view passes the rows it keeps for SQLite logs.
+bool ExportToExcelWith(ConversionUi& ui, const QString& source, const std::function<bool(const QString&)>& convert,
+                       const FileOpener& open = DesktopOpener());
+
 } // namespace tabulon

@@ -36,6 +36,12 @@ void Profile::WriteProfileString(const QString& section, const QString& key, con
     m_settings.sync();
 }
 
+void Profile::Clear()
+{
+    m_settings.clear();
+    m_settings.sync();
+}
+
 QStringList Profile::RecentFiles() const
 {
     QStringList files;

@@ -19,6 +19,9 @@ public:
     QString GetProfileString(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
     void WriteProfileString(const QString& section, const QString& key, const QString& value);
 
+    // Removes every section and value of the profile.
+    void Clear();
+
     QStringList RecentFiles() const;
     // Puts the path first, dropping an older entry for it and the oldest entry.
     void AddRecentFile(const QString& path);

@@ -8,6 +8,7 @@
 #include "engine/engine_texts.h"
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
+#include "shell/window_texts.h"
 #include "shell/window_ui.h"
 
 #include <QApplication>
@@ -54,11 +55,18 @@ int runWindowed(int argc, char** argv)
         QMessageBox::critical(nullptr, LoadText(text::kAppTitle), LoadText(text::kRegistryFailed));
         return 1;
     }
+    InstallWindowLanguage();
     Profile profile;
     // The millisecond switch as the user last left it, not only once the data-series
     // dialog has opened.
     LoadOutputMillisecond(profile);
-    CMainFrame frame;
+    ShellState state;
+    state.settings = settings;
+    state.storePath = storePath;
+    state.profile = &profile;
+    CMainFrame frame(&state);
+    WindowConversionUi ui(&frame);
+    state.ui = &ui;
     frame.show();
     return app.exec();
 }

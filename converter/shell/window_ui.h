@@ -1,18 +1,13 @@
 #pragma once
 #include "shell/console_ui.h"
 
-#include <functional>
-
 class QWidget;
 
 namespace tabulon {
 
-// Runs the function on the user-interface thread and waits for it (at once when
-// called there): the converters on a worker thread reach the windows through it.
-void RunOnGuiThread(const std::function<void()>& function);
-
 // The converters' messages as message boxes over the main window, and their
-// data-series and date-range dialogs; callable from a worker thread.
+// data-series and date-range dialogs. User-interface thread only (a worker reaches
+// it through GuiThreadUi).
 class WindowConversionUi : public ConsoleConversionUi {
 public:
     explicit WindowConversionUi(QWidget* parent) : m_parent(parent) {}

@@ -1,0 +1,140 @@
+#pragma once
+// The view of the windowed program: a read-only text view of the CSV text of the
+// last log opened. It opens logs (File Open, recent files, drops, the reloads after a
+// change of language or preferences) on a worker under the progress dialog, keeps
+// the state the conversions share and routes the commands.
+#include "engine/csv_writer.h"
+#include "engine/conversion_ui.h"
+#include "engine/convert_types.h"
+#include "engine/sqlite_eventlog.h"
+#include "engine/sqlite_kind.h"
+#include "engine/sqlite_oplog.h"
+#include "shell/export_to_excel.h"
+#include "shell/settings_registry.h"
+
+#include <QPlainTextEdit>
+#include <functional>
+#include <memory>
+
+class QDialog;
+
+namespace tabulon {
+
+class CTabulonDoc;
+class ConversionWorker;
+class Profile;
+
+// What the windows share: the nine settings, the settings store, the profile and the
+// questions and messages of the window.
+struct ShellState {
+    RegistrySettings settings;
+    QString storePath;
+    Profile* profile = nullptr;
+    ConversionUi* ui = nullptr;
+};
+
+class CTabulonView : public QPlainTextEdit, public EditView {
+    Q_OBJECT
+public:
+    CTabulonView(ShellState& state, CTabulonDoc& doc, QWidget* parent = nullptr);
+    ~CTabulonView() override;
+
+    // Opens and shows a log; true when it is shown.
+    bool OpenLogFile(const QString& path, ConvertMode mode);
+    // Converts the bytes of a file already read; false when the load failed, was
+    // cancelled or refused; loaded tells whether a log is now shown.
+    bool LoadFile(QByteArray& bytes, bool& loaded, ConvertMode mode);
+
+    // Commands.
+    void OnFileOpen();
+    void OnFileSaveAs();
+    // Save As to a chosen path (filterIndex: 0 workbooks, 1 CSV text, for a name
+    // without a known extension). True when something was written.
+    bool SaveAsTo(QString path, int filterIndex);
+    void OnExportToExcel();
+    void OnLanguageSelChange(int index);
+    bool OnUpdateLanguage();
+    void OnPreferences();
+    void OnTimeFormat();
+    void OnHelpTopics();
+    // A recent-file entry; dropped from the list when it opens no log.
+    void OnRecentFile(int index);
+    // Writes one setting to the settings store (0 AskDialog ... 8 Elapsed Time).
+    void StoreSetting(int index);
+    // The folder of the program file, with a trailing separator.
+    static QString ProgramFolder();
+
+    // For the multi-file command.
+    void EmptyTextChunks() { m_textChunks.clear(); }
+    void ShowReport(const QString& report);
+    const RegistrySettings& Settings() const { return m_state.settings; }
+    ConversionUi& Ui() const { return *m_state.ui; }
+    Profile* ProfileStore() const { return m_state.profile; }
+
+    // EditView: the converters fill the view (on the user-interface thread).
+    void SetWholeText(const QString& text) override;
+    void AppendAtCaret(const QString& text) override;
+
+    // State.
+    const TextChunks& TextChunksShown() const { return m_textChunks; }
+    const ChannelSettings& Channels() const { return m_channels; }
+    const QString& ReloadPath() const { return m_strReloadPath; }
+    bool SaveAsEnabled() const { return m_bSaveAsEnabled; }
+    bool ExportEnabled() const { return m_bExportEnabled; }
+    bool EventDbLoaded() const { return m_bEventDbLoaded; }
+    bool EventLogLoaded() const { return m_bEventLogLoaded; }
+    bool EvtNewLayout() const { return m_bEvtNewLayout; }
+
+    // Seams of the windows: how a dialog runs (exec by default), the event-log
+    // language question, how a file is opened with the desktop, the file choosers,
+    // and a look at each worker before it runs.
+    std::function<int(QDialog&)> execDialog;
+    std::function<bool(const QString& fileTitle, int& language, int& askDialog)> askLanguage;
+    FileOpener openWithDesktop;
+    std::function<QString()> chooseOpenPath;
+    std::function<QString(int& filterIndex)> chooseSavePath;
+    std::function<void(ConversionWorker&)> beforeWorker;
+
+signals:
+    // The language box shows this index (g_nLanguage - 1).
+    void languageIndexChanged(int index);
+    void commandStateChanged();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool runWorker(ConversionWorker& worker, ConvertMode mode);
+    ConversionOptions workerOptions(ConvertMode mode) const;
+    bool writeWorkbook(const QString& source, const QString& output, ConvertMode mode);
+    int defaultLanguageQuestion(const QString& title, int& language, int& askDialog);
+    void setLanguage(int language);
+
+    ShellState& m_state;
+    CTabulonDoc& m_doc;
+
+    ChannelSettings m_channels;
+    QString m_strReloadPath;
+    CdoWriteCSVdecode m_csvWriter;
+    std::uint32_t m_nFileSize = 0;
+    QString m_strLoadPath;
+    TextChunks m_textChunks;
+    int m_nEventLog = 0;
+    int m_nKeepLanguage = 0;
+    std::unique_ptr<OpLogDbConverter> m_pOpLogConverter;
+    std::unique_ptr<EventDbConverter> m_pEventDbConverter;
+    DbKindResult m_opLogKind;
+    bool m_bSaveAsEnabled = false;
+    bool m_bExportEnabled = false;
+    bool m_bEventDbLoaded = true;
+    bool m_bEventLogLoaded = true;
+    bool m_bEvtNewLayout = true;
+    // The kind of the log shown (a SQLite data log is not converted again on a
+    // change of language or preferences: its text depends on neither).
+    enum class Shown { None, Evt, Dtl, EventDb, DataDb, OpLogDb } m_shown = Shown::None;
+    int m_updateLanguageCopy = -1;
+};
+
+} // namespace tabulon

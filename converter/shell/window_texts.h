@@ -1,0 +1,20 @@
+#pragma once
+// The language of the windows: English, or French when the user's language is
+// French. Numbered texts come from the string table (a French lookup is installed
+// over it); the fixed texts of the dialogs and menus go through WindowText.
+#include <QString>
+
+namespace tabulon {
+
+// True when the windows speak French (the user's locale, LC_ALL/LC_MESSAGES/LANG).
+bool WindowsInFrench();
+
+// Installs the French lookup of numbered texts when the windows speak French
+// (unknown numbers fall back to English).
+void InstallWindowLanguage();
+
+// A fixed window text in the windows' language (the English text when no French one is known).
+QString WindowText(const QString& english);
+inline QString WindowText(const char* english) { return WindowText(QString::fromUtf8(english)); }
+
+} // namespace tabulon
