@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -78,21 +77,23 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
     m_grid->setMinimumSize(520, 220);
     layout->addWidget(m_grid, 1);
 
-    auto* frame = new QGroupBox(WindowText("Scaling & Offset"), this);
+    // The title shows its "&" as written, not as a shortcut mark.
+    auto* frame = new QGroupBox(WindowText("Scaling & Offset").replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(new QLabel(WindowText("new value = (( value + A ) x B ) + C")));
     m_formula = new QLabel(QStringLiteral("= (( value + A ) x B ) + C"), frame);
     m_formula->setObjectName(QStringLiteral("1003"));
     frameLayout->addWidget(m_formula);
-    auto* stack = new QStackedLayout;
-    m_stack = stack;
     m_scaling = new QTableWidget(1, 3, frame);
     m_scaling->setObjectName(QStringLiteral("1002"));
     m_scaling->setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     m_scaling->verticalHeader()->setVisible(false);
     m_scaling->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_scaling->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_scaling->setFixedHeight(60);
+    m_scaling->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scaling->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scaling->setFixedHeight(m_scaling->horizontalHeader()->sizeHint().height() + m_scaling->verticalHeader()->defaultSectionSize() + 2 * m_scaling->frameWidth());
     for (int c = 0; c < 3; ++c) {
         auto* item = new QTableWidgetItem;
         item->setTextAlignment(Qt::AlignCenter);
@@ -101,11 +102,11 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
     m_na = new QLabel(QStringLiteral("N/A"), frame);
     m_na->setObjectName(QStringLiteral("1004"));
     m_na->setAlignment(Qt::AlignCenter);
-    m_na->setFixedHeight(60);
-    stack->addWidget(m_scaling);
-    stack->addWidget(m_na);
-    stack->setCurrentWidget(m_na);
-    frameLayout->addLayout(stack);
+    m_na->setFixedHeight(m_scaling->height());
+    // The grid and "N/A" take the same place: one of them is shown.
+    frameLayout->addWidget(m_scaling);
+    frameLayout->addWidget(m_na);
+    m_scaling->hide();
     layout->addWidget(frame);
 
     m_millisecond = new QCheckBox(WindowText("Include millisecond information"), this);
@@ -218,13 +219,14 @@ void CDlgDataSeries::ChooseInCell(int row, int column, const QString& text)
 
 void CDlgDataSeries::SelectScalingChannel(int index)
 {
-    QStackedLayout* stack = m_stack;
     if (index >= 0 && index < static_cast<int>(m_channels.size()) && m_channels[static_cast<std::size_t>(index)].ScalingOn) {
         m_scalingChannel = index;
         ShowScaling(index);
-        stack->setCurrentWidget(m_scaling);
+        m_na->hide();
+        m_scaling->show();
     } else {
-        stack->setCurrentWidget(m_na);
+        m_scaling->hide();
+        m_na->show();
     }
 }
 

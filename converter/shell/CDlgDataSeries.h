@@ -7,7 +7,6 @@
 
 class QCheckBox;
 class QLabel;
-class QStackedLayout;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -61,7 +60,6 @@ private:
     QTableWidget* m_grid = nullptr;
     QTableWidget* m_scaling = nullptr;
     QLabel* m_na = nullptr;
-    QStackedLayout* m_stack = nullptr;
     QLabel* m_formula = nullptr;
     QCheckBox* m_millisecond = nullptr;
 };
