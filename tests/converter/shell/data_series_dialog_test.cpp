@@ -9,10 +9,14 @@
 #include "scripted_ui.h"
 #include "shell/CDlgDataSeries.h"
 #include "shell/conversion_driver.h"
+#include "shell/dialog_commands.h"
+#include "engine/dtl_to_csv.h"
 #include "shell/data_series_rules.h"
 #include "shell/profile.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -203,4 +207,48 @@ TEST_F(DataSeriesDialogTest, MillisecondSwitchIsKeptInTheProfileAndReadAtStart)
         EXPECT_EQ(QJsonDocument(dump).toJson().contains("Millisecond"), on);
     }
     m_profile.WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("Output.Millisecond"), 1);
+}
+
+namespace {
+
+// A ConversionUi whose data-series dialog is the window's, answered by a timer.
+class WindowSeriesUi : public ScriptedConversionUi {
+public:
+    std::unique_ptr<DataSeriesDialog> CreateDataSeriesDialog(int channelCount, bool namesGiven) override
+    {
+        return CreateDataSeriesWindow(nullptr, channelCount, namesGiven);
+    }
+};
+
+} // namespace
+
+TEST_F(DataSeriesDialogTest, SwitchTurnedOffInTheDialogAppliesToTheConversionAtOnce)
+{
+    m_profile.WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("Output.Millisecond"), 1);
+    dtlfixture::DtlBuilder log(0x12000);
+    log.channel(dtlfixture::UINT16, 1, "flow").names(true);
+    log.record(dtlfixture::storedTime(2024, 1, 2, 3, 4, 5), 50, dtlfixture::u16(7));
+    dtlfixture::Bytes bytes = log.bytes();
+
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dlg = qobject_cast<CDlgDataSeries*>(w)) {
+                dlg->findChild<QCheckBox*>(QStringLiteral("1024"))->click();
+                dlg->accept();
+            }
+        }
+    });
+    WindowSeriesUi ui;
+    ConversionOptions options;
+    options.mode = kModeOpen;
+    options.millisecondSetting = true;
+    ConversionContext ctx(ui, options);
+    TextChunks chunks;
+    ChannelSettings settings;
+    ASSERT_TRUE(DtlRowsToCsv(ctx, bytes.data(), bytes.size(), chunks, settings));
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_FALSE(chunks[0].contains(QStringLiteral("Millisecond"))) << chunks[0].toStdString();
+    EXPECT_FALSE(OutputMillisecond());
+    EXPECT_EQ(Profile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Output.Millisecond"), 1), 0);
+    StoreOutputMillisecond(m_profile, true);
 }
