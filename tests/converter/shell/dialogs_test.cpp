@@ -12,7 +12,9 @@
 #include "shell/dialog_checks.h"
 #include "shell/profile.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -369,4 +371,34 @@ TEST(DialogChecks, NamesAndExtensions)
     int error = 0;
     EXPECT_FALSE(ProbeMergePath(QStringLiteral("/nonexistent-folder-x/m.xlsx"), error));
     EXPECT_NE(error, 0);
+}
+
+TEST_F(DialogsTest, ExcelToLogCommandWritesTheLogAndOffersToOpenIt)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("t")));
+    dtlfixture::DtlBuilder tmpl(0x11100);
+    tmpl.channel(dtlfixture::UINT16, 1, "flow").names(true);
+    ASSERT_TRUE(tmpl.write(path(QStringLiteral("t/Line1.dtl")).toStdString()));
+    touch(QStringLiteral("rows.csv"), "\"Date\",\"Time\",\"flow\"\r\n"
+                                      "\"2024/01/02\",\"03:04:05\",\"7\"\r\n"
+                                      "\"2024/01/02\",\"03:04:06\",\"-1\"\r\n"
+                                      "\"2024/01/02\",\"03:04:07\",\"9\"\r\n");
+    QTimer::singleShot(0, [this] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dlg = qobject_cast<CDlgExceltoLog*>(w)) {
+                dlg->ChooseTemplate(path(QStringLiteral("t/Line1.dtl")));
+                dlg->ChooseImport(path(QStringLiteral("rows.csv")));
+                dlg->OnOkClicked();
+            }
+        }
+    });
+    const QString written = RunExcelToLogDialog(nullptr, m_ui);
+    EXPECT_EQ(written, path(QStringLiteral("Line1.dtl")));
+    EXPECT_EQ(m_ui.boxIds, std::vector<int>{61213});
+    ASSERT_EQ(m_ui.boxDetails.size(), 1u);  // the negative value was passed over, and said so
+    EXPECT_TRUE(m_ui.boxDetails[0].contains(QStringLiteral("Line 3"))) << m_ui.boxDetails[0].toStdString();
+    QFile out(written);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    EXPECT_EQ(static_cast<std::size_t>(bytes.size()), tmpl.headerLength() + 2 * tmpl.recordLength());
 }
