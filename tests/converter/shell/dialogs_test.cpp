@@ -8,7 +8,10 @@
 #include "shell/CDlgDateInterval.h"
 #include "shell/CDlgExceltoLog.h"
 #include "shell/CDlgMultiFile.h"
+#include "shell/CTabulonDoc.h"
+#include "shell/CTabulonView.h"
 #include "shell/conversion_commands.h"
+#include "shell/dialog_commands.h"
 #include "shell/dialog_checks.h"
 #include "shell/profile.h"
 
@@ -401,4 +404,35 @@ TEST_F(DialogsTest, ExcelToLogCommandWritesTheLogAndOffersToOpenIt)
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QByteArray bytes = out.readAll();
     EXPECT_EQ(static_cast<std::size_t>(bytes.size()), tmpl.headerLength() + 2 * tmpl.recordLength());
+}
+
+TEST_F(DialogsTest, MultiFileCommandRunsUnderTheProgressDialogAndShowsTheReport)
+{
+    for (const char* name : {"a.dtl", "b.dtl"}) {
+        dtlfixture::DtlBuilder log(0x11000);
+        log.channel(dtlfixture::UINT16, 1);
+        log.record(dtlfixture::storedTime(2024, 1, 2, 3, 4, 5), 0, dtlfixture::u16(1));
+        ASSERT_TRUE(log.write(path(QString::fromLatin1(name)).toStdString()));
+    }
+    ShellState state;
+    state.profile = &m_profile;
+    state.ui = &m_ui;
+    CTabulonDoc doc(&m_profile);
+    CTabulonView view(state, doc);
+    view.setPlainText(QStringLiteral("earlier text"));
+    QTimer::singleShot(0, [this] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dlg = qobject_cast<CDlgMultiFile*>(w)) {
+                dlg->findChild<QCheckBox*>(QStringLiteral("1018"))->setChecked(false);
+                dlg->AddFiles({path(QStringLiteral("b.dtl")), path(QStringLiteral("a.dtl"))});
+                dlg->OnOkClicked();
+            }
+        }
+    });
+    OnMultiFile(view);
+    EXPECT_EQ(view.toPlainText(), (path(QStringLiteral("a.dtl")) + QStringLiteral("  Success!\n") + path(QStringLiteral("b.dtl"))
+                                   + QStringLiteral("  Success!\n")));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("a.xlsx"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("b.xlsx"))));
+    EXPECT_FALSE(view.SaveAsEnabled());
 }
