@@ -139,6 +139,22 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
             [this](int row, int, int, int) { SelectScalingChannel(row); });
 }
 
+void CDlgDataSeries::setCell(int row, int column, const QString& text, bool editable)
+{
+    // Items are kept and only their text changes: an edit's own item is never
+    // replaced while the grid reports that edit.
+    QTableWidgetItem* item = m_grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        if (column != ColName && column != ColType)
+            item->setTextAlignment(Qt::AlignCenter);
+        m_grid->setItem(row, column, item);
+    }
+    item->setFlags(editable ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable)
+                            : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    item->setText(text);
+}
+
 void CDlgDataSeries::FillChannelRows(int index)
 {
     m_filling = true;
@@ -147,36 +163,34 @@ void CDlgDataSeries::FillChannelRows(int index)
     for (int r = first; r <= last && r < static_cast<int>(m_channels.size()); ++r) {
         const ChannelSetting& c = m_channels[static_cast<std::size_t>(r)];
         const bool text = isTextType(c.Type);
-        m_grid->setItem(r, ColName, fixedItem(m_namesKnown ? c.Name : QString()));
-        m_grid->removeCellWidget(r, ColType);
+        setCell(r, ColName, m_namesKnown ? c.Name : QString(), false);
+        setCell(r, ColType, DataTypeName(c.Type), false);
+        auto* kinds = qobject_cast<QComboBox*>(m_grid->cellWidget(r, ColType));
         if (text) {
-            auto* kinds = new QComboBox;
-            kinds->addItems({DataTypeName(kString), DataTypeName(kUnicode), DataTypeName(kReverseString)});
+            if (!kinds) {
+                kinds = new QComboBox;
+                kinds->addItems({DataTypeName(kString), DataTypeName(kUnicode), DataTypeName(kReverseString)});
+                connect(kinds, &QComboBox::textActivated, this,
+                        [this, r](const QString& t) { ChooseInCell(r, ColType, t); });
+                m_grid->setCellWidget(r, ColType, kinds);
+            }
             kinds->setCurrentText(DataTypeName(c.Type));
-            connect(kinds, &QComboBox::textActivated, this,
-                    [this, r](const QString& t) { ChooseInCell(r, ColType, t); });
-            m_grid->setItem(r, ColType, fixedItem(DataTypeName(c.Type)));
-            m_grid->setCellWidget(r, ColType, kinds);
-        } else {
-            m_grid->setItem(r, ColType, fixedItem(DataTypeName(c.Type)));
+        } else if (kinds) {
+            m_grid->removeCellWidget(r, ColType);
         }
-        auto* words = fixedItem(QString::number(c.WordSize));
-        words->setTextAlignment(Qt::AlignCenter);
-        m_grid->setItem(r, ColWordSize, words);
-        auto* digits = new QTableWidgetItem(QString::number(c.Digits));
-        digits->setTextAlignment(Qt::AlignCenter);
-        if (text)
-            digits->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        m_grid->setItem(r, ColDigits, digits);
-        m_grid->removeCellWidget(r, ColScaling);
-        auto* scaling = new QComboBox;
-        scaling->addItems({ScalingNoText(), ScalingYesText()});
+        setCell(r, ColWordSize, QString::number(c.WordSize), false);
+        setCell(r, ColDigits, QString::number(c.Digits), !text);
+        setCell(r, ColScaling, c.ScalingOn ? ScalingYesText() : ScalingNoText(), false);
+        auto* scaling = qobject_cast<QComboBox*>(m_grid->cellWidget(r, ColScaling));
+        if (!scaling) {
+            scaling = new QComboBox;
+            scaling->addItems({ScalingNoText(), ScalingYesText()});
+            connect(scaling, &QComboBox::textActivated, this,
+                    [this, r](const QString& t) { ChooseInCell(r, ColScaling, t); });
+            m_grid->setCellWidget(r, ColScaling, scaling);
+        }
         scaling->setCurrentIndex(c.ScalingOn ? 1 : 0);
         scaling->setEnabled(!text);
-        connect(scaling, &QComboBox::textActivated, this,
-                [this, r](const QString& t) { ChooseInCell(r, ColScaling, t); });
-        m_grid->setItem(r, ColScaling, fixedItem(c.ScalingOn ? ScalingYesText() : ScalingNoText()));
-        m_grid->setCellWidget(r, ColScaling, scaling);
     }
     m_filling = false;
 }

@@ -45,6 +45,7 @@ protected:
 
 private:
     void FillChannelRows(int index);
+    void setCell(int row, int column, const QString& text, bool editable);
     void ShowScaling(int index);
     void onChannelItemChanged(QTableWidgetItem* item);
     void onScalingItemChanged(QTableWidgetItem* item);
