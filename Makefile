@@ -1,5 +1,6 @@
 # make run   installs what is needed, builds the release and starts tessaly
 # make test  installs what is needed, builds the sanitizer build and runs every test
+# make tsan  builds the worker-thread tests of tabulon under ThreadSanitizer and runs them
 # make bench builds the release with the benchmarks and runs them
 
 JOBS ?= $(shell nproc)
@@ -8,7 +9,9 @@ TEST_DIR := build/asan
 BENCH_DIR := build/bench
 GENERATOR := -G Ninja
 
-.PHONY: deps run build test bench clean
+TSAN_DIR := build/tsan
+
+.PHONY: deps run build test tsan bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -24,6 +27,13 @@ test: deps
 	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Asan -DTESSALY_BUILD_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(JOBS) --timeout 600
+
+# The worker-thread tests of the conversion program under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Tsan -DTESSALY_BUILD_TESTS=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_tabulon_workers
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  QT_QPA_PLATFORM=offscreen $(TSAN_DIR)/bin/test_tabulon_workers
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF -DTESSALY_BUILD_BENCH=ON

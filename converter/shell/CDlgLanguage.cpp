@@ -1,6 +1,7 @@
 #include "shell/CDlgLanguage.h"
 
 #include "engine/engine_texts.h"
+#include "shell/top_level.h"
 #include "shell/window_texts.h"
 
 #include <QCheckBox>
@@ -39,6 +40,7 @@ CDlgLanguage::CDlgLanguage(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
     connect(m_list, &QComboBox::activated, this, [this](int index) { m_nLanguageIndex = index; });
     connect(m_dontAsk, &QCheckBox::clicked, this, [this](bool on) { m_nDontAsk = on ? 1 : 0; });
+    PrepareTopLevel(this);
 }
 
 void CDlgLanguage::OnInitDialog()

@@ -2,6 +2,7 @@
 
 #include "engine/engine_texts.h"
 #include "shell/gui_thread.h"
+#include "shell/top_level.h"
 #include "shell/window_texts.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,22 @@
 namespace tabulon {
 
 Q_LOGGING_CATEGORY(lcProgress, "tabulon.progress")
+
+namespace {
+
+// The worker thread: runs the dialog's worker body.
+class WorkerThread final : public QThread {
+public:
+    explicit WorkerThread(std::function<void()> body) : m_body(std::move(body)) {}
+
+protected:
+    void run() override { m_body(); }
+
+private:
+    std::function<void()> m_body;
+};
+
+} // namespace
 
 CDlgProgress::CDlgProgress(const QString& title, bool cancellable, QWidget* parent)
     : QDialog(parent), m_title(title), m_cancellable(cancellable)
@@ -47,7 +64,8 @@ CDlgProgress::CDlgProgress(const QString& title, bool cancellable, QWidget* pare
     layout->addLayout(row);
     if (!m_cancellable)
         m_cancel->hide();
-    setMinimumWidth(360);
+    resize(360, sizeHint().height());
+    PrepareTopLevel(this);
     setModal(true);
 }
 
@@ -76,7 +94,7 @@ int CDlgProgress::DoModal()
 
 bool CDlgProgress::StartWorkerThread()
 {
-    m_thread = QThread::create([this] { ProgressThreadProc(); });
+    m_thread = new WorkerThread([this] { ProgressThreadProc(); });
     m_thread->setObjectName(QStringLiteral("tabulon-worker"));
     m_thread->start();
     return m_thread->isRunning() || m_thread->isFinished();
@@ -84,9 +102,9 @@ bool CDlgProgress::StartWorkerThread()
 
 void CDlgProgress::ProgressThreadProc()
 {
-    SetStatusText(0, 0);
     QString failure;
     try {
+        SetStatusText(0, 0);
         Run();
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());
@@ -107,7 +125,7 @@ void CDlgProgress::Finish()
         m_thread->wait();
     if (!m_failure.isEmpty()) {
         m_workerFailed = true;
-        qCWarning(lcProgress) << "conversion ended by an exception:" << m_failure;
+        qCInfo(lcProgress) << "conversion ended by an exception:" << m_failure;
         ReportFailure(text::kWorkerFailed, m_failure);
     }
     accept();
@@ -127,8 +145,6 @@ void CDlgProgress::PostProgressPos(int position)
 {
     PostToGuiThread([this, position] {
         m_progress->setValue(std::clamp(position, 0, 100));
-        if (m_observer)
-            m_observer(position);
     });
 }
 
@@ -138,7 +154,11 @@ void CDlgProgress::SetStatusText(int percent, int stage)
     if (stage < 0 || stage > 2)
         return;
     const QString line = QString::number(percent) + QStringLiteral("% - ") + LoadText(kStageTexts[stage]);
-    RunOnGuiThread([this, line] { m_status->setText(line); });
+    RunOnGuiThread([this, line, percent, stage] {
+        m_status->setText(line);
+        if (m_observer)
+            m_observer(percent, stage);
+    });
 }
 
 void CDlgProgress::DisableCancel()

@@ -40,8 +40,9 @@ public:
     // reported to the user); the subclass's result is then left at failure.
     bool WorkerFailed() const { return m_workerFailed; }
 
-    // Called on the user-interface thread after each progress position is shown.
-    void SetProgressObserver(std::function<void(int position)> observer) { m_observer = std::move(observer); }
+    // Called on the user-interface thread each time the status line is set, while the
+    // worker waits for it (a Cancel pressed there is seen at the same progress step).
+    void SetStatusObserver(std::function<void(int percent, int stage)> observer) { m_observer = std::move(observer); }
 
     // Where the dialog reports a worker that failed to start or ended by an exception
     // (the window's message boxes by default).
@@ -75,7 +76,7 @@ private:
     QThread* m_thread = nullptr;
     bool m_workerFailed = false;
     QString m_failure;  // written by the worker before it hands the end over
-    std::function<void(int)> m_observer;
+    std::function<void(int, int)> m_observer;
     ConversionUi* m_reporter = nullptr;
 };
 

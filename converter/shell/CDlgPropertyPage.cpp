@@ -2,6 +2,7 @@
 
 #include "shell/CDlgLanguage.h"
 #include "shell/profile.h"
+#include "shell/top_level.h"
 #include "shell/window_texts.h"
 
 #include <QCheckBox>
@@ -68,6 +69,7 @@ CDlgPropertyPage::CDlgPropertyPage(Profile* profile, QWidget* parent) : QDialog(
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgPropertyPage::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    PrepareTopLevel(this);
 }
 
 void CDlgPropertyPage::OnInitDialog()

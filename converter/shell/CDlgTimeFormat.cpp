@@ -1,5 +1,6 @@
 #include "shell/CDlgTimeFormat.h"
 
+#include "shell/top_level.h"
 #include "shell/window_texts.h"
 
 #include <QButtonGroup>
@@ -48,6 +49,7 @@ CDlgTimeFormat::CDlgTimeFormat(QWidget* parent) : QDialog(parent)
     box->button(QDialogButtonBox::Ok)->setText(WindowText("OK"));
     connect(box, &QDialogButtonBox::accepted, this, &CDlgTimeFormat::accept);
     layout->addWidget(box);
+    PrepareTopLevel(this);
 }
 
 void CDlgTimeFormat::showExample(int format)

@@ -7,6 +7,7 @@
 #include "shell/dialog_commands.h"
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
+#include "shell/top_level.h"
 #include "shell/window_texts.h"
 #include "shell/window_ui.h"
 
@@ -54,6 +55,7 @@ CMainFrame::CMainFrame(ShellState* state, QWidget* parent) : QMainWindow(parent)
     setWindowTitle(LoadText(text::kAppTitle));
     OnCreate();
     resize(900, 600);
+    PrepareTopLevel(this);
 }
 
 CMainFrame::~CMainFrame() = default;

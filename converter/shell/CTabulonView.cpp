@@ -36,6 +36,7 @@ CTabulonView::CTabulonView(ShellState& state, CTabulonDoc& doc, QWidget* parent)
         return defaultLanguageQuestion(title, language, askDialog) != 0;
     };
     openWithDesktop = DesktopOpener();
+    helpFile = ProgramFolder() + QStringLiteral("Tabulon.html");
     chooseOpenPath = [this] {
         QFileDialog dlg(this);
         dlg.setFileMode(QFileDialog::ExistingFile);

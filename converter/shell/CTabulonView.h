@@ -94,6 +94,8 @@ public:
     std::function<QString()> chooseOpenPath;
     std::function<QString(int& filterIndex)> chooseSavePath;
     std::function<void(ConversionWorker&)> beforeWorker;
+    // The help page: "Tabulon.html" beside the program.
+    QString helpFile;
 
 signals:
     // The language box shows this index (g_nLanguage - 1).

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -16,7 +17,9 @@ namespace {
 struct GuiCall {
     std::function<void()> fn;
     bool blocking = false;
-    bool done = false;
+    // Set after the call has run; read by the waiting thread. Atomic as well as
+    // guarded, so that the order is plain to a thread checker too.
+    std::atomic<bool> done{false};
     std::exception_ptr error;
 };
 
@@ -47,7 +50,7 @@ void drain()
         {
             std::lock_guard lock(g_mutex);
             call->error = error;
-            call->done = true;
+            call->done.store(true, std::memory_order_release);
         }
         g_done.notify_all();
     }
@@ -81,7 +84,7 @@ void RunOnGuiThread(const std::function<void()>& fn)
     call->blocking = true;
     enqueue(call);
     std::unique_lock lock(g_mutex);
-    g_done.wait(lock, [&] { return call->done; });
+    g_done.wait(lock, [&] { return call->done.load(std::memory_order_acquire); });
     if (call->error)
         std::rethrow_exception(call->error);
 }

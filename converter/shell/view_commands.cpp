@@ -190,7 +190,7 @@ QString CTabulonView::ProgramFolder()
 
 void CTabulonView::OnHelpTopics()
 {
-    const QString help = ProgramFolder() + QStringLiteral("Tabulon.html");
+    const QString help = helpFile;
     if (!QFileInfo(help).isFile()) {
         m_state.ui->MessageBox(text::kFileDoesNotExist);
         return;

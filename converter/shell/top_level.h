@@ -1,0 +1,11 @@
+#pragma once
+class QWidget;
+
+namespace tabulon {
+
+// Readies a top-level window once its layout is set: on a platform without a window
+// manager (offscreen) the layout sets no size limits, which such a platform cannot
+// take (it warns on each); elsewhere nothing changes.
+void PrepareTopLevel(QWidget* window);
+
+} // namespace tabulon
