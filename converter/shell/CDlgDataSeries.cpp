@@ -4,6 +4,7 @@
 #include "engine/engine_texts.h"
 #include "engine/lgs_file.h"
 #include "shell/data_series_rules.h"
+#include "shell/top_level.h"
 #include "shell/window_texts.h"
 
 #include <QCheckBox>
@@ -137,6 +138,7 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
     connect(m_scaling, &QTableWidget::itemChanged, this, &CDlgDataSeries::onScalingItemChanged);
     connect(m_grid, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { SelectScalingChannel(row); });
+    PrepareTopLevel(this);
 }
 
 void CDlgDataSeries::setCell(int row, int column, const QString& text, bool editable)

@@ -1,6 +1,7 @@
 #include "shell/CDlgDateInterval.h"
 
 #include "engine/engine_texts.h"
+#include "shell/top_level.h"
 #include "shell/window_texts.h"
 
 #include <QComboBox>
@@ -56,6 +57,7 @@ CDlgDateInterval::CDlgDateInterval(QWidget* parent) : QDialog(parent)
     layout->addWidget(box);
     connect(box, &QDialogButtonBox::accepted, this, &CDlgDateInterval::OnOkClicked);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    PrepareTopLevel(this);
 }
 
 void CDlgDateInterval::SetLists(std::vector<std::int32_t> years, std::vector<std::int32_t> months,

@@ -5,6 +5,7 @@
 #include "engine/engine_texts.h"
 #include "engine/excel_to_log.h"
 #include "shell/dialog_checks.h"
+#include "shell/top_level.h"
 #include "shell/window_texts.h"
 
 #include <QDialogButtonBox>
@@ -120,6 +121,7 @@ CDlgExceltoLog::CDlgExceltoLog(ConversionUi& ui, QWidget* parent) : QDialog(pare
     connect(m_format, &QPushButton::clicked, this, &CDlgExceltoLog::OnFormat);
     connect(box, &QDialogButtonBox::accepted, this, &CDlgExceltoLog::OnOkClicked);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    PrepareTopLevel(this);
 }
 
 void CDlgExceltoLog::SelectLogKind(int kind)

@@ -4,6 +4,7 @@
 #include "engine/engine_texts.h"
 #include "engine/lgs_file.h"
 #include "shell/dialog_checks.h"
+#include "shell/top_level.h"
 #include "shell/window_texts.h"
 #include "shell/path_helpers.h"
 #include "shell/profile.h"
@@ -140,6 +141,7 @@ CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent
     });
     connect(box, &QDialogButtonBox::accepted, this, &CDlgMultiFile::OnOkClicked);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    PrepareTopLevel(this);
 }
 
 QString CDlgMultiFile::FileTitleOf(const QString& path)
