@@ -7,6 +7,7 @@
 #include "engine/convert_types.h"
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tabulon {
@@ -53,10 +54,14 @@ public:
 
     // Shows the dialog; true when the user pressed OK (the edits are kept in the list).
     virtual bool DoModal() = 0;
+    // The "Include millisecond information" switch as the shown dialog left it (the
+    // conversion follows it); none when no dialog with that switch was shown.
+    std::optional<bool> MillisecondChoice() const { return m_millisecond; }
 
 protected:
     ChannelSettings m_channels;
     bool m_namesGiven;
+    std::optional<bool> m_millisecond;
 };
 
 // The date-range dialog.

@@ -8,6 +8,7 @@ namespace tabulon {
 
 // The mode the shell passes into every conversion. 1 and unknown values behave like 2.
 using ConvertMode = std::uint16_t;
+inline constexpr ConvertMode kModeMultiFile = 1;      // multi-file conversion into workbooks
 inline constexpr ConvertMode kModeOpen = 2;           // open in the view
 inline constexpr ConvertMode kModeSaveAs = 3;
 inline constexpr ConvertMode kModeExport = 4;         // Export to Excel

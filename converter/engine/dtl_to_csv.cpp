@@ -122,6 +122,8 @@ bool DtlRowsToCsv(ConversionContext& ctx, std::uint8_t* bytes, std::size_t size,
     QString titles;
     if (!DtlReadChannelNames(*series, bytes, size, parsed->FirstNamePos(), titles))
         return false;
+    if (const std::optional<bool> choice = series->MillisecondChoice())
+        ctx.Options().millisecondSetting = *choice;
     const bool millisecond = ctx.Options().millisecondSetting && parsed->HasMilliseconds();
     settings = series->GetChannels();
 

@@ -143,11 +143,7 @@ QString LoadText(int id)
         if (g_lookup)
             return g_lookup(id);
     }
-    for (const Entry& e : kEnglish) {
-        if (e.id == id)
-            return QString::fromUtf8(e.text);
-    }
-    return {};
+    return EnglishText(id);
 }
 
 QString EnglishText(int id)

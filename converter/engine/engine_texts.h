@@ -8,12 +8,12 @@ namespace tabulon {
 // English by default; the shell may install another lookup (a language library).
 QString LoadText(int id);
 
-// The built-in English text of a number ("" when unknown), whatever lookup is installed.
-QString EnglishText(int id);
-
 // The text of a number whose two "%s" take text1 and text2 in order; the text as it
 // is unless both are given.
 QString FormatText(int id, const QString& text1, const QString& text2);
+
+// The built-in English text of a number ("" when unknown), whatever lookup is installed.
+QString EnglishText(int id);
 
 // Replaces the lookup; an empty function restores the built-in English table.
 void SetTextLookup(std::function<QString(int)> lookup);
@@ -28,9 +28,12 @@ inline constexpr int kPartiallyShown = 174;
 inline constexpr int kNotALog = 300, kArgumentsInvalid = 301, kFileDoesNotExist = 302;
 inline constexpr int kInvalidDateRange = 61204;
 inline constexpr int kFailedToOpen = 61206;
+inline constexpr int kSourceNotFound = 61209, kImportNotFound = 61210, kExportNameMissing = 61211;
+inline constexpr int kFileExists = 61212, kConversionFinished = 61213;
 inline constexpr int kRegistryFailed = 61208;
 inline constexpr int kFailedNewWorksheet = 61215;
 inline constexpr int kFileInUse = 61218;
+inline constexpr int kMergeNotWorkbook = 61217, kDbNotSingleSheet = 61228;
 inline constexpr int kNotConvertible = 61221;
 inline constexpr int kSettingFileNotFound = 61223, kSettingFileIncorrect = 61224;
 inline constexpr int kParameterIncorrect = 61227;

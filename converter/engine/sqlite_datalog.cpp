@@ -324,6 +324,8 @@ bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& ch
         series->SetChannel(static_cast<int>(j), &src.channels[j].name, src.channels[j].type, src.channels[j].words);
     if (!series->DoModal())
         return false;
+    if (const std::optional<bool> choice = series->MillisecondChoice())
+        ctx.Options().millisecondSetting = *choice;
     const ChannelSettings chosen = series->GetChannels();
     TextChunks out;
     std::uint64_t written = 0;

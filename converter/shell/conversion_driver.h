@@ -5,6 +5,7 @@
 #include "engine/convert_types.h"
 #include "engine/csv_writer.h"
 #include "engine/evt_format.h"
+#include "shell/data_series_rules.h"
 #include "shell/settings_registry.h"
 
 #include <QDateTime>
@@ -33,7 +34,12 @@ EvtColumnSwitches EventColumnsOf(const RegistrySettings& settings);
 // through the interface it is given.
 class ConversionDriver {
 public:
-    ConversionDriver(ConversionUi& ui, const RegistrySettings& settings) : m_ui(ui), m_settings(settings) {}
+    // The millisecond setting starts as the program's switch (read from the profile at
+    // start-up).
+    ConversionDriver(ConversionUi& ui, const RegistrySettings& settings)
+        : m_ui(ui), m_settings(settings), m_millisecondSetting(OutputMillisecond())
+    {
+    }
 
     // Converts the source (channel formats: none = the log's own) into the
     // destination (empty: beside the source; ending in a separator: that
@@ -64,7 +70,7 @@ private:
 
     ConversionUi& m_ui;
     RegistrySettings m_settings;
-    bool m_millisecondSetting = true;
+    bool m_millisecondSetting;
     QStringList m_written;
     std::vector<ConversionMessage> m_messages;
 };

@@ -4,6 +4,7 @@
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/console_ui.h"
+#include "shell/data_series_rules.h"
 #include "engine/engine_texts.h"
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
@@ -39,6 +40,7 @@ int runCommandLine(int argc, char** argv)
         return 1;
     }
     Profile profile;
+    LoadOutputMillisecond(profile);
     ConsoleConversionUi ui;
     return RunCommandLine(app.arguments().mid(1), settings, profile, ui);
 }
@@ -55,6 +57,9 @@ int runWindowed(int argc, char** argv)
     }
     InstallWindowLanguage();
     Profile profile;
+    // The millisecond switch as the user last left it, not only once the data-series
+    // dialog has opened.
+    LoadOutputMillisecond(profile);
     ShellState state;
     state.settings = settings;
     state.storePath = storePath;
