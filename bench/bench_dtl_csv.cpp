@@ -2,6 +2,7 @@
 // three encodings, beside the sqlite3 tool exporting the same rows as CSV in the same
 // run. Each conversion runs in its own child process so that its time and peak memory
 // (ru_maxrss of the child) are its own. Usage: bench_dtl_csv [records...]
+#include "bench_dtl_gen.h"
 #include "engine/csv_writer.h"
 #include "shell/console_ui.h"
 #include "shell/conversion_driver.h"
@@ -25,58 +26,7 @@
 
 namespace {
 
-constexpr int kChannels = 16;
-
-float Value(int record, int channel)
-{
-    return 18.0f + static_cast<float>((record * 7 + channel * 13) % 2000) / 100.0f;
-}
-
-std::uint32_t StartTime()
-{
-    return 1704067200u;  // 2024-01-01 00:00:00 as stored
-}
-
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-bool WriteDtl(const std::string& path, int records)
-{
-    std::vector<std::uint8_t> b = {'_', 'd', 't', 'l'};
-    Put32(b, 0x11100);
-    Put32(b, 0);
-    Put32(b, kChannels);
-    Put32(b, 2 * kChannels);
-    for (int c = 0; c < kChannels; ++c) {
-        Put32(b, 6);  // REAL32
-        Put32(b, 2);
-    }
-    b.insert(b.end(), {'n', 'a', 'm', 'e'});
-    for (int c = 0; c < kChannels; ++c) {
-        const std::string name = "CH " + std::to_string(c + 1);
-        b.push_back(static_cast<std::uint8_t>(name.size()));
-        b.push_back(0);
-        b.insert(b.end(), name.begin(), name.end());
-    }
-    b.reserve(b.size() + static_cast<std::size_t>(records) * (4 + 4 * kChannels));
-    for (int r = 0; r < records; ++r) {
-        Put32(b, StartTime() + static_cast<std::uint32_t>(r) * 10);
-        for (int c = 0; c < kChannels; ++c) {
-            const float f = Value(r, c);
-            std::uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            Put32(b, bits);
-        }
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
-}
+using namespace bench_dtl;
 
 bool WriteDb(const std::string& path, int records)
 {
