@@ -13,8 +13,10 @@
 #include "shell/progress_workers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -199,7 +201,13 @@ int main(int argc, char** argv)
     const Run cancelled = Measure([&](Figures& f) { return WindowOpen(dtl, dir.path(), 50, f); });
     const QString csv = dir.path() + QStringLiteral("/bench.csv");
     const Run command = Measure([&](Figures& f) { return CommandLine(dtl, csv, f); });
-    const long long csvBytes = QFile(csv).size();
+    // The CSV comes in parts of at most 65536 lines: bench.csv, bench_1.csv, ...
+    long long csvBytes = 0;
+    int csvParts = 0;
+    for (const QFileInfo& part : QDir(dir.path()).entryInfoList({QStringLiteral("bench*.csv")}, QDir::Files)) {
+        csvBytes += part.size();
+        ++csvParts;
+    }
 
     std::printf("%-26s %9s %10s %8s %10s %8s %7s %7s %12s\n", "run", "first(s)", "total(s)", "peak MiB",
                 "zero-tmr", "paints", "steps", "result", "text chars");
@@ -210,8 +218,8 @@ int main(int argc, char** argv)
     };
     row("window open", window);
     row("window open, cancel at 50%", cancelled);
-    std::printf("%-26s %9s %10.3f %8.1f %10s %8s %7s %7d %12s  (CSV %lld bytes)%s\n", "command line to CSV", "-",
-                command.f.totalSeconds, MiB(command.peakKiB), "-", "-", "-", command.f.opened, "-", csvBytes,
+    std::printf("%-26s %9s %10.3f %8.1f %10s %8s %7s %7d %12s  (CSV %lld bytes in %d files)%s\n", "command line to CSV", "-",
+                command.f.totalSeconds, MiB(command.peakKiB), "-", "-", "-", command.f.opened, "-", csvBytes, csvParts,
                 command.ok ? "" : "  (run failed)");
     std::printf("window open returned %d; cancelled open returned %d with worker result %d\n", window.f.opened,
                 cancelled.f.opened, cancelled.f.workerResult);
