@@ -218,8 +218,15 @@ ConfIniStatus ReadConfIni()
 
     bool complete = false;
     if (!in.atEnd()) {
-        while (!lastIsHeader && in.next(line))
+        while (!lastIsHeader && in.next(line)) {
             lastIsHeader = looksLikeHeader(line);
+            // The table holds 20 connections: a line past them is dropped, and said.
+            if (!lastIsHeader && !line.trimmed().isEmpty())
+                WriteLog(QStringLiteral("Conf.ini ligne %1 : connexion au-delà de %2 ignorée (\"%3\")")
+                             .arg(in.lineNumber())
+                             .arg(DeviceTable::size())
+                             .arg(line));
+        }
         if (lastIsHeader && in.next(line)) {
             takeWhole(in, line, g.YScaleMin);
             if (in.next(line)) {
@@ -227,6 +234,7 @@ ConfIniStatus ReadConfIni()
                 takeWhole(in, line, g.YScaleMax);
             }
             if (g.YScaleMin == g.YScaleMax) {
+                WriteLog(QStringLiteral("Conf.ini : limites Y égales (%1), remplacées par -30 et 30").arg(g.YScaleMin));
                 g.YScaleMin = -30;
                 g.YScaleMax = 30;
             }

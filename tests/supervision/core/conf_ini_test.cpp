@@ -145,6 +145,7 @@ TEST_F(ConfIni, SpecialValues)
     EXPECT_FALSE(gd().CookingOption);
     EXPECT_EQ(gd().YScaleMin, -30);  // equal limits are replaced
     EXPECT_EQ(gd().YScaleMax, 30);
+    EXPECT_TRUE(todaysLog().contains("Conf.ini : limites Y ")) << todaysLog().constData();
 }
 
 TEST_F(ConfIni, ShortDevicesBlockAndCompaction)
@@ -183,6 +184,10 @@ TEST_F(ConfIni, MoreThanTwentyConnectionLinesKeepTheFirstTwenty)
     }
     EXPECT_EQ(gd().YScaleMin, -7);
     EXPECT_EQ(gd().YScaleMax, 70);
+    const QByteArray log = todaysLog();
+    EXPECT_TRUE(log.contains("ligne 62 : connexion")) << log.constData();
+    EXPECT_TRUE(log.contains("(\"21;1;SN-21;")) << log.constData();
+    EXPECT_TRUE(log.contains("SN-25")) << log.constData();
 }
 
 TEST_F(ConfIni, ConnectionLineThatEndsTheFileIsTaken)
