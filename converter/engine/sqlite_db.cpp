@@ -239,25 +239,7 @@ void DateListBuilder::Finish()
 
 bool AskDbDateRange(const QString& sourcePath, ConversionContext& ctx, LogDateRange& range)
 {
-    if (range.years.empty() || range.months.empty() || range.days.empty())
-        return false;
-    if (ctx.Mode() >= kModeSaveAs && ctx.Mode() <= kModeCommandLine) {
-        range.start = {range.years.front(), range.months.front(), range.days.front()};
-        range.end = {range.years.back(), range.months.back(), range.days.back()};
-        return true;
-    }
-    std::unique_ptr<DateIntervalDialog> dlg = ctx.Ui().CreateDateIntervalDialog();
-    dlg->SetChoices(range.years, range.months, range.days, FileTitleFromPath(sourcePath));
-    for (;;) {
-        if (!dlg->DoModal())
-            return false;
-        if (dlg->IsRangeValid())
-            break;
-        ctx.Ui().MessageBox(text::kInvalidDateRange, MessageButtons::Ok);
-    }
-    range.start = dlg->GetStart();
-    range.end = dlg->GetEnd();
-    return true;
+    return AskDateRange(ctx, sourcePath, range);
 }
 
 const QString& ShortDateText::Of(const DateYmd& d)
