@@ -15,11 +15,11 @@ using namespace tessaly;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using clock_source = std::chrono::steady_clock;
 
-double msSince(Clock::time_point t0)
+double msSince(clock_source::time_point t0)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    return std::chrono::duration<double, std::milli>(clock_source::now() - t0).count();
 }
 
 long peakRssMiB()
@@ -81,7 +81,7 @@ std::vector<EventRecord> makeEvents(std::size_t n, std::mt19937_64& rng)
 
 void load(const std::vector<Column>& columns, const std::vector<EventRecord>& events, LoggerRecord& rec)
 {
-    GlobalData& g = gd();
+    global_data& g = gd();
     MeasureRecord* m = g.DataSet.MeasureData.first(kMaxMeasures).data();
     for (std::size_t k = 0; k < columns.size(); ++k) {
         for (std::size_t i = 0; i < columns[k].dates.size(); ++i) {
@@ -118,13 +118,13 @@ int main()
         rec = LoggerRecord{};
         load(columns, events, rec);
         rssBefore = peakRssMiB();
-        auto t0 = Clock::now();
+        auto t0 = clock_source::now();
         SortLoadedData(rec, gd().DataSet);
         const double sortMs = msSince(t0);
-        auto t1 = Clock::now();
+        auto t1 = clock_source::now();
         RemoveDuplicateEvents(rec, gd().DataSet);
         const double eventsMs = msSince(t1);
-        auto t2 = Clock::now();
+        auto t2 = clock_source::now();
         RemoveDuplicateMeasures(rec, gd().DataSet);
         const double dedupMs = msSince(t2);
         const double total = msSince(t0);
@@ -144,7 +144,7 @@ int main()
         std::vector<double> eventKeys;
         for (const EventRecord& e : events)
             eventKeys.push_back(e.DateEvt);
-        auto t0 = Clock::now();
+        auto t0 = clock_source::now();
         for (auto& k : keys)
             std::sort(k.begin(), k.end());
         std::sort(eventKeys.begin(), eventKeys.end());

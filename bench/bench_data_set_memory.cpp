@@ -63,7 +63,7 @@ int runCase(const std::string& name)
         std::printf("%ld 0\n", peakRssKiB());
         return 0;
     }
-    GlobalData& g = gd();
+    global_data& g = gd();
     g.CurrentLogger.NbVoies = 16;  // the start touches the records, never the arrays
     if (name != "start") {
         const bool twice = name == "full_twice";

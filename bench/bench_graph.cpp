@@ -48,7 +48,7 @@ double medianMs(const std::function<void()>& work)
 }
 
 // A radio-capable recorder's full set: a record a minute on 16 channels.
-std::size_t fillFull(GlobalData& g)
+std::size_t fillFull(global_data& g)
 {
     LoggerRecord& r = g.CurrentLogger;
     r.Type = ModelType::Pelion;
@@ -90,7 +90,7 @@ void weekView(QCPAxis* x)
 
 int runOurs()
 {
-    GlobalData& g = gd();
+    global_data& g = gd();
     const std::size_t raw = fillFull(g);
     Frm_Graph w;
     w.resize(1400, 800);
@@ -111,7 +111,7 @@ int runOurs()
 
 int runBare()
 {
-    GlobalData& g = gd();
+    global_data& g = gd();
     const std::size_t raw = fillFull(g);
     QCustomPlot p;
     p.resize(1400, 760);

@@ -32,7 +32,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using clock_source = std::chrono::steady_clock;
 
 // What a child hands back through its pipe.
 struct Figures {
@@ -115,11 +115,11 @@ bool WindowOpen(const QString& path, const QString& storeDir, int cancelAtPercen
     QApplication::processEvents();
     tabulon::CTabulonView& view = frame.View();
 
-    Clock::time_point start;
+    clock_source::time_point start;
     bool opening = false;
     QObject::connect(&view, &QPlainTextEdit::textChanged, &view, [&] {
         if (opening && f.firstTextSeconds < 0 && !view.document()->isEmpty())
-            f.firstTextSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            f.firstTextSeconds = std::chrono::duration<double>(clock_source::now() - start).count();
     });
     QTimer ticker;
     ticker.setInterval(0);
@@ -137,13 +137,13 @@ bool WindowOpen(const QString& path, const QString& storeDir, int cancelAtPercen
         QObject::connect(&worker, &QDialog::finished, &worker, [&f, w] { f.workerResult = w->result; });
     };
 
-    start = Clock::now();
+    start = clock_source::now();
     opening = true;
     ticker.start();
     f.opened = view.OpenLogFile(path, tabulon::kModeOpen) ? 1 : 0;
     ticker.stop();
     opening = false;
-    f.totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.totalSeconds = std::chrono::duration<double>(clock_source::now() - start).count();
     f.dialogPaints = painter.paints;
     f.textChars = view.document()->characterCount();
     return true;
@@ -152,14 +152,14 @@ bool WindowOpen(const QString& path, const QString& storeDir, int cancelAtPercen
 // The command-line road: "/c1 /t0 source destination".
 bool CommandLine(const QString& source, const QString& destination, Figures& f)
 {
-    const Clock::time_point start = Clock::now();
+    const clock_source::time_point start = clock_source::now();
     tabulon::ConsoleConversionUi ui;
     tabulon::ConversionDriver driver(ui, tabulon::RegistrySettings{});
     f.opened = driver.ConvertFiles(source, nullptr, tabulon::kOutputCsv, tabulon::kCsvAnsi, destination, 0,
                                    tabulon::kModeCommandLine)
                    ? 1
                    : 0;
-    f.totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.totalSeconds = std::chrono::duration<double>(clock_source::now() - start).count();
     return f.opened == 1;
 }
 

@@ -26,7 +26,7 @@ constexpr int kChannels = 16;
 constexpr int kRowsPerSheet = 60000;
 constexpr uint32_t kStart = 1709625600; // 2024-03-05 08:00:00 as the panel stores it
 
-using Clock = std::chrono::steady_clock;
+using clock_source = std::chrono::steady_clock;
 
 struct Figures {
     double seconds = 0;
@@ -95,7 +95,7 @@ Figures throughDtlToSheet(const std::filesystem::path& out)
 {
     const std::vector<uint8_t> log = makeLog();
     Figures f;
-    const auto t0 = Clock::now();
+    const auto t0 = clock_source::now();
     tabulon::platform::BookPtr book = tabulon::platform::CreateBookForFile(out);
     tabulon::DtlConverter converter;
     int rows = 0;
@@ -105,7 +105,7 @@ Figures throughDtlToSheet(const std::filesystem::path& out)
     f.ok = tabulon::DtlToSheet(ctx, converter, log.data(), log.size(), book.get(), rows, "bench", {}, all, 1)
            && book->save(out);
     book->release();
-    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.seconds = std::chrono::duration<double>(clock_source::now() - t0).count();
     return f;
 }
 
@@ -114,7 +114,7 @@ Figures throughDtlToSheet(const std::filesystem::path& out)
 Figures bareLibxlsxwriter(const std::filesystem::path& out)
 {
     Figures f;
-    const auto t0 = Clock::now();
+    const auto t0 = clock_source::now();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
@@ -151,7 +151,7 @@ Figures bareLibxlsxwriter(const std::filesystem::path& out)
         ++row;
     }
     f.ok = workbook_close(wb) == LXW_NO_ERROR;
-    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.seconds = std::chrono::duration<double>(clock_source::now() - t0).count();
     return f;
 }
 

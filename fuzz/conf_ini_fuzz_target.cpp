@@ -16,16 +16,16 @@
 extern "C" int ConfIniFuzzOne(const std::uint8_t* data, std::size_t size)
 {
     using namespace tessaly;
-    static platform::ManualClock clock(QDateTime(QDate(2026, 2, 13), QTime(10, 0, 0)));
-    static platform::ScriptedPrompt answers;
+    static platform::manual_clock clock(QDateTime(QDate(2026, 2, 13), QTime(10, 0, 0)));
+    static platform::scripted_prompt answers;
     static const QString root = [] {
         const QString r = QString::fromStdString(tabulon::fuzz::ScratchFolder()) + QStringLiteral("/root");
         QDir().mkpath(r);
         return r;
     }();
     qputenv("TESSALY_ROOT", QFile::encodeName(root));
-    platform::setAppClock(&clock);
-    platform::setPrompt(&answers);
+    platform::set_app_clock(&clock);
+    platform::set_prompt(&answers);
     gd().resetSettings();
     ClearAllDevices();
 
@@ -39,8 +39,8 @@ extern "C" int ConfIniFuzzOne(const std::uint8_t* data, std::size_t size)
     // The daily log would grow with every input.
     QDir(root + QStringLiteral("/logs")).removeRecursively();
     answers.clear();
-    platform::setPrompt(nullptr);
-    platform::setAppClock(nullptr);
+    platform::set_prompt(nullptr);
+    platform::set_app_clock(nullptr);
     qunsetenv("TESSALY_ROOT");
     gd().resetSettings();
     ClearAllDevices();

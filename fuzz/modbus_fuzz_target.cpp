@@ -104,7 +104,7 @@ void runRequests(std::uint8_t plan)
     }
     case 4: {
         std::int16_t n = 0;
-        OneBasedVector<UsageLogRecord> lines(8);
+        one_based_vector<UsageLogRecord> lines(8);
         (void)ReadPelionUsageLog(id, n, false, lines);
         if (n < 0 || n > 8)
             __builtin_trap();
@@ -133,7 +133,7 @@ void runRequests(std::uint8_t plan)
 void RunModbusPlan(std::uint8_t plan, const std::function<QByteArray(const QByteArray&)>& farEnd)
 {
     using namespace tessaly;
-    static platform::ManualClock clock;
+    static platform::manual_clock clock;
     clock.setRealGraceMs(0);
     static const QString root = [] {
         const QString r = QString::fromStdString(ScratchFolder()) + QStringLiteral("/modbus_root");
@@ -142,7 +142,7 @@ void RunModbusPlan(std::uint8_t plan, const std::function<QByteArray(const QByte
     }();
     qputenv("TESSALY_ROOT", QFile::encodeName(root));
     qputenv("TESSALY_SERIAL_PORTS", "");  // no scan of the machine's serial devices
-    platform::setAppClock(&clock);
+    platform::set_app_clock(&clock);
 
     {
         recorder_session session;
@@ -167,7 +167,7 @@ void RunModbusPlan(std::uint8_t plan, const std::function<QByteArray(const QByte
         ClearAllDevices();
     }
     QDir(root + QStringLiteral("/logs")).removeRecursively();
-    platform::setAppClock(nullptr);
+    platform::set_app_clock(nullptr);
     qunsetenv("TESSALY_SERIAL_PORTS");
     qunsetenv("TESSALY_ROOT");
 }

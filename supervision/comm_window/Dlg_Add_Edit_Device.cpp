@@ -24,7 +24,7 @@ Dlg_Add_Edit_Device::Dlg_Add_Edit_Device(port_lister listPorts, QWidget* parent)
 {
     setModal(true);
     Cb_Model = new QComboBox(this);
-    for (const ModelChoice& c : m_model.models())
+    for (const model_choice& c : m_model.models())
         Cb_Model->addItem(c.name);
     Opt_If[0] = new QRadioButton(ResText(302), this);
     Opt_If[1] = new QRadioButton(ResText(303), this);

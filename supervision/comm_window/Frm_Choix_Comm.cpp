@@ -118,7 +118,7 @@ std::uint8_t Frm_Choix_Comm::selectedId() const
     return static_cast<std::uint8_t>(item->data(Qt::UserRole).toUInt());
 }
 
-void Frm_Choix_Comm::setBusy(bool busy)
+void Frm_Choix_Comm::set_busy(bool busy)
 {
     m_busy = busy;
     Cmd_Scan->setEnabled(!busy);
@@ -133,7 +133,7 @@ void Frm_Choix_Comm::setBusy(bool busy)
 void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::function<bool()> work,
                             std::function<void(bool)> done)
 {
-    setBusy(true);
+    set_busy(true);
     if (!caption.isEmpty())
         platform::progress().setCaption(caption);
     QPointer<Frm_Choix_Comm> self(this);
@@ -147,7 +147,7 @@ void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::fu
                     platform::progress().setCaption(QString());
                 if (!self)
                     return;
-                self->setBusy(false);
+                self->set_busy(false);
                 done(ok);
                 emit self->idle();
             },
@@ -163,14 +163,14 @@ void Frm_Choix_Comm::applyFeatures()
 
 void Frm_Choix_Comm::showNotFound()
 {
-    platform::prompt().message(ResText(813), ProgramTitle(), platform::PromptIcon::Information);
+    platform::prompt().message(ResText(813), ProgramTitle(), platform::prompt_icon::Information);
 }
 
 bool Frm_Choix_Comm::askSearch()
 {
     return platform::prompt().message(ResText(807) + QLatin1Char('\n') + ResText(808), ProgramTitle(),
-                                      platform::PromptIcon::Question, platform::PromptButtons::YesNo)
-           == platform::PromptAnswer::Yes;
+                                      platform::prompt_icon::Question, platform::prompt_buttons::YesNo)
+           == platform::prompt_answer::Yes;
 }
 
 void Frm_Choix_Comm::editThroughDialog(std::uint8_t idSlave, bool adding)
@@ -238,9 +238,9 @@ void Frm_Choix_Comm::mnuDeleteDevice_Click()
 {
     const std::uint8_t id = selectedId();
     if (m_busy || id == kFreeSlot
-        || platform::prompt().message(ResText(814), ProgramTitle(), platform::PromptIcon::Question,
-                                      platform::PromptButtons::YesNo)
-               != platform::PromptAnswer::Yes) {
+        || platform::prompt().message(ResText(814), ProgramTitle(), platform::prompt_icon::Question,
+                                      platform::prompt_buttons::YesNo)
+               != platform::prompt_answer::Yes) {
         applyFeatures();
         return;
     }

@@ -77,7 +77,7 @@ private:
     bool askSearch();
     void applyFeatures();
     void showNotFound();
-    void setBusy(bool busy);
+    void set_busy(bool busy);
     // The add and edit commands: the dialog, then the probe of what it stored.
     void editThroughDialog(std::uint8_t idSlave, bool adding);
 

@@ -46,8 +46,8 @@ QStringList CommGridHeaders()
 std::vector<comm_grid_row> CommGridRows()
 {
     std::vector<comm_grid_row> rows;
-    const DeviceTable& table = ConnectedDevices();
-    for (int i = 1; i <= static_cast<int>(DeviceTable::size()); ++i) {
+    const device_table& table = ConnectedDevices();
+    for (int i = 1; i <= static_cast<int>(device_table::size()); ++i) {
         const DeviceRecord& d = table(i);
         if (d.IdSlave == kFreeSlot)
             continue;

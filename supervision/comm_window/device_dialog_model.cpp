@@ -30,7 +30,7 @@ device_dialog_model::device_dialog_model()
     : m_models(ModelChoices())
 {
     if (m_models.isEmpty())
-        m_models.append(ModelChoice{QStringLiteral("-"), ModelType::None});
+        m_models.append(model_choice{QStringLiteral("-"), ModelType::None});
     ChooseModel(0);
     ChooseInterface(Serial);
     record.ModbusAddress = 1;

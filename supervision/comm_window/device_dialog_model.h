@@ -45,7 +45,7 @@ public:
     bool Cmd_OK();
     void Cmd_Cancel() { Executed = false; }
 
-    const QList<ModelChoice>& models() const { return m_models; }
+    const QList<model_choice>& models() const { return m_models; }
     int modelRow() const { return m_modelRow; }
     int interfaceChoice() const { return m_interface; }
     bool serialEnabled() const { return m_serialEnabled; }
@@ -70,7 +70,7 @@ private:
     void selectPort(std::uint8_t port);
     void enableInterfaces(ModelType t);
 
-    QList<ModelChoice> m_models;
+    QList<model_choice> m_models;
     int m_modelRow = 0;
     // The entry's model has no row in the list (the Talvo models): OK keeps it
     // unless the user chooses a row.

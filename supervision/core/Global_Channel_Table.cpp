@@ -54,8 +54,8 @@ QString generalDateText(double date)
 }
 
 
-bool isQv8(ModelType type) { return FamilyOf(type) == ModelFamily::QV8; }
-bool isPanel(ModelType type) { return FamilyOf(type) == ModelFamily::Quenby; }
+bool isQv8(ModelType type) { return FamilyOf(type) == model_family::QV8; }
+bool isPanel(ModelType type) { return FamilyOf(type) == model_family::Quenby; }
 
 LoggerRecord modelRecord(ModelType type)
 {
@@ -64,18 +64,18 @@ LoggerRecord modelRecord(ModelType type)
     return r;
 }
 
-enum class InputKind { Analog, NormallyOpen, NormallyClosed, Other };
+enum class input_kind { Analog, NormallyOpen, NormallyClosed, Other };
 
-InputKind inputKind(ModelType type, std::uint8_t code)
+input_kind inputKind(ModelType type, std::uint8_t code)
 {
     const LoggerRecord r = modelRecord(type);
     if (IsAnalogInput(r, code))
-        return InputKind::Analog;
+        return input_kind::Analog;
     if (IsNormallyOpenInput(r, code))
-        return InputKind::NormallyOpen;
+        return input_kind::NormallyOpen;
     if (IsNormallyClosedInput(r, code))
-        return InputKind::NormallyClosed;
-    return InputKind::Other;
+        return input_kind::NormallyClosed;
+    return input_kind::Other;
 }
 
 // Name of channel n of the record, or "" for a number outside 1..16.
@@ -117,16 +117,16 @@ QString ChannelTableRow(ModelType type, const ChannelRecord& ch)
     } else {
         const QString d = QLatin1Char('|') + centred(delay(ch), 20);
         switch (inputKind(type, ch.NatureCapteur)) {
-        case InputKind::Analog:
+        case input_kind::Analog:
             body = thresholds + d;
             break;
-        case InputKind::NormallyOpen:
+        case input_kind::NormallyOpen:
             body = IsPelionFamily(type) ? centred(ResText(2123), 25) + d : ResText(2123) + QString(19, QLatin1Char(' ')) + d;
             break;
-        case InputKind::NormallyClosed:
+        case input_kind::NormallyClosed:
             body = IsPelionFamily(type) ? centred(ResText(2124), 25) + d : ResText(2124) + QString(19, QLatin1Char(' ')) + d;
             break;
-        case InputKind::Other:
+        case input_kind::Other:
             break;
         }
     }
@@ -160,13 +160,13 @@ QString ChannelAlarmSummary(const LoggerRecord& record, const ChannelRecord& ch)
     const QString sep = QStringLiteral(" - ");
     if (!ch.AlarmeValide)
         return t + sep + ResText(2125);
-    InputKind kind = InputKind::Analog;
+    input_kind kind = input_kind::Analog;
     if (contactModel)
         kind = inputKind(type, ch.NatureCapteur);
-    if (kind == InputKind::NormallyOpen || kind == InputKind::NormallyClosed)
-        return t + sep + ResText(kind == InputKind::NormallyOpen ? 2130 : 2131) + sep + ResText(2129)
+    if (kind == input_kind::NormallyOpen || kind == input_kind::NormallyClosed)
+        return t + sep + ResText(kind == input_kind::NormallyOpen ? 2130 : 2131) + sep + ResText(2129)
             + fmt0(ch.TempoAlarme) + ResText(175);
-    if (kind == InputKind::Other)
+    if (kind == input_kind::Other)
         return t;
     const QString unit = UnitText(record, ch.CodeUnite);
     const double d = type == ModelType::QV8 ? record.TempoAlarmeGenerale : ch.TempoAlarme;

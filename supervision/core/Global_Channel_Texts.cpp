@@ -8,9 +8,9 @@ namespace tessaly {
 
 namespace {
 
-bool isQv8(ModelType m) { return FamilyOf(m) == ModelFamily::QV8; }
-bool isTalvo(ModelType m) { return FamilyOf(m) == ModelFamily::Talvo; }
-bool isPanel(ModelType m) { return FamilyOf(m) == ModelFamily::Quenby; }
+bool isQv8(ModelType m) { return FamilyOf(m) == model_family::QV8; }
+bool isTalvo(ModelType m) { return FamilyOf(m) == model_family::Talvo; }
+bool isPanel(ModelType m) { return FamilyOf(m) == model_family::Quenby; }
 
 bool isPelionContact(int code)
 {
@@ -111,12 +111,12 @@ QString sorvexTypeName(int code)
 
 bool IsPelionFamily(ModelType model)
 {
-    return FamilyOf(model) == ModelFamily::Pelion;
+    return FamilyOf(model) == model_family::Pelion;
 }
 
 bool IsSorvexFamily(ModelType model)
 {
-    return FamilyOf(model) == ModelFamily::Sorvex;
+    return FamilyOf(model) == model_family::Sorvex;
 }
 
 QString EventCodeText(const LoggerRecord& record, int code)
@@ -238,7 +238,7 @@ QString ChannelValueText(const LoggerRecord& record, int channel)
             return value + QLatin1Char(' ') + ResText(108);
         return value;
     }
-    if (FamilyOf(m) != ModelFamily::None)
+    if (FamilyOf(m) != model_family::None)
         return value + QLatin1Char(' ') + UnitText(record, ch.CodeUnite);
     return value;
 }

@@ -70,9 +70,9 @@ bool toBool(const QString& line, bool& out)
 }
 
 // Lines taken one after the other, with their numbers for the log.
-class LineCursor {
+class conf_line_cursor {
 public:
-    explicit LineCursor(const QStringList& lines) : m_lines(lines) {}
+    explicit conf_line_cursor(const QStringList& lines) : m_lines(lines) {}
     bool next(QString& line)
     {
         if (atEnd())
@@ -99,7 +99,7 @@ void logRefused(qsizetype lineNumber, const QString& value)
 // the range of the target's type) into out; otherwise out keeps its value and
 // the line is logged.
 template <typename T>
-void takeWhole(const LineCursor& in, const QString& line, T& out,
+void takeWhole(const conf_line_cursor& in, const QString& line, T& out,
                long long low = std::numeric_limits<T>::min(), long long high = std::numeric_limits<T>::max())
 {
     long long v = 0;
@@ -119,7 +119,7 @@ QString normalisedDeviceLine(const QString& line)
     return parts.join(QLatin1Char(';'));
 }
 
-void setDefaults(GlobalData& g)
+void setDefaults(global_data& g)
 {
     g.ConfComPort = 1;
     g.ConfModbusAddress = 1;
@@ -143,28 +143,28 @@ QString ConfIniPath()
     return platform::rootPath(QStringLiteral("Conf.ini"));
 }
 
-ConfIniStatus ReadConfIni()
+conf_ini_status ReadConfIni()
 {
-    GlobalData& g = gd();
+    global_data& g = gd();
     setDefaults(g);
     const QString path = ConfIniPath();
 
     if (!platform::pathExists(path)) {
         WriteLog(QStringLiteral("Conf.ini absent (%1) : valeurs par défaut").arg(path));
         platform::prompt().message(ResText(2200), QCoreApplication::applicationName(),
-                                   platform::PromptIcon::Critical);
+                                   platform::prompt_icon::Critical);
         noConnections();
-        return ConfIniStatus::Missing;
+        return conf_ini_status::Missing;
     }
     QStringList lines;
     QString error;
     if (!platform::readTextLines(path, lines, &error)) {
         WriteLog(QStringLiteral("Conf.ini illisible (%1) : valeurs par défaut").arg(error));
         noConnections();
-        return ConfIniStatus::Unreadable;
+        return conf_ini_status::Unreadable;
     }
 
-    LineCursor in(lines);
+    conf_line_cursor in(lines);
     QString line;
 
     in.next(line);  // [Option]
@@ -196,7 +196,7 @@ ConfIniStatus ReadConfIni()
     bool lastIsHeader = false;
     if (!in.atEnd()) {
         in.next(line);  // [Devices]
-        for (int i = 1; i <= static_cast<int>(DeviceTable::size()); ++i) {
+        for (int i = 1; i <= static_cast<int>(device_table::size()); ++i) {
             if (!in.next(line))
                 break;
             lastIsHeader = looksLikeHeader(line);
@@ -224,7 +224,7 @@ ConfIniStatus ReadConfIni()
             if (!lastIsHeader && !line.trimmed().isEmpty())
                 WriteLog(QStringLiteral("Conf.ini ligne %1 : connexion au-delà de %2 ignorée (\"%3\")")
                              .arg(in.lineNumber())
-                             .arg(DeviceTable::size())
+                             .arg(device_table::size())
                              .arg(line));
         }
         if (lastIsHeader && in.next(line)) {
@@ -243,14 +243,14 @@ ConfIniStatus ReadConfIni()
     if (!complete) {
         WriteLog(QStringLiteral("Conf.ini incomplet (%1 lignes) : valeurs par défaut pour la suite")
                      .arg(lines.size()));
-        return ConfIniStatus::Short;
+        return conf_ini_status::Short;
     }
-    return ConfIniStatus::Read;
+    return conf_ini_status::Read;
 }
 
 bool WriteConfIni()
 {
-    const GlobalData& g = gd();
+    const global_data& g = gd();
     QStringList lines;
     lines << kOptionHeader << (g.CookingOption ? kCooking : QString()) << kPortHeader
           << QString::number(g.ConfComPort) << kAddressHeader << QStringLiteral("1") << kColoursHeader;

@@ -4,7 +4,7 @@
 namespace tessaly {
 
 // How the last reading of Conf.ini went.
-enum class ConfIniStatus {
+enum class conf_ini_status {
     Read,        // every line was there
     Short,       // the file ended early: what was missing kept its default
     Missing,     // no file: defaults (the user was told)
@@ -17,7 +17,7 @@ QString ConfIniPath();
 // Reads Conf.ini into the settings, the connection list and the recorder
 // records (lines in their fixed order; values taken by position). A value that
 // does not convert or is out of range keeps its default and is logged.
-ConfIniStatus ReadConfIni();
+conf_ini_status ReadConfIni();
 
 // Writes the whole file under a temporary name and renames it into place, so
 // the previous file stays whole on any failure; a failure is logged and

@@ -7,9 +7,9 @@
 
 namespace tessaly {
 
-DeviceTable& ConnectedDevices()
+device_table& ConnectedDevices()
 {
-    static DeviceTable table;
+    static device_table table;
     return table;
 }
 
@@ -35,15 +35,15 @@ DeviceRecord FindDevice(std::uint8_t idSlave)
 
 std::int16_t AddDevice(DeviceRecord& record)
 {
-    DeviceTable& table = ConnectedDevices();
+    device_table& table = ConnectedDevices();
     int slot = 0;
-    std::array<bool, DeviceTable::size() + 1> taken{};
-    for (int i = 1; i <= static_cast<int>(DeviceTable::size()); ++i) {
+    std::array<bool, device_table::size() + 1> taken{};
+    for (int i = 1; i <= static_cast<int>(device_table::size()); ++i) {
         const std::uint8_t id = table(i).IdSlave;
         if (id == kFreeSlot) {
             if (slot == 0)
                 slot = i;
-        } else if (id >= 1 && id <= DeviceTable::size()) {
+        } else if (id >= 1 && id <= device_table::size()) {
             taken[id] = true;
         }
     }
@@ -85,16 +85,16 @@ void UpdateDevice(const DeviceRecord& record)
 
 void CompactDevices()
 {
-    DeviceTable& table = ConnectedDevices();
+    device_table& table = ConnectedDevices();
     int next = 1;
-    for (int i = 1; i <= static_cast<int>(DeviceTable::size()); ++i) {
+    for (int i = 1; i <= static_cast<int>(device_table::size()); ++i) {
         if (table(i).IdSlave == kFreeSlot)
             continue;
         if (i != next)
             table(next) = std::move(table(i));
         ++next;
     }
-    for (int i = next; i <= static_cast<int>(DeviceTable::size()); ++i)
+    for (int i = next; i <= static_cast<int>(device_table::size()); ++i)
         ClearDevice(table(i));
 }
 
@@ -188,8 +188,8 @@ DeviceRecord DeviceFromLine(const QString& line)
 
 void CopyConnectionsToLoggers()
 {
-    GlobalData& g = gd();
-    for (int i = 1; i <= static_cast<int>(DeviceTable::size()); ++i) {
+    global_data& g = gd();
+    for (int i = 1; i <= static_cast<int>(device_table::size()); ++i) {
         const DeviceRecord& d = ConnectedDevices()(i);
         LoggerRecord& l = g.LoggerList(i);
         l.Type = ModelTypeFromCode(d.Model);

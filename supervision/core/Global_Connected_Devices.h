@@ -34,10 +34,10 @@ struct DeviceRecord {
     bool operator==(const DeviceRecord&) const = default;
 };
 
-using DeviceTable = OneBased<DeviceRecord, 20>;
+using device_table = one_based<DeviceRecord, 20>;
 
 // The 20 links, slots 1 to 20, kept for the whole run.
-DeviceTable& ConnectedDevices();
+device_table& ConnectedDevices();
 
 void ClearDevice(DeviceRecord& record);
 void ClearAllDevices();

@@ -57,7 +57,7 @@ std::size_t channelCount(const LoggerRecord& record)
     return std::min<std::size_t>(record.NbVoies, kMaxChannels);
 }
 
-struct ChannelEntry {
+struct channel_entry {
     double date;
     MeasureValue value;
 };
@@ -78,12 +78,12 @@ std::uint64_t orderKey(double d)
 // Stable least-significant-digit radix sort on the date keys, 16 bits a pass;
 // passes where every key has the same digit are skipped (dates of one data set
 // share their high bits).
-void radixSortByDate(std::vector<ChannelEntry>& a, std::vector<ChannelEntry>& tmp)
+void radixSortByDate(std::vector<channel_entry>& a, std::vector<channel_entry>& tmp)
 {
     constexpr int kPasses = 4;
     constexpr std::size_t kBuckets = 1u << 16;
     std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
-    for (const ChannelEntry& e : a) {
+    for (const channel_entry& e : a) {
         const std::uint64_t key = orderKey(e.date);
         for (int p = 0; p < kPasses; ++p)
             ++counts[p * kBuckets + ((key >> (16 * p)) & 0xFFFF)];
@@ -100,14 +100,14 @@ void radixSortByDate(std::vector<ChannelEntry>& a, std::vector<ChannelEntry>& tm
             c[b] = sum;
             sum += n;
         }
-        for (const ChannelEntry& e : a)
+        for (const channel_entry& e : a)
             tmp[c[(orderKey(e.date) >> (16 * p)) & 0xFFFF]++] = e;
         a.swap(tmp);
     }
 }
 
-void sortChannel(MeasureRecord* records, std::size_t n, std::size_t k, std::vector<ChannelEntry>& column,
-                 std::vector<ChannelEntry>& scratch)
+void sortChannel(MeasureRecord* records, std::size_t n, std::size_t k, std::vector<channel_entry>& column,
+                 std::vector<channel_entry>& scratch)
 {
     bool sorted = true;
     for (std::size_t i = 1; i < n && sorted; ++i)
@@ -139,8 +139,8 @@ std::size_t longestCount(const LoggerRecord& record, const data_set& g)
 void SortLoadedData(LoggerRecord& record, data_set& g)
 {
     MeasureRecord* records = g.MeasureData.first(longestCount(record, g)).data();
-    std::vector<ChannelEntry> column;
-    std::vector<ChannelEntry> scratch;
+    std::vector<channel_entry> column;
+    std::vector<channel_entry> scratch;
     for (std::size_t k = 0; k < channelCount(record); ++k) {
         const std::size_t n = countInArray(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
         sortChannel(records, n, k, column, scratch);

@@ -42,7 +42,7 @@ void WriteLog(const QString& text, std::uint8_t level)
 {
     if (level == 1 && !gd().ExpertMode)
         return;
-    const QDateTime now = platform::appClock().now();
+    const QDateTime now = platform::app_clock().now();
     // One fixed format whatever the locale, so that every run (desktop or
     // scheduled) writes the same lines into the same file.
     const QString line = now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" , ") + LogSafeText(text);
@@ -59,7 +59,7 @@ void PurgeLogs()
     const QDir dir(LogFolder());
     if (!dir.exists())
         return;
-    const QDateTime limit = platform::appClock().now().addDays(-90);
+    const QDateTime limit = platform::app_clock().now().addDays(-90);
     for (const QString& name : ListFiles(dir.path(), QStringLiteral("Log_*.txt"))) {
         const QFileInfo fi(dir.filePath(name));
         if (fi.lastModified() < limit)

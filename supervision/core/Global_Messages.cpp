@@ -5,9 +5,9 @@
 namespace tessaly {
 
 namespace {
-QList<MessageTextEntry>& store()
+QList<message_text_entry>& store()
 {
-    static QList<MessageTextEntry> s;
+    static QList<message_text_entry> s;
     return s;
 }
 } // namespace
@@ -24,24 +24,24 @@ void LoadMessageTexts()
         {151, 0}, {152, 0}, {153, 0}, {154, 0}, {155, 0}, {156, 0}, {157, 0}, {158, 0},
         {107, 0}, {108, 0}, {2116, 0}, {2117, 0}, {1824, 0}, {1825, 0}, {1826, 0}, {1827, 0},
     };
-    QList<MessageTextEntry>& s = store();
+    QList<message_text_entry>& s = store();
     s.clear();
     for (const auto& ids : order) {
         QString text = ResText(ids[0]);
         if (ids[1] != 0)
             text += QStringLiteral("\r\n") + ResText(ids[1]);
-        s.append(MessageTextEntry{ids[0], ids[1], text});
+        s.append(message_text_entry{ids[0], ids[1], text});
     }
 }
 
-const QList<MessageTextEntry>& MessageTexts()
+const QList<message_text_entry>& MessageTexts()
 {
     return store();
 }
 
 QString MessageText(int first, int second)
 {
-    for (const MessageTextEntry& e : store()) {
+    for (const message_text_entry& e : store()) {
         if (e.first == first && e.second == second)
             return e.text;
     }

@@ -6,7 +6,7 @@ namespace tessaly {
 
 // One message text kept at hand: the string numbers it was made of (one, or
 // two joined with CR LF) and the text.
-struct MessageTextEntry {
+struct message_text_entry {
     int first = 0;
     int second = 0;
     QString text;
@@ -15,7 +15,7 @@ struct MessageTextEntry {
 // Loads the 64 message texts, in their fixed order, in the current language.
 void LoadMessageTexts();
 // The loaded texts in load order (empty before LoadMessageTexts).
-const QList<MessageTextEntry>& MessageTexts();
+const QList<message_text_entry>& MessageTexts();
 // The text loaded from string `first` (joined with `second` when given);
 // "" when no such text was loaded.
 QString MessageText(int first, int second = 0);

@@ -26,7 +26,7 @@ void InitLoggerDefaults(LoggerRecord& r, ModelType type)
     r.Type = model;
     const model_traits& traits = modelTraits(model);
     const model_defaults& d = traits.defaults;
-    const QDateTime now = platform::appClock().now();
+    const QDateTime now = platform::app_clock().now();
 
     if (d.channels > 0) {
         r.Periode = 30;
@@ -76,7 +76,7 @@ void InitLoggerDefaults(LoggerRecord& r, ModelType type)
         return;
     }
 
-    if (traits.family == ModelFamily::Talvo) {
+    if (traits.family == model_family::Talvo) {
         setTalvoChannel(r.Voies(1), 0, ResText(2139));
         r.NbVoies = 1;
         if (d.talvoChannel2Always || gd().CookingOption) {

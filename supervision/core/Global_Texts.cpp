@@ -53,12 +53,12 @@ const QHash<int, Entry>& table()
     return t;
 }
 
-TextLanguage systemLanguage()
+text_language systemLanguage()
 {
-    return QLocale::system().language() == QLocale::French ? TextLanguage::French : TextLanguage::English;
+    return QLocale::system().language() == QLocale::French ? text_language::French : text_language::English;
 }
 
-TextLanguage g_language = systemLanguage();
+text_language g_language = systemLanguage();
 
 } // namespace
 
@@ -67,7 +67,7 @@ QString ResText(int id)
     const auto it = table().constFind(id);
     if (it == table().constEnd())
         return QString();
-    if (g_language == TextLanguage::French && !it->french.isEmpty())
+    if (g_language == text_language::French && !it->french.isEmpty())
         return it->french;
     return it->english;
 }
@@ -77,12 +77,12 @@ bool HasResText(int id)
     return table().contains(id);
 }
 
-TextLanguage CurrentTextLanguage()
+text_language CurrentTextLanguage()
 {
     return g_language;
 }
 
-void SetTextLanguage(TextLanguage language)
+void SetTextLanguage(text_language language)
 {
     g_language = language;
 }

@@ -3,14 +3,14 @@
 
 namespace tessaly {
 
-enum class TextLanguage { English, French };
+enum class text_language { English, French };
 
 // The string table: every text a user sees, by number, in English and French.
 // The language is French when the user's language is French, else English.
 QString ResText(int id);
 
-TextLanguage CurrentTextLanguage();
-void SetTextLanguage(TextLanguage language);
+text_language CurrentTextLanguage();
+void SetTextLanguage(text_language language);
 // Back to the language of the user's locale.
 void ResetTextLanguage();
 

@@ -67,7 +67,7 @@ model_defaults talvo(const char* version, std::uint8_t unit2, int text2, bool al
 const std::array<model_traits, 10>& catalogue()
 {
     using T = ModelType;
-    using F = ModelFamily;
+    using F = model_family;
     static const model_defaults sorvexN = modbus(16, 300, -50, 250, -100, "SORV N", "", 0, 3);
     static const model_defaults qv8N = printerless(modbus(5, 220, -50, 220, -50, "QV8 N", "", 0, 3));
     static const std::array<model_traits, 10> rows{{
@@ -123,7 +123,7 @@ QString LoggerDisplayName(const LoggerRecord& record, bool includeSecondLine)
 {
     const QString first = record.Entete1.trimmed();
     const QString second = record.Entete2.trimmed();
-    const bool talvo = FamilyOf(record.Type) == ModelFamily::Talvo;
+    const bool talvo = FamilyOf(record.Type) == model_family::Talvo;
     if (second.isEmpty() || (talvo && !includeSecondLine))
         return first;
     return first + QStringLiteral(" - ") + second;
@@ -162,11 +162,11 @@ bool rowCode(const QString& row, QString* name, ModelType* type)
 }
 } // namespace
 
-QList<ModelChoice> ModelChoices()
+QList<model_choice> ModelChoices()
 {
-    QList<ModelChoice> out;
+    QList<model_choice> out;
     for (const QString& row : ModelList()) {
-        ModelChoice c;
+        model_choice c;
         if (rowCode(row, &c.name, &c.type))
             out.append(c);
     }

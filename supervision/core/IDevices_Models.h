@@ -61,7 +61,7 @@ struct model_files {
 // One row of the model catalogue.
 struct model_traits {
     ModelType type = ModelType::None;
-    ModelFamily family = ModelFamily::None;
+    model_family family = model_family::None;
     const char* name = "";              // ModelName
     const char* listName = nullptr;     // its row in ModelList; nullptr when it has none
     ModelType listedAs = ModelType::None;  // the ModelList row that stands for it
@@ -92,13 +92,13 @@ QStringList& ModelList();
 void FillModelList();
 
 // One row of ModelList as a window shows it.
-struct ModelChoice {
+struct model_choice {
     QString name;
     ModelType type = ModelType::None;
-    bool operator==(const ModelChoice&) const = default;
+    bool operator==(const model_choice&) const = default;
 };
 // The rows of ModelList that carry a code, in list order.
-QList<ModelChoice> ModelChoices();
+QList<model_choice> ModelChoices();
 
 // The model of the row whose name is exactly name; None when none.
 ModelType ModelTypeFromName(const QString& name);

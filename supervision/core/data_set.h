@@ -13,9 +13,9 @@
 namespace tessaly {
 
 struct data_set {
-    OneBasedVector<MeasureRecord> MeasureData{kMaxMeasures};
-    OneBasedVector<EventRecord> EventData{kMaxEvents};
-    OneBasedVector<UsageLogRecord> UsageLogData{kMaxUsageLogs};
+    one_based_vector<MeasureRecord> MeasureData{kMaxMeasures};
+    one_based_vector<EventRecord> EventData{kMaxEvents};
+    one_based_vector<UsageLogRecord> UsageLogData{kMaxUsageLogs};
 
     // Drops every entry and releases the memory.
     void release()
@@ -24,7 +24,7 @@ struct data_set {
         EventData.release();
         UsageLogData.release();
     }
-    // Bytes held by the three arrays (see OneBasedVector::allocatedBytes).
+    // Bytes held by the three arrays (see one_based_vector::allocatedBytes).
     std::size_t allocatedBytes() const
     {
         return MeasureData.allocatedBytes() + EventData.allocatedBytes() + UsageLogData.allocatedBytes();

@@ -2,12 +2,12 @@
 
 namespace tessaly {
 
-GlobalData::GlobalData()
+global_data::global_data()
 {
     resetSettings();
 }
 
-void GlobalData::resetSettings()
+void global_data::resetSettings()
 {
     for (auto& l : LoggerList)
         l = LoggerRecord{};
@@ -36,9 +36,9 @@ void GlobalData::resetSettings()
     LastFilePath.clear();
 }
 
-GlobalData& gd()
+global_data& gd()
 {
-    static GlobalData* instance = new GlobalData();  // lives to the end of the process
+    static global_data* instance = new global_data();  // lives to the end of the process
     return *instance;
 }
 

@@ -9,22 +9,22 @@ namespace tessaly {
 // The process-wide records, arrays and settings of the supervision program.
 // Created before the main window loads and kept to the end; everything runs on
 // the user-interface thread.
-struct GlobalData {
-    GlobalData();
+struct global_data {
+    global_data();
 
-    OneBased<LoggerRecord, kMaxLoggers> LoggerList;
+    one_based<LoggerRecord, kMaxLoggers> LoggerList;
     LoggerRecord CurrentLogger;
 
     // The data set on screen: the last download or the last file opened.
     data_set DataSet;
 
-    OneBased<RecipeRecord, kMaxRecipes> RecipeList;
-    OneBased<RfModule, kMaxRfModules> RfModules;
-    OneBased<RfGateway, kMaxRfGateways> RfGateways;
-    OneBased<MbSlave, kMaxMbSlaves> MbSlaves;
+    one_based<RecipeRecord, kMaxRecipes> RecipeList;
+    one_based<RfModule, kMaxRfModules> RfModules;
+    one_based<RfGateway, kMaxRfGateways> RfGateways;
+    one_based<MbSlave, kMaxMbSlaves> MbSlaves;
 
-    OneBased<std::int32_t, kMaxChannels> CurveColours;
-    OneBased<bool, kMaxChannels> CurveVisible;
+    one_based<std::int32_t, kMaxChannels> CurveColours;
+    one_based<bool, kMaxChannels> CurveVisible;
     std::int32_t YScaleMin = -30;
     std::int32_t YScaleMax = 30;
     std::uint8_t ConfComPort = 1;
@@ -43,6 +43,6 @@ struct GlobalData {
 };
 
 // The one instance of the program (created on first use).
-GlobalData& gd();
+global_data& gd();
 
 } // namespace tessaly

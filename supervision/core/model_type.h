@@ -24,7 +24,7 @@ enum class ModelType : std::uint8_t {
 };
 
 // The request module and file family that serve a model.
-enum class ModelFamily : std::uint8_t { None, Pelion, Sorvex, QV8, Talvo, Quenby };
+enum class model_family : std::uint8_t { None, Pelion, Sorvex, QV8, Talvo, Quenby };
 
 constexpr std::uint8_t ModelCode(ModelType t) { return static_cast<std::uint8_t>(t); }
 
@@ -37,29 +37,29 @@ constexpr bool IsKnownModel(ModelType t)
     return ModelCode(t) >= ModelCode(ModelType::Pelion) && ModelCode(t) <= ModelCode(ModelType::PelionDunmarkN);
 }
 
-constexpr ModelFamily FamilyOf(ModelType t)
+constexpr model_family FamilyOf(ModelType t)
 {
     switch (t) {
     case ModelType::Pelion:
     case ModelType::PelionSorvexN:
     case ModelType::PelionDunmarkN:
-        return ModelFamily::Pelion;
+        return model_family::Pelion;
     case ModelType::Sorvex:
     case ModelType::SorvexN:
-        return ModelFamily::Sorvex;
+        return model_family::Sorvex;
     case ModelType::QV8:
     case ModelType::DunmarkN:
-        return ModelFamily::QV8;
+        return model_family::QV8;
     case ModelType::TalvoT:
     case ModelType::TalvoTH:
-        return ModelFamily::Talvo;
+        return model_family::Talvo;
     case ModelType::Quenby:
-        return ModelFamily::Quenby;
+        return model_family::Quenby;
     case ModelType::None:
     case ModelType::FreeSlot:
         break;
     }
-    return ModelFamily::None;
+    return model_family::None;
 }
 
 } // namespace tessaly

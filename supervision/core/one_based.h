@@ -11,7 +11,7 @@ namespace tessaly {
 // A fixed-size array indexed from 1 to N, as the records and tables are numbered.
 // at() checks the index; operator() does too in debug and test builds.
 template <typename T, std::size_t N>
-struct OneBased {
+struct one_based {
     std::array<T, N> items{};
 
     static constexpr std::size_t size() { return N; }
@@ -36,7 +36,7 @@ struct OneBased {
     auto end() { return items.end(); }
     auto begin() const { return items.begin(); }
     auto end() const { return items.end(); }
-    bool operator==(const OneBased&) const = default;
+    bool operator==(const one_based&) const = default;
 };
 
 // A large array indexed from 1 to capacity. Nothing is allocated until an entry is
@@ -44,9 +44,9 @@ struct OneBased {
 // default values. So a program that never downloads pays nothing for the arrays,
 // and a small data set costs only the pages its entries fill.
 template <typename T>
-class OneBasedVector {
+class one_based_vector {
 public:
-    explicit OneBasedVector(std::size_t capacity) : m_capacity(capacity) {}
+    explicit one_based_vector(std::size_t capacity) : m_capacity(capacity) {}
 
     std::size_t capacity() const { return m_capacity; }
     // Entries stored so far; those above read as default values.
@@ -94,7 +94,7 @@ public:
 
     // Drops every entry and releases the memory.
     void release() { std::vector<T>().swap(m_items); }
-    void swap(OneBasedVector& other) noexcept
+    void swap(one_based_vector& other) noexcept
     {
         m_items.swap(other.m_items);
         std::swap(m_capacity, other.m_capacity);

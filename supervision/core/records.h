@@ -58,7 +58,7 @@ struct LoggerRecord {
     ModelType Type = ModelType::None;
     std::uint8_t IdSlave = 0;
     std::uint8_t NbVoies = 0;
-    OneBased<ChannelRecord, kMaxChannels> Voies;
+    one_based<ChannelRecord, kMaxChannels> Voies;
     QString VersionText;
     std::int16_t Version = 0;
     QString NumSerie;
@@ -73,7 +73,7 @@ struct LoggerRecord {
     bool PrintOnTheFly = false;
     bool PrinterFitted = false;
     std::uint8_t OptionCode = 0;
-    OneBased<std::uint8_t, kMaxChannels> Relais;
+    one_based<std::uint8_t, kMaxChannels> Relais;
     std::uint8_t Etat = kEtatNeverFilled;
     bool OptPasserelle = false;
     bool OptRappelAlarme = false;
@@ -106,8 +106,8 @@ struct MeasureValue {
 
 // One line of measurements: a time stamp and a value per channel (0 = empty).
 struct MeasureRecord {
-    OneBased<double, kMaxChannels> DateVoie;
-    OneBased<MeasureValue, kMaxChannels> Valeurs;
+    one_based<double, kMaxChannels> DateVoie;
+    one_based<MeasureValue, kMaxChannels> Valeurs;
     bool operator==(const MeasureRecord&) const = default;
 };
 
@@ -173,7 +173,7 @@ struct RfGateway {
     std::uint8_t NbModules = 0;
     QString VersionPasserelle;
     std::uint8_t Etat = 0;
-    OneBased<RfRepeater, kMaxRepeaters> Repeteurs;
+    one_based<RfRepeater, kMaxRepeaters> Repeteurs;
     bool operator==(const RfGateway&) const = default;
 };
 

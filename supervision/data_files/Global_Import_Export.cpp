@@ -57,7 +57,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
     QString line;
 
     if (has("Description") && has("Source") && has("Information")) {
-        OneBasedVector<EventRecord> events(kMaxEvents);
+        one_based_vector<EventRecord> events(kMaxEvents);
         long long count = 0, cut = 0;
         for (qsizetype j = 1; in.next(line); ++j) {
             if ((j & 0x3FF) == 0)
@@ -103,7 +103,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
         c.Valide = !name.isEmpty();
         c.Nom = name.trimmed();
     }
-    OneBasedVector<MeasureRecord> data(kMaxMeasures);
+    one_based_vector<MeasureRecord> data(kMaxMeasures);
     const auto rows = data.first(std::min<std::size_t>(static_cast<std::size_t>(n), kMaxMeasures));
     std::size_t stored = 0;
     long long cut = 0;
@@ -261,7 +261,7 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
     file_result result;
     if (region - 1 > wanted)
         result.warnings.append(QStringLiteral("%1 rows past %2 left out").arg(region - 1 - wanted).arg(wanted));
-    OneBasedVector<MeasureRecord> data(kMaxMeasures);
+    one_based_vector<MeasureRecord> data(kMaxMeasures);
     const auto rows = data.first(wanted);
     std::size_t stored = 0;
     auto& progress = platform::progress();

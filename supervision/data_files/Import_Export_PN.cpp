@@ -391,7 +391,7 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
         }
     if (!sawLog)
         return failRead(routine, path, QStringLiteral("no [LOG] line"), false);
-    OneBasedVector<UsageLogRecord> logs(kMaxUsageLogs);
+    one_based_vector<UsageLogRecord> logs(kMaxUsageLogs);
     long long count = 0;
     int cut = 0;
     UsageLogRecord log;

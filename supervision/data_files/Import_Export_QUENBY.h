@@ -20,7 +20,7 @@ namespace tessaly {
 csv_import_result OpenDataCsvFile(const QString& path, data_set& set, int channel, double start, double end,
                                   int count);
 // The alarm log into entries 1, 2, ...; result.count is the number imported.
-csv_import_result ImportAlarmCsv(const QString& path, OneBasedVector<EventRecord>& events, double start, double end);
+csv_import_result ImportAlarmCsv(const QString& path, one_based_vector<EventRecord>& events, double start, double end);
 // Event-log rows of event number 0 and category 3 appended from entry first.
 csv_import_result ImportEventCsv(const QString& path, data_set& set, int first);
 // The configuration log into the record (first reset to the panel defaults).
@@ -34,7 +34,7 @@ public:
     {
         return OpenDataCsvFile(path, set, channel, start, end, count);
     }
-    csv_import_result alarmCsv(const QString& path, OneBasedVector<EventRecord>& events, double start,
+    csv_import_result alarmCsv(const QString& path, one_based_vector<EventRecord>& events, double start,
                                double end) override
     {
         return ImportAlarmCsv(path, events, start, end);

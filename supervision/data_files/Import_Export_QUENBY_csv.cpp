@@ -155,7 +155,7 @@ csv_import_result OpenDataCsvFile(const QString& path, data_set& set, int channe
     return import.result(read, count);
 }
 
-csv_import_result ImportAlarmCsv(const QString& path, OneBasedVector<EventRecord>& events, double start, double end)
+csv_import_result ImportAlarmCsv(const QString& path, one_based_vector<EventRecord>& events, double start, double end)
 {
     csv_import import(path);
     int count = 0;

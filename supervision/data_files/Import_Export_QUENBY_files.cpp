@@ -229,7 +229,7 @@ bool readConfigSections(line_cursor& in, LoggerRecord& r)
 void corrupted(const QString& path, const QString& why)
 {
     WriteLog(QStringLiteral("Fichier incorrect ") + path + QStringLiteral(" : ") + why);
-    platform::prompt().message(ResText(kCorruptedFileText), QStringLiteral("Tessaly"), platform::PromptIcon::Exclamation);
+    platform::prompt().message(ResText(kCorruptedFileText), QStringLiteral("Tessaly"), platform::prompt_icon::Exclamation);
 }
 
 bool passes(double date, double start, double end)
@@ -408,9 +408,9 @@ bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set
     line_cursor in(lines);
     LoggerRecord r = record;
     data_set fresh;
-    fresh.MeasureData = OneBasedVector<MeasureRecord>(set.MeasureData.capacity());
-    fresh.EventData = OneBasedVector<EventRecord>(set.EventData.capacity());
-    fresh.UsageLogData = OneBasedVector<UsageLogRecord>(set.UsageLogData.capacity());
+    fresh.MeasureData = one_based_vector<MeasureRecord>(set.MeasureData.capacity());
+    fresh.EventData = one_based_vector<EventRecord>(set.EventData.capacity());
+    fresh.UsageLogData = one_based_vector<UsageLogRecord>(set.UsageLogData.capacity());
     if (!readConfigSections(in, r) || in.atEnd()) {
         corrupted(path, QStringLiteral("configuration"));
         return false;

@@ -96,7 +96,7 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
     if (!run.folder().isValid())
         return kJobFileFailed;
     WriteLog(QStringLiteral("Dossier de copie : ") + source, 1);
-    platform::Progress& progress = platform::progress();
+    platform::progress_sink& progress = platform::progress();
     progress.setPercent(0);
 
     const QString config = run.copy(QStringLiteral("datalog/config"), QStringLiteral("config.dtl"));

@@ -49,7 +49,7 @@ file_result finishWrite(text_writer& out, const QString& path, const char* routi
 
 QString Qv8FlagText(bool value)
 {
-    if (CurrentTextLanguage() == TextLanguage::French)
+    if (CurrentTextLanguage() == text_language::French)
         return value ? QStringLiteral("Vrai") : QStringLiteral("Faux");
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }

@@ -9,9 +9,9 @@ namespace tessaly {
 // The tables the block carries beside the record. File routines read into a
 // copy and store it only when the whole file was read.
 struct pelion_tables {
-    OneBased<RfGateway, kMaxRfGateways> RfGateways;
-    OneBased<RfModule, kMaxRfModules> RfModules;
-    OneBased<MbSlave, kMaxMbSlaves> MbSlaves;
+    one_based<RfGateway, kMaxRfGateways> RfGateways;
+    one_based<RfModule, kMaxRfModules> RfModules;
+    one_based<MbSlave, kMaxMbSlaves> MbSlaves;
 
     // The process-wide tables, and back.
     static pelion_tables fromGlobal();

@@ -384,14 +384,14 @@ void text_writer::cancel()
 void ShowCorruptedFile(bool warningIcon)
 {
     platform::prompt().message(ResText(2514), QString(),
-                               warningIcon ? platform::PromptIcon::Exclamation : platform::PromptIcon::None,
-                               platform::PromptButtons::Ok);
+                               warningIcon ? platform::prompt_icon::Exclamation : platform::prompt_icon::None,
+                               platform::prompt_buttons::Ok);
 }
 
 void ShowSaveFailure(const QString& path, const QString& cause)
 {
-    platform::prompt().message(path + QLatin1Char('\n') + cause, ResText(180), platform::PromptIcon::Critical,
-                               platform::PromptButtons::Ok);
+    platform::prompt().message(path + QLatin1Char('\n') + cause, ResText(180), platform::prompt_icon::Critical,
+                               platform::prompt_buttons::Ok);
 }
 
 void LogFileResult(const char* routine, const QString& path, const file_result& result)

@@ -105,7 +105,7 @@ bool backupRecorder(int slot, const BackupSettings& runSettings)
         ~end_line() { WriteLog(QStringLiteral("Backup : Fin Backup")); }
     } endLine;
 
-    const QDateTime started = platform::appClock().now();
+    const QDateTime started = platform::app_clock().now();
     const double start = BackupStartDate(s.Period, started);
     const double end = platform::toOleDate(started);
     WriteLog(QStringLiteral("Backup : StartDate = ") + dateText(start));
@@ -168,7 +168,7 @@ bool backupRecorder(int slot, const BackupSettings& runSettings)
     }
 
     WriteLog(QStringLiteral("Backup : Sauvegarde"));
-    const QString name = BackupFileName(r, slot, platform::appClock().now(), s.Format);
+    const QString name = BackupFileName(r, slot, platform::app_clock().now(), s.Format);
     WriteLog(QStringLiteral("Backup : Fichier de sortie = ") + s.Folder + name);
     QString why;
     if (saveTo(s.Folder, name, r, set, why))

@@ -6,16 +6,16 @@
 namespace tessaly {
 
 namespace {
-MonitoringStatus& status()
+monitoring_status& status()
 {
-    static MonitoringStatus s;
+    static monitoring_status s;
     return s;
 }
 } // namespace
 
 void Init_Monitoring()
 {
-    MonitoringStatus& s = status();
+    monitoring_status& s = status();
     s.State = MONSTATE_IDLE;
     s.PauseRequest = MONSTATE_IDLE;
     s.IndexCurrentLogger = 1;
@@ -32,9 +32,9 @@ void Start_Monitoring()
 void Pause_Monitoring()
 {
     WriteLog(QStringLiteral("Pause_Monitoring"));
-    MonitoringStatus& s = status();
+    monitoring_status& s = status();
     s.PauseRequest = MONSTATE_PAUSED;
-    s.PauseDate = platform::toOleDate(platform::appClock().now());
+    s.PauseDate = platform::toOleDate(platform::app_clock().now());
     s.NextDate = s.PauseDate;
 }
 
@@ -43,7 +43,7 @@ std::uint8_t GetMonitoringState()
     return status().State;
 }
 
-const MonitoringStatus& MonitoringStatusNow()
+const monitoring_status& MonitoringStatusNow()
 {
     return status();
 }

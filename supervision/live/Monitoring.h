@@ -4,7 +4,7 @@
 namespace tessaly {
 
 // States of the supervision state machine.
-enum MonitoringStateCode : std::uint8_t {
+enum monitoring_state_code : std::uint8_t {
     MONSTATE_IDLE = 1,
     MONSTATE_READCONFIGLOGGER = 2,
     MONSTATE_READMEASURES = 3,
@@ -13,7 +13,7 @@ enum MonitoringStateCode : std::uint8_t {
     MONSTATE_READEVENTS = 6,
 };
 
-struct MonitoringStatus {
+struct monitoring_status {
     std::uint8_t State = MONSTATE_IDLE;
     std::uint8_t PauseRequest = MONSTATE_IDLE;
     int IndexCurrentLogger = 1;
@@ -32,6 +32,6 @@ void Start_Monitoring();
 void Pause_Monitoring();
 
 std::uint8_t GetMonitoringState();
-const MonitoringStatus& MonitoringStatusNow();
+const monitoring_status& MonitoringStatusNow();
 
 } // namespace tessaly

@@ -22,13 +22,13 @@ namespace {
 
 // Nobody can see or answer a dialog during a scheduled run: each message is
 // logged and gets its default answer, each choice is cancelled.
-class unattended_prompt final : public platform::ScriptedPrompt {
+class unattended_prompt final : public platform::scripted_prompt {
 public:
-    platform::PromptAnswer message(const QString& text, const QString& caption, platform::PromptIcon icon,
-                                   platform::PromptButtons buttons) override
+    platform::prompt_answer message(const QString& text, const QString& caption, platform::prompt_icon icon,
+                                   platform::prompt_buttons buttons) override
     {
         WriteLog(QStringLiteral("Message sans affichage possible, réponse par défaut : ") + text);
-        return ScriptedPrompt::message(text, caption, icon, buttons);
+        return scripted_prompt::message(text, caption, icon, buttons);
     }
 };
 
@@ -47,10 +47,10 @@ int run_backup_command(const QString& commandLine)
     WriteLog(QStringLiteral("Aucune précédente Instance détectée"));
     LoadMessageTexts();
     unattended_prompt unattended;
-    platform::setPrompt(&unattended);
+    platform::set_prompt(&unattended);
 
     recorder_session session;
-    platform::HandOverServer handOver;
+    platform::hand_over_server handOver;
     handOver.setMaxSize(kHandOverBufferSize);
     handOver.setHandler([&session](quint32 kind, const QByteArray& data) -> qint32 {
         const std::optional<QString> line = DecodeHandOverData(data);
@@ -98,7 +98,7 @@ int run_backup_command(const QString& commandLine)
     session.stop();
     WriteConfIni();
     WriteLog(ProgramTitle() + QStringLiteral(" Fin"));
-    platform::setPrompt(nullptr);
+    platform::set_prompt(nullptr);
     return result;
 }
 

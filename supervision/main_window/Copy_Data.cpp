@@ -19,15 +19,15 @@ void InstallCopyDataHook(Frm_Principal& window)
 {
     if (window.handOverServer())
         return;
-    auto* server = new platform::HandOverServer(&window);
+    auto* server = new platform::hand_over_server(&window);
     server->setMaxSize(kHandOverBufferSize);
     QPointer<Frm_Principal> w(&window);
-    server->setHandler([w](quint32 kind, const QByteArray& data) -> qint32 {
+    server->set_handler([w](quint32 kind, const QByteArray& data) -> qint32 {
         if (!w)
             return 0;
         return ReceiveCopyData(*w, kind, data);
     });
-    server->setRefusedHandler([](quint32 size) {
+    server->set_refused_handler([](quint32 size) {
         WriteLog(QStringLiteral("Réception Message refusée, taille : %1 octets").arg(size));
     });
     if (!server->listen(platform::handOverServerName(ProgramTitle())))
@@ -37,7 +37,7 @@ void InstallCopyDataHook(Frm_Principal& window)
 
 void RemoveCopyDataHook(Frm_Principal& window)
 {
-    platform::HandOverServer* server = window.handOverServer();
+    platform::hand_over_server* server = window.handOverServer();
     if (!server)
         return;
     window.setHandOverServer(nullptr);
@@ -84,7 +84,7 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     window.recorderSession().post(QStringLiteral("open file"), [w, line] {
         if (!w)
             return;
-        w->runOnWindow([w, line] {
+        w->run_on_window([w, line] {
             if (!w)
                 return;
             Pause_Monitoring();

@@ -12,9 +12,9 @@ namespace tessaly {
 
 namespace {
 
-using platform::PromptAnswer;
-using platform::PromptButtons;
-using platform::PromptIcon;
+using platform::prompt_answer;
+using platform::prompt_buttons;
+using platform::prompt_icon;
 
 QString dateText(double date)
 {
@@ -67,7 +67,7 @@ bool download_flows::present(int k)
     if (gd().LoggerList(k).Etat == kEtatPresent)
         return true;
     platform::prompt().message(ResText(113) + QStringLiteral("\n") + ResText(114), ProgramTitle(),
-                               PromptIcon::Information, PromptButtons::Ok);
+                               prompt_icon::Information, prompt_buttons::Ok);
     return false;
 }
 
@@ -84,7 +84,7 @@ void download_flows::errorBox(int code)
 {
     if (code == kMbOk)
         return;
-    platform::prompt().message(ErrorBoxText(code), ProgramTitle(), PromptIcon::Critical, PromptButtons::Ok);
+    platform::prompt().message(ErrorBoxText(code), ProgramTitle(), prompt_icon::Critical, prompt_buttons::Ok);
 }
 
 void download_flows::putOnScreen(LoggerRecord& record, data_set& fresh)
@@ -100,8 +100,8 @@ void download_flows::ShowDownloadedData(const LoggerRecord& record, int result)
     m_view.showInfo();
     m_view.progressClose();
     bool armed = false;
-    if (platform::prompt().message(ResText(1552), ProgramTitle(), PromptIcon::Question, PromptButtons::YesNo)
-        == PromptAnswer::Yes) {
+    if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+        == prompt_answer::Yes) {
         const bool saved = m_view.saveData(-1.0, -1.0);
         armed = saved && result == kMbOk && EraseOfferedFor(gd().CurrentLogger.Type);
     }
@@ -237,9 +237,9 @@ void download_flows::alarmFlow(int k, bool betweenDates)
                 putOnScreen(record, fresh);
                 m_view.plot();
                 m_view.showInfo();
-                if (platform::prompt().message(ResText(1552), ProgramTitle(), PromptIcon::Question,
-                                               PromptButtons::YesNo)
-                    == PromptAnswer::Yes)
+                if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question,
+                                               prompt_buttons::YesNo)
+                    == prompt_answer::Yes)
                     m_view.saveData(-1.0, -1.0);
             }
             m_view.progressClose();
@@ -286,8 +286,8 @@ void download_flows::DownloadUsageLog(int k)
         }
         m_view.progressClose();
         if (config == kMbOk) {
-            if (platform::prompt().message(ResText(1552), ProgramTitle(), PromptIcon::Question, PromptButtons::YesNo)
-                == PromptAnswer::Yes)
+            if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+                == prompt_answer::Yes)
                 m_view.saveData(-1.0, -1.0);
             const LoggerRecord& current = gd().CurrentLogger;
             if (current.NbLogs > 0)

@@ -36,7 +36,7 @@ Frm_Choix_Date::Frm_Choix_Date(QWidget* parent)
     ApplyFormStyle(this);
     setWindowTitle(ResText(900));
 
-    const QDateTime midnight(platform::appClock().now().date(), QTime(0, 0));
+    const QDateTime midnight(platform::app_clock().now().date(), QTime(0, 0));
     start_date = platform::toOleDate(midnight.addDays(-1));
     end_date = platform::toOleDate(midnight.addDays(1));
     Msk_Start_Date->setDateTime(midnight.addDays(-1));
@@ -61,7 +61,7 @@ void Frm_Choix_Date::Cmd_OK_Click()
         return;
     }
     platform::prompt().message(QStringLiteral("La date de début doit être inférieure à celle de fin!"),
-                               windowTitle(), platform::PromptIcon::Information, platform::PromptButtons::Ok);
+                               windowTitle(), platform::prompt_icon::Information, platform::prompt_buttons::Ok);
     Saisie_Date = false;
 }
 

@@ -46,7 +46,7 @@ void Frm_Download::Load()
     if (m_loaded)
         return;
     ApplyFormStyle(this, false);
-    progress_load(m_state, platform::appClock().now());
+    progress_load(m_state, platform::app_clock().now());
     ProgressBar->setValue(0);
     Lbl_Taux_Telechargement->setText(QStringLiteral("0 %"));
     Lbl_Tps_Restant->clear();
@@ -86,7 +86,7 @@ void Frm_Download::setCaptionText(const QString& caption)
 void Frm_Download::Progress_Bar_Value(float& value)
 {
     Load();
-    const progress_update u = progress_report(m_state, value, platform::appClock().now());
+    const progress_update u = progress_report(m_state, value, platform::app_clock().now());
     if (u.repaint) {
         setLineShown(u.lineVisible);
         if (u.remaining)
@@ -100,7 +100,7 @@ void Frm_Download::Progress_Bar_Value(float& value)
     raise();
 }
 
-void Frm_Download::setCaption(const QString& caption)
+void Frm_Download::set_caption(const QString& caption)
 {
     // An empty caption: the work that reported has ended.
     if (caption.isEmpty())
@@ -109,7 +109,7 @@ void Frm_Download::setCaption(const QString& caption)
         setCaptionText(caption);
 }
 
-void Frm_Download::setPercent(float percent)
+void Frm_Download::set_percent(float percent)
 {
     Progress_Bar_Value(percent);
 }

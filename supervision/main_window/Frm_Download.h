@@ -14,7 +14,7 @@ namespace tessaly {
 // only hides it, and the next report loads it again. It is also the program's
 // progress sink (platform/progress.h), so file readers and recorder jobs
 // report to it.
-class Frm_Download : public QDialog, public platform::Progress {
+class Frm_Download : public QDialog, public platform::progress_sink {
     Q_OBJECT
 public:
     explicit Frm_Download(QWidget* parent = nullptr);
@@ -33,9 +33,9 @@ public:
     // Reports a percentage (loads the window); above 100 becomes 100 in value.
     void Progress_Bar_Value(float& value);
 
-    // platform::Progress
-    void setCaption(const QString& caption) override;
-    void setPercent(float percent) override;
+    // platform::progress_sink
+    void set_caption(const QString& caption) override;
+    void set_percent(float percent) override;
 
     QLabel* Lbl_Taux_Telechargement = nullptr;
     QProgressBar* ProgressBar = nullptr;

@@ -71,7 +71,7 @@ Frm_Principal::Frm_Principal(QWidget* parent)
             [](const QString& text) { gd().CurrentLogger.Commentaire = text; });
 
     m_download = new Frm_Download(this);
-    buildMenus();
+    build_menus();
 
     // Panel 1 is a label of its own: the menus' status tips, which replace
     // the bar's passing message, leave it as it is.
@@ -89,14 +89,14 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     // Downloads and file readers report to the progress window, on this thread.
     m_session.set_progress({[w = QPointer<Frm_Download>(m_download)](const QString& c) {
                                 if (w)
-                                    w->setCaption(c);
+                                    w->set_caption(c);
                             },
                             [w = QPointer<Frm_Download>(m_download)](float p) {
                                 if (w)
-                                    w->setPercent(p);
+                                    w->set_percent(p);
                             }},
                            this);
-    platform::setProgress(m_download);
+    platform::set_progress(m_download);
 
     Tmr_Launch_Monitor.setSingleShot(true);
     Tmr_Launch_Monitor.setInterval(500);
@@ -113,7 +113,7 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     Tmr_EndApplication.setInterval(100);
     connect(&Tmr_EndApplication, &QTimer::timeout, this, &Frm_Principal::OnEndApplicationTick);
 
-    m_gate.set_observer([this](bool busy) { setBusy(busy); });
+    m_gate.set_observer([this](bool busy) { set_busy(busy); });
     // The start-up search: every configured link probed, each marked present or not.
     m_probe = [] { tessaly::ProbeDevices(); };
     SetExpertMenuHandler([this](bool on) {
@@ -125,13 +125,13 @@ Frm_Principal::Frm_Principal(QWidget* parent)
 Frm_Principal::~Frm_Principal()
 {
     if (&platform::progress() == m_download)
-        platform::setProgress(nullptr);
+        platform::set_progress(nullptr);
     m_session.stop();
     SetExpertMenuHandler({});
     RemoveCopyDataHook(*this);
 }
 
-void Frm_Principal::buildMenus()
+void Frm_Principal::build_menus()
 {
     QMenuBar* bar = menuBar();
     Mnu_Fichier = bar->addMenu(QString());
@@ -165,7 +165,7 @@ void Frm_Principal::buildMenus()
     Mnu_Dummy = Mnu_Download->addAction(QString());
     Mnu_Dummy->setEnabled(false);
     for (int k = 1; k <= kMaxLoggers; ++k)
-        buildDownloadGroup(k);
+        build_download_group(k);
 
     Mnu_Comm = bar->addAction(QString());
     Mnu_Comm->setObjectName(QStringLiteral("Mnu_Comm"));
@@ -183,7 +183,7 @@ void Frm_Principal::buildMenus()
     Q_UNUSED(clear);
 }
 
-void Frm_Principal::buildDownloadGroup(int k)
+void Frm_Principal::build_download_group(int k)
 {
     download_group& g = m_groups[static_cast<std::size_t>(k - 1)];
     const QString nn = QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
@@ -283,15 +283,15 @@ void Frm_Principal::ApplyFeatures()
     }
 }
 
-void Frm_Principal::setBusy(bool busy)
+void Frm_Principal::set_busy(bool busy)
 {
     for (QAction* a : m_busyActions)
         a->setEnabled(!busy);
     if (!busy && !m_pendingOpens.isEmpty())
-        QTimer::singleShot(0, this, &Frm_Principal::openPending);
+        QTimer::singleShot(0, this, &Frm_Principal::open_pending);
 }
 
-void Frm_Principal::openPending()
+void Frm_Principal::open_pending()
 {
     if (m_gate.busy() || m_pendingOpens.isEmpty())
         return;
@@ -407,7 +407,7 @@ void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
     InitBackupSchedule(schedule);
     const std::int16_t found = m_backupJobReader ? m_backupJobReader(settings, schedule)
                                                  : ReadBackupJob(settings, schedule);
-    if (found > 0 && !m_gate.busy() && BackupDue(schedule, platform::appClock().now(), m_backupMemory)) {
+    if (found > 0 && !m_gate.busy() && BackupDue(schedule, platform::app_clock().now(), m_backupMemory)) {
         WriteLog(QStringLiteral("Backup à effectuer détecté"));
         gate_pass pass(m_gate);
         if (m_backupRunner)
@@ -422,9 +422,9 @@ void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
 void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
 {
     Tmr_Ask_Erase_Data.stop();
-    if (platform::prompt().message(ResText(124), ProgramTitle(), platform::PromptIcon::Question,
-                                   platform::PromptButtons::YesNo)
-        != platform::PromptAnswer::Yes)
+    if (platform::prompt().message(ResText(124), ProgramTitle(), platform::prompt_icon::Question,
+                                   platform::prompt_buttons::YesNo)
+        != platform::prompt_answer::Yes)
         return;
     const LoggerRecord record = gd().CurrentLogger;
     // The status of the erase request is not reported.
@@ -484,7 +484,7 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
     Tmr_EndApplication.start();
 }
 
-void Frm_Principal::runOnWindow(const std::function<void()>& fn)
+void Frm_Principal::run_on_window(const std::function<void()>& fn)
 {
     if (QThread::currentThread() == thread())
         fn();

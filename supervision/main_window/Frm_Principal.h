@@ -22,7 +22,7 @@ class QMenu;
 namespace tessaly {
 
 namespace platform {
-class HandOverServer;
+class hand_over_server;
 }
 class Frm_Graph;
 
@@ -68,24 +68,24 @@ public:
 
     void ShowAbout();
     void UnloadAbout();
-    Frm_Velka* aboutWindow() const { return m_about; }
+    Frm_Velka* about_window() const { return m_about; }
 
     // The recorder session: every recorder job of the program goes through
     // its queue and runs on its thread. Started by Load.
-    recorder_session& recorderSession() { return m_session; }
+    recorder_session& recorder() { return m_session; }
 
     // Runs fn on this window's thread and waits for its end; from a job, the
     // way to reach the window.
-    void runOnWindow(const std::function<void()>& fn);
+    void run_on_window(const std::function<void()>& fn);
 
-    platform::HandOverServer* handOverServer() const { return m_handOver; }
-    void setHandOverServer(platform::HandOverServer* s) { m_handOver = s; }
+    platform::hand_over_server* hand_over() const { return m_handOver; }
+    void set_hand_over(platform::hand_over_server* s) { m_handOver = s; }
 
     // The download commands and what they call. Tests replace the recorder
     // operations and the date dialog.
     download_flows& flows() { return m_flows; }
-    void setDownloadOperations(download_operations ops);
-    void setDateChooser(std::function<std::optional<std::pair<double, double>>()> chooser)
+    void set_download_operations(download_operations ops);
+    void set_date_chooser(std::function<std::optional<std::pair<double, double>>()> chooser)
     {
         m_dateChooser = std::move(chooser);
     }
@@ -97,18 +97,18 @@ public:
     void Tmr_Ask_Erase_Data_Timer();
     void Tmr_ShowConfig_Timer();
     // The backup run of the automatic check; RunBackup unless replaced.
-    void setBackupRunner(std::function<void(BackupSettings&)> runner) { m_backupRunner = std::move(runner); }
+    void set_backup_runner(std::function<void(BackupSettings&)> runner) { m_backupRunner = std::move(runner); }
     // Where the check reads the scheduled job; ReadBackupJob unless replaced.
-    void setBackupJobReader(std::function<std::int16_t(BackupSettings&, BackupSchedule&)> reader)
+    void set_backup_job_reader(std::function<std::int16_t(BackupSettings&, BackupSchedule&)> reader)
     {
         m_backupJobReader = std::move(reader);
     }
 
     // The search of every configured link, run as a session job by the start.
-    void setDeviceProbe(std::function<void()> probe) { m_probe = std::move(probe); }
+    void set_device_probe(std::function<void()> probe) { m_probe = std::move(probe); }
 
-    Frm_Graph* graphArea() const { return m_graph; }
-    Frm_Download* progressWindow() const { return m_download; }
+    Frm_Graph* graph_area() const { return m_graph; }
+    Frm_Download* progress_window() const { return m_download; }
     QLineEdit* Txt_Commentaire = nullptr;
     // Panel 1 of the status line: the recorder count or the record count.
     QLabel* StatusPanel1 = nullptr;
@@ -140,7 +140,7 @@ public:
         QAction* alarmsDates = nullptr;
         QAction* usageLog = nullptr;
     };
-    const download_group& downloadGroup(int k) const { return m_groups[static_cast<std::size_t>(k - 1)]; }
+    const download_group& download_items(int k) const { return m_groups[static_cast<std::size_t>(k - 1)]; }
 
     int CurrentLoggerIndex() const { return m_flows.CurrentLoggerIndex; }
     const QString& StartPath() const { return m_startPath; }
@@ -169,19 +169,19 @@ private:
     // recorders that answer.
     void ProbeDevices();
 
-    void buildMenus();
-    void buildDownloadGroup(int k);
+    void build_menus();
+    void build_download_group(int k);
     void ApplyMainLanguage();
     void OnEndApplicationTick();
     void ShutdownApplication();
-    void setBusy(bool busy);
-    void openPending();
-    void showOpenedData();
+    void set_busy(bool busy);
+    void open_pending();
+    void show_opened_data();
 
     recorder_session m_session;
     operation_gate m_gate;
     download_flows m_flows;
-    platform::HandOverServer* m_handOver = nullptr;
+    platform::hand_over_server* m_handOver = nullptr;
     Frm_Graph* m_graph = nullptr;
     Frm_Download* m_download = nullptr;
     QPointer<Frm_Velka> m_about;

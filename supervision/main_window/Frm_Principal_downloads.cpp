@@ -40,7 +40,7 @@ download_operations SessionDownloadOperations(recorder_session& session)
     return o;
 }
 
-void Frm_Principal::setDownloadOperations(download_operations ops)
+void Frm_Principal::set_download_operations(download_operations ops)
 {
     m_flows.set_operations(std::move(ops));
 }

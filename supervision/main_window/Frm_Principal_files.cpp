@@ -25,15 +25,15 @@ namespace tessaly {
 
 namespace {
 
-using platform::PromptButtons;
-using platform::PromptIcon;
+using platform::prompt_buttons;
+using platform::prompt_icon;
 
 void openError(const QString& detail)
 {
     QString text = ResText(1563);
     if (!detail.isEmpty())
         text += QStringLiteral("\n") + detail;
-    platform::prompt().message(text, ProgramTitle(), PromptIcon::Exclamation, PromptButtons::Ok);
+    platform::prompt().message(text, ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
 }
 
 } // namespace
@@ -46,7 +46,7 @@ void Frm_Principal::ShowCurrentLoggerInfo(const LoggerRecord& record)
     Txt_Commentaire->setText(record.Commentaire);
 }
 
-void Frm_Principal::showOpenedData()
+void Frm_Principal::show_opened_data()
 {
     m_download->setCaptionText(ResText(1562));
     m_graph->graph().PlotDataSet(gd().CurrentLogger);
@@ -76,7 +76,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         const file_result r = OpenFileByExtension(path, record, set);
         if (r)
             gd().LastFilePath = path;
-        showOpenedData();
+        show_opened_data();
         if (!r)
             openError(r.error);
         break;
@@ -100,7 +100,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         WriteLog(QStringLiteral("OpenUmbrinXlsFile ") + path);
         file_result status;
         if (!OpenUmbrinXlsFile(path, record, set, &status)) {
-            showOpenedData();
+            show_opened_data();
         } else {
             m_download->Unload();
             openError(status.error);
@@ -166,7 +166,7 @@ bool Frm_Principal::SaveDataFile(double start, double end)
 {
     const LoggerRecord& record = gd().CurrentLogger;
     const save_format format = SaveFormatFor(record.Type);
-    const QString suggested = DefaultDataFolder() + DefaultSaveName(platform::appClock().now()) + format.extension;
+    const QString suggested = DefaultDataFolder() + DefaultSaveName(platform::app_clock().now()) + format.extension;
     const std::optional<QString> chosen = platform::prompt().chooseSaveFile(
         ResText(1548), suggested, DialogFilter(SaveFilter(record.Type, gd().ExpertMode)));
     if (!chosen || chosen->isEmpty()) {
@@ -191,7 +191,7 @@ bool Frm_Principal::SaveDataFile(double start, double end)
     if (!r) {
         WriteLog(QStringLiteral("SaveDataFile échec : ") + r.error);
         platform::prompt().message(ResText(1590) + path + QStringLiteral("\n") + r.error, ProgramTitle(),
-                                   PromptIcon::Critical, PromptButtons::Ok);
+                                   prompt_icon::Critical, prompt_buttons::Ok);
         return false;
     }
     return true;
@@ -218,7 +218,7 @@ void Frm_Principal::Mnu_Export_Excel()
     gate_pass pass(m_gate);
     if (!pass)
         return;
-    const QString suggested = DefaultDataFolder() + DefaultExportName(platform::appClock().now()) + QStringLiteral(".csv");
+    const QString suggested = DefaultDataFolder() + DefaultExportName(platform::app_clock().now()) + QStringLiteral(".csv");
     const std::optional<QString> chosen = platform::prompt().chooseSaveFile(
         ResText(1535), suggested, DialogFilter(ResText(1536) + QStringLiteral("(*.csv)|*.csv")));
     if (!chosen || !chosen->toLower().endsWith(QLatin1String(".csv")))
@@ -228,7 +228,7 @@ void Frm_Principal::Mnu_Export_Excel()
     const file_result r = Export_To_Excel(*chosen, gd().CurrentLogger, gd().DataSet);
     if (!r)
         platform::prompt().message(ResText(1590) + *chosen + QStringLiteral("\n") + r.error, ProgramTitle(),
-                                   PromptIcon::Critical, PromptButtons::Ok);
+                                   prompt_icon::Critical, prompt_buttons::Ok);
 }
 
 void Frm_Principal::Mnu_Clear()

@@ -25,13 +25,13 @@ namespace {
 // or answer a dialog, which would wait for ever: each message is logged and
 // gets its default answer (the scripted prompt with an empty script), each
 // choice is cancelled.
-class UnattendedPrompt final : public platform::ScriptedPrompt {
+class unattended_prompt final : public platform::scripted_prompt {
 public:
-    platform::PromptAnswer message(const QString& text, const QString& caption, platform::PromptIcon icon,
-                                   platform::PromptButtons buttons) override
+    platform::prompt_answer message(const QString& text, const QString& caption, platform::prompt_icon icon,
+                                   platform::prompt_buttons buttons) override
     {
         WriteLog(QStringLiteral("Message sans affichage possible, réponse par défaut : ") + text);
-        return ScriptedPrompt::message(text, caption, icon, buttons);
+        return scripted_prompt::message(text, caption, icon, buttons);
     }
 };
 
@@ -112,16 +112,16 @@ int Main(QApplication& app, const QString& commandLine)
     LoadMessageTexts();
 
     Frm_Principal window;
-    platform::DialogPrompt dialogs(&window);
-    UnattendedPrompt unattended;
+    platform::dialog_prompt dialogs(&window);
+    unattended_prompt unattended;
     const bool unseen = QGuiApplication::platformName() == QLatin1String("offscreen")
         || QGuiApplication::platformName() == QLatin1String("minimal");
-    platform::setPrompt(unseen ? static_cast<platform::Prompt*>(&unattended) : &dialogs);
+    platform::set_prompt(unseen ? static_cast<platform::user_prompt*>(&unattended) : &dialogs);
     closeOnSignals(window);
     const bool goOn = window.Load(commandLine);
     MainIcon() = window.windowIcon();
     const int rc = goOn ? app.exec() : 0;
-    platform::setPrompt(nullptr);
+    platform::set_prompt(nullptr);
     return rc;
 }
 

@@ -11,8 +11,8 @@
 namespace tessaly::platform {
 
 namespace {
-SystemClock g_system;
-Clock* g_clock = nullptr;
+system_clock_source g_system;
+clock_source* g_clock = nullptr;
 
 // Runs the event loop until done() or the real-time deadline; sleeps between events.
 bool waitRealUntil(const std::function<bool()>& done, QDeadlineTimer deadline)
@@ -49,12 +49,12 @@ bool waitRealUntil(const std::function<bool()>& done, QDeadlineTimer deadline)
 }
 } // namespace
 
-QDateTime SystemClock::now() const
+QDateTime system_clock_source::now() const
 {
     return QDateTime::currentDateTime();
 }
 
-qint64 SystemClock::monotonicMs() const
+qint64 system_clock_source::monotonic_ms() const
 {
     static QElapsedTimer t = [] {
         QElapsedTimer e;
@@ -64,44 +64,44 @@ qint64 SystemClock::monotonicMs() const
     return t.elapsed();
 }
 
-bool SystemClock::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
+bool system_clock_source::wait_until(const std::function<bool()>& done, qint64 deadlineMs)
 {
-    const qint64 left = deadlineMs - monotonicMs();
+    const qint64 left = deadlineMs - monotonic_ms();
     return waitRealUntil(done, QDeadlineTimer(left < 0 ? 0 : left, Qt::PreciseTimer));
 }
 
-ManualClock::ManualClock(const QDateTime& start)
+manual_clock::manual_clock(const QDateTime& start)
     : m_now(start)
 {
 }
 
-QDateTime ManualClock::now() const
+QDateTime manual_clock::now() const
 {
     return m_now;
 }
 
-qint64 ManualClock::monotonicMs() const
+qint64 manual_clock::monotonic_ms() const
 {
     return m_mono;
 }
 
-bool ManualClock::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
+bool manual_clock::wait_until(const std::function<bool()>& done, qint64 deadlineMs)
 {
     if (deadlineMs <= m_mono)
         return done && done();
     const qint64 span = deadlineMs - m_mono;
     if (waitRealUntil(done, QDeadlineTimer(std::min<qint64>(span, m_graceMs), Qt::PreciseTimer)))
         return true;
-    advanceMs(span);
+    advance_ms(span);
     return done && done();
 }
 
-void ManualClock::setNow(const QDateTime& t)
+void manual_clock::set_now(const QDateTime& t)
 {
     m_now = t;
 }
 
-void ManualClock::advanceMs(qint64 ms)
+void manual_clock::advance_ms(qint64 ms)
 {
     if (ms <= 0)
         return;
@@ -109,12 +109,12 @@ void ManualClock::advanceMs(qint64 ms)
     m_now = m_now.addMSecs(ms);
 }
 
-Clock& appClock()
+clock_source& app_clock()
 {
-    return g_clock ? *g_clock : static_cast<Clock&>(g_system);
+    return g_clock ? *g_clock : static_cast<clock_source&>(g_system);
 }
 
-void setAppClock(Clock* c)
+void set_app_clock(clock_source* c)
 {
     g_clock = c;
 }

@@ -6,41 +6,41 @@
 
 namespace tessaly::platform {
 
-PromptAnswer DialogPrompt::message(const QString& text, const QString& caption, PromptIcon icon,
-                                   PromptButtons buttons)
+prompt_answer dialog_prompt::message(const QString& text, const QString& caption, prompt_icon icon,
+                                   prompt_buttons buttons)
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
-    case PromptIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case PromptIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case PromptIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case prompt_icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case prompt_icon::Information: box.setIcon(QMessageBox::Information); break;
+    case prompt_icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case prompt_icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case prompt_icon::Question: box.setIcon(QMessageBox::Question); break;
     }
     QMessageBox::StandardButtons sb;
     switch (buttons) {
-    case PromptButtons::Ok: sb = QMessageBox::Ok; break;
-    case PromptButtons::OkCancel: sb = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case PromptButtons::YesNo: sb = QMessageBox::Yes | QMessageBox::No; break;
-    case PromptButtons::YesNoCancel: sb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-    case PromptButtons::RetryCancel: sb = QMessageBox::Retry | QMessageBox::Cancel; break;
-    case PromptButtons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+    case prompt_buttons::Ok: sb = QMessageBox::Ok; break;
+    case prompt_buttons::OkCancel: sb = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case prompt_buttons::YesNo: sb = QMessageBox::Yes | QMessageBox::No; break;
+    case prompt_buttons::YesNoCancel: sb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case prompt_buttons::RetryCancel: sb = QMessageBox::Retry | QMessageBox::Cancel; break;
+    case prompt_buttons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }
     box.setStandardButtons(sb);
     switch (box.exec()) {
-    case QMessageBox::Ok: return PromptAnswer::Ok;
-    case QMessageBox::Yes: return PromptAnswer::Yes;
-    case QMessageBox::No: return PromptAnswer::No;
-    case QMessageBox::Retry: return PromptAnswer::Retry;
-    case QMessageBox::Abort: return PromptAnswer::Abort;
-    case QMessageBox::Ignore: return PromptAnswer::Ignore;
-    default: return PromptAnswer::Cancel;
+    case QMessageBox::Ok: return prompt_answer::Ok;
+    case QMessageBox::Yes: return prompt_answer::Yes;
+    case QMessageBox::No: return prompt_answer::No;
+    case QMessageBox::Retry: return prompt_answer::Retry;
+    case QMessageBox::Abort: return prompt_answer::Abort;
+    case QMessageBox::Ignore: return prompt_answer::Ignore;
+    default: return prompt_answer::Cancel;
     }
 }
 
-std::optional<QString> DialogPrompt::chooseFolder(const QString& caption, const QString& start)
+std::optional<QString> dialog_prompt::choose_folder(const QString& caption, const QString& start)
 {
     const QString d = QFileDialog::getExistingDirectory(m_parent, caption, start);
     if (d.isEmpty())
@@ -48,7 +48,7 @@ std::optional<QString> DialogPrompt::chooseFolder(const QString& caption, const 
     return d;
 }
 
-std::optional<QString> DialogPrompt::chooseOpenFile(const QString& caption, const QString& folder,
+std::optional<QString> dialog_prompt::choose_open_file(const QString& caption, const QString& folder,
                                                     const QString& filter)
 {
     const QString f = QFileDialog::getOpenFileName(m_parent, caption, folder, filter);
@@ -57,7 +57,7 @@ std::optional<QString> DialogPrompt::chooseOpenFile(const QString& caption, cons
     return f;
 }
 
-std::optional<QString> DialogPrompt::chooseSaveFile(const QString& caption, const QString& suggested,
+std::optional<QString> dialog_prompt::choose_save_file(const QString& caption, const QString& suggested,
                                                     const QString& filter)
 {
     const QString f = QFileDialog::getSaveFileName(m_parent, caption, suggested, filter);
@@ -66,7 +66,7 @@ std::optional<QString> DialogPrompt::chooseSaveFile(const QString& caption, cons
     return f;
 }
 
-std::optional<QString> DialogPrompt::askText(const QString& text, const QString& caption,
+std::optional<QString> dialog_prompt::ask_text(const QString& text, const QString& caption,
                                              const QString& initial)
 {
     bool ok = false;

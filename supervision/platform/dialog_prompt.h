@@ -6,19 +6,19 @@ class QWidget;
 namespace tessaly::platform {
 
 // The prompt interface over Qt's message boxes and file dialogs.
-class DialogPrompt final : public Prompt {
+class dialog_prompt final : public user_prompt {
 public:
-    explicit DialogPrompt(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit dialog_prompt(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
 
-    PromptAnswer message(const QString& text, const QString& caption, PromptIcon icon,
-                         PromptButtons buttons) override;
-    std::optional<QString> chooseFolder(const QString& caption, const QString& start) override;
-    std::optional<QString> chooseOpenFile(const QString& caption, const QString& folder,
+    prompt_answer message(const QString& text, const QString& caption, prompt_icon icon,
+                         prompt_buttons buttons) override;
+    std::optional<QString> choose_folder(const QString& caption, const QString& start) override;
+    std::optional<QString> choose_open_file(const QString& caption, const QString& folder,
                                           const QString& filter) override;
-    std::optional<QString> chooseSaveFile(const QString& caption, const QString& suggested,
+    std::optional<QString> choose_save_file(const QString& caption, const QString& suggested,
                                           const QString& filter) override;
-    std::optional<QString> askText(const QString& text, const QString& caption,
+    std::optional<QString> ask_text(const QString& text, const QString& caption,
                                    const QString& initial) override;
 
 private:

@@ -3,22 +3,22 @@
 namespace tessaly::platform {
 
 namespace {
-class SilentProgress : public Progress {
+class silent_progress : public progress_sink {
 public:
-    void setCaption(const QString&) override {}
-    void setPercent(float) override {}
+    void set_caption(const QString&) override {}
+    void set_percent(float) override {}
 };
-SilentProgress g_silent;
-std::atomic<Progress*> g_progress{nullptr};
+silent_progress g_silent;
+std::atomic<progress_sink*> g_progress{nullptr};
 } // namespace
 
-Progress& progress()
+progress_sink& progress()
 {
-    Progress* p = g_progress.load();
+    progress_sink* p = g_progress.load();
     return p ? *p : g_silent;
 }
 
-void setProgress(Progress* p)
+void set_progress(progress_sink* p)
 {
     g_progress = p;
 }

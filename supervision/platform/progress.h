@@ -10,26 +10,26 @@
 // with a recording one. Work may be run from any thread.
 namespace tessaly::platform {
 
-class Progress {
+class progress_sink {
 public:
-    virtual ~Progress() = default;
+    virtual ~progress_sink() = default;
     // The wait window's caption; an empty text hides it.
-    virtual void setCaption(const QString& caption) = 0;
+    virtual void set_caption(const QString& caption) = 0;
     // The progress bar, 0 to 100.
-    virtual void setPercent(float percent) = 0;
+    virtual void set_percent(float percent) = 0;
     // True once the user asked to stop the work.
     virtual bool cancelled() const { return false; }
 };
 
 // Keeps what was reported; cancel() makes cancelled() true.
-class RecordingProgress : public Progress {
+class recording_progress : public progress_sink {
 public:
-    void setCaption(const QString& caption) override
+    void set_caption(const QString& caption) override
     {
         std::lock_guard lock(m_mutex);
         m_captions.append(caption);
     }
-    void setPercent(float percent) override
+    void set_percent(float percent) override
     {
         std::lock_guard lock(m_mutex);
         m_lastPercent = percent;
@@ -43,12 +43,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_captions;
     }
-    float lastPercent() const
+    float last_percent() const
     {
         std::lock_guard lock(m_mutex);
         return m_lastPercent;
     }
-    int percentCalls() const
+    int percent_calls() const
     {
         std::lock_guard lock(m_mutex);
         return m_percentCalls;
@@ -63,7 +63,7 @@ private:
 };
 
 // The progress sink in use. Until one is installed, one that drops every report.
-Progress& progress();
-void setProgress(Progress* p);
+progress_sink& progress();
+void set_progress(progress_sink* p);
 
 } // namespace tessaly::platform

@@ -3,39 +3,39 @@
 namespace tessaly::platform {
 
 namespace {
-ScriptedPrompt g_default;
-Prompt* g_prompt = nullptr;
+scripted_prompt g_default;
+user_prompt* g_prompt = nullptr;
 
-PromptAnswer firstButton(PromptButtons b)
+prompt_answer firstButton(prompt_buttons b)
 {
     switch (b) {
-    case PromptButtons::Ok:
-    case PromptButtons::OkCancel:
-        return PromptAnswer::Ok;
-    case PromptButtons::YesNo:
-    case PromptButtons::YesNoCancel:
-        return PromptAnswer::Yes;
-    case PromptButtons::RetryCancel:
-        return PromptAnswer::Retry;
-    case PromptButtons::AbortRetryIgnore:
-        return PromptAnswer::Abort;
+    case prompt_buttons::Ok:
+    case prompt_buttons::OkCancel:
+        return prompt_answer::Ok;
+    case prompt_buttons::YesNo:
+    case prompt_buttons::YesNoCancel:
+        return prompt_answer::Yes;
+    case prompt_buttons::RetryCancel:
+        return prompt_answer::Retry;
+    case prompt_buttons::AbortRetryIgnore:
+        return prompt_answer::Abort;
     }
-    return PromptAnswer::Ok;
+    return prompt_answer::Ok;
 }
 } // namespace
 
-PromptAnswer ScriptedPrompt::message(const QString& text, const QString& caption, PromptIcon icon,
-                                     PromptButtons buttons)
+prompt_answer scripted_prompt::message(const QString& text, const QString& caption, prompt_icon icon,
+                                     prompt_buttons buttons)
 {
     m_asked.push_back({QStringLiteral("message"), text, caption, icon, buttons});
     if (m_answers.empty())
         return firstButton(buttons);
-    const PromptAnswer a = m_answers.front();
+    const prompt_answer a = m_answers.front();
     m_answers.pop_front();
     return a;
 }
 
-std::optional<QString> ScriptedPrompt::nextChoice()
+std::optional<QString> scripted_prompt::nextChoice()
 {
     std::optional<QString> c;
     if (!m_choices.empty()) {
@@ -45,13 +45,13 @@ std::optional<QString> ScriptedPrompt::nextChoice()
     return c;
 }
 
-std::optional<QString> ScriptedPrompt::chooseFolder(const QString& caption, const QString& start)
+std::optional<QString> scripted_prompt::choose_folder(const QString& caption, const QString& start)
 {
     m_asked.push_back({QStringLiteral("folder"), start, caption});
     return nextChoice();
 }
 
-std::optional<QString> ScriptedPrompt::chooseOpenFile(const QString& caption, const QString& folder,
+std::optional<QString> scripted_prompt::choose_open_file(const QString& caption, const QString& folder,
                                                       const QString& filter)
 {
     Q_UNUSED(filter);
@@ -59,7 +59,7 @@ std::optional<QString> ScriptedPrompt::chooseOpenFile(const QString& caption, co
     return nextChoice();
 }
 
-std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, const QString& suggested,
+std::optional<QString> scripted_prompt::choose_save_file(const QString& caption, const QString& suggested,
                                                       const QString& filter)
 {
     Q_UNUSED(filter);
@@ -67,7 +67,7 @@ std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, co
     return nextChoice();
 }
 
-std::optional<QString> ScriptedPrompt::askText(const QString& text, const QString& caption,
+std::optional<QString> scripted_prompt::ask_text(const QString& text, const QString& caption,
                                                const QString& initial)
 {
     Q_UNUSED(initial);
@@ -75,12 +75,12 @@ std::optional<QString> ScriptedPrompt::askText(const QString& text, const QStrin
     return nextChoice();
 }
 
-Prompt& prompt()
+user_prompt& prompt()
 {
-    return g_prompt ? *g_prompt : static_cast<Prompt&>(g_default);
+    return g_prompt ? *g_prompt : static_cast<user_prompt&>(g_default);
 }
 
-void setPrompt(Prompt* p)
+void set_prompt(user_prompt* p)
 {
     g_prompt = p;
 }

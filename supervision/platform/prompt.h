@@ -7,69 +7,69 @@
 
 namespace tessaly::platform {
 
-enum class PromptIcon { None, Information, Exclamation, Critical, Question };
-enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
-enum class PromptAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+enum class prompt_icon { None, Information, Exclamation, Critical, Question };
+enum class prompt_buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class prompt_answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
 // Every message box, question and file or folder choice of the program goes
 // through this interface: the program fills it with dialogs, tests with
 // scripted answers.
-class Prompt {
+class user_prompt {
 public:
-    virtual ~Prompt() = default;
-    virtual PromptAnswer message(const QString& text, const QString& caption,
-                                 PromptIcon icon = PromptIcon::None,
-                                 PromptButtons buttons = PromptButtons::Ok) = 0;
+    virtual ~user_prompt() = default;
+    virtual prompt_answer message(const QString& text, const QString& caption,
+                                 prompt_icon icon = prompt_icon::None,
+                                 prompt_buttons buttons = prompt_buttons::Ok) = 0;
     // A folder, or nothing when the user cancelled.
-    virtual std::optional<QString> chooseFolder(const QString& caption, const QString& start) = 0;
-    virtual std::optional<QString> chooseOpenFile(const QString& caption, const QString& folder,
+    virtual std::optional<QString> choose_folder(const QString& caption, const QString& start) = 0;
+    virtual std::optional<QString> choose_open_file(const QString& caption, const QString& folder,
                                                   const QString& filter) = 0;
-    virtual std::optional<QString> chooseSaveFile(const QString& caption, const QString& suggested,
+    virtual std::optional<QString> choose_save_file(const QString& caption, const QString& suggested,
                                                   const QString& filter) = 0;
     // A line of text, or nothing when cancelled.
-    virtual std::optional<QString> askText(const QString& text, const QString& caption,
+    virtual std::optional<QString> ask_text(const QString& text, const QString& caption,
                                            const QString& initial) = 0;
 };
 
 // Answers from a script, in order; records every question asked. When the
 // script is empty a message gets the first button's answer and a choice gets
 // nothing (cancel).
-class ScriptedPrompt : public Prompt {
+class scripted_prompt : public user_prompt {
 public:
-    struct Asked {
+    struct asked_entry {
         QString kind;    // "message", "folder", "open", "save", "text"
         QString text;
         QString caption;
-        PromptIcon icon = PromptIcon::None;
-        PromptButtons buttons = PromptButtons::Ok;
+        prompt_icon icon = prompt_icon::None;
+        prompt_buttons buttons = prompt_buttons::Ok;
     };
 
-    void pushAnswer(PromptAnswer a) { m_answers.push_back(a); }
-    void pushChoice(std::optional<QString> c) { m_choices.push_back(std::move(c)); }
+    void push_answer(prompt_answer a) { m_answers.push_back(a); }
+    void push_choice(std::optional<QString> c) { m_choices.push_back(std::move(c)); }
 
-    PromptAnswer message(const QString& text, const QString& caption, PromptIcon icon,
-                         PromptButtons buttons) override;
-    std::optional<QString> chooseFolder(const QString& caption, const QString& start) override;
-    std::optional<QString> chooseOpenFile(const QString& caption, const QString& folder,
+    prompt_answer message(const QString& text, const QString& caption, prompt_icon icon,
+                         prompt_buttons buttons) override;
+    std::optional<QString> choose_folder(const QString& caption, const QString& start) override;
+    std::optional<QString> choose_open_file(const QString& caption, const QString& folder,
                                           const QString& filter) override;
-    std::optional<QString> chooseSaveFile(const QString& caption, const QString& suggested,
+    std::optional<QString> choose_save_file(const QString& caption, const QString& suggested,
                                           const QString& filter) override;
-    std::optional<QString> askText(const QString& text, const QString& caption,
+    std::optional<QString> ask_text(const QString& text, const QString& caption,
                                    const QString& initial) override;
 
-    const std::vector<Asked>& asked() const { return m_asked; }
+    const std::vector<asked_entry>& asked() const { return m_asked; }
     void clear() { m_asked.clear(); m_answers.clear(); m_choices.clear(); }
 
 private:
     std::optional<QString> nextChoice();
-    std::deque<PromptAnswer> m_answers;
+    std::deque<prompt_answer> m_answers;
     std::deque<std::optional<QString>> m_choices;
-    std::vector<Asked> m_asked;
+    std::vector<asked_entry> m_asked;
 };
 
-// The prompt in use. Until one is installed, a ScriptedPrompt that answers
+// The prompt in use. Until one is installed, a scripted_prompt that answers
 // with defaults (so headless runs never block).
-Prompt& prompt();
-void setPrompt(Prompt* p);
+user_prompt& prompt();
+void set_prompt(user_prompt* p);
 
 } // namespace tessaly::platform

@@ -81,19 +81,19 @@ std::optional<qint32> sendHandOver(const QString& serverName, quint32 kind, cons
     return qFromLittleEndian<qint32>(answer.constData());
 }
 
-HandOverServer::HandOverServer(QObject* parent) : QObject(parent) {}
+hand_over_server::hand_over_server(QObject* parent) : QObject(parent) {}
 
-HandOverServer::~HandOverServer()
+hand_over_server::~hand_over_server()
 {
     close();
 }
 
-bool HandOverServer::listen(const QString& serverName)
+bool hand_over_server::listen(const QString& serverName)
 {
     close();
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &HandOverServer::onNewConnection);
+    connect(m_server, &QLocalServer::newConnection, this, &hand_over_server::onNewConnection);
     if (m_server->listen(serverName))
         return true;
     // A socket file left behind by an instance that ended abnormally: nobody
@@ -108,7 +108,7 @@ bool HandOverServer::listen(const QString& serverName)
     return false;
 }
 
-void HandOverServer::close()
+void hand_over_server::close()
 {
     if (!m_server)
         return;
@@ -124,12 +124,12 @@ void HandOverServer::close()
     m_server = nullptr;
 }
 
-bool HandOverServer::isListening() const
+bool hand_over_server::isListening() const
 {
     return m_server && m_server->isListening();
 }
 
-void HandOverServer::onNewConnection()
+void hand_over_server::onNewConnection()
 {
     while (QLocalSocket* s = m_server->nextPendingConnection()) {
         m_buffers.insert(s, QByteArray());
@@ -149,7 +149,7 @@ void HandOverServer::onNewConnection()
     }
 }
 
-void HandOverServer::onReadyRead(QLocalSocket* s)
+void hand_over_server::onReadyRead(QLocalSocket* s)
 {
     auto it = m_buffers.find(s);
     if (it == m_buffers.end())
@@ -176,7 +176,7 @@ void HandOverServer::onReadyRead(QLocalSocket* s)
     finish(s, m_handler ? m_handler(kind, data) : 0);
 }
 
-void HandOverServer::finish(QLocalSocket* s, qint32 reply)
+void hand_over_server::finish(QLocalSocket* s, qint32 reply)
 {
     m_buffers.remove(s);
     QByteArray answer(4, '\0');

@@ -29,18 +29,18 @@ std::optional<qint32> sendHandOver(const QString& serverName, quint32 kind, cons
 // Receives hand-overs. Only the same user may connect (the socket is made
 // accessible to its owner only). Data larger than maxSize is refused unread;
 // a connection that does not deliver within the time-out is dropped.
-class HandOverServer : public QObject {
+class hand_over_server : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<qint32(quint32 kind, const QByteArray& data)>;
-    using RefusedHandler = std::function<void(quint32 declaredSize)>;
+    using hand_over_handler = std::function<qint32(quint32 kind, const QByteArray& data)>;
+    using refused_handler = std::function<void(quint32 declaredSize)>;
 
-    explicit HandOverServer(QObject* parent = nullptr);
-    ~HandOverServer() override;
+    explicit hand_over_server(QObject* parent = nullptr);
+    ~hand_over_server() override;
 
     void setMaxSize(int bytes) { m_maxSize = bytes; }
-    void setHandler(Handler h) { m_handler = std::move(h); }
-    void setRefusedHandler(RefusedHandler h) { m_refused = std::move(h); }
+    void set_handler(hand_over_handler h) { m_handler = std::move(h); }
+    void set_refused_handler(refused_handler h) { m_refused = std::move(h); }
 
     // Starts listening; replaces a stale socket left by an instance that died.
     bool listen(const QString& serverName);
@@ -54,8 +54,8 @@ private:
 
     QLocalServer* m_server = nullptr;
     QHash<QLocalSocket*, QByteArray> m_buffers;
-    Handler m_handler;
-    RefusedHandler m_refused;
+    hand_over_handler m_handler;
+    refused_handler m_refused;
     int m_maxSize = 255;
 };
 

@@ -31,9 +31,9 @@ quint16 remotePortFor(const DeviceRecord& d)
     return d.IfType == kIfRtuOverTcp ? transportSettings().converterPort : transportSettings().modbusTcpPort;
 }
 
-void sleepMs(qint64 ms)
+void sleep_ms(qint64 ms)
 {
-    WaitInExchange({}, platform::appClock().deadlineIn(ms));
+    WaitInExchange({}, platform::app_clock().deadlineIn(ms));
 }
 
 // Bytes on the link of a complete reply, header included, from its function
@@ -57,37 +57,37 @@ int expectedLength(std::uint8_t function, std::uint8_t byteCount, int header)
 
 } // namespace
 
-CommData& comm()
+comm_data& comm()
 {
     return session().data();
 }
 
-TransportSettings& transportSettings()
+transport_settings& transportSettings()
 {
     return session().settings();
 }
 
-void InstallCommControls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSocketControl* udp)
+void InstallCommControls(serial_port_control* serial, tcp_socket_control* tcp, udp_socket_control* udp)
 {
     session().install_controls(serial, tcp, udp);
 }
 
-SerialPortControl& SerialControl()
+serial_port_control& SerialControl()
 {
     return session().serial();
 }
 
-TcpSocketControl& TcpControl()
+tcp_socket_control& TcpControl()
 {
     return session().tcp();
 }
 
-UdpSocketControl& UdpControl()
+udp_socket_control& UdpControl()
 {
     return session().udp();
 }
 
-void SetStatusLine(StatusLineSink sink, QObject* context)
+void SetStatusLine(status_line_sink sink, QObject* context)
 {
     session().set_status_line(std::move(sink), context);
 }
@@ -100,8 +100,8 @@ void SetStatusText(int panel, const QString& text)
 bool WaitInExchange(const std::function<bool()>& done, qint64 deadlineMs)
 {
     if (!done)
-        return platform::appClock().waitUntil({}, deadlineMs);
-    return platform::appClock().waitUntil([&] { return aborted() || done(); }, deadlineMs);
+        return platform::app_clock().waitUntil({}, deadlineMs);
+    return platform::app_clock().waitUntil([&] { return aborted() || done(); }, deadlineMs);
 }
 
 int SerialPauseMs(int byteCount)
@@ -164,12 +164,12 @@ std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
         } else if (!port.isOpen()) {
             OpenComPort(device.ComPort, 115200);
         }
-        sleepMs(5);
+        sleep_ms(5);
         if (aborted())
             return kCommUnusable;
         if (!port.isOpen() || !port.discardOutput() || !port.discardInput() || !port.output(bytes))
             return kCommUnusable;
-        sleepMs(SerialPauseMs(n));
+        sleep_ms(SerialPauseMs(n));
     } else if (isTcp(device)) {
         auto& sock = TcpControl();
         const int st = sock.state();
@@ -182,7 +182,7 @@ std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
                 const int s = sock.state();
                 return aborted() || s == kSockConnected || s == kSockError || s == kSockClosed;
             },
-            platform::appClock().deadlineIn(5000));
+            platform::app_clock().deadlineIn(5000));
         if (aborted())
             return kCommUnusable;
         if (sock.bytesReceived() > 0)
@@ -191,7 +191,7 @@ std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
             return kCommUnusable;
         if (!sock.sendData(bytes))
             return kCommUnusable;
-        sleepMs(SerialPauseMs(n) + 2);
+        sleep_ms(SerialPauseMs(n) + 2);
     }
     return aborted() ? kCommUnusable : kCommOk;
 }
@@ -270,7 +270,7 @@ std::uint8_t ReceiveFrame(std::int16_t timeoutMs, const DeviceRecord& device)
         return false;
     };
 
-    WaitInExchange(poll, platform::appClock().deadlineIn(timeoutMs < 0 ? 0 : timeoutMs));
+    WaitInExchange(poll, platform::app_clock().deadlineIn(timeoutMs < 0 ? 0 : timeoutMs));
     if (aborted())
         return kCommUnusable;
     if (failed || !complete || expected >= kMaxLinkReply)

@@ -28,20 +28,20 @@ constexpr int kMaxUdpAnswers = 256;
 constexpr int kUdpTextBytes = 1001;
 
 // The link state and settings of the current recorder session.
-CommData& comm();
-TransportSettings& transportSettings();
+comm_data& comm();
+transport_settings& transportSettings();
 
 // The controls the transport drives. Without installed ones, the session
 // creates Qt-backed controls of its own, on its thread. Installed controls stay owned by the caller;
 // nullptr returns to the transport's own.
-void InstallCommControls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSocketControl* udp);
-SerialPortControl& SerialControl();
-TcpSocketControl& TcpControl();
-UdpSocketControl& UdpControl();
+void InstallCommControls(serial_port_control* serial, tcp_socket_control* tcp, udp_socket_control* udp);
+serial_port_control& SerialControl();
+tcp_socket_control& TcpControl();
+udp_socket_control& UdpControl();
 
 // Panel texts of the status line; without a sink they are dropped. The sink
 // is called on the thread of context (the window's), or at once without one.
-void SetStatusLine(StatusLineSink sink, QObject* context = nullptr);
+void SetStatusLine(status_line_sink sink, QObject* context = nullptr);
 void SetStatusText(int panel, const QString& text);
 
 // Waits on the session thread until done() holds or the deadline passes; an

@@ -51,7 +51,7 @@ transaction_reply nested()
 
 void pause(qint64 ms)
 {
-    WaitInExchange({}, platform::appClock().deadlineIn(ms));
+    WaitInExchange({}, platform::app_clock().deadlineIn(ms));
 }
 
 // Builds the slave address, head, data and CRC in TxBuffer and runs the
@@ -189,8 +189,8 @@ transaction_reply ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave
 
     auto& c = comm();
     struct Running {
-        CommData& c;
-        explicit Running(CommData& d) : c(d) { c.InTransaction = true; }
+        comm_data& c;
+        explicit Running(comm_data& d) : c(d) { c.InTransaction = true; }
         ~Running() { c.InTransaction = false; }
     } running(c);
     for (int attempt = 1; attempt <= kModbusAttempts && result != kMbOk && result != 2; ++attempt) {

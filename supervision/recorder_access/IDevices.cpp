@@ -391,7 +391,7 @@ int ReadNewEvents(LoggerRecord& record, std::span<EventRecord> events, std::uint
         return 0;
     const int most = static_cast<int>(std::min<std::size_t>(maximum, events.size()));
 
-    OneBasedVector<EventRecord> all(kMaxEvents);
+    one_based_vector<EventRecord> all(kMaxEvents);
     std::int16_t n = 0;
     if (std::optional<int> own = m->download_all_events(record, all, n)) {
         if (*own != 0)
@@ -494,7 +494,7 @@ std::uint8_t highByte(std::int16_t v)
 // The Pelion options read gives the channel count that tells the Pelion-served models apart.
 std::int16_t identityStep(std::uint8_t id, LoggerRecord& s)
 {
-    OneBased<std::uint8_t, kMaxChannels> relais{};
+    one_based<std::uint8_t, kMaxChannels> relais{};
     bool printer = false;
     std::uint8_t option = 0;
     const ModbusStatus st = REQ_PELION::ReadOptions(id, s.NbVoies, relais, printer, option);
@@ -568,13 +568,13 @@ ModbusStatus ReadDeviceVersion(const DeviceRecord& device, LoggerRecord& s)
 ModbusStatus ReadDeviceHeader(std::uint8_t idSlave, LoggerRecord& s)
 {
     switch (FamilyOf(s.Type)) {
-    case ModelFamily::Pelion:
+    case model_family::Pelion:
         return REQ_PELION::ReadHeader(idSlave, s.Entete1, s.Entete2);
-    case ModelFamily::Sorvex:
+    case model_family::Sorvex:
         return REQ_SORVEX::ReadHeader(idSlave, s.Entete1, s.Entete2);
-    case ModelFamily::QV8:
+    case model_family::QV8:
         return REQ_QV8::ReadHeader(idSlave, s.Entete1, s.Entete2);
-    case ModelFamily::Quenby:
+    case model_family::Quenby:
         return REQ_QUENBY::ReadHeaderTexts(idSlave, s.Entete1, s.Entete2);
     default:
         return kMbOk;
@@ -586,7 +586,7 @@ std::int16_t DetectModelType(const DeviceRecord& device, LoggerRecord& s)
     const std::uint8_t id = device.IdSlave;
     std::int16_t st = -1;
     const bool unidentified = isOneOf(s.Type, {ModelType::None, ModelType::FreeSlot});
-    if (unidentified || FamilyOf(s.Type) == ModelFamily::Pelion)
+    if (unidentified || FamilyOf(s.Type) == model_family::Pelion)
         st = REQ_PELION::ReadSerialNumber(id, s.NumSerie);
     if (unidentified) {
         if (st == kMbOk) {
@@ -671,8 +671,8 @@ ModbusStatus IdentifyDevice(DeviceRecord& device)
 
 void ProbeDevices()
 {
-    DeviceTable& table = ConnectedDevices();
-    for (int i = 1; i <= static_cast<int>(DeviceTable::size()); ++i) {
+    device_table& table = ConnectedDevices();
+    for (int i = 1; i <= static_cast<int>(device_table::size()); ++i) {
         if (table(i).IdSlave == kFreeSlot)
             continue;
         DeviceRecord copy = table(i);

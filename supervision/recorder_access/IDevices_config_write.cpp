@@ -19,10 +19,10 @@ config_write_result failedWith(int status)
     return {config_write_outcome::failed, status, false};
 }
 
-bool askYes(const QString& text, platform::PromptIcon icon)
+bool askYes(const QString& text, platform::prompt_icon icon)
 {
-    return session().prompt().message(text, ProgramTitle(), icon, platform::PromptButtons::YesNo)
-        == platform::PromptAnswer::Yes;
+    return session().prompt().message(text, ProgramTitle(), icon, platform::prompt_buttons::YesNo)
+        == platform::prompt_answer::Yes;
 }
 
 } // namespace
@@ -50,7 +50,7 @@ config_write_result WriteLoggerConfig(LoggerRecord& record, std::span<const RfMo
         }
         if (held != record.NbVoies) {
             const QString text = ResText(2500) + QStringLiteral("\r\n") + ResText(2501) + QStringLiteral("\r\n") + ResText(2502);
-            if (!askYes(text, platform::PromptIcon::Information)) {
+            if (!askYes(text, platform::prompt_icon::Information)) {
                 WriteLog(QStringLiteral("Programmation de l'enregistreur : annulée"));
                 return {config_write_outcome::cancelled, 0, false};
             }
@@ -69,7 +69,7 @@ config_write_result WriteLoggerConfig(LoggerRecord& record, std::span<const RfMo
 
     bool erased = false;
     if (m->offers_erase_after_write()) {
-        const platform::PromptIcon icon = m->erase_question_has_icon() ? platform::PromptIcon::Question : platform::PromptIcon::None;
+        const platform::prompt_icon icon = m->erase_question_has_icon() ? platform::prompt_icon::Question : platform::prompt_icon::None;
         if (eraseWithoutAsking || askYes(ResText(124), icon)) {
             st = m->erase(record);
             if (st != kMbOk)

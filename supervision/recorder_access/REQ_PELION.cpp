@@ -283,7 +283,7 @@ ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2
 
 ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday)
 {
-    const transaction_reply r = get_raw(idSlave, map::Clock);
+    const transaction_reply r = get_raw(idSlave, map::clock_source);
     if (!r.ok())
         return r.status;
     double d = 0;
@@ -318,7 +318,7 @@ ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial)
     return r.status;
 }
 
-ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, OneBased<std::uint8_t, kMaxChannels>& relais,
+ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais,
                          bool& printerFitted, std::uint8_t& optionCode)
 {
     std::uint8_t channels = 0;
@@ -441,10 +441,10 @@ ModbusStatus WriteClock(std::uint8_t idSlave, double date)
         static_cast<std::uint8_t>(tm.minute()),
         static_cast<std::uint8_t>(tm.second()),
         0};
-    return put_bytes(idSlave, map::Clock, b);
+    return put_bytes(idSlave, map::clock_source, b);
 }
 
-ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, OneBased<std::uint8_t, kMaxChannels>& relais)
+ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais)
 {
     if (nbVoies != 1 && nbVoies != 2 && nbVoies != 5 && nbVoies != 8 && nbVoies != 16)
         nbVoies = 16;

@@ -81,7 +81,7 @@ ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count);
 ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
 ModbusStatus ReadUsageLogCount(std::uint8_t idSlave, std::int16_t& count);
 ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial);
-ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, OneBased<std::uint8_t, kMaxChannels>& relais,
+ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais,
                          bool& printerFitted, std::uint8_t& optionCode);
 ModbusStatus ReadReminderOption(std::uint8_t idSlave, bool& option);
 ModbusStatus ReadLivePrint(std::uint8_t idSlave, bool& printOnTheFly);
@@ -98,13 +98,13 @@ ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event, std::int3
 ModbusStatus ReadUsageLogRecord(std::uint8_t idSlave, UsageLogRecord& line, std::int32_t index);
 
 // File and record numbers of record i of the measurement, alarm-log and usage-log files.
-struct FileAddress {
+struct file_address {
     std::uint16_t file = 0;
     std::uint16_t record = 0;
 };
-FileAddress MeasureFileAddress(std::int32_t index);
-FileAddress EventFileAddress(std::int32_t index);
-FileAddress UsageLogFileAddress(std::int32_t index);
+file_address MeasureFileAddress(std::int32_t index);
+file_address EventFileAddress(std::int32_t index);
+file_address UsageLogFileAddress(std::int32_t index);
 // Record length in registers of a measurement record of that many channels.
 std::uint8_t MeasureRecordLength(std::uint8_t channels);
 
@@ -120,7 +120,7 @@ ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QSt
 ModbusStatus WriteClock(std::uint8_t idSlave, double date);
 // A channel count other than 1, 2, 5, 8, 16 becomes 16 and a relay code
 // other than 0..3 becomes 0, in the caller's fields.
-ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, OneBased<std::uint8_t, kMaxChannels>& relais);
+ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais);
 ModbusStatus WriteReminderOption(std::uint8_t idSlave, bool option);
 ModbusStatus WriteLivePrint(std::uint8_t idSlave, bool printOnTheFly);
 ModbusStatus WriteBuzzer(std::uint8_t idSlave, bool buzzer);
@@ -200,6 +200,6 @@ ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool
 // The same into another array, entries 1 to its capacity; cut (when given)
 // gets the number of lines left on the recorder because the array was full.
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
-                                OneBasedVector<UsageLogRecord>& into, long long* cut = nullptr);
+                                one_based_vector<UsageLogRecord>& into, long long* cut = nullptr);
 
 } // namespace tessaly

@@ -18,7 +18,7 @@ using namespace REQ_PELION;
 // The wireless part of a configuration read.
 ModbusStatus readWirelessPart(LoggerRecord& r, std::uint8_t id)
 {
-    GlobalData& g = gd();
+    global_data& g = gd();
     setWaitCaption(ResText(2601));
     if (r.Version >= 0x700) {
         for (int n = 1; n <= 16; ++n)
@@ -103,7 +103,7 @@ ModbusStatus readWirelessPart(LoggerRecord& r, std::uint8_t id)
 
 ModbusStatus readControllerPart(LoggerRecord& r, std::uint8_t id)
 {
-    GlobalData& g = gd();
+    global_data& g = gd();
     setWaitCaption(ResText(2602));
     r.NbEsclavesMb = 0;
     for (std::uint8_t s = 1; s <= kMaxMbSlaves; ++s) {
@@ -198,7 +198,7 @@ ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool
 }
 
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
-                                OneBasedVector<UsageLogRecord>& into, long long* cut)
+                                one_based_vector<UsageLogRecord>& into, long long* cut)
 {
     std::int16_t count = 0;
     nbLogs = 0;

@@ -47,7 +47,7 @@ inline constexpr register_entry SensorType{.address = 65, .kind = value, .check 
 inline constexpr register_entry UnitCode{.address = 225, .kind = value, .check = corrected};
 inline constexpr register_entry Header1{.address = 354, .count = 8, .kind = raw, .timeout_ms = 3000};
 inline constexpr register_entry Header2{.address = 355, .count = 8, .kind = raw, .timeout_ms = 3000};
-inline constexpr register_entry Clock{.address = 356, .count = 4, .kind = raw};
+inline constexpr register_entry clock_source{.address = 356, .count = 4, .kind = raw};
 inline constexpr register_entry MeasureCount{.address = 358, .kind = pair, .timeout_ms = 1000};
 inline constexpr register_entry EventCount{.address = 359, .kind = value, .timeout_ms = 1000};
 inline constexpr register_entry UsageLogCount{.address = 371, .kind = value};

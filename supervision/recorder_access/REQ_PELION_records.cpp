@@ -18,7 +18,7 @@ constexpr std::uint16_t kMeasureFiles = 0;
 constexpr std::uint16_t kEventFiles = 160;
 constexpr std::uint16_t kUsageLogFiles = 192;
 
-FileAddress fileAddress(std::uint16_t firstFile, std::int32_t index)
+file_address fileAddress(std::uint16_t firstFile, std::int32_t index)
 {
     return {static_cast<std::uint16_t>(firstFile + index / 10000), static_cast<std::uint16_t>(index % 10000)};
 }
@@ -74,7 +74,7 @@ transaction_reply readRecords(std::uint8_t idSlave, std::uint16_t firstFile, std
     std::array<std::uint16_t, 10> files{};
     std::array<std::uint16_t, 10> records{};
     for (int j = 0; j < count; ++j) {
-        const FileAddress a = fileAddress(firstFile, first + j);
+        const file_address a = fileAddress(firstFile, first + j);
         files[static_cast<std::size_t>(j)] = a.file;
         records[static_cast<std::size_t>(j)] = a.record;
     }
@@ -111,17 +111,17 @@ ModbusStatus readMeasures(std::uint8_t idSlave, std::span<MeasureRecord> out, st
 
 } // namespace
 
-FileAddress MeasureFileAddress(std::int32_t index)
+file_address MeasureFileAddress(std::int32_t index)
 {
     return fileAddress(kMeasureFiles, index);
 }
 
-FileAddress EventFileAddress(std::int32_t index)
+file_address EventFileAddress(std::int32_t index)
 {
     return fileAddress(kEventFiles, index);
 }
 
-FileAddress UsageLogFileAddress(std::int32_t index)
+file_address UsageLogFileAddress(std::int32_t index)
 {
     return fileAddress(kUsageLogFiles, index);
 }

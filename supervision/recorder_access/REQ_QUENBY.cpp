@@ -35,7 +35,7 @@ inline constexpr register_entry Name{.address = 10123, .stride = 10, .count = 10
 inline constexpr register_entry AlarmOutput{.address = 10404, .kind = low_byte, .timeout_ms = 3000, .fail = 2, .limit = 255, .write_function = 6};
 inline constexpr register_entry Header1{.address = 10112, .count = 10, .kind = raw, .timeout_ms = 5000};
 inline constexpr register_entry Header2{.address = 10122, .count = 10, .kind = raw, .timeout_ms = 5000};
-inline constexpr register_entry Clock{.address = 9017, .count = 7, .kind = raw, .timeout_ms = 3000};
+inline constexpr register_entry clock_source{.address = 9017, .count = 7, .kind = raw, .timeout_ms = 3000};
 inline constexpr register_entry Relay1{.address = 10517, .kind = value, .timeout_ms = 3000, .write_function = 6};
 inline constexpr register_entry Relay2{.address = 10518, .kind = value, .timeout_ms = 3000, .write_function = 6};
 inline constexpr register_entry ChannelCount{.address = 10132, .kind = low_byte, .timeout_ms = 3000};
@@ -233,7 +233,7 @@ ModbusStatus WriteHeaderTexts(std::uint8_t idSlave, const QString& line1, const 
 
 ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::Clock, 0, noGate());
+    const transaction_reply r = register_table::read_raw(idSlave, map::clock_source, 0, noGate());
     const auto data = replyData(r, 7);
     if (!r.ok())
         return r.status;
@@ -267,7 +267,7 @@ ModbusStatus WriteClock(std::uint8_t idSlave, double date)
         static_cast<std::uint8_t>(year >> 8), static_cast<std::uint8_t>(year & 0xFF),
         0, static_cast<std::uint8_t>(t.date().dayOfWeek() % 7),
     };
-    return register_table::write_bytes(idSlave, map::Clock, bytes, 0, noGate());
+    return register_table::write_bytes(idSlave, map::clock_source, bytes, 0, noGate());
 }
 
 ModbusStatus ReadRelayConfig(std::uint8_t idSlave, std::uint8_t& code, std::uint8_t relay)

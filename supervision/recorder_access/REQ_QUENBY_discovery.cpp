@@ -66,7 +66,7 @@ std::int16_t ScanOstrel()
         return -1;
     }
     SendUdp(datagram);
-    auto& clock = platform::appClock();
+    auto& clock = platform::app_clock();
     clock.waitUntil([] { return false; }, clock.deadlineIn(kDiscoveryWindowMs));
     ResetUdpSocket();
 

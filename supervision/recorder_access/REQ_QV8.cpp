@@ -172,7 +172,7 @@ ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QSt
 
 ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::Clock, 0, kNoGate);
+    const transaction_reply r = register_table::read_raw(idSlave, map::clock_source, 0, kNoGate);
     if (!r.ok())
         return r.status;
     double d = 0;
@@ -189,7 +189,7 @@ ModbusStatus WriteClock(std::uint8_t idSlave, double date)
     std::array<std::uint8_t, 6> b{};
     if (!codec::encodeClock(date, 1, b))
         return kRegisterRefused;
-    return register_table::write_bytes(idSlave, map::Clock, b, 0, kNoGate);
+    return register_table::write_bytes(idSlave, map::clock_source, b, 0, kNoGate);
 }
 
 ModbusStatus EraseData(std::uint8_t idSlave)
@@ -222,7 +222,7 @@ ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record)
         ReadWindowOnce(idSlave, map::MeasureWindow.address, map::MeasureWindow.count, map::MeasureWindow.timeout_ms);
     if (!r.ok())
         return r.status;
-    if (!codec::decodeMeasure(ModelFamily::QV8, kChannels, dataOf(r, 16), record))
+    if (!codec::decodeMeasure(model_family::QV8, kChannels, dataOf(r, 16), record))
         return kRegisterRefused;
     return kMbOk;
 }
@@ -233,7 +233,7 @@ ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event)
         ReadWindowOnce(idSlave, map::EventWindow.address, map::EventWindow.count, map::EventWindow.timeout_ms);
     if (!r.ok())
         return r.status;
-    if (!codec::decodeEvent(ModelFamily::QV8, dataOf(r, 6), event))
+    if (!codec::decodeEvent(model_family::QV8, dataOf(r, 6), event))
         return kRegisterRefused;
     return kMbOk;
 }

@@ -22,7 +22,7 @@ inline constexpr register_entry Period{.address = 11, .count = 1, .kind = raw, .
 inline constexpr register_entry ChannelBlock{.address = 11, .count = 3, .kind = raw, .timeout_ms = 3000, .check = corrected, .limit = kChannels};
 inline constexpr register_entry ChannelOffset{.address = 16, .kind = tenths, .timeout_ms = 3000, .check = corrected, .limit = kChannels};
 inline constexpr register_entry Header{.address = 22, .count = 16, .kind = raw, .timeout_ms = 5000};
-inline constexpr register_entry Clock{.address = 23, .count = 3, .kind = raw, .timeout_ms = 3000};
+inline constexpr register_entry clock_source{.address = 23, .count = 3, .kind = raw, .timeout_ms = 3000};
 inline constexpr register_entry Erase{.address = 24, .timeout_ms = 5000, .write_function = 6};
 inline constexpr register_entry Command25{.address = 25, .timeout_ms = 1000, .write_function = 6};
 inline constexpr register_entry MeasureCount{.address = 26, .count = 1, .kind = raw, .timeout_ms = 3000};

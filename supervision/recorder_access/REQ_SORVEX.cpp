@@ -248,7 +248,7 @@ ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QSt
 
 ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::Clock, 0, kNoGate);
+    const transaction_reply r = register_table::read_raw(idSlave, map::clock_source, 0, kNoGate);
     if (!r.ok())
         return r.status;
     double d = 0;
@@ -265,7 +265,7 @@ ModbusStatus WriteClock(std::uint8_t idSlave, double date)
     std::array<std::uint8_t, 6> b{};
     if (!codec::encodeClock(date, 0, b))
         return kRegisterRefused;
-    return register_table::write_bytes(idSlave, map::Clock, b, 0, kNoGate);
+    return register_table::write_bytes(idSlave, map::clock_source, b, 0, kNoGate);
 }
 
 ModbusStatus EraseData(std::uint8_t idSlave)
@@ -294,7 +294,7 @@ ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record, std:
                                                map::MeasureWindow.timeout_ms);
     if (!r.ok())
         return r.status;
-    if (!codec::decodeMeasure(ModelFamily::Sorvex, channels, dataOf(r, 2 * registers), record))
+    if (!codec::decodeMeasure(model_family::Sorvex, channels, dataOf(r, 2 * registers), record))
         return kRegisterRefused;
     return kMbOk;
 }
@@ -305,7 +305,7 @@ ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event)
         ReadWindowOnce(idSlave, map::EventWindow.address, map::EventWindow.count, map::EventWindow.timeout_ms);
     if (!r.ok())
         return r.status;
-    if (!codec::decodeEvent(ModelFamily::Sorvex, dataOf(r, 6), event))
+    if (!codec::decodeEvent(model_family::Sorvex, dataOf(r, 6), event))
         return kRegisterRefused;
     return kMbOk;
 }

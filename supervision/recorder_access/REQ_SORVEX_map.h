@@ -21,7 +21,7 @@ inline constexpr register_entry Period{.address = 33, .kind = low_byte, .timeout
 inline constexpr register_entry ChannelBlock{.address = 33, .count = 8, .kind = raw, .timeout_ms = 3000};
 inline constexpr register_entry ChannelOffset{.address = 49, .kind = tenths, .timeout_ms = 3000, .check = corrected};
 inline constexpr register_entry Header{.address = 66, .count = 16, .kind = raw, .timeout_ms = 5000};
-inline constexpr register_entry Clock{.address = 67, .count = 3, .kind = raw, .timeout_ms = 3000};
+inline constexpr register_entry clock_source{.address = 67, .count = 3, .kind = raw, .timeout_ms = 3000};
 inline constexpr register_entry Erase{.address = 68, .timeout_ms = 3000, .write_function = 6};
 inline constexpr register_entry MeasureCount{.address = 70, .count = 1, .kind = raw, .timeout_ms = 3000};
 inline constexpr register_entry EventCount{.address = 71, .count = 1, .kind = raw, .timeout_ms = 3000};

@@ -26,12 +26,12 @@ constexpr long long kTalvoStatusMax = 16000;
 
 double nowDate()
 {
-    return platform::toOleDate(platform::appClock().now());
+    return platform::toOleDate(platform::app_clock().now());
 }
 
 void pause(qint64 ms)
 {
-    WaitInExchange({}, platform::appClock().deadlineIn(ms));
+    WaitInExchange({}, platform::app_clock().deadlineIn(ms));
 }
 
 // The number a field starts with, as the recorder writes it (a trailing CR
@@ -156,7 +156,7 @@ double TalvoEpochOf(int year)
 
 void TalvoSetEpochs()
 {
-    const int year = platform::appClock().now().date().year();
+    const int year = platform::app_clock().now().date().year();
     const int epochYear = 2006 + 3 * ((year - 2006) / 3);
     Talvo().TalvoEpoch = platform::toOleDate(QDateTime(QDate(epochYear, 1, 1), QTime(0, 0)));
     Talvo().TalvoPrevEpoch = platform::toOleDate(QDateTime(QDate(epochYear - 3, 1, 1), QTime(0, 0)));
@@ -278,19 +278,19 @@ ModbusStatus TalvoExchange(std::uint8_t idSlave, talvo_download* download)
                 }
                 if (announced >= 0 && recordLines(answer) >= announced) {
                     // Every announced line came: what follows ends at the first silence.
-                    if (!WaitInExchange(hasInput, platform::appClock().deadlineIn(100)))
+                    if (!WaitInExchange(hasInput, platform::app_clock().deadlineIn(100)))
                         break;
                     continue;
                 }
                 // Every announced line is waited for; only a long silence ends
                 // the answer (watched in steps, as the progress goes on).
-                const qint64 idleEnd = platform::appClock().deadlineIn(kTalvoIdleMs);
+                const qint64 idleEnd = platform::app_clock().deadlineIn(kTalvoIdleMs);
                 bool more = false;
-                while (!more && platform::appClock().monotonicMs() < idleEnd && !session().aborted())
-                    more = WaitInExchange(hasInput, std::min(idleEnd, platform::appClock().deadlineIn(100)));
+                while (!more && platform::app_clock().monotonicMs() < idleEnd && !session().aborted())
+                    more = WaitInExchange(hasInput, std::min(idleEnd, platform::app_clock().deadlineIn(100)));
                 if (!more)
                     break;
-            } else if (!WaitInExchange(hasInput, platform::appClock().deadlineIn(100))) {
+            } else if (!WaitInExchange(hasInput, platform::app_clock().deadlineIn(100))) {
                 break; // 100 ms without a character: the answer is complete
             }
         }

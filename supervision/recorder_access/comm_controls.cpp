@@ -64,7 +64,7 @@ int baudFromSettings(const QString& text, bool* ok)
     return text.section(QLatin1Char(','), 0, 0).trimmed().toInt(ok);
 }
 
-class QtSerialPortControl final : public SerialPortControl {
+class qt_serial_port_control final : public serial_port_control {
 public:
     int portNumber() const override { return m_number; }
 
@@ -163,9 +163,9 @@ private:
     int m_inputLength = 256;
 };
 
-class QtTcpSocketControl final : public TcpSocketControl {
+class qt_tcp_socket_control final : public tcp_socket_control {
 public:
-    QtTcpSocketControl()
+    qt_tcp_socket_control()
     {
         QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, [this](QAbstractSocket::SocketError) { m_error = true; });
     }
@@ -245,9 +245,9 @@ private:
     bool m_error = false;
 };
 
-class QtUdpSocketControl final : public UdpSocketControl {
+class qt_udp_socket_control final : public udp_socket_control {
 public:
-    QtUdpSocketControl()
+    qt_udp_socket_control()
     {
         QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] {
             // Hands over each datagram waiting; one the handler does not read is dropped.
@@ -370,19 +370,19 @@ QByteArray in_memory_port::input()
     return out;
 }
 
-std::unique_ptr<SerialPortControl> makeQtSerialPortControl()
+std::unique_ptr<serial_port_control> makeQtSerialPortControl()
 {
-    return std::make_unique<QtSerialPortControl>();
+    return std::make_unique<qt_serial_port_control>();
 }
 
-std::unique_ptr<TcpSocketControl> makeQtTcpSocketControl()
+std::unique_ptr<tcp_socket_control> makeQtTcpSocketControl()
 {
-    return std::make_unique<QtTcpSocketControl>();
+    return std::make_unique<qt_tcp_socket_control>();
 }
 
-std::unique_ptr<UdpSocketControl> makeQtUdpSocketControl()
+std::unique_ptr<udp_socket_control> makeQtUdpSocketControl()
 {
-    return std::make_unique<QtUdpSocketControl>();
+    return std::make_unique<qt_udp_socket_control>();
 }
 
 } // namespace tessaly

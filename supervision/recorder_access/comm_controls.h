@@ -10,9 +10,9 @@
 // program fills them with Qt objects, tests may use them as they are.
 namespace tessaly {
 
-class SerialPortControl {
+class serial_port_control {
 public:
-    virtual ~SerialPortControl() = default;
+    virtual ~serial_port_control() = default;
 
     // COM number, 1 to 16: entry n of SerialPortTable(). Cannot change while open.
     virtual int portNumber() const = 0;
@@ -46,9 +46,9 @@ constexpr int kSockConnected = 7;
 constexpr int kSockClosing = 8;
 constexpr int kSockError = 9;
 
-class TcpSocketControl {
+class tcp_socket_control {
 public:
-    virtual ~TcpSocketControl() = default;
+    virtual ~tcp_socket_control() = default;
 
     virtual void setRemotePort(quint16 port) = 0;
     virtual void setRemoteHost(const QString& host) = 0;
@@ -64,9 +64,9 @@ public:
     virtual bool sendData(const QByteArray& bytes) = 0;
 };
 
-class UdpSocketControl {
+class udp_socket_control {
 public:
-    virtual ~UdpSocketControl() = default;
+    virtual ~udp_socket_control() = default;
 
     virtual void setRemoteHost(const QString& host) = 0;
     // A non-zero port binds the socket to it (state 1); 0 only records it.
@@ -86,7 +86,7 @@ public:
 };
 
 // Panel texts of the main window's status line.
-using StatusLineSink = std::function<void(int panel, const QString& text)>;
+using status_line_sink = std::function<void(int panel, const QString& text)>;
 
 // The serial devices that COM1, COM2 ... name, COM1 first: the paths listed in
 // TESSALY_SERIAL_PORTS (comma-separated) when it is set, else the machine's
@@ -104,7 +104,7 @@ QString InterfaceBroadcastAddress(const QString& localIp);
 // gets, as input, the bytes the function returns for it (nothing: no reply).
 // The transport drives it as it drives a real port; for fast tests of
 // request modules, and for replaying recorded exchanges.
-class in_memory_port final : public SerialPortControl {
+class in_memory_port final : public serial_port_control {
 public:
     using far_end = std::function<QByteArray(const QByteArray& frame)>;
     explicit in_memory_port(far_end peer)
@@ -136,8 +136,8 @@ private:
 
 // Controls backed by QSerialPort, QTcpSocket and QUdpSocket. They live on the
 // thread that creates them (the recorder session's).
-std::unique_ptr<SerialPortControl> makeQtSerialPortControl();
-std::unique_ptr<TcpSocketControl> makeQtTcpSocketControl();
-std::unique_ptr<UdpSocketControl> makeQtUdpSocketControl();
+std::unique_ptr<serial_port_control> makeQtSerialPortControl();
+std::unique_ptr<tcp_socket_control> makeQtTcpSocketControl();
+std::unique_ptr<udp_socket_control> makeQtUdpSocketControl();
 
 } // namespace tessaly

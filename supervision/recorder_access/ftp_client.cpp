@@ -49,7 +49,7 @@ QString remoteUrlPath(QString path)
 
 } // namespace
 
-struct FTPModule::Impl {
+struct FTPModule::impl {
     CURL* handle = nullptr;
     QString host;
     int port = kDefaultPort;
@@ -58,7 +58,7 @@ struct FTPModule::Impl {
     int timeoutS = kDefaultRequestTimeoutS;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    ~Impl() { close(); }
+    ~impl() { close(); }
 
     void close()
     {
@@ -125,7 +125,7 @@ struct FTPModule::Impl {
     }
 };
 
-FTPModule::FTPModule() : d(std::make_unique<Impl>()) {}
+FTPModule::FTPModule() : d(std::make_unique<impl>()) {}
 FTPModule::~FTPModule() = default;
 
 void FTPModule::FtpInit()
@@ -178,7 +178,7 @@ int FTPModule::FtpNavToRoot()
     CURL* h = d->prepare(QStringLiteral("/"));
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(d->timeoutS));
-    const CURLcode rc = Impl::runOnWorker([h] { return curl_easy_perform(h); });
+    const CURLcode rc = impl::runOnWorker([h] { return curl_easy_perform(h); });
     return finish(rc, QStringLiteral("CD /"), d->describe(rc), m_lastError);
 }
 
@@ -194,7 +194,7 @@ QStringList FTPModule::FtpListDir(const QString& folder, int* status)
         curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(d->timeoutS));
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendToBuffer);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &out);
-        return Impl::runOnWorker([h] { return curl_easy_perform(h); });
+        return impl::runOnWorker([h] { return curl_easy_perform(h); });
     };
     QByteArray listing;
     CURLcode rc = d->host.isEmpty() ? CURLE_URL_MALFORMAT : list("MLSD", listing);
@@ -229,7 +229,7 @@ int FTPModule::FtpDownloadFile(const QString& remotePath, const QString& localPa
     CURL* h = d->prepare(remoteUrlPath(remotePath));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
-    CURLcode rc = Impl::runOnWorker([h] { return curl_easy_perform(h); });
+    CURLcode rc = impl::runOnWorker([h] { return curl_easy_perform(h); });
     QString detail = d->describe(rc);
     if (rc == CURLE_OK && !file.commit()) {
         rc = CURLE_WRITE_ERROR;

@@ -46,8 +46,8 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    struct impl;
+    std::unique_ptr<impl> d;
     QString m_lastError;
 };
 

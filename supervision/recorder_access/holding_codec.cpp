@@ -139,14 +139,14 @@ QString decodeQv8Name(std::span<const std::uint8_t> b)
     return trimBlanks(textOf(b));
 }
 
-int measureBytes(ModelFamily family, int channels)
+int measureBytes(model_family family, int channels)
 {
-    if (family == ModelFamily::QV8)
+    if (family == model_family::QV8)
         return 16;
     return channels == 16 ? 40 : 22;
 }
 
-bool decodeMeasure(ModelFamily family, int channels, std::span<const std::uint8_t> b, MeasureRecord& record)
+bool decodeMeasure(model_family family, int channels, std::span<const std::uint8_t> b, MeasureRecord& record)
 {
     if (static_cast<int>(b.size()) < measureBytes(family, channels) || channels < 1 || channels > kMaxChannels)
         return false;
@@ -158,7 +158,7 @@ bool decodeMeasure(ModelFamily family, int channels, std::span<const std::uint8_
     std::uint16_t alarms = 0;
     int first = 0;
     int topBit = 0;
-    if (family == ModelFamily::QV8) {
+    if (family == model_family::QV8) {
         taken = 5;
         alarms = b[5];
         first = 6;
@@ -184,7 +184,7 @@ bool decodeMeasure(ModelFamily family, int channels, std::span<const std::uint8_
     return true;
 }
 
-bool decodeEvent(ModelFamily family, std::span<const std::uint8_t> b, EventRecord& event)
+bool decodeEvent(model_family family, std::span<const std::uint8_t> b, EventRecord& event)
 {
     if (b.size() < 6)
         return false;
@@ -195,7 +195,7 @@ bool decodeEvent(ModelFamily family, std::span<const std::uint8_t> b, EventRecor
     const int low = b[5] & 0x0F;
     int voie = 0;
     int code = 0;
-    if (family == ModelFamily::QV8) {
+    if (family == model_family::QV8) {
         voie = (high == 0 || high > 5) ? 1 : high;
         code = (low == 0 || low > 6) ? 6 : low;
     } else {

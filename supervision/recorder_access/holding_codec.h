@@ -45,13 +45,13 @@ QString decodeSorvexName(std::span<const std::uint8_t> b);
 QString decodeQv8Name(std::span<const std::uint8_t> b);
 
 // Data bytes of a measurement window read: QV8 16, Sorvex 40 (16 channels) or 22.
-int measureBytes(ModelFamily family, int channels);
+int measureBytes(model_family family, int channels);
 // A measurement window record into record (channels 1 .. 5 for QV8, 1 ..
 // channels for Sorvex, at most 8 unless 16). False when the bytes are too
 // few or the date impossible.
-bool decodeMeasure(ModelFamily family, int channels, std::span<const std::uint8_t> b, MeasureRecord& record);
+bool decodeMeasure(model_family family, int channels, std::span<const std::uint8_t> b, MeasureRecord& record);
 // An event window record (6 bytes): date, then channel in the high nibble and code in the low one.
-bool decodeEvent(ModelFamily family, std::span<const std::uint8_t> b, EventRecord& event);
+bool decodeEvent(model_family family, std::span<const std::uint8_t> b, EventRecord& event);
 
 // Sorvex channel settings of the block layout (firmware 265 and older), 16 bytes.
 bool decodeSorvexChannelBlock(std::span<const std::uint8_t> b, ChannelRecord& c);

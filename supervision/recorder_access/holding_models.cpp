@@ -100,7 +100,7 @@ public:
     {
         return REQ_SORVEX::ReadEventRecord(r.IdSlave, event);
     }
-    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
+    ModbusStatus read_usage_log(const LoggerRecord&, bool, one_based_vector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
     {
         nbLogs = 0; // the family keeps no usage log
         return kMbOk;
@@ -177,7 +177,7 @@ public:
     {
         return REQ_QV8::ReadEventRecord(r.IdSlave, event);
     }
-    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
+    ModbusStatus read_usage_log(const LoggerRecord&, bool, one_based_vector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
     {
         nbLogs = 0;
         return kMbOk;

@@ -137,7 +137,7 @@ public:
 
     ModbusStatus read_channel_count(const LoggerRecord& r, std::uint8_t& count) override
     {
-        OneBased<std::uint8_t, kMaxChannels> relais{};
+        one_based<std::uint8_t, kMaxChannels> relais{};
         bool printer = false;
         std::uint8_t option = 0;
         return REQ_PELION::ReadOptions(r.IdSlave, count, relais, printer, option);
@@ -198,7 +198,7 @@ public:
         return REQ_PELION::ReadEventRecord(r.IdSlave, event, index);
     }
 
-    ModbusStatus read_usage_log(const LoggerRecord& r, bool showProgress, OneBasedVector<UsageLogRecord>& into,
+    ModbusStatus read_usage_log(const LoggerRecord& r, bool showProgress, one_based_vector<UsageLogRecord>& into,
                                 std::int16_t& nbLogs, download_report* report) override
     {
         long long cut = 0;
@@ -236,15 +236,15 @@ recorder_model& pelion_model()
 recorder_model* recorder_model_for(ModelType type)
 {
     switch (FamilyOf(type)) {
-    case ModelFamily::Pelion:
+    case model_family::Pelion:
         return &pelion_model();
-    case ModelFamily::Sorvex:
+    case model_family::Sorvex:
         return &sorvex_model();
-    case ModelFamily::QV8:
+    case model_family::QV8:
         return &qv8_model();
-    case ModelFamily::Talvo:
+    case model_family::Talvo:
         return &talvo_model();
-    case ModelFamily::Quenby:
+    case model_family::Quenby:
         return &quenby_model();
     default:
         return nullptr;

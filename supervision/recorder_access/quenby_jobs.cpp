@@ -199,7 +199,7 @@ int DownloadDatalogByFtp(const quenby_job_context& job, LoggerRecord& record, da
     return run.result();
 }
 
-int DownloadAlarmsByFtp(const quenby_job_context& job, OneBasedVector<EventRecord>& events, std::int16_t& count,
+int DownloadAlarmsByFtp(const quenby_job_context& job, one_based_vector<EventRecord>& events, std::int16_t& count,
                         double start, double end)
 {
     if (const int r = badContext(job))

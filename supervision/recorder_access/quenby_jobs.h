@@ -27,7 +27,7 @@ public:
     virtual ~converter_csv_imports() = default;
     virtual csv_import_result dataCsv(const QString& path, data_set& set, int channel, double start, double end,
                                       int count) = 0;
-    virtual csv_import_result alarmCsv(const QString& path, OneBasedVector<EventRecord>& events, double start,
+    virtual csv_import_result alarmCsv(const QString& path, one_based_vector<EventRecord>& events, double start,
                                        double end) = 0;
     virtual csv_import_result eventCsv(const QString& path, data_set& set, int first) = 0;
 };
@@ -112,7 +112,7 @@ constexpr int kJobFileFailed = 5;    // a download, a remote name or an import f
 int DownloadDatalogByFtp(const quenby_job_context& job, LoggerRecord& record, data_set& set, double start,
                          double end);
 // The alarm log into events; count gets the number of entries.
-int DownloadAlarmsByFtp(const quenby_job_context& job, OneBasedVector<EventRecord>& events, std::int16_t& count,
+int DownloadAlarmsByFtp(const quenby_job_context& job, one_based_vector<EventRecord>& events, std::int16_t& count,
                         double start, double end);
 // The event logs appended to the usage log after NbLogs.
 int DownloadEventsByFtp(const quenby_job_context& job, LoggerRecord& record, data_set& set);

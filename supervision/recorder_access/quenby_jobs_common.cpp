@@ -81,7 +81,7 @@ job_folder::job_folder()
 {
     const QString temp = platform::rootPath(QStringLiteral("Sauvegardes/Temp"));
     platform::ensureFolder(temp);
-    const QString stamp = platform::appClock().now().toString(QStringLiteral("dd-MM-yyyy-HH'h'mm'm'ss"));
+    const QString stamp = platform::app_clock().now().toString(QStringLiteral("dd-MM-yyyy-HH'h'mm'm'ss"));
     m_dir = std::make_unique<QTemporaryDir>(temp + QLatin1Char('/') + stamp + QStringLiteral("-XXXXXX"));
     if (m_dir->isValid()) {
         m_dir->setAutoRemove(true);

@@ -78,7 +78,7 @@ public:
     }
     ModbusStatus read_event(const LoggerRecord&, EventRecord&, std::int32_t) override { return kMbOk; }
     // The panel's usage log comes by file transfer (download_usage_log).
-    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t&, download_report*) override
+    ModbusStatus read_usage_log(const LoggerRecord&, bool, one_based_vector<UsageLogRecord>&, std::int16_t&, download_report*) override
     {
         return kMbOk;
     }
@@ -115,7 +115,7 @@ public:
         return result;
     }
 
-    std::optional<int> download_all_events(LoggerRecord& r, OneBasedVector<EventRecord>& events, std::int16_t& count) override
+    std::optional<int> download_all_events(LoggerRecord& r, one_based_vector<EventRecord>& events, std::int16_t& count) override
     {
         return DownloadAlarmsByFtp(jobFor(r, false), events, count, -1.0, -1.0);
     }

@@ -89,7 +89,7 @@ public:
     virtual bool reads_in_sequence() const { return false; }
     // The usage log into `into` (at most its capacity); nbLogs: the lines
     // kept; report (when given): the cut at the capacity.
-    virtual ModbusStatus read_usage_log(const LoggerRecord& record, bool showProgress, OneBasedVector<UsageLogRecord>& into,
+    virtual ModbusStatus read_usage_log(const LoggerRecord& record, bool showProgress, one_based_vector<UsageLogRecord>& into,
                                         std::int16_t& nbLogs, download_report* report) = 0;
     virtual ModbusStatus erase(const LoggerRecord& record) = 0;
     virtual ModbusStatus acknowledge_alarms(const LoggerRecord& record) = 0;
@@ -111,7 +111,7 @@ public:
         return std::nullopt;
     }
     // The whole alarm log, both bounds open, into events (at most its capacity); count: entries.
-    virtual std::optional<int> download_all_events(LoggerRecord&, OneBasedVector<EventRecord>&, std::int16_t& /*count*/)
+    virtual std::optional<int> download_all_events(LoggerRecord&, one_based_vector<EventRecord>&, std::int16_t& /*count*/)
     {
         return std::nullopt;
     }
@@ -128,7 +128,7 @@ recorder_model* recorder_model_for(ModelType type);
 // The same for a stored type code (LoggerRecord::Type).
 recorder_model* recorder_model_for(std::uint8_t typeCode);
 
-// The radio-capable family (ModelFamily::Pelion).
+// The radio-capable family (model_family::Pelion).
 recorder_model& pelion_model();
 // The holding-register families (holding_models.cpp) and the ASCII one (talvo_model.cpp).
 recorder_model& sorvex_model();

@@ -18,43 +18,43 @@ namespace {
 thread_local recorder_session* t_current = nullptr;
 
 // Asks the program's prompt on the window's thread and waits for the answer.
-class marshalled_prompt final : public platform::Prompt {
+class marshalled_prompt final : public platform::user_prompt {
 public:
-    using caller = std::function<void(const std::function<void(platform::Prompt&)>&)>;
+    using caller = std::function<void(const std::function<void(platform::user_prompt&)>&)>;
     explicit marshalled_prompt(caller call)
         : m_call(std::move(call))
     {
     }
 
-    platform::PromptAnswer message(const QString& text, const QString& caption, platform::PromptIcon icon,
-                                   platform::PromptButtons buttons) override
+    platform::prompt_answer message(const QString& text, const QString& caption, platform::prompt_icon icon,
+                                   platform::prompt_buttons buttons) override
     {
-        platform::PromptAnswer a = platform::PromptAnswer::Ok;
-        m_call([&](platform::Prompt& p) { a = p.message(text, caption, icon, buttons); });
+        platform::prompt_answer a = platform::prompt_answer::Ok;
+        m_call([&](platform::user_prompt& p) { a = p.message(text, caption, icon, buttons); });
         return a;
     }
-    std::optional<QString> chooseFolder(const QString& caption, const QString& start) override
+    std::optional<QString> choose_folder(const QString& caption, const QString& start) override
     {
         std::optional<QString> r;
-        m_call([&](platform::Prompt& p) { r = p.chooseFolder(caption, start); });
+        m_call([&](platform::user_prompt& p) { r = p.chooseFolder(caption, start); });
         return r;
     }
-    std::optional<QString> chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) override
+    std::optional<QString> choose_open_file(const QString& caption, const QString& folder, const QString& filter) override
     {
         std::optional<QString> r;
-        m_call([&](platform::Prompt& p) { r = p.chooseOpenFile(caption, folder, filter); });
+        m_call([&](platform::user_prompt& p) { r = p.chooseOpenFile(caption, folder, filter); });
         return r;
     }
-    std::optional<QString> chooseSaveFile(const QString& caption, const QString& suggested, const QString& filter) override
+    std::optional<QString> choose_save_file(const QString& caption, const QString& suggested, const QString& filter) override
     {
         std::optional<QString> r;
-        m_call([&](platform::Prompt& p) { r = p.chooseSaveFile(caption, suggested, filter); });
+        m_call([&](platform::user_prompt& p) { r = p.chooseSaveFile(caption, suggested, filter); });
         return r;
     }
-    std::optional<QString> askText(const QString& text, const QString& caption, const QString& initial) override
+    std::optional<QString> ask_text(const QString& text, const QString& caption, const QString& initial) override
     {
         std::optional<QString> r;
-        m_call([&](platform::Prompt& p) { r = p.askText(text, caption, initial); });
+        m_call([&](platform::user_prompt& p) { r = p.askText(text, caption, initial); });
         return r;
     }
 
@@ -64,7 +64,7 @@ private:
 
 // Runs the caller's event loop until done holds (checked whenever an event
 // arrives and at least every few milliseconds).
-void pumpUntil(const std::function<bool()>& done)
+void pump_until(const std::function<bool()>& done)
 {
     QEventLoop loop;
     QTimer tick;
@@ -80,13 +80,13 @@ void pumpUntil(const std::function<bool()>& done)
 } // namespace
 
 recorder_session::recorder_session(QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_home(std::make_unique<QObject>())
 {
-    m_prompt = std::make_unique<marshalled_prompt>([this](const std::function<void(platform::Prompt&)>& ask) {
+    m_prompt = std::make_unique<marshalled_prompt>([this](const std::function<void(platform::user_prompt&)>& ask) {
         QObject* context = m_promptContext.data();
         if (m_thread && !context) {
             // No window to ask: the default answer, as when nobody can see a dialog.
-            platform::ScriptedPrompt defaults;
+            platform::scripted_prompt defaults;
             ask(defaults);
             return;
         }
@@ -131,7 +131,7 @@ void recorder_session::stop()
     }
     // The jobs left end quickly (every exchange returns 68) and may still ask
     // the window: the caller's events keep running meanwhile.
-    pumpUntil([this] { return pending() == 0; });
+    pump_until([this] { return pending() == 0; });
     QThread* caller = QThread::currentThread();
     QMetaObject::invokeMethod(
         this,
@@ -145,7 +145,7 @@ void recorder_session::stop()
         },
         Qt::QueuedConnection);
     QThread* t = m_thread;
-    pumpUntil([t] { return t->isFinished(); });
+    pump_until([t] { return t->isFinished(); });
     t->wait();
     delete t;
     m_thread = nullptr;
@@ -166,6 +166,26 @@ void recorder_session::post(const QString& name, job fn)
     QMetaObject::invokeMethod(this, &recorder_session::drain, Qt::QueuedConnection);
 }
 
+void recorder_session::post_with_completion(const QString& name, std::function<applier()> work, QObject* context)
+{
+    QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    QObject* home = m_home.get();
+    post(name, [work = std::move(work), guard, guarded, home]() mutable {
+        applier apply = work();
+        // The home object lives as long as the session, which outlives its jobs;
+        // the guard is read on the home thread only.
+        QMetaObject::invokeMethod(
+            home,
+            [apply = std::move(apply), guard, guarded]() mutable {
+                if (guarded && !guard)
+                    return;
+                apply();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void recorder_session::run(const QString& name, job fn)
 {
     if (QThread::currentThread() == thread() && m_draining) {
@@ -178,7 +198,7 @@ void recorder_session::run(const QString& name, job fn)
         fn();
         done = true;
     });
-    pumpUntil([&] { return done.load() || m_stopping.load(); });
+    pump_until([&] { return done.load() || m_stopping.load(); });
 }
 
 int recorder_session::pending() const
@@ -233,14 +253,14 @@ void recorder_session::abort_link()
     QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
 }
 
-void recorder_session::install_controls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSocketControl* udp)
+void recorder_session::install_controls(serial_port_control* serial, tcp_socket_control* tcp, udp_socket_control* udp)
 {
     m_serial = serial;
     m_tcp = tcp;
     m_udp = udp;
 }
 
-SerialPortControl& recorder_session::serial()
+serial_port_control& recorder_session::serial()
 {
     if (m_serial)
         return *m_serial;
@@ -249,7 +269,7 @@ SerialPortControl& recorder_session::serial()
     return *m_ownSerial;
 }
 
-TcpSocketControl& recorder_session::tcp()
+tcp_socket_control& recorder_session::tcp()
 {
     if (m_tcp)
         return *m_tcp;
@@ -258,7 +278,7 @@ TcpSocketControl& recorder_session::tcp()
     return *m_ownTcp;
 }
 
-UdpSocketControl& recorder_session::udp()
+udp_socket_control& recorder_session::udp()
 {
     if (m_udp)
         return *m_udp;
@@ -279,7 +299,7 @@ void recorder_session::call_on(QObject* context, const std::function<void()>& fn
         QMetaObject::invokeMethod(context, fn, Qt::QueuedConnection);
 }
 
-void recorder_session::set_status_line(StatusLineSink sink, QObject* context)
+void recorder_session::set_status_line(status_line_sink sink, QObject* context)
 {
     m_status = std::move(sink);
     m_statusContext = context;
@@ -291,7 +311,7 @@ void recorder_session::status_text(int panel, const QString& text)
         return;
     if (m_thread && !m_statusContext)
         return;
-    StatusLineSink sink = m_status;
+    status_line_sink sink = m_status;
     call_on(m_statusContext.data(), [sink, panel, text] { sink(panel, text); }, false);
 }
 
@@ -329,7 +349,7 @@ void recorder_session::set_prompt_context(QObject* context)
     m_promptContext = context;
 }
 
-platform::Prompt& recorder_session::prompt()
+platform::user_prompt& recorder_session::prompt()
 {
     return *m_prompt;
 }

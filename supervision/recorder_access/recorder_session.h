@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 class QThread;
@@ -20,7 +21,7 @@ class QThread;
 namespace tessaly {
 
 namespace platform {
-class Prompt;
+class user_prompt;
 }
 
 constexpr int kFrameBufferSize = 161;
@@ -33,7 +34,7 @@ struct UdpAnswerRecord {
 
 // The link state of one recorder session: buffers, transaction identifier,
 // port scan and discovery results. Only the session's own thread touches it.
-struct CommData {
+struct comm_data {
     std::array<std::uint8_t, kFrameBufferSize> TxBuffer{};
     std::uint8_t TxLength = 0;
     std::array<std::uint8_t, kFrameBufferSize> RxBuffer{};
@@ -60,7 +61,7 @@ struct CommData {
 
 // Ports and addresses of the links. The defaults are the recorders' own; tests
 // point them at loopback peers.
-struct TransportSettings {
+struct transport_settings {
     quint16 converterPort = 4001;
     quint16 modbusTcpPort = 502;
     quint16 discoveryLocalPort = 20248;
@@ -117,6 +118,14 @@ public:
 
     // Queues a job. Thread-safe.
     void post(const QString& name, job fn);
+    // The one way the program does recorder work. work runs as a job on the
+    // session's thread, on copies of what it needs (it never touches the
+    // program's data), and returns a value; done then runs on the thread that
+    // made the session (the window's) with that value, unless context was
+    // destroyed meanwhile (context nullptr: no such guard). done is queued,
+    // never called from inside submit.
+    template <typename Work, typename Done>
+    void submit(const QString& name, Work work, QObject* context, Done done);
     // Posts a job and runs the caller's event loop until it has ended.
     // Never call it from the session thread.
     void run(const QString& name, job fn);
@@ -133,22 +142,22 @@ public:
     void clear_abort() { m_aborted = false; }
 
     // Session-thread state.
-    CommData& data() { return m_data; }
-    TransportSettings& settings() { return m_settings; }
+    comm_data& data() { return m_data; }
+    transport_settings& settings() { return m_settings; }
     std::map<std::uint8_t, link_firmware>& link_firmwares() { return m_firmwares; }
 
     // The installed controls, else the session's own, made on first use.
     // Installed controls stay owned by the caller; nullptr returns to the session's own.
-    void install_controls(SerialPortControl* serial, TcpSocketControl* tcp, UdpSocketControl* udp);
-    SerialPortControl& serial();
-    TcpSocketControl& tcp();
-    UdpSocketControl& udp();
+    void install_controls(serial_port_control* serial, tcp_socket_control* tcp, udp_socket_control* udp);
+    serial_port_control& serial();
+    tcp_socket_control& tcp();
+    udp_socket_control& udp();
 
     // The window side. Each sink is called on the thread of its context
     // object: at once when that is the session thread, else queued (status
     // texts) or waited for (progress, prompts). Without progress sinks the
     // reports go to the program's progress interface (platform/progress.h).
-    void set_status_line(StatusLineSink sink, QObject* context = nullptr);
+    void set_status_line(status_line_sink sink, QObject* context = nullptr);
     void status_text(int panel, const QString& text);
     void set_progress(progress_sinks sinks, QObject* context = nullptr);
     const progress_sinks& progress() const { return m_progress; }
@@ -157,7 +166,7 @@ public:
     // The prompt for jobs: the program's prompt, asked on the thread of
     // context (the window's) and waited for.
     void set_prompt_context(QObject* context);
-    platform::Prompt& prompt();
+    platform::user_prompt& prompt();
 
     // The session of the calling thread: the one whose thread this is, or the
     // one a session_scope made current. nullptr elsewhere.
@@ -174,22 +183,22 @@ private:
         job fn;
     };
 
-    CommData m_data;
-    TransportSettings m_settings;
+    comm_data m_data;
+    transport_settings m_settings;
     std::map<std::uint8_t, link_firmware> m_firmwares;
-    std::unique_ptr<SerialPortControl> m_ownSerial;
-    std::unique_ptr<TcpSocketControl> m_ownTcp;
-    std::unique_ptr<UdpSocketControl> m_ownUdp;
-    SerialPortControl* m_serial = nullptr;
-    TcpSocketControl* m_tcp = nullptr;
-    UdpSocketControl* m_udp = nullptr;
+    std::unique_ptr<serial_port_control> m_ownSerial;
+    std::unique_ptr<tcp_socket_control> m_ownTcp;
+    std::unique_ptr<udp_socket_control> m_ownUdp;
+    serial_port_control* m_serial = nullptr;
+    tcp_socket_control* m_tcp = nullptr;
+    udp_socket_control* m_udp = nullptr;
 
-    StatusLineSink m_status;
+    status_line_sink m_status;
     QPointer<QObject> m_statusContext;
     progress_sinks m_progress;
     QPointer<QObject> m_progressContext;
     QPointer<QObject> m_promptContext;
-    std::unique_ptr<platform::Prompt> m_prompt;
+    std::unique_ptr<platform::user_prompt> m_prompt;
 
     mutable std::mutex m_mutex;
     std::deque<queued_job> m_queue;
@@ -199,7 +208,30 @@ private:
     std::atomic<bool> m_aborted{false};
     std::atomic<bool> m_stopping{false};
     QThread* m_thread = nullptr;
+    // Lives on the thread that made the session: completions are queued to it.
+    std::unique_ptr<QObject> m_home;
+
+    using applier = std::function<void()>;
+    void post_with_completion(const QString& name, std::function<applier()> work, QObject* context);
 };
+
+template <typename Work, typename Done>
+void recorder_session::submit(const QString& name, Work work, QObject* context, Done done)
+{
+    using result = std::invoke_result_t<Work&>;
+    post_with_completion(
+        name,
+        [work = std::move(work), done = std::move(done)]() mutable -> applier {
+            if constexpr (std::is_void_v<result>) {
+                work();
+                return [done]() mutable { done(); };
+            } else {
+                auto value = std::make_shared<result>(work());
+                return [done, value]() mutable { done(std::move(*value)); };
+            }
+        },
+        context);
+}
 
 // Makes a session current on this thread for its lifetime.
 class session_scope {

@@ -38,7 +38,7 @@ public:
         if (st != kMbOk)
             return st;
         context.show(ResText(2508));
-        double now = platform::toOleDate(platform::appClock().now());
+        double now = platform::toOleDate(platform::app_clock().now());
         st = REQ_TALVO::TalvoWriteTime(r, now);
         if (st != kMbOk)
             return st;
@@ -93,7 +93,7 @@ public:
         return kMbOk;
     }
     ModbusStatus read_event(const LoggerRecord&, EventRecord&, std::int32_t) override { return kMbOk; }
-    ModbusStatus read_usage_log(const LoggerRecord&, bool, OneBasedVector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
+    ModbusStatus read_usage_log(const LoggerRecord&, bool, one_based_vector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
     {
         nbLogs = 0;
         return kMbOk;

@@ -25,7 +25,7 @@ constexpr int kLegendRowHeight = 14;
 
 } // namespace
 
-Frm_Graph::Frm_Graph(QWidget* parent, GlobalData& data)
+Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
     : QWidget(parent), m_graph(std::make_unique<Graphique>(*this, data))
 {
     auto* layout = new QVBoxLayout(this);

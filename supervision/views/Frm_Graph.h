@@ -28,13 +28,13 @@ namespace tessaly {
 
 class column_curve;
 class Graphique;
-struct GlobalData;
-GlobalData& gd();
+struct global_data;
+global_data& gd();
 
 class Frm_Graph : public QWidget, public graph_canvas {
     Q_OBJECT
 public:
-    explicit Frm_Graph(QWidget* parent = nullptr, GlobalData& data = gd());
+    explicit Frm_Graph(QWidget* parent = nullptr, global_data& data = gd());
     ~Frm_Graph() override;
 
     Graphique& graph() { return *m_graph; }

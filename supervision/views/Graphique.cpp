@@ -28,7 +28,7 @@ double Midnight(double date)
 
 double Now()
 {
-    return platform::toOleDate(platform::appClock().now());
+    return platform::toOleDate(platform::app_clock().now());
 }
 
 int ChannelsOf(const LoggerRecord& record)
@@ -78,7 +78,7 @@ long long WholeHoursBetween(double a, double b)
     return hourIndex(b) - hourIndex(a);
 }
 
-Graphique::Graphique(graph_canvas& canvas, GlobalData& data) : m_canvas(canvas), m_data(data) {}
+Graphique::Graphique(graph_canvas& canvas, global_data& data) : m_canvas(canvas), m_data(data) {}
 
 void Graphique::InitGraph()
 {

@@ -21,7 +21,7 @@ namespace tessaly {
 
 class Graphique {
 public:
-    explicit Graphique(graph_canvas& canvas, GlobalData& data = gd());
+    explicit Graphique(graph_canvas& canvas, global_data& data = gd());
 
     // Graph, axes, curves and scrollbar in their start state: the week ending
     // at tomorrow's midnight, the stored value scale, zoom mode.
@@ -54,7 +54,7 @@ public:
 
 private:
     graph_canvas& m_canvas;
-    GlobalData& m_data;
+    global_data& m_data;
     double m_firstDataDate = 0;
     double m_lastDataDate = 0;
     std::int32_t m_plotAreaColour = 0x00F0F0F0;

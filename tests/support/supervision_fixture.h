@@ -23,14 +23,14 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
-        platform::setAppClock(&clock);
-        platform::setPrompt(&answers);
+        platform::set_app_clock(&clock);
+        platform::set_prompt(&answers);
         gd().resetSettings();
     }
     void TearDown() override
     {
-        platform::setPrompt(nullptr);
-        platform::setAppClock(nullptr);
+        platform::set_prompt(nullptr);
+        platform::set_app_clock(nullptr);
         qunsetenv("TESSALY_ROOT");
         gd().resetSettings();
     }
@@ -42,8 +42,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    platform::ManualClock clock;
-    platform::ScriptedPrompt answers;
+    platform::manual_clock clock;
+    platform::scripted_prompt answers;
 };
 
 } // namespace tessaly::testing

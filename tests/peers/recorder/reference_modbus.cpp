@@ -16,7 +16,7 @@
 
 namespace tessaly::peers {
 
-struct ReferenceModbusServer::Impl {
+struct ReferenceModbusServer::impl {
     modbus_t* ctx = nullptr;
     modbus_mapping_t* mapping = nullptr;
     int listenFd = -1;
@@ -90,7 +90,7 @@ struct ReferenceModbusServer::Impl {
 };
 
 ReferenceModbusServer::ReferenceModbusServer(int registers, int coils)
-    : d(std::make_unique<Impl>())
+    : d(std::make_unique<impl>())
 {
     d->mapping = modbus_mapping_new(coils, 0, registers, 0);
     if (!d->mapping)

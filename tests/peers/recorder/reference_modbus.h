@@ -27,8 +27,8 @@ public:
     int requestsServed() const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    struct impl;
+    std::unique_ptr<impl> d;
 };
 
 } // namespace tessaly::peers

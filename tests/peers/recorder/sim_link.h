@@ -13,7 +13,7 @@ namespace tessaly::peers {
 
 // settings: those of the session that will reach it (a session on its own
 // thread is given its settings before the jobs that use them are posted).
-inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link, TransportSettings& settings)
+inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link, transport_settings& settings)
 {
     DeviceRecord& d = ConnectedDevices()(1);
     d = DeviceRecord{};

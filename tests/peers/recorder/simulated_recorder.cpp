@@ -47,7 +47,7 @@ Bytes WithCrc(Bytes frame)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using clock_source = std::chrono::steady_clock;
 
 // Silence that ends an RTU frame of a function the simulator does not know.
 constexpr auto kSilence = std::chrono::milliseconds(20);
@@ -135,13 +135,13 @@ int listenLoopback(std::uint16_t& port)
 
 } // namespace
 
-struct SimulatedRecorder::Impl {
+struct SimulatedRecorder::impl {
     struct Conn {
         int fd = -1;
         Link link = Link::Serial;
         int id = 0;
         Bytes in;
-        Clock::time_point lastByte{};
+        clock_source::time_point lastByte{};
         bool closing = false;
     };
     struct Listener {
@@ -151,7 +151,7 @@ struct SimulatedRecorder::Impl {
     struct Out {
         int connId = 0;
         Bytes data;
-        Clock::time_point due;
+        clock_source::time_point due;
         bool closeAfter = false;
     };
 
@@ -175,7 +175,7 @@ struct SimulatedRecorder::Impl {
     bool stopping = false;
     std::thread thread;
 
-    ~Impl() { shutdown(); }
+    ~impl() { shutdown(); }
 
     void wake() const
     {
@@ -458,7 +458,7 @@ struct SimulatedRecorder::Impl {
         if (fault && fault->kind == FaultKind::ShortFrame)
             out.resize(conn.link == Link::ModbusTcp ? 8 : 3);
 
-        auto due = Clock::now();
+        auto due = clock_source::now();
         if (fault && fault->kind == FaultKind::LateReply)
             due += std::chrono::milliseconds(fault->delayMs);
         // Replies on one link leave in order.
@@ -510,7 +510,7 @@ struct SimulatedRecorder::Impl {
         std::unique_lock lock(mutex);
         while (!stopping) {
             // Send what is due, close what must close.
-            const auto now = Clock::now();
+            const auto now = clock_source::now();
             for (auto it = outs.begin(); it != outs.end();) {
                 if (it->due <= now) {
                     if (Conn* c = findConn(it->connId))
@@ -537,15 +537,15 @@ struct SimulatedRecorder::Impl {
                 fds.push_back({l.fd, POLLIN, 0});
             for (const auto& c : conns)
                 fds.push_back({c.fd, POLLIN, 0});
-            auto wakeAt = Clock::time_point::max();
+            auto wakeAt = clock_source::time_point::max();
             for (const auto& o : outs)
                 wakeAt = std::min(wakeAt, o.due);
             for (const auto& c : conns)
                 if (!c.in.empty() && c.link != Link::ModbusTcp && rtuRequestLength(c.in) < 0)
                     wakeAt = std::min(wakeAt, c.lastByte + kSilence);
             int timeout = -1;
-            if (wakeAt != Clock::time_point::max()) {
-                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
+            if (wakeAt != clock_source::time_point::max()) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - clock_source::now()).count();
                 timeout = static_cast<int>(std::clamp<long long>(ms + 1, 0, 60000));
             }
 
@@ -584,7 +584,7 @@ struct SimulatedRecorder::Impl {
                     const ssize_t n = ::read(c.fd, buf, sizeof buf);
                     if (n > 0) {
                         c.in.insert(c.in.end(), buf, buf + n);
-                        c.lastByte = Clock::now();
+                        c.lastByte = clock_source::now();
                         if (c.in.size() > kMaxInput)
                             c.in.clear();
                     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -600,7 +600,7 @@ struct SimulatedRecorder::Impl {
                     }
                 }
             }
-            const auto after = Clock::now();
+            const auto after = clock_source::now();
             for (auto& c : conns)
                 if (!c.closing)
                     extractFrames(c, after - c.lastByte >= kSilence);
@@ -609,7 +609,7 @@ struct SimulatedRecorder::Impl {
 };
 
 SimulatedRecorder::SimulatedRecorder(const RegisterMap& map, std::uint8_t slaveAddress)
-    : d(std::make_unique<Impl>())
+    : d(std::make_unique<impl>())
 {
     d->map = map;
     d->slave = slaveAddress;
@@ -689,7 +689,7 @@ int SimulatedRecorder::connectionsAccepted() const
 Bytes SimulatedRecorder::answer(const Bytes& frame)
 {
     std::lock_guard lock(d->mutex);
-    Impl::Conn conn;
+    impl::Conn conn;
     conn.link = Link::Serial;
     conn.id = -1;
     d->handleFrame(conn, frame);

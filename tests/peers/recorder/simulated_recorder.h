@@ -114,8 +114,8 @@ public:
     std::uint8_t slaveAddress() const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    struct impl;
+    std::unique_ptr<impl> d;
 };
 
 } // namespace tessaly::peers

@@ -34,8 +34,8 @@ protected:
     {
         SearchTest::SetUp();
         FillModelList();
-        platform::setPrompt(&answers);
-        platform::setProgress(&progress);
+        platform::set_prompt(&answers);
+        platform::set_progress(&progress);
         hooks.apply_features = [this] { ++features; };
         hooks.restart_supervision = [this] { ++restarts; };
         hooks.run_dialog = [this](Dlg_Add_Edit_Device& d) {
@@ -47,9 +47,9 @@ protected:
     }
     void TearDown() override
     {
-        platform::setPrompt(nullptr);
-        platform::setProgress(nullptr);
-        SetTextLanguage(TextLanguage::English);
+        platform::set_prompt(nullptr);
+        platform::set_progress(nullptr);
+        SetTextLanguage(text_language::English);
         SearchTest::TearDown();
     }
 
@@ -84,8 +84,8 @@ protected:
         transportSettings().modbusTcpPort = server.serverPort();
     }
 
-    platform::ScriptedPrompt answers;
-    platform::RecordingProgress progress;
+    platform::scripted_prompt answers;
+    platform::recording_progress progress;
     comm_window_hooks hooks;
     std::function<bool(Dlg_Add_Edit_Device&)> dialogScript;
     int features = 0;
@@ -103,14 +103,14 @@ TEST_F(CommWindow, SearchShowsTheRecordersFoundAndScreenshots)
     EXPECT_FALSE(w.mnuEditDevice->isEnabled());
 
     // Declined: nothing is searched.
-    answers.pushAnswer(platform::PromptAnswer::No);
+    answers.pushAnswer(platform::prompt_answer::No);
     w.Cmd_Scan_Click();
     EXPECT_FALSE(w.busy());
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].text, ResText(807) + "\n" + ResText(808));
-    EXPECT_EQ(answers.asked()[0].buttons, platform::PromptButtons::YesNo);
+    EXPECT_EQ(answers.asked()[0].buttons, platform::prompt_buttons::YesNo);
 
-    answers.pushAnswer(platform::PromptAnswer::Yes);
+    answers.pushAnswer(platform::prompt_answer::Yes);
     w.Cmd_Scan_Click();
     EXPECT_TRUE(w.busy());
     EXPECT_FALSE(w.Cmd_Ok->isEnabled());
@@ -138,7 +138,7 @@ TEST_F(CommWindow, SearchShowsTheRecordersFoundAndScreenshots)
         return false;
     };
     w.mnuEditDevice_Click();
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     Frm_Choix_Comm fr(recorder, hooks);
     fr.show();
     save(fr, QStringLiteral("Frm_Choix_Comm_fr"));
@@ -195,7 +195,7 @@ TEST_F(CommWindow, AddEditProbeAndCloseChangeConfIni)
 
     // Re-probed: still not found, still a converter link.
     w.FxGDevices->selectRow(1);
-    answers.pushAnswer(platform::PromptAnswer::Yes);
+    answers.pushAnswer(platform::prompt_answer::Yes);
     w.mnuSearchDevice_Click();
     ASSERT_TRUE(waitIdle(w));
     EXPECT_EQ(ConnectedDevices()(2).IfType, kIfRtuOverTcp);
@@ -216,7 +216,7 @@ TEST_F(CommWindow, AddEditProbeAndCloseChangeConfIni)
 
     // Deleted, then closed: Conf.ini holds the converter alone.
     w.FxGDevices->selectRow(0);
-    answers.pushAnswer(platform::PromptAnswer::Yes);
+    answers.pushAnswer(platform::prompt_answer::Yes);
     w.mnuDeleteDevice_Click();
     ASSERT_TRUE(waitIdle(w));
     ASSERT_EQ(w.FxGDevices->rowCount(), 1);
@@ -253,13 +253,13 @@ TEST_F(CommWindow, RowCommandsNeedASelectedRowAndDeleteRenumbers)
 
     // Declined: nothing deleted.
     w.FxGDevices->selectRow(1);
-    answers.pushAnswer(platform::PromptAnswer::No);
+    answers.pushAnswer(platform::prompt_answer::No);
     w.mnuDeleteDevice_Click();
     EXPECT_EQ(answers.asked().back().text, ResText(814));
     EXPECT_EQ(w.FxGDevices->rowCount(), 3);
 
     w.FxGDevices->selectRow(1);
-    answers.pushAnswer(platform::PromptAnswer::Yes);
+    answers.pushAnswer(platform::prompt_answer::Yes);
     w.mnuDeleteDevice_Click();
     ASSERT_TRUE(waitIdle(w));
     ASSERT_EQ(w.FxGDevices->rowCount(), 2);

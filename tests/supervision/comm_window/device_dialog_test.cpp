@@ -14,7 +14,7 @@ class DeviceDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetTextLanguage(TextLanguage::English);
+        SetTextLanguage(text_language::English);
         FillModelList();
         ClearAllDevices();
     }

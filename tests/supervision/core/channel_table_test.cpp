@@ -17,7 +17,7 @@ namespace {
 
 class ChannelTable : public ::testing::Test {
 protected:
-    void SetUp() override { SetTextLanguage(TextLanguage::English); }
+    void SetUp() override { SetTextLanguage(text_language::English); }
     void TearDown() override { ResetTextLanguage(); }
 
     static ChannelRecord channel(const QString& name, std::uint8_t input, bool alarms = true)
@@ -59,7 +59,7 @@ TEST_F(ChannelTable, HeaderColumnsPerModel)
     EXPECT_EQ(ChannelTableHeader(M::Pelion), base + "|    Alarm Delay     ");
     EXPECT_EQ(ChannelTableHeader(M::QV8), base);
     EXPECT_EQ(ChannelTableHeader(M::Quenby), base + "|    Alarm Delay     |  Recording Period  ");
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(ChannelTableHeader(M::QV8).count('|'), 3);
     EXPECT_EQ(ChannelTableHeader(M::Quenby).count('|'), 5);
     EXPECT_TRUE(ChannelTableHeader(M::Quenby).contains("Période d'enregistrement"));
@@ -101,7 +101,7 @@ TEST_F(ChannelTable, RowsForEveryInputKind)
     for (const Case& c : cases)
         EXPECT_EQ(ChannelTableRow(c.type, c.ch), c.expected) << int(ModelCode(c.type)) << " " << c.ch.Nom.toStdString();
 
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(ChannelTableRow(M::Pelion, channel("Cold room", 11)), name + blanks(9) + "ETOR NF" + blanks(9) + delay);
     EXPECT_EQ(ChannelTableRow(M::Pelion, disabled), "  Désactivé   ");
 }
@@ -114,7 +114,7 @@ TEST_F(ChannelTable, LegendsPerModel)
     EXPECT_EQ(ChannelTableLegend(M::SorvexN), contacts + "INHIB : Inhibited recording");
     EXPECT_EQ(ChannelTableLegend(M::DunmarkN), "# : Means an alarming channel    Temperature in °C");
     EXPECT_EQ(ChannelTableLegend(M::TalvoTH), "");
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_TRUE(ChannelTableLegend(M::Sorvex).startsWith("#Signale une voie en alarme   /   -F- : ETOR fermée"));
     EXPECT_TRUE(ChannelTableLegend(M::Sorvex).endsWith("NEUT : Enregistrement inhibé"));
 }
@@ -139,7 +139,7 @@ TEST_F(ChannelTable, ToolTips)
     off.Valide = false;
     EXPECT_EQ(ChannelAlarmSummary(r, off), "Disabled channel");
     EXPECT_EQ(ChannelAlarmSummary(recorder(M::TalvoTH), hum), "");
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(ChannelAlarmSummary(r, channel("Cold room", 11)),
               "Cold room - Alarme à l'ouverture - Délai d'alarme : 30 min");
     EXPECT_EQ(ChannelAlarmSummary(r, off), "Voie désactivée");
@@ -184,7 +184,7 @@ TEST_F(ChannelTable, AlarmLogLines)
     const QString line = AlarmLogLineText(recorder(M::Pelion), imported);
     EXPECT_EQ(line.mid(22), " Door opened");
 
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(AlarmLogLineText(recorder(M::Pelion), event(17, 3)).mid(22), "Module 1      DEFAUT DISPARU");
 }
 
@@ -218,6 +218,6 @@ TEST_F(ChannelTable, ExportEventLines)
     // No time at midnight in the export's date.
     EXPECT_FALSE(EventSourceText(recorder(M::Pelion), event(0, 1, QTime(0, 0))).section(';', 0, 0).contains(':'));
 
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(EventSourceText(recorder(M::Pelion), event(17, 3)).section(';', 1), " DEFAUT DISPARU sur le module 1;");
 }

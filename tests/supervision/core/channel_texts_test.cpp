@@ -66,10 +66,10 @@ TEST_F(ChannelTexts, SpecialReadingsContactsAndNumbersInBothLanguages)
         {M::Quenby, 3, 0.0f, 0, "-O-", "-O-"},
         {ModelTypeFromCode(11), 0, 5.0f, 0, "", ""},
     };
-    for (const auto language : {TextLanguage::English, TextLanguage::French}) {
+    for (const auto language : {text_language::English, text_language::French}) {
         SetTextLanguage(language);
         for (const ValueCase& c : cases) {
-            const QString expected = QString::fromUtf8(language == TextLanguage::English ? c.english : c.french);
+            const QString expected = QString::fromUtf8(language == text_language::English ? c.english : c.french);
             EXPECT_EQ(FormatChannelValue(c.model, c.input, c.value, c.alarm), expected)
                 << "model " << int(ModelCode(c.model)) << " input " << int(c.input) << " value " << c.value;
         }
@@ -89,7 +89,7 @@ TEST_F(ChannelTexts, PowerFailureMarksAreSensorFaultsOfTheirModelsOnly)
 
 TEST_F(ChannelTexts, LiveChannelTextCarriesContactStateOrUnit)
 {
-    SetTextLanguage(TextLanguage::English);
+    SetTextLanguage(text_language::English);
     LoggerRecord r = model(M::Pelion);
     r.Voies(1).NatureCapteur = 3;
     r.Voies(1).ValeurCourante = 1;
@@ -109,7 +109,7 @@ TEST_F(ChannelTexts, LiveChannelTextCarriesContactStateOrUnit)
     talvo.Voies(3).ValeurCourante = 1;
     EXPECT_EQ(ChannelValueText(talvo, 2), "12.3 %rH");
     EXPECT_EQ(ChannelValueText(talvo, 3), "1.0");
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(ChannelValueText(talvo, 2), "12.3 %Hr");
     EXPECT_EQ(ChannelValueText(r, 1), "OUVERT");
     EXPECT_EQ(ChannelValueText(model(M::QV8), 1), "0.0 °C");
@@ -127,25 +127,25 @@ TEST_F(ChannelTexts, EventAndAlarmStateCodesPerModel)
         {M::Quenby, 0, 131}, {M::Quenby, 17, 152}, {M::Quenby, 35, 179}, {M::Quenby, 50, 134}, {M::Quenby, 10, 181}, {M::Quenby, 1, 0},
         {M::TalvoT, 1, 0}, {M::None, 1, 0},
     };
-    for (const auto language : {TextLanguage::English, TextLanguage::French}) {
+    for (const auto language : {text_language::English, text_language::French}) {
         SetTextLanguage(language);
         for (const Case& c : cases)
             EXPECT_EQ(EventCodeText(model(c.model), c.code), c.textNumber ? ResText(c.textNumber) : QString())
                 << int(ModelCode(c.model)) << "/" << c.code;
     }
-    SetTextLanguage(TextLanguage::English);
+    SetTextLanguage(text_language::English);
     EXPECT_EQ(EventCodeText(model(M::Pelion), 5), " GENERAL ALARM ACKNOWLEDGMENT");
     EXPECT_EQ(AlarmStateText(model(M::Pelion), 5), " ALARM ACKNOWLEDGED");
     EXPECT_EQ(AlarmStateText(model(M::Sorvex), 5), " ALARM ACKNOWLEDGED");
     EXPECT_EQ(AlarmStateText(model(M::QV8), 5), ResText(156));
     EXPECT_EQ(AlarmStateText(model(M::Quenby), 35), ResText(179));
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(AlarmStateText(model(M::PelionDunmarkN), 5), " ALARME ACQUITTEE");
 }
 
 TEST_F(ChannelTexts, UnitsAndRelays)
 {
-    SetTextLanguage(TextLanguage::English);
+    SetTextLanguage(text_language::English);
     EXPECT_EQ(UnitText(model(M::Pelion), 1), "%rH");
     EXPECT_EQ(UnitText(model(M::Quenby), 4), "min");
     EXPECT_EQ(UnitText(model(M::QV8), 1), "°C");
@@ -157,7 +157,7 @@ TEST_F(ChannelTexts, UnitsAndRelays)
     EXPECT_EQ(RelayText(model(M::Quenby), 3), "Relay n°2");
     EXPECT_EQ(RelayText(model(M::Quenby), 4), "All");
     EXPECT_EQ(RelayText(model(M::Quenby), 5), "None");
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(UnitText(model(M::PelionSorvexN), 1), "%Hr");
     EXPECT_EQ(RelayText(model(M::Pelion), 5), "Relais n°3");
     EXPECT_EQ(RelayText(model(M::Quenby), 1), "Aucun");

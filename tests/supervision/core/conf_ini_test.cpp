@@ -76,9 +76,9 @@ TEST_F(ConfIni, GoldenFileReadsAndWritesBackByteForByte)
 {
     const QByteArray golden = joinCrLf(goldenLines());
     put(golden);
-    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Read);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
 
-    const GlobalData& g = gd();
+    const global_data& g = gd();
     EXPECT_TRUE(g.CookingOption);
     EXPECT_EQ(g.ConfComPort, 3);
     EXPECT_EQ(g.CurveColours(3), 16711680);
@@ -157,7 +157,7 @@ TEST_F(ConfIni, ShortDevicesBlockAndCompaction)
           << "8;2;SN-C;2;0;10.0.0.3;3"
           << "[Limites Echelles Y]" << "-5" << "50";
     put(joinCrLf(lines));
-    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Read);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
     // Renumbered to the slots they were read into (2 and 3), then moved down.
     EXPECT_EQ(ConnectedDevices()(1).SerialNumber, QStringLiteral("SN-B"));
     EXPECT_EQ(ConnectedDevices()(1).IdSlave, 2);
@@ -177,7 +177,7 @@ TEST_F(ConfIni, MoreThanTwentyConnectionLinesKeepTheFirstTwenty)
         lines << QByteArray::number(i) + ";1;SN-" + QByteArray::number(i) + ";1;1;0.0.0.0;1";
     lines << "[Limites Echelles Y]" << "-7" << "70";
     put(joinCrLf(lines));
-    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Read);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
     for (int i = 1; i <= 20; ++i) {
         EXPECT_EQ(ConnectedDevices()(i).IdSlave, i);
         EXPECT_EQ(ConnectedDevices()(i).SerialNumber, QStringLiteral("SN-%1").arg(i));
@@ -195,7 +195,7 @@ TEST_F(ConfIni, ConnectionLineThatEndsTheFileIsTaken)
     QList<QByteArray> lines = goldenLines().mid(0, 41);
     lines << "1;1;A;1;1;0.0.0.0;1" << "2;8;B;3;0;127.0.0.1;1";
     put(joinCrLf(lines));
-    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Short);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Short);
     EXPECT_EQ(ConnectedDevices()(2).SerialNumber, QStringLiteral("B"));
     EXPECT_EQ(ConnectedDevices()(2).IdSlave, 2);
     // The same without the final CR LF.
@@ -209,7 +209,7 @@ TEST_F(ConfIni, ConnectionLineThatEndsTheFileIsTaken)
 TEST_F(ConfIni, FileEndingAfterTheVisibilitiesGivesDefaultsAndSaysWhy)
 {
     put(joinCrLf(goldenLines().mid(0, 40)));
-    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Short);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Short);
     for (int i = 1; i <= 20; ++i)
         EXPECT_EQ(ConnectedDevices()(i), DeviceRecord{});
     EXPECT_EQ(gd().YScaleMin, -30);
@@ -225,9 +225,9 @@ TEST_F(ConfIni, DamagedFileStartsWithDefaults)
     for (int i = 0; i < 3000; ++i)
         junk.append(static_cast<char>((i * 37 + 11) % 256));
     put(junk);
-    const ConfIniStatus s = ReadConfIni();
-    EXPECT_NE(s, ConfIniStatus::Missing);
-    const GlobalData& g = gd();
+    const conf_ini_status s = ReadConfIni();
+    EXPECT_NE(s, conf_ini_status::Missing);
+    const global_data& g = gd();
     EXPECT_EQ(g.ConfComPort, 1);
     EXPECT_FALSE(g.CookingOption);
     EXPECT_EQ(g.YScaleMin, -30);
@@ -252,10 +252,10 @@ TEST_F(ConfIni, BadConnectionLineIsLoggedAndPartlyTaken)
 TEST_F(ConfIni, MissingFileTellsTheUserAndKeepsDefaults)
 {
     ConnectedDevices()(1).IdSlave = 1;  // left from before: must be cleared
-    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Missing);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Missing);
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].text, ResText(2200));
-    EXPECT_EQ(answers.asked()[0].icon, platform::PromptIcon::Critical);
+    EXPECT_EQ(answers.asked()[0].icon, platform::prompt_icon::Critical);
     EXPECT_EQ(ConnectedDevices()(1), DeviceRecord{});
     EXPECT_EQ(gd().LoggerList(1).Etat, kEtatNotPresent);
     EXPECT_TRUE(todaysLog().contains("Conf.ini absent"));
@@ -283,7 +283,7 @@ TEST_F(ConfIni, FailedWriteKeepsThePreviousFileWholeAndIsLogged)
 
 TEST_F(ConfIni, WrittenFileReadsBackTheSameValues)
 {
-    GlobalData& g = gd();
+    global_data& g = gd();
     g.CookingOption = true;
     g.ConfComPort = 16;
     g.ConfModbusAddress = 9;
@@ -299,14 +299,14 @@ TEST_F(ConfIni, WrittenFileReadsBackTheSameValues)
     a.IpAddress = QStringLiteral("127.0.0.1");
     a.SerialNumber = QStringLiteral("Çà");
     AddDevice(a);
-    const DeviceTable devices = ConnectedDevices();
+    const device_table devices = ConnectedDevices();
     ASSERT_TRUE(WriteConfIni());
 
     const auto colours = g.CurveColours;
     const auto visible = g.CurveVisible;
     g.resetSettings();
     ClearAllDevices();
-    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Read);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
     EXPECT_TRUE(g.CookingOption);
     EXPECT_EQ(g.ConfComPort, 16);
     EXPECT_EQ(g.ConfModbusAddress, 1);
@@ -320,7 +320,7 @@ TEST_F(ConfIni, WrittenFileReadsBackTheSameValues)
 TEST_F(ConfIni, UnreadableFileGivesDefaultsWithoutAMessage)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Conf.ini")));  // a folder in its place
-    EXPECT_EQ(ReadConfIni(), ConfIniStatus::Unreadable);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Unreadable);
     EXPECT_TRUE(answers.asked().empty());
     EXPECT_EQ(gd().ConfComPort, 1);
     EXPECT_TRUE(todaysLog().contains("Conf.ini illisible")) << todaysLog().constData();

@@ -36,7 +36,7 @@ TEST_F(ConnectionList, AddDeviceFillsSlotTwentyThenReportsFull)
     EXPECT_EQ(twentieth.IdSlave, 20);
     EXPECT_EQ(ConnectedDevices()(20).SerialNumber, QStringLiteral("LAST"));
 
-    const DeviceTable before = ConnectedDevices();
+    const device_table before = ConnectedDevices();
     DeviceRecord extra = link(M::Sorvex, "X", kIfSerial, 2, "0.0.0.0");
     EXPECT_EQ(AddDevice(extra), -1);
     EXPECT_EQ(extra.IdSlave, kFreeSlot);
@@ -66,7 +66,7 @@ TEST_F(ConnectionList, AddDeviceAfterADeletionNeverReusesAnIdentifierInUse)
 
 TEST_F(ConnectionList, CompactKeepsOrderAndIdentifiers)
 {
-    DeviceTable& t = ConnectedDevices();
+    device_table& t = ConnectedDevices();
     t(1) = link(M::Pelion, "A", kIfSerial, 1, "0.0.0.0");
     t(1).IdSlave = 1;
     t(4) = link(M::Sorvex, "B", kIfRtuOverTcp, 0, "10.0.0.4");

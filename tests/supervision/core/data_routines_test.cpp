@@ -136,7 +136,7 @@ TEST(ReadLineToCR, LineEnds)
 
 TEST(ClearArrays, EveryEntryIncludingTheLast)
 {
-    GlobalData& g = gd();
+    global_data& g = gd();
     g.DataSet.MeasureData(kMaxMeasures).DateVoie(16) = 5;
     g.DataSet.MeasureData(kMaxMeasures).Valeurs(16) = {1.5f, true};
     g.DataSet.EventData(kMaxEvents) = {3.0, 2, 1, QStringLiteral("x")};

@@ -188,12 +188,12 @@ TEST(Files, ExistsListAndBrowse)
     EXPECT_EQ(ListFiles(dir.path() + "/", "*.pnd;LOG_*.TXT"), (QStringList{"Log_1-2-2024.txt", "data.PND"}));
     EXPECT_EQ(ListFiles(dir.path(), "*.xls"), QStringList{});
 
-    platform::ScriptedPrompt p;
-    platform::setPrompt(&p);
+    platform::scripted_prompt p;
+    platform::set_prompt(&p);
     p.pushChoice(QStringLiteral("/chosen"));
     EXPECT_EQ(BrowseForFolder("Choose"), "/chosen");
     EXPECT_EQ(BrowseForFolder("Choose"), QString());  // cancelled
-    platform::setPrompt(nullptr);
+    platform::set_prompt(nullptr);
     ASSERT_EQ(p.asked().size(), 2u);
     EXPECT_EQ(p.asked()[0].caption, "Choose");
 }

@@ -51,7 +51,7 @@ TEST(ModelCatalogue, EveryStoredCodeIsKeptAndOnlyTheTenModelsAreKnown)
         const ModelType t = ModelTypeFromCode(static_cast<std::uint8_t>(code));
         EXPECT_EQ(ModelCode(t), code);
         EXPECT_EQ(IsKnownModel(t), code >= 1 && code <= 10) << code;
-        EXPECT_EQ(FamilyOf(t) != ModelFamily::None, IsKnownModel(t)) << code;
+        EXPECT_EQ(FamilyOf(t) != model_family::None, IsKnownModel(t)) << code;
         // The traits row of a model is its own; any other code gets the empty row.
         const model_traits& traits = modelTraits(t);
         EXPECT_EQ(traits.type, IsKnownModel(t) ? t : M::None) << code;
@@ -122,10 +122,10 @@ TEST(ModelCatalogue, ListLookupsAndChoices)
         EXPECT_EQ(type, r.out) << int(ModelCode(r.in));
     }
 
-    const QList<ModelChoice> choices = ModelChoices();
+    const QList<model_choice> choices = ModelChoices();
     ASSERT_EQ(choices.size(), 7);
-    EXPECT_EQ(choices.front(), (ModelChoice{QStringLiteral("-"), M::None}));
-    EXPECT_EQ(choices.back(), (ModelChoice{QStringLiteral("Ostrel"), M::Quenby}));
+    EXPECT_EQ(choices.front(), (model_choice{QStringLiteral("-"), M::None}));
+    EXPECT_EQ(choices.back(), (model_choice{QStringLiteral("Ostrel"), M::Quenby}));
 }
 
 TEST(ModelCatalogue, DisplayName)

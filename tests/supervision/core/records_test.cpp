@@ -14,18 +14,18 @@ class Defaults : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::setAppClock(&clock);
-        SetTextLanguage(TextLanguage::English);
+        platform::set_app_clock(&clock);
+        SetTextLanguage(text_language::English);
         gd().CookingOption = false;
     }
     void TearDown() override
     {
-        platform::setAppClock(nullptr);
+        platform::set_app_clock(nullptr);
         ResetTextLanguage();
         gd().resetSettings();
     }
     // Wednesday 6 March 2024.
-    platform::ManualClock clock{QDateTime(QDate(2024, 3, 6), QTime(10, 0, 0))};
+    platform::manual_clock clock{QDateTime(QDate(2024, 3, 6), QTime(10, 0, 0))};
 };
 
 // A record whose every field differs from any default, to see what changes.
@@ -122,7 +122,7 @@ TEST_F(Defaults, ModbusModels)
 
 TEST_F(Defaults, FrenchChannelNames)
 {
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     LoggerRecord r;
     InitLoggerDefaults(r, M::Pelion);
     EXPECT_EQ(r.Voies(1).Nom, "VOIE  1");

@@ -18,9 +18,9 @@ TEST(Texts, EveryNumberHasBothLanguages)
         const int id = lines[i].split('\t').value(0).toInt();
         ASSERT_GT(id, 0) << lines[i].constData();
         ++ids;
-        SetTextLanguage(TextLanguage::English);
+        SetTextLanguage(text_language::English);
         const QString en = ResText(id);
-        SetTextLanguage(TextLanguage::French);
+        SetTextLanguage(text_language::French);
         const QString fr = ResText(id);
         EXPECT_FALSE(en.trimmed().isEmpty()) << id;
         EXPECT_FALSE(fr.trimmed().isEmpty()) << id;
@@ -31,9 +31,9 @@ TEST(Texts, EveryNumberHasBothLanguages)
 
 TEST(Texts, MessageTextsLoadInOrderAndJoinWithLineEnds)
 {
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     LoadMessageTexts();
-    const QList<MessageTextEntry>& all = MessageTexts();
+    const QList<message_text_entry>& all = MessageTexts();
     ASSERT_EQ(all.size(), 64);
     EXPECT_EQ(all.first().first, 101);
     EXPECT_EQ(all.last().first, 1827);
@@ -43,7 +43,7 @@ TEST(Texts, MessageTextsLoadInOrderAndJoinWithLineEnds)
               QStringLiteral("Aucun enregistreur n'est connecté !\r\nSouhaitez-vous que Tessaly recherche l'enregistreur?"));
     EXPECT_EQ(MessageText(123), QStringLiteral("Patientez SVP"));
     EXPECT_EQ(MessageText(999), QString());
-    SetTextLanguage(TextLanguage::English);
+    SetTextLanguage(text_language::English);
     LoadMessageTexts();
     EXPECT_EQ(MessageText(113, 114),
               QStringLiteral("No recorder found !\r\nCheck the communication parameters in the Comm menu."));
@@ -53,9 +53,9 @@ TEST(Texts, MessageTextsLoadInOrderAndJoinWithLineEnds)
 
 TEST(Texts, LookupInBothLanguages)
 {
-    SetTextLanguage(TextLanguage::English);
+    SetTextLanguage(text_language::English);
     EXPECT_EQ(ResText(2605), QStringLiteral("Ready"));
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(ResText(2605), QStringLiteral("Prêt"));
     EXPECT_EQ(ResText(99999), QString());
     ResetTextLanguage();

@@ -81,7 +81,7 @@ protected:
     void SetUp() override
     {
         SupervisionTest::SetUp();
-        SetTextLanguage(TextLanguage::English);
+        SetTextLanguage(text_language::English);
     }
     void TearDown() override
     {

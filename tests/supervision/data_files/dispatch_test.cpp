@@ -17,14 +17,14 @@ protected:
     void SetUp() override
     {
         DataFilesTest::SetUp();
-        platform::setProgress(&progress);
+        platform::set_progress(&progress);
     }
     void TearDown() override
     {
-        platform::setProgress(nullptr);
+        platform::set_progress(nullptr);
         DataFilesTest::TearDown();
     }
-    platform::RecordingProgress progress;
+    platform::recording_progress progress;
 };
 
 TEST_F(DispatchTest, OpenPicksTheReaderByExtension)
@@ -196,7 +196,7 @@ TEST_F(DispatchTest, SaveOntoAFullDiskKeepsTheOldFile)
     EXPECT_EQ(ReadAll(file), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left
     ASSERT_FALSE(answers.asked().empty());
-    EXPECT_EQ(answers.asked().back().icon, platform::PromptIcon::Critical);
+    EXPECT_EQ(answers.asked().back().icon, platform::prompt_icon::Critical);
     // A missing folder is reported too.
     QString missing = path(QStringLiteral("nowhere/a.pnd"));
     EXPECT_FALSE(SaveFileByExtension(missing, r, set, -1.0, -1.0));

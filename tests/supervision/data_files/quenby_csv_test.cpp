@@ -120,7 +120,7 @@ TEST_F(QuenbyCsvTest, ImportsStopAtCapacityAndReportTheCut)
     for (int i = 0; i < 5; ++i)
         lines << QStringLiteral("\"2024/03/01\",\"12:0%1:00\",\"773\",\"%2\"").arg(i).arg(i);
     const QString path = write(QStringLiteral("Alarmes.csv"), lines);
-    OneBasedVector<EventRecord> events(3);
+    one_based_vector<EventRecord> events(3);
     const csv_import_result r = ImportAlarmCsv(path, events, -1, -1);
     EXPECT_EQ(r.count, 3);
     EXPECT_TRUE(r.cut);
@@ -128,7 +128,7 @@ TEST_F(QuenbyCsvTest, ImportsStopAtCapacityAndReportTheCut)
     EXPECT_EQ(events(1).Voie, 1);
     EXPECT_EQ(events(3).Voie, 3);
 
-    set.MeasureData = OneBasedVector<MeasureRecord>(4);
+    set.MeasureData = one_based_vector<MeasureRecord>(4);
     const csv_import_result d = OpenDataCsvFile(path, set, 1, -1, -1, 2);
     EXPECT_EQ(d.count, 4);
     EXPECT_TRUE(d.cut);
@@ -140,7 +140,7 @@ TEST_F(QuenbyCsvTest, AlarmChannelOutsideTheSixteenIsRefused)
                                {QStringLiteral("h"), QStringLiteral("\"2024/03/01\",\"12:00:00\",\"1\",\"16\""),
                                 QStringLiteral("\"2024/03/01\",\"12:00:00\",\"40000\",\"0\""),
                                 QStringLiteral("\"2024/03/01\",\"12:00:00\",\"-1\",\"15\"")});
-    OneBasedVector<EventRecord> events(kMaxEvents);
+    one_based_vector<EventRecord> events(kMaxEvents);
     const csv_import_result r = ImportAlarmCsv(path, events, -1, -1);
     EXPECT_EQ(r.count, 1);
     EXPECT_EQ(r.badRows, 2);

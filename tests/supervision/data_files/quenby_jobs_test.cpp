@@ -84,7 +84,7 @@ TEST_F(QuenbyJobsTest, DatalogWindowKeepsOnlyRowsInside)
 TEST_F(QuenbyJobsTest, AlarmJobFillsTheGivenArray)
 {
     startPeer();
-    OneBasedVector<EventRecord> events(kMaxEvents);
+    one_based_vector<EventRecord> events(kMaxEvents);
     std::int16_t count = -1;
     ASSERT_EQ(DownloadAlarmsByFtp(job, events, count, -1, -1), 0) << todaysLog().toStdString();
     ASSERT_EQ(count, 2);

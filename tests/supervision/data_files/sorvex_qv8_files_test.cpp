@@ -133,7 +133,7 @@ TEST_F(SorvexQv8Test, SorvexRoundTripsBothTypes)
 
 TEST_F(SorvexQv8Test, Qv8RoundTripsWithTheFlagWordsOfTheLanguage)
 {
-    for (TextLanguage language : {TextLanguage::English, TextLanguage::French}) {
+    for (text_language language : {text_language::English, text_language::French}) {
         SetTextLanguage(language);
         for (ModelType type : {ModelType::QV8, ModelType::DunmarkN}) {
             LoggerRecord r = SampleRecord(type, 5);
@@ -142,7 +142,7 @@ TEST_F(SorvexQv8Test, Qv8RoundTripsWithTheFlagWordsOfTheLanguage)
             FillData(r, set, 50, 3, 2);
             const QString file = path(QStringLiteral("rt.qvd"));
             ASSERT_TRUE(SaveQv8DataFile(file, r, set, -1.0, -1.0));
-            const QString word = language == TextLanguage::French ? QStringLiteral("Faux") : QStringLiteral("False");
+            const QString word = language == text_language::French ? QStringLiteral("Faux") : QStringLiteral("False");
             EXPECT_TRUE(FileLines(file).contains(word));
             LoggerRecord back;
             data_set got;

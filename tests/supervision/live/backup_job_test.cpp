@@ -211,7 +211,7 @@ TEST_F(BackupJob, OptionLineRoundTripAndSummaries)
     d.Erase = true;
     EXPECT_TRUE(BuildBackupArguments(d).contains("/tb lw /er /dl all"));
     // The summaries are fixed French texts whatever the interface language.
-    for (TextLanguage language : {TextLanguage::English, TextLanguage::French}) {
+    for (text_language language : {text_language::English, text_language::French}) {
         SetTextLanguage(language);
         EXPECT_EQ(BackupSettingsText(d), "Dossier de destination : " + d.Folder +
                                          "\r\nFormat du fichier de sortie : Format Velka"

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace tessaly;
-using platform::PromptAnswer;
-using platform::PromptIcon;
+using platform::prompt_answer;
+using platform::prompt_icon;
 
 namespace {
 
@@ -100,7 +100,7 @@ protected:
     void SetUp() override
     {
         SupervisionTest::SetUp();
-        SetTextLanguage(TextLanguage::English);
+        SetTextLanguage(text_language::English);
         for (int k = 1; k <= kMaxLoggers; ++k)
             gd().LoggerList(k) = LoggerRecord{};
         present(3, ModelType::Pelion);
@@ -139,19 +139,19 @@ TEST_F(DownloadFlows, DownloadAllSucceedsThenOffersSaveAndErasePerModel)
 {
     struct Case {
         ModelType type;
-        PromptAnswer save;
+        prompt_answer save;
         bool saved;
         bool eraseArmed;
     };
     const Case cases[] = {
-        {ModelType::Pelion, PromptAnswer::Yes, true, false},   // the radio-capable family: never
-        {ModelType::Sorvex, PromptAnswer::Yes, true, true},
-        {ModelType::QV8, PromptAnswer::Yes, true, true},
-        {ModelType::DunmarkN, PromptAnswer::Yes, true, true},
-        {ModelType::Quenby, PromptAnswer::Yes, true, true},
-        {ModelType::TalvoT, PromptAnswer::Yes, true, false},
-        {ModelType::Sorvex, PromptAnswer::No, true, false},     // no save: no offer
-        {ModelType::Sorvex, PromptAnswer::Yes, false, false},   // failed or cancelled save: no offer
+        {ModelType::Pelion, prompt_answer::Yes, true, false},   // the radio-capable family: never
+        {ModelType::Sorvex, prompt_answer::Yes, true, true},
+        {ModelType::QV8, prompt_answer::Yes, true, true},
+        {ModelType::DunmarkN, prompt_answer::Yes, true, true},
+        {ModelType::Quenby, prompt_answer::Yes, true, true},
+        {ModelType::TalvoT, prompt_answer::Yes, true, false},
+        {ModelType::Sorvex, prompt_answer::No, true, false},     // no save: no offer
+        {ModelType::Sorvex, prompt_answer::Yes, false, false},   // failed or cancelled save: no offer
     };
     for (const Case& c : cases) {
         present(3, c.type);
@@ -167,7 +167,7 @@ TEST_F(DownloadFlows, DownloadAllSucceedsThenOffersSaveAndErasePerModel)
                                 QStringLiteral("phase 1530 %1 1").arg(int(!panel)),
                                 QStringLiteral("phase 1531 %1 %1").arg(int(!panel)), "phase 1532 1 1", "plot", "info",
                                 "progress off"};
-        if (c.save == PromptAnswer::Yes)
+        if (c.save == prompt_answer::Yes)
             expected << "save";
         expected << erase << "tools" << "resume";
         EXPECT_EQ(view.calls, expected) << int(c.type);
@@ -192,7 +192,7 @@ TEST_F(DownloadFlows, FailedConfigurationShowsTheCodeAndOffersNothing)
     flows.DownloadAll(3);
     EXPECT_EQ(recorder.ops, QStringList{"config"});
     EXPECT_EQ(messages(), QStringList{"15 - Error Nr : 15"});
-    EXPECT_EQ(answers.asked()[0].icon, PromptIcon::Critical);
+    EXPECT_EQ(answers.asked()[0].icon, prompt_icon::Critical);
     EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "progress off", "erase off", "resume"}));
     // The set on screen is the one before the flow.
     EXPECT_EQ(gd().DataSet.MeasureData(1).DateVoie(1), 45000.0);
@@ -204,8 +204,8 @@ TEST_F(DownloadFlows, FailedPhaseSkipsTheRestAndOffersNoErase)
     present(3, ModelType::Sorvex);
     recorder.failAt = "events";
     recorder.code = 68;
-    answers.pushAnswer(PromptAnswer::Ok);
-    answers.pushAnswer(PromptAnswer::Yes);
+    answers.pushAnswer(prompt_answer::Ok);
+    answers.pushAnswer(prompt_answer::Yes);
     download_flows flows(recorder.operations(), view, gate);
     flows.DownloadAll(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events"}));
@@ -246,7 +246,7 @@ TEST_F(DownloadFlows, CancelledDatesReadNothing)
 TEST_F(DownloadFlows, BetweenDatesPassesTheDates)
 {
     view.dates = std::make_pair(46001.5, 46002.5);
-    answers.pushAnswer(PromptAnswer::No);
+    answers.pushAnswer(prompt_answer::No);
     download_flows flows(recorder.operations(), view, gate);
     flows.DownloadDataBetweenDates(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures 46001.5 46002.5", "events", "usage"}));
@@ -255,7 +255,7 @@ TEST_F(DownloadFlows, BetweenDatesPassesTheDates)
 
 TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
 {
-    answers.pushAnswer(PromptAnswer::No);
+    answers.pushAnswer(prompt_answer::No);
     download_flows flows(recorder.operations(), view, gate);
     flows.DownloadAllAlarms(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "events", "usage"}));
@@ -269,7 +269,7 @@ TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
 
 TEST_F(DownloadFlows, UsageLogFlow)
 {
-    answers.pushAnswer(PromptAnswer::Yes);
+    answers.pushAnswer(prompt_answer::Yes);
     download_flows flows(recorder.operations(), view, gate);
     flows.DownloadUsageLog(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "usage"}));
@@ -291,7 +291,7 @@ TEST_F(DownloadFlows, OneFlowAtATime)
         flows.DownloadAll(3);
         flows.DownloadUsageLog(3);
     };
-    answers.pushAnswer(PromptAnswer::No);
+    answers.pushAnswer(prompt_answer::No);
     flows.DownloadAll(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events", "usage"}));
     EXPECT_EQ(view.calls.count("pause"), 1);

@@ -32,8 +32,8 @@
 #include <qcustomplot.h>
 
 using namespace tessaly;
-using platform::PromptAnswer;
-using platform::PromptIcon;
+using platform::prompt_answer;
+using platform::prompt_icon;
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         SupervisionTest::SetUp();
-        SetTextLanguage(TextLanguage::English);
+        SetTextLanguage(text_language::English);
         // The simulated recorders answer on real links.
         clock.setRealGraceMs(30000);
         ClearAllDevices();
@@ -113,7 +113,7 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
         EXPECT_EQ(group.all->text(), ResText(1515));
 
         answers.clear();
-        answers.pushAnswer(PromptAnswer::Yes);   // save the data
+        answers.pushAnswer(prompt_answer::Yes);   // save the data
         answers.pushChoice(saved);
         group.all->trigger();
 
@@ -227,7 +227,7 @@ TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
     ASSERT_TRUE(w.Load(QString()));
     w.setDownloadOperations(quickRecorder());
     answers.clear();
-    answers.pushAnswer(PromptAnswer::Yes);
+    answers.pushAnswer(prompt_answer::Yes);
     answers.pushChoice(dir.filePath("s.sod"));
     w.downloadGroup(2).all->trigger();
     EXPECT_TRUE(QFile::exists(dir.filePath("s.sod")));
@@ -235,11 +235,11 @@ TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
     EXPECT_EQ(w.Tmr_Ask_Erase_Data.interval(), 2000);
     // The offer, answered Yes: the erase request goes to the recorder (which
     // is not there: its status is not reported).
-    answers.pushAnswer(PromptAnswer::Yes);
+    answers.pushAnswer(prompt_answer::Yes);
     w.Tmr_Ask_Erase_Data_Timer();
     EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
     EXPECT_EQ(answers.asked().back().text, ResText(124));
-    EXPECT_EQ(answers.asked().back().icon, PromptIcon::Question);
+    EXPECT_EQ(answers.asked().back().icon, prompt_icon::Question);
     EXPECT_TRUE(log().contains("Effacement m")) << log().toStdString();
 }
 
@@ -253,7 +253,7 @@ TEST_F(MainWindowFlows, FailedSaveIsShownAndOffersNoErase)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     answers.clear();
-    answers.pushAnswer(PromptAnswer::Yes);
+    answers.pushAnswer(prompt_answer::Yes);
     answers.pushChoice(dir.filePath("afile/s.sod"));
     w.downloadGroup(2).all->trigger();
     EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
@@ -289,7 +289,7 @@ TEST_F(MainWindowFlows, OneOperationAtATime)
         EXPECT_FALSE(log().contains("Effacement Ecran"));
     }));
     answers.clear();
-    answers.pushAnswer(PromptAnswer::No);
+    answers.pushAnswer(prompt_answer::No);
     w.downloadGroup(1).all->trigger();
     EXPECT_TRUE(menusOffDuringFlow);
     EXPECT_TRUE(w.Mnu_Download->menuAction()->isEnabled());
@@ -340,7 +340,7 @@ TEST_F(MainWindowFlows, AutomaticBackupRunsOnceInItsMinute)
 TEST_F(MainWindowFlows, CaptionsFollowTheLanguageAndScreenshots)
 {
     for (const auto& [language, suffix] :
-         {std::pair{TextLanguage::English, "en"}, std::pair{TextLanguage::French, "fr"}}) {
+         {std::pair{text_language::English, "en"}, std::pair{text_language::French, "fr"}}) {
         SetTextLanguage(language);
         ClearAllDevices();
         Frm_Principal w;
@@ -351,7 +351,7 @@ TEST_F(MainWindowFlows, CaptionsFollowTheLanguageAndScreenshots)
         EXPECT_EQ(w.Mnu_Download->title(), ResText(1511));
         EXPECT_EQ(w.Mnu_Propos->text(), ResText(1527));
         answers.clear();
-        answers.pushAnswer(PromptAnswer::No);
+        answers.pushAnswer(prompt_answer::No);
         w.downloadGroup(1).all->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(50);

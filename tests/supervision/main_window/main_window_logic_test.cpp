@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         SupervisionTest::SetUp();
-        SetTextLanguage(TextLanguage::English);
+        SetTextLanguage(text_language::English);
     }
     void TearDown() override
     {
@@ -128,7 +128,7 @@ TEST_F(MainWindowLogic, RemainingTimeShowsTotalHours)
 {
     EXPECT_EQ(RemainingTimeText(26 * 3600 + 3 * 60 + 25), "Remaining time :26 h,3 min,25 sec");
     EXPECT_EQ(RemainingTimeText(3 * 60 + 25), "Remaining time :0 h,3 min,25 sec");
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(RemainingTimeText(3600), QStringLiteral("Temps restant :1 h,0 min,0 sec"));
 }
 
@@ -230,9 +230,9 @@ TEST_F(MainWindowLogic, DefaultNamesAndFormats)
 {
     EXPECT_EQ(DefaultSaveName(kT0), "Data_13_12_2026_9h5");
     EXPECT_EQ(DefaultExportName(kT0.addSecs(7)), "Export_13_12_2026_9h5_7");
-    SetTextLanguage(TextLanguage::French);
+    SetTextLanguage(text_language::French);
     EXPECT_EQ(DefaultSaveName(kT0), QStringLiteral("Données_13_12_2026_9h5"));
-    SetTextLanguage(TextLanguage::English);
+    SetTextLanguage(text_language::English);
     const std::pair<ModelType, QString> formats[] = {
         {ModelType::Pelion, ".pnd"},  {ModelType::Sorvex, ".sod"},         {ModelType::SorvexN, ".sod"},
         {ModelType::Quenby, ".qud"},  {ModelType::QV8, ".qvd"},            {ModelType::DunmarkN, ".qvd"},

@@ -33,7 +33,7 @@ using namespace tessaly;
 
 namespace {
 
-void downloadUsageLog(std::int16_t& nbLogs, OneBasedVector<UsageLogRecord>& into)
+void downloadUsageLog(std::int16_t& nbLogs, one_based_vector<UsageLogRecord>& into)
 {
     ReadPelionUsageLog(1, nbLogs, false, into);
 }
@@ -187,7 +187,7 @@ TEST_F(MainWindow, HandedOverOpeningAndTimerJobRunAfterTheDownload)
         std::lock_guard lock(m);
         order << name + (started ? " start" : " end");
     });
-    OneBasedVector<UsageLogRecord> into(10);
+    one_based_vector<UsageLogRecord> into(10);
     std::int16_t nbLogs = 0;
     session.post("download", [&] { downloadUsageLog(nbLogs, into); });
     ASSERT_TRUE(hold.waitHeld());

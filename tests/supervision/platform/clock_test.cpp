@@ -7,9 +7,9 @@
 
 using namespace tessaly::platform;
 
-TEST(Clock, SystemWaitEndsWhenConditionIsMetByAnEvent)
+TEST(clock_source, SystemWaitEndsWhenConditionIsMetByAnEvent)
 {
-    SystemClock c;
+    system_clock_source c;
     bool fired = false;
     QTimer::singleShot(20, [&] { fired = true; });
     QElapsedTimer t;
@@ -18,17 +18,17 @@ TEST(Clock, SystemWaitEndsWhenConditionIsMetByAnEvent)
     EXPECT_LT(t.elapsed(), 4000);
 }
 
-TEST(Clock, SystemWaitNeverEndsBeforeTheDeadline)
+TEST(clock_source, SystemWaitNeverEndsBeforeTheDeadline)
 {
-    SystemClock c;
+    system_clock_source c;
     const qint64 start = c.monotonicMs();
     EXPECT_FALSE(c.waitUntil([] { return false; }, c.deadlineIn(120)));
     EXPECT_GE(c.monotonicMs() - start, 120);
 }
 
-TEST(Clock, ManualClockJumpsToTheDeadline)
+TEST(clock_source, ManualClockJumpsToTheDeadline)
 {
-    ManualClock c(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+    manual_clock c(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
     c.setRealGraceMs(5);
     const qint64 m = c.monotonicMs();
     EXPECT_FALSE(c.waitUntil([] { return false; }, c.deadlineIn(10000)));
@@ -36,16 +36,16 @@ TEST(Clock, ManualClockJumpsToTheDeadline)
     EXPECT_EQ(c.now(), QDateTime(QDate(2026, 3, 1), QTime(10, 0, 10)));
 }
 
-TEST(Clock, InstalledClockIsUsed)
+TEST(clock_source, InstalledClockIsUsed)
 {
-    ManualClock c;
-    setAppClock(&c);
-    EXPECT_EQ(&appClock(), &c);
-    setAppClock(nullptr);
-    EXPECT_NE(&appClock(), &c);
+    manual_clock c;
+    set_app_clock(&c);
+    EXPECT_EQ(&app_clock(), &c);
+    set_app_clock(nullptr);
+    EXPECT_NE(&app_clock(), &c);
 }
 
-TEST(Clock, OleDates)
+TEST(clock_source, OleDates)
 {
     EXPECT_DOUBLE_EQ(toOleDate(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
     EXPECT_DOUBLE_EQ(toOleDate(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);

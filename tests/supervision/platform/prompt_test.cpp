@@ -4,13 +4,13 @@
 
 using namespace tessaly::platform;
 
-TEST(Prompt, ScriptedAnswersInOrderThenDefaults)
+TEST(user_prompt, ScriptedAnswersInOrderThenDefaults)
 {
-    ScriptedPrompt p;
-    p.pushAnswer(PromptAnswer::No);
+    scripted_prompt p;
+    p.pushAnswer(prompt_answer::No);
     p.pushChoice(QStringLiteral("/tmp/x"));
-    EXPECT_EQ(p.message("save?", "cap", PromptIcon::Question, PromptButtons::YesNo), PromptAnswer::No);
-    EXPECT_EQ(p.message("again?", "cap", PromptIcon::Question, PromptButtons::YesNo), PromptAnswer::Yes);
+    EXPECT_EQ(p.message("save?", "cap", prompt_icon::Question, prompt_buttons::YesNo), prompt_answer::No);
+    EXPECT_EQ(p.message("again?", "cap", prompt_icon::Question, prompt_buttons::YesNo), prompt_answer::Yes);
     EXPECT_EQ(p.chooseFolder("where", "/"), std::optional<QString>("/tmp/x"));
     EXPECT_EQ(p.chooseFolder("where", "/"), std::nullopt);
     ASSERT_EQ(p.asked().size(), 4u);
@@ -18,11 +18,11 @@ TEST(Prompt, ScriptedAnswersInOrderThenDefaults)
     EXPECT_EQ(p.asked()[2].kind, "folder");
 }
 
-TEST(Prompt, InstalledPromptIsUsed)
+TEST(user_prompt, InstalledPromptIsUsed)
 {
-    ScriptedPrompt p;
-    setPrompt(&p);
+    scripted_prompt p;
+    set_prompt(&p);
     prompt().message("hi", "c");
-    setPrompt(nullptr);
+    set_prompt(nullptr);
     EXPECT_EQ(p.asked().size(), 1u);
 }

@@ -48,7 +48,7 @@ protected:
 
     QTemporaryDir dir;
     QString name;
-    HandOverServer server;
+    hand_over_server server;
     QList<QPair<quint32, QByteArray>> received;
     QList<quint32> refused;
 };
@@ -116,7 +116,7 @@ TEST(HandOverServerRestart, AStaleSocketIsReplaced)
     QFile stale(QDir::tempPath() + "/" + name);
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
-    HandOverServer second;
+    hand_over_server second;
     EXPECT_TRUE(second.listen(name));
     EXPECT_TRUE(onThread([&name] { return instanceRunning(name); }));
     second.close();

@@ -22,26 +22,26 @@
 using namespace tessaly;
 using namespace tessaly::testing;
 using peers::Bytes;
-using platform::PromptAnswer;
-using platform::PromptIcon;
+using platform::prompt_answer;
+using platform::prompt_icon;
 
 namespace {
 
 // Scripted answers; a hook may act on the recorder when a question comes.
-class AnsweringPrompt final : public platform::ScriptedPrompt {
+class AnsweringPrompt final : public platform::scripted_prompt {
 public:
     std::function<void()> onQuestion;
-    PromptAnswer message(const QString& text, const QString& caption, PromptIcon icon, platform::PromptButtons buttons) override
+    prompt_answer message(const QString& text, const QString& caption, prompt_icon icon, platform::prompt_buttons buttons) override
     {
         if (onQuestion)
             onQuestion();
-        return ScriptedPrompt::message(text, caption, icon, buttons);
+        return scripted_prompt::message(text, caption, icon, buttons);
     }
 };
 
 QString todaysLog()
 {
-    QFile f(LogFilePath(platform::appClock().now().date()));
+    QFile f(LogFilePath(platform::app_clock().now().date()));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QStringDecoder decode("windows-1252");
@@ -65,16 +65,16 @@ std::vector<Bytes> requestsOf(const peers::SimulatedRecorder& sim)
 // What the configuration write adds to a test: prompt, progress, log.
 struct write_watch {
     AnsweringPrompt prompt;
-    platform::RecordingProgress progress;
+    platform::recording_progress progress;
     write_watch()
     {
-        platform::setPrompt(&prompt);
-        platform::setProgress(&progress);
+        platform::set_prompt(&prompt);
+        platform::set_progress(&progress);
     }
     ~write_watch()
     {
-        platform::setPrompt(nullptr);
-        platform::setProgress(nullptr);
+        platform::set_prompt(nullptr);
+        platform::set_progress(nullptr);
     }
 };
 
@@ -142,7 +142,7 @@ protected:
         LoggerRecord w = r;
         sim->clearRequests();
         std::uint8_t nb = 0;
-        OneBased<std::uint8_t, kMaxChannels> relais{};
+        one_based<std::uint8_t, kMaxChannels> relais{};
         bool printer = false;
         std::uint8_t option = 0;
         EXPECT_EQ(ReadOptions(1, nb, relais, printer, option), kMbOk);
@@ -206,7 +206,7 @@ TEST_F(PelionConfigWrite, WritesInTheFamilysOrderThenAsksBeforeErasing)
     r.Voies(1).SeuilHaut = 20;
     const std::vector<Bytes> expected = reference(false);
     write_watch watch;
-    watch.prompt.pushAnswer(PromptAnswer::No);
+    watch.prompt.pushAnswer(prompt_answer::No);
     const config_write_result result = write();
     EXPECT_EQ(result.outcome, config_write_outcome::written);
     EXPECT_FALSE(result.erased);
@@ -216,7 +216,7 @@ TEST_F(PelionConfigWrite, WritesInTheFamilysOrderThenAsksBeforeErasing)
     EXPECT_TRUE(recorder->commands().empty()) << "declined erase";
     ASSERT_EQ(watch.prompt.asked().size(), 1u);
     EXPECT_EQ(watch.prompt.asked()[0].text, ResText(124));
-    EXPECT_EQ(watch.prompt.asked()[0].icon, PromptIcon::Question);
+    EXPECT_EQ(watch.prompt.asked()[0].icon, prompt_icon::Question);
     EXPECT_EQ(watch.progress.captions(),
               (QStringList{ResText(123), ResText(2503), channelLabel(1), channelLabel(2), ResText(2505), ResText(2506), QString()}));
     const QString log = todaysLog();
@@ -228,13 +228,13 @@ TEST_F(PelionConfigWrite, ChannelCountQuestion)
 {
     struct Case {
         const char* name;
-        PromptAnswer answer;
+        prompt_answer answer;
         config_write_outcome outcome;
         bool writes;
         bool erased;
     } cases[] = {
-        {"declined: nothing written, cancelled", PromptAnswer::No, config_write_outcome::cancelled, false, false},
-        {"accepted: everything written, erased without a second question", PromptAnswer::Yes, config_write_outcome::written,
+        {"declined: nothing written, cancelled", prompt_answer::No, config_write_outcome::cancelled, false, false},
+        {"accepted: everything written, erased without a second question", prompt_answer::Yes, config_write_outcome::written,
          true, true},
     };
     for (const Case& c : cases) {
@@ -251,7 +251,7 @@ TEST_F(PelionConfigWrite, ChannelCountQuestion)
         EXPECT_EQ(result.erased, c.erased);
         ASSERT_EQ(watch.prompt.asked().size(), 1u);
         EXPECT_EQ(watch.prompt.asked()[0].text, ResText(2500) + "\r\n" + ResText(2501) + "\r\n" + ResText(2502));
-        EXPECT_EQ(watch.prompt.asked()[0].icon, PromptIcon::Information);
+        EXPECT_EQ(watch.prompt.asked()[0].icon, prompt_icon::Information);
         const auto s = sent();
         const bool wrote = std::any_of(s.begin(), s.end(), [](const auto& p) { return p.first == 6 || p.first == 16; });
         EXPECT_EQ(wrote, c.writes);
@@ -302,7 +302,7 @@ TEST_F(PelionConfigWrite, FailuresEndTheWriteWithTheirCode)
     // The erase chosen by the user fails.
     sim->clearRequests();
     write_watch watch;
-    watch.prompt.pushAnswer(PromptAnswer::Yes);
+    watch.prompt.pushAnswer(prompt_answer::Yes);
     watch.prompt.onQuestion = [this] { sim->injectFault({peers::FaultKind::NoReply, -1}); };
     const config_write_result result = write();
     EXPECT_EQ(result.outcome, config_write_outcome::failed);
@@ -409,13 +409,13 @@ TEST_F(RegisterConfigWrite, SorvexWritesInOrderAndErasesWhenAsked)
     }
     const std::vector<Bytes> expected = takeRequests();
     write_watch watch;
-    watch.prompt.pushAnswer(PromptAnswer::Yes);
+    watch.prompt.pushAnswer(prompt_answer::Yes);
     const config_write_result result = IDevices::WriteLoggerConfig(r);
     EXPECT_EQ(result.outcome, config_write_outcome::written);
     EXPECT_TRUE(result.erased);
     EXPECT_EQ(takeRequests(), expected);
     ASSERT_EQ(watch.prompt.asked().size(), 1u);
-    EXPECT_EQ(watch.prompt.asked()[0].icon, PromptIcon::Question);
+    EXPECT_EQ(watch.prompt.asked()[0].icon, prompt_icon::Question);
     EXPECT_EQ(watch.progress.captions(), (QStringList{ResText(123), channelLabel(1), channelLabel(2), channelLabel(3), ResText(2506),
                                                       ResText(2503), QString()}));
 }
@@ -442,12 +442,12 @@ TEST_F(RegisterConfigWrite, Qv8ErasesThenRestartsAndAsksWithoutIcon)
     const std::vector<Bytes> expected = takeRequests();
     const std::vector<std::uint16_t> commandsBefore = qv8->commands();
     write_watch watch;
-    watch.prompt.pushAnswer(PromptAnswer::Yes);
+    watch.prompt.pushAnswer(prompt_answer::Yes);
     const config_write_result result = IDevices::WriteLoggerConfig(r);
     EXPECT_EQ(result.outcome, config_write_outcome::written);
     EXPECT_EQ(takeRequests(), expected);
     ASSERT_EQ(watch.prompt.asked().size(), 1u);
-    EXPECT_EQ(watch.prompt.asked()[0].icon, PromptIcon::None);
+    EXPECT_EQ(watch.prompt.asked()[0].icon, prompt_icon::None);
     EXPECT_EQ(qv8->commands().size(), commandsBefore.size() * 2);
 }
 
@@ -473,7 +473,7 @@ TEST_F(RegisterConfigWrite, PanelWritesChannelsRelaysHeaderAndBuzzer)
     }
     const std::vector<Bytes> expected = takeRequests();
     write_watch watch;
-    watch.prompt.pushAnswer(PromptAnswer::No);
+    watch.prompt.pushAnswer(prompt_answer::No);
     const config_write_result result = IDevices::WriteLoggerConfig(r);
     EXPECT_EQ(result.outcome, config_write_outcome::written);
     EXPECT_FALSE(result.erased);
@@ -482,7 +482,7 @@ TEST_F(RegisterConfigWrite, PanelWritesChannelsRelaysHeaderAndBuzzer)
     EXPECT_EQ(sim->holding(10699), 0);
 
     // Erase chosen: coil 139.
-    watch.prompt.pushAnswer(PromptAnswer::Yes);
+    watch.prompt.pushAnswer(prompt_answer::Yes);
     ASSERT_EQ(IDevices::WriteLoggerConfig(r).outcome, config_write_outcome::written);
     EXPECT_TRUE(sim->coil(139));
 }

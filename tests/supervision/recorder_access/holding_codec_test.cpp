@@ -34,16 +34,16 @@ std::string str(const Bytes& b)
 TEST(HoldingCodec, EventByteGivesChannelAndCode)
 {
     struct Case {
-        ModelFamily family;
+        model_family family;
         std::uint8_t byte;
         int voie;
         int code;
     } cases[] = {
-        {ModelFamily::QV8, 0x07, 1, 6},    // channel 0 and code 7 replaced
-        {ModelFamily::QV8, 0x35, 3, 5},    {ModelFamily::QV8, 0x51, 5, 1},
-        {ModelFamily::QV8, 0x60, 1, 6},    // channel 6 and code 0 replaced
-        {ModelFamily::QV8, 0x56, 5, 6},    {ModelFamily::Sorvex, 0xF3, 16, 3},
-        {ModelFamily::Sorvex, 0x00, 1, 0}, {ModelFamily::Sorvex, 0x4F, 5, 15},
+        {model_family::QV8, 0x07, 1, 6},    // channel 0 and code 7 replaced
+        {model_family::QV8, 0x35, 3, 5},    {model_family::QV8, 0x51, 5, 1},
+        {model_family::QV8, 0x60, 1, 6},    // channel 6 and code 0 replaced
+        {model_family::QV8, 0x56, 5, 6},    {model_family::Sorvex, 0xF3, 16, 3},
+        {model_family::Sorvex, 0x00, 1, 0}, {model_family::Sorvex, 0x4F, 5, 15},
     };
     for (const Case& c : cases) {
         EventRecord e;
@@ -53,8 +53,8 @@ TEST(HoldingCodec, EventByteGivesChannelAndCode)
         EXPECT_EQ(e.DateEvt, date(2025, 2, 14, 8, 30));
     }
     EventRecord e;
-    EXPECT_FALSE(decodeEvent(ModelFamily::QV8, Bytes{30, 8, 31, 2, 25, 0x11}, e)) << "31 February";
-    EXPECT_FALSE(decodeEvent(ModelFamily::QV8, Bytes{30, 8, 14, 2, 25}, e)) << "short";
+    EXPECT_FALSE(decodeEvent(model_family::QV8, Bytes{30, 8, 31, 2, 25, 0x11}, e)) << "31 February";
+    EXPECT_FALSE(decodeEvent(model_family::QV8, Bytes{30, 8, 14, 2, 25}, e)) << "short";
 }
 
 TEST(HoldingCodec, MeasureRecordsByFamilyAndChannelCount)
@@ -66,9 +66,9 @@ TEST(HoldingCodec, MeasureRecordsByFamilyAndChannelCount)
         s16.push_back(k == 2 ? 156 : static_cast<std::uint8_t>(k));
     }
     s16.push_back(0);
-    ASSERT_EQ(measureBytes(ModelFamily::Sorvex, 16), 40);
+    ASSERT_EQ(measureBytes(model_family::Sorvex, 16), 40);
     MeasureRecord m;
-    ASSERT_TRUE(decodeMeasure(ModelFamily::Sorvex, 16, s16, m));
+    ASSERT_TRUE(decodeMeasure(model_family::Sorvex, 16, s16, m));
     for (int k = 1; k <= 16; ++k) {
         EXPECT_EQ(m.Valeurs(k).Alarme, k == 1 || k == 16) << k;
         EXPECT_EQ(m.DateVoie(k), date(2025, 3, 1, 12, 0));
@@ -82,24 +82,24 @@ TEST(HoldingCodec, MeasureRecordsByFamilyAndChannelCount)
         s8.push_back(0);
         s8.push_back(static_cast<std::uint8_t>(10 * k));
     }
-    ASSERT_EQ(measureBytes(ModelFamily::Sorvex, 8), 22);
-    ASSERT_TRUE(decodeMeasure(ModelFamily::Sorvex, 8, s8, m));
+    ASSERT_EQ(measureBytes(model_family::Sorvex, 8), 22);
+    ASSERT_TRUE(decodeMeasure(model_family::Sorvex, 8, s8, m));
     EXPECT_TRUE(m.Valeurs(1).Alarme);
     EXPECT_TRUE(m.Valeurs(8).Alarme);
     EXPECT_FALSE(m.Valeurs(2).Alarme);
     EXPECT_FLOAT_EQ(m.Valeurs(8).Valeur, 8.0f);
-    ASSERT_TRUE(decodeMeasure(ModelFamily::Sorvex, 5, s8, m));
+    ASSERT_TRUE(decodeMeasure(model_family::Sorvex, 5, s8, m));
     EXPECT_EQ(m.DateVoie(6), 0.0);
     EXPECT_FLOAT_EQ(m.Valeurs(5).Valeur, 5.0f);
 
     // QV8: channel 1 = bit 4 .. channel 5 = bit 0.
     Bytes q{0, 12, 1, 3, 25, 0x11, 0, 1, 0, 2, 0, 3, 0, 4, 0xFF, 0xFF};
-    ASSERT_TRUE(decodeMeasure(ModelFamily::QV8, 5, q, m));
+    ASSERT_TRUE(decodeMeasure(model_family::QV8, 5, q, m));
     EXPECT_TRUE(m.Valeurs(1).Alarme);
     EXPECT_TRUE(m.Valeurs(5).Alarme);
     EXPECT_FALSE(m.Valeurs(3).Alarme);
     EXPECT_FLOAT_EQ(m.Valeurs(5).Valeur, -0.1f);
-    EXPECT_FALSE(decodeMeasure(ModelFamily::QV8, 5, Bytes(q.begin(), q.end() - 1), m)) << "short";
+    EXPECT_FALSE(decodeMeasure(model_family::QV8, 5, Bytes(q.begin(), q.end() - 1), m)) << "short";
 }
 
 TEST(HoldingCodec, HeaderLinesKeepTheirOwnSixteenPlaces)

@@ -545,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(Links, Holding,
 
 TEST(WindowDownload, LostRepliesAreCountedAndCapacityBounds)
 {
-    OneBasedVector<EventRecord> into(4);
+    one_based_vector<EventRecord> into(4);
     int next = 0;
     const std::function<ModbusStatus(EventRecord&)> read = [&](EventRecord& e) -> ModbusStatus {
         ++next;

@@ -10,7 +10,7 @@
 
 namespace tessaly::testing {
 
-bool LinkClock::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
+bool LinkClock::wait_until(const std::function<bool()>& done, qint64 deadlineMs)
 {
     if (done && done())
         return true;
@@ -91,8 +91,8 @@ void LinkTest::SetUp()
 {
     qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
     qputenv("TESSALY_SERIAL_PORTS", "");
-    SetTextLanguage(TextLanguage::English);
-    platform::setAppClock(&clock);
+    SetTextLanguage(text_language::English);
+    platform::set_app_clock(&clock);
     ClearAllDevices();
     inSession.emplace(recorder);
     sim = std::make_unique<peers::SimulatedRecorder>(peers::BasicRecorderMap());
@@ -118,7 +118,7 @@ void LinkTest::TearDown()
     sim.reset();
     ClearAllDevices();
     inSession.reset();
-    platform::setAppClock(nullptr);
+    platform::set_app_clock(nullptr);
     qunsetenv("TESSALY_SERIAL_PORTS");
     qunsetenv("TESSALY_ROOT");
 }

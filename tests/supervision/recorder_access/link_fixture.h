@@ -21,11 +21,11 @@ namespace tessaly::testing {
 // request (peerBusy; a bound of tens of seconds only catches a hang), then
 // jumps to the deadline; a plain pause (no condition) jumps at once after
 // running pending events.
-class LinkClock final : public platform::Clock {
+class LinkClock final : public platform::clock_source {
 public:
     QDateTime now() const override { return m_start.addMSecs(m_mono); }
-    qint64 monotonicMs() const override { return m_mono; }
-    bool waitUntil(const std::function<bool()>& done, qint64 deadlineMs) override;
+    qint64 monotonic_ms() const override { return m_mono; }
+    bool wait_until(const std::function<bool()>& done, qint64 deadlineMs) override;
 
     int graceMs = 250;
     std::function<bool()> peerBusy;

@@ -100,7 +100,7 @@ std::vector<int> range(int from, int to)
 // Today's log as text (written in the system code page).
 QString todaysLog()
 {
-    QFile f(LogFilePath(platform::appClock().now().date()));
+    QFile f(LogFilePath(platform::app_clock().now().date()));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QStringDecoder decode("windows-1252");
@@ -236,8 +236,8 @@ TEST_P(OperationSet, DownloadsStopAtTheCapacityAndSaySo)
     for (int i = 0; i < 6; ++i)
         recorder->addEvent(eventAt(i, static_cast<std::uint8_t>(i + 1)));
     // A set whose arrays hold 5 measurements and 3 events.
-    OneBasedVector<MeasureRecord> measures(5);
-    OneBasedVector<EventRecord> events(3);
+    one_based_vector<MeasureRecord> measures(5);
+    one_based_vector<EventRecord> events(3);
     set.MeasureData.swap(measures);
     set.EventData.swap(events);
 
@@ -315,7 +315,7 @@ TEST_P(OperationSet, UsageLogFollowsTheModelsFeature)
     startWith({});
     for (int i = 0; i < 4; ++i)
         recorder->addUsageLine(peers::PelionUsageRecord(2025, 6, 1 + i, 12, 0, "Line " + std::to_string(i)));
-    OneBasedVector<UsageLogRecord> small(3);
+    one_based_vector<UsageLogRecord> small(3);
     set.UsageLogData.swap(small);
     download_report report;
     ASSERT_EQ(IDevices::ReadUsageLog(record, set, false, &report), 0);

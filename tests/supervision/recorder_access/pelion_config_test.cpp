@@ -118,7 +118,7 @@ QStringList dump(const LoggerRecord& r)
     add("NbModulesRf", num(r.NbModulesRf));
     add("OptModbusMaitre", num(r.OptModbusMaitre));
     add("NbEsclavesMb", num(r.NbEsclavesMb));
-    const GlobalData& g = gd();
+    const global_data& g = gd();
     for (int gw = 1; gw <= kMaxRfGateways; ++gw) {
         const RfGateway& e = g.RfGateways(gw);
         add(QStringLiteral("Passerelle%1").arg(gw),
@@ -158,7 +158,7 @@ protected:
     void SetUp() override
     {
         PelionTest::SetUp();
-        GlobalData& g = gd();
+        global_data& g = gd();
         g.RfModules = {};
         g.RfGateways = {};
         g.MbSlaves = {};
@@ -385,7 +385,7 @@ TEST_P(PelionConfigReached, OptionsFallBackToTheirDefaultsWhenARecorderFails)
     start(sixteenChannelsWithOptions());
     recorder->setBlock(258, {});
     std::uint8_t count = 0, option = 0;
-    OneBased<std::uint8_t, kMaxChannels> relais;
+    one_based<std::uint8_t, kMaxChannels> relais;
     relais(1) = 9;
     bool printer = true;
     EXPECT_EQ(REQ_PELION::ReadOptions(1, count, relais, printer, option), 2);

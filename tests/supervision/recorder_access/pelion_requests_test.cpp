@@ -54,7 +54,7 @@ TEST_P(Pelion, ClockWriteSendsWeekdayFromMondayThenTheDate)
 TEST_P(Pelion, RecordIndexesAddressFileAndRecord)
 {
     struct Case {
-        std::function<FileAddress(std::int32_t)> address;
+        std::function<file_address(std::int32_t)> address;
         std::int32_t index;
         int file;
         int record;
@@ -65,7 +65,7 @@ TEST_P(Pelion, RecordIndexesAddressFileAndRecord)
         {UsageLogFileAddress, 5, 192, 5},      {UsageLogFileAddress, 9999, 192, 9999},
     };
     for (const Case& c : cases) {
-        const FileAddress a = c.address(c.index);
+        const file_address a = c.address(c.index);
         EXPECT_EQ(a.file, c.file) << c.index;
         EXPECT_EQ(a.record, c.record) << c.index;
     }
@@ -172,7 +172,7 @@ TEST_P(Pelion, UsageLogDownloadChecksTheCountAndStaysWithinTheArray)
     recorder->addUsageLine(Bytes(38, 0));
     recorder->addUsageLine(peers::PelionUsageRecord(2025, 6, 9, 12, 0, "Last"));
 
-    OneBasedVector<UsageLogRecord> into(4);
+    one_based_vector<UsageLogRecord> into(4);
     std::int16_t nbLogs = -1;
     QList<float> progress;
     SetProgressSink([&progress](float p) { progress << p; });
@@ -187,7 +187,7 @@ TEST_P(Pelion, UsageLogDownloadChecksTheCountAndStaysWithinTheArray)
     EXPECT_TRUE(text.contains("Nombre de logs \xe0 r\xe9" "cup\xe9rer : 7"));
     EXPECT_TRUE(text.contains("limit\xe9 \xe0 4"));
 
-    OneBasedVector<UsageLogRecord> all(10);
+    one_based_vector<UsageLogRecord> all(10);
     ASSERT_EQ(ReadPelionUsageLog(1, nbLogs, false, all), kMbOk);
     EXPECT_EQ(nbLogs, 6);
     EXPECT_EQ(all(6).Texte, "Last");
@@ -307,7 +307,7 @@ TEST_P(Pelion, WritesCorrectTheirValuesAsTheRecorderExpects)
 {
     start({});
     std::uint8_t count = 3;
-    OneBased<std::uint8_t, kMaxChannels> relais;
+    one_based<std::uint8_t, kMaxChannels> relais;
     relais(1) = 7;
     relais(2) = 2;
     ASSERT_EQ(WriteOptions(1, count, relais), kMbOk);
@@ -359,7 +359,7 @@ TEST_P(Pelion, FailedWritesAreNotHiddenByLaterOnes)
     sim->clearRequests();
     sim->injectFault({peers::FaultKind::Exception, 5, 4});
     std::uint8_t count = 8;
-    OneBased<std::uint8_t, kMaxChannels> relais;
+    one_based<std::uint8_t, kMaxChannels> relais;
     EXPECT_EQ(WriteOptions(1, count, relais), 4);
     for (const auto& [fc, reg] : sent())
         EXPECT_EQ(reg, 374);

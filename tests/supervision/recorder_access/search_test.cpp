@@ -277,7 +277,7 @@ namespace tessaly {
 namespace {
 
 // A serial control that names three devices and records the numbers tried.
-class three_ports final : public SerialPortControl {
+class three_ports final : public serial_port_control {
 public:
     std::vector<int> tried;
     int portNumber() const override { return m_number; }

@@ -76,10 +76,10 @@ TEST(JobQueue, JobsRunInOrderOnTheSessionThreadWithTheSessionCurrent)
 
 TEST(JobQueue, QuestionsAndProgressOfAJobAreAnsweredOnTheWindowThread)
 {
-    platform::ScriptedPrompt answers;
-    answers.pushAnswer(platform::PromptAnswer::No);
+    platform::scripted_prompt answers;
+    answers.pushAnswer(platform::prompt_answer::No);
     answers.pushChoice(QStringLiteral("/data/x.pnd"));
-    platform::setPrompt(&answers);
+    platform::set_prompt(&answers);
     QObject window;
     recorder_session s;
     QList<float> percents;
@@ -91,21 +91,21 @@ TEST(JobQueue, QuestionsAndProgressOfAJobAreAnsweredOnTheWindowThread)
                    &window);
     s.set_prompt_context(&window);
     s.start();
-    platform::PromptAnswer answer = platform::PromptAnswer::Ok;
+    platform::prompt_answer answer = platform::prompt_answer::Ok;
     std::optional<QString> chosen;
     s.run("ask", [&] {
-        answer = session().prompt().message("Erase?", "Tessaly", platform::PromptIcon::Question, platform::PromptButtons::YesNo);
+        answer = session().prompt().message("Erase?", "Tessaly", platform::prompt_icon::Question, platform::prompt_buttons::YesNo);
         chosen = session().prompt().chooseOpenFile("Open", "/data", "*.pnd");
         session().report_percent(50.0f);
     });
-    EXPECT_EQ(answer, platform::PromptAnswer::No);
+    EXPECT_EQ(answer, platform::prompt_answer::No);
     EXPECT_EQ(chosen, std::optional<QString>("/data/x.pnd"));
     ASSERT_EQ(answers.asked().size(), 2u);
     EXPECT_EQ(answers.asked()[0].text, "Erase?");
     EXPECT_EQ(percents, QList<float>{50.0f});
     EXPECT_EQ(progressThread, QThread::currentThread());
     s.stop();
-    platform::setPrompt(nullptr);
+    platform::set_prompt(nullptr);
 }
 
 TEST(JobQueue, StopAbortsTheLinkAndLetsQueuedJobsEndAt68)
@@ -132,9 +132,9 @@ TEST(JobQueue, WindowThreadRunsDuringADownloadAndATimersJobWaitsForIt)
 {
     QTemporaryDir root;
     qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
-    platform::ManualClock clock;
+    platform::manual_clock clock;
     clock.setRealGraceMs(30000);
-    platform::setAppClock(&clock);
+    platform::set_app_clock(&clock);
 
     peers::PelionSetup setup;
     auto recorder = std::make_shared<peers::PelionRecorder>(setup);
@@ -155,7 +155,7 @@ TEST(JobQueue, WindowThreadRunsDuringADownloadAndATimersJobWaitsForIt)
     });
     s.start();
 
-    OneBasedVector<UsageLogRecord> into(10);
+    one_based_vector<UsageLogRecord> into(10);
     std::int16_t nbLogs = 0;
     std::atomic<int> status{-1};
     s.post("download", [&] { status = ReadPelionUsageLog(1, nbLogs, true, into); });
@@ -182,7 +182,7 @@ TEST(JobQueue, WindowThreadRunsDuringADownloadAndATimersJobWaitsForIt)
     EXPECT_EQ(into(5).Texte, QStringLiteral("Line 4"));
     s.stop();
     ClearAllDevices();
-    platform::setAppClock(nullptr);
+    platform::set_app_clock(nullptr);
     qunsetenv("TESSALY_ROOT");
 }
 

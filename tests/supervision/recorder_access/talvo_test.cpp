@@ -39,11 +39,11 @@ double date(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 // of seconds only catches a hang), then jumps to its deadline. Plain pauses
 // jump at once. Its time is readable from the peer's thread, so that a
 // paused answer goes on once the program has waited long enough.
-class TalvoClock final : public platform::Clock {
+class TalvoClock final : public platform::clock_source {
 public:
     QDateTime now() const override { return m_start.addMSecs(m_mono.load() - kOrigin); }
-    qint64 monotonicMs() const override { return m_mono.load(); }
-    bool waitUntil(const std::function<bool()>& done, qint64 deadlineMs) override
+    qint64 monotonic_ms() const override { return m_mono.load(); }
+    bool wait_until(const std::function<bool()>& done, qint64 deadlineMs) override
     {
         if (done && done())
             return true;
@@ -79,7 +79,7 @@ public:
         m_mono = deadlineMs;
         return done && done();
     }
-    void setNow(const QDateTime& t) { m_start = t.addMSecs(-(m_mono.load() - kOrigin)); }
+    void set_now(const QDateTime& t) { m_start = t.addMSecs(-(m_mono.load() - kOrigin)); }
 
     int graceMs = 50;
     std::function<bool()> peerBusy;
@@ -94,11 +94,11 @@ class TalvoRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetTextLanguage(TextLanguage::English);
-        platform::setAppClock(&clock);
+        SetTextLanguage(text_language::English);
+        platform::set_app_clock(&clock);
     }
-    void TearDown() override { platform::setAppClock(nullptr); }
-    platform::ManualClock clock{QDateTime(QDate(2026, 6, 15), QTime(12, 0))};
+    void TearDown() override { platform::set_app_clock(nullptr); }
+    platform::manual_clock clock{QDateTime(QDate(2026, 6, 15), QTime(12, 0))};
 };
 
 } // namespace
@@ -172,8 +172,8 @@ protected:
     void SetUp() override
     {
         qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
-        SetTextLanguage(TextLanguage::English);
-        platform::setAppClock(&clock);
+        SetTextLanguage(text_language::English);
+        platform::set_app_clock(&clock);
         ClearAllDevices();
         inSession.emplace(session);
         SetStatusLine([this](int panel, const QString& text) {
@@ -191,7 +191,7 @@ protected:
         sim.reset();
         ClearAllDevices();
         inSession.reset();
-        platform::setAppClock(nullptr);
+        platform::set_app_clock(nullptr);
         qunsetenv("TESSALY_SERIAL_PORTS");
         qunsetenv("TESSALY_ROOT");
     }
@@ -390,17 +390,17 @@ TEST_F(TalvoLink, OperationSetDownloadsAndProgramsThroughTheFamily)
     EXPECT_EQ(sim->commands().size(), 5u);
 
     // Programming: alarms, clock, identity, start; no erase question.
-    platform::ScriptedPrompt prompt;
-    platform::RecordingProgress progress;
-    platform::setPrompt(&prompt);
-    platform::setProgress(&progress);
+    platform::scripted_prompt prompt;
+    platform::recording_progress progress;
+    platform::set_prompt(&prompt);
+    platform::set_progress(&progress);
     record.Identite = QStringLiteral("BAY-3");
     record.SeuilBasTalvo = 2;
     record.SeuilHautTalvo = 8;
     record.PeriodeTalvo = 300;
     const config_write_result result = IDevices::WriteLoggerConfig(record);
-    platform::setPrompt(nullptr);
-    platform::setProgress(nullptr);
+    platform::set_prompt(nullptr);
+    platform::set_progress(nullptr);
     EXPECT_EQ(result.outcome, config_write_outcome::written);
     EXPECT_FALSE(result.erased);
     std::vector<std::string> letters;

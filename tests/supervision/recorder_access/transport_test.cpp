@@ -240,7 +240,7 @@ TEST_F(LinkTest, ReplyWaitLastsTheWholeTimeOutOnTheMonotonicClock)
 TEST_F(LinkTest, IdleReplyWaitUsesNoCpu)
 {
     connect(Link::Serial);
-    platform::setAppClock(nullptr);
+    platform::set_app_clock(nullptr);
     const DeviceRecord d = FindDevice(1);
     ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
     sim->injectFault({FaultKind::NoReply, 1});

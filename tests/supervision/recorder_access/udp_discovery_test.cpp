@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        platform::setAppClock(nullptr);
+        platform::set_app_clock(nullptr);
         ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
         QUdpSocket probe;
         ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
@@ -28,7 +28,7 @@ protected:
 
     bool waitFor(const std::function<bool()>& done)
     {
-        auto& clock = platform::appClock();
+        auto& clock = platform::app_clock();
         return clock.waitUntil(done, clock.deadlineIn(30000)); // only catches a hang
     }
 
@@ -68,7 +68,7 @@ TEST_F(UdpDiscovery, KeepsTheFirst1001BytesOfEachAnswerFromTheRecorderPort)
     // After the discovery window nothing more is kept.
     ResetUdpSocket();
     peer.writeDatagram(QByteArray("late"), QHostAddress::LocalHost, localPort);
-    platform::appClock().sleepMs(50);
+    platform::app_clock().sleepMs(50);
     EXPECT_EQ(GetUdpAnswers().size(), 2u);
 }
 
@@ -78,7 +78,7 @@ TEST_F(UdpDiscovery, KeepsABoundedNumberOfAnswers)
     for (int i = 0; i < kMaxUdpAnswers + 40; ++i)
         peer.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, localPort);
     waitFor([] { return GetUdpAnswers().size() > static_cast<std::size_t>(kMaxUdpAnswers); });
-    platform::appClock().sleepMs(100);
+    platform::app_clock().sleepMs(100);
     const auto answers = GetUdpAnswers();
     ASSERT_EQ(answers.size(), static_cast<std::size_t>(kMaxUdpAnswers) + 1);
     EXPECT_EQ(answers.front().Text, QStringLiteral("0"));
@@ -86,7 +86,7 @@ TEST_F(UdpDiscovery, KeepsABoundedNumberOfAnswers)
 }
 
 // A UDP control that only records where discovery would send: nothing leaves the machine.
-class RecordingUdp final : public UdpSocketControl {
+class RecordingUdp final : public udp_socket_control {
 public:
     explicit RecordingUdp(QString local) : m_local(std::move(local)) {}
     void setRemoteHost(const QString& host) override { remoteHost = host; }

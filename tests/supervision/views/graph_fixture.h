@@ -108,7 +108,7 @@ inline double Ole(int y, int m, int d, int h = 0, int min = 0)
 // A recorder of type with channels channels, every one valid and named
 // "Channel n", with rows samples every stepMinutes from start; channel c's
 // value is c * 10 + a slow wave.
-inline void FillDataSet(GlobalData& data, ModelType type, int channels, double start, int rows, int stepMinutes)
+inline void FillDataSet(global_data& data, ModelType type, int channels, double start, int rows, int stepMinutes)
 {
     LoggerRecord& r = data.CurrentLogger;
     r = LoggerRecord{};

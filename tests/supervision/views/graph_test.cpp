@@ -36,7 +36,7 @@ protected:
         EXPECT_NEAR(canvas.axisMax(graph_axis::time), max, kSecond);
     }
 
-    GlobalData data;
+    global_data data;
     recording_canvas canvas;
     Graphique graph{canvas, data};
 };
@@ -142,16 +142,16 @@ TEST_F(GraphTest, EachModelPlotsItsChannelsOnItsAxes)
 {
     struct Case {
         ModelType type;
-        TextLanguage language;
+        text_language language;
         QString valueCaption;
         QString secondCaption;
     };
     const Case cases[] = {
-        {ModelType::Pelion, TextLanguage::English, "", ""},
-        {ModelType::TalvoT, TextLanguage::English, "Temperature", ""},
-        {ModelType::TalvoT, TextLanguage::French, QString::fromUtf8("Température"), ""},
-        {ModelType::TalvoTH, TextLanguage::English, "Temperature", "Humidity"},
-        {ModelType::TalvoTH, TextLanguage::French, QString::fromUtf8("Température"), QString::fromUtf8("Hygrométrie")},
+        {ModelType::Pelion, text_language::English, "", ""},
+        {ModelType::TalvoT, text_language::English, "Temperature", ""},
+        {ModelType::TalvoT, text_language::French, QString::fromUtf8("Température"), ""},
+        {ModelType::TalvoTH, text_language::English, "Temperature", "Humidity"},
+        {ModelType::TalvoTH, text_language::French, QString::fromUtf8("Température"), QString::fromUtf8("Hygrométrie")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));

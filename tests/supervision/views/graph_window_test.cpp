@@ -68,7 +68,7 @@ protected:
     }
     QScrollBar* scrollBar() { return window.findChild<QScrollBar*>(QStringLiteral("HScroll")); }
 
-    GlobalData data;
+    global_data data;
     Frm_Graph window{nullptr, data};
 };
 
@@ -157,7 +157,7 @@ TEST_F(GraphWindowTest, ScrollbarMovesTheViewAndAZoomMovesTheScrollbar)
 
 TEST_F(GraphWindowTest, GrabsInBothLanguages)
 {
-    for (const auto& [language, suffix] : {std::pair{TextLanguage::English, "en"}, std::pair{TextLanguage::French, "fr"}}) {
+    for (const auto& [language, suffix] : {std::pair{text_language::English, "en"}, std::pair{text_language::French, "fr"}}) {
         SetTextLanguage(language);
         FillDataSet(data, ModelType::TalvoTH, 2, Ole(2024, 2, 20), 14 * 96, 15);
         for (long long k = 1; k <= 14 * 96; ++k)
