@@ -134,7 +134,7 @@ void RunModbusPlan(std::uint8_t plan, const std::function<QByteArray(const QByte
 {
     using namespace tessaly;
     static platform::manual_clock clock;
-    clock.setRealGraceMs(0);
+    clock.set_real_grace_ms(0);
     static const QString root = [] {
         const QString r = QString::fromStdString(ScratchFolder()) + QStringLiteral("/modbus_root");
         QDir().mkpath(r);

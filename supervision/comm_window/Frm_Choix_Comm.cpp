@@ -135,7 +135,7 @@ void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::fu
 {
     set_busy(true);
     if (!caption.isEmpty())
-        platform::progress().setCaption(caption);
+        platform::progress().set_caption(caption);
     QPointer<Frm_Choix_Comm> self(this);
     m_session.post(name, [self, work = std::move(work), done = std::move(done), caption]() mutable {
         const bool ok = work();
@@ -144,7 +144,7 @@ void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::fu
             qApp,
             [self, done = std::move(done), ok, caption] {
                 if (!caption.isEmpty())
-                    platform::progress().setCaption(QString());
+                    platform::progress().set_caption(QString());
                 if (!self)
                     return;
                 self->set_busy(false);

@@ -265,7 +265,7 @@ QStringList ListFiles(const QString& folder, const QString& patterns)
 
 QString BrowseForFolder(const QString& title)
 {
-    const std::optional<QString> chosen = platform::prompt().chooseFolder(title, QString());
+    const std::optional<QString> chosen = platform::prompt().choose_folder(title, QString());
     return chosen.value_or(QString());
 }
 

@@ -80,7 +80,7 @@ file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const
                                 double end)
 {
     auto& progress = platform::progress();
-    progress.setCaption(ResText(180));
+    progress.set_caption(ResText(180));
     const QString key = FileKey(path);
     const ModelType type = model_of(record);
     file_result result;
@@ -123,7 +123,7 @@ file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const
         else
             result = second;
     }
-    progress.setCaption(QString());
+    progress.set_caption(QString());
     return result;
 }
 

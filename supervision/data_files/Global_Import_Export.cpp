@@ -16,8 +16,8 @@ namespace {
 void prepareWindows()
 {
     auto& progress = platform::progress();
-    progress.setCaption(ResText(123));
-    progress.setCaption(ResText(2201));
+    progress.set_caption(ResText(123));
+    progress.set_caption(ResText(2201));
 }
 
 std::int16_t csvFailure(file_result* status, const QString& path, const QString& why)
@@ -61,7 +61,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
         long long count = 0, cut = 0;
         for (qsizetype j = 1; in.next(line); ++j) {
             if ((j & 0x3FF) == 0)
-                progress.setPercent(float(100.0 * double(j) / double(n)));
+                progress.set_percent(float(100.0 * double(j) / double(n)));
             const QStringList f = line.split(QLatin1Char(','));
             if (f.size() < 8 || f[2].contains(QLatin1String("Server Alarm"), Qt::CaseInsensitive)
                 || f[5].contains(QLatin1String("Critical"), Qt::CaseInsensitive))
@@ -88,7 +88,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
         work.NbAlarmes = static_cast<std::int16_t>(count);
         record = std::move(work);
         set.EventData.swap(events);
-        progress.setPercent(100);
+        progress.set_percent(100);
         LogFileResult("OpenUmbrinCsvFile", path, result);
         if (status)
             *status = result;
@@ -109,7 +109,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
     long long cut = 0;
     for (qsizetype j = 1; in.next(line); ++j) {
         if ((j & 0x3FF) == 0)
-            progress.setPercent(float(100.0 * double(j) / double(n)));
+            progress.set_percent(float(100.0 * double(j) / double(n)));
         const QStringList f = line.split(QLatin1Char(','));
         if (f.size() < 2)
             continue;
@@ -138,7 +138,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
         work.Voies(i).NbMesuresVoie = i <= channels ? static_cast<float>(stored) : 0.f;
     record = std::move(work);
     set.MeasureData.swap(data);
-    progress.setPercent(100);
+    progress.set_percent(100);
     LogFileResult("OpenUmbrinCsvFile", path, result);
     if (status)
         *status = result;
@@ -267,7 +267,7 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
     auto& progress = platform::progress();
     for (std::size_t r = 0; r < wanted; ++r) {
         if ((r & 0x3FF) == 0)
-            progress.setPercent(float(100.0 * double(r) / double(wanted)));
+            progress.set_percent(float(100.0 * double(r) / double(wanted)));
         const unsigned int row = static_cast<unsigned int>(r + 1);
         const QString when = book.text(row, 0);
         if (when.isEmpty())
@@ -290,7 +290,7 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
         work.Voies(i).NbMesuresVoie = static_cast<float>(stored);
     record = std::move(work);
     set.MeasureData.swap(data);
-    progress.setPercent(100);
+    progress.set_percent(100);
     LogFileResult("OpenUmbrinXlsFile", path, result);
     if (status)
         *status = result;

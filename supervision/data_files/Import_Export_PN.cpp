@@ -96,7 +96,7 @@ void writeEventsAndMeasures(text_writer& out, const LoggerRecord& r, const data_
         else
             out.asciiLine(line);
         if ((i & 0x3FFF) == 0)
-            progress.setPercent(float(100.0 * double(i) / double(data.size())));
+            progress.set_percent(float(100.0 * double(i) / double(data.size())));
     }
     if (undated)
         result.warnings.append(QStringLiteral("%1 records with a date outside 1980..2107 left out").arg(undated));
@@ -264,7 +264,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
 {
     const char* routine = "OpenPelionDataFile";
     auto& progress = platform::progress();
-    progress.setCaption(ResText(2201));
+    progress.set_caption(ResText(2201));
     line_reader in;
     QString why;
     if (!in.open(path, &why))
@@ -314,7 +314,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     std::size_t lineNo = 0;
     while (in.nextBytes(bytes)) {
         if ((++lineNo & 0x3FFF) == 0)
-            progress.setPercent(in.percent());
+            progress.set_percent(in.percent());
         if (!sawLog) {
             if (bytes == "[LOG]") {
                 sawLog = true;
@@ -363,7 +363,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     set.swap(fresh);
     tables.toGlobal();
     gd().LastFilePath = path;
-    progress.setPercent(100);
+    progress.set_percent(100);
     LogFileResult(routine, path, result);
     return result;
 }
@@ -372,7 +372,7 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
 {
     const char* routine = "OpenPelionLogFile";
     auto& progress = platform::progress();
-    progress.setCaption(ResText(2201));
+    progress.set_caption(ResText(2201));
     line_reader in;
     QString why;
     if (!in.open(path, &why))
@@ -411,7 +411,7 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
     set.UsageLogData.swap(logs);
     tables.toGlobal();
     gd().LastFilePath = path;
-    progress.setPercent(100);
+    progress.set_percent(100);
     LogFileResult(routine, path, result);
     return result;
 }

@@ -398,7 +398,7 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
 bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set)
 {
     gd().LastFilePath = path;
-    platform::progress().setCaption(ResText(kFileOpeningText));
+    platform::progress().set_caption(ResText(kFileOpeningText));
     QStringList lines;
     QString error;
     if (!platform::readTextLines(path, lines, &error)) {
@@ -442,7 +442,7 @@ bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set
     r.NbAlarmes = static_cast<std::int16_t>(alarms);
     r.NbMesures = 0;
     const double total = std::max<double>(1, in.total());
-    platform::progress().setPercent(static_cast<float>(100.0 * in.position() / total));
+    platform::progress().set_percent(static_cast<float>(100.0 * in.position() / total));
 
     while (in.next(line) && line != channelLine(1) && line != QLatin1String("[LOG]")) {
     }
@@ -465,7 +465,7 @@ bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set
             m.DateVoie(ch) = date;
             m.Valeurs(ch) = MeasureValue{value, alarm};
             if (k % 25 == 0)
-                platform::progress().setPercent(static_cast<float>(100.0 * in.position() / total));
+                platform::progress().set_percent(static_cast<float>(100.0 * in.position() / total));
         }
         r.Voies(ch).NbMesuresVoie = static_cast<float>(k);
         r.NbMesures = std::max(r.NbMesures, r.Voies(ch).NbMesuresVoie);
@@ -494,7 +494,7 @@ bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set
     r.NbLogs = static_cast<std::int16_t>(logs);
     if (cut)
         WriteLog(QStringLiteral("%1 : tableau plein, lignes suivantes ignorées").arg(path));
-    platform::progress().setPercent(100);
+    platform::progress().set_percent(100);
     record = r;
     set.swap(fresh);
     return true;

@@ -97,7 +97,7 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
         return kJobFileFailed;
     WriteLog(QStringLiteral("Dossier de copie : ") + source, 1);
     platform::progress_sink& progress = platform::progress();
-    progress.setPercent(0);
+    progress.set_percent(0);
 
     const QString config = run.copy(QStringLiteral("datalog/config"), QStringLiteral("config.dtl"));
     if (!config.isEmpty()) {
@@ -117,11 +117,11 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
         const QString copy = run.copy(QStringLiteral("datalog/") + name(ch), name(ch) + QStringLiteral(".dtl"));
         if (!copy.isEmpty())
             copies << copy;
-        progress.setPercent(100.0f * ch / channels);
+        progress.set_percent(100.0f * ch / channels);
     }
     WriteLog(QStringLiteral("Conversion des fichiers"), 1);
-    progress.setCaption(ResText(kDataProcessingText));
-    progress.setPercent(0);
+    progress.set_caption(ResText(kDataProcessingText));
+    progress.set_percent(0);
     for (const QString& copy : copies)
         run.convert(copy);
 
@@ -139,7 +139,7 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
             record.NbMesures = std::max(record.NbMesures, channel.NbMesuresVoie);
             run.checkImport(r, csv);
         }
-        progress.setPercent(100.0f * ch / channels);
+        progress.set_percent(100.0f * ch / channels);
     }
     for (int ch = channels + 1; ch <= kMaxChannels; ++ch)
         record.Voies(ch).NbMesuresVoie = 0;

@@ -303,7 +303,7 @@ file_result OpenQv8DataFile(const QString& path, LoggerRecord& record, data_set&
     if (!result)
         return failRead(routine, path, result.error);
     data_set fresh;
-    platform::progress().setCaption(ResText(2201));
+    platform::progress().set_caption(ResText(2201));
     const float base = lines ? float(100.0 * 54 / double(lines)) : 0.f;
     file_result body = text_data_body::Read(in, work, fresh, kQv8Channels, ParseQv8Row, true, std::min(base, 100.f));
     if (!body)

@@ -405,7 +405,7 @@ file_result OpenSorvexDataFile(const QString& path, LoggerRecord& record, data_s
 {
     const char* routine = "OpenSorvexDataFile";
     const bool hex = FileKeyIsSo2(path);
-    platform::progress().setCaption(ResText(2201));
+    platform::progress().set_caption(ResText(2201));
     line_reader in;
     QString why;
     if (!in.open(path, &why))

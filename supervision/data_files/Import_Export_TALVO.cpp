@@ -118,7 +118,7 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
             m.Valeurs(2).Valeur = v2;
         }
         if ((stored & 0xFFF) == 0)
-            progress.setPercent(in.percent());
+            progress.set_percent(in.percent());
     }
     file_result result;
     if (cut)

@@ -68,7 +68,7 @@ void Write(text_writer& out, const LoggerRecord& r, const data_set& set, double 
         }
         out.line(row);
         if ((i & 0x3FFF) == 0)
-            progress.setPercent(float(100.0 * double(i) / double(rows.size())));
+            progress.set_percent(float(100.0 * double(i) / double(rows.size())));
     }
     out.line(QStringLiteral("[LOG]"));
     const std::size_t logs = count_of(r.NbLogs, kMaxUsageLogs);
@@ -128,7 +128,7 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
         return file_result::failure(QStringLiteral("the file ends before the measurement rows"));
 
     auto& progress = platform::progress();
-    progress.setPercent(progressBase);
+    progress.set_percent(progressBase);
     const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(in.remainingLines()), kMaxMeasures);
     const auto rows = fresh.MeasureData.first(room);
     std::size_t stored = 0;
@@ -140,7 +140,7 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
     std::size_t lineNo = 0;
     while (in.next(line)) {
         if ((++lineNo & 0xFFF) == 0)
-            progress.setPercent(in.percent());
+            progress.set_percent(in.percent());
         if (!sawLog) {
             if (line == QLatin1String("[LOG]")) {
                 sawLog = true;
@@ -180,7 +180,7 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
     for (int n = 1; n <= kMaxChannels; ++n)
         r.Voies(n).NbMesuresVoie = n <= channels ? static_cast<float>(stored) : 0.f;
     r.NbLogs = static_cast<std::int16_t>(logs);
-    progress.setPercent(100);
+    progress.set_percent(100);
     return result;
 }
 

@@ -52,7 +52,7 @@ int run_backup_command(const QString& commandLine)
     recorder_session session;
     platform::hand_over_server handOver;
     handOver.setMaxSize(kHandOverBufferSize);
-    handOver.setHandler([&session](quint32 kind, const QByteArray& data) -> qint32 {
+    handOver.set_handler([&session](quint32 kind, const QByteArray& data) -> qint32 {
         const std::optional<QString> line = DecodeHandOverData(data);
         if (kind != kHandOverKindCommandLine || !line)
             return 0;

@@ -17,7 +17,7 @@ namespace tessaly {
 
 void InstallCopyDataHook(Frm_Principal& window)
 {
-    if (window.handOverServer())
+    if (window.hand_over())
         return;
     auto* server = new platform::hand_over_server(&window);
     server->setMaxSize(kHandOverBufferSize);
@@ -32,15 +32,15 @@ void InstallCopyDataHook(Frm_Principal& window)
     });
     if (!server->listen(platform::handOverServerName(ProgramTitle())))
         WriteLog(QStringLiteral("Réception des messages d'une autre instance impossible"));
-    window.setHandOverServer(server);
+    window.set_hand_over(server);
 }
 
 void RemoveCopyDataHook(Frm_Principal& window)
 {
-    platform::hand_over_server* server = window.handOverServer();
+    platform::hand_over_server* server = window.hand_over();
     if (!server)
         return;
-    window.setHandOverServer(nullptr);
+    window.set_hand_over(nullptr);
     server->close();
     server->deleteLater();
 }
@@ -71,7 +71,7 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     if (HasBackupSwitch(line)) {
         const QStringList args = SplitCommandLine(line);
         // The run is a job of the session: it starts after the job under way.
-        window.recorderSession().post(QStringLiteral("backup request"), [args] {
+        window.recorder().post(QStringLiteral("backup request"), [args] {
             BackupSettings settings;
             ParseBackupArguments(args, settings);
             WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
@@ -81,7 +81,7 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     }
     if (line.isEmpty())
         return 1;
-    window.recorderSession().post(QStringLiteral("open file"), [w, line] {
+    window.recorder().post(QStringLiteral("open file"), [w, line] {
         if (!w)
             return;
         w->run_on_window([w, line] {

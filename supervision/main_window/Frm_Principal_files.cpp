@@ -146,7 +146,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
 void Frm_Principal::Mnu_Ouvrir()
 {
     const std::optional<QString> chosen =
-        platform::prompt().chooseOpenFile(ResText(1546), DefaultDataFolder(), DialogFilter(OpenFilter(gd().ExpertMode)));
+        platform::prompt().choose_open_file(ResText(1546), DefaultDataFolder(), DialogFilter(OpenFilter(gd().ExpertMode)));
     if (!chosen || chosen->isEmpty())
         return;
     OpenFileRoutine(*chosen);
@@ -167,7 +167,7 @@ bool Frm_Principal::SaveDataFile(double start, double end)
     const LoggerRecord& record = gd().CurrentLogger;
     const save_format format = SaveFormatFor(record.Type);
     const QString suggested = DefaultDataFolder() + DefaultSaveName(platform::app_clock().now()) + format.extension;
-    const std::optional<QString> chosen = platform::prompt().chooseSaveFile(
+    const std::optional<QString> chosen = platform::prompt().choose_save_file(
         ResText(1548), suggested, DialogFilter(SaveFilter(record.Type, gd().ExpertMode)));
     if (!chosen || chosen->isEmpty()) {
         WriteLog(QStringLiteral("Sauvegarde annulée par l'utilisateur"));
@@ -219,7 +219,7 @@ void Frm_Principal::Mnu_Export_Excel()
     if (!pass)
         return;
     const QString suggested = DefaultDataFolder() + DefaultExportName(platform::app_clock().now()) + QStringLiteral(".csv");
-    const std::optional<QString> chosen = platform::prompt().chooseSaveFile(
+    const std::optional<QString> chosen = platform::prompt().choose_save_file(
         ResText(1535), suggested, DialogFilter(ResText(1536) + QStringLiteral("(*.csv)|*.csv")));
     if (!chosen || !chosen->toLower().endsWith(QLatin1String(".csv")))
         return;

@@ -33,7 +33,7 @@ quint16 remotePortFor(const DeviceRecord& d)
 
 void sleep_ms(qint64 ms)
 {
-    WaitInExchange({}, platform::app_clock().deadlineIn(ms));
+    WaitInExchange({}, platform::app_clock().deadline_in(ms));
 }
 
 // Bytes on the link of a complete reply, header included, from its function
@@ -100,8 +100,8 @@ void SetStatusText(int panel, const QString& text)
 bool WaitInExchange(const std::function<bool()>& done, qint64 deadlineMs)
 {
     if (!done)
-        return platform::app_clock().waitUntil({}, deadlineMs);
-    return platform::app_clock().waitUntil([&] { return aborted() || done(); }, deadlineMs);
+        return platform::app_clock().wait_until({}, deadlineMs);
+    return platform::app_clock().wait_until([&] { return aborted() || done(); }, deadlineMs);
 }
 
 int SerialPauseMs(int byteCount)
@@ -182,7 +182,7 @@ std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
                 const int s = sock.state();
                 return aborted() || s == kSockConnected || s == kSockError || s == kSockClosed;
             },
-            platform::app_clock().deadlineIn(5000));
+            platform::app_clock().deadline_in(5000));
         if (aborted())
             return kCommUnusable;
         if (sock.bytesReceived() > 0)
@@ -270,7 +270,7 @@ std::uint8_t ReceiveFrame(std::int16_t timeoutMs, const DeviceRecord& device)
         return false;
     };
 
-    WaitInExchange(poll, platform::app_clock().deadlineIn(timeoutMs < 0 ? 0 : timeoutMs));
+    WaitInExchange(poll, platform::app_clock().deadline_in(timeoutMs < 0 ? 0 : timeoutMs));
     if (aborted())
         return kCommUnusable;
     if (failed || !complete || expected >= kMaxLinkReply)

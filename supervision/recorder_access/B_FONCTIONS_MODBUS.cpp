@@ -51,7 +51,7 @@ transaction_reply nested()
 
 void pause(qint64 ms)
 {
-    WaitInExchange({}, platform::app_clock().deadlineIn(ms));
+    WaitInExchange({}, platform::app_clock().deadline_in(ms));
 }
 
 // Builds the slave address, head, data and CRC in TxBuffer and runs the

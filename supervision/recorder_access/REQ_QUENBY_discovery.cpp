@@ -67,7 +67,7 @@ std::int16_t ScanOstrel()
     }
     SendUdp(datagram);
     auto& clock = platform::app_clock();
-    clock.waitUntil([] { return false; }, clock.deadlineIn(kDiscoveryWindowMs));
+    clock.wait_until([] { return false; }, clock.deadline_in(kDiscoveryWindowMs));
     ResetUdpSocket();
 
     const QStringList found = OstrelAnswerIps(GetUdpAnswers());

@@ -31,7 +31,7 @@ double nowDate()
 
 void pause(qint64 ms)
 {
-    WaitInExchange({}, platform::app_clock().deadlineIn(ms));
+    WaitInExchange({}, platform::app_clock().deadline_in(ms));
 }
 
 // The number a field starts with, as the recorder writes it (a trailing CR
@@ -278,19 +278,19 @@ ModbusStatus TalvoExchange(std::uint8_t idSlave, talvo_download* download)
                 }
                 if (announced >= 0 && recordLines(answer) >= announced) {
                     // Every announced line came: what follows ends at the first silence.
-                    if (!WaitInExchange(hasInput, platform::app_clock().deadlineIn(100)))
+                    if (!WaitInExchange(hasInput, platform::app_clock().deadline_in(100)))
                         break;
                     continue;
                 }
                 // Every announced line is waited for; only a long silence ends
                 // the answer (watched in steps, as the progress goes on).
-                const qint64 idleEnd = platform::app_clock().deadlineIn(kTalvoIdleMs);
+                const qint64 idleEnd = platform::app_clock().deadline_in(kTalvoIdleMs);
                 bool more = false;
-                while (!more && platform::app_clock().monotonicMs() < idleEnd && !session().aborted())
-                    more = WaitInExchange(hasInput, std::min(idleEnd, platform::app_clock().deadlineIn(100)));
+                while (!more && platform::app_clock().monotonic_ms() < idleEnd && !session().aborted())
+                    more = WaitInExchange(hasInput, std::min(idleEnd, platform::app_clock().deadline_in(100)));
                 if (!more)
                     break;
-            } else if (!WaitInExchange(hasInput, platform::app_clock().deadlineIn(100))) {
+            } else if (!WaitInExchange(hasInput, platform::app_clock().deadline_in(100))) {
                 break; // 100 ms without a character: the answer is complete
             }
         }

@@ -47,7 +47,7 @@ double TalvoTimeToDate(const QString& high, const QString& low);
 QString TalvoDateToTime(double date);
 // The characters up to and including the first CR (all when none), cut off text.
 QString TalvoNextLine(QString& text);
-// Progress of a download answer of that length, in percent.
+// progress_sink of a download answer of that length, in percent.
 float TalvoProgressPercent(qsizetype answerLength);
 
 // The exchange: sends the command held in TxBuffer (up to its first NUL) and

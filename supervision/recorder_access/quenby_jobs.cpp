@@ -98,14 +98,14 @@ public:
     void percent(float value)
     {
         if (m_job.showProgress)
-            platform::progress().setPercent(value);
+            platform::progress().set_percent(value);
     }
     void processingCaption()
     {
         WriteLog(QStringLiteral("Conversion des fichiers"), 1);
         if (m_job.showProgress) {
-            platform::progress().setCaption(ResText(kDataProcessingText));
-            platform::progress().setPercent(0);
+            platform::progress().set_caption(ResText(kDataProcessingText));
+            platform::progress().set_percent(0);
         }
     }
 

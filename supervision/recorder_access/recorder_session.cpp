@@ -36,25 +36,25 @@ public:
     std::optional<QString> choose_folder(const QString& caption, const QString& start) override
     {
         std::optional<QString> r;
-        m_call([&](platform::user_prompt& p) { r = p.chooseFolder(caption, start); });
+        m_call([&](platform::user_prompt& p) { r = p.choose_folder(caption, start); });
         return r;
     }
     std::optional<QString> choose_open_file(const QString& caption, const QString& folder, const QString& filter) override
     {
         std::optional<QString> r;
-        m_call([&](platform::user_prompt& p) { r = p.chooseOpenFile(caption, folder, filter); });
+        m_call([&](platform::user_prompt& p) { r = p.choose_open_file(caption, folder, filter); });
         return r;
     }
     std::optional<QString> choose_save_file(const QString& caption, const QString& suggested, const QString& filter) override
     {
         std::optional<QString> r;
-        m_call([&](platform::user_prompt& p) { r = p.chooseSaveFile(caption, suggested, filter); });
+        m_call([&](platform::user_prompt& p) { r = p.choose_save_file(caption, suggested, filter); });
         return r;
     }
     std::optional<QString> ask_text(const QString& text, const QString& caption, const QString& initial) override
     {
         std::optional<QString> r;
-        m_call([&](platform::user_prompt& p) { r = p.askText(text, caption, initial); });
+        m_call([&](platform::user_prompt& p) { r = p.ask_text(text, caption, initial); });
         return r;
     }
 
@@ -325,7 +325,7 @@ void recorder_session::report_caption(const QString& text)
 {
     if (!m_progress.caption) {
         // The program's progress interface hands its calls to the window itself.
-        platform::progress().setCaption(text);
+        platform::progress().set_caption(text);
         return;
     }
     if (m_thread && !m_progressContext)
@@ -336,7 +336,7 @@ void recorder_session::report_caption(const QString& text)
 void recorder_session::report_percent(float percent)
 {
     if (!m_progress.percent) {
-        platform::progress().setPercent(percent);
+        platform::progress().set_percent(percent);
         return;
     }
     if (m_thread && !m_progressContext)

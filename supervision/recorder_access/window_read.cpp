@@ -65,7 +65,7 @@ transaction_reply ReadWindowOnce(std::uint8_t idSlave, std::uint16_t start, std:
         return {checked, {}};
     WriteLog(QStringLiteral("Erreur Communication fenêtre %1 : %2, enregistrement peut-être perdu").arg(start).arg(checked), 0);
     // Late bytes of the lost reply must not be taken for the next one.
-    WaitInExchange({}, platform::app_clock().deadlineIn(1000));
+    WaitInExchange({}, platform::app_clock().deadline_in(1000));
     return {kWindowReplyLost, {}};
 }
 

@@ -103,14 +103,14 @@ TEST_F(CommWindow, SearchShowsTheRecordersFoundAndScreenshots)
     EXPECT_FALSE(w.mnuEditDevice->isEnabled());
 
     // Declined: nothing is searched.
-    answers.pushAnswer(platform::prompt_answer::No);
+    answers.push_answer(platform::prompt_answer::No);
     w.Cmd_Scan_Click();
     EXPECT_FALSE(w.busy());
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].text, ResText(807) + "\n" + ResText(808));
     EXPECT_EQ(answers.asked()[0].buttons, platform::prompt_buttons::YesNo);
 
-    answers.pushAnswer(platform::prompt_answer::Yes);
+    answers.push_answer(platform::prompt_answer::Yes);
     w.Cmd_Scan_Click();
     EXPECT_TRUE(w.busy());
     EXPECT_FALSE(w.Cmd_Ok->isEnabled());
@@ -195,7 +195,7 @@ TEST_F(CommWindow, AddEditProbeAndCloseChangeConfIni)
 
     // Re-probed: still not found, still a converter link.
     w.FxGDevices->selectRow(1);
-    answers.pushAnswer(platform::prompt_answer::Yes);
+    answers.push_answer(platform::prompt_answer::Yes);
     w.mnuSearchDevice_Click();
     ASSERT_TRUE(waitIdle(w));
     EXPECT_EQ(ConnectedDevices()(2).IfType, kIfRtuOverTcp);
@@ -216,7 +216,7 @@ TEST_F(CommWindow, AddEditProbeAndCloseChangeConfIni)
 
     // Deleted, then closed: Conf.ini holds the converter alone.
     w.FxGDevices->selectRow(0);
-    answers.pushAnswer(platform::prompt_answer::Yes);
+    answers.push_answer(platform::prompt_answer::Yes);
     w.mnuDeleteDevice_Click();
     ASSERT_TRUE(waitIdle(w));
     ASSERT_EQ(w.FxGDevices->rowCount(), 1);
@@ -253,13 +253,13 @@ TEST_F(CommWindow, RowCommandsNeedASelectedRowAndDeleteRenumbers)
 
     // Declined: nothing deleted.
     w.FxGDevices->selectRow(1);
-    answers.pushAnswer(platform::prompt_answer::No);
+    answers.push_answer(platform::prompt_answer::No);
     w.mnuDeleteDevice_Click();
     EXPECT_EQ(answers.asked().back().text, ResText(814));
     EXPECT_EQ(w.FxGDevices->rowCount(), 3);
 
     w.FxGDevices->selectRow(1);
-    answers.pushAnswer(platform::prompt_answer::Yes);
+    answers.push_answer(platform::prompt_answer::Yes);
     w.mnuDeleteDevice_Click();
     ASSERT_TRUE(waitIdle(w));
     ASSERT_EQ(w.FxGDevices->rowCount(), 2);

@@ -190,7 +190,7 @@ TEST(Files, ExistsListAndBrowse)
 
     platform::scripted_prompt p;
     platform::set_prompt(&p);
-    p.pushChoice(QStringLiteral("/chosen"));
+    p.push_choice(QStringLiteral("/chosen"));
     EXPECT_EQ(BrowseForFolder("Choose"), "/chosen");
     EXPECT_EQ(BrowseForFolder("Choose"), QString());  // cancelled
     platform::set_prompt(nullptr);

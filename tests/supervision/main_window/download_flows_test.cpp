@@ -158,7 +158,7 @@ TEST_F(DownloadFlows, DownloadAllSucceedsThenOffersSaveAndErasePerModel)
         view.calls.clear();
         answers.clear();
         view.saveResult = c.saved;
-        answers.pushAnswer(c.save);
+        answers.push_answer(c.save);
         download_flows flows(recorder.operations(), view, gate);
         flows.DownloadAll(3);
         const QString erase = c.eraseArmed ? "erase armed" : "erase off";
@@ -204,8 +204,8 @@ TEST_F(DownloadFlows, FailedPhaseSkipsTheRestAndOffersNoErase)
     present(3, ModelType::Sorvex);
     recorder.failAt = "events";
     recorder.code = 68;
-    answers.pushAnswer(prompt_answer::Ok);
-    answers.pushAnswer(prompt_answer::Yes);
+    answers.push_answer(prompt_answer::Ok);
+    answers.push_answer(prompt_answer::Yes);
     download_flows flows(recorder.operations(), view, gate);
     flows.DownloadAll(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events"}));
@@ -246,7 +246,7 @@ TEST_F(DownloadFlows, CancelledDatesReadNothing)
 TEST_F(DownloadFlows, BetweenDatesPassesTheDates)
 {
     view.dates = std::make_pair(46001.5, 46002.5);
-    answers.pushAnswer(prompt_answer::No);
+    answers.push_answer(prompt_answer::No);
     download_flows flows(recorder.operations(), view, gate);
     flows.DownloadDataBetweenDates(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures 46001.5 46002.5", "events", "usage"}));
@@ -255,7 +255,7 @@ TEST_F(DownloadFlows, BetweenDatesPassesTheDates)
 
 TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
 {
-    answers.pushAnswer(prompt_answer::No);
+    answers.push_answer(prompt_answer::No);
     download_flows flows(recorder.operations(), view, gate);
     flows.DownloadAllAlarms(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "events", "usage"}));
@@ -269,7 +269,7 @@ TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
 
 TEST_F(DownloadFlows, UsageLogFlow)
 {
-    answers.pushAnswer(prompt_answer::Yes);
+    answers.push_answer(prompt_answer::Yes);
     download_flows flows(recorder.operations(), view, gate);
     flows.DownloadUsageLog(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "usage"}));
@@ -291,7 +291,7 @@ TEST_F(DownloadFlows, OneFlowAtATime)
         flows.DownloadAll(3);
         flows.DownloadUsageLog(3);
     };
-    answers.pushAnswer(prompt_answer::No);
+    answers.push_answer(prompt_answer::No);
     flows.DownloadAll(3);
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events", "usage"}));
     EXPECT_EQ(view.calls.count("pause"), 1);

@@ -44,7 +44,7 @@ protected:
         SupervisionTest::SetUp();
         SetTextLanguage(text_language::English);
         // The simulated recorders answer on real links.
-        clock.setRealGraceMs(30000);
+        clock.set_real_grace_ms(30000);
         ClearAllDevices();
         for (int k = 1; k <= kMaxLoggers; ++k)
             gd().LoggerList(k) = LoggerRecord{};
@@ -63,7 +63,7 @@ protected:
     static int drawnCurves(Frm_Principal& w)
     {
         int n = 0;
-        QCustomPlot* plot = w.graphArea()->plot();
+        QCustomPlot* plot = w.graph_area()->plot();
         for (int i = 0; i < plot->plottableCount(); ++i)
             if (auto* c = qobject_cast<column_curve*>(plot->plottable(i)); c && !c->empty())
                 ++n;
@@ -100,21 +100,21 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
     LoggerRecord downloadedRecord;
     {
         Frm_Principal w;
-        DeviceRecord& d = peers::ConnectSlotOne(sim, GetParam(), w.recorderSession().settings());
+        DeviceRecord& d = peers::ConnectSlotOne(sim, GetParam(), w.recorder().settings());
         d.Model = ModelCode(ModelType::Pelion);
         d.VersionNumber = setup.firmware;
         d.HeaderLine1 = "Cold room";
         WriteConfIni();
         loadWithOneRecorder(w);
         EXPECT_EQ(w.StatusPanel1->text(), "1" + ResText(1553));
-        const auto& group = w.downloadGroup(1);
+        const auto& group = w.download_items(1);
         ASSERT_TRUE(group.logger->menuAction()->isVisible());
         EXPECT_EQ(group.logger->title(), "Cold room");
         EXPECT_EQ(group.all->text(), ResText(1515));
 
         answers.clear();
-        answers.pushAnswer(prompt_answer::Yes);   // save the data
-        answers.pushChoice(saved);
+        answers.push_answer(prompt_answer::Yes);   // save the data
+        answers.push_choice(saved);
         group.all->trigger();
 
         const LoggerRecord& r = gd().CurrentLogger;
@@ -127,9 +127,9 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
         EXPECT_EQ(answers.asked()[1].kind, "save");
         // The graph shows the 16 channels, and its time axis ends on the data.
         EXPECT_EQ(drawnCurves(w), 16);
-        EXPECT_GE(w.graphArea()->axisMax(graph_axis::time), gd().DataSet.MeasureData(40).DateVoie(1) - 1);
+        EXPECT_GE(w.graph_area()->axisMax(graph_axis::time), gd().DataSet.MeasureData(40).DateVoie(1) - 1);
         EXPECT_TRUE(w.StatusPanel1->text().startsWith(ResText(1547) + "40"));
-        EXPECT_FALSE(w.progressWindow()->isVisible());
+        EXPECT_FALSE(w.progress_window()->isVisible());
         // A radio-capable recorder is never offered for erasing.
         EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
         // Menus come back once the flow has ended.
@@ -221,21 +221,21 @@ void presentSlot(int k, ModelType type)
 
 TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
 {
-    clock.setRealGraceMs(200);
+    clock.set_real_grace_ms(200);
     Frm_Principal w;
-    w.setDeviceProbe([] { presentSlot(2, ModelType::Sorvex); });
+    w.set_device_probe([] { presentSlot(2, ModelType::Sorvex); });
     ASSERT_TRUE(w.Load(QString()));
-    w.setDownloadOperations(quickRecorder());
+    w.set_download_operations(quickRecorder());
     answers.clear();
-    answers.pushAnswer(prompt_answer::Yes);
-    answers.pushChoice(dir.filePath("s.sod"));
-    w.downloadGroup(2).all->trigger();
+    answers.push_answer(prompt_answer::Yes);
+    answers.push_choice(dir.filePath("s.sod"));
+    w.download_items(2).all->trigger();
     EXPECT_TRUE(QFile::exists(dir.filePath("s.sod")));
     ASSERT_TRUE(w.Tmr_Ask_Erase_Data.isActive());
     EXPECT_EQ(w.Tmr_Ask_Erase_Data.interval(), 2000);
     // The offer, answered Yes: the erase request goes to the recorder (which
     // is not there: its status is not reported).
-    answers.pushAnswer(prompt_answer::Yes);
+    answers.push_answer(prompt_answer::Yes);
     w.Tmr_Ask_Erase_Data_Timer();
     EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
     EXPECT_EQ(answers.asked().back().text, ResText(124));
@@ -246,16 +246,16 @@ TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
 TEST_F(MainWindowFlows, FailedSaveIsShownAndOffersNoErase)
 {
     Frm_Principal w;
-    w.setDeviceProbe([] { presentSlot(2, ModelType::Sorvex); });
+    w.set_device_probe([] { presentSlot(2, ModelType::Sorvex); });
     ASSERT_TRUE(w.Load(QString()));
-    w.setDownloadOperations(quickRecorder());
+    w.set_download_operations(quickRecorder());
     QFile blocker(dir.filePath("afile"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     answers.clear();
-    answers.pushAnswer(prompt_answer::Yes);
-    answers.pushChoice(dir.filePath("afile/s.sod"));
-    w.downloadGroup(2).all->trigger();
+    answers.push_answer(prompt_answer::Yes);
+    answers.push_choice(dir.filePath("afile/s.sod"));
+    w.download_items(2).all->trigger();
     EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
     // The writer's own report, once.
     ASSERT_EQ(answers.asked().size(), 3u);
@@ -268,7 +268,7 @@ TEST_F(MainWindowFlows, FailedSaveIsShownAndOffersNoErase)
 TEST_F(MainWindowFlows, OneOperationAtATime)
 {
     Frm_Principal w;
-    w.setDeviceProbe([] { presentSlot(1, ModelType::Pelion); });
+    w.set_device_probe([] { presentSlot(1, ModelType::Pelion); });
     ASSERT_TRUE(w.Load(QString()));
     const QString file = dir.filePath("other.pnd");
     {
@@ -282,15 +282,15 @@ TEST_F(MainWindowFlows, OneOperationAtATime)
         ASSERT_TRUE(SaveFileByExtension(p, r, set, -1, -1));
     }
     bool menusOffDuringFlow = false;
-    w.setDownloadOperations(quickRecorder([&] {
+    w.set_download_operations(quickRecorder([&] {
         menusOffDuringFlow = !w.Mnu_Download->menuAction()->isEnabled() && !w.Mnu_Fichier->menuAction()->isEnabled();
         w.OpenFileRoutine(file);  // refused for now
         w.Mnu_Clear();            // refused
         EXPECT_FALSE(log().contains("Effacement Ecran"));
     }));
     answers.clear();
-    answers.pushAnswer(prompt_answer::No);
-    w.downloadGroup(1).all->trigger();
+    answers.push_answer(prompt_answer::No);
+    w.download_items(1).all->trigger();
     EXPECT_TRUE(menusOffDuringFlow);
     EXPECT_TRUE(w.Mnu_Download->menuAction()->isEnabled());
     EXPECT_EQ(gd().CurrentLogger.NbMesures, 3.0f);
@@ -307,29 +307,29 @@ TEST_F(MainWindowFlows, AutomaticBackupRunsOnceInItsMinute)
     EXPECT_EQ(w.Tmr_Tick_AutoBackup.interval(), 30000);
     int runs = 0;
     bool jobExists = true;
-    w.setBackupRunner([&](BackupSettings& s) {
+    w.set_backup_runner([&](BackupSettings& s) {
         ++runs;
         EXPECT_EQ(s.Period, 1);
     });
-    w.setBackupJobReader([&](BackupSettings& s, BackupSchedule& schedule) -> std::int16_t {
+    w.set_backup_job_reader([&](BackupSettings& s, BackupSchedule& schedule) -> std::int16_t {
         schedule.Frequency = 1;
         schedule.StartTime = QTime(8, 0);
         s.Period = 1;
         return jobExists ? 1 : 0;
     });
-    clock.setNow(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 2)));
+    clock.set_now(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 2)));
     w.Tmr_Tick_AutoBackup_Timer();
     EXPECT_TRUE(log().contains(QString::fromLatin1(" , Backup \xe0 effectuer d\xe9tect\xe9\r\n")));
-    clock.setNow(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 32)));
+    clock.set_now(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 32)));
     w.Tmr_Tick_AutoBackup_Timer();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(w.Tmr_Tick_AutoBackup.isActive());
-    clock.setNow(QDateTime(QDate(2024, 3, 6), QTime(8, 0, 1)));
+    clock.set_now(QDateTime(QDate(2024, 3, 6), QTime(8, 0, 1)));
     w.Tmr_Tick_AutoBackup_Timer();
     EXPECT_EQ(runs, 2);
     // No scheduled job: nothing runs, the check goes on.
     jobExists = false;
-    clock.setNow(QDateTime(QDate(2024, 3, 7), QTime(8, 0, 1)));
+    clock.set_now(QDateTime(QDate(2024, 3, 7), QTime(8, 0, 1)));
     w.Tmr_Tick_AutoBackup_Timer();
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(w.Tmr_Tick_AutoBackup.isActive());
@@ -344,37 +344,37 @@ TEST_F(MainWindowFlows, CaptionsFollowTheLanguageAndScreenshots)
         SetTextLanguage(language);
         ClearAllDevices();
         Frm_Principal w;
-        w.setDeviceProbe([] { presentSlot(1, ModelType::Pelion); });
-        w.setDownloadOperations(quickRecorder());
+        w.set_device_probe([] { presentSlot(1, ModelType::Pelion); });
+        w.set_download_operations(quickRecorder());
         ASSERT_TRUE(w.Load(QString()));
         EXPECT_EQ(w.Mnu_Fichier->title(), ResText(1500));
         EXPECT_EQ(w.Mnu_Download->title(), ResText(1511));
         EXPECT_EQ(w.Mnu_Propos->text(), ResText(1527));
         answers.clear();
-        answers.pushAnswer(prompt_answer::No);
-        w.downloadGroup(1).all->trigger();
+        answers.push_answer(prompt_answer::No);
+        w.download_items(1).all->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(50);
         QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
         const QImage shot = w.grab().toImage();
         ASSERT_FALSE(shot.isNull());
         EXPECT_TRUE(shot.save(QStringLiteral(TESSALY_BINARY_DIR "/screenshots/Frm_Principal_data_%1.png").arg(suffix)));
-        w.progressWindow()->Load();
-        w.progressWindow()->setRemainingTimeVisible(true);
-        w.progressWindow()->Affiche_Progress_Bar(true);
-        w.progressWindow()->setCaptionText(ResText(1530));
+        w.progress_window()->Load();
+        w.progress_window()->setRemainingTimeVisible(true);
+        w.progress_window()->Affiche_Progress_Bar(true);
+        w.progress_window()->setCaptionText(ResText(1530));
         float p = 10;
-        w.progressWindow()->Progress_Bar_Value(p);
-        clock.advanceMs(95000);
+        w.progress_window()->Progress_Bar_Value(p);
+        clock.advance_ms(95000);
         p = 37.4f;
-        w.progressWindow()->Progress_Bar_Value(p);
-        EXPECT_EQ(w.progressWindow()->Lbl_Taux_Telechargement->text(), "37 %");
-        EXPECT_TRUE(w.progressWindow()->Lbl_Tps_Restant->text().startsWith(ResText(1001)));
-        EXPECT_TRUE(w.progressWindow()
+        w.progress_window()->Progress_Bar_Value(p);
+        EXPECT_EQ(w.progress_window()->Lbl_Taux_Telechargement->text(), "37 %");
+        EXPECT_TRUE(w.progress_window()->Lbl_Tps_Restant->text().startsWith(ResText(1001)));
+        EXPECT_TRUE(w.progress_window()
                         ->grab()
                         .toImage()
                         .save(QStringLiteral(TESSALY_BINARY_DIR "/screenshots/Frm_Download_%1.png").arg(suffix)));
-        w.progressWindow()->Unload();
+        w.progress_window()->Unload();
     }
 }
 

@@ -271,7 +271,7 @@ TEST(HandOver, FileNamesTravelAsUtf8WithinTheByteLimit)
 
 TEST_F(MainWindowLogic, LogLinesHaveOneFormatAndNoRawControlBytes)
 {
-    clock.setNow(QDateTime(QDate(2026, 12, 3), QTime(7, 4, 9)));
+    clock.set_now(QDateTime(QDate(2026, 12, 3), QTime(7, 4, 9)));
     WriteLog(QStringLiteral("Conf.ini line: a") + QChar(0) + QStringLiteral("b") + QChar(0x1B) + QStringLiteral("\tc"));
     const QByteArray text = todaysLog();
     EXPECT_TRUE(text.contains("03/12/2026 07:04:09 , Conf.ini line: a\\x00b\\x1B\tc\r\n")) << text.toStdString();

@@ -97,8 +97,8 @@ TEST_F(MainWindow, LoadRunsTheStartUpOrder)
     EXPECT_FALSE(gd().ExpertMode);
     EXPECT_FALSE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_FALSE(gd().SavedDecimalSeparator.isEmpty());
-    ASSERT_NE(w.handOverServer(), nullptr);
-    EXPECT_TRUE(w.handOverServer()->isListening());
+    ASSERT_NE(w.hand_over(), nullptr);
+    EXPECT_TRUE(w.hand_over()->isListening());
 }
 
 TEST_F(MainWindow, StartWithAPathPausesAndLogsSwitches)
@@ -117,7 +117,7 @@ TEST_F(MainWindow, BackupStartEndsAtOnce)
     EXPECT_FALSE(w.Load(QStringLiteral("-backup /p '/tmp/save' /tb all")));
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(log().contains(QStringLiteral(" , Demande d'exécution d'un backup\r\n")));
-    EXPECT_EQ(w.handOverServer(), nullptr);
+    EXPECT_EQ(w.hand_over(), nullptr);
     // An unattended start that downloads nothing allocates no data arrays.
     EXPECT_EQ(gd().DataSet.allocatedBytes(), 0u);
 }
@@ -156,7 +156,7 @@ TEST_F(MainWindow, OversizedOrForeignHandOverIsNotApplied)
     const QString text = log();
     EXPECT_FALSE(text.contains("ception Message, data"));
     EXPECT_TRUE(text.contains(QStringLiteral("refusée, taille : 300 octets")));
-    EXPECT_TRUE(w.handOverServer()->isListening());
+    EXPECT_TRUE(w.hand_over()->isListening());
 }
 
 // A file opening handed over and a timer's job, both posted while a download
@@ -164,7 +164,7 @@ TEST_F(MainWindow, OversizedOrForeignHandOverIsNotApplied)
 // window's thread handles its events throughout. Nothing depends on time.
 TEST_F(MainWindow, HandedOverOpeningAndTimerJobRunAfterTheDownload)
 {
-    clock.setRealGraceMs(30000);
+    clock.set_real_grace_ms(30000);
     peers::PelionSetup setup;
     auto recorder = std::make_shared<peers::PelionRecorder>(setup);
     for (int i = 0; i < 3; ++i)
@@ -175,7 +175,7 @@ TEST_F(MainWindow, HandedOverOpeningAndTimerJobRunAfterTheDownload)
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QString()));
     Init_Monitoring();
-    recorder_session& session = w.recorderSession();
+    recorder_session& session = w.recorder();
     session.run("connect", [&] {
         ClearAllDevices();
         peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp);
@@ -225,15 +225,15 @@ TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
     splash.close();
     Frm_Principal w;
     w.ShowAbout();
-    ASSERT_NE(w.aboutWindow(), nullptr);
-    EXPECT_EQ(w.aboutWindow()->windowTitle(), "Tessaly");
-    const QString text = w.aboutWindow()->Txt_Contact->toPlainText();
+    ASSERT_NE(w.about_window(), nullptr);
+    EXPECT_EQ(w.about_window()->windowTitle(), "Tessaly");
+    const QString text = w.about_window()->Txt_Contact->toPlainText();
     EXPECT_TRUE(text.startsWith("Tessaly v ")) << text.toStdString();
     EXPECT_TRUE(text.contains("Service : 01 23"));
     EXPECT_TRUE(text.contains(QStringLiteral("Société")));
     w.UnloadAbout();
     QTest::qWait(10);
-    EXPECT_EQ(w.aboutWindow(), nullptr);
+    EXPECT_EQ(w.about_window(), nullptr);
 }
 
 TEST_F(MainWindow, SenderRefusesALineTooLongForTheHandOver)
@@ -258,7 +258,7 @@ TEST_F(MainWindow, CloseShowsTheClosingWindowThenEnds)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(log().contains(" , Demande de fermeture du logiciel Tessaly\r\n"));
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
-    EXPECT_EQ(w.handOverServer(), nullptr);
+    EXPECT_EQ(w.hand_over(), nullptr);
     // Second phase, from the end-of-application timer.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
     EXPECT_TRUE(log().contains(" , Tessaly Fin\r\n"));

@@ -14,25 +14,25 @@ TEST(clock_source, SystemWaitEndsWhenConditionIsMetByAnEvent)
     QTimer::singleShot(20, [&] { fired = true; });
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(c.waitUntil([&] { return fired; }, c.deadlineIn(5000)));
+    EXPECT_TRUE(c.wait_until([&] { return fired; }, c.deadline_in(5000)));
     EXPECT_LT(t.elapsed(), 4000);
 }
 
 TEST(clock_source, SystemWaitNeverEndsBeforeTheDeadline)
 {
     system_clock_source c;
-    const qint64 start = c.monotonicMs();
-    EXPECT_FALSE(c.waitUntil([] { return false; }, c.deadlineIn(120)));
-    EXPECT_GE(c.monotonicMs() - start, 120);
+    const qint64 start = c.monotonic_ms();
+    EXPECT_FALSE(c.wait_until([] { return false; }, c.deadline_in(120)));
+    EXPECT_GE(c.monotonic_ms() - start, 120);
 }
 
 TEST(clock_source, ManualClockJumpsToTheDeadline)
 {
     manual_clock c(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
-    c.setRealGraceMs(5);
-    const qint64 m = c.monotonicMs();
-    EXPECT_FALSE(c.waitUntil([] { return false; }, c.deadlineIn(10000)));
-    EXPECT_EQ(c.monotonicMs() - m, 10000);
+    c.set_real_grace_ms(5);
+    const qint64 m = c.monotonic_ms();
+    EXPECT_FALSE(c.wait_until([] { return false; }, c.deadline_in(10000)));
+    EXPECT_EQ(c.monotonic_ms() - m, 10000);
     EXPECT_EQ(c.now(), QDateTime(QDate(2026, 3, 1), QTime(10, 0, 10)));
 }
 

@@ -37,11 +37,11 @@ protected:
     {
         qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
         name = handOverServerName(QStringLiteral("TestProgram"));
-        server.setHandler([this](quint32 kind, const QByteArray& data) {
+        server.set_handler([this](quint32 kind, const QByteArray& data) {
             received.append({kind, data});
             return static_cast<qint32>(data.size());
         });
-        server.setRefusedHandler([this](quint32 size) { refused.append(size); });
+        server.set_refused_handler([this](quint32 size) { refused.append(size); });
         ASSERT_TRUE(server.listen(name));
     }
     void TearDown() override { qunsetenv("TESSALY_ROOT"); }

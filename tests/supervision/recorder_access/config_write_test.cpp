@@ -206,7 +206,7 @@ TEST_F(PelionConfigWrite, WritesInTheFamilysOrderThenAsksBeforeErasing)
     r.Voies(1).SeuilHaut = 20;
     const std::vector<Bytes> expected = reference(false);
     write_watch watch;
-    watch.prompt.pushAnswer(prompt_answer::No);
+    watch.prompt.push_answer(prompt_answer::No);
     const config_write_result result = write();
     EXPECT_EQ(result.outcome, config_write_outcome::written);
     EXPECT_FALSE(result.erased);
@@ -242,7 +242,7 @@ TEST_F(PelionConfigWrite, ChannelCountQuestion)
         reference(true);
         const std::size_t commandsBefore = recorder->commands().size();
         write_watch watch;
-        watch.prompt.pushAnswer(c.answer);
+        watch.prompt.push_answer(c.answer);
         r.NbVoies = 3; // the recorder holds 2
         r.Voies(3).Nom = QStringLiteral("Probe 3");
         const config_write_result result = write();
@@ -302,7 +302,7 @@ TEST_F(PelionConfigWrite, FailuresEndTheWriteWithTheirCode)
     // The erase chosen by the user fails.
     sim->clearRequests();
     write_watch watch;
-    watch.prompt.pushAnswer(prompt_answer::Yes);
+    watch.prompt.push_answer(prompt_answer::Yes);
     watch.prompt.onQuestion = [this] { sim->injectFault({peers::FaultKind::NoReply, -1}); };
     const config_write_result result = write();
     EXPECT_EQ(result.outcome, config_write_outcome::failed);
@@ -409,7 +409,7 @@ TEST_F(RegisterConfigWrite, SorvexWritesInOrderAndErasesWhenAsked)
     }
     const std::vector<Bytes> expected = takeRequests();
     write_watch watch;
-    watch.prompt.pushAnswer(prompt_answer::Yes);
+    watch.prompt.push_answer(prompt_answer::Yes);
     const config_write_result result = IDevices::WriteLoggerConfig(r);
     EXPECT_EQ(result.outcome, config_write_outcome::written);
     EXPECT_TRUE(result.erased);
@@ -442,7 +442,7 @@ TEST_F(RegisterConfigWrite, Qv8ErasesThenRestartsAndAsksWithoutIcon)
     const std::vector<Bytes> expected = takeRequests();
     const std::vector<std::uint16_t> commandsBefore = qv8->commands();
     write_watch watch;
-    watch.prompt.pushAnswer(prompt_answer::Yes);
+    watch.prompt.push_answer(prompt_answer::Yes);
     const config_write_result result = IDevices::WriteLoggerConfig(r);
     EXPECT_EQ(result.outcome, config_write_outcome::written);
     EXPECT_EQ(takeRequests(), expected);
@@ -473,7 +473,7 @@ TEST_F(RegisterConfigWrite, PanelWritesChannelsRelaysHeaderAndBuzzer)
     }
     const std::vector<Bytes> expected = takeRequests();
     write_watch watch;
-    watch.prompt.pushAnswer(prompt_answer::No);
+    watch.prompt.push_answer(prompt_answer::No);
     const config_write_result result = IDevices::WriteLoggerConfig(r);
     EXPECT_EQ(result.outcome, config_write_outcome::written);
     EXPECT_FALSE(result.erased);
@@ -482,7 +482,7 @@ TEST_F(RegisterConfigWrite, PanelWritesChannelsRelaysHeaderAndBuzzer)
     EXPECT_EQ(sim->holding(10699), 0);
 
     // Erase chosen: coil 139.
-    watch.prompt.pushAnswer(prompt_answer::Yes);
+    watch.prompt.push_answer(prompt_answer::Yes);
     ASSERT_EQ(IDevices::WriteLoggerConfig(r).outcome, config_write_outcome::written);
     EXPECT_TRUE(sim->coil(139));
 }

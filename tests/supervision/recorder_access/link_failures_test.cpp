@@ -63,7 +63,7 @@ TEST_P(InjectedFailure, GivesItsResultAfterItsAttemptsAndPauses)
     const FailureCase& c = GetParam();
     connect(c.link);
     sim->injectFault(c.fault);
-    const qint64 start = clock.monotonicMs();
+    const qint64 start = clock.monotonic_ms();
     const transaction_reply reply = ReadHoldingRegisters(1, 2, 1, 1000);
     EXPECT_EQ(reply, c.expected);
     EXPECT_EQ(static_cast<int>(sim->requests().size()), c.attempts);
@@ -82,7 +82,7 @@ TEST_P(InjectedFailure, GivesItsResultAfterItsAttemptsAndPauses)
         if (p >= 1000)
             retryPauses << p;
     EXPECT_EQ(retryPauses, pauses);
-    EXPECT_GE(clock.monotonicMs() - start, std::accumulate(pauses.begin(), pauses.end(), qint64(0)));
+    EXPECT_GE(clock.monotonic_ms() - start, std::accumulate(pauses.begin(), pauses.end(), qint64(0)));
     if (c.expected == kMbOk) {
         EXPECT_EQ(reply.at(3), 0x10);
         EXPECT_EQ(reply.at(4), 0x02);

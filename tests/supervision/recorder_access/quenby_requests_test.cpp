@@ -264,7 +264,7 @@ TEST_F(QuenbyDiscovery, UnusableLocalAddressSendsNothing)
     EXPECT_EQ(ScanOstrel(), -1);
     recorder.data().LocalIpAddress = QStringLiteral("10.1.2.300");
     EXPECT_EQ(ScanOstrel(), -1);
-    platform::app_clock().sleepMs(50);
+    platform::app_clock().sleep_ms(50);
     EXPECT_TRUE(requests.isEmpty());
     EXPECT_TRUE(OstrelDiscoveryDatagram(QStringLiteral("1.2.3.x"), 1).isEmpty());
 }

@@ -77,8 +77,8 @@ TEST(JobQueue, JobsRunInOrderOnTheSessionThreadWithTheSessionCurrent)
 TEST(JobQueue, QuestionsAndProgressOfAJobAreAnsweredOnTheWindowThread)
 {
     platform::scripted_prompt answers;
-    answers.pushAnswer(platform::prompt_answer::No);
-    answers.pushChoice(QStringLiteral("/data/x.pnd"));
+    answers.push_answer(platform::prompt_answer::No);
+    answers.push_choice(QStringLiteral("/data/x.pnd"));
     platform::set_prompt(&answers);
     QObject window;
     recorder_session s;
@@ -95,7 +95,7 @@ TEST(JobQueue, QuestionsAndProgressOfAJobAreAnsweredOnTheWindowThread)
     std::optional<QString> chosen;
     s.run("ask", [&] {
         answer = session().prompt().message("Erase?", "Tessaly", platform::prompt_icon::Question, platform::prompt_buttons::YesNo);
-        chosen = session().prompt().chooseOpenFile("Open", "/data", "*.pnd");
+        chosen = session().prompt().choose_open_file("Open", "/data", "*.pnd");
         session().report_percent(50.0f);
     });
     EXPECT_EQ(answer, platform::prompt_answer::No);
@@ -133,7 +133,7 @@ TEST(JobQueue, WindowThreadRunsDuringADownloadAndATimersJobWaitsForIt)
     QTemporaryDir root;
     qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
     platform::manual_clock clock;
-    clock.setRealGraceMs(30000);
+    clock.set_real_grace_ms(30000);
     platform::set_app_clock(&clock);
 
     peers::PelionSetup setup;

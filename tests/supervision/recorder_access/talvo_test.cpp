@@ -109,7 +109,7 @@ TEST_F(TalvoRules, EpochsStepEveryThreeYearsFrom2006)
         int year, epoch, previous;
     } cases[] = {{2024, 2024, 2021}, {2026, 2024, 2021}, {2027, 2027, 2024}, {2006, 2006, 2003}, {2008, 2006, 2003}};
     for (const Case& c : cases) {
-        clock.setNow(QDateTime(QDate(c.year, 7, 1), QTime(9, 0)));
+        clock.set_now(QDateTime(QDate(c.year, 7, 1), QTime(9, 0)));
         TalvoSetEpochs();
         EXPECT_EQ(Talvo().TalvoEpoch, date(c.epoch, 1, 1)) << c.year;
         EXPECT_EQ(Talvo().TalvoPrevEpoch, date(c.previous, 1, 1)) << c.year;
@@ -214,8 +214,8 @@ protected:
         // A paused answer goes on once the program has waited a second of its time.
         sim->setResume([this, from = std::make_shared<std::atomic<qint64>>(-1)] {
             qint64 expected = -1;
-            from->compare_exchange_strong(expected, clock.monotonicMs());
-            if (clock.monotonicMs() - from->load() < 1000)
+            from->compare_exchange_strong(expected, clock.monotonic_ms());
+            if (clock.monotonic_ms() - from->load() < 1000)
                 return false;
             from->store(-1);
             return true;

@@ -175,12 +175,12 @@ TEST_F(LinkTest, AfterCloseCommEveryExchangeReturns68AtOnce)
     connect(Link::Serial);
     ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
     CloseComm();
-    const qint64 before = clock.monotonicMs();
+    const qint64 before = clock.monotonic_ms();
     const DeviceRecord d = FindDevice(1);
     EXPECT_EQ(SendFrame(d, 1), kCommUnusable);
     EXPECT_EQ(ReceiveFrame(1000, d), kCommUnusable);
     EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbLinkUnusable);
-    EXPECT_EQ(clock.monotonicMs(), before);
+    EXPECT_EQ(clock.monotonic_ms(), before);
     EXPECT_EQ(sim->requests().size(), 1u);
 }
 
@@ -200,11 +200,11 @@ TEST_F(LinkTest, ClosingDuringAReplyWaitEndsTheExchangeWith68)
         }
     });
     closer.start();
-    const qint64 start = clock.monotonicMs();
+    const qint64 start = clock.monotonic_ms();
     // The wait ends at once, the attempt fails and pauses, the next send sees the flag.
     EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 3000), kMbLinkUnusable);
     EXPECT_EQ(sim->requests().size(), 1u);
-    EXPECT_EQ(clock.monotonicMs() - start, 5 + 1 + 1000);
+    EXPECT_EQ(clock.monotonic_ms() - start, 5 + 1 + 1000);
 }
 
 TEST_F(LinkTest, RefusedConnectionGives68WithoutWaitingFiveSeconds)
@@ -212,9 +212,9 @@ TEST_F(LinkTest, RefusedConnectionGives68WithoutWaitingFiveSeconds)
     connect(Link::ModbusTcp);
     sim->stop();
     clock.graceMs = 5000;
-    const qint64 start = clock.monotonicMs();
+    const qint64 start = clock.monotonic_ms();
     EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbLinkUnusable);
-    EXPECT_LT(clock.monotonicMs() - start, 5000);
+    EXPECT_LT(clock.monotonic_ms() - start, 5000);
 }
 
 TEST_F(LinkTest, ReplyWaitLastsTheWholeTimeOutOnTheMonotonicClock)
@@ -225,9 +225,9 @@ TEST_F(LinkTest, ReplyWaitLastsTheWholeTimeOutOnTheMonotonicClock)
     ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
     sim->injectFault({FaultKind::NoReply, 1});
     ASSERT_EQ(SendFrame(d, 1), kCommOk);
-    const qint64 start = clock.monotonicMs();
+    const qint64 start = clock.monotonic_ms();
     EXPECT_EQ(ReceiveFrame(500, d), kCommNoAnswer);
-    EXPECT_EQ(clock.monotonicMs() - start, 500);
+    EXPECT_EQ(clock.monotonic_ms() - start, 500);
 
     // A reply 100 ms late is received within a 300 ms time-out.
     clock.graceMs = 30000;

@@ -29,7 +29,7 @@ protected:
     bool waitFor(const std::function<bool()>& done)
     {
         auto& clock = platform::app_clock();
-        return clock.waitUntil(done, clock.deadlineIn(30000)); // only catches a hang
+        return clock.wait_until(done, clock.deadline_in(30000)); // only catches a hang
     }
 
     QUdpSocket peer;
@@ -68,7 +68,7 @@ TEST_F(UdpDiscovery, KeepsTheFirst1001BytesOfEachAnswerFromTheRecorderPort)
     // After the discovery window nothing more is kept.
     ResetUdpSocket();
     peer.writeDatagram(QByteArray("late"), QHostAddress::LocalHost, localPort);
-    platform::app_clock().sleepMs(50);
+    platform::app_clock().sleep_ms(50);
     EXPECT_EQ(GetUdpAnswers().size(), 2u);
 }
 
@@ -78,7 +78,7 @@ TEST_F(UdpDiscovery, KeepsABoundedNumberOfAnswers)
     for (int i = 0; i < kMaxUdpAnswers + 40; ++i)
         peer.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, localPort);
     waitFor([] { return GetUdpAnswers().size() > static_cast<std::size_t>(kMaxUdpAnswers); });
-    platform::app_clock().sleepMs(100);
+    platform::app_clock().sleep_ms(100);
     const auto answers = GetUdpAnswers();
     ASSERT_EQ(answers.size(), static_cast<std::size_t>(kMaxUdpAnswers) + 1);
     EXPECT_EQ(answers.front().Text, QStringLiteral("0"));
