@@ -30,6 +30,33 @@ void Start_Monitoring();
 // Logs "Pause_Monitoring" and requests the paused state from now on; the
 // state itself changes at the supervision timer's next tick.
 void Pause_Monitoring();
+// Ends one pause: when it was the last one held, logs "Resume_Monitoring"
+// and polling restarts after the given seconds (negative: 25).
+void Resume_Monitoring(int seconds);
+// Pauses held now.
+int MonitoringPauseCount();
+
+// One pause of supervision held as long as the object lives: its resume runs
+// on every path (return, failure, cancel, window closed). Moves, never copies.
+class monitoring_pause {
+public:
+    // Pauses now; the resume waits resumeSeconds (negative: 25).
+    explicit monitoring_pause(int resumeSeconds = -1);
+    ~monitoring_pause();
+    monitoring_pause(monitoring_pause&& other) noexcept;
+    monitoring_pause& operator=(monitoring_pause&& other) noexcept;
+    monitoring_pause(const monitoring_pause&) = delete;
+    monitoring_pause& operator=(const monitoring_pause&) = delete;
+
+    void set_resume_delay(int seconds) { m_seconds = seconds; }
+    // Resumes now; later calls and the destructor do nothing.
+    void release();
+    bool held() const { return m_held; }
+
+private:
+    int m_seconds = -1;
+    bool m_held = false;
+};
 
 std::uint8_t GetMonitoringState();
 const monitoring_status& MonitoringStatusNow();

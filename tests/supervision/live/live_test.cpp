@@ -45,6 +45,30 @@ TEST_F(Live, MonitoringStatesAndTheirLogLines)
     EXPECT_TRUE(text.contains(" , Pause_Monitoring\r\n"));
 }
 
+TEST_F(Live, PausesAreCountedAndEachHasItsResume)
+{
+    Init_Monitoring();
+    Start_Monitoring();
+    {
+        monitoring_pause outer;
+        {
+            monitoring_pause inner(2);
+            EXPECT_EQ(MonitoringPauseCount(), 2);
+        }
+        // One pause still held: supervision stays paused.
+        EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+        monitoring_pause moved(std::move(outer));
+        EXPECT_FALSE(outer.held());
+        EXPECT_EQ(MonitoringPauseCount(), 1);
+    }
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+    // The last resume waits its own delay, 25 s for a negative one.
+    EXPECT_DOUBLE_EQ(MonitoringStatusNow().NextDate, platform::toOleDate(clock.now().addSecs(25)));
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+    EXPECT_TRUE(log().contains(" , Reprise de la supervision dans 25 secondes\r\n"));
+}
+
 TEST_F(Live, SwitchesAreWholeArguments)
 {
     EXPECT_TRUE(HasBackupSwitch("-BACKUP /p '/x/'"));
