@@ -7,6 +7,7 @@
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
 #include "live/Monitoring.h"
+#include "live/pause_holder.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
 #include "recorder_access/A_ETAGE_COMM.h"
@@ -302,13 +303,20 @@ bool Frm_Choix_Comm::event(QEvent* e)
 Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hooks, QWidget* parent)
 {
     static QPointer<Frm_Choix_Comm> window;
-    Pause_Monitoring();
+    monitoring_pause pause;
     if (!window) {
         window = new Frm_Choix_Comm(session, std::move(hooks), parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
     } else if (!window->busy()) {
         window->FillGrid();
     }
+    // One pause while the window is shown, however it is closed (its close
+    // button or the window's own close box); a second call while it is shown
+    // adds none.
+    if (window->isVisible())
+        pause.release();
+    else
+        HoldPauseWhileShown(window, std::move(pause));
     window->show();
     window->raise();
     window->activateWindow();

@@ -88,8 +88,9 @@ private:
 
 // The main window's menu command: pauses supervision, then shows the
 // communication window (one for the program, made on first use, parented to
-// parent) and brings it to the front without waiting for it. Supervision
-// starts again when the window is closed with its close button.
+// parent) and brings it to the front without waiting for it. The pause ends
+// when the window is closed, whichever way; its close button also starts
+// supervision again.
 Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hooks, QWidget* parent);
 
 } // namespace tessaly

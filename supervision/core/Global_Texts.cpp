@@ -77,6 +77,23 @@ bool HasResText(int id)
     return table().contains(id);
 }
 
+QString PlainText(const QString& caption)
+{
+    QString plain;
+    plain.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        plain += caption[i];
+    }
+    return plain;
+}
+
+QString ResTextPlain(int id)
+{
+    return PlainText(ResText(id));
+}
+
 text_language CurrentTextLanguage()
 {
     return g_language;

@@ -17,4 +17,10 @@ void ResetTextLanguage();
 // True when the table holds the number.
 bool HasResText(int id);
 
+// A menu caption as plain text: each "&" that marks a keyboard key removed,
+// "&&" made one "&" (for a text written into a file or shown outside a menu).
+QString PlainText(const QString& caption);
+// ResText(id) as plain text.
+QString ResTextPlain(int id);
+
 } // namespace tessaly

@@ -42,7 +42,7 @@ file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const da
         out.line(ResText(2519) + ModelName(type));
         WriteExportSettings(out, r);
         out.line(r.Commentaire.isEmpty() ? QStringLiteral("...") : r.Commentaire);
-        out.line(ResText(1517));
+        out.line(ResTextPlain(1517));
         out.line(ResText(1310) + QLatin1Char(';') + ResText(1312));
         const std::size_t events = count_of(r.NbAlarmes, kMaxEvents);
         for (std::size_t i = 1; i <= events; ++i)

@@ -264,9 +264,8 @@ void DeleteBackupJobs()
         WriteLog(QStringLiteral("Suppression des tâches planifiées impossible : ") + error);
 }
 
-std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings)
+std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings, QString* why)
 {
-    DeleteBackupJobs();
     QString error;
     std::int16_t result = 0;
     int jobId = 1;
@@ -278,18 +277,36 @@ std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSetting
             ++jobId;
         if (!store::saveJobSettings(jobId, settings, schedule)) {
             result = 2;
+            error = QStringLiteral("cannot write ") + store::storePath();
         } else {
-            lines->append(store::cronFields(schedule) + QLatin1Char(' ') + BackupJobCommand(jobId) + QLatin1Char(' ')
-                          + store::markerOf(jobId));
-            if (!store::writeCrontab(*lines, &error)) {
+            // The new line takes the place of our old ones in one write of the
+            // crontab: when that write fails, the old job is still there.
+            QStringList replaced;
+            QList<int> old;
+            for (const QString& line : *lines) {
+                if (const auto id = store::jobIdOfLine(line))
+                    old.append(*id);
+                else
+                    replaced.append(line);
+            }
+            replaced.append(store::cronFields(schedule) + QLatin1Char(' ') + BackupJobCommand(jobId) + QLatin1Char(' ')
+                            + store::markerOf(jobId));
+            if (!store::writeCrontab(replaced, &error)) {
                 result = crontabFailureCode(error);
                 store::removeJobSettings(jobId);
+            } else {
+                for (int id : old) {
+                    WriteLog(QStringLiteral("Suppression d'une tâche planifiée : JobId %1 = 0").arg(id));
+                    store::removeJobSettings(id);
+                }
             }
         }
     }
     WriteLog(QStringLiteral("Création tâche planifiée : JobId  %1 = %2").arg(jobId).arg(ScheduledJobResultText(result)));
     if (result != 0 && !error.isEmpty())
         WriteLog(QStringLiteral("Création tâche planifiée : ") + error);
+    if (why)
+        *why = result != 0 ? error : QString();
     return result;
 }
 

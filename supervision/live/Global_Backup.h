@@ -60,10 +60,12 @@ std::int16_t TestWriteFile(const QString& path);
 // The crontab line of a job: the program started with "-backup /job <id>".
 QString BackupJobCommand(int jobId);
 
-// Deletes every job of ours, then creates one; 0 on success, else a code of
-// ScheduledJobResultText (2 the job's settings could not be stored, 8 the
-// crontab command failed, 9 it was not found).
-std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings);
+// Creates a job that replaces every job of ours: the new line and the
+// removal of the old ones are one write of the crontab, so a failure leaves
+// the old job in place. 0 on success, else a code of ScheduledJobResultText
+// (2 the job's settings could not be stored, 8 the crontab command failed,
+// 9 it was not found), with the reason in why.
+std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings, QString* why = nullptr);
 // Deletes every crontab line carrying our marker and its stored settings.
 void DeleteBackupJobs();
 // The first job of ours: 1 with its settings and schedule, 0 with the defaults.

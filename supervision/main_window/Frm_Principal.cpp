@@ -1,6 +1,5 @@
 #include "main_window/Frm_Principal.h"
 
-#include "comm_window/Frm_Choix_Comm.h"
 #include "core/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
@@ -16,6 +15,9 @@
 #include "live/Monitoring.h"
 #include "main_window/Copy_Data.h"
 #include "main_window/Form_Style.h"
+#include "main_window/command_rules.h"
+#include "main_window/menu_features.h"
+#include "platform/paths.h"
 #include "platform/clock.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
@@ -25,6 +27,7 @@
 #include "views/Graphique.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -71,14 +74,26 @@ Frm_Principal::Frm_Principal(QWidget* parent)
             [](const QString& text) { gd().CurrentLogger.Commentaire = text; });
 
     m_download = new Frm_Download(this);
+    if (MainIcon().isNull())
+        MainIcon() = TrayIcon(tray_icon_kind::program);
+    setWindowIcon(MainIcon());
     build_menus();
 
     // Panel 1 is a label of its own: the menus' status tips, which replace
     // the bar's passing message, leave it as it is.
     StatusPanel1 = new QLabel(this);
     statusBar()->addWidget(StatusPanel1, 1);
+    m_alertPanel = new QLabel(this);
+    m_alertPanel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+    statusBar()->addPermanentWidget(m_alertPanel);
     m_commPanel = new QLabel(this);
     statusBar()->addPermanentWidget(m_commPanel);
+    m_tray = new tray_icon(*this, m_menus->tray_menu(), m_alertPanel, ProgramTitle());
+    connect(m_tray, &tray_icon::restoreRequested, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
     m_session.set_status_line(
         [panel = QPointer<QLabel>(m_commPanel)](int index, const QString& text) {
             if (index == 2 && panel)
@@ -113,12 +128,17 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     Tmr_EndApplication.setInterval(100);
     connect(&Tmr_EndApplication, &QTimer::timeout, this, &Frm_Principal::OnEndApplicationTick);
 
+    Tmr_Monitor.setSingleShot(true);
+    connect(&Tmr_Monitor, &QTimer::timeout, this, &Frm_Principal::Tmr_Monitor_Timer);
+    Tmr_Refresh_Notify_Icon.setInterval(1000);
+    connect(&Tmr_Refresh_Notify_Icon, &QTimer::timeout, this, &Frm_Principal::Tmr_Refresh_Notify_Icon_Timer);
+
     m_gate.set_observer([this](bool busy) { set_busy(busy); });
     // The start-up search: every configured link probed, each marked present or not.
     m_probe = [] { tessaly::ProbeDevices(); };
     SetExpertMenuHandler([this](bool on) {
         Mnu_Sniffer_Reseau->setVisible(on);
-        Mnu_Sniffer_Reseau->setEnabled(on);
+        m_menus->refresh_enabled();
     });
 }
 
@@ -133,160 +153,68 @@ Frm_Principal::~Frm_Principal()
 
 void Frm_Principal::build_menus()
 {
-    QMenuBar* bar = menuBar();
-    Mnu_Fichier = bar->addMenu(QString());
-    QMenu* open = Mnu_Fichier->addMenu(QString());
-    open->setObjectName(QStringLiteral("Mnu_OpenData"));
-    QAction* ouvrir = open->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_O), this, &Frm_Principal::Mnu_Ouvrir);
-    ouvrir->setObjectName(QStringLiteral("Mnu_Ouvrir"));
-    QAction* folder =
-        open->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_D), this, &Frm_Principal::Mnu_OpenOSTData);
-    folder->setObjectName(QStringLiteral("Mnu_OpenOSTData"));
-    QAction* clear = Mnu_Fichier->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_E), this, &Frm_Principal::Mnu_Clear);
-    clear->setObjectName(QStringLiteral("Mnu_Clear"));
-    QMenu* save = Mnu_Fichier->addMenu(QString());
-    save->setObjectName(QStringLiteral("Mnu_Sauvegarder"));
-    QAction* saveAll =
-        save->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_S), this, &Frm_Principal::Mnu_Save_All);
-    saveAll->setObjectName(QStringLiteral("Mnu_Save_All"));
-    QAction* saveSel =
-        save->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &Frm_Principal::Mnu_Save_Select);
-    saveSel->setObjectName(QStringLiteral("Mnu_Save_Select"));
-    QMenu* exportMenu = Mnu_Fichier->addMenu(QString());
-    exportMenu->setObjectName(QStringLiteral("Mnu_Export"));
-    QAction* excel = exportMenu->addAction(QString(), this, &Frm_Principal::Mnu_Export_Excel);
-    excel->setObjectName(QStringLiteral("Mnu_Export_Excel"));
-    Mnu_Fichier->addSeparator();
-    QAction* quit = Mnu_Fichier->addAction(QString(), this, &Frm_Principal::Mnu_Quitter);
-    quit->setObjectName(QStringLiteral("Mnu_Quitter"));
-
-    Mnu_Download = bar->addMenu(QString());
-    Mnu_Download->setObjectName(QStringLiteral("Mnu_Download"));
-    Mnu_Dummy = Mnu_Download->addAction(QString());
-    Mnu_Dummy->setEnabled(false);
-    for (int k = 1; k <= kMaxLoggers; ++k)
-        build_download_group(k);
-
-    Mnu_Comm = bar->addAction(QString());
-    Mnu_Comm->setObjectName(QStringLiteral("Mnu_Comm"));
-    connect(Mnu_Comm, &QAction::triggered, this, &Frm_Principal::Mnu_Comm_Click);
-
-    Mnu_Aide = bar->addMenu(QStringLiteral("?"));
-    Mnu_Propos = Mnu_Aide->addAction(QString());
-    connect(Mnu_Propos, &QAction::triggered, this, &Frm_Principal::ShowAbout);
-    Mnu_Sniffer_Reseau = Mnu_Aide->addAction(QString());
+    m_menus = std::make_unique<main_menus>(*this, m_commands,
+                                           [this](int slot, download_kind kind) { download(slot, kind); });
+    Mnu_Fichier = m_menus->menu(QStringLiteral("Mnu_Fichier"));
+    Mnu_Download = m_menus->menu(QStringLiteral("Mnu_Download"));
+    Mnu_Aide = m_menus->menu(QStringLiteral("Mnu_Aide"));
+    Mnu_Dummy = m_menus->download_placeholder();
+    Mnu_Comm = m_menus->item(QStringLiteral("Mnu_Comm"));
+    Mnu_Syno = m_menus->item(QStringLiteral("Mnu_Syno"));
+    Mnu_Sniffer_Reseau = m_menus->item(QStringLiteral("Mnu_Sniffer_Reseau"));
+    Mnu_Propos = m_menus->item(QStringLiteral("Mnu_Propos"));
     Mnu_Sniffer_Reseau->setVisible(false);
-    Mnu_Sniffer_Reseau->setEnabled(false);
-
     // Disabled while a flow or an opening runs.
-    m_busyActions = {Mnu_Fichier->menuAction(), Mnu_Download->menuAction(), Mnu_Comm};
-    Q_UNUSED(clear);
+    m_busyActions = {Mnu_Fichier->menuAction(), Mnu_Download->menuAction()};
+    m_commands.set_observer([this] { m_menus->refresh_enabled(); });
+    wire_commands();
 }
 
-void Frm_Principal::build_download_group(int k)
+void Frm_Principal::download(int k, download_kind kind)
 {
-    download_group& g = m_groups[static_cast<std::size_t>(k - 1)];
-    const QString nn = QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
-    g.logger = Mnu_Download->addMenu(QString());
-    g.logger->setObjectName(QStringLiteral("Mnu_Logger") + nn);
-    g.logger->menuAction()->setVisible(false);
-    QMenu* data = g.logger->addMenu(QString());
-    data->setObjectName(QStringLiteral("ssMenu_Data") + nn);
-    g.all = data->addAction(QString(), this, [this, k] { m_flows.DownloadAll(k); });
-    g.all->setObjectName(QStringLiteral("Download_Logger") + nn);
-    g.dataDates = data->addAction(QString(), this, [this, k] { m_flows.DownloadDataBetweenDates(k); });
-    g.dataDates->setObjectName(QStringLiteral("ssMenuDataDates") + nn);
-    g.alarms = g.logger->addMenu(QString());
-    g.alarms->setObjectName(QStringLiteral("ssMenuAlarmes") + nn);
-    g.alarmsAll = g.alarms->addAction(QString(), this, [this, k] { m_flows.DownloadAllAlarms(k); });
-    g.alarmsAll->setObjectName(QStringLiteral("ssMenuAlarmesTout") + nn);
-    g.alarmsDates = g.alarms->addAction(QString(), this, [this, k] { m_flows.DownloadAlarmsBetweenDates(k); });
-    g.alarmsDates->setObjectName(QStringLiteral("ssMenuAlarmesDates") + nn);
-    g.usageLog = g.logger->addAction(QString(), this, [this, k] { m_flows.DownloadUsageLog(k); });
-    g.usageLog->setObjectName(QStringLiteral("ssMenu_Download_Log") + nn);
+    switch (kind) {
+    case download_kind::all: m_flows.DownloadAll(k); break;
+    case download_kind::data_between_dates: m_flows.DownloadDataBetweenDates(k); break;
+    case download_kind::all_alarms: m_flows.DownloadAllAlarms(k); break;
+    case download_kind::alarms_between_dates: m_flows.DownloadAlarmsBetweenDates(k); break;
+    case download_kind::usage_log: m_flows.DownloadUsageLog(k); break;
+    }
 }
 
 void Frm_Principal::ApplyMainLanguage()
 {
     ApplyFormStyle(this, true);
-    auto caption = [this](const char* name, int id) {
-        if (auto* a = findChild<QAction*>(QLatin1String(name)))
-            a->setText(ResText(id));
-        else if (auto* m = findChild<QMenu*>(QLatin1String(name)))
-            m->setTitle(ResText(id));
-    };
-    Mnu_Fichier->setTitle(ResText(1500));
-    caption("Mnu_OpenData", 1501);
-    caption("Mnu_Ouvrir", 1571);
-    caption("Mnu_OpenOSTData", 1572);
-    caption("Mnu_Clear", 1502);
-    caption("Mnu_Sauvegarder", 1566);
-    caption("Mnu_Save_All", 1503);
-    caption("Mnu_Save_Select", 1504);
-    caption("Mnu_Export", 1505);
-    caption("Mnu_Export_Excel", 1506);
-    caption("Mnu_Quitter", 1507);
-    Mnu_Download->setTitle(ResText(1511));
-    Mnu_Comm->setText(ResText(1523));
-    Mnu_Propos->setText(ResText(1527));
-    Mnu_Sniffer_Reseau->setText(ResText(1529));
-    for (download_group& g : m_groups) {
-        g.all->parentWidget()->setProperty("title", ResText(1514));
-        static_cast<QMenu*>(g.all->parentWidget())->setTitle(ResText(1514));
-        g.all->setText(ResText(1515));
-        g.dataDates->setText(ResText(1516));
-        g.alarms->setTitle(ResText(1517));
-        g.alarmsAll->setText(ResText(1515));
-        g.alarmsDates->setText(ResText(1516));
-        g.usageLog->setText(ResText(1518));
-    }
+    m_menus->apply_captions();
 }
 
 void Frm_Principal::ApplyFeatures()
 {
+    const QString synoDef = platform::rootPath(QStringLiteral("syno/syno.def"));
+    const bool synoLoaded = m_synoLoader ? m_synoLoader(synoDef) : QFileInfo::exists(synoDef);
     StatusPanel1->clear();
-    int n = 0;
-    if (m_startPath.isEmpty() || gd().ExpertMode) {
+    const bool countShown = m_startPath.isEmpty() || gd().ExpertMode;
+    int connected = 0;
+    if (countShown) {
         CopyConnectionsToLoggers();
-        n = CountConnectedDevices();
-        if (n == 0)
-            StatusPanel1->setText(ResText(101));
-        else
-            StatusPanel1->setText(QString::number(n) + ResText(n == 1 ? 1553 : 1554));
-    } else {
+        connected = CountConnectedDevices();
+    }
+    const menu_features f = ComputeMenuFeatures({gd().LoggerList, gd().CurrentLogger, m_startPath.isEmpty(),
+                                                 gd().ExpertMode, gd().SynoEditMode, synoLoaded, connected});
+    Mnu_Syno->setVisible(f.synoVisible);
+    if (f.countShown)
+        StatusPanel1->setText(f.panel1);
+    else
         ShowCurrentLoggerInfo(gd().CurrentLogger);
-    }
-    Mnu_Dummy->setVisible(true);
-    for (download_group& g : m_groups)
-        g.logger->menuAction()->setVisible(false);
-    for (int i = 1; i <= kMaxLoggers; ++i) {
-        const LoggerRecord& r = gd().LoggerList(i);
-        if (r.Etat != kEtatPresent || n == 0)
-            continue;
-        const LoggerFeatures f = GetLoggerFeatures(r);
-        download_group& g = m_groups[static_cast<std::size_t>(i - 1)];
-        g.logger->setTitle(LoggerDisplayName(r, false));
-        g.logger->menuAction()->setVisible(true);
-        g.all->setVisible(true);
-        g.dataDates->setEnabled(f.MeasuresByDate);
-        g.alarms->menuAction()->setVisible(f.EventLog);
-        g.alarmsAll->setVisible(true);
-        g.alarmsDates->setEnabled(f.EventsByDate);
-        g.usageLog->setVisible(f.UsageLog && gd().ExpertMode);
-    }
-    if (n == 0) {
-        Mnu_Dummy->setText(ResText(1557));
-        Mnu_Dummy->setEnabled(false);
-        Mnu_Dummy->setVisible(true);
-    } else {
-        Mnu_Dummy->setVisible(false);
-    }
+    m_menus->apply_features(f);
 }
 
 void Frm_Principal::set_busy(bool busy)
 {
-    for (QAction* a : m_busyActions)
+    for (QAction* a : m_busyActions) {
         a->setEnabled(!busy);
+        a->setStatusTip(busy ? ResText(1591) : QString());
+    }
+    m_menus->refresh_enabled();
     if (!busy && !m_pendingOpens.isEmpty())
         QTimer::singleShot(0, this, &Frm_Principal::open_pending);
 }
@@ -338,6 +266,7 @@ bool Frm_Principal::Load(const QString& commandLine)
 
     show();
     repaint();
+    m_tray->add();
     ApplyLogSwitch(QString());
     ApplyEditSynoSwitch(QString());
     m_graph->graph().InitGraph();
@@ -376,14 +305,6 @@ bool Frm_Principal::Load(const QString& commandLine)
     return true;
 }
 
-void Frm_Principal::Mnu_Comm_Click()
-{
-    comm_window_hooks hooks;
-    hooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
-    hooks.apply_features = [this] { ApplyFeatures(); };
-    OpenCommWindow(m_session, std::move(hooks), this);
-}
-
 void Frm_Principal::ProbeDevices()
 {
     if (m_probe)
@@ -394,8 +315,37 @@ void Frm_Principal::Tmr_Launch_Monitor_Timer()
 {
     Tmr_Launch_Monitor.stop();
     Tmr_Monitor.setInterval(10);
-    // The supervision step joins the program with the live supervision; until
-    // then its timer has nothing to run and stays off.
+    // The step timer runs once a step is wired (the live supervision).
+    if (m_supervisionStep)
+        Tmr_Monitor.start();
+    Tmr_Refresh_Notify_Icon.start();
+}
+
+void Frm_Principal::Tmr_Monitor_Timer()
+{
+    Tmr_Monitor.stop();
+    if (m_supervisionStep)
+        m_supervisionStep();
+    if (!Tmr_EndApplication.isActive() && m_supervisionStep)
+        Tmr_Monitor.start();
+}
+
+void Frm_Principal::Tmr_Refresh_Notify_Icon_Timer()
+{
+    m_tray->refresh(gd().LoggerList, m_commOk ? m_commOk() : true);
+}
+
+void Frm_Principal::ensure_supervision_running()
+{
+    if (LiveStartRule(GetMonitoringState()) == live_start::start_now) {
+        Tmr_Launch_Monitor_Timer();
+        return;
+    }
+    Init_Monitoring();
+    Resume_Monitoring(2);
+    // After a start with a file nothing had started the timers.
+    if ((m_supervisionStep && !Tmr_Monitor.isActive()) || !Tmr_Refresh_Notify_Icon.isActive())
+        Tmr_Launch_Monitor_Timer();
 }
 
 void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
@@ -438,31 +388,11 @@ void Frm_Principal::Tmr_ShowConfig_Timer()
     // configuration stays in CurrentLogger until then.
 }
 
-void Frm_Principal::ShowAbout()
-{
-    if (!m_about)
-        m_about = new Frm_Velka(this);
-    m_about->show();
-    m_about->raise();
-}
-
-void Frm_Principal::UnloadAbout()
-{
-    if (m_about)
-        m_about->close();
-}
-
 void Frm_Principal::changeEvent(QEvent* e)
 {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && isMinimized())
         WriteLog(QStringLiteral("Fenêtre principale : Réduction en barre de notification"));
-}
-
-void Frm_Principal::Mnu_Quitter()
-{
-    WriteLog(QStringLiteral("Fin"));
-    close();
 }
 
 void Frm_Principal::closeEvent(QCloseEvent* e)
@@ -503,8 +433,10 @@ void Frm_Principal::OnEndApplicationTick()
     Tmr_Ask_Erase_Data.stop();
     Tmr_Launch_Monitor.stop();
     Tmr_Monitor.stop();
+    Tmr_Refresh_Notify_Icon.stop();
     Tmr_ShowConfig.stop();
     Tmr_Tick_AutoBackup.stop();
+    m_tray->remove();
     m_session.post(QStringLiteral("CloseComm"), [] { CloseComm(); });
     WriteLog(ProgramTitle() + QStringLiteral(" Fin"));
     ShutdownApplication();
@@ -512,6 +444,8 @@ void Frm_Principal::OnEndApplicationTick()
 
 void Frm_Principal::ShutdownApplication()
 {
+    // Every way out takes the icon off the tray (the backup run's too).
+    m_tray->remove();
     CloseAllAlarmPopups();
     WriteConfIni();
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });

@@ -3,16 +3,22 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "core/model_type.h"
 #include "main_window/Download_Flows.h"
 #include "main_window/Frm_Download.h"
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Velka.h"
 #include "main_window/backup_check.h"
+#include "main_window/main_commands.h"
+#include "main_window/main_menus.h"
 #include "main_window/operation_gate.h"
+#include "main_window/tray_icon.h"
 #include "recorder_access/recorder_session.h"
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -63,8 +69,60 @@ public:
     void Mnu_Save_Select();
     void Mnu_Export_Excel();
     void Mnu_Quitter();
-    // Pauses supervision and shows the communication window.
-    void Mnu_Comm_Click();
+    // Shows the communication window, which holds a pause of supervision
+    // while it is shown.
+    QWidget* Mnu_Comm_Click();
+    // The automatic-backup wizard (one at a time), modeless.
+    QWidget* Mnu_Conf_Backup_Click();
+    // Opens the user manual with the desktop's viewer; says so when it is
+    // not installed or cannot be opened.
+    void Mnu_Doc_Click();
+    // The configuration command of slot index (1..20): the record to edit
+    // (a new one through the model choice, the slot's, or the opened
+    // file's), then its editor. Returns the editor opened, nullptr when the
+    // command ended (cancelled, or no editor for that model).
+    QObject* configuration_command(int index);
+
+    // The tray menu and the alarm pop-up's return: minimise into the tray
+    // (to the task bar where the desktop has none), restore (the synoptic
+    // window first when its menu is shown), exit after the question.
+    void mPopMinimize_Click();
+    void RestoreForm();
+    void mPopExit_Click();
+
+    // The command table: every menu item runs one of its commands. Windows
+    // of other folders are wired with commands().set_handler(...).
+    main_commands& commands() { return m_commands; }
+    main_menus& menus() { return *m_menus; }
+    tray_icon& tray() { return *m_tray; }
+
+    // What a new configuration asks first: the model and the channel count
+    // (nothing when cancelled). Until set, a new configuration cannot start.
+    struct model_choice {
+        ModelType model = ModelType::Pelion;
+        int channels = 16;
+    };
+    void set_model_chooser(std::function<std::optional<model_choice>()> chooser);
+    // One step of the supervision state machine, run by Tmr_Monitor. Until
+    // set, the step timer stays off.
+    void set_supervision_step(std::function<void()> step) { m_supervisionStep = std::move(step); }
+    // Whether communication with the recorders is fine (the tray shows the
+    // lost link when not). Until set: fine.
+    void set_comm_ok_source(std::function<bool()> source) { m_commOk = std::move(source); }
+    // Loads the synoptic definition; true when it exists and was read. By
+    // default: the file exists.
+    void set_syno_def_loader(std::function<bool(const QString& path)> loader) { m_synoLoader = std::move(loader); }
+    // Brings the synoptic window to the front (the tray's restore while the
+    // synoptic menu is shown). Until set, the main window is restored.
+    void set_synoptic_restorer(std::function<void()> restorer) { m_synopticRestorer = std::move(restorer); }
+    // What the synoptic and live-table commands do before their window:
+    // supervision started now when it is about to read the configurations,
+    // else set back to idle and resumed in 2 s; and in both cases the step
+    // and tray timers started when they are not running.
+    void ensure_supervision_running();
+    // Places a tools window beside this one (left when there is room, else
+    // right, overlapping when the screen is too narrow), then shows it.
+    void show_beside(QWidget* tools);
 
     void ShowAbout();
     void UnloadAbout();
@@ -93,6 +151,8 @@ public:
 
     // The timers' ticks, callable directly.
     void Tmr_Launch_Monitor_Timer();
+    void Tmr_Monitor_Timer();
+    void Tmr_Refresh_Notify_Icon_Timer();
     void Tmr_Tick_AutoBackup_Timer();
     void Tmr_Ask_Erase_Data_Timer();
     void Tmr_ShowConfig_Timer();
@@ -117,6 +177,7 @@ public:
 
     QTimer Tmr_Launch_Monitor;
     QTimer Tmr_Monitor;
+    QTimer Tmr_Refresh_Notify_Icon;
     QTimer Tmr_Tick_AutoBackup;
     QTimer Tmr_ShowConfig;
     QTimer Tmr_Ask_Erase_Data;
@@ -127,20 +188,13 @@ public:
     QMenu* Mnu_Aide = nullptr;
     QAction* Mnu_Dummy = nullptr;
     QAction* Mnu_Comm = nullptr;
+    QAction* Mnu_Syno = nullptr;
     QAction* Mnu_Sniffer_Reseau = nullptr;
     QAction* Mnu_Propos = nullptr;
     // The download items of slot k (1..20): the recorder's submenu and its
     // five commands.
-    struct download_group {
-        QMenu* logger = nullptr;
-        QAction* all = nullptr;
-        QAction* dataDates = nullptr;
-        QMenu* alarms = nullptr;
-        QAction* alarmsAll = nullptr;
-        QAction* alarmsDates = nullptr;
-        QAction* usageLog = nullptr;
-    };
-    const download_group& download_items(int k) const { return m_groups[static_cast<std::size_t>(k - 1)]; }
+    using download_group = main_menus::download_group;
+    const download_group& download_items(int k) const { return m_menus->group(k); }
 
     int CurrentLoggerIndex() const { return m_flows.CurrentLoggerIndex; }
     const QString& StartPath() const { return m_startPath; }
@@ -170,7 +224,8 @@ private:
     void ProbeDevices();
 
     void build_menus();
-    void build_download_group(int k);
+    void wire_commands();
+    void download(int slot, download_kind kind);
     void ApplyMainLanguage();
     void OnEndApplicationTick();
     void ShutdownApplication();
@@ -187,7 +242,9 @@ private:
     QPointer<Frm_Velka> m_about;
     QPointer<Frm_Patientez> m_wait;
     QPointer<Frm_Closing_App> m_closing;
-    std::array<download_group, 20> m_groups{};
+    main_commands m_commands;
+    std::unique_ptr<main_menus> m_menus;
+    tray_icon* m_tray = nullptr;
     QList<QAction*> m_busyActions;
     QStringList m_pendingOpens;
     QString m_startPath;
@@ -196,6 +253,14 @@ private:
     std::function<std::int16_t(BackupSettings&, BackupSchedule&)> m_backupJobReader;
     std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
     std::function<void()> m_probe;
+    std::function<std::optional<model_choice>()> m_modelChooser;
+    std::function<void()> m_supervisionStep;
+    std::function<bool()> m_commOk;
+    std::function<bool(const QString&)> m_synoLoader;
+    std::function<void()> m_synopticRestorer;
+    QPointer<QWidget> m_wizard;
+    // The alert where the desktop has no tray.
+    QLabel* m_alertPanel = nullptr;
     // Panel 2 of the status line: the exchange state ("Comm", "Wait", "Ready").
     QLabel* m_commPanel = nullptr;
     bool m_shutDown = false;

@@ -1,0 +1,227 @@
+#include "live/backup_wizard_model.h"
+
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "core/Program_Info.h"
+#include "platform/prompt.h"
+
+namespace tessaly {
+
+namespace {
+
+using platform::prompt;
+using platform::prompt_answer;
+using platform::prompt_buttons;
+using platform::prompt_icon;
+
+const QString kNone = QStringLiteral("-");
+
+QStringList texts(int first, int last)
+{
+    QStringList list;
+    for (int id = first; id <= last; ++id)
+        list << ResText(id);
+    return list;
+}
+
+} // namespace
+
+backup_wizard_model::backup_wizard_model(backup_job_service service)
+    : m_service(std::move(service))
+{
+    unload();
+}
+
+void backup_wizard_model::load()
+{
+    readBack();
+}
+
+void backup_wizard_model::unload()
+{
+    InitBackupSettings(m_settings);
+    InitBackupSchedule(m_schedule);
+    m_jobExists = false;
+}
+
+void backup_wizard_model::readBack()
+{
+    BackupSettings settings;
+    BackupSchedule schedule;
+    m_jobExists = m_service.read(settings, schedule) > 0;
+    if (!m_jobExists) {
+        InitBackupSettings(settings);
+        InitBackupSchedule(schedule);
+    }
+    m_settings = settings;
+    m_schedule = schedule;
+}
+
+QStringList backup_wizard_model::frequencyEntries() const
+{
+    return texts(723, 725);
+}
+
+QString backup_wizard_model::dayLabel() const
+{
+    switch (m_schedule.Frequency) {
+    case 2: return ResText(714);
+    case 3: return ResText(715);
+    default: return QString();
+    }
+}
+
+QStringList backup_wizard_model::dayEntries() const
+{
+    if (m_schedule.Frequency == 2)
+        return texts(163, 169);
+    if (m_schedule.Frequency != 3)
+        return {};
+    QStringList days;
+    // 1 to 28; a job made elsewhere on a later day shows its own day too.
+    const int last = std::max(28, static_cast<int>(m_schedule.DayOfMonth));
+    for (int d = 1; d <= std::min(last, 31); ++d)
+        days << QString::number(d);
+    return days;
+}
+
+int backup_wizard_model::dayIndex() const
+{
+    switch (m_schedule.Frequency) {
+    case 2: return m_schedule.DayOfWeek - 1;
+    case 3: return m_schedule.DayOfMonth - 1;
+    default: return -1;
+    }
+}
+
+QStringList backup_wizard_model::dataKindEntries() const
+{
+    return texts(726, 728);
+}
+
+QStringList backup_wizard_model::periodEntries() const
+{
+    QStringList periods = texts(710, 713);
+    if (m_schedule.Frequency >= 2)
+        periods[1] = kNone;
+    if (m_schedule.Frequency == 3)
+        periods[2] = kNone;
+    return periods;
+}
+
+void backup_wizard_model::chooseFrequency(int position)
+{
+    if (position < 0 || position > 2)
+        return;
+    m_schedule.Frequency = static_cast<std::uint8_t>(position + 1);
+    // A period the new list shows as "-" moves to the next one offered.
+    if (m_schedule.Frequency == 2 && m_settings.Period == 2)
+        m_settings.Period = 3;
+    if (m_schedule.Frequency == 3 && (m_settings.Period == 2 || m_settings.Period == 3))
+        m_settings.Period = 4;
+    // The day list is filled anew: its selection sets the other day back to 1.
+    if (m_schedule.Frequency != 1)
+        chooseDay(dayIndex());
+}
+
+void backup_wizard_model::chooseDay(int position)
+{
+    if (position < 0 || position >= dayEntries().size())
+        return;
+    m_schedule.DayOfWeek = m_schedule.Frequency == 2 ? static_cast<std::uint8_t>(position + 1) : 1;
+    m_schedule.DayOfMonth = m_schedule.Frequency == 3 ? static_cast<std::uint8_t>(position + 1) : 1;
+}
+
+void backup_wizard_model::chooseDataKind(int position)
+{
+    if (position >= 0 && position <= 2)
+        m_settings.DataKind = static_cast<std::uint8_t>(position + 1);
+}
+
+void backup_wizard_model::choosePeriod(int position)
+{
+    const QStringList periods = periodEntries();
+    if (position < 0 || position >= periods.size() || periods[position] == kNone || periods[position].isEmpty())
+        return;
+    m_settings.Period = static_cast<std::uint8_t>(position + 1);
+}
+
+void backup_wizard_model::chooseStartTime(const QTime& time)
+{
+    if (time.isValid())
+        m_schedule.StartTime = QTime(time.hour(), time.minute(), 0);
+}
+
+bool backup_wizard_model::folderWritable(const QString& folder) const
+{
+    return m_service.testWrite(folder + QStringLiteral("test.txt")) == 0;
+}
+
+void backup_wizard_model::refuseFolder() const
+{
+    prompt().message(ResText(716) + QStringLiteral("\r\n") + ResText(717), ProgramTitle(), prompt_icon::Exclamation);
+}
+
+bool backup_wizard_model::browse()
+{
+    const auto chosen = prompt().choose_folder(ResText(722), m_settings.Folder);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    return takeFolder(*chosen);
+}
+
+bool backup_wizard_model::takeFolder(const QString& chosen)
+{
+    QString folder = chosen;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder.append(QLatin1Char('/'));
+    if (!folderWritable(folder)) {
+        refuseFolder();
+        return false;
+    }
+    m_settings.Folder = folder;
+    return true;
+}
+
+bool backup_wizard_model::configure()
+{
+    if (!folderWritable(m_settings.Folder)) {
+        refuseFolder();
+        return false;
+    }
+    const QString crlf = QStringLiteral("\r\n");
+    WriteLog(QStringLiteral("Assistant AutoBackup : Création de la tâche planifiée"));
+    WriteLog(QStringLiteral("Configuration du Backup : ") + crlf + QStringLiteral("Fréquence : ") + crlf
+             + BackupScheduleText(m_schedule) + crlf + QStringLiteral("Paramètres : ") + crlf
+             + BackupSettingsText(m_settings));
+    WriteLog(QStringLiteral("Arguments : \"") + BuildBackupArguments(m_settings) + QLatin1Char('"'));
+    QString why;
+    const std::int16_t result = m_service.create(m_schedule, m_settings, &why);
+    if (result == 0) {
+        prompt().message(ResText(718), ProgramTitle(), prompt_icon::Information);
+    } else {
+        QString text = ResText(719) + crlf + ScheduledJobResultText(result);
+        if (!why.isEmpty())
+            text += crlf + why;
+        prompt().message(text, ProgramTitle(), prompt_icon::Exclamation);
+    }
+    readBack();
+    return result == 0;
+}
+
+bool backup_wizard_model::remove()
+{
+    if (prompt().message(ResText(720), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+        != prompt_answer::Yes)
+        return false;
+    m_service.remove();
+    readBack();
+    if (m_jobExists) {
+        prompt().message(ResText(729), ProgramTitle(), prompt_icon::Exclamation);
+        return false;
+    }
+    prompt().message(ResText(721), ProgramTitle(), prompt_icon::Information);
+    return true;
+}
+
+} // namespace tessaly

@@ -1,0 +1,263 @@
+// The commands of the main window's menus: the table that every item runs
+// through, and the commands the main window handles itself.
+#include "main_window/Frm_Principal.h"
+
+#include "comm_window/Frm_Choix_Comm.h"
+#include "core/Global_Log.h"
+#include "core/Global_Records.h"
+#include "core/Global_Texts.h"
+#include "core/Program_Info.h"
+#include "core/global_data.h"
+#include "core/Global_Connected_Devices.h"
+#include "live/Frm_Backup_Wizard.h"
+#include "main_window/Form_Style.h"
+#include "main_window/command_rules.h"
+#include "platform/paths.h"
+#include "platform/prompt.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QScreen>
+#include <QUrl>
+
+namespace tessaly {
+
+namespace {
+
+using platform::prompt;
+using platform::prompt_answer;
+using platform::prompt_buttons;
+using platform::prompt_icon;
+
+bool validSlot(int index)
+{
+    return index >= 1 && index <= kMaxLoggers;
+}
+
+// The synoptic's and live table's message when no recorder answers.
+void noRecorderMessage()
+{
+    prompt().message(ResText(113) + QStringLiteral("\n") + ResText(114), ProgramTitle(), prompt_icon::Information);
+}
+
+command_id editorFor(ModelType type)
+{
+    return FamilyOf(type) == model_family::Talvo ? command_id::small_model_editor : command_id::config_editor;
+}
+
+} // namespace
+
+void Frm_Principal::wire_commands()
+{
+    using c = command_id;
+    auto action = [this](c id, void (Frm_Principal::*fn)()) {
+        m_commands.set_handler(id, [this, fn](int) -> QObject* {
+            (this->*fn)();
+            return nullptr;
+        });
+    };
+    action(c::open_data, &Frm_Principal::Mnu_Ouvrir);
+    action(c::open_folder, &Frm_Principal::Mnu_OpenOSTData);
+    action(c::clear, &Frm_Principal::Mnu_Clear);
+    action(c::save_all, &Frm_Principal::Mnu_Save_All);
+    action(c::save_selection, &Frm_Principal::Mnu_Save_Select);
+    action(c::export_excel, &Frm_Principal::Mnu_Export_Excel);
+    action(c::quit, &Frm_Principal::Mnu_Quitter);
+    action(c::manual, &Frm_Principal::Mnu_Doc_Click);
+    action(c::tray_minimize, &Frm_Principal::mPopMinimize_Click);
+    action(c::tray_restore, &Frm_Principal::RestoreForm);
+    action(c::tray_exit, &Frm_Principal::mPopExit_Click);
+    m_commands.set_handler(c::comm, [this](int) -> QObject* { return Mnu_Comm_Click(); });
+    m_commands.set_enabled_rule(c::comm, [this](int) { return !m_gate.busy(); }, 1591);
+    m_commands.set_handler(c::backup_wizard, [this](int) -> QObject* { return Mnu_Conf_Backup_Click(); });
+    m_commands.set_handler(c::about, [this](int) -> QObject* {
+        ShowAbout();
+        return m_about;
+    });
+
+    // The configuration command picks the record, then hands over to the
+    // editor of its model (wired by the configuration editor's folder).
+    m_commands.set_handler(c::configuration, [this](int index) { return configuration_command(index); });
+    m_commands.set_enabled_rule(c::configuration, [this](int index) {
+        if (!validSlot(index))
+            return false;
+        switch (ConfigurationSource(m_startPath.isEmpty(), gd().LoggerList(index).Etat)) {
+        case configuration_source::new_configuration:
+            return m_modelChooser && (m_commands.has_handler(c::config_editor)
+                                      || m_commands.has_handler(c::small_model_editor));
+        case configuration_source::slot_record:
+            return m_commands.has_handler(editorFor(gd().LoggerList(index).Type));
+        case configuration_source::opened_file:
+            return m_commands.has_handler(editorFor(gd().CurrentLogger.Type));
+        }
+        return false;
+    });
+
+    // Network analysis: expert mode only.
+    m_commands.set_enabled_rule(c::network_analysis, [](int) { return gd().ExpertMode; }, 1596);
+
+    // The synoptic and live table need supervision running; the firmware
+    // window works on one slot.
+    m_commands.set_prepare(c::synoptic, [this](int) {
+        if (CountConnectedDevices() == 0 && !gd().SynoEditMode) {
+            noRecorderMessage();
+            return false;
+        }
+        ensure_supervision_running();
+        return true;
+    });
+    m_commands.set_prepare(c::live_table, [this](int index) {
+        if (!validSlot(index))
+            return false;
+        m_flows.CurrentLoggerIndex = index;
+        if (gd().LoggerList(index).Etat != kEtatPresent) {
+            noRecorderMessage();
+            return false;
+        }
+        ensure_supervision_running();
+        return true;
+    });
+    m_commands.set_prepare(c::firmware, [this](int index) {
+        if (!validSlot(index))
+            return false;
+        m_flows.CurrentLoggerIndex = index;
+        return true;
+    });
+}
+
+void Frm_Principal::set_model_chooser(std::function<std::optional<model_choice>()> chooser)
+{
+    m_modelChooser = std::move(chooser);
+    m_menus->refresh_enabled();
+}
+
+QObject* Frm_Principal::configuration_command(int index)
+{
+    if (!validSlot(index))
+        return nullptr;
+    m_flows.CurrentLoggerIndex = index;
+    switch (ConfigurationSource(m_startPath.isEmpty(), gd().LoggerList(index).Etat)) {
+    case configuration_source::new_configuration: {
+        const std::optional<model_choice> chosen = m_modelChooser ? m_modelChooser() : std::nullopt;
+        if (!chosen)
+            return nullptr;  // cancelled: the pause ends here
+        InitLoggerDefaults(gd().CurrentLogger, chosen->model);
+        gd().CurrentLogger.NbVoies = static_cast<std::uint8_t>(chosen->channels);
+        break;
+    }
+    case configuration_source::slot_record:
+        gd().CurrentLogger = gd().LoggerList(index);
+        break;
+    case configuration_source::opened_file:
+        break;
+    }
+    const command_id editor = editorFor(gd().CurrentLogger.Type);
+    if (!m_commands.has_handler(editor)) {
+        prompt().message(ResText(1592), ProgramTitle(), prompt_icon::Information);
+        return nullptr;
+    }
+    // 21: the editor works on a copy of the current record.
+    return m_commands.call(editor, kMaxLoggers + 1);
+}
+
+QWidget* Frm_Principal::Mnu_Comm_Click()
+{
+    comm_window_hooks hooks;
+    hooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
+    hooks.apply_features = [this] { ApplyFeatures(); };
+    return OpenCommWindow(m_session, std::move(hooks), this);
+}
+
+QWidget* Frm_Principal::Mnu_Conf_Backup_Click()
+{
+    if (!m_wizard) {
+        auto* wizard = new Frm_Backup_Wizard(this);
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        ApplyFormStyle(wizard);
+        m_wizard = wizard;
+    }
+    m_wizard->show();
+    m_wizard->raise();
+    m_wizard->activateWindow();
+    return m_wizard;
+}
+
+void Frm_Principal::Mnu_Doc_Click()
+{
+    WriteLog(QStringLiteral("Affichage du fichier d'aide"));
+    const QString manual = platform::rootPath(QStringLiteral("MANUEL TESSALY.pdf"));
+    int problem = 0;
+    if (!QFileInfo(manual).isFile())
+        problem = 1593;
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        problem = 1594;
+    if (problem) {
+        WriteLog(ResTextPlain(problem) + manual);
+        prompt().message(ResText(problem) + manual, ProgramTitle(), prompt_icon::Exclamation);
+    }
+}
+
+void Frm_Principal::ShowAbout()
+{
+    if (!m_about)
+        m_about = new Frm_Velka(this);
+    m_about->show();
+    m_about->raise();
+}
+
+void Frm_Principal::UnloadAbout()
+{
+    if (m_about)
+        m_about->close();
+}
+
+void Frm_Principal::Mnu_Quitter()
+{
+    WriteLog(QStringLiteral("Fin"));
+    close();
+}
+
+void Frm_Principal::mPopMinimize_Click()
+{
+    WriteLog(QStringLiteral("Synoptique : Réduction en barre de notification"));
+    // Nothing hides into a tray that is not there: the task bar instead.
+    if (m_tray->shown())
+        hide();
+    else
+        showMinimized();
+}
+
+void Frm_Principal::RestoreForm()
+{
+    if (Mnu_Syno->isVisible() && m_synopticRestorer) {
+        WriteLog(QStringLiteral("Synoptique : Retour au premier plan"));
+        m_synopticRestorer();
+        return;
+    }
+    WriteLog(QStringLiteral("Fenêtre Principale : Retour au premier plan"));
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void Frm_Principal::mPopExit_Click()
+{
+    if (prompt().message(ResText(1550), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+        == prompt_answer::Yes)
+        close();
+}
+
+void Frm_Principal::show_beside(QWidget* tools)
+{
+    if (!tools)
+        return;
+    const QScreen* screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    tools->adjustSize();
+    tools->move(ToolsWindowPlace(frameGeometry(), tools->frameGeometry().size(), area));
+    tools->show();
+    tools->raise();
+    tools->activateWindow();
+}
+
+} // namespace tessaly

@@ -1,0 +1,30 @@
+#pragma once
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+
+// The small decisions of the main window's commands, without windows.
+namespace tessaly {
+
+// Where the tools window goes beside the main window (outer frames, pixels):
+// overlapping at +20,+20 when both do not fit side by side on the screen;
+// else left of the main window when there is room, else right of it (even
+// past the screen's edge), centred on it vertically (halves to even).
+QPoint ToolsWindowPlace(const QRect& mainFrame, const QSize& toolsFrame, const QRect& screen);
+
+// Which record the configuration command edits.
+enum class configuration_source {
+    new_configuration,  // no file opened at start, the slot is absent: the model choice first
+    slot_record,        // no file opened at start: the slot's record
+    opened_file,        // a file was opened at start: the current record as it is
+};
+configuration_source ConfigurationSource(bool startPathEmpty, std::uint8_t slotState);
+
+// What the synoptic and live-table commands do to supervision: start it
+// now (its state is "read configurations"), or set it back to idle and
+// resume polling in 2 seconds.
+enum class live_start { start_now, resume };
+live_start LiveStartRule(std::uint8_t monitoringState);
+
+} // namespace tessaly

@@ -1,0 +1,114 @@
+#include "main_window/main_commands.h"
+
+#include "core/Global_Texts.h"
+#include "live/pause_holder.h"
+
+#include <QVariant>
+
+namespace tessaly {
+
+const char* CommandName(command_id id)
+{
+    static const char* const names[kCommandCount] = {
+        "Mnu_Ouvrir",        "Mnu_OpenOSTData",    "Mnu_Clear",         "Mnu_Save_All",
+        "Mnu_Save_Select",   "Mnu_Export_Excel",   "Mnu_Quitter",       "Mnu_Comm",
+        "Mnu_Conf_Backup",   "Mnu_Num_Data",       "Mnu_Tools",         "Mnu_Print",
+        "Mnu_Syno",          "mnu_TabMesDevices",  "mnu_UpdateFirmwareDevice", "ss_Menu_Cfg",
+        "Frm_UpLoad",        "Frm_Upload_Talvo",   "Mnu_Sniffer_Reseau", "Mnu_Doc",
+        "Mnu_Propos",        "mPopMinimize",       "mPopRestore",       "mPopExit",
+    };
+    return names[static_cast<int>(id)];
+}
+
+main_commands::main_commands()
+{
+    // The commands whose window talks to a recorder.
+    for (command_id id : {command_id::comm, command_id::firmware, command_id::configuration,
+                          command_id::config_editor, command_id::small_model_editor})
+        at(id).pauses = true;
+}
+
+void main_commands::set_handler(command_id id, handler fn)
+{
+    at(id).run = std::move(fn);
+    changed();
+}
+
+bool main_commands::has_handler(command_id id) const
+{
+    return static_cast<bool>(at(id).run);
+}
+
+void main_commands::set_enabled_rule(command_id id, rule fn, int reasonId)
+{
+    at(id).enabled = std::move(fn);
+    at(id).reasonId = reasonId;
+    changed();
+}
+
+void main_commands::set_prepare(command_id id, prepare fn)
+{
+    at(id).before = std::move(fn);
+}
+
+void main_commands::set_pauses(command_id id, bool pauses)
+{
+    at(id).pauses = pauses;
+}
+
+bool main_commands::pauses(command_id id) const
+{
+    return at(id).pauses;
+}
+
+bool main_commands::enabled(command_id id, int index) const
+{
+    const entry& e = at(id);
+    return e.run && (!e.enabled || e.enabled(index));
+}
+
+QString main_commands::disabled_reason(command_id id, int index) const
+{
+    const entry& e = at(id);
+    if (!e.run)
+        return ResText(1592);
+    if (e.enabled && !e.enabled(index))
+        return e.reasonId ? ResText(e.reasonId) : ResText(1592);
+    return QString();
+}
+
+bool main_commands::run(command_id id, int index, std::optional<monitoring_pause> pause)
+{
+    if (!enabled(id, index))
+        return false;
+    if (at(id).pauses && !pause)
+        pause.emplace();
+    QObject* window = call(id, index);
+    if (!pause)
+        return true;
+    // A window that is not shown holds nothing.
+    const QVariant visible = window ? window->property("visible") : QVariant();
+    if (window && (!visible.isValid() || visible.toBool()))
+        HoldPauseWhileShown(window, std::move(*pause));
+    return true;
+}
+
+QObject* main_commands::call(command_id id, int index)
+{
+    if (!enabled(id, index))
+        return nullptr;
+    // Copies: a step may replace the command's functions.
+    const prepare before = at(id).before;
+    if (before && !before(index))
+        return nullptr;
+    const handler fn = at(id).run;
+    return fn(index);
+}
+
+void main_commands::changed()
+{
+    if (m_observer)
+        m_observer();
+}
+
+} // namespace tessaly
