@@ -22,8 +22,9 @@ const char* CommandName(command_id id)
 
 main_commands::main_commands()
 {
-    // The commands whose window talks to a recorder.
-    for (command_id id : {command_id::comm, command_id::firmware, command_id::configuration,
+    // The commands whose window talks to a recorder. (The communication
+    // window holds its own pause.)
+    for (command_id id : {command_id::firmware, command_id::configuration,
                           command_id::config_editor, command_id::small_model_editor})
         at(id).pauses = true;
 }

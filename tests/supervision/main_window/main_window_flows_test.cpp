@@ -109,7 +109,7 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
         EXPECT_EQ(w.StatusPanel1->text(), "1" + ResText(1553));
         const auto& group = w.download_items(1);
         ASSERT_TRUE(group.logger->menuAction()->isVisible());
-        EXPECT_EQ(group.logger->title(), "Cold room");
+        EXPECT_EQ(group.logger->title(), "&Cold room");
         EXPECT_EQ(group.all->text(), ResText(1515));
 
         answers.clear();

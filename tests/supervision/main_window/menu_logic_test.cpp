@@ -2,6 +2,7 @@
 // table, the command table, the keys of the menu tree, the tools window's
 // placement and the tray's state.
 #include "core/Global_Records.h"
+#include "core/IDevices_Models.h"
 #include "core/Global_Texts.h"
 #include "core/global_data.h"
 #include "live/Monitoring.h"
@@ -54,7 +55,7 @@ TEST_F(MenuLogic, FeaturesOfSlotsThreeAndSeven)
 {
     slot(3, ModelType::Sorvex, "Freezer", "", kEtatPresent);
     slot(7, ModelType::Pelion, "Cold room", "Bay 2", kEtatPresent);
-    slot(9, ModelType::Pelion, "Spare", "", kEtatNotPresent);  // configured, absent: firmware only
+    slot(9, ModelType::Pelion, "", "", kEtatNotPresent);  // configured, absent, never reached: firmware only
     slot(12, ModelType::TalvoT, "Small", "Line two", kEtatPresent);
 
     for (bool expert : {false, true}) {
@@ -92,6 +93,7 @@ TEST_F(MenuLogic, FeaturesOfSlotsThreeAndSeven)
                 EXPECT_EQ(f.live[k].caption, r.liveName);
             EXPECT_EQ(f.firmware[k].visible, r.firmware);
         }
+        EXPECT_EQ(f.firmware[8].caption, ModelName(ModelType::Pelion) + " 09");  // no header line known
         int shownGroups = 0;
         for (const download_group_state& g : f.groups)
             shownGroups += g.visible;

@@ -1,0 +1,425 @@
+// The main window's menus and commands under the offscreen platform: every
+// item, in English and in French, opens its window or acts visibly, or is
+// disabled with its reason; the pauses of supervision end on every path;
+// the synoptic and live table start the supervision timers; the manual; the
+// alarm state where the desktop has no tray; pictures of the menus.
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Helpers.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+#include "live/Monitoring.h"
+#include "main_window/Frm_Principal.h"
+#include "main_window/menu_tree.h"
+#include "supervision_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using platform::prompt_answer;
+
+namespace {
+
+class url_catcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+void presentSlot(int k, ModelType type, const QString& name)
+{
+    DeviceRecord& d = ConnectedDevices()(k);
+    d.IdSlave = static_cast<std::uint8_t>(k);
+    d.Model = ModelCode(type);
+    d.IfType = kIfSerial;
+    d.ComPort = 1;
+    d.HeaderLine1 = name;
+    d.Connected = true;
+}
+
+// A download that fails at once: the flow reports it.
+download_operations failingRecorder()
+{
+    download_operations o;
+    o.readConfig = [](LoggerRecord&) { return 3; };
+    o.readMeasures = [](LoggerRecord&, data_set&, double, double) { return 3; };
+    o.readEvents = [](LoggerRecord&, data_set&, double, double) { return 3; };
+    o.readUsageLog = [](LoggerRecord&, data_set&) { return 3; };
+    return o;
+}
+
+QSet<QWidget*> shownWindows()
+{
+    QSet<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !qobject_cast<QMenu*>(w))
+            shown.insert(w);
+    return shown;
+}
+
+class MainWindowMenus : public tessaly::testing::SupervisionTest {
+protected:
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        clock.set_real_grace_ms(30000);
+        ClearAllDevices();
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            gd().LoggerList(k) = LoggerRecord{};
+        gd().CurrentLogger = LoggerRecord{};
+        Init_Monitoring();
+        // The wizard reads the scheduled job: never from the user's crontab.
+        qputenv("TESSALY_CRONTAB", dir.filePath("no-crontab-here").toUtf8());
+    }
+    void TearDown() override
+    {
+        qunsetenv("TESSALY_CRONTAB");
+        ClearAllDevices();
+        ResetTextLanguage();
+        SupervisionTest::TearDown();
+    }
+    qsizetype logSize() const { return todaysLog().size(); }
+    static QString shotDir()
+    {
+        const QString d = QStringLiteral(TESSALY_BINARY_DIR "/screenshots");
+        QDir().mkpath(d);
+        return d;
+    }
+    // The pictures of every menu side by side, submenus of interest included.
+    void menuPicture(Frm_Principal& w, const QString& file)
+    {
+        QList<QPixmap> parts;
+        for (const char* name : {"Mnu_Fichier", "Mnu_OpenData", "Mnu_Sauvegarder", "Mnu_Config", "Mnu_Programmation",
+                                 "Mnu_Download", "Mnu_Logger02", "ssMenu_Data02", "Mnu_Visu", "Mnu_Mesures", "Mnu_Aide",
+                                 "mnu_UpdateFirmware", "mPopupSys"}) {
+            QMenu* m = w.findChild<QMenu*>(QLatin1String(name));
+            if (!m)
+                continue;
+            m->popup(QPoint(0, 0));
+            QTest::qWait(20);
+            parts << m->grab();
+            m->hide();
+        }
+        const QPixmap bar = w.menuBar()->grab();
+        int width = 0, height = 0;
+        for (const QPixmap& p : parts) {
+            width += p.width() + 8;
+            height = std::max(height, p.height());
+        }
+        QImage sheet(std::max(width, bar.width()), bar.height() + 8 + height, QImage::Format_RGB32);
+        sheet.fill(Qt::lightGray);
+        QPainter painter(&sheet);
+        painter.drawPixmap(0, 0, bar);
+        int x = 0;
+        for (const QPixmap& p : parts) {
+            painter.drawPixmap(x, bar.height() + 8, p);
+            x += p.width() + 8;
+        }
+        painter.end();
+        EXPECT_TRUE(sheet.save(shotDir() + "/" + file));
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowMenus, EveryItemActsOrSaysWhyNotInBothLanguages)
+{
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        SCOPED_TRACE(language == text_language::French ? "French" : "English");
+        ClearAllDevices();
+        Frm_Principal w;
+        w.set_device_probe([] {
+            presentSlot(2, ModelType::Pelion, "Cold room");
+            presentSlot(5, ModelType::Sorvex, "Freezer & co");
+        });
+        ASSERT_TRUE(w.Load(QString()));
+        // Expert mode: every item is shown.
+        ApplyLogSwitch(QStringLiteral("-log"));
+        w.ApplyFeatures();
+        ASSERT_TRUE(w.download_items(2).usageLog->isVisible());
+        w.set_download_operations(failingRecorder());
+        w.set_date_chooser([] { return std::optional<std::pair<double, double>>(); });
+        menuPicture(w, QStringLiteral("menus-%1.png").arg(language == text_language::French ? "fr" : "en"));
+
+        // Keys: every shown menu and item has one, none twice in a menu.
+        QList<QAction*> actions = w.menus().all_actions();
+        QHash<QObject*, QStringList> captionsOf;
+        for (QAction* a : actions) {
+            if (!a->isVisible())
+                continue;
+            EXPECT_TRUE(MnemonicKey(a->text()).has_value()) << a->objectName().toStdString() << " "
+                                                            << a->text().toStdString();
+            for (QObject* owner : a->associatedObjects())
+                captionsOf[owner] << a->text();
+        }
+        for (auto it = captionsOf.cbegin(); it != captionsOf.cend(); ++it)
+            EXPECT_TRUE(MnemonicClashes(*it).isEmpty()) << it->join(" | ").toStdString();
+
+        // The way out last.
+        std::stable_partition(actions.begin(), actions.end(), [](QAction* a) {
+            return a->objectName() != "Mnu_Quitter" && a->objectName() != "mPopExit";
+        });
+        int acted = 0;
+        for (QAction* a : actions) {
+            if (a->menu() || !a->isVisible())
+                continue;
+            const std::string name = a->objectName().toStdString();
+            if (!a->isEnabled()) {
+                EXPECT_FALSE(a->statusTip().isEmpty()) << name << " is disabled without a reason";
+                continue;
+            }
+            const QSet<QWidget*> before = shownWindows();
+            const qsizetype logBefore = logSize();
+            answers.clear();
+            a->trigger();
+            QTest::qWait(10);
+            const QSet<QWidget*> opened = shownWindows() - before;
+            const bool acts = !opened.isEmpty() || !answers.asked().empty() || logSize() > logBefore;
+            EXPECT_TRUE(acts) << name << " did nothing";
+            acted += acts;
+            for (QWidget* o : opened)
+                if (o != &w && !o->inherits("tessaly::Frm_Closing_App"))
+                    o->close();
+            QApplication::processEvents();
+        }
+        EXPECT_GE(acted, 15);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+    }
+}
+
+TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
+{
+    SetTextLanguage(text_language::English);
+    Frm_Principal w;
+    w.set_device_probe([] { presentSlot(2, ModelType::Pelion, "Cold room"); });
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_EQ(MonitoringPauseCount(), 0);
+    auto resumed = [] { return MonitoringPauseCount() == 0 && MonitoringStatusNow().PauseRequest != MONSTATE_PAUSED; };
+
+    // Comm closed with its close box, nothing chosen.
+    w.Mnu_Comm->trigger();
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    QWidget* comm = QApplication::activeWindow();
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->inherits("tessaly::Frm_Choix_Comm") && t->isVisible())
+            comm = t;
+    ASSERT_NE(comm, nullptr);
+    w.Mnu_Comm->trigger();  // again while shown: still one pause
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    comm->close();
+    EXPECT_TRUE(resumed());
+
+    // A configuration whose model choice is cancelled; then one that opens.
+    int chosen = 0;
+    std::optional<Frm_Principal::model_choice> answer;
+    w.set_model_chooser([&] {
+        ++chosen;
+        EXPECT_EQ(MonitoringPauseCount(), 1);
+        return answer;
+    });
+    QWidget* editor = nullptr;
+    w.commands().set_handler(command_id::config_editor, [&](int index) -> QObject* {
+        EXPECT_EQ(index, 21);
+        editor = new QWidget(&w, Qt::Window);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->show();
+        return editor;
+    });
+    QAction* newConfig = w.menus().cfg_item(1);
+    EXPECT_FALSE(newConfig->isVisible());  // slot 1 is absent: the placeholder creates it
+    QAction* placeholder = w.menus().cfg_placeholder();
+    EXPECT_FALSE(placeholder->isVisible());
+    w.menus().cfg_item(2)->trigger();  // a present slot: its record, the editor
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(gd().CurrentLogger.Entete1, "Cold room");
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    editor->close();
+    EXPECT_TRUE(resumed());
+
+    ClearAllDevices();
+    w.ApplyFeatures();
+    ASSERT_TRUE(placeholder->isVisible());
+    ASSERT_TRUE(placeholder->isEnabled());
+    editor = nullptr;
+    placeholder->trigger();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(editor, nullptr);
+    EXPECT_TRUE(resumed());
+    answer = Frm_Principal::model_choice{ModelType::TalvoTH, 2};  // no small-model dialog yet: says so
+    answers.clear();
+    placeholder->trigger();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(1592));
+    EXPECT_TRUE(resumed());
+    answer = Frm_Principal::model_choice{ModelType::QV8, 8};
+    placeholder->trigger();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(gd().CurrentLogger.Type, ModelType::QV8);
+    EXPECT_EQ(gd().CurrentLogger.NbVoies, 8);
+    delete editor;  // the window destroyed: the pause ends too
+    EXPECT_TRUE(resumed());
+
+    // The firmware window: paused while shown, resumed when it closes.
+    presentSlot(2, ModelType::Pelion, "Cold room");
+    w.ApplyFeatures();
+    QAction* firmware = w.menus().firmware_item(2);
+    ASSERT_TRUE(firmware->isVisible());
+    EXPECT_FALSE(firmware->isEnabled());
+    EXPECT_EQ(firmware->statusTip(), ResText(1592));
+    QWidget* update = nullptr;
+    w.commands().set_handler(command_id::firmware, [&](int index) -> QObject* {
+        EXPECT_EQ(index, 2);
+        update = new QWidget(&w, Qt::Window);
+        update->show();
+        return update;
+    });
+    ASSERT_TRUE(firmware->isEnabled());
+    firmware->trigger();
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(w.CurrentLoggerIndex(), 2);
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    update->hide();
+    EXPECT_TRUE(resumed());
+    delete update;
+}
+
+TEST_F(MainWindowMenus, SynopticAndLiveTableStartTheTimersAfterAFileStart)
+{
+    SetTextLanguage(text_language::English);
+    Frm_Principal w;
+    int steps = 0;
+    w.set_supervision_step([&] { ++steps; });
+    w.set_device_probe([] {});
+    ASSERT_TRUE(w.Load(dir.filePath("no such file.pnd")));
+    // A recorder found since (the communication window's search).
+    presentSlot(3, ModelType::Pelion, "Cold room");
+    CopyConnectionsToLoggers();
+    w.ApplyFeatures();
+    EXPECT_FALSE(w.Tmr_Monitor.isActive());
+    EXPECT_FALSE(w.Tmr_Launch_Monitor.isActive());
+    EXPECT_FALSE(w.Tmr_Refresh_Notify_Icon.isActive());
+
+    // The live table of a present slot: supervision resumed, timers running.
+    QWidget* table = nullptr;
+    w.commands().set_handler(command_id::live_table, [&](int index) -> QObject* {
+        EXPECT_EQ(index, 3);
+        table = new QWidget(&w, Qt::Window);
+        table->show();
+        return table;
+    });
+    QAction* live = w.menus().live_item(3);
+    ASSERT_TRUE(live->isVisible());
+    live->trigger();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(w.CurrentLoggerIndex(), 3);
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+    EXPECT_TRUE(w.Tmr_Refresh_Notify_Icon.isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps >= 3; }, 30000));
+
+    // The synoptic with nothing connected: the message and nothing else.
+    w.Tmr_Monitor.stop();
+    w.Tmr_Refresh_Notify_Icon.stop();
+    int synoptics = 0;
+    w.commands().set_handler(command_id::synoptic, [&](int) -> QObject* {
+        ++synoptics;
+        return nullptr;
+    });
+    ClearAllDevices();
+    answers.clear();
+    w.commands().run(command_id::synoptic);
+    EXPECT_EQ(synoptics, 0);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(113) + "\n" + ResText(114));
+    EXPECT_FALSE(w.Tmr_Monitor.isActive());
+    // In edit mode it opens, and starts the timers again.
+    gd().SynoEditMode = true;
+    w.commands().run(command_id::synoptic);
+    EXPECT_EQ(synoptics, 1);
+    EXPECT_TRUE(w.Tmr_Monitor.isActive() || steps > 3);
+    EXPECT_TRUE(w.Tmr_Refresh_Notify_Icon.isActive());
+}
+
+TEST_F(MainWindowMenus, ManualOpensThroughTheDesktopOrSaysItIsMissing)
+{
+    SetTextLanguage(text_language::French);
+    Frm_Principal w;
+    w.set_device_probe([] {});
+    ASSERT_TRUE(w.Load(QString()));
+    QAction* doc = w.menus().item("Mnu_Doc");
+    EXPECT_EQ(doc->shortcut(), QKeySequence(Qt::Key_F1));
+    answers.clear();
+    doc->trigger();
+    const QString manual = dir.filePath("MANUEL TESSALY.pdf");
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(1593) + manual);
+    EXPECT_TRUE(todaysLog().contains("Affichage du fichier d'aide"));
+
+    QFile f(manual);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    f.close();
+    url_catcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    answers.clear();
+    doc->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_TRUE(answers.asked().empty());
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(manual));  // the path as one file, blanks and all
+}
+
+TEST_F(MainWindowMenus, WithoutATrayTheAlarmShowsInTheTitleAndStatusLine)
+{
+    SetTextLanguage(text_language::English);
+    ASSERT_FALSE(tray_icon::desktop_has_tray());  // the offscreen platform has none
+    Frm_Principal w;
+    w.set_device_probe([] { presentSlot(1, ModelType::Pelion, "Cold room"); });
+    ASSERT_TRUE(w.Load(QString()));
+    const int iconsBefore = TrayIconsMade();
+    EXPECT_LE(iconsBefore, 3);
+    LoggerRecord& r = gd().LoggerList(1);
+    r.NbVoies = 2;
+    r.Voies(2).Valide = r.Voies(2).AlarmeValide = true;
+    r.Voies(2).EtatCourant = 1;
+    bool commOk = true;
+    w.set_comm_ok_source([&] { return commOk; });
+    for (int i = 0; i < 4; ++i)
+        w.Tmr_Refresh_Notify_Icon_Timer();
+    EXPECT_EQ(w.windowTitle(), "Tessaly - " + ResText(1560));
+    EXPECT_TRUE(w.statusBar()->findChildren<QLabel*>().size() >= 2);
+    bool shown = false;
+    for (QLabel* l : w.statusBar()->findChildren<QLabel*>())
+        shown |= l->text() == ResText(1560);
+    EXPECT_TRUE(shown);
+    r.Voies(2).EtatCourant = 0;
+    commOk = false;
+    w.Tmr_Refresh_Notify_Icon_Timer();
+    EXPECT_EQ(w.windowTitle(), "Tessaly - " + ResText(1558));
+    commOk = true;
+    w.Tmr_Refresh_Notify_Icon_Timer();
+    EXPECT_EQ(w.windowTitle(), "Tessaly");
+    // The icons are made once, whatever the number of refreshes.
+    EXPECT_EQ(TrayIconsMade(), iconsBefore);
+    // Minimise goes to the task bar: nothing hides into a tray that is not there.
+    w.mPopMinimize_Click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isMinimized());
+    w.RestoreForm();
+    EXPECT_FALSE(w.isMinimized());
+}
+
+#include "main_window_menus_test.moc"

@@ -1,0 +1,213 @@
+// The tray icon on a real X server: Xvfb with Debian's trayer as the tray.
+// The test starts both and runs its own window part in a child process on
+// that display (the child's Qt uses the xcb platform), which drives the
+// icon through alarm flips and a lost link, takes pictures of the icon and
+// its tip, and checks that every way out takes the icon off the tray.
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Texts.h"
+#include "core/global_data.h"
+#include "live/Monitoring.h"
+#include "main_window/Frm_Principal.h"
+#include "supervision_fixture.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QToolTip>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace tessaly;
+
+namespace {
+
+const char* const kChildEnv = "TESSALY_TRAY_CHILD";
+
+QString shotDir()
+{
+    const QString d = QStringLiteral(TESSALY_BINARY_DIR "/screenshots");
+    QDir().mkpath(d);
+    return d;
+}
+
+// A process of the test, ended when the object goes.
+struct child_process {
+    QProcess p;
+    ~child_process()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.terminate();
+            if (!p.waitForFinished(10000))
+                p.kill();
+            p.waitForFinished(10000);
+        }
+    }
+};
+
+// The bottom-right corner of the screen, where trayer sits, with the tip.
+void corner(const QString& name)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect g = screen->geometry();
+    const QPixmap shot = screen->grabWindow(0, g.width() - 300, g.height() - 110, 300, 110);
+    EXPECT_TRUE(shot.save(shotDir() + "/" + name)) << name.toStdString();
+}
+
+class TrayChild : public tessaly::testing::SupervisionTest {};
+
+} // namespace
+
+TEST(TrayUnderX, IconBlinksShowsItsTipAndLeavesOnEveryExit)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString trayer = QStandardPaths::findExecutable("trayer");
+    if (xvfb.isEmpty() || trayer.isEmpty())
+        GTEST_SKIP() << "Xvfb or trayer is not installed (Debian packages xvfb, trayer): no real tray to test";
+
+    // A display number of our own: free of lock and socket.
+    int display = 40 + static_cast<int>(getpid() % 400);
+    while (QFile::exists(QString("/tmp/.X%1-lock").arg(display)) || QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)))
+        ++display;
+    const QString name = QString(":%1").arg(display);
+    child_process server;
+    server.p.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.p.start(xvfb, {name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.p.waitForStarted(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); }, 30000));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", name);
+    child_process tray;
+    tray.p.setProcessEnvironment(env);
+    tray.p.start(trayer, {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                          "--height", "32", "--tint", "0xd0d0d0", "--transparent", "true", "--alpha", "0",
+                          "--SetDockType", "true"});
+    ASSERT_TRUE(tray.p.waitForStarted(30000));
+
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert(kChildEnv, "1");
+    // The xcb platform's system libraries keep some memory for the process's life.
+    env.insert("LSAN_OPTIONS", "suppressions=" TESSALY_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
+    child_process run;
+    run.p.setProcessEnvironment(env);
+    run.p.setProcessChannelMode(QProcess::MergedChannels);
+    run.p.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=TrayChild.DISABLED_UnderTheTray"});
+    ASSERT_TRUE(run.p.waitForStarted(30000));
+    ASSERT_TRUE(run.p.waitForFinished(240000));
+    const QByteArray out = run.p.readAll();
+    EXPECT_EQ(run.p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+// Runs only in the child started above, on the display with the tray.
+TEST_F(TrayChild, DISABLED_UnderTheTray)
+{
+    if (qgetenv(kChildEnv) != "1")
+        GTEST_SKIP() << "started by TrayUnderX only";
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000))
+        << "the tray host did not take the tray";
+
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        const QString lang = language == text_language::French ? "fr" : "en";
+        ClearAllDevices();
+        Frm_Principal w;
+        w.set_device_probe([] {
+            DeviceRecord& d = ConnectedDevices()(1);
+            d.IdSlave = 1;
+            d.Model = ModelCode(ModelType::Pelion);
+            d.IfType = kIfSerial;
+            d.ComPort = 1;
+            d.HeaderLine1 = "Cold room";
+            d.Connected = true;
+        });
+        bool commOk = true;
+        w.set_comm_ok_source([&] { return commOk; });
+        ASSERT_TRUE(w.Load(QString()));
+        // Clear of the tray at the bottom right.
+        w.resize(520, 380);
+        w.move(0, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.tray().shown(); }, 30000));
+        QSystemTrayIcon* icon = w.tray().system_icon();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return icon->geometry().isValid(); }, 30000));
+        EXPECT_EQ(icon->toolTip(), "Tessaly");
+        w.Tmr_Launch_Monitor_Timer();  // the supervision start: the refresh every second
+        EXPECT_TRUE(w.Tmr_Refresh_Notify_Icon.isActive());
+
+        // A channel of slot 1 goes into alarm: the icon alternates.
+        LoggerRecord& r = gd().LoggerList(1);
+        r.IdSlave = 1;
+        r.NbVoies = 4;
+        r.Voies(3).Valide = r.Voies(3).AlarmeValide = true;
+        r.Voies(3).EtatCourant = 2;
+        const int made = TrayIconsMade();
+        QList<tray_icon_kind> seen;
+        QCursor::setPos(10, 10);
+        for (int i = 0; i < 4; ++i) {
+            w.Tmr_Refresh_Notify_Icon_Timer();
+            seen << w.tray().view().shown;
+            QTest::qWait(100);
+            corner(QString("tray-%1-alarm-%2.png").arg(lang).arg(i % 2));
+        }
+        EXPECT_EQ(seen, (QList<tray_icon_kind>{tray_icon_kind::alarm, tray_icon_kind::program, tray_icon_kind::alarm,
+                                               tray_icon_kind::program}));
+        EXPECT_EQ(icon->toolTip(), "Tessaly\n" + ResText(1560) + "\n" + ResText(1559));
+        EXPECT_EQ(TrayIconsMade(), made);  // no icon made again
+
+        // The tip, as the pointer over the icon shows it.
+        w.Tmr_Refresh_Notify_Icon_Timer();
+        QCursor::setPos(icon->geometry().center());
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
+            QToolTip::showText(icon->geometry().center(), icon->toolTip());
+        QTest::qWait(200);
+        corner(QString("tray-%1-alarm-tip.png").arg(lang));
+        QToolTip::hideText();
+        QCursor::setPos(10, 10);
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
+        QTest::qWait(300);
+
+        // The alarm ends and the link is lost: the warning icon, third line.
+        r.Voies(3).EtatCourant = 0;
+        commOk = false;
+        w.Tmr_Refresh_Notify_Icon_Timer();
+        EXPECT_EQ(w.tray().view().shown, tray_icon_kind::link_lost);
+        EXPECT_EQ(icon->toolTip(), "Tessaly\n" + ResText(1561) + "\n" + ResText(1558));
+        QTest::qWait(100);
+        corner(QString("tray-%1-link-lost.png").arg(lang));
+        QToolTip::showText(icon->geometry().center(), icon->toolTip());
+        QTest::qWait(200);
+        corner(QString("tray-%1-link-lost-tip.png").arg(lang));
+        QToolTip::hideText();
+        commOk = true;
+
+        // Minimise hides the window into the tray; the icon brings it back.
+        w.mPopMinimize_Click();
+        EXPECT_FALSE(w.isVisible());
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        EXPECT_TRUE(w.isVisible());
+
+        // The close: the end of the program takes the icon off the tray.
+        w.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+        EXPECT_FALSE(w.tray().shown());
+        EXPECT_EQ(w.tray().system_icon(), nullptr);
+        QTest::qWait(200);
+        corner(QString("tray-%1-after-exit.png").arg(lang));
+    }
+
+    // A backup run leaves no icon behind.
+    Frm_Principal b;
+    EXPECT_FALSE(b.Load(QStringLiteral("-backup /tb all")));
+    EXPECT_FALSE(b.tray().shown());
+    EXPECT_EQ(b.tray().system_icon(), nullptr);
+    ResetTextLanguage();
+}
