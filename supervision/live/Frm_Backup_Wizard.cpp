@@ -23,8 +23,8 @@ const QTime kLastQuarter(23, 45);
 // The wait cursor while the job is written (not while its message shows).
 backup_job_service withWaitCursor(backup_job_service service)
 {
-    service.create = [create = std::move(service.create)](const BackupSchedule& schedule,
-                                                          const BackupSettings& settings, QString* why) {
+    service.create = [create = std::move(service.create)](
+                         const BackupSchedule& schedule, const BackupSettings& settings, QString* why) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const std::int16_t result = create(schedule, settings, why);
         QApplication::restoreOverrideCursor();
@@ -138,9 +138,10 @@ Frm_Backup_Wizard::Frm_Backup_Wizard(QWidget* owner, backup_job_service service)
         ShowBackupOptions();
     });
     connect(Cmd_Parse, &QPushButton::clicked, this, &Frm_Backup_Wizard::Cmd_Parse_Click);
-    connect(Cmd_Create_Scheduled_Task, &QPushButton::clicked, this, &Frm_Backup_Wizard::Cmd_Create_Scheduled_Task_Click);
-    connect(Cmd_Delete_Scheduled_Tasks, &QPushButton::clicked, this,
-            &Frm_Backup_Wizard::Cmd_Delete_Scheduled_Tasks_Click);
+    connect(
+        Cmd_Create_Scheduled_Task, &QPushButton::clicked, this, &Frm_Backup_Wizard::Cmd_Create_Scheduled_Task_Click);
+    connect(
+        Cmd_Delete_Scheduled_Tasks, &QPushButton::clicked, this, &Frm_Backup_Wizard::Cmd_Delete_Scheduled_Tasks_Click);
 
     m_model.load();
     ShowBackupOptions();

@@ -26,8 +26,7 @@ QStringList texts(int first, int last)
 
 } // namespace
 
-backup_wizard_model::backup_wizard_model(backup_job_service service)
-    : m_service(std::move(service))
+backup_wizard_model::backup_wizard_model(backup_job_service service) : m_service(std::move(service))
 {
     unload();
 }
@@ -65,9 +64,12 @@ QStringList backup_wizard_model::frequencyEntries() const
 QString backup_wizard_model::dayLabel() const
 {
     switch (m_schedule.Frequency) {
-    case 2: return ResText(714);
-    case 3: return ResText(715);
-    default: return QString();
+    case 2:
+        return ResText(714);
+    case 3:
+        return ResText(715);
+    default:
+        return QString();
     }
 }
 
@@ -88,9 +90,12 @@ QStringList backup_wizard_model::dayEntries() const
 int backup_wizard_model::dayIndex() const
 {
     switch (m_schedule.Frequency) {
-    case 2: return m_schedule.DayOfWeek - 1;
-    case 3: return m_schedule.DayOfMonth - 1;
-    default: return -1;
+    case 2:
+        return m_schedule.DayOfWeek - 1;
+    case 3:
+        return m_schedule.DayOfMonth - 1;
+    default:
+        return -1;
     }
 }
 
@@ -192,8 +197,8 @@ bool backup_wizard_model::configure()
     const QString crlf = QStringLiteral("\r\n");
     WriteLog(QStringLiteral("Assistant AutoBackup : Création de la tâche planifiée"));
     WriteLog(QStringLiteral("Configuration du Backup : ") + crlf + QStringLiteral("Fréquence : ") + crlf
-             + BackupScheduleText(m_schedule) + crlf + QStringLiteral("Paramètres : ") + crlf
-             + BackupSettingsText(m_settings));
+        + BackupScheduleText(m_schedule) + crlf + QStringLiteral("Paramètres : ") + crlf
+        + BackupSettingsText(m_settings));
     WriteLog(QStringLiteral("Arguments : \"") + BuildBackupArguments(m_settings) + QLatin1Char('"'));
     QString why;
     const std::int16_t result = m_service.create(m_schedule, m_settings, &why);

@@ -12,9 +12,7 @@ namespace {
 // with the window.
 class pause_holder final : public QObject {
 public:
-    pause_holder(QObject* window, monitoring_pause pause)
-        : QObject(window)
-        , m_pause(std::move(pause))
+    pause_holder(QObject* window, monitoring_pause pause) : QObject(window), m_pause(std::move(pause))
     {
         window->installEventFilter(this);
     }

@@ -3,12 +3,12 @@
 #include "main_window/Frm_Principal.h"
 
 #include "comm_window/Frm_Choix_Comm.h"
+#include "core/Global_Connected_Devices.h"
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
 #include "core/global_data.h"
-#include "core/Global_Connected_Devices.h"
 #include "live/Frm_Backup_Wizard.h"
 #include "main_window/Form_Style.h"
 #include "main_window/command_rules.h"
@@ -68,7 +68,8 @@ void Frm_Principal::wire_commands()
     action(c::tray_restore, &Frm_Principal::RestoreForm);
     action(c::tray_exit, &Frm_Principal::mPopExit_Click);
     m_commands.set_handler(c::comm, [this](int) -> QObject* { return Mnu_Comm_Click(); });
-    m_commands.set_enabled_rule(c::comm, [this](int) { return !m_gate.busy(); }, 1591);
+    m_commands.set_enabled_rule(
+        c::comm, [this](int) { return !m_gate.busy(); }, 1591);
     m_commands.set_handler(c::backup_wizard, [this](int) -> QObject* { return Mnu_Conf_Backup_Click(); });
     m_commands.set_handler(c::about, [this](int) -> QObject* {
         ShowAbout();
@@ -83,8 +84,8 @@ void Frm_Principal::wire_commands()
             return false;
         switch (ConfigurationSource(m_startPath.isEmpty(), gd().LoggerList(index).Etat)) {
         case configuration_source::new_configuration:
-            return m_modelChooser && (m_commands.has_handler(c::config_editor)
-                                      || m_commands.has_handler(c::small_model_editor));
+            return m_modelChooser
+                && (m_commands.has_handler(c::config_editor) || m_commands.has_handler(c::small_model_editor));
         case configuration_source::slot_record:
             return m_commands.has_handler(editorFor(gd().LoggerList(index).Type));
         case configuration_source::opened_file:
@@ -94,7 +95,8 @@ void Frm_Principal::wire_commands()
     });
 
     // Network analysis: expert mode only.
-    m_commands.set_enabled_rule(c::network_analysis, [](int) { return gd().ExpertMode; }, 1596);
+    m_commands.set_enabled_rule(
+        c::network_analysis, [](int) { return gd().ExpertMode; }, 1596);
 
     // The synoptic and live table need supervision running; the firmware
     // window works on one slot.
@@ -140,7 +142,7 @@ QObject* Frm_Principal::configuration_command(int index)
     case configuration_source::new_configuration: {
         const std::optional<model_choice> chosen = m_modelChooser ? m_modelChooser() : std::nullopt;
         if (!chosen)
-            return nullptr;  // cancelled: the pause ends here
+            return nullptr; // cancelled: the pause ends here
         InitLoggerDefaults(gd().CurrentLogger, chosen->model);
         gd().CurrentLogger.NbVoies = static_cast<std::uint8_t>(chosen->channels);
         break;

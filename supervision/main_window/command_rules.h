@@ -15,9 +15,9 @@ QPoint ToolsWindowPlace(const QRect& mainFrame, const QSize& toolsFrame, const Q
 
 // Which record the configuration command edits.
 enum class configuration_source {
-    new_configuration,  // no file opened at start, the slot is absent: the model choice first
-    slot_record,        // no file opened at start: the slot's record
-    opened_file,        // a file was opened at start: the current record as it is
+    new_configuration, // no file opened at start, the slot is absent: the model choice first
+    slot_record, // no file opened at start: the slot's record
+    opened_file, // a file was opened at start: the current record as it is
 };
 configuration_source ConfigurationSource(bool startPathEmpty, std::uint8_t slotState);
 

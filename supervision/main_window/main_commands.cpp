@@ -10,12 +10,30 @@ namespace tessaly {
 const char* CommandName(command_id id)
 {
     static const char* const names[kCommandCount] = {
-        "Mnu_Ouvrir",        "Mnu_OpenOSTData",    "Mnu_Clear",         "Mnu_Save_All",
-        "Mnu_Save_Select",   "Mnu_Export_Excel",   "Mnu_Quitter",       "Mnu_Comm",
-        "Mnu_Conf_Backup",   "Mnu_Num_Data",       "Mnu_Tools",         "Mnu_Print",
-        "Mnu_Syno",          "mnu_TabMesDevices",  "mnu_UpdateFirmwareDevice", "ss_Menu_Cfg",
-        "Frm_UpLoad",        "Frm_Upload_Talvo",   "Mnu_Sniffer_Reseau", "Mnu_Doc",
-        "Mnu_Propos",        "mPopMinimize",       "mPopRestore",       "mPopExit",
+        "Mnu_Ouvrir",
+        "Mnu_OpenOSTData",
+        "Mnu_Clear",
+        "Mnu_Save_All",
+        "Mnu_Save_Select",
+        "Mnu_Export_Excel",
+        "Mnu_Quitter",
+        "Mnu_Comm",
+        "Mnu_Conf_Backup",
+        "Mnu_Num_Data",
+        "Mnu_Tools",
+        "Mnu_Print",
+        "Mnu_Syno",
+        "mnu_TabMesDevices",
+        "mnu_UpdateFirmwareDevice",
+        "ss_Menu_Cfg",
+        "Frm_UpLoad",
+        "Frm_Upload_Talvo",
+        "Mnu_Sniffer_Reseau",
+        "Mnu_Doc",
+        "Mnu_Propos",
+        "mPopMinimize",
+        "mPopRestore",
+        "mPopExit",
     };
     return names[static_cast<int>(id)];
 }
@@ -24,8 +42,8 @@ main_commands::main_commands()
 {
     // The commands whose window talks to a recorder. (The communication
     // window holds its own pause.)
-    for (command_id id : {command_id::firmware, command_id::configuration,
-                          command_id::config_editor, command_id::small_model_editor})
+    for (command_id id :
+        {command_id::firmware, command_id::configuration, command_id::config_editor, command_id::small_model_editor})
         at(id).pauses = true;
 }
 

@@ -15,30 +15,30 @@
 namespace tessaly {
 
 enum class command_id : int {
-    open_data,          // Mnu_Ouvrir
-    open_folder,        // Mnu_OpenOSTData
-    clear,              // Mnu_Clear
-    save_all,           // Mnu_Save_All
-    save_selection,     // Mnu_Save_Select
-    export_excel,       // Mnu_Export_Excel
-    quit,               // Mnu_Quitter
-    comm,               // Mnu_Comm
-    backup_wizard,      // Mnu_Conf_Backup
-    numeric_table,      // Mnu_Num_Data
-    tools,              // Mnu_Tools
-    print,              // Mnu_Print
-    synoptic,           // Mnu_Syno
-    live_table,         // mnu_TabMesDevices(i)
-    firmware,           // mnu_UpdateFirmwareDevice(i)
-    configuration,      // ss_Menu_Cfg(i), ss_Menu_Cfg_dummy: picks the record, then one of the two editors
-    config_editor,      // the general configuration editor (reached through configuration)
+    open_data, // Mnu_Ouvrir
+    open_folder, // Mnu_OpenOSTData
+    clear, // Mnu_Clear
+    save_all, // Mnu_Save_All
+    save_selection, // Mnu_Save_Select
+    export_excel, // Mnu_Export_Excel
+    quit, // Mnu_Quitter
+    comm, // Mnu_Comm
+    backup_wizard, // Mnu_Conf_Backup
+    numeric_table, // Mnu_Num_Data
+    tools, // Mnu_Tools
+    print, // Mnu_Print
+    synoptic, // Mnu_Syno
+    live_table, // mnu_TabMesDevices(i)
+    firmware, // mnu_UpdateFirmwareDevice(i)
+    configuration, // ss_Menu_Cfg(i), ss_Menu_Cfg_dummy: picks the record, then one of the two editors
+    config_editor, // the general configuration editor (reached through configuration)
     small_model_editor, // the small model's programming dialog (reached through configuration)
-    network_analysis,   // Mnu_Sniffer_Reseau
-    manual,             // Mnu_Doc
-    about,              // Mnu_Propos
-    tray_minimize,      // mPopMinimize
-    tray_restore,       // mPopRestore
-    tray_exit,          // mPopExit
+    network_analysis, // Mnu_Sniffer_Reseau
+    manual, // Mnu_Doc
+    about, // Mnu_Propos
+    tray_minimize, // mPopMinimize
+    tray_restore, // mPopRestore
+    tray_exit, // mPopExit
 };
 inline constexpr int kCommandCount = static_cast<int>(command_id::tray_exit) + 1;
 
@@ -97,7 +97,7 @@ private:
     const entry& at(command_id id) const { return m_entries[static_cast<std::size_t>(id)]; }
     void changed();
 
-    std::array<entry, kCommandCount> m_entries{};
+    std::array<entry, kCommandCount> m_entries {};
     std::function<void()> m_observer;
 };
 

@@ -42,11 +42,8 @@ void setReason(QAction* a, bool enabled, const QString& reason)
 
 } // namespace
 
-main_menus::main_menus(QMainWindow& window, main_commands& commands,
-                       std::function<void(int, download_kind)> onDownload)
-    : m_window(window)
-    , m_commands(commands)
-    , m_download(std::move(onDownload))
+main_menus::main_menus(QMainWindow& window, main_commands& commands, std::function<void(int, download_kind)> onDownload)
+    : m_window(window), m_commands(commands), m_download(std::move(onDownload))
 {
     QMenuBar* bar = window.menuBar();
     for (const menu_node& node : MainMenuTree()) {
@@ -57,7 +54,7 @@ main_menus::main_menus(QMainWindow& window, main_commands& commands,
         if (node.isMenu) {
             QMenu* m = nullptr;
             if (name == QLatin1String("mPopupSys"))
-                m = new QMenu(&window);  // the tray's pop-up, not on the menu line
+                m = new QMenu(&window); // the tray's pop-up, not on the menu line
             else
                 m = parent ? parent->addMenu(QString()) : bar->addMenu(QString());
             m->setObjectName(name);
@@ -81,8 +78,8 @@ main_menus::main_menus(QMainWindow& window, main_commands& commands,
     QMenu* programmation = menu(QStringLiteral("Mnu_Programmation"));
     m_cfgPlaceholder = add_command(programmation, QStringLiteral("ss_Menu_Cfg_dummy"), command_id::configuration, 1);
     for (int i = 1; i <= kMaxLoggers; ++i)
-        m_cfg[static_cast<std::size_t>(i - 1)] = add_command(
-            programmation, QStringLiteral("ss_Menu_Cfg(%1)").arg(i), command_id::configuration, i);
+        m_cfg[static_cast<std::size_t>(i - 1)]
+            = add_command(programmation, QStringLiteral("ss_Menu_Cfg(%1)").arg(i), command_id::configuration, i);
 
     QMenu* download = menu(QStringLiteral("Mnu_Download"));
     m_downloadPlaceholder = download->addAction(QString());
@@ -94,14 +91,14 @@ main_menus::main_menus(QMainWindow& window, main_commands& commands,
     m_livePlaceholder = mesures->addAction(QString());
     m_livePlaceholder->setObjectName(QStringLiteral("mnu_TabMesDevices_dummy"));
     for (int i = 1; i <= kMaxLoggers; ++i)
-        m_live[static_cast<std::size_t>(i - 1)] = add_command(
-            mesures, QStringLiteral("mnu_TabMesDevices(%1)").arg(i), command_id::live_table, i);
+        m_live[static_cast<std::size_t>(i - 1)]
+            = add_command(mesures, QStringLiteral("mnu_TabMesDevices(%1)").arg(i), command_id::live_table, i);
     QMenu* firmware = menu(QStringLiteral("mnu_UpdateFirmware"));
     m_firmwarePlaceholder = firmware->addAction(QString());
     m_firmwarePlaceholder->setObjectName(QStringLiteral("mnu_UpdateFirmwareDevice_dummy"));
     for (int i = 1; i <= kMaxLoggers; ++i)
-        m_firmware[static_cast<std::size_t>(i - 1)] = add_command(
-            firmware, QStringLiteral("mnu_UpdateFirmwareDevice(%1)").arg(i), command_id::firmware, i);
+        m_firmware[static_cast<std::size_t>(i - 1)]
+            = add_command(firmware, QStringLiteral("mnu_UpdateFirmwareDevice(%1)").arg(i), command_id::firmware, i);
     for (std::array<QAction*, kMaxLoggers>* items : {&m_cfg, &m_live, &m_firmware})
         for (QAction* a : *items)
             a->setVisible(false);
@@ -196,7 +193,7 @@ void main_menus::apply_features(const menu_features& f)
         download_group& g = m_groups[k];
         g.logger->menuAction()->setVisible(s.visible);
         if (!s.visible)
-            continue;  // the inner items of an absent slot are left as they are
+            continue; // the inner items of an absent slot are left as they are
         setPlain(g.logger, s.caption);
         static_cast<QMenu*>(g.all->parent())->menuAction()->setVisible(true);
         g.all->setVisible(true);

@@ -22,8 +22,8 @@ enum class download_kind { all, data_between_dates, all_alarms, alarms_between_d
 // disabled, with the reason as its status tip and tool tip.
 class main_menus {
 public:
-    main_menus(QMainWindow& window, main_commands& commands,
-               std::function<void(int slot, download_kind kind)> download);
+    main_menus(
+        QMainWindow& window, main_commands& commands, std::function<void(int slot, download_kind kind)> download);
 
     // The fixed menus and items by object name (nullptr for an unknown name).
     QMenu* menu(const QString& name) const { return m_menus.value(name); }
@@ -70,10 +70,10 @@ private:
     QHash<QString, QAction*> m_items;
     // Items run with an index, and the command each runs.
     QHash<QAction*, std::pair<command_id, int>> m_commandOf;
-    std::array<download_group, kMaxLoggers> m_groups{};
-    std::array<QAction*, kMaxLoggers> m_cfg{};
-    std::array<QAction*, kMaxLoggers> m_live{};
-    std::array<QAction*, kMaxLoggers> m_firmware{};
+    std::array<download_group, kMaxLoggers> m_groups {};
+    std::array<QAction*, kMaxLoggers> m_cfg {};
+    std::array<QAction*, kMaxLoggers> m_live {};
+    std::array<QAction*, kMaxLoggers> m_firmware {};
     QAction* m_cfgPlaceholder = nullptr;
     QAction* m_downloadPlaceholder = nullptr;
     QAction* m_livePlaceholder = nullptr;

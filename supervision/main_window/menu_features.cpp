@@ -41,7 +41,7 @@ menu_features ComputeMenuFeatures(const feature_inputs& in)
     }
 
     f.cfgPlaceholder = in.startPathEmpty ? placeholder(1555, true)
-                                         : menu_item_state{true, true, LoggerDisplayName(in.current, false), 0};
+                                         : menu_item_state {true, true, LoggerDisplayName(in.current, false), 0};
     f.firmwarePlaceholder = placeholder(1556, false);
     f.livePlaceholder = placeholder(1557, false);
 

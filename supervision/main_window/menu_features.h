@@ -23,8 +23,8 @@ struct feature_inputs {
 struct menu_item_state {
     bool visible = false;
     bool enabled = true;
-    QString caption;  // plain text: the builder escapes "&" and adds the key
-    int captionId = 0;  // when not 0 the caption is this string-table text (key included)
+    QString caption; // plain text: the builder escapes "&" and adds the key
+    int captionId = 0; // when not 0 the caption is this string-table text (key included)
     bool operator==(const menu_item_state&) const = default;
 };
 
@@ -45,13 +45,13 @@ struct menu_features {
     bool countShown = false;
     QString panel1;
     menu_item_state cfgPlaceholder;
-    std::array<menu_item_state, kMaxLoggers> cfg{};
+    std::array<menu_item_state, kMaxLoggers> cfg {};
     menu_item_state downloadPlaceholder;
-    std::array<download_group_state, kMaxLoggers> groups{};
+    std::array<download_group_state, kMaxLoggers> groups {};
     menu_item_state firmwarePlaceholder;
-    std::array<menu_item_state, kMaxLoggers> firmware{};
+    std::array<menu_item_state, kMaxLoggers> firmware {};
     menu_item_state livePlaceholder;
-    std::array<menu_item_state, kMaxLoggers> live{};
+    std::array<menu_item_state, kMaxLoggers> live {};
 };
 
 // A slot is present when its state is 2, configured when its IdSlave is not 255.

@@ -79,7 +79,7 @@ QString WithMnemonic(const QString& caption, QList<QChar>& taken)
     for (qsizetype i = 0; i < caption.size(); ++i) {
         const QChar ch = caption[i];
         if (ch == QLatin1Char('&')) {
-            ++i;  // "&&" stands for one "&"
+            ++i; // "&&" stands for one "&"
             continue;
         }
         if (!ch.isLetterOrNumber())

@@ -12,12 +12,12 @@
 namespace tessaly {
 
 struct menu_node {
-    const char* name;      // object name of the menu or item
-    const char* parent;    // "" for the menu line
-    int textId;            // caption from the string table; 0: builtin
-    const char* builtin;   // caption that no text changes (with its key)
-    const char* shortcut;  // portable key sequence text, "" for none
-    bool isMenu;           // a submenu (else an item)
+    const char* name; // object name of the menu or item
+    const char* parent; // "" for the menu line
+    int textId; // caption from the string table; 0: builtin
+    const char* builtin; // caption that no text changes (with its key)
+    const char* shortcut; // portable key sequence text, "" for none
+    bool isMenu; // a submenu (else an item)
     std::optional<command_id> command;
     bool separatorBefore = false;
 };

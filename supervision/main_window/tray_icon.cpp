@@ -81,9 +81,12 @@ const QIcon& TrayIcon(tray_icon_kind kind)
     static const QIcon alarm = make(tray_icon_kind::alarm);
     static const QIcon lost = make(tray_icon_kind::link_lost);
     switch (kind) {
-    case tray_icon_kind::alarm: return alarm;
-    case tray_icon_kind::link_lost: return lost;
-    case tray_icon_kind::program: break;
+    case tray_icon_kind::alarm:
+        return alarm;
+    case tray_icon_kind::link_lost:
+        return lost;
+    case tray_icon_kind::program:
+        break;
     }
     return program;
 }
@@ -94,10 +97,7 @@ int TrayIconsMade()
 }
 
 tray_icon::tray_icon(QMainWindow& window, QMenu* menu, QLabel* statusLabel, QString title)
-    : QObject(&window)
-    , m_window(window)
-    , m_status(statusLabel)
-    , m_controller(std::move(title))
+    : QObject(&window), m_window(window), m_status(statusLabel), m_controller(std::move(title))
 {
     if (!desktop_has_tray())
         return;
@@ -138,7 +138,8 @@ void tray_icon::refresh(const one_based<LoggerRecord, kMaxLoggers>& loggers, boo
     }
     // No tray: the alert, steady, in the title and the status line.
     const QString alert = TrayAlertText(v);
-    m_window.setWindowTitle(alert.isEmpty() ? m_controller.title() : m_controller.title() + QStringLiteral(" - ") + alert);
+    m_window.setWindowTitle(
+        alert.isEmpty() ? m_controller.title() : m_controller.title() + QStringLiteral(" - ") + alert);
     if (m_status)
         m_status->setText(alert);
 }

@@ -20,8 +20,8 @@ int AlarmTotal(const one_based<LoggerRecord, kMaxLoggers>& loggers)
     return total;
 }
 
-tray_view TrayState(const one_based<LoggerRecord, kMaxLoggers>& loggers, bool commOk, tray_icon_kind shownBefore,
-                    const QString& title)
+tray_view TrayState(
+    const one_based<LoggerRecord, kMaxLoggers>& loggers, bool commOk, tray_icon_kind shownBefore, const QString& title)
 {
     tray_view v;
     v.alarmTotal = AlarmTotal(loggers);
@@ -39,15 +39,17 @@ tray_view TrayState(const one_based<LoggerRecord, kMaxLoggers>& loggers, bool co
 QString TrayAlertText(const tray_view& view)
 {
     switch (view.alert) {
-    case tray_icon_kind::alarm: return ResText(1560);
-    case tray_icon_kind::link_lost: return ResText(1558);
-    case tray_icon_kind::program: break;
+    case tray_icon_kind::alarm:
+        return ResText(1560);
+    case tray_icon_kind::link_lost:
+        return ResText(1558);
+    case tray_icon_kind::program:
+        break;
     }
     return QString();
 }
 
-tray_controller::tray_controller(QString title)
-    : m_title(std::move(title))
+tray_controller::tray_controller(QString title) : m_title(std::move(title))
 {
     m_view.tip = m_title.left(kTrayTipLength);
 }

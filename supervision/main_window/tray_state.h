@@ -30,8 +30,8 @@ int AlarmTotal(const one_based<LoggerRecord, kMaxLoggers>& loggers);
 
 // One refresh: shownBefore is the icon shown until now. With an alert the
 // icon alternates between the program icon and the alert icon.
-tray_view TrayState(const one_based<LoggerRecord, kMaxLoggers>& loggers, bool commOk, tray_icon_kind shownBefore,
-                    const QString& title);
+tray_view TrayState(
+    const one_based<LoggerRecord, kMaxLoggers>& loggers, bool commOk, tray_icon_kind shownBefore, const QString& title);
 
 // The alert as one line for the window title and status line where the
 // desktop has no tray; empty without an alert.

@@ -79,14 +79,20 @@ TEST_F(BackupWizard, DefaultsListsAndThePeriodMovedByTheFrequency)
     BackupSettings defaults;
     InitBackupSettings(defaults);
     EXPECT_EQ(m.settings(), defaults);
-    EXPECT_EQ(m.schedule(), BackupSchedule{});
+    EXPECT_EQ(m.schedule(), BackupSchedule {});
     EXPECT_EQ(m.frequencyIndex(), 1);
     EXPECT_EQ(m.dayLabel(), ResText(714));
     EXPECT_EQ(m.dayEntries().first(), ResText(163));
-    EXPECT_EQ(m.dataKindEntries(), (QStringList{ResText(726), ResText(727), ResText(728)}));
+    EXPECT_EQ(m.dataKindEntries(), (QStringList {ResText(726), ResText(727), ResText(728)}));
 
     // frequency, period chosen before, period after, the list shown.
-    struct Case { int frequency; int periodBefore; int periodAfter; QStringList list; bool dayShown; };
+    struct Case {
+        int frequency;
+        int periodBefore;
+        int periodAfter;
+        QStringList list;
+        bool dayShown;
+    };
     const QString p1 = ResText(710), p2 = ResText(711), p3 = ResText(712), p4 = ResText(713);
     const Case cases[] = {
         {1, 2, 2, {p1, p2, p3, p4}, false},
@@ -137,7 +143,7 @@ TEST_F(BackupWizard, TheFolderMustBeWritable)
     answers.push_choice(dir.filePath("good"));
     EXPECT_TRUE(m.browse());
     EXPECT_EQ(m.settings().Folder, good);
-    answers.push_choice(std::nullopt);  // cancelled
+    answers.push_choice(std::nullopt); // cancelled
     EXPECT_FALSE(m.browse());
     EXPECT_EQ(m.settings().Folder, good);
 
@@ -214,7 +220,7 @@ TEST_F(BackupWizard, ConfigureCreatesFirstAndAFailedCreateKeepsTheOldJob)
     EXPECT_TRUE(m.remove());
     EXPECT_EQ(answers.asked().back().text, ResText(721));
     EXPECT_FALSE(m.jobExists());
-    EXPECT_EQ(cron.lines(), QStringList{"*/5 * * * * other-tool --sync"});
+    EXPECT_EQ(cron.lines(), QStringList {"*/5 * * * * other-tool --sync"});
 }
 
 TEST_F(BackupWizard, AFailedCreateWithTheFakeStoreShowsTheCodeAndReason)
@@ -230,6 +236,6 @@ TEST_F(BackupWizard, AFailedCreateWithTheFakeStoreShowsTheCodeAndReason)
     m.chooseStartTime(QTime(3, 0));
     EXPECT_FALSE(m.configure());
     EXPECT_EQ(answers.asked().back().text, ResText(719) + "\r\n" + ScheduledJobResultText(9) + "\r\nrefused");
-    EXPECT_EQ(m.schedule().StartTime, QTime(1, 0));  // what the store still holds
+    EXPECT_EQ(m.schedule().StartTime, QTime(1, 0)); // what the store still holds
     EXPECT_TRUE(m.jobExists());
 }

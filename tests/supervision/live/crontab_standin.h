@@ -19,15 +19,18 @@ public:
         QFile f(script);
         if (!f.open(QIODevice::WriteOnly))
             return;
-        QByteArray write = refuseWrites ? "  -) echo \"crontab: cannot write the spool: disk quota exceeded\" >&2; exit 1 ;;\n"
-                                        : "  -) cat > \"$f\" ;;\n";
+        QByteArray write = refuseWrites
+            ? "  -) echo \"crontab: cannot write the spool: disk quota exceeded\" >&2; exit 1 ;;\n"
+            : "  -) cat > \"$f\" ;;\n";
         f.write("#!/bin/sh\n"
-                "f=\"" + m_file.toUtf8() + "\"\n"
-                "case \"$1\" in\n"
-                "  -l) [ -f \"$f\" ] || { echo \"no crontab for tester\" >&2; exit 1; }; cat \"$f\" ;;\n"
-                + write +
-                "  *) exit 2 ;;\n"
-                "esac\n");
+                "f=\""
+            + m_file.toUtf8()
+            + "\"\n"
+              "case \"$1\" in\n"
+              "  -l) [ -f \"$f\" ] || { echo \"no crontab for tester\" >&2; exit 1; }; cat \"$f\" ;;\n"
+            + write
+            + "  *) exit 2 ;;\n"
+              "esac\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("TESSALY_CRONTAB", script.toUtf8());

@@ -78,8 +78,8 @@ protected:
         clock.set_real_grace_ms(30000);
         ClearAllDevices();
         for (int k = 1; k <= kMaxLoggers; ++k)
-            gd().LoggerList(k) = LoggerRecord{};
-        gd().CurrentLogger = LoggerRecord{};
+            gd().LoggerList(k) = LoggerRecord {};
+        gd().CurrentLogger = LoggerRecord {};
         Init_Monitoring();
         // The wizard reads the scheduled job: never from the user's crontab.
         qputenv("TESSALY_CRONTAB", dir.filePath("no-crontab-here").toUtf8());
@@ -103,8 +103,8 @@ protected:
     {
         QList<QPixmap> parts;
         for (const char* name : {"Mnu_Fichier", "Mnu_OpenData", "Mnu_Sauvegarder", "Mnu_Config", "Mnu_Programmation",
-                                 "Mnu_Download", "Mnu_Logger02", "ssMenu_Data02", "Mnu_Visu", "Mnu_Mesures", "Mnu_Aide",
-                                 "mnu_UpdateFirmware", "mPopupSys"}) {
+                 "Mnu_Download", "Mnu_Logger02", "ssMenu_Data02", "Mnu_Visu", "Mnu_Mesures", "Mnu_Aide",
+                 "mnu_UpdateFirmware", "mPopupSys"}) {
             QMenu* m = w.findChild<QMenu*>(QLatin1String(name));
             if (!m)
                 continue;
@@ -161,8 +161,8 @@ TEST_F(MainWindowMenus, EveryItemActsOrSaysWhyNotInBothLanguages)
         for (QAction* a : actions) {
             if (!a->isVisible())
                 continue;
-            EXPECT_TRUE(MnemonicKey(a->text()).has_value()) << a->objectName().toStdString() << " "
-                                                            << a->text().toStdString();
+            EXPECT_TRUE(MnemonicKey(a->text()).has_value())
+                << a->objectName().toStdString() << " " << a->text().toStdString();
             for (QObject* owner : a->associatedObjects())
                 captionsOf[owner] << a->text();
         }
@@ -170,9 +170,8 @@ TEST_F(MainWindowMenus, EveryItemActsOrSaysWhyNotInBothLanguages)
             EXPECT_TRUE(MnemonicClashes(*it).isEmpty()) << it->join(" | ").toStdString();
 
         // The way out last.
-        std::stable_partition(actions.begin(), actions.end(), [](QAction* a) {
-            return a->objectName() != "Mnu_Quitter" && a->objectName() != "mPopExit";
-        });
+        std::stable_partition(actions.begin(), actions.end(),
+            [](QAction* a) { return a->objectName() != "Mnu_Quitter" && a->objectName() != "mPopExit"; });
         int acted = 0;
         for (QAction* a : actions) {
             if (a->menu() || !a->isVisible())
@@ -218,7 +217,7 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
         if (t->inherits("tessaly::Frm_Choix_Comm") && t->isVisible())
             comm = t;
     ASSERT_NE(comm, nullptr);
-    w.Mnu_Comm->trigger();  // again while shown: still one pause
+    w.Mnu_Comm->trigger(); // again while shown: still one pause
     EXPECT_EQ(MonitoringPauseCount(), 1);
     comm->close();
     EXPECT_TRUE(resumed());
@@ -240,10 +239,10 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
         return editor;
     });
     QAction* newConfig = w.menus().cfg_item(1);
-    EXPECT_FALSE(newConfig->isVisible());  // slot 1 is absent: the placeholder creates it
+    EXPECT_FALSE(newConfig->isVisible()); // slot 1 is absent: the placeholder creates it
     QAction* placeholder = w.menus().cfg_placeholder();
     EXPECT_FALSE(placeholder->isVisible());
-    w.menus().cfg_item(2)->trigger();  // a present slot: its record, the editor
+    w.menus().cfg_item(2)->trigger(); // a present slot: its record, the editor
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(gd().CurrentLogger.Entete1, "Cold room");
     EXPECT_EQ(MonitoringPauseCount(), 1);
@@ -259,18 +258,18 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(editor, nullptr);
     EXPECT_TRUE(resumed());
-    answer = Frm_Principal::model_choice{ModelType::TalvoTH, 2};  // no small-model dialog yet: says so
+    answer = Frm_Principal::model_choice {ModelType::TalvoTH, 2}; // no small-model dialog yet: says so
     answers.clear();
     placeholder->trigger();
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].text, ResText(1592));
     EXPECT_TRUE(resumed());
-    answer = Frm_Principal::model_choice{ModelType::QV8, 8};
+    answer = Frm_Principal::model_choice {ModelType::QV8, 8};
     placeholder->trigger();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(gd().CurrentLogger.Type, ModelType::QV8);
     EXPECT_EQ(gd().CurrentLogger.NbVoies, 8);
-    delete editor;  // the window destroyed: the pause ends too
+    delete editor; // the window destroyed: the pause ends too
     EXPECT_TRUE(resumed());
 
     // The firmware window: paused while shown, resumed when it closes.
@@ -379,13 +378,13 @@ TEST_F(MainWindowMenus, ManualOpensThroughTheDesktopOrSaysItIsMissing)
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(answers.asked().empty());
     ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(manual));  // the path as one file, blanks and all
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(manual)); // the path as one file, blanks and all
 }
 
 TEST_F(MainWindowMenus, WithoutATrayTheAlarmShowsInTheTitleAndStatusLine)
 {
     SetTextLanguage(text_language::English);
-    ASSERT_FALSE(tray_icon::desktop_has_tray());  // the offscreen platform has none
+    ASSERT_FALSE(tray_icon::desktop_has_tray()); // the offscreen platform has none
     Frm_Principal w;
     w.set_device_probe([] { presentSlot(1, ModelType::Pelion, "Cold room"); });
     ASSERT_TRUE(w.Load(QString()));

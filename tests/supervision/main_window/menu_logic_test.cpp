@@ -2,8 +2,8 @@
 // table, the command table, the keys of the menu tree, the tools window's
 // placement and the tray's state.
 #include "core/Global_Records.h"
-#include "core/IDevices_Models.h"
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
 #include "core/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/command_rules.h"
@@ -55,7 +55,7 @@ TEST_F(MenuLogic, FeaturesOfSlotsThreeAndSeven)
 {
     slot(3, ModelType::Sorvex, "Freezer", "", kEtatPresent);
     slot(7, ModelType::Pelion, "Cold room", "Bay 2", kEtatPresent);
-    slot(9, ModelType::Pelion, "", "", kEtatNotPresent);  // configured, absent, never reached: firmware only
+    slot(9, ModelType::Pelion, "", "", kEtatNotPresent); // configured, absent, never reached: firmware only
     slot(12, ModelType::TalvoT, "Small", "Line two", kEtatPresent);
 
     for (bool expert : {false, true}) {
@@ -67,8 +67,18 @@ TEST_F(MenuLogic, FeaturesOfSlotsThreeAndSeven)
         EXPECT_FALSE(f.livePlaceholder.visible);
         EXPECT_FALSE(f.firmwarePlaceholder.visible);
         // Slot numbering, no packing.
-        struct Row { int slot; bool cfg; QString name; bool dates; bool alarms; bool alarmDates; bool usage;
-                     bool live; QString liveName; bool firmware; };
+        struct Row {
+            int slot;
+            bool cfg;
+            QString name;
+            bool dates;
+            bool alarms;
+            bool alarmDates;
+            bool usage;
+            bool live;
+            QString liveName;
+            bool firmware;
+        };
         const Row rows[] = {
             {3, true, "Freezer", false, true, false, false, true, "Freezer", false},
             {7, true, "Cold room - Bay 2", true, true, true, expert, true, "Cold room - Bay 2", true},
@@ -93,7 +103,7 @@ TEST_F(MenuLogic, FeaturesOfSlotsThreeAndSeven)
                 EXPECT_EQ(f.live[k].caption, r.liveName);
             EXPECT_EQ(f.firmware[k].visible, r.firmware);
         }
-        EXPECT_EQ(f.firmware[8].caption, ModelName(ModelType::Pelion) + " 09");  // no header line known
+        EXPECT_EQ(f.firmware[8].caption, ModelName(ModelType::Pelion) + " 09"); // no header line known
         int shownGroups = 0;
         for (const download_group_state& g : f.groups)
             shownGroups += g.visible;
@@ -106,10 +116,10 @@ TEST_F(MenuLogic, FeaturesWithNothingAndWithAFileAtStart)
     // Nothing found, no file: the placeholders alone.
     menu_features f = ComputeMenuFeatures({loggers, current, true, false, false, false, 0});
     EXPECT_EQ(f.panel1, ResText(101));
-    EXPECT_EQ(f.cfgPlaceholder, (menu_item_state{true, true, ResTextPlain(1555), 1555}));
-    EXPECT_EQ(f.downloadPlaceholder, (menu_item_state{true, false, ResTextPlain(1557), 1557}));
-    EXPECT_EQ(f.livePlaceholder, (menu_item_state{true, false, ResTextPlain(1557), 1557}));
-    EXPECT_EQ(f.firmwarePlaceholder, (menu_item_state{true, false, ResTextPlain(1556), 1556}));
+    EXPECT_EQ(f.cfgPlaceholder, (menu_item_state {true, true, ResTextPlain(1555), 1555}));
+    EXPECT_EQ(f.downloadPlaceholder, (menu_item_state {true, false, ResTextPlain(1557), 1557}));
+    EXPECT_EQ(f.livePlaceholder, (menu_item_state {true, false, ResTextPlain(1557), 1557}));
+    EXPECT_EQ(f.firmwarePlaceholder, (menu_item_state {true, false, ResTextPlain(1556), 1556}));
     EXPECT_FALSE(f.synoVisible);
 
     // A file given at start: the opened record names the configuration
@@ -150,36 +160,39 @@ TEST_F(MenuLogic, EveryMenuHasKeysWithoutClashInBothLanguages)
         for (int id : {1555, 1556, 1557, 1512})
             EXPECT_TRUE(MnemonicKey(ResText(id)).has_value()) << id;
         for (auto it = captions.cbegin(); it != captions.cend(); ++it)
-            EXPECT_TRUE(MnemonicClashes(*it).isEmpty()) << it.key().toStdString() << ": "
-                                                        << it->join(", ").toStdString();
+            EXPECT_TRUE(MnemonicClashes(*it).isEmpty())
+                << it.key().toStdString() << ": " << it->join(", ").toStdString();
     }
 }
 
 TEST(Mnemonics, RecorderNamesGetFreeKeys)
 {
-    QList<QChar> taken{'n'};  // "&No recorder found"
+    QList<QChar> taken {'n'}; // "&No recorder found"
     EXPECT_EQ(WithMnemonic(EscapeMnemonics("Nord & Sud"), taken), "N&ord && Sud");
     EXPECT_EQ(WithMnemonic(EscapeMnemonics("Nord"), taken), "No&rd");
     EXPECT_EQ(WithMnemonic("&Given", taken), "&Given");
-    QList<QChar> all{'a', 'b'};
-    EXPECT_EQ(WithMnemonic("ab", all), "&ab");  // every letter taken: the first
+    QList<QChar> all {'a', 'b'};
+    EXPECT_EQ(WithMnemonic("ab", all), "&ab"); // every letter taken: the first
     EXPECT_EQ(WithMnemonic("- -", all), "- -");
     EXPECT_EQ(PlainText("N&ord && Sud"), "Nord & Sud");
-    EXPECT_EQ(MnemonicClashes({"&One", "&other", "T&wo"}), QList<QChar>{'o'});
+    EXPECT_EQ(MnemonicClashes({"&One", "&other", "T&wo"}), QList<QChar> {'o'});
 }
 
 TEST(ToolsPlacement, TableOfMainWindowPlaces)
 {
     const QRect screen(0, 0, 1920, 1080);
     const QSize tools(300, 500);
-    struct Case { QRect main; QPoint place; };
+    struct Case {
+        QRect main;
+        QPoint place;
+    };
     const Case cases[] = {
-        {{400, 100, 1000, 700}, {80, 200}},        // room on the left: left of it, centred
-        {{340, 100, 1000, 701}, {1360, 200}},      // no room left (300 + 40 = 340): right; 100.5 to even 100
-        {{100, 100, 1000, 703}, {1120, 202}},      // 101.5 to even 102
-        {{1500, 0, 1000, 500}, {1180, 0}},         // left, though the main window runs off the right edge
-        {{0, 0, 1620, 600}, {20, 20}},             // 1620 + 300 = screen width: overlapping
-        {{1700, 50, 200, 300}, {1380, -50}},       // left of it even when taller than it
+        {{400, 100, 1000, 700}, {80, 200}}, // room on the left: left of it, centred
+        {{340, 100, 1000, 701}, {1360, 200}}, // no room left (300 + 40 = 340): right; 100.5 to even 100
+        {{100, 100, 1000, 703}, {1120, 202}}, // 101.5 to even 102
+        {{1500, 0, 1000, 500}, {1180, 0}}, // left, though the main window runs off the right edge
+        {{0, 0, 1620, 600}, {20, 20}}, // 1620 + 300 = screen width: overlapping
+        {{1700, 50, 200, 300}, {1380, -50}}, // left of it even when taller than it
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToolsWindowPlace(c.main, tools, screen), c.place) << c.main.x() << "," << c.main.width();
@@ -218,11 +231,12 @@ TEST_F(MenuLogic, CommandTableHandlersRulesAndPauses)
     EXPECT_TRUE(commands.disabled_reason(command_id::tools).isEmpty());
     EXPECT_TRUE(commands.run(command_id::tools));
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(MonitoringPauseCount(), 0);  // the tools window pauses nothing
+    EXPECT_EQ(MonitoringPauseCount(), 0); // the tools window pauses nothing
 
     bool expert = false;
     commands.set_handler(command_id::network_analysis, [](int) -> QObject* { return nullptr; });
-    commands.set_enabled_rule(command_id::network_analysis, [&](int) { return expert; }, 1596);
+    commands.set_enabled_rule(
+        command_id::network_analysis, [&](int) { return expert; }, 1596);
     EXPECT_EQ(commands.disabled_reason(command_id::network_analysis), ResText(1596));
     expert = true;
     EXPECT_TRUE(commands.enabled(command_id::network_analysis));
@@ -262,18 +276,18 @@ TEST_F(MenuLogic, TrayStateTable)
         r.Voies(c).Valide = true;
         r.Voies(c).AlarmeValide = true;
     }
-    r.Voies(5).EtatCourant = 9;                   // beyond NbVoies
+    r.Voies(5).EtatCourant = 9; // beyond NbVoies
     r.Voies(2).AlarmeValide = false;
-    r.Voies(2).EtatCourant = 4;                   // alarms off
+    r.Voies(2).EtatCourant = 4; // alarms off
     slot(2, ModelType::Pelion, "B", "", kEtatPresent).IdSlave = 255;
     loggers(2).NbVoies = 16;
     loggers(2).Voies(1) = r.Voies(1);
-    loggers(2).Voies(1).EtatCourant = 7;          // unconfigured slot
+    loggers(2).Voies(1).EtatCourant = 7; // unconfigured slot
     const QString title = "Tessaly";
     const QString quiet = title + "\n" + ResText(1561) + "\n" + ResText(1559);
 
     tray_view v = TrayState(loggers, true, tray_icon_kind::program, title);
-    EXPECT_EQ(v, (tray_view{0, tray_icon_kind::program, tray_icon_kind::program, quiet}));
+    EXPECT_EQ(v, (tray_view {0, tray_icon_kind::program, tray_icon_kind::program, quiet}));
     EXPECT_TRUE(TrayAlertText(v).isEmpty());
 
     // One alarm: the icon alternates; a lost link changes only the third line.

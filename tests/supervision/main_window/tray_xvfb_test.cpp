@@ -60,7 +60,7 @@ void corner(const QString& name)
     EXPECT_TRUE(shot.save(shotDir() + "/" + name)) << name.toStdString();
 }
 
-class TrayChild : public tessaly::testing::SupervisionTest {};
+class TrayChild : public tessaly::testing::SupervisionTest { };
 
 } // namespace
 
@@ -73,7 +73,8 @@ TEST(TrayUnderX, IconBlinksShowsItsTipAndLeavesOnEveryExit)
 
     // A display number of our own: free of lock and socket.
     int display = 40 + static_cast<int>(getpid() % 400);
-    while (QFile::exists(QString("/tmp/.X%1-lock").arg(display)) || QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)))
+    while (QFile::exists(QString("/tmp/.X%1-lock").arg(display))
+        || QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)))
         ++display;
     const QString name = QString(":%1").arg(display);
     child_process server;
@@ -86,9 +87,9 @@ TEST(TrayUnderX, IconBlinksShowsItsTipAndLeavesOnEveryExit)
     env.insert("DISPLAY", name);
     child_process tray;
     tray.p.setProcessEnvironment(env);
-    tray.p.start(trayer, {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                          "--height", "32", "--tint", "0xd0d0d0", "--transparent", "true", "--alpha", "0",
-                          "--SetDockType", "true"});
+    tray.p.start(trayer,
+        {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "32", "--tint",
+            "0xd0d0d0", "--transparent", "true", "--alpha", "0", "--SetDockType", "true"});
     ASSERT_TRUE(tray.p.waitForStarted(30000));
 
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -99,7 +100,7 @@ TEST(TrayUnderX, IconBlinksShowsItsTipAndLeavesOnEveryExit)
     run.p.setProcessEnvironment(env);
     run.p.setProcessChannelMode(QProcess::MergedChannels);
     run.p.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=TrayChild.DISABLED_UnderTheTray"});
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=TrayChild.DISABLED_UnderTheTray"});
     ASSERT_TRUE(run.p.waitForStarted(30000));
     ASSERT_TRUE(run.p.waitForFinished(240000));
     const QByteArray out = run.p.readAll();
@@ -140,7 +141,7 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         ASSERT_NE(icon, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return icon->geometry().isValid(); }, 30000));
         EXPECT_EQ(icon->toolTip(), "Tessaly");
-        w.Tmr_Launch_Monitor_Timer();  // the supervision start: the refresh every second
+        w.Tmr_Launch_Monitor_Timer(); // the supervision start: the refresh every second
         EXPECT_TRUE(w.Tmr_Refresh_Notify_Icon.isActive());
 
         // A channel of slot 1 goes into alarm: the icon alternates.
@@ -158,10 +159,11 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
             QTest::qWait(100);
             corner(QString("tray-%1-alarm-%2.png").arg(lang).arg(i % 2));
         }
-        EXPECT_EQ(seen, (QList<tray_icon_kind>{tray_icon_kind::alarm, tray_icon_kind::program, tray_icon_kind::alarm,
-                                               tray_icon_kind::program}));
+        EXPECT_EQ(seen,
+            (QList<tray_icon_kind> {
+                tray_icon_kind::alarm, tray_icon_kind::program, tray_icon_kind::alarm, tray_icon_kind::program}));
         EXPECT_EQ(icon->toolTip(), "Tessaly\n" + ResText(1560) + "\n" + ResText(1559));
-        EXPECT_EQ(TrayIconsMade(), made);  // no icon made again
+        EXPECT_EQ(TrayIconsMade(), made); // no icon made again
 
         // The tip, as the pointer over the icon shows it.
         w.Tmr_Refresh_Notify_Icon_Timer();
