@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -419,6 +420,23 @@ TEST_F(MainWindowMenus, WithoutATrayTheAlarmShowsInTheTitleAndStatusLine)
     EXPECT_TRUE(w.isMinimized());
     w.RestoreForm();
     EXPECT_FALSE(w.isMinimized());
+}
+
+TEST_F(MainWindowMenus, AltAndTheLetterOpenTheMenuNotTheCommentBox)
+{
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        Frm_Principal w;
+        w.set_device_probe([] {});
+        ASSERT_TRUE(w.Load(QString()));
+        w.activateWindow();
+        w.Txt_Commentaire->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Txt_Commentaire->hasFocus(); }, 5000));
+        QTest::keyClick(w.Txt_Commentaire, Qt::Key_F, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Mnu_Fichier->isVisible(); }, 5000));
+        EXPECT_TRUE(w.Txt_Commentaire->text().isEmpty());
+        w.Mnu_Fichier->hide();
+    }
 }
 
 #include "main_window_menus_test.moc"
