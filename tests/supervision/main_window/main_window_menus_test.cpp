@@ -186,10 +186,16 @@ TEST_F(MainWindowMenus, EveryItemActsOrSaysWhyNotInBothLanguages)
             const qsizetype logBefore = logSize();
             answers.clear();
             a->trigger();
-            QTest::qWait(10);
-            const QSet<QWidget*> opened = shownWindows() - before;
-            const bool acts = !opened.isEmpty() || !answers.asked().empty() || logSize() > logBefore;
+            // A window, a message or a log line, whenever it comes; then the
+            // end of what the command started.
+            const bool acts = QTest::qWaitFor(
+                [&] {
+                    return !(shownWindows() - before).isEmpty() || !answers.asked().empty() || logSize() > logBefore;
+                },
+                30000);
             EXPECT_TRUE(acts) << name << " did nothing";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.gate().busy(); }, 30000)) << name;
+            const QSet<QWidget*> opened = shownWindows() - before;
             acted += acts;
             for (QWidget* o : opened)
                 if (o != &w && !o->inherits("tessaly::Frm_Closing_App"))

@@ -143,6 +143,8 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         EXPECT_EQ(icon->toolTip(), "Tessaly");
         w.Tmr_Launch_Monitor_Timer(); // the supervision start: the refresh every second
         EXPECT_TRUE(w.Tmr_Refresh_Notify_Icon.isActive());
+        // From here the test makes each refresh itself, whatever the machine's speed.
+        w.Tmr_Refresh_Notify_Icon.stop();
 
         // A channel of slot 1 goes into alarm: the icon alternates.
         LoggerRecord& r = gd().LoggerList(1);
@@ -180,6 +182,8 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         // The alarm ends and the link is lost: the warning icon, third line.
         r.Voies(3).EtatCourant = 0;
         commOk = false;
+        w.Tmr_Refresh_Notify_Icon_Timer(); // the alarm icon was shown: the program icon now
+        EXPECT_EQ(w.tray().view().shown, tray_icon_kind::program);
         w.Tmr_Refresh_Notify_Icon_Timer();
         EXPECT_EQ(w.tray().view().shown, tray_icon_kind::link_lost);
         EXPECT_EQ(icon->toolTip(), "Tessaly\n" + ResText(1561) + "\n" + ResText(1558));
