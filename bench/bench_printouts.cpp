@@ -197,6 +197,7 @@ int main(int argc, char** argv)
                 graph[1], graph[0] / graph[1]);
     bench::report_row("table first paint (ms) / plain loop", table[0], plain[0], 2.0);
     bench::report_row("table memory (KiB) / text (KiB)", table[1], plain[3] / 1024.0, 2.0);
-    bench::report_row("graph printout (ms) / full replot", graph[0], graph[1], 0);
+    // No goal was set: the printout draws the page once, as a replot does, plus the PDF.
+    bench::report_row("graph printout (ms) / full replot", graph[0], graph[1], 20.0);
     return 0;
 }

@@ -101,7 +101,8 @@ void appendMeasures(text_lines& out, const LoggerRecord& r, const data_set& set,
     out.append(head);
     const std::size_t count = countInArray(r.NbMesures, set.MeasureData.capacity());
     const auto rows = set.MeasureData.first(count);
-    out.reserve(out.size() + rows.size(), static_cast<std::size_t>(22 + 7 * n) * rows.size());
+    // Lines are 22 + 7 per channel characters, a few longer (a marker text).
+    out.reserve(rows.size(), static_cast<std::size_t>(22 + 7 * n + 2) * rows.size());
     QString line;
     for (const MeasureRecord& m : rows) {
         const double date = m.DateVoie.items[0];
@@ -155,8 +156,14 @@ QString text_lines::at(std::size_t i) const
 
 void text_lines::reserve(std::size_t lines, std::size_t textBytes)
 {
-    m_ends.reserve(lines);
-    m_text.reserve(static_cast<qsizetype>(textBytes));
+    m_ends.reserve(m_ends.size() + lines);
+    m_text.reserve(m_text.size() + static_cast<qsizetype>(textBytes));
+}
+
+void text_lines::squeeze()
+{
+    m_text.squeeze();
+    m_ends.shrink_to_fit();
 }
 
 QString TableRule(int channels)
@@ -177,6 +184,7 @@ numeric_table BuildNumericTable(const LoggerRecord& record, const data_set& set,
         appendMeasures(t.lines, record, set, xMin, xMax);
     if (expertMode && record.NbLogs > 0)
         appendUsageLog(t.lines, record, set, xMin, xMax);
+    t.lines.squeeze();
     return t;
 }
 

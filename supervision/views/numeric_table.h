@@ -29,7 +29,9 @@ public:
     int max_length() const { return m_maxLength; }
     // Bytes held (text and line ends).
     std::size_t bytes() const { return static_cast<std::size_t>(m_text.capacity()) + m_ends.capacity() * sizeof(std::size_t); }
+    // Room for that many more lines and bytes; squeeze() gives back the room left.
     void reserve(std::size_t lines, std::size_t textBytes);
+    void squeeze();
 
 private:
     QByteArray m_text;
