@@ -186,6 +186,7 @@ void Frm_UpLoad::build_recorder_frames()
     for (int i = 0; i < 2; ++i) {
         Frm_Config_Relais[i] = frame(Frm_Relais, i == 0 ? "Frm_Config_Relais_0" : "Frm_Config_Relais_1");
         Cmb_Relais[i] = control<QComboBox>(Frm_Config_Relais[i], i == 0 ? "Cmb_Relais_0" : "Cmb_Relais_1");
+        Cmb_Relais[i]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         row(Frm_Config_Relais[i], Cmb_Relais[i]);
         relays->addWidget(Frm_Config_Relais[i]);
     }
