@@ -1,5 +1,6 @@
 #include "main_window/Frm_Principal.h"
 
+#include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
@@ -23,6 +24,7 @@
 #include "platform/prompt.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/IDevices.h"
+#include "views/Dlg_Print_Cfg.h"
 #include "views/Frm_Graph.h"
 #include "views/Graphique.h"
 
@@ -160,6 +162,8 @@ void Frm_Principal::build_menus()
     Mnu_Aide = m_menus->menu(QStringLiteral("Mnu_Aide"));
     Mnu_Dummy = m_menus->download_placeholder();
     Mnu_Comm = m_menus->item(QStringLiteral("Mnu_Comm"));
+    Mnu_Num_Data = m_menus->item(QStringLiteral("Mnu_Num_Data"));
+    Mnu_Print = m_menus->item(QStringLiteral("Mnu_Print"));
     Mnu_Syno = m_menus->item(QStringLiteral("Mnu_Syno"));
     Mnu_Sniffer_Reseau = m_menus->item(QStringLiteral("Mnu_Sniffer_Reseau"));
     Mnu_Propos = m_menus->item(QStringLiteral("Mnu_Propos"));
@@ -384,8 +388,8 @@ void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
 void Frm_Principal::Tmr_ShowConfig_Timer()
 {
     Tmr_ShowConfig.stop();
-    // The configuration editor joins the program later; the opened
-    // configuration stays in CurrentLogger until then.
+    // The configuration just opened, in the configuration window.
+    ShowOpenedConfiguration(this, m_session);
 }
 
 void Frm_Principal::changeEvent(QEvent* e)

@@ -13,6 +13,7 @@
 #include "main_window/main_menus.h"
 #include "main_window/operation_gate.h"
 #include "main_window/tray_icon.h"
+#include "platform/printing.h"
 #include "recorder_access/recorder_session.h"
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <optional>
 
 class QAction;
+class QWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -31,6 +33,7 @@ namespace platform {
 class hand_over_server;
 }
 class Frm_Graph;
+class Frm_Num_Data;
 
 // The recorder operations of the download flows, each run as one job of the
 // session while the caller's events keep running.
@@ -80,7 +83,8 @@ public:
     // The configuration command of slot index (1..20): the record to edit
     // (a new one through the model choice, the slot's, or the opened
     // file's), then its editor. Returns the editor opened, nullptr when the
-    // command ended (cancelled, or no editor for that model).
+    // command ended or waits for the model choice (which holds a pause of
+    // its own until it is answered).
     QObject* configuration_command(int index);
 
     // The tray menu and the alarm pop-up's return: minimise into the tray
@@ -97,12 +101,15 @@ public:
     tray_icon& tray() { return *m_tray; }
 
     // What a new configuration asks first: the model and the channel count
-    // (nothing when cancelled). Until set, a new configuration cannot start.
+    // (nothing when cancelled). The configuration window's model choice
+    // unless replaced.
     struct model_choice {
         ModelType model = ModelType::Pelion;
         int channels = 16;
     };
-    void set_model_chooser(std::function<std::optional<model_choice>()> chooser);
+    // The choice opens without waiting and calls back with the answer.
+    using model_chooser = std::function<void(std::function<void(std::optional<model_choice>)> done)>;
+    void set_model_chooser(model_chooser chooser);
     // One step of the supervision state machine, run by Tmr_Monitor. Until
     // set, the step timer stays off.
     void set_supervision_step(std::function<void()> step) { m_supervisionStep = std::move(step); }
@@ -123,6 +130,16 @@ public:
     // Places a tools window beside this one (left when there is room, else
     // right, overlapping when the screen is too narrow), then shows it.
     void show_beside(QWidget* tools);
+    // The numeric table of the current record (also shown by the flows).
+    void Mnu_Num_Data_Click();
+    // The printer choice, then the graph printout; a failure is shown.
+    void Mnu_Print_Click();
+    Frm_Num_Data* numeric_table_window() const;
+    // Tests choose the printout's target here (the printer dialog otherwise).
+    void set_printer_chooser(std::function<std::optional<platform::print_target>(QWidget*)> chooser)
+    {
+        m_printerChooser = std::move(chooser);
+    }
 
     void ShowAbout();
     void UnloadAbout();
@@ -189,6 +206,8 @@ public:
     QAction* Mnu_Dummy = nullptr;
     QAction* Mnu_Comm = nullptr;
     QAction* Mnu_Syno = nullptr;
+    QAction* Mnu_Num_Data = nullptr;
+    QAction* Mnu_Print = nullptr;
     QAction* Mnu_Sniffer_Reseau = nullptr;
     QAction* Mnu_Propos = nullptr;
     // The download items of slot k (1..20): the recorder's submenu and its
@@ -214,7 +233,7 @@ private:
     void plot() override;
     void showInfo() override;
     void setTimeAxis(double minimum, double maximum) override;
-    void showNumericTable() override {}
+    void showNumericTable() override { Mnu_Num_Data_Click(); }
     void reopenTools() override {}
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
@@ -222,9 +241,15 @@ private:
     // Searches every configured link (a job of the session) and marks the
     // recorders that answer.
     void ProbeDevices();
+    std::optional<platform::print_target> choose_printer(QWidget* owner);
 
     void build_menus();
     void wire_commands();
+    // Whether the configuration of a record of the model can be edited now.
+    bool editable(ModelType type) const;
+    // The editor of the current record's model; with a pause, that pause
+    // goes to the editor (else the caller's command holds one).
+    QObject* open_editor(std::optional<monitoring_pause> pause);
     void download(int slot, download_kind kind);
     void ApplyMainLanguage();
     void OnEndApplicationTick();
@@ -253,7 +278,7 @@ private:
     std::function<std::int16_t(BackupSettings&, BackupSchedule&)> m_backupJobReader;
     std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
     std::function<void()> m_probe;
-    std::function<std::optional<model_choice>()> m_modelChooser;
+    model_chooser m_modelChooser;
     std::function<void()> m_supervisionStep;
     std::function<bool()> m_commOk;
     std::function<bool(const QString&)> m_synoLoader;
@@ -261,6 +286,7 @@ private:
     QPointer<QWidget> m_wizard;
     // The alert where the desktop has no tray.
     QLabel* m_alertPanel = nullptr;
+    std::function<std::optional<platform::print_target>(QWidget*)> m_printerChooser;
     // Panel 2 of the status line: the exchange state ("Comm", "Wait", "Ready").
     QLabel* m_commPanel = nullptr;
     bool m_shutDown = false;

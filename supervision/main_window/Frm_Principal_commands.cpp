@@ -3,6 +3,9 @@
 #include "main_window/Frm_Principal.h"
 
 #include "comm_window/Frm_Choix_Comm.h"
+#include "config_editor/Frm_Nb_Voies.h"
+#include "config_editor/Frm_UpLoad.h"
+#include "config_editor/editor_layout.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
@@ -17,6 +20,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScreen>
 #include <QUrl>
 
@@ -45,6 +49,17 @@ command_id editorFor(ModelType type)
     return FamilyOf(type) == model_family::Talvo ? command_id::small_model_editor : command_id::config_editor;
 }
 
+// The model choice of the configuration window's folder.
+void chooseModel(QWidget* owner, std::function<void(std::optional<Frm_Principal::model_choice>)> done)
+{
+    ChooseNewConfiguration(owner, [done = std::move(done)](ModelType model, int channels) {
+        if (model == ModelType::None || channels <= 0)
+            done(std::nullopt);
+        else
+            done(Frm_Principal::model_choice {model, channels});
+    });
+}
+
 } // namespace
 
 void Frm_Principal::wire_commands()
@@ -63,6 +78,8 @@ void Frm_Principal::wire_commands()
     action(c::save_selection, &Frm_Principal::Mnu_Save_Select);
     action(c::export_excel, &Frm_Principal::Mnu_Export_Excel);
     action(c::quit, &Frm_Principal::Mnu_Quitter);
+    action(c::numeric_table, &Frm_Principal::Mnu_Num_Data_Click);
+    action(c::print, &Frm_Principal::Mnu_Print_Click);
     action(c::manual, &Frm_Principal::Mnu_Doc_Click);
     action(c::tray_minimize, &Frm_Principal::mPopMinimize_Click);
     action(c::tray_restore, &Frm_Principal::RestoreForm);
@@ -127,10 +144,16 @@ void Frm_Principal::wire_commands()
     });
 }
 
-void Frm_Principal::set_model_chooser(std::function<std::optional<model_choice>()> chooser)
+void Frm_Principal::set_model_chooser(model_chooser chooser)
 {
     m_modelChooser = std::move(chooser);
     m_menus->refresh_enabled();
+}
+
+bool Frm_Principal::editable(ModelType type) const
+{
+    const command_id editor = editorFor(type);
+    return m_commands.has_handler(editor) && (editor != command_id::config_editor || HasConfigEditor(type));
 }
 
 QObject* Frm_Principal::configuration_command(int index)
@@ -140,12 +163,22 @@ QObject* Frm_Principal::configuration_command(int index)
     m_flows.CurrentLoggerIndex = index;
     switch (ConfigurationSource(m_startPath.isEmpty(), gd().LoggerList(index).Etat)) {
     case configuration_source::new_configuration: {
-        const std::optional<model_choice> chosen = m_modelChooser ? m_modelChooser() : std::nullopt;
-        if (!chosen)
-            return nullptr; // cancelled: the pause ends here
-        InitLoggerDefaults(gd().CurrentLogger, chosen->model);
-        gd().CurrentLogger.NbVoies = static_cast<std::uint8_t>(chosen->channels);
-        break;
+        if (!m_modelChooser)
+            return nullptr;
+        // The choice holds a pause of its own until it is answered, then
+        // hands it to the editor; a cancel ends it.
+        auto held = std::make_shared<std::optional<monitoring_pause>>(monitoring_pause {});
+        QPointer<Frm_Principal> self(this);
+        m_modelChooser([self, held](std::optional<model_choice> chosen) {
+            std::optional<monitoring_pause> pause = std::move(*held);
+            held->reset();
+            if (!chosen || !self || !pause)
+                return;
+            InitLoggerDefaults(gd().CurrentLogger, chosen->model);
+            gd().CurrentLogger.NbVoies = static_cast<std::uint8_t>(chosen->channels);
+            self->open_editor(std::move(*pause));
+        });
+        return nullptr;
     }
     case configuration_source::slot_record:
         gd().CurrentLogger = gd().LoggerList(index);
@@ -153,12 +186,22 @@ QObject* Frm_Principal::configuration_command(int index)
     case configuration_source::opened_file:
         break;
     }
-    const command_id editor = editorFor(gd().CurrentLogger.Type);
-    if (!m_commands.has_handler(editor)) {
+    return open_editor(std::nullopt);
+}
+
+QObject* Frm_Principal::open_editor(std::optional<monitoring_pause> pause)
+{
+    const ModelType type = gd().CurrentLogger.Type;
+    if (!editable(type)) {
         prompt().message(ResText(1592), ProgramTitle(), prompt_icon::Information);
         return nullptr;
     }
     // 21: the editor works on a copy of the current record.
+    const command_id editor = editorFor(type);
+    if (pause) {
+        m_commands.run(editor, kMaxLoggers + 1, std::move(pause));
+        return nullptr;
+    }
     return m_commands.call(editor, kMaxLoggers + 1);
 }
 

@@ -154,6 +154,12 @@ TEST_F(MainWindowMenus, EveryItemActsOrSaysWhyNotInBothLanguages)
         ASSERT_TRUE(w.download_items(2).usageLog->isVisible());
         w.set_download_operations(failingRecorder());
         w.set_date_chooser([] { return std::optional<std::pair<double, double>>(); });
+        // The printer choice is a modal dialog: here it is asked and cancelled.
+        int printerAsked = 0;
+        w.set_printer_chooser([&](QWidget*) {
+            ++printerAsked;
+            return std::optional<platform::print_target>();
+        });
         menuPicture(w, QStringLiteral("menus-%1.png").arg(language == text_language::French ? "fr" : "en"));
 
         // Keys: every shown menu and item has one, none twice in a menu.
@@ -184,13 +190,15 @@ TEST_F(MainWindowMenus, EveryItemActsOrSaysWhyNotInBothLanguages)
             }
             const QSet<QWidget*> before = shownWindows();
             const qsizetype logBefore = logSize();
+            const int printerBefore = printerAsked;
             answers.clear();
             a->trigger();
             // A window, a message or a log line, whenever it comes; then the
             // end of what the command started.
             const bool acts = QTest::qWaitFor(
                 [&] {
-                    return !(shownWindows() - before).isEmpty() || !answers.asked().empty() || logSize() > logBefore;
+                    return !(shownWindows() - before).isEmpty() || !answers.asked().empty() || logSize() > logBefore
+                        || printerAsked > printerBefore;
                 },
                 30000);
             EXPECT_TRUE(acts) << name << " did nothing";
@@ -230,12 +238,12 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
     EXPECT_TRUE(resumed());
 
     // A configuration whose model choice is cancelled; then one that opens.
+    // The choice answers later, as its dialog does.
     int chosen = 0;
-    std::optional<Frm_Principal::model_choice> answer;
-    w.set_model_chooser([&] {
+    std::function<void(std::optional<Frm_Principal::model_choice>)> answer;
+    w.set_model_chooser([&](auto done) {
         ++chosen;
-        EXPECT_EQ(MonitoringPauseCount(), 1);
-        return answer;
+        answer = std::move(done);
     });
     QWidget* editor = nullptr;
     w.commands().set_handler(command_id::config_editor, [&](int index) -> QObject* {
@@ -263,19 +271,22 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
     editor = nullptr;
     placeholder->trigger();
     EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(MonitoringPauseCount(), 1); // held while the choice is open
+    answer(std::nullopt); // cancelled
     EXPECT_EQ(editor, nullptr);
     EXPECT_TRUE(resumed());
-    answer = Frm_Principal::model_choice {ModelType::TalvoTH, 2}; // no small-model dialog yet: says so
     answers.clear();
     placeholder->trigger();
+    answer(Frm_Principal::model_choice {ModelType::TalvoTH, 2}); // no small-model dialog yet: says so
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].text, ResText(1592));
     EXPECT_TRUE(resumed());
-    answer = Frm_Principal::model_choice {ModelType::QV8, 8};
     placeholder->trigger();
+    answer(Frm_Principal::model_choice {ModelType::QV8, 8});
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(gd().CurrentLogger.Type, ModelType::QV8);
     EXPECT_EQ(gd().CurrentLogger.NbVoies, 8);
+    EXPECT_EQ(MonitoringPauseCount(), 1);
     delete editor; // the window destroyed: the pause ends too
     EXPECT_TRUE(resumed());
 
