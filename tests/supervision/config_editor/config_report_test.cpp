@@ -4,6 +4,7 @@
 #include "report_fixtures.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -80,5 +81,9 @@ TEST_F(ConfigReport, TableLinesLineUpWithTheirHeader)
     EXPECT_EQ(PrintChannelTableHeader(talvo), "");
     EXPECT_EQ(PrintChannelTableRow(talvo, 1), "");
     EXPECT_EQ(PrintChannelTableRow(r, 17), "");
+    // A channel count beyond the record's table prints its 16 channels.
+    r.NbVoies = 200;
+    const QStringList lines = ConfigReportLines(r, {}, kPrintedAt);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\d+ +\\|"))).size(), 16);
     EXPECT_EQ(RelayLine(1, 7), "Relay nr 1 settings : Pulse Normally Closed");
 }
