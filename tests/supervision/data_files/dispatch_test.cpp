@@ -280,3 +280,17 @@ TEST_F(DispatchTest, EveryWriterWritesPlainDecimals)
         }
     }
 }
+
+TEST_F(DispatchTest, TheSampleDataFileOpens)
+{
+    LoggerRecord r;
+    data_set set;
+    const file_result res =
+        OpenFileByExtension(QStringLiteral(TESSALY_SOURCE_DIR "/samples/Chambre-froide.pnd"), r, set);
+    ASSERT_TRUE(res) << res.error.toStdString();
+    EXPECT_TRUE(res.warnings.isEmpty()) << res.warnings.join(' ').toStdString();
+    EXPECT_EQ(r.NbVoies, 4);
+    EXPECT_EQ(r.NbMesures, 96);
+    EXPECT_EQ(r.NbAlarmes, 2);
+    EXPECT_EQ(r.NbLogs, 1);
+}

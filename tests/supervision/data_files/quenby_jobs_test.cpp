@@ -258,6 +258,16 @@ TEST_F(QuenbyJobsTest, JobFoldersArePrivateDistinctAndKeepPathsInside)
     EXPECT_FALSE(QFileInfo::exists(kept));
 }
 
+TEST_F(QuenbyJobsTest, TheSampleLogsConvert)
+{
+    for (const char* name : {"Temperatures.dtl", "Evenements.evt", "Donnees.db"}) {
+        SCOPED_TRACE(name);
+        const QString csv = dir.path() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".csv");
+        EXPECT_EQ(RunConverter(job.converter, QStringLiteral(TESSALY_SOURCE_DIR "/samples/") + QLatin1String(name), csv), 0);
+        EXPECT_GT(QFileInfo(csv).size(), 200);
+    }
+}
+
 TEST(QuenbyJobNames, OnlyPlainEventLogNamesPass)
 {
     for (const char* good : {"a.evt", "Journal 2024.EVT", "x-y_z.evt"})
