@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 #include <curl/curl.h>
+#include <algorithm>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcFtp, "tessaly.recorder.ftp")
@@ -89,7 +90,9 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cur
         w->stopped = true;
         return 1;
     }
-    if (!w->bounded)
+    // Until the size is known or data comes, the connect and reply time-outs
+    // bound the wait.
+    if (!w->bounded || (dltotal <= 0 && dlnow <= 0))
         return 0;
     // The size the server announced (SIZE or its transfer reply), else what
     // came so far: a sender slower than the rate is ended in any case.
@@ -191,7 +194,13 @@ struct FTPModule::impl {
                 return QStringLiteral("transfert trop lent : moins de %1 octets/s pendant %2 s")
                     .arg(limits.lowSpeedBytes)
                     .arg(limits.lowSpeedTimeS);
-            if (text.startsWith(QLatin1String("Connection timed out")) || text.startsWith(QLatin1String("Failed to connect")))
+            // Not yet at the transfer, and before any reply could have timed
+            // out: connecting and logging in took the connect time-out.
+            double pretransfer = 0;
+            double total = 0;
+            curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME, &pretransfer);
+            curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME, &total);
+            if (pretransfer <= 0 && (total < timeoutS || limits.connectTimeoutS <= timeoutS))
                 return QStringLiteral("délai de connexion dépassé (%1 s)").arg(limits.connectTimeoutS);
             return QStringLiteral("délai de réponse du serveur dépassé (%1 s) : %2").arg(timeoutS).arg(text);
         }
