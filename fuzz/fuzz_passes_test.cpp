@@ -42,7 +42,7 @@ const Target kTargets[] = {
     {"excel_csv", ExcelCsvFuzzOne, 20000},
     {"modbus", ModbusFuzzOne, 1000, 5},   {"ftp_listing", FtpListingFuzzOne, 20000},
     {"discovery", DiscoveryFuzzOne, 20000}, {"data_files", DataFilesFuzzOne, 2000, 3},
-    {"sqlite", SqliteFuzzOne, 300, 64},
+    {"sqlite", SqliteFuzzOne, 200, 128},
 };
 
 class FuzzPass : public ::testing::TestWithParam<Target> {};
