@@ -245,6 +245,8 @@ private:
 
     void build_menus();
     void wire_commands();
+    // The windows of the other folders behind their commands.
+    void wire_windows();
     // Whether the configuration of a record of the model can be edited now.
     bool editable(ModelType type) const;
     // The editor of the current record's model; with a pause, that pause

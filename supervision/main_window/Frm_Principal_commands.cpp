@@ -3,8 +3,6 @@
 #include "main_window/Frm_Principal.h"
 
 #include "comm_window/Frm_Choix_Comm.h"
-#include "config_editor/Frm_Nb_Voies.h"
-#include "config_editor/Frm_UpLoad.h"
 #include "config_editor/editor_layout.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Log.h"
@@ -47,17 +45,6 @@ void noRecorderMessage()
 command_id editorFor(ModelType type)
 {
     return FamilyOf(type) == model_family::Talvo ? command_id::small_model_editor : command_id::config_editor;
-}
-
-// The model choice of the configuration window's folder.
-void chooseModel(QWidget* owner, std::function<void(std::optional<Frm_Principal::model_choice>)> done)
-{
-    ChooseNewConfiguration(owner, [done = std::move(done)](ModelType model, int channels) {
-        if (model == ModelType::None || channels <= 0)
-            done(std::nullopt);
-        else
-            done(Frm_Principal::model_choice {model, channels});
-    });
 }
 
 } // namespace
@@ -142,6 +129,8 @@ void Frm_Principal::wire_commands()
         m_flows.CurrentLoggerIndex = index;
         return true;
     });
+
+    wire_windows();
 }
 
 void Frm_Principal::set_model_chooser(model_chooser chooser)

@@ -99,8 +99,9 @@ TEST_F(MenuLogic, FeaturesOfSlotsThreeAndSeven)
                 EXPECT_EQ(f.groups[k].usageLogVisible, r.usage);
             }
             EXPECT_EQ(f.live[k].visible, r.live);
-            if (r.live)
+            if (r.live) {
                 EXPECT_EQ(f.live[k].caption, r.liveName);
+            }
             EXPECT_EQ(f.firmware[k].visible, r.firmware);
         }
         EXPECT_EQ(f.firmware[8].caption, ModelName(ModelType::Pelion) + " 09"); // no header line known
@@ -150,8 +151,9 @@ TEST_F(MenuLogic, EveryMenuHasKeysWithoutClashInBothLanguages)
         QMap<QString, QStringList> captions;
         for (const menu_node& node : MainMenuTree()) {
             const QString caption = node.textId ? ResText(node.textId) : QString::fromUtf8(node.builtin);
-            if (QLatin1String(node.name) != QLatin1String("mPopupSys"))
+            if (QLatin1String(node.name) != QLatin1String("mPopupSys")) {
                 EXPECT_TRUE(MnemonicKey(caption).has_value()) << node.name << " " << caption.toStdString();
+            }
             captions[QLatin1String(node.parent)] << caption;
         }
         // The per-recorder menus' fixed texts.

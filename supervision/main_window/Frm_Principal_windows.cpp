@@ -1,0 +1,29 @@
+// The windows of the other folders behind the main window's commands: each
+// is one handler of the command table.
+#include "main_window/Frm_Principal.h"
+
+#include "config_editor/Frm_Nb_Voies.h"
+#include "config_editor/Frm_UpLoad.h"
+#include "core/global_data.h"
+
+namespace tessaly {
+
+void Frm_Principal::wire_windows()
+{
+    using c = command_id;
+
+    // The configuration window: the model choice of a new configuration,
+    // then the editor on the current record (index 21).
+    m_modelChooser = [this](std::function<void(std::optional<model_choice>)> done) {
+        ChooseNewConfiguration(this, [done = std::move(done)](ModelType model, int channels) {
+            if (model == ModelType::None || channels <= 0)
+                done(std::nullopt);
+            else
+                done(model_choice {model, channels});
+        });
+    };
+    m_commands.set_handler(c::config_editor,
+                           [this](int) -> QObject* { return ShowConfigEditor(this, m_session, gd().CurrentLogger); });
+}
+
+} // namespace tessaly
