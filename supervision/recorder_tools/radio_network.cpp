@@ -169,6 +169,12 @@ radio_analysis AnalyseRadioNetwork(radio_network network, const std::function<vo
         run.out.status = st;
         return std::move(run.out);
     };
+    // The registers the recorder has depend on its firmware: the link's own, read now.
+    QString versionText;
+    std::int16_t version = 0;
+    if (const ModbusStatus st = ReadLinkFirmwareVersion(run.id, versionText, version); st != kMbOk)
+        return fail(st);
+    run.rec().Version = version;
     ReadWirelessOption(run.id, run.rec().OptPasserelle);
     if (run.rec().OptPasserelle) {
         caption(ResText(1715));

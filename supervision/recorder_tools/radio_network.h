@@ -34,7 +34,7 @@ struct radio_analysis {
 };
 
 // Reads the network of network.recorder (present, state 2; otherwise
-// nothing is read) into the copy. caption receives the wait texts. Call it
+// nothing is read) into the copy, after the firmware of its link. caption receives the wait texts. Call it
 // inside a job of the recorder session.
 radio_analysis AnalyseRadioNetwork(radio_network network, const std::function<void(const QString&)>& caption);
 

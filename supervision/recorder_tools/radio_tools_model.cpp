@@ -150,10 +150,23 @@ void network_analysis_model::reboot()
         return;
     set_busy(true);
     m_session.submit(
-        QStringLiteral("RebootRecorder"), [id = gd().LoggerList(1).IdSlave] { REQ_PELION::RebootRecorder(id); }, this,
-        [this] {
+        QStringLiteral("RebootRecorder"),
+        [id = gd().LoggerList(1).IdSlave] {
+            // The restart exists from firmware 1.3: the link's firmware is read first.
+            QString text;
+            std::int16_t version = 0;
+            const ModbusStatus st = REQ_PELION::ReadLinkFirmwareVersion(id, text, version);
+            return st != kMbOk ? st : REQ_PELION::RebootRecorder(id);
+        },
+        this, [this](ModbusStatus st) {
             set_busy(false);
-            prompt().message(ResText(1714), ProgramTitle(), prompt_icon::Information, prompt_buttons::Ok);
+            // A recorder that restarts at once may not answer: only a request
+            // that could not be sent is a failure.
+            const bool sent = st == kMbOk || st == kMbNoAnswer;
+            if (!sent)
+                WriteLog(QStringLiteral("Analyse réseau : redémarrage non envoyé, erreur ") + QString::number(st));
+            prompt().message(ResText(sent ? 1714 : 112), ProgramTitle(),
+                             sent ? prompt_icon::Information : prompt_icon::Critical, prompt_buttons::Ok);
         });
 }
 
