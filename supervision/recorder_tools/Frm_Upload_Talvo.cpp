@@ -40,8 +40,9 @@ void Frm_Upload_Talvo::build()
     auto* root = new QVBoxLayout(this);
 
     Frame_Id = new QGroupBox(ResText(2101), this);
+    // At most 8 characters typed: the key rule refuses more (a longer name
+    // from the recorder or the defaults is shown whole).
     Txt_Saisi_ID = new QLineEdit(Frame_Id);
-    Txt_Saisi_ID->setMaxLength(kTalvoIdentityLength);
     (new QVBoxLayout(Frame_Id))->addWidget(Txt_Saisi_ID);
     root->addWidget(Frame_Id);
 
@@ -98,8 +99,9 @@ void Frm_Upload_Talvo::build()
     alarm(Frame_Alarm_Low, CW_Alarm_Low, 2111);
     root->addLayout(alarms);
 
+    // Enter in a field does not program the recorder: only the button does.
     Cmd_UpLoad = new QPushButton(ResText(162), this);
-    Cmd_UpLoad->setDefault(true);
+    Cmd_UpLoad->setAutoDefault(false);
     root->addWidget(Cmd_UpLoad, 0, Qt::AlignRight);
 
     Msk_Start_Date->setDateTime(platform::app_clock().now());

@@ -1,8 +1,9 @@
 #pragma once
 // A test clock for the recorder tools: a pause (a wait with nothing to wait
 // for) passes at once on the program's clock; a wait for a peer's answer
-// gives the peer up to graceMs of real time before the clock jumps to its
-// deadline, as manual_clock does.
+// gives the peer up to graceMs of real time (longer while peerBusy says it
+// is still receiving or answering) before the clock jumps to its deadline,
+// as manual_clock does.
 #include "platform/clock.h"
 
 #include <QCoreApplication>
@@ -26,12 +27,17 @@ public:
         if (!done) {
             QCoreApplication::processEvents();
         } else {
-            const QDeadlineTimer real(graceMs.load(), Qt::PreciseTimer);
+            QDeadlineTimer real(graceMs.load(), Qt::PreciseTimer);
+            const QDeadlineTimer hang(30000);
             QEventLoop loop;
             QTimer timer;
             timer.setSingleShot(true);
             QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-            while (!real.hasExpired()) {
+            for (;;) {
+                if (peerBusy && peerBusy() && !hang.hasExpired())
+                    real = QDeadlineTimer(graceMs.load(), Qt::PreciseTimer);
+                else if (real.hasExpired())
+                    break;
                 timer.start(5);
                 loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
                 timer.stop();
@@ -44,6 +50,8 @@ public:
     }
 
     std::atomic<int> graceMs{20000};
+    // Set before the session starts.
+    std::function<bool()> peerBusy;
 
 private:
     static constexpr qint64 kOrigin = 1'000'000;
