@@ -36,6 +36,7 @@ Frm_Cfg_Network::Frm_Cfg_Network(std::unique_ptr<gateway_settings_model> model, 
     Txt_Pan_ID->setMaxLength(4);
     Txt_Ext_Pan_ID = new QLineEdit(this);
     Txt_Ext_Pan_ID->setMaxLength(16);
+    Txt_Ext_Pan_ID->setMinimumWidth(Txt_Ext_Pan_ID->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('D'))));
     form->addRow(ResText(1761), Cb_Adr_Gw);
     form->addRow(ResText(1762), Cb_Channel);
     form->addRow(ResText(1763), Txt_Pan_ID);

@@ -66,6 +66,7 @@ void Frm_Upload_Talvo::build()
     Msk_Start_Date = new QDateTimeEdit(Frm_Start_Mode);
     Msk_Start_Date->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     Msk_Start_Date->setCalendarPopup(true);
+    Msk_Start_Date->setMinimumWidth(Msk_Start_Date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 48);
     start->addWidget(Opt_Start_Mode_Now);
     start->addWidget(Opt_Start_Mode_Shedule);
     start->addWidget(Msk_Start_Date);
