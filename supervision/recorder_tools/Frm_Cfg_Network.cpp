@@ -1,6 +1,7 @@
 #include "recorder_tools/Frm_Cfg_Network.h"
 
 #include "core/Global_Texts.h"
+#include "recorder_tools/Frm_open_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -81,13 +82,8 @@ void Frm_Cfg_Network::closeEvent(QCloseEvent* e)
 
 Frm_Cfg_Network* ShowGatewaySettings(QWidget* owner, recorder_session& session)
 {
-    if (owner) {
-        if (auto* open = owner->findChild<Frm_Cfg_Network*>(QString(), Qt::FindDirectChildrenOnly)) {
-            open->raise();
-            open->activateWindow();
-            return open;
-        }
-    }
+    if (auto* open = RaiseOpenWindow<Frm_Cfg_Network>(owner))
+        return open;
     auto* w = new Frm_Cfg_Network(std::make_unique<gateway_settings_model>(session, monitoring_pause()), owner);
     w->show();
     return w;

@@ -2,6 +2,7 @@
 
 #include "core/Global_Texts.h"
 #include "recorder_tools/Frm_Cfg_Network.h"
+#include "recorder_tools/Frm_open_window.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -75,13 +76,8 @@ void Frm_Sniffer::closeEvent(QCloseEvent* e)
 
 Frm_Sniffer* ShowNetworkAnalysis(QWidget* mainWindow, recorder_session& session, std::optional<monitoring_pause> pause)
 {
-    if (mainWindow) {
-        if (auto* open = mainWindow->findChild<Frm_Sniffer*>(QString(), Qt::FindDirectChildrenOnly)) {
-            open->raise();
-            open->activateWindow();
-            return open;
-        }
-    }
+    if (auto* open = RaiseOpenWindow<Frm_Sniffer>(mainWindow))
+        return open;
     auto model = std::make_unique<network_analysis_model>(session, pause ? std::move(*pause) : monitoring_pause());
     auto* w = new Frm_Sniffer(std::move(model), session, mainWindow);
     w->show();

@@ -1,6 +1,7 @@
 #include "recorder_tools/Frm_Update_PN.h"
 
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
 #include "core/global_data.h"
 
 #include <QCloseEvent>
@@ -82,7 +83,8 @@ void Frm_Update_PN::closeEvent(QCloseEvent* e)
 Frm_Update_PN* ShowFirmwareUpdate(QWidget* mainWindow, recorder_session& session, int slot,
                                   std::optional<monitoring_pause> pause)
 {
-    if (!gd().LoggerList.valid(slot))
+    // Only a model that takes a firmware file is offered the update.
+    if (!gd().LoggerList.valid(slot) || !GetLoggerFeatures(gd().LoggerList(slot)).FirmwareUpdate)
         return nullptr;
     auto model = std::make_unique<firmware_update_model>(session, gd().LoggerList(slot),
                                                          pause ? std::move(*pause) : monitoring_pause());

@@ -43,7 +43,8 @@ private:
 };
 
 // Opens the firmware window for recorder slot (1..20) on a copy of its
-// record; a slot outside the list opens nothing. The window holds the pause
+// record; a slot outside the list, or a model without the firmware update,
+// opens nothing (a pause handed in is released then). The window holds the pause
 // given (or one of its own) until it closes.
 Frm_Update_PN* ShowFirmwareUpdate(QWidget* mainWindow, recorder_session& session, int slot,
                                   std::optional<monitoring_pause> pause = std::nullopt);

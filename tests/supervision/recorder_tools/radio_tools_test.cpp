@@ -11,6 +11,8 @@
 #include "recorder_access/recorder_session.h"
 #include "recorder_tools/Frm_Cfg_Network.h"
 #include "recorder_tools/Frm_Sniffer.h"
+#include "recorder_tools/Frm_Update_PN.h"
+#include "recorder_tools/Frm_Upload_Talvo.h"
 #include "sim_link.h"
 #include "supervision_fixture.h"
 #include "tool_clock.h"
@@ -327,4 +329,40 @@ TEST_F(RadioTools, GatewaySettingsRefusedOrStopped)
     EXPECT_EQ(requests(), (Requests{{3, 0}}));
     EXPECT_TRUE(answers.asked().back().text.startsWith(ResText(1747)));
     w->close();
+}
+
+TEST_F(RadioTools, ClosingDuringTheAnalysisResumesAndDropsItsResult)
+{
+    start(radioSetup());
+    QPointer<Frm_Sniffer> w = ShowNetworkAnalysis(&mainWindow, session);
+    w->Btn_Refresh->click();
+    ASSERT_TRUE(w->model().busy());
+    w->close();
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+    // Opened again before the closed window is deleted: a new window, not the closed one raised.
+    QPointer<Frm_Sniffer> again = ShowNetworkAnalysis(&mainWindow, session);
+    EXPECT_NE(again.data(), w.data());
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    EXPECT_EQ(ShowNetworkAnalysis(&mainWindow, session), again.data());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.pending() == 0 && !w; }, 120000));
+    QCoreApplication::processEvents();
+    // The closed window's analysis never reaches the program's tables.
+    EXPECT_EQ(gd().RfGateways(1).Adresse, 0);
+    again->close();
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+}
+
+TEST_F(RadioTools, ToolEntriesOpenOnlyForTheirModels)
+{
+    LoggerRecord& slot = gd().LoggerList(2);
+    slot.Type = ModelType::TalvoT;
+    EXPECT_EQ(ShowFirmwareUpdate(&mainWindow, session, 2, monitoring_pause()), nullptr);
+    EXPECT_EQ(ShowFirmwareUpdate(&mainWindow, session, 21), nullptr);
+    LoggerRecord pelion;
+    pelion.Type = ModelType::Pelion;
+    EXPECT_EQ(ShowTalvoProgramming(&mainWindow, session, pelion, monitoring_pause()), nullptr);
+    // A pause handed in with a refused entry is released.
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+    EXPECT_TRUE(mainWindow.findChildren<QDialog*>().isEmpty());
 }
