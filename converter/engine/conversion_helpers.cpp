@@ -277,14 +277,24 @@ void ShowTextInView(const TextChunks& chunks, ConvertMode mode, std::uint8_t par
     }
 }
 
+void KeepDateRange(const ConversionContext& ctx, LogDateRange& range)
+{
+    if (const std::optional<DateSpan>& kept = ctx.Options().dateRange) {
+        range.start = kept->start;
+        range.end = kept->end;
+    } else if (!range.years.empty() && !range.months.empty() && !range.days.empty()) {
+        range.start = {range.years.front(), range.months.front(), range.days.front()};
+        range.end = {range.years.back(), range.months.back(), range.days.back()};
+    }
+}
+
 bool AskDateRange(ConversionContext& ctx, const QString& sourcePath, LogDateRange& range)
 {
     const ConvertMode mode = ctx.Mode();
     if (range.years.empty() || range.months.empty() || range.days.empty())
         return false;
-    if (mode >= kModeSaveAs && mode <= kModeCommandLine) {
-        range.start = {range.years.front(), range.months.front(), range.days.front()};
-        range.end = {range.years.back(), range.months.back(), range.days.back()};
+    if ((mode >= kModeSaveAs && mode <= kModeCommandLine) || ctx.Options().dateRange) {
+        KeepDateRange(ctx, range);
         return true;
     }
     std::unique_ptr<DateIntervalDialog> dlg = ctx.Ui().CreateDateIntervalDialog();

@@ -94,6 +94,7 @@ int CDlgProgress::DoModal()
 
 bool CDlgProgress::StartWorkerThread()
 {
+    m_started.start();
     m_thread = new WorkerThread([this] { ProgressThreadProc(); });
     m_thread->setObjectName(QStringLiteral("tabulon-worker"));
     m_thread->start();
@@ -171,8 +172,12 @@ void CDlgProgress::DisableCancel()
 
 void CDlgProgress::HoldFor(int milliseconds)
 {
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    // Counted from the start of the worker: a load whose text is shown in a second
+    // stage is held once, not once a stage.
+    const qint64 left = m_started.isValid() ? kShownAtLeastMs - m_started.elapsed() : milliseconds;
+    const qint64 hold = std::min<qint64>(milliseconds, left);
+    if (hold > 0)
+        QThread::msleep(static_cast<unsigned long>(hold));
 }
 
 void CDlgProgress::reject()

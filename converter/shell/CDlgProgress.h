@@ -6,6 +6,7 @@
 #include "engine/conversion_ui.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -34,7 +35,9 @@ public:
     void SetStatusText(int percent, int stage) override;
     void DisableCancel() override;
     bool IsCancelled() const override { return m_cancelled.load() != 0; }
+    // Holds the worker, at most until the dialog has been up kShownAtLeastMs.
     void HoldFor(int milliseconds) override;
+    static constexpr int kShownAtLeastMs = 700;
 
     // True when Run() ended by an exception or the worker could not start (already
     // reported to the user); the subclass's result is then left at failure.
@@ -74,6 +77,7 @@ private:
     bool m_cancellable;
     std::atomic<int> m_cancelled{0};
     QThread* m_thread = nullptr;
+    QElapsedTimer m_started;  // set before the worker starts
     bool m_workerFailed = false;
     QString m_failure;  // written by the worker before it hands the end over
     std::function<void(int, int)> m_observer;

@@ -245,7 +245,10 @@ TEST_F(DataSeriesDialogTest, SwitchTurnedOffInTheDialogAppliesToTheConversionAtO
     ConversionContext ctx(ui, options);
     TextChunks chunks;
     ChannelSettings settings;
-    ASSERT_TRUE(DtlRowsToCsv(ctx, bytes.data(), bytes.size(), chunks, settings));
+    LogSource source;
+    source.bytes = bytes.data();
+    source.size = bytes.size();
+    ASSERT_TRUE(DtlRowsToCsv(ctx, source, chunks, settings));
     ASSERT_FALSE(chunks.empty());
     EXPECT_FALSE(chunks[0].contains(QStringLiteral("Millisecond"))) << chunks[0].toStdString();
     EXPECT_FALSE(OutputMillisecond());

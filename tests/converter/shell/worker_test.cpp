@@ -91,8 +91,7 @@ TEST_F(Workers, EachWorkerGivesTheTextOfTheDirectCall)
                     },
                     [&] {
                         auto w = std::make_unique<CProgressThreadEVT>();
-                        w->bytes = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-                        w->size = bytes.size();
+                        w->source = SourceOf(bytes);
                         return std::unique_ptr<ConversionWorker>(std::move(w));
                     }};
     };
@@ -102,14 +101,12 @@ TEST_F(Workers, EachWorkerGivesTheTextOfTheDirectCall)
              TextChunks chunks;
              ChannelSettings channels;
              auto ctx = MakeContext(ui, kModeOpen);
-             EXPECT_TRUE(DtlRowsToCsv(ctx, reinterpret_cast<std::uint8_t*>(dtlCopy.data()), dtlCopy.size(), chunks,
-                                      channels));
+             EXPECT_TRUE(DtlRowsToCsv(ctx, SourceOf(dtlCopy), chunks, channels));
              return chunks;
          },
          [&] {
              auto w = std::make_unique<CProgressThreadDTL>();
-             w->bytes = reinterpret_cast<std::uint8_t*>(dtlBytes.data());
-             w->size = dtlBytes.size();
+             w->source = SourceOf(dtlBytes);
              return std::unique_ptr<ConversionWorker>(std::move(w));
          }},
         evtCase(aBytes),
@@ -190,8 +187,7 @@ TEST_F(Workers, CancelAtHalfWayStopsTheConversionAndShowsNothing)
     QByteArray bytes = read(logs.dtl("big.dtl", 4000));
     CProgressThreadDTL w;
     prepare(w);
-    w.bytes = reinterpret_cast<std::uint8_t*>(bytes.data());
-    w.size = bytes.size();
+    w.source = SourceOf(bytes);
     int lastPercent = -1;
     QString statusAtCancel;
     w.SetStatusObserver([&](int percent, int stage) {
@@ -255,8 +251,7 @@ TEST_F(Workers, ExceptionInTheWorkerEndsTheDialogWithAMessage)
     QByteArray bytes = read(logs.dtl("c.dtl", 10));
     CProgressThreadDTL dtl;
     prepare(dtl);
-    dtl.bytes = reinterpret_cast<std::uint8_t*>(bytes.data());
-    dtl.size = bytes.size();
+    dtl.source = SourceOf(bytes);
     dtl.SetFailureReporter(&ui);
     dtl.SetStatusObserver([](int, int) { throw std::runtime_error("window gone"); });
     dtl.DoModal();
