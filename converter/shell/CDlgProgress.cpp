@@ -81,15 +81,33 @@ int CDlgProgress::DoModal()
 {
     m_progress->setValue(0);
     // The worker starts once the modal loop runs, so that everything it hands over
-    // is served by that loop.
-    QTimer::singleShot(0, this, [this] {
-        if (!StartWorkerThread()) {
-            m_workerFailed = true;
-            ReportFailure(text::kWorkerNotStarted, QString());
-            accept();
-        }
-    });
+    // is served by that loop, and once the window has been drawn: a question the
+    // worker asks at once then has a drawn window behind it (which goes on painting
+    // in the question's own loop). A window that is not drawn in time (its frame
+    // hidden) does not hold the worker back.
+    m_startPending = true;
+    QTimer::singleShot(kLongestWaitForPaintMs, this, &CDlgProgress::startWorker);
     return exec();
+}
+
+bool CDlgProgress::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Paint && m_startPending)
+        QTimer::singleShot(0, this, &CDlgProgress::startWorker);
+    return handled;
+}
+
+void CDlgProgress::startWorker()
+{
+    if (!m_startPending)
+        return;
+    m_startPending = false;
+    if (!StartWorkerThread()) {
+        m_workerFailed = true;
+        ReportFailure(text::kWorkerNotStarted, QString());
+        accept();
+    }
 }
 
 bool CDlgProgress::StartWorkerThread()

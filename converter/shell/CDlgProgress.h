@@ -38,6 +38,8 @@ public:
     // Holds the worker, at most until the dialog has been up kShownAtLeastMs.
     void HoldFor(int milliseconds) override;
     static constexpr int kShownAtLeastMs = 700;
+    // The worker starts at the window's first paint, or after this at the latest.
+    static constexpr int kLongestWaitForPaintMs = 250;
 
     // True when Run() ended by an exception or the worker could not start (already
     // reported to the user); the subclass's result is then left at failure.
@@ -64,9 +66,11 @@ protected:
     // Starts the worker thread; false when it cannot be started.
     virtual bool StartWorkerThread();
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void ProgressThreadProc();
+    void startWorker();
     void Finish();
     void ReportFailure(int textId, const QString& detail);
 
@@ -77,6 +81,7 @@ private:
     bool m_cancellable;
     std::atomic<int> m_cancelled{0};
     QThread* m_thread = nullptr;
+    bool m_startPending = false;
     QElapsedTimer m_started;  // set before the worker starts
     bool m_workerFailed = false;
     QString m_failure;  // written by the worker before it hands the end over

@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUrl>
 
 using namespace tabulon;
@@ -122,6 +123,17 @@ TEST_F(ViewTest, OpensEveryKindAndKeepsTheFlagsOfEach)
     // The data-series dialog of both data logs was shown (on the window's thread).
     EXPECT_EQ(ui.dataSeriesShown, 2);
     EXPECT_TRUE(questionTitles.isEmpty());  // "don't ask" was on
+}
+
+// A long log opens at its first line (the header), not scrolled to its end.
+TEST_F(ViewTest, ALogOpensAtItsFirstLine)
+{
+    frame->show();
+    ASSERT_TRUE(view().OpenLogFile(logs.dtl("long.dtl", 2000), kModeOpen));
+    QCoreApplication::processEvents();
+    EXPECT_GT(view().verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view().verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view().textCursor().position(), 0);
 }
 
 TEST_F(ViewTest, SmallFilesAreIgnoredAndOtherFilesRefused)

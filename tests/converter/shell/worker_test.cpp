@@ -9,7 +9,11 @@
 #include "engine/sqlite_kind.h"
 #include "shell/progress_workers.h"
 
+#include <QEvent>
+#include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
+#include <atomic>
 #include <stdexcept>
 
 using namespace tabulon;
@@ -274,4 +278,40 @@ TEST_F(Workers, WorkerThatCannotStartClosesTheDialogWithAMessage)
     EXPECT_TRUE(w.WorkerFailed());
     ASSERT_EQ(ui.boxDetails.size(), 1u);
     EXPECT_EQ(ui.boxDetails[0], LoadText(text::kWorkerNotStarted));
+}
+
+// A question asked at once by the worker (the date range of a SQLite log, the
+// event-log language) finds the "Loading" window drawn behind it, and the window
+// goes on painting while the question waits.
+TEST_F(Workers, TheProgressWindowIsDrawnBeforeAndWhileAQuestionWaits)
+{
+    struct PaintCounter : QObject {
+        std::atomic<int> paints{0};
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return QObject::eventFilter(watched, event);
+        }
+    } counter;
+    int paintsAtQuestion = -1;
+    int paintsWhileWaiting = -1;
+    BodyWorker w([&](BodyWorker& self) {
+        RunOnGuiThread([&] {
+            paintsAtQuestion = counter.paints;
+            // The question's own loop: the window behind it is asked to repaint.
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, [&] {
+                self.update();
+                QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            });
+            loop.exec();
+            paintsWhileWaiting = counter.paints;
+        });
+        return 0;
+    });
+    w.installEventFilter(&counter);
+    w.DoModal();
+    EXPECT_GT(paintsAtQuestion, 0);
+    EXPECT_GT(paintsWhileWaiting, paintsAtQuestion);
 }
