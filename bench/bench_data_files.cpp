@@ -5,6 +5,7 @@
 // process so that its peak memory is its own.
 //   bench_data_files            runs everything and prints the figures
 //   bench_data_files write F    writes F      bench_data_files open F    opens F
+#include "bench_report.h"
 #include "core/Global_Data_Routines.h"
 #include "core/global_data.h"
 #include "data_files/File_Dispatch.h"
@@ -100,6 +101,7 @@ int openFile(const QString& file)
                 "%.0f records kept on channel 1  %s\n",
                 static_cast<long long>(ms), peakMiB, peakMiB / arraysMiB, arraysMiB, before / 1024, double(r.Voies(1).NbMesuresVoie),
                 res ? "ok" : qPrintable(res.error));
+    bench::report_row("data file open peak MiB / the arrays", peakMiB, arraysMiB, 1.2);
     return res ? 0 : 1;
 }
 
@@ -144,5 +146,6 @@ int main(int argc, char** argv)
     std::printf("awk         %7lld ms  (split and hexadecimal decoding only)\n", static_cast<long long>(awkMs));
     std::printf("open process %6lld ms  = %.2f x the awk pass\n", static_cast<long long>(openMs),
                 double(openMs) / double(awkMs));
+    bench::report_row("data file open ms / awk", static_cast<double>(openMs), static_cast<double>(awkMs), 3.0);
     return 0;
 }

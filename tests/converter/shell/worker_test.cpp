@@ -315,3 +315,28 @@ TEST_F(Workers, TheProgressWindowIsDrawnBeforeAndWhileAQuestionWaits)
     EXPECT_GT(paintsAtQuestion, 0);
     EXPECT_GT(paintsWhileWaiting, paintsAtQuestion);
 }
+
+// A long text reaches the view in pieces of whole lines, one hand-over each, so the
+// window's thread serves its other events between them.
+TEST_F(Workers, ALongTextReachesTheViewInPiecesOfWholeLines)
+{
+    struct PieceView : EditView {
+        void SetWholeText(const QString& text) override { pieces = {text}; }
+        void AppendAtCaret(const QString& text) override { pieces << text; }
+        QStringList pieces;
+    } inner;
+    QString text;
+    for (int i = 0; i < 40000; ++i)
+        text += QStringLiteral("\"2024/01/01\",\"%1\",\"18.070000\"\r\n").arg(i);
+    BodyWorker w([&](BodyWorker&) {
+        GuiThreadEditView view(inner);
+        view.SetWholeText(QStringLiteral("\"Date\"\r\n"));
+        view.AppendAtCaret(text);
+        return 0;
+    });
+    w.DoModal();
+    ASSERT_GT(inner.pieces.size(), 3);
+    EXPECT_EQ(inner.pieces.mid(1).join(QString()), text);
+    for (const QString& piece : inner.pieces)
+        EXPECT_TRUE(piece.endsWith(QLatin1Char('\n')));
+}
