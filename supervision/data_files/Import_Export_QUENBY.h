@@ -47,9 +47,11 @@ public:
 
 // ---- Storage-folder import --------------------------------------------------
 // Converts and imports a copied storage folder (datalog/config/config.dtl,
-// datalog/Vnn/Vnn.dtl, datalog/Alarmes/Alarmes.dtl) into the record and the
-// set, through a private job folder removed at the end. 0 when every present
-// log was converted and imported, else the first failure's code (logged).
+// datalog/Vnn/Vnn.dtl, datalog/Alarmes/Alarmes.dtl) through a private job
+// folder removed at the end. The folder is read into a fresh panel record and
+// a fresh set, which replace record and set only when every present log was
+// converted and imported (0); otherwise both stay as they were and the first
+// failure's code (logged) is returned.
 int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set,
                      const converter_options& converter = {});
 

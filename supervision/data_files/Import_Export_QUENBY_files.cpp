@@ -5,6 +5,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/global_data.h"
+#include "data_files/file_common.h"
 #include "platform/clock.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
@@ -60,18 +61,6 @@ QString header(const section_header& s)
     return QString::fromUtf8(s.written);
 }
 
-// The shortest text that reads back as the float.
-QString realText(float v)
-{
-    // Up to 9 digits when 7 cannot tell the float from its neighbours.
-    for (int digits = 1; digits < 9; ++digits) {
-        const QString t = QString::number(static_cast<double>(v), 'g', digits);
-        if (static_cast<float>(t.toDouble()) == v)
-            return t;
-    }
-    return QString::number(static_cast<double>(v), 'g', 9);
-}
-
 QString channelLine(int ch)
 {
     return QStringLiteral("V%1").arg(ch, 2, 10, QLatin1Char('0'));
@@ -97,16 +86,16 @@ QStringList configLines(const LoggerRecord& r)
             break;
         case Section::Sensor: perChannel([](const ChannelRecord& c) { return QString::number(c.NatureCapteur); }); break;
         case Section::Unit: perChannel([](const ChannelRecord& c) { return QString::number(c.CodeUnite); }); break;
-        case Section::ScaleHigh: perChannel([](const ChannelRecord& c) { return realText(c.EchelleHaute); }); break;
-        case Section::ScaleLow: perChannel([](const ChannelRecord& c) { return realText(c.EchelleBasse); }); break;
+        case Section::ScaleHigh: perChannel([](const ChannelRecord& c) { return SingleText(c.EchelleHaute); }); break;
+        case Section::ScaleLow: perChannel([](const ChannelRecord& c) { return SingleText(c.EchelleBasse); }); break;
         case Section::EtorRecord: perChannel([](const ChannelRecord& c) { return QString::number(c.EtorNeutEnreg); }); break;
         case Section::AlarmValid: perChannel([](const ChannelRecord& c) { return BoolToText(c.AlarmeValide); }); break;
-        case Section::LowThreshold: perChannel([](const ChannelRecord& c) { return realText(c.SeuilBas); }); break;
-        case Section::HighThreshold: perChannel([](const ChannelRecord& c) { return realText(c.SeuilHaut); }); break;
+        case Section::LowThreshold: perChannel([](const ChannelRecord& c) { return SingleText(c.SeuilBas); }); break;
+        case Section::HighThreshold: perChannel([](const ChannelRecord& c) { return SingleText(c.SeuilHaut); }); break;
         case Section::AlarmDelay: perChannel([](const ChannelRecord& c) { return QString::number(c.TempoAlarme); }); break;
         case Section::EtorAlarm: perChannel([](const ChannelRecord& c) { return QString::number(c.EtorNeutAlarme); }); break;
         case Section::Buzzer: out << BoolToText(r.Buzzer); break;
-        case Section::Offsets: perChannel([](const ChannelRecord& c) { return realText(c.Offset); }); break;
+        case Section::Offsets: perChannel([](const ChannelRecord& c) { return SingleText(c.Offset); }); break;
         case Section::Header: out << r.Entete1 << r.Entete2; break;
         case Section::Relays: out << QString::number(r.Relais(1)) << QString::number(r.Relais(2)); break;
         case Section::AlarmOutput: perChannel([](const ChannelRecord& c) { return QString::number(c.SortieAlarme); }); break;

@@ -57,7 +57,9 @@ void init_model_defaults(LoggerRecord& record, ModelType type);
 std::size_t count_of(double value, std::size_t cap);
 
 // Numbers of the files: "." as decimal separator.
-// A Single in its general form: shortest text, at most 7 significant digits.
+// A Single in plain decimal (never an exponent): the fewest digits that read
+// back as the same float, at most 7 significant ones (60, -40, 12.5, 0.05,
+// 1234567, 12345680).
 QString SingleText(float value);
 bool ParseSingle(const QString& text, float& out);
 // A number rounded to the nearest whole number (halves to even) within 0..255.
@@ -78,7 +80,9 @@ bool ParseFileDate(const QString& text, double& out);
 QStringList SplitMax(const QString& text, QChar sep, int maxParts);
 
 // The lines of a file read at once (mapped when possible). A line ends at CR,
-// LF or CR LF; bytes are Windows-1252.
+// LF or CR LF; bytes are Windows-1252. A mapped file's pages behind the
+// reader are handed back as it goes, so a large file never stays resident
+// whole beside the arrays it fills.
 class line_reader {
 public:
     bool open(const QString& path, QString* error);
@@ -89,15 +93,20 @@ public:
     bool peek(QString& line) const;
     // Lines from the current position to the end.
     qsizetype remainingLines() const;
+    // Bytes from the current position to the end.
+    qsizetype remainingBytes() const { return m_size - m_pos; }
     // Share of the file read, 0 to 100.
     float percent() const { return m_size ? float(100.0 * double(m_pos) / double(m_size)) : 100.f; }
 
 private:
     QFile m_file;
+    void dropPagesBehind();
     QByteArray m_copy;
     const char* m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_pos = 0;
+    bool m_mapped = false;
+    qsizetype m_dropped = 0; // mapped bytes before this offset were handed back
 };
 
 // Writes a text file under a temporary name beside the target and renames it

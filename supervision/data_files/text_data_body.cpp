@@ -129,9 +129,9 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
 
     auto& progress = platform::progress();
     progress.set_percent(progressBase);
-    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(in.remainingLines()), kMaxMeasures);
-    const auto rows = fresh.MeasureData.first(room);
-    std::size_t stored = 0;
+    // Room for every line the rest of the file can hold (a row takes a date, a
+    // value and a flag per channel, ";"-separated), reserved once.
+    fresh.MeasureData.reserve(static_cast<std::size_t>(in.remainingBytes() / (8 + 4 * std::max(channels, 1))) + 1);
     long long measuresCut = 0;
     long long logs = 0;
     int logsCut = 0;
@@ -146,11 +146,7 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
                 sawLog = true;
                 continue;
             }
-            if (!parse(line, row))
-                continue;
-            if (stored < rows.size())
-                rows[stored++] = row;
-            else
+            if (parse(line, row) && !fresh.MeasureData.append(row))
                 ++measuresCut;
             continue;
         }
@@ -175,6 +171,7 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
             QStringLiteral("%1 measurement rows past %2 left out").arg(measuresCut).arg(kMaxMeasures));
     if (logsCut)
         result.warnings.append(QStringLiteral("%1 usage-log entries past %2 left out").arg(logsCut).arg(kMaxUsageLogs));
+    const std::size_t stored = fresh.MeasureData.stored();
     r.NbAlarmes = static_cast<std::int16_t>(events);
     r.NbMesures = static_cast<float>(stored);
     for (int n = 1; n <= kMaxChannels; ++n)

@@ -1,5 +1,7 @@
 #include "main_window/Start_Up.h"
 
+#include "config_editor/Frm_UpLoad_print.h"
+
 #include "core/Global_Log.h"
 #include "core/Global_Messages.h"
 #include "core/Hand_Over.h"
@@ -110,6 +112,7 @@ int Main(QApplication& app, const QString& commandLine)
     app.setApplicationName(ProgramTitle());
     app.setApplicationVersion(ProgramVersionText());
     LoadMessageTexts();
+    InstallConfigReport();
 
     Frm_Principal window;
     platform::dialog_prompt dialogs(&window);

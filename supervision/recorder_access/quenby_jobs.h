@@ -109,6 +109,8 @@ constexpr int kJobNoAddress = 3;     // the recorder has no IP address
 constexpr int kJobFileFailed = 5;    // a download, a remote name or an import failed
 
 // Each channel's data log into the set (channels 1..NbVoies restart at row 1).
+// A channel whose log the recorder does not hold is passed over (logged) with
+// no rows; a log that is there but fails to download or convert fails the job.
 int DownloadDatalogByFtp(const quenby_job_context& job, LoggerRecord& record, data_set& set, double start,
                          double end);
 // The alarm log into events; count gets the number of entries.

@@ -189,15 +189,54 @@ TEST_F(QuenbyJobsTest, LoginFailuresAndMissingAddressEndTheJobAtOnce)
     EXPECT_TRUE(leftInTemp().isEmpty());
 }
 
-TEST_F(QuenbyJobsTest, MissingChannelLogIsAFailureButTheOthersImport)
+TEST_F(QuenbyJobsTest, AChannelLogTheRecorderDoesNotHoldIsPassedOver)
 {
+    // No V04 folder at all, and a V05 folder without its log: both pass over.
+    ASSERT_TRUE(QDir(served.path()).mkpath(QStringLiteral("datalog/V05")));
     startPeer();
-    record.NbVoies = 4; // no V04 on the server
-    EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
+    record.NbVoies = 5;
+    record.Voies(4).NbMesuresVoie = 9;
+    ASSERT_EQ(DownloadDatalogByFtp(job, record, set, -1, -1), 0) << todaysLog().toStdString();
     EXPECT_EQ(record.Voies(1).NbMesuresVoie, 3);
+    EXPECT_EQ(record.Voies(2).NbMesuresVoie, 2);
     EXPECT_EQ(record.Voies(4).NbMesuresVoie, 0);
+    EXPECT_EQ(record.Voies(5).NbMesuresVoie, 0);
+    const QByteArray log = todaysLog();
+    EXPECT_TRUE(log.contains("Fichier absent de l'enregistreur"));
+    EXPECT_TRUE(log.contains(" : datalog/V04/V04.dtl"));
+    EXPECT_TRUE(log.contains(" : datalog/V05/V05.dtl"));
+    EXPECT_TRUE(leftInTemp().isEmpty());
     record.NbVoies = 17;
     EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
+}
+
+TEST_F(QuenbyJobsTest, AChannelLogThatIsThereButFailsStillFailsTheJob)
+{
+    struct failing_log {
+        const char* why;
+        QByteArray content; // empty: listed by the server, but no file behind the name
+    };
+    const failing_log cases[] = {
+        {"listed but not downloadable", {}},
+        {"downloaded but not a log", QByteArray("not a data log at all")},
+    };
+    ASSERT_TRUE(QDir(served.path()).mkpath(QStringLiteral("datalog/V04")));
+    for (const failing_log& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString v04 = served.path() + QStringLiteral("/datalog/V04/V04.dtl");
+        QFile::remove(v04);
+        if (!c.content.isEmpty()) {
+            QFile f(v04);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        peer.stop();
+        startPeer(c.content.isEmpty() ? QStringList{QStringLiteral("datalog/V04=V04.dtl")} : QStringList{});
+        record.NbVoies = 4;
+        EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
+        EXPECT_EQ(record.Voies(1).NbMesuresVoie, 3); // the others still import
+        EXPECT_EQ(record.Voies(4).NbMesuresVoie, 0);
+    }
 }
 
 TEST_F(QuenbyJobsTest, JobFoldersArePrivateDistinctAndKeepPathsInside)
@@ -217,6 +256,16 @@ TEST_F(QuenbyJobsTest, JobFoldersArePrivateDistinctAndKeepPathsInside)
     const QString kept = a.path();
     a.remove();
     EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+TEST_F(QuenbyJobsTest, TheSampleLogsConvert)
+{
+    for (const char* name : {"Temperatures.dtl", "Evenements.evt", "Donnees.db"}) {
+        SCOPED_TRACE(name);
+        const QString csv = dir.path() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".csv");
+        EXPECT_EQ(RunConverter(job.converter, QStringLiteral(TESSALY_SOURCE_DIR "/samples/") + QLatin1String(name), csv), 0);
+        EXPECT_GT(QFileInfo(csv).size(), 200);
+    }
 }
 
 TEST(QuenbyJobNames, OnlyPlainEventLogNamesPass)
