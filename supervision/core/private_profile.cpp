@@ -204,11 +204,8 @@ QStringList private_profile::section_lines(const QString& section) const
     int end = span.second;
     while (end > span.first + 1 && m_lines[static_cast<std::size_t>(end - 1)].kind == line::blank)
         --end;
-    for (int i = span.first + 1; i < end; ++i) {
-        const line& l = m_lines[static_cast<std::size_t>(i)];
-        if (l.kind != line::comment)
-            out << l.text;
-    }
+    for (int i = span.first + 1; i < end; ++i)
+        out << m_lines[static_cast<std::size_t>(i)].text;
     return out;
 }
 

@@ -62,9 +62,9 @@ public:
     QStringList sections() const;
     // Key names of a section, in file order.
     QStringList keys(const QString& section) const;
-    // The lines of a section as written, in order, less comments and the
-    // blank lines that end it: the body of a file that keeps plain lines
-    // under its headers.
+    // The lines of a section as written, in order, less the blank lines that
+    // end it: the body of a file that keeps plain lines under its headers
+    // (there a line beginning with ";" is a line like any other).
     QStringList section_lines(const QString& section) const;
 
     // Replaces the value of key (its first occurrence) or adds the key; adds

@@ -12,10 +12,14 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& record, c
 file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set);
 
 QString RecipeFilePath();
-// Writes RecipeList to the recipe file.
+// Writes RecipeList to the recipe file: 99 blocks of six lines, each under
+// its "[Recette n]" header, through a temporary file; a failure is returned
+// (and logged) and the file already there stays whole.
 file_result SaveRecipes();
-// Reads the recipe file into RecipeList; creates it with the defaults when it
-// is missing. Fields that cannot be read keep their values.
+// Reads the recipe file into RecipeList, each recipe from the block under its
+// own header (found without regard to case); creates the file with the
+// defaults when it is missing. Fields that cannot be read keep their values;
+// a file that cannot be read changes nothing and is returned as a failure.
 file_result LoadRecipes();
 // All 99 recipes to the defaults with these values.
 void DefaultRecipes(float tref, float z, float tstart);

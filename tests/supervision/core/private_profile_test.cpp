@@ -89,12 +89,12 @@ TEST(PrivateProfileTest, WritesInPlaceAndKeepsTheRest)
 
 TEST(PrivateProfileTest, SectionsOfPlainLines)
 {
-    private_profile p = Parsed("[Recette 1]\r\n1\r\n\r\n70\r\n\r\n[Recette 2]\r\n2\r\nB\r\n");
+    private_profile p = Parsed("[Recette 1]\r\n1\r\n\r\n;x\r\n70\r\n\r\n[Recette 2]\r\n2\r\nB\r\n");
     // A blank line inside a section is a line of it; the ones that end it are not.
-    EXPECT_EQ(p.section_lines("recette 1"), (QStringList{"1", "", "70"}));
+    EXPECT_EQ(p.section_lines("recette 1"), (QStringList{"1", "", ";x", "70"}));
     p.set_section_lines("Recette 2", {"2", "Two", "71"});
     p.set_section_lines("Recette 3", {"3", "Three"});
-    EXPECT_EQ(p.bytes(), QByteArray("[Recette 1]\r\n1\r\n\r\n70\r\n\r\n[Recette 2]\r\n2\r\nTwo\r\n71\r\n"
+    EXPECT_EQ(p.bytes(), QByteArray("[Recette 1]\r\n1\r\n\r\n;x\r\n70\r\n\r\n[Recette 2]\r\n2\r\nTwo\r\n71\r\n"
                                     "[Recette 3]\r\n3\r\nThree\r\n"));
 }
 
