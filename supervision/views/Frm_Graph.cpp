@@ -1,13 +1,17 @@
 #include "views/Frm_Graph.h"
 
 #include "views/Frm_Graph_curve.h"
+#include "views/Frm_Graph_readout.h"
 #include "views/Graphique.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <qcustomplot.h>
 
 namespace tessaly {
@@ -44,6 +48,11 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
     // The second scale carries relative humidity unless a caller sets it.
     m_plot->yAxis2->setRange(0, 100);
     m_plot->xAxis->grid()->setVisible(true);
+    // The time axis stands a little below the plot area, so the value axes'
+    // lowest labels (centred on the plot's bottom edge) keep off its line and
+    // its labels.
+    m_plot->xAxis->setOffset(QFontMetrics(m_plot->yAxis->tickLabelFont()).height() / 2 + 2);
+    connect(m_plot, &QCustomPlot::beforeReplot, this, [this] { applyTickDensity(); });
     layout->addWidget(m_plot, 1);
 
     m_scroll = new QScrollBar(Qt::Horizontal, this);
@@ -55,6 +64,11 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
         curve->setPen(QPen(i > kMaxChannels ? Qt::red : Qt::black, 1));
         m_curves[static_cast<std::size_t>(i - 1)] = curve;
     }
+
+    m_readout = new readout_overlay(m_plot);
+    m_plot->setMouseTracking(true);
+    connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { cursorPointer(e, true); });
+    connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { cursorPointer(e, false); });
 
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] { m_graph->ScrollTimeRange(); });
     // A zoom or a pan ends with the button's release or a wheel turn; the
@@ -80,6 +94,40 @@ void Frm_Graph::afterUserRangeChange()
     m_pressRange = range;
     m_graph->SyncScrollToRange();
     emit userRangeChanged(m_plot->xAxis->range().lower, m_plot->xAxis->range().upper);
+}
+
+void Frm_Graph::cursorPointer(QMouseEvent* e, bool pressed)
+{
+    if (m_mode != graph_mode::cursors)
+        return;
+    const QPointF at = e->position();
+    if (pressed ? e->button() == Qt::LeftButton : (e->buttons() & Qt::LeftButton) != 0)
+        m_graph->MoveCursors(m_plot->xAxis->pixelToCoord(at.x()));
+    m_graph->ShowCursorReadout(at.x(), at.y());
+}
+
+void Frm_Graph::setOverlay(const graph_overlay& overlay)
+{
+    std::array<QCPAxis*, kMaxChannels> axes{};
+    for (int i = 1; i <= kMaxChannels; ++i)
+        axes[static_cast<std::size_t>(i - 1)] = curveAt(i)->valueAxis();
+    m_readout->setContent(overlay, axes, m_plot->y());
+    m_readout->redraw();
+}
+
+readout_geometry Frm_Graph::readoutGeometry() const
+{
+    readout_geometry g;
+    g.graphTop = m_plot->y();
+    g.graphHeight = m_plot->height();
+    g.windowWidth = m_plot->width();
+    g.lineHeight = m_readout->lineHeight();
+    return g;
+}
+
+double Frm_Graph::readoutTextWidth(const QString& text) const
+{
+    return m_readout->textWidth(text);
 }
 
 column_curve* Frm_Graph::curveAt(int curve) const
@@ -283,6 +331,20 @@ scroll_state Frm_Graph::scroll() const
 {
     return {m_scroll->minimum(), m_scroll->maximum(), m_scroll->singleStep(),
             m_scroll->pageStep(), m_scroll->value(), m_scrollEnabled};
+}
+
+void Frm_Graph::applyTickDensity()
+{
+    // As many labelled ticks as fit with room between them: a date label's
+    // width and two line heights apart.
+    const QRect area = m_plot->axisRect()->rect();
+    const QFontMetrics dates(m_plot->xAxis->tickLabelFont());
+    const int dateWidth = dates.horizontalAdvance(QStringLiteral("00/00/00")) + 3 * dates.averageCharWidth();
+    m_plot->xAxis->ticker()->setTickCount(std::clamp(area.width() / std::max(1, dateWidth), 2, 7));
+    for (QCPAxis* axis : {m_plot->yAxis, m_plot->yAxis2}) {
+        const QFontMetrics values(axis->tickLabelFont());
+        axis->ticker()->setTickCount(std::clamp(area.height() / std::max(1, 2 * values.height()), 2, 6));
+    }
 }
 
 void Frm_Graph::replot()

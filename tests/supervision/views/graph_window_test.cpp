@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -172,6 +173,21 @@ TEST_F(GraphWindowTest, GrabsInBothLanguages)
         window.graph().PlotDataSet(data.CurrentLogger);
         window.setAxisRange(graph_axis::value, 0, 100);
         grabTo(QStringLiteral("graph-channels-%1.png").arg(QLatin1String(suffix)));
+
+        // Cursors and the read-out box where the pointer stands.
+        window.graph().SetCursorMode(true);
+        draw();
+        const QPointF at = window.plot()->axisRect()->center() + QPointF(60, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, window.plot()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.plot(), &press);
+        grabTo(QStringLiteral("graph-cursors-%1.png").arg(QLatin1String(suffix)));
+        window.graph().SetCursorMode(false);
+
+        // A small graph: tick labels keep apart.
+        window.resize(420, 260);
+        grabTo(QStringLiteral("graph-small-%1.png").arg(QLatin1String(suffix)));
+        window.resize(900, 520);
     }
 }
 
