@@ -9,7 +9,14 @@
 #include "views/readout.h"
 #include "views/tools_actions.h"
 
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace tessaly::testing {
 namespace {
@@ -350,6 +357,84 @@ TEST(CookingValueTest, ZOfZeroOrBelowIsRefused)
     }
     EXPECT_FALSE(ResText(1430).isEmpty());
     EXPECT_FALSE(ResText(1431).isEmpty());
+}
+
+// Generated series recomputed by numpy in float32: the same bits in every
+// row, through resets, the 5000-minute stop and steps past the single range.
+TEST(CookingValueTest, MatchesAnIndependentFloat32Sum)
+{
+    struct series {
+        const char* what;
+        cooking_coefficients c;
+        std::function<double(std::mt19937&, int)> temperature;
+        std::function<double(std::mt19937&)> stepSeconds;
+        int rows;
+    };
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const series all[] = {
+        {"pasteurisation ramp", {70, 10, 55},
+         [&](std::mt19937& g, int k) { return 20 + 58 * std::sin(k * 3.14159 / 600) + unit(g) - 0.5; },
+         [](std::mt19937&) { return 60.0; }, 600},
+        {"sterilisation up to the stop, down and again", {121, 10, 100},
+         [&](std::mt19937& g, int k) { return (k / 700) % 2 == 0 ? 125 + 10 * unit(g) : 90 + 5 * unit(g); },
+         [](std::mt19937&) { return 60.0; }, 2800},
+        {"irregular steps across the start", {72.5f, 7.3f, 60.25f},
+         [&](std::mt19937& g, int) { return 40 + 50 * unit(g); },
+         [&](std::mt19937& g) { return std::floor(1 + 599 * unit(g)); }, 3000},
+        {"steps past the single range", {20, 1, 0},
+         [&](std::mt19937& g, int k) { return k % 50 == 49 ? -10.0 : 400 + 200 * unit(g); },
+         [](std::mt19937&) { return 600.0; }, 200},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const series& s : all) {
+        std::mt19937 gen(1234);
+        LoggerRecord r;
+        r.Type = ModelType::TalvoT;
+        r.NbMesures = static_cast<float>(s.rows);
+        data_set set;
+        double date = 45000.25;
+        for (int k = 1; k <= s.rows; ++k) {
+            set.MeasureData(k).DateVoie(1) = date;
+            set.MeasureData(k).Valeurs(1).Valeur = static_cast<float>(s.temperature(gen, k));
+            date += s.stepSeconds(gen) / 86400.0;
+        }
+        ComputeCookingValue(r, set, true, s.c);
+
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+        out << static_cast<quint32>(s.rows) << s.c.tref << s.c.z << s.c.tstart;
+        out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+        for (int k = 1; k <= s.rows; ++k)
+            out << set.MeasureData(k).DateVoie(1);
+        out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+        for (int k = 1; k <= s.rows; ++k)
+            out << set.MeasureData(k).Valeurs(1).Valeur;
+        for (int k = 1; k <= s.rows; ++k)
+            out << set.MeasureData(k).Valeurs(2).Valeur;
+        const QString file = dir.filePath(QStringLiteral("series.bin"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+
+        QProcess peer;
+        peer.start(qEnvironmentVariable("TESSALY_TEST_PYTHON", QStringLiteral("/usr/bin/python3")),
+                   {QStringLiteral(TESSALY_SOURCE_DIR "/tests/peers/views/cooking_value.py"), file});
+        ASSERT_TRUE(peer.waitForFinished(120000)) << s.what;
+        const QString said = QString::fromUtf8(peer.readAllStandardOutput() + peer.readAllStandardError());
+        EXPECT_EQ(peer.exitCode(), 0) << s.what << ": " << said.toStdString();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("ok "))) << said.toStdString();
+        if (s.c.tref == 121) {
+            EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("resets=[1-9].*saturated=[1-9]"))))
+                << said.toStdString();
+        }
+        if (s.c.z == 1) {
+            EXPECT_TRUE(said.contains(QStringLiteral("last=3.4028235e+38"))) << said.toStdString();
+        }
+    }
 }
 
 class ToolsActionsTest : public CursorTest {
