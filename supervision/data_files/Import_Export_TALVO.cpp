@@ -142,8 +142,13 @@ QString RecipeFilePath()
 
 void DefaultRecipes(float tref, float z, float tstart)
 {
+    DefaultRecipes(gd().RecipeList, tref, z, tstart);
+}
+
+void DefaultRecipes(recipe_list& recipes, float tref, float z, float tstart)
+{
     for (int i = 1; i <= kMaxRecipes; ++i) {
-        RecipeRecord& r = gd().RecipeList(i);
+        RecipeRecord& r = recipes(i);
         r.Numero = static_cast<std::uint8_t>(i);
         r.Nom = ResText(2515) + QString::number(i);
         r.Tref = tref;
@@ -163,9 +168,19 @@ QString RecipeSection(int i)
 
 file_result SaveRecipes()
 {
+    return SaveRecipes(gd().RecipeList);
+}
+
+file_result LoadRecipes()
+{
+    return LoadRecipes(gd().RecipeList);
+}
+
+file_result SaveRecipes(const recipe_list& recipes)
+{
     private_profile file;
     for (int i = 1; i <= kMaxRecipes; ++i) {
-        const RecipeRecord& r = gd().RecipeList(i);
+        const RecipeRecord& r = recipes(i);
         file.set_section_lines(RecipeSection(i), {QString::number(r.Numero), r.Nom, SingleText(r.Tref),
                                                   SingleText(r.Z), SingleText(r.Tstart)});
     }
@@ -177,7 +192,7 @@ file_result SaveRecipes()
     return result;
 }
 
-file_result LoadRecipes()
+file_result LoadRecipes(recipe_list& recipes)
 {
     const QString path = RecipeFilePath();
     private_profile file;
@@ -185,8 +200,8 @@ file_result LoadRecipes()
     if (!file.load(path, &why)) {
         if (file.state() != profile_state::missing)
             return file_result::failure(why);
-        DefaultRecipes(70.0f, 10.0f, 55.0f);
-        if (file_result saved = SaveRecipes(); !saved)
+        DefaultRecipes(recipes, 70.0f, 10.0f, 55.0f);
+        if (file_result saved = SaveRecipes(recipes); !saved)
             return saved;
         if (!file.load(path, &why))
             return file_result::failure(why);
@@ -194,7 +209,7 @@ file_result LoadRecipes()
     // Each recipe is the block under its own header; a short block or a
     // value that does not convert leaves the fields concerned as they were.
     for (int i = 1; i <= kMaxRecipes; ++i) {
-        RecipeRecord& r = gd().RecipeList(i);
+        RecipeRecord& r = recipes(i);
         const QStringList lines = file.section_lines(RecipeSection(i));
         if (lines.size() > 0)
             ParseByte(lines[0], r.Numero);

@@ -123,7 +123,7 @@ void cooking_panel::ApplyLanguage()
 
 void cooking_panel::prepare()
 {
-    if (const file_result loaded = LoadRecipes(); !loaded)
+    if (const file_result loaded = LoadRecipes(m_actions.data().RecipeList); !loaded)
         tell(ResText(1432) + RecipeFilePath() + QStringLiteral("\n") + loaded.error, true);
     Cmb_Recette->clear();
     for (int i = 1; i <= kMaxRecipes; ++i)

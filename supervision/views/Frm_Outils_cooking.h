@@ -1,5 +1,8 @@
 #pragma once
+// The moc cannot read the data set's headers; the compiler gets them all.
+#ifndef Q_MOC_RUN
 #include "views/tools_actions.h"
+#endif
 
 #include <QWidget>
 #include <functional>

@@ -210,7 +210,7 @@ file_result tools_actions::StoreRecipe(int n, const QString& name, const cooking
     r.Z = c.z;
     r.Tstart = c.tstart;
     r.Nom = name;
-    return SaveRecipes();
+    return SaveRecipes(m_data.RecipeList);
 }
 
 float tools_actions::CalculateCookingValue(const cooking_coefficients& c)
