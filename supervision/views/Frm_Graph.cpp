@@ -112,7 +112,6 @@ void Frm_Graph::setOverlay(const graph_overlay& overlay)
     for (int i = 1; i <= kMaxChannels; ++i)
         axes[static_cast<std::size_t>(i - 1)] = curveAt(i)->valueAxis();
     m_readout->setContent(overlay, axes, m_plot->y());
-    m_readout->redraw();
 }
 
 readout_geometry Frm_Graph::readoutGeometry() const
