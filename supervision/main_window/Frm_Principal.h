@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -25,6 +26,7 @@ namespace platform {
 class hand_over_server;
 }
 class Frm_Graph;
+class tools_window_host;
 
 // The recorder operations of the download flows, each run as one job of the
 // session while the caller's events keep running.
@@ -65,6 +67,9 @@ public:
     void Mnu_Quitter();
     // Pauses supervision and shows the communication window.
     void Mnu_Comm_Click();
+    // The Tools command: a new tools window for the current record, beside
+    // this window (any other one closed first).
+    void Mnu_Tools();
 
     void ShowAbout();
     void UnloadAbout();
@@ -108,6 +113,7 @@ public:
     void set_device_probe(std::function<void()> probe) { m_probe = std::move(probe); }
 
     Frm_Graph* graph_area() const { return m_graph; }
+    tools_window_host& tools() { return *m_tools; }
     Frm_Download* progress_window() const { return m_download; }
     QLineEdit* Txt_Commentaire = nullptr;
     // Panel 1 of the status line: the recorder count or the record count.
@@ -161,7 +167,7 @@ private:
     void showInfo() override;
     void setTimeAxis(double minimum, double maximum) override;
     void showNumericTable() override {}
-    void reopenTools() override {}
+    void reopenTools() override { Mnu_Tools(); }
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
 
@@ -183,6 +189,7 @@ private:
     download_flows m_flows;
     platform::hand_over_server* m_handOver = nullptr;
     Frm_Graph* m_graph = nullptr;
+    std::unique_ptr<tools_window_host> m_tools;
     Frm_Download* m_download = nullptr;
     QPointer<Frm_Velka> m_about;
     QPointer<Frm_Patientez> m_wait;

@@ -70,7 +70,12 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
     connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { cursorPointer(e, true); });
     connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { cursorPointer(e, false); });
 
-    connect(m_scroll, &QScrollBar::valueChanged, this, [this] { m_graph->ScrollTimeRange(); });
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this] {
+        if (!m_scrollEnabled)
+            return;
+        m_graph->ScrollTimeRange();
+        emit userRangeChanged(m_plot->xAxis->range().lower, m_plot->xAxis->range().upper);
+    });
     // A zoom or a pan ends with the button's release or a wheel turn; the
     // chart applies it first, so look at the range once it has.
     connect(m_plot, &QCustomPlot::mousePress, this, [this] { m_pressRange = {m_plot->xAxis->range().lower, m_plot->xAxis->range().upper}; });

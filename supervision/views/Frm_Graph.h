@@ -71,7 +71,7 @@ public:
     double readoutTextWidth(const QString& text) const override;
 
 signals:
-    // The user zoomed or panned the plot: the new time axis range.
+    // The user zoomed, panned or scrolled the plot: the new time axis range.
     void userRangeChanged(double min, double max);
 
 protected:
