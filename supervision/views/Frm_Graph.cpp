@@ -18,13 +18,6 @@ namespace tessaly {
 
 namespace {
 
-// Stored colours are 0x00BBGGRR.
-QColor ToColour(std::int32_t c)
-{
-    const auto u = static_cast<std::uint32_t>(c);
-    return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
-}
-
 constexpr int kLegendRowHeight = 14;
 
 } // namespace
@@ -156,7 +149,7 @@ static QCPAxis* AxisOf(QCustomPlot* plot, graph_axis axis)
 
 void Frm_Graph::setPlotAreaColour(std::int32_t colour)
 {
-    m_plot->axisRect()->setBackground(QBrush(ToColour(colour)));
+    m_plot->axisRect()->setBackground(QBrush(ColourOfStored(colour)));
 }
 
 void Frm_Graph::setMode(graph_mode mode)
@@ -214,7 +207,7 @@ void Frm_Graph::setAxisVisible(graph_axis axis, bool visible)
 void Frm_Graph::setAxisColour(graph_axis axis, std::int32_t colour)
 {
     QCPAxis* a = AxisOf(m_plot, axis);
-    const QColor c = ToColour(colour);
+    const QColor c = ColourOfStored(colour);
     a->setLabelColor(c);
     a->setTickLabelColor(c);
     a->setBasePen(QPen(c));
@@ -249,7 +242,7 @@ void Frm_Graph::setCurveColour(int curve, std::int32_t colour)
 {
     if (column_curve* c = curveAt(curve)) {
         QPen pen = c->pen();
-        pen.setColor(ToColour(colour));
+        pen.setColor(ColourOfStored(colour));
         c->setPen(pen);
     }
 }
@@ -295,7 +288,7 @@ void Frm_Graph::setLegend(const std::vector<legend_label>& labels)
         l->setText(e.caption);
         l->setToolTip(e.toolTip);
         QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, ToColour(e.colour));
+        p.setColor(QPalette::WindowText, ColourOfStored(e.colour));
         l->setPalette(p);
         l->adjustSize();
         l->show();

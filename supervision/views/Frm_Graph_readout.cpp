@@ -20,10 +20,15 @@ constexpr double kMarkerRadius = 3.0;
 
 } // namespace
 
-QColor readout_overlay::colourOf(std::int32_t c)
+QColor ColourOfStored(std::int32_t c)
 {
     const auto u = static_cast<std::uint32_t>(c);
     return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
+}
+
+std::int32_t StoredOfColour(const QColor& c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
 readout_overlay::readout_overlay(QCustomPlot* plot) : QWidget(plot), m_plot(plot)
@@ -131,7 +136,7 @@ void readout_overlay::paintEvent(QPaintEvent*)
         if (px < area.left() || px > area.right())
             continue;
         const double x = px + 0.5;
-        QPen pen(i < m_overlay.lines.size() ? colourOf(m_overlay.lines[i].colour) : QColor(Qt::black), 1);
+        QPen pen(i < m_overlay.lines.size() ? ColourOfStored(m_overlay.lines[i].colour) : QColor(Qt::black), 1);
         pen.setCosmetic(true);
         if (std::find(columns.begin(), columns.end(), static_cast<int>(px)) == columns.end()) {
             columns.push_back(static_cast<int>(px));
@@ -179,7 +184,7 @@ void readout_overlay::paintEvent(QPaintEvent*)
     };
     drawLine(m_overlay.date, palette.color(QPalette::WindowText), true);
     for (const readout_line& l : m_overlay.lines)
-        drawLine(l, colourOf(l.colour), false);
+        drawLine(l, ColourOfStored(l.colour), false);
     // What shows now, with the axes as they are (a zoom may have moved it).
     m_drawn = covered();
 }

@@ -17,6 +17,10 @@
 // move never draws the curves again. Mouse events pass through to the chart.
 namespace tessaly {
 
+// A stored colour (0x00BBGGRR, as Conf.ini keeps curve colours) and back.
+QColor ColourOfStored(std::int32_t c);
+std::int32_t StoredOfColour(const QColor& c);
+
 class readout_overlay : public QWidget {
     Q_OBJECT
 public:
@@ -31,9 +35,6 @@ public:
     // The read-out's font and its measures.
     double lineHeight() const;
     double textWidth(const QString& text) const;
-
-    // Stored colours are 0x00BBGGRR.
-    static QColor colourOf(std::int32_t c);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

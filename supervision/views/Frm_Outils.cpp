@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
+#include "views/Frm_Graph_readout.h"
 #include "views/Frm_Outils_cooking.h"
 
 #include <QCheckBox>
@@ -24,18 +25,6 @@
 namespace tessaly {
 
 namespace {
-
-// Stored colours are 0x00BBGGRR.
-QColor ColourOf(std::int32_t c)
-{
-    const auto u = static_cast<std::uint32_t>(c);
-    return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
-}
-
-std::int32_t StoredColour(const QColor& c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 
 // A caption with its keyboard access on its first letter.
 QString WithAccessKey(const QString& text)
@@ -350,7 +339,7 @@ void Frm_Outils::LayoutCalculation(bool visible)
 
 void Frm_Outils::setChannelColour(int channel, std::int32_t colour)
 {
-    const QColor c = ColourOf(colour);
+    const QColor c = ColourOfStored(colour);
     QCheckBox* box = Chk_Voie[static_cast<std::size_t>(channel - 1)];
     QPalette p = box->palette();
     p.setColor(QPalette::WindowText, c);
@@ -406,7 +395,7 @@ void Frm_Outils::Cmd_Color_Click(int channel)
 {
     const QColor current = Chk_Voie[static_cast<std::size_t>(channel - 1)]->palette().color(QPalette::WindowText);
     const std::optional<QColor> chosen = m_chooseColour(current, ResText(1426));
-    const std::int32_t colour = StoredColour(chosen ? *chosen : current);
+    const std::int32_t colour = StoredOfColour(chosen ? *chosen : current);
     setChannelColour(channel, colour);
     m_actions.ColourChosen(channel, colour);
 }
