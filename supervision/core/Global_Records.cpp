@@ -119,7 +119,11 @@ MbSlave FindSlave(std::uint8_t address)
 
 void RemoveDuplicateSlaves()
 {
-    auto& slaves = gd().MbSlaves;
+    RemoveDuplicateSlaves(gd().MbSlaves);
+}
+
+void RemoveDuplicateSlaves(one_based<MbSlave, kMaxMbSlaves>& slaves)
+{
     for (std::size_t i = 1; i <= slaves.size(); ++i) {
         for (std::size_t j = i + 1; j <= slaves.size(); ++j) {
             if (slaves(j).Adresse == slaves(i).Adresse)

@@ -12,7 +12,9 @@ void InitLoggerDefaults(LoggerRecord& record, ModelType type);
 MbSlave FindSlave(std::uint8_t address);
 // Address 0, slave code 0, alarm output 2, not polled.
 void ClearSlave(MbSlave& entry);
-// Clears every later entry that repeats an earlier entry's address.
+// Clears every later entry that repeats an earlier entry's address (in the
+// program's table, or in the one given).
 void RemoveDuplicateSlaves();
+void RemoveDuplicateSlaves(one_based<MbSlave, kMaxMbSlaves>& slaves);
 
 } // namespace tessaly

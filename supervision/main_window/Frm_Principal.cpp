@@ -1,6 +1,7 @@
 #include "main_window/Frm_Principal.h"
 
 #include "comm_window/Frm_Choix_Comm.h"
+#include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
@@ -444,8 +445,8 @@ void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
 void Frm_Principal::Tmr_ShowConfig_Timer()
 {
     Tmr_ShowConfig.stop();
-    // The configuration editor joins the program later; the opened
-    // configuration stays in CurrentLogger until then.
+    // The configuration just opened, in the configuration window.
+    ShowOpenedConfiguration(this, m_session);
 }
 
 void Frm_Principal::ShowAbout()

@@ -1,4 +1,7 @@
+#include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Log.h"
+#include "core/Global_Records.h"
+#include "data_files/File_Dispatch.h"
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
 #include "core/global_data.h"
@@ -263,4 +266,30 @@ TEST_F(MainWindow, CloseShowsTheClosingWindowThenEnds)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
     EXPECT_TRUE(log().contains(" , Tessaly Fin\r\n"));
     EXPECT_TRUE(log().contains(" , Fermeture de tous les pop-up\r\n"));
+}
+
+TEST_F(MainWindow, OpenedConfigurationIsShownInTheConfigurationWindow)
+{
+    // A configuration file written by the program, opened from the main window.
+    LoggerRecord r;
+    InitLoggerDefaults(r, ModelType::Sorvex);
+    r.Entete1 = QStringLiteral("Cold room");
+    r.Voies(3).Nom = QStringLiteral("Dairy");
+    QString path = dir.filePath("cold.soc");
+    const data_set none;
+    ASSERT_TRUE(SaveFileByExtension(path, r, none, -1.0, -1.0));
+
+    Frm_Principal w;
+    w.OpenFileRoutine(path);
+    ASSERT_TRUE(w.Tmr_ShowConfig.isActive());
+    w.Tmr_ShowConfig_Timer();
+    auto* editor = w.findChild<Frm_UpLoad*>();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->model().record().Voies(3).Nom.trimmed(), "Dairy");
+    EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+    EXPECT_GE(MonitoringPauseCount(), 1);
+    const int held = MonitoringPauseCount();
+    editor->close();
+    EXPECT_EQ(MonitoringPauseCount(), held - 1);
 }
