@@ -55,6 +55,13 @@ bool readout_overlay::eventFilter(QObject* watched, QEvent* e)
 void readout_overlay::setContent(const graph_overlay& overlay, const std::array<QCPAxis*, kMaxChannels>& axes,
                                  int graphTop)
 {
+    // Where the cursors lines are drawn changes only with them (the axes'
+    // changes replot the whole chart anyway).
+    const bool cursorsMoved = overlay.cursors != m_overlay.cursors || axes != m_axes;
+    const bool boxChanged = overlay.date != m_overlay.date || overlay.lines != m_overlay.lines
+        || overlay.framed != m_overlay.framed || overlay.frameLeft != m_overlay.frameLeft
+        || overlay.frameTop != m_overlay.frameTop || overlay.frameWidth != m_overlay.frameWidth
+        || overlay.frameHeight != m_overlay.frameHeight || graphTop != m_graphTop;
     m_overlay = overlay;
     m_axes = axes;
     m_graphTop = graphTop;
@@ -62,8 +69,12 @@ void readout_overlay::setContent(const graph_overlay& overlay, const std::array<
     // however often before the paint: the chart under it is then copied as
     // one block, where a region of several rectangles goes span by span.
     const covered_area now = covered();
-    m_pending |= m_drawn.cursors | m_drawn.box | now.cursors | now.box;
-    update(m_pending);
+    if (cursorsMoved)
+        m_pending |= m_drawn.cursors | now.cursors;
+    if (boxChanged)
+        m_pending |= m_drawn.box | now.box;
+    if (!m_pending.isNull())
+        update(m_pending);
     m_drawn = now;
 }
 
