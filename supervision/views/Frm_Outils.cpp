@@ -26,19 +26,6 @@ namespace tessaly {
 
 namespace {
 
-// A caption with its keyboard access on its first letter.
-QString WithAccessKey(const QString& text)
-{
-    QString out = text;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (out[i].isLetter()) {
-            out.insert(i, QLatin1Char('&'));
-            break;
-        }
-    }
-    return out;
-}
-
 QGroupBox* Frame(QWidget* parent, const char* name)
 {
     auto* f = new QGroupBox(parent);
@@ -248,10 +235,11 @@ void Frm_Outils::buildChannels(QVBoxLayout* column)
 void Frm_Outils::ApplyToolsLanguage()
 {
     setWindowTitle(ResText(1400));
-    Mnu_Fermer->setText(WithAccessKey(ResText(1401)));
-    Cmd_Zoom_Init->setText(WithAccessKey(ResText(1402)));
-    Chk_Curseur->setText(WithAccessKey(ResText(1403)));
-    Chk_Pan->setText(ResText(1404));
+    QString used;
+    Mnu_Fermer->setText(WithAccessKey(ResText(1401), used));
+    Cmd_Zoom_Init->setText(WithAccessKey(ResText(1402), used));
+    Chk_Curseur->setText(WithAccessKey(ResText(1403), used));
+    Chk_Pan->setText(WithAccessKey(ResText(1404), used));
     Frame_Echelle_Date->setTitle(ResText(1405));
     Frame_Ech_Date_Deb->setTitle(ResText(1406));
     Frame_Ech_Date_Fin->setTitle(ResText(1407));
@@ -263,7 +251,7 @@ void Frm_Outils::ApplyToolsLanguage()
     Frame_Echelles_Hygro->setTitle(ResText(1411));
     Frame_Display_Alarms->setTitle(ResText(1412));
     Frame_Display_Charts->setTitle(ResText(1413));
-    m_cooking->ApplyLanguage();
+    m_cooking->ApplyLanguage(used);
 }
 
 void Frm_Outils::ChangeCurrentLogger(int index)

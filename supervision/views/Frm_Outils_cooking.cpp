@@ -104,21 +104,34 @@ cooking_panel::cooking_panel(tools_actions& actions, std::function<void()> twoCh
     connect(Cmd_OK, &QPushButton::clicked, this, [this] { Cmd_OK_Click(); });
     connect(Cmd_Reset, &QPushButton::clicked, this, [this] { Cmd_Reset_Click(); });
     Cmd_Reset->setEnabled(false);
-    ApplyLanguage();
 }
 
-void cooking_panel::ApplyLanguage()
+QString WithAccessKey(const QString& text, QString& used)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar key = out[i].toLower();
+        if (out[i].isLetter() && !used.contains(key)) {
+            used += key;
+            out.insert(i, QLatin1Char('&'));
+            break;
+        }
+    }
+    return out;
+}
+
+void cooking_panel::ApplyLanguage(QString& used)
 {
     Frame_Choix_Calcul->setTitle(ResText(1414));
-    Opt_Pasteurisation->setText(ResText(1415));
-    Opt_Sterilisation->setText(ResText(1416));
-    Opt_Personalise->setText(ResText(1417));
+    Cmd_OK->setText(WithAccessKey(ResText(1422), used));
+    Opt_Pasteurisation->setText(WithAccessKey(ResText(1415), used));
+    Opt_Sterilisation->setText(WithAccessKey(ResText(1416), used));
+    Opt_Personalise->setText(WithAccessKey(ResText(1417), used));
+    Cmd_Reset->setText(WithAccessKey(ResText(1423), used));
     Frame_Coefficient_calcul->setTitle(ResText(1418));
-    Lbl_Temp_Ref->setText(ResText(1419));
-    Lbl_Valeur_Z->setText(ResText(1420));
-    Lbl_Temp_Depart->setText(ResText(1421));
-    Cmd_OK->setText(ResText(1422));
-    Cmd_Reset->setText(ResText(1423));
+    Lbl_Temp_Ref->setText(WithAccessKey(ResText(1419), used));
+    Lbl_Valeur_Z->setText(WithAccessKey(ResText(1420), used));
+    Lbl_Temp_Depart->setText(WithAccessKey(ResText(1421), used));
 }
 
 void cooking_panel::prepare()

@@ -22,6 +22,10 @@ class QRadioButton;
 //   panel->setPanelVisible(b); // LayoutCalculation
 namespace tessaly {
 
+// A caption with its keyboard access on its first letter that is not in used
+// (lower case letters taken by the window's other captions); adds it there.
+QString WithAccessKey(const QString& text, QString& used);
+
 class cooking_panel : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +35,8 @@ public:
     cooking_panel(tools_actions& actions, std::function<void()> twoChannels, std::function<void()> reset,
                   QWidget* parent = nullptr);
 
-    void ApplyLanguage();
+    // Captions; the keys already in used (lower case) are left to others.
+    void ApplyLanguage(QString& used);
     // Loads the recipes (creating the file with the defaults when missing),
     // fills the list, selects recipe 1 and pasteurisation.
     void prepare();

@@ -114,7 +114,16 @@ TEST_F(ToolsWindowTest, LaidOutForFiveAndSixteenChannels)
             EXPECT_FALSE(w->cooking()->isVisibleTo(w));
             EXPECT_FALSE(w->Txt_Alm_Min_Talvo->isVisibleTo(w));
             EXPECT_EQ(w->Txt_E_T_Maxi->text(), QStringLiteral("30"));
+            // Every caption with a key of its own.
             EXPECT_EQ(w->Mnu_Fermer->text(), QLatin1Char('&') + ResText(1401));
+            QString keys;
+            for (QString t : {w->Mnu_Fermer->text(), w->Cmd_Zoom_Init->text(), w->Chk_Curseur->text(),
+                              w->Chk_Pan->text(), w->cooking()->Cmd_OK->text(), w->cooking()->Cmd_Reset->text()}) {
+                const qsizetype at = t.indexOf(QLatin1Char('&'));
+                ASSERT_GE(at, 0) << t.toStdString();
+                EXPECT_FALSE(keys.contains(t[at + 1].toLower())) << t.toStdString();
+                keys += t[at + 1].toLower();
+            }
             grabTo(w, QStringLiteral("tools-%1ch-%2.png").arg(channels).arg(QLatin1String(suffix)));
         }
     }
