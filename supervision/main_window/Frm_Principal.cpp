@@ -22,6 +22,7 @@
 #include "platform/prompt.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/IDevices.h"
+#include "views/Dlg_Print_Cfg.h"
 #include "views/Frm_Graph.h"
 #include "views/Frm_Outils.h"
 #include "views/Graphique.h"
@@ -173,6 +174,11 @@ void Frm_Principal::build_menus()
     for (int k = 1; k <= kMaxLoggers; ++k)
         build_download_group(k);
 
+    Mnu_Num_Data = bar->addAction(QString(), this, &Frm_Principal::Mnu_Num_Data_Click);
+    Mnu_Num_Data->setObjectName(QStringLiteral("Mnu_Num_Data"));
+    Mnu_Print = bar->addAction(QString(), this, &Frm_Principal::Mnu_Print_Click);
+    Mnu_Print->setObjectName(QStringLiteral("Mnu_Print"));
+
     Mnu_Comm = bar->addAction(QString());
     Mnu_Comm->setObjectName(QStringLiteral("Mnu_Comm"));
     connect(Mnu_Comm, &QAction::triggered, this, &Frm_Principal::Mnu_Comm_Click);
@@ -233,6 +239,8 @@ void Frm_Principal::ApplyMainLanguage()
     caption("Mnu_Export_Excel", 1506);
     caption("Mnu_Quitter", 1507);
     Mnu_Download->setTitle(ResText(1511));
+    Mnu_Num_Data->setText(WithMnemonic(ResText(1519)));
+    Mnu_Print->setText(WithMnemonic(ResText(1521)));
     Mnu_Comm->setText(ResText(1523));
     Mnu_Propos->setText(ResText(1527));
     Mnu_Sniffer_Reseau->setText(ResText(1529));

@@ -9,6 +9,7 @@
 #include "main_window/Frm_Velka.h"
 #include "main_window/backup_check.h"
 #include "main_window/operation_gate.h"
+#include "platform/printing.h"
 #include "recorder_access/recorder_session.h"
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <memory>
 
 class QAction;
+class QWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -27,6 +29,7 @@ class hand_over_server;
 }
 class Frm_Graph;
 class tools_window_host;
+class Frm_Num_Data;
 
 // The recorder operations of the download flows, each run as one job of the
 // session while the caller's events keep running.
@@ -70,6 +73,16 @@ public:
     // The Tools command: a new tools window for the current record, beside
     // this window (any other one closed first).
     void Mnu_Tools();
+    // The numeric table of the current record (also shown by the flows).
+    void Mnu_Num_Data_Click();
+    // The printer choice, then the graph printout; a failure is shown.
+    void Mnu_Print_Click();
+    Frm_Num_Data* numeric_table_window() const;
+    // Tests choose the printout's target here (the printer dialog otherwise).
+    void set_printer_chooser(std::function<std::optional<platform::print_target>(QWidget*)> chooser)
+    {
+        m_printerChooser = std::move(chooser);
+    }
 
     void ShowAbout();
     void UnloadAbout();
@@ -133,6 +146,8 @@ public:
     QMenu* Mnu_Aide = nullptr;
     QAction* Mnu_Dummy = nullptr;
     QAction* Mnu_Comm = nullptr;
+    QAction* Mnu_Num_Data = nullptr;
+    QAction* Mnu_Print = nullptr;
     QAction* Mnu_Sniffer_Reseau = nullptr;
     QAction* Mnu_Propos = nullptr;
     // The download items of slot k (1..20): the recorder's submenu and its
@@ -166,7 +181,7 @@ private:
     void plot() override;
     void showInfo() override;
     void setTimeAxis(double minimum, double maximum) override;
-    void showNumericTable() override {}
+    void showNumericTable() override { Mnu_Num_Data_Click(); }
     void reopenTools() override { Mnu_Tools(); }
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
@@ -174,6 +189,7 @@ private:
     // Searches every configured link (a job of the session) and marks the
     // recorders that answer.
     void ProbeDevices();
+    std::optional<platform::print_target> choose_printer(QWidget* owner);
 
     void build_menus();
     void build_download_group(int k);
@@ -203,6 +219,7 @@ private:
     std::function<std::int16_t(BackupSettings&, BackupSchedule&)> m_backupJobReader;
     std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
     std::function<void()> m_probe;
+    std::function<std::optional<platform::print_target>(QWidget*)> m_printerChooser;
     // Panel 2 of the status line: the exchange state ("Comm", "Wait", "Ready").
     QLabel* m_commPanel = nullptr;
     bool m_shutDown = false;

@@ -93,7 +93,9 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->Unload();
         if (r && record.NbLogs > 0)
             setTimeAxis(set.UsageLogData(1).DateLog, set.UsageLogData(record.NbLogs).DateLog);
-        if (!r)
+        if (r)
+            Mnu_Num_Data_Click();
+        else
             openError(r.error);
         break;
     }
@@ -117,6 +119,8 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
             const int last = record.NbAlarmes - 1;
             if (last >= 1)
                 setTimeAxis(set.EventData(1).DateEvt, set.EventData(last).DateEvt);
+            // The table is built again from the events just read.
+            Mnu_Num_Data_Click();
         } else if (r == 2) {
             m_graph->graph().PlotDataSet(record);
             ShowCurrentLoggerInfo(record);
