@@ -11,6 +11,14 @@ GENERATOR := -G Ninja
 
 TSAN_DIR := build/tsan
 
+# tessaly's windows need a display: without one "make run" stops at once, with
+# one line, before building anything (a "-backup" run needs none; see README).
+ifneq ($(filter run,$(MAKECMDGOALS)),)
+ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)$(QT_QPA_PLATFORM)),)
+$(error tessaly opens windows and needs a display (DISPLAY or WAYLAND_DISPLAY is not set); nothing was built)
+endif
+endif
+
 .PHONY: deps run build test tsan bench clean
 
 deps:
@@ -21,7 +29,7 @@ build: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: build
-	./$(RELEASE_DIR)/bin/tessaly
+	@./$(RELEASE_DIR)/bin/tessaly
 
 test: deps
 	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Asan -DTESSALY_BUILD_TESTS=ON

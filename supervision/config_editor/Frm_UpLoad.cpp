@@ -1,6 +1,8 @@
 // The configuration window: its controls, menus and handlers' wiring.
 #include "config_editor/Frm_UpLoad.h"
 
+#include "config_editor/Frm_Planning.h"
+
 #include "config_editor/config_report_slot.h"
 #include "config_editor/editor_rules.h"
 #include "core/Global_Log.h"
@@ -101,6 +103,7 @@ Frm_UpLoad::Frm_UpLoad(std::unique_ptr<config_editor_model> model, QWidget* main
     all->addWidget(Frame_Options);
 
     connect_handlers();
+    connect_mapping();
     connect(m_model.get(), &config_editor_model::record_replaced, this, &Frm_UpLoad::ShowAll);
     connect(m_model.get(), &config_editor_model::options_refreshed, this, [this] {
         show_options();
@@ -149,9 +152,11 @@ void Frm_UpLoad::build_menus()
     Mnu_ReglagesAvances->setObjectName(QStringLiteral("Mnu_ReglagesAvances"));
     Chk_Avances = Mnu_ReglagesAvances->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_A), this, &Frm_UpLoad::Chk_Avances_Click);
     Chk_Avances->setCheckable(true);
+    Mnu_Plannnig = Mnu_ReglagesAvances->addAction(QString(), this, &Frm_UpLoad::Mnu_Plannnig_Click);
+    Mnu_Plannnig->setVisible(false);
     for (auto [a, name] : {std::pair{Mnu_Restaure, "Mnu_Restaure"}, {Mnu_Save, "Mnu_Save"}, {Mnu_Send_USBKey, "Mnu_Send_USBKey"},
                            {Mnu_Programmer, "Mnu_Programmer"}, {Mnu_Print, "Mnu_Print"}, {Mnu_Quit, "Mnu_Quit"},
-                           {Chk_Avances, "Chk_Avances"}})
+                           {Chk_Avances, "Chk_Avances"}, {Mnu_Plannnig, "Mnu_Plannnig"}})
         a->setObjectName(QLatin1String(name));
 }
 
@@ -279,10 +284,7 @@ void Frm_UpLoad::build_channel_panel()
     row(Frm_NeutralEnr, Cmb_EtorNeutEnr);
     Frm_Mapping_Rf_Mb_Dev = frame(Channel_Advanced, "Frm_Mapping_Rf_Mb_Dev");
     Mapping_Panel = control<QWidget>(Frm_Mapping_Rf_Mb_Dev, "Mapping_Panel");
-    auto* mappingReason = control<QLabel>(Mapping_Panel, "Mapping_Reason");
-    mappingReason->setWordWrap(true);
-    mappingReason->setEnabled(false);
-    (new QVBoxLayout(Mapping_Panel))->addWidget(mappingReason);
+    build_mapping_panel();
     row(Frm_Mapping_Rf_Mb_Dev, Mapping_Panel);
     auto* advanced = new QGridLayout(Channel_Advanced);
     advanced->setContentsMargins(0, 0, 0, 0);
@@ -303,6 +305,40 @@ void Frm_UpLoad::build_channel_panel()
     panel->addLayout(left, 0, 0);
     panel->addWidget(Frame_Alarme, 0, 1);
     panel->addWidget(Channel_Advanced, 1, 0, 1, 2);
+}
+
+void Frm_UpLoad::build_mapping_panel()
+{
+    Frm_Mft = frame(Mapping_Panel, "Frm_Mft");
+    Cmb_Mft = control<QComboBox>(Frm_Mft, "Cmb_Mft");
+    row(Frm_Mft, Cmb_Mft);
+    Frm_Mdl = frame(Mapping_Panel, "Frm_Mdl");
+    Cmb_Mdl = control<QComboBox>(Frm_Mdl, "Cmb_Mdl");
+    row(Frm_Mdl, Cmb_Mdl);
+    Frm_Num_Module_RF = frame(Mapping_Panel, "Frm_Num_Module_RF");
+    Cmb_Adr_Module_RF_Mb_Dev = control<QComboBox>(Frm_Num_Module_RF, "Cmb_Adr_Module_RF_Mb_Dev");
+    CW_Adr_MB_Slave = control<QSpinBox>(Frm_Num_Module_RF, "CW_Adr_MB_Slave");
+    CW_Adr_MB_Slave->setRange(0, 255);
+    CW_Adr_MB_Slave->setKeyboardTracking(false);
+    row(Frm_Num_Module_RF, Cmb_Adr_Module_RF_Mb_Dev, CW_Adr_MB_Slave);
+    Frm_Num_Voie = frame(Mapping_Panel, "Frm_Num_Voie");
+    Cmb_Num_Voie_RF_Mb_Dev = control<QComboBox>(Frm_Num_Voie, "Cmb_Num_Voie_RF_Mb_Dev");
+    row(Frm_Num_Voie, Cmb_Num_Voie_RF_Mb_Dev);
+    for (QComboBox* box : {Cmb_Mft, Cmb_Mdl, Cmb_Adr_Module_RF_Mb_Dev, Cmb_Num_Voie_RF_Mb_Dev})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* panel = new QVBoxLayout(Mapping_Panel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(Frm_Mft);
+    panel->addWidget(Frm_Mdl);
+    panel->addWidget(Frm_Num_Module_RF);
+    panel->addWidget(Frm_Num_Voie);
+    panel->addStretch();
+}
+
+void Frm_UpLoad::Mnu_Plannnig_Click()
+{
+    auto* planning = new Frm_Planning(WeeklySchedules(), this);
+    planning->show();
 }
 
 void Frm_UpLoad::closeEvent(QCloseEvent* e)

@@ -44,6 +44,8 @@ public:
     void Mnu_Quit_Click();
     void Chk_Avances_Click();
     void Cmd_Date_Time_Click();
+    // Opens the weekly schedules over this window.
+    void Mnu_Plannnig_Click();
 
     // Shows the whole copy again (after a read or an open).
     void ShowAll();
@@ -57,6 +59,8 @@ public:
     QAction* Mnu_Quit = nullptr;
     QMenu* Mnu_ReglagesAvances = nullptr;
     QAction* Chk_Avances = nullptr;
+    // The weekly schedules; the item is hidden, so no menu offers it.
+    QAction* Mnu_Plannnig = nullptr;
 
     // Recorder-wide.
     QGroupBox* Frame_Per_Enreg = nullptr;
@@ -120,10 +124,20 @@ public:
     QComboBox* Cmb_EtorNeutralisation = nullptr;
     QGroupBox* Frm_NeutralEnr = nullptr;
     QComboBox* Cmb_EtorNeutEnr = nullptr;
-    // The wireless-module and controller mapping of the shown channel; its
-    // content is the place of the mapping panel.
+    // The wireless-module and controller mapping of the shown channel: a
+    // wireless module (by address or serial number) and its input, or a
+    // controller (maker, model, MODBUS address) and its value.
     QGroupBox* Frm_Mapping_Rf_Mb_Dev = nullptr;
     QWidget* Mapping_Panel = nullptr;
+    QGroupBox* Frm_Mft = nullptr;
+    QComboBox* Cmb_Mft = nullptr;
+    QGroupBox* Frm_Mdl = nullptr;
+    QComboBox* Cmb_Mdl = nullptr;
+    QGroupBox* Frm_Num_Module_RF = nullptr;
+    QComboBox* Cmb_Adr_Module_RF_Mb_Dev = nullptr;
+    QSpinBox* CW_Adr_MB_Slave = nullptr;
+    QGroupBox* Frm_Num_Voie = nullptr;
+    QComboBox* Cmb_Num_Voie_RF_Mb_Dev = nullptr;
 
 signals:
     // The window has been shown again after a change of the copy (tests).
@@ -136,6 +150,10 @@ private:
     void build_menus();
     void build_recorder_frames();
     void build_channel_panel();
+    void build_mapping_panel();
+    void connect_mapping();
+    void show_mapping();
+    void apply_mapping_captions();
     void connect_handlers();
     void apply_captions();
     void apply_layout();

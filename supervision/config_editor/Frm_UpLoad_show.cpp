@@ -4,6 +4,7 @@
 #include "config_editor/Frm_UpLoad.h"
 
 #include "config_editor/channel_cascade.h"
+#include "config_editor/wireless_mapping.h"
 #include "config_editor/config_report_slot.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
@@ -107,6 +108,7 @@ void Frm_UpLoad::apply_captions()
     Mnu_Quit->setText(withMnemonic(ResText(2006), file));
     QString settings;
     Chk_Avances->setText(withMnemonic(ResText(2008), settings));
+    Mnu_Plannnig->setText(withMnemonic(ResText(2700), settings));
 
     Frame_Per_Enreg->setTitle(ResText(2009));
     Frame_Chan_Per_Enreg->setTitle(ResText(2009));
@@ -143,8 +145,7 @@ void Frm_UpLoad::apply_captions()
     Chk_ImpFilDeLeau->setText(ResText(2042));
     Chk_Buz_Actif->setText(ResText(2043));
     Chk_Opt_Rappel_Alm->setText(ResText(2044));
-    if (auto* reason = findChild<QLabel*>(QStringLiteral("Mapping_Reason")))
-        reason->setText(ResText(2091));
+    apply_mapping_captions();
 }
 
 void Frm_UpLoad::apply_layout()
@@ -267,6 +268,66 @@ void Frm_UpLoad::show_channel()
     Frm_Mapping_Rf_Mb_Dev->setVisible(v.mappingShown);
     Frm_Mapping_Rf_Mb_Dev->setTitle(ResText(v.mappingCaption));
     Frm_STOR_Alm_Mod_RF->setVisible(v.moduleOutputShown);
+    show_mapping();
+}
+
+void Frm_UpLoad::apply_mapping_captions()
+{
+    Frm_Mft->setTitle(ResText(2029));
+    Frm_Mdl->setTitle(ResText(2030));
+    Frm_Num_Voie->setTitle(ResText(2032));
+}
+
+void Frm_UpLoad::show_mapping()
+{
+    const mapping_view v = PresentMapping(m_model->record(), m_model->tables(), m_model->shown_channel());
+    if (v.kind == mapping_kind::none)
+        return;
+    const bool controller = v.kind == mapping_kind::controller;
+    Mapping_Panel->setEnabled(v.enabled);
+    Frm_Mapping_Rf_Mb_Dev->setTitle(ResText(v.caption));
+    Frm_Num_Module_RF->setTitle(ResText(v.addressCaption));
+    Frm_Mft->setVisible(controller);
+    Frm_Mdl->setVisible(controller);
+    CW_Adr_MB_Slave->setVisible(controller);
+    Cmb_Adr_Module_RF_Mb_Dev->setVisible(!controller);
+    if (controller) {
+        fill(Cmb_Mft, v.makerEntries, v.makerPosition);
+        fill(Cmb_Mdl, v.modelEntries, v.modelPosition);
+        showMinutes(CW_Adr_MB_Slave, v.address);
+    } else {
+        fill(Cmb_Adr_Module_RF_Mb_Dev, v.moduleEntries, v.modulePosition);
+    }
+    fill(Cmb_Num_Voie_RF_Mb_Dev, v.inputEntries, v.inputPosition);
+    Cmb_Num_Voie_RF_Mb_Dev->setEnabled(v.inputEnabled);
+}
+
+void Frm_UpLoad::connect_mapping()
+{
+    auto& m = *m_model;
+    auto refresh = [this] { show_mapping(); };
+    connect(Cmb_Adr_Module_RF_Mb_Dev, &QComboBox::currentIndexChanged, this, [this, &m, refresh](int p) {
+        ChooseModule(m.record(), m.shown_channel(), Cmb_Adr_Module_RF_Mb_Dev->itemText(p));
+        refresh();
+    });
+    // A maker chosen leaves its model unchosen: the slave code is the maker's alone.
+    connect(Cmb_Mft, &QComboBox::currentIndexChanged, this, [this, &m, refresh] {
+        ChooseSlave(m.record(), m.tables(), m.shown_channel(), Cmb_Mft->currentText(), QStringLiteral("-"));
+        refresh();
+    });
+    connect(Cmb_Mdl, &QComboBox::currentIndexChanged, this, [this, &m, refresh] {
+        ChooseSlave(m.record(), m.tables(), m.shown_channel(), Cmb_Mft->currentText(), Cmb_Mdl->currentText());
+        refresh();
+    });
+    connect(CW_Adr_MB_Slave, &QSpinBox::valueChanged, this, [this, &m, refresh](int address) {
+        SetControllerAddress(m.record(), m.tables(), m.shown_channel(), address, Cmb_Mft->currentText(),
+                             Cmb_Mdl->currentText());
+        refresh();
+    });
+    connect(Cmb_Num_Voie_RF_Mb_Dev, &QComboBox::currentIndexChanged, this, [this, &m, refresh](int p) {
+        ChooseInput(m.record(), m.shown_channel(), p, Cmb_Num_Voie_RF_Mb_Dev->itemText(p));
+        refresh();
+    });
 }
 
 void Frm_UpLoad::update_commands()

@@ -322,7 +322,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     PurgeLogs();
     setWindowTitle(ProgramTitle());
     SplitCommandLine(commandLine);
-    WriteLog(QStringLiteral("Arguments : ") + commandLine);
+    WriteLog(QStringLiteral("Arguments : ") + LogOutsideText(commandLine));
     // Recorded for the log of the settings only: numbers inside the program
     // always use "." and the user's locale is left as it is.
     gd().SavedDecimalSeparator = GetDecimalSeparator();
@@ -358,7 +358,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     ApplyFeatures();
 
     m_startPath = commandLine;
-    WriteLog(QStringLiteral("Path_File2Open = ") + m_startPath);
+    WriteLog(QStringLiteral("Path_File2Open = ") + LogOutsideText(m_startPath));
     ApplyLogSwitch(commandLine);
     ApplyEditSynoSwitch(commandLine);
     Init_Monitoring();
