@@ -33,6 +33,7 @@ namespace platform {
 class hand_over_server;
 }
 class Frm_Graph;
+class tools_window_host;
 class Frm_Num_Data;
 
 // The recorder operations of the download flows, each run as one job of the
@@ -75,6 +76,9 @@ public:
     // Shows the communication window, which holds a pause of supervision
     // while it is shown.
     QWidget* Mnu_Comm_Click();
+    // The Tools command: a new tools window for the current record, beside
+    // this window (any other one closed first).
+    QWidget* Mnu_Tools_Click();
     // The automatic-backup wizard (one at a time), modeless.
     QWidget* Mnu_Conf_Backup_Click();
     // Opens the user manual with the desktop's viewer; says so when it is
@@ -127,9 +131,6 @@ public:
     // else set back to idle and resumed in 2 s; and in both cases the step
     // and tray timers started when they are not running.
     void ensure_supervision_running();
-    // Places a tools window beside this one (left when there is room, else
-    // right, overlapping when the screen is too narrow), then shows it.
-    void show_beside(QWidget* tools);
     // The numeric table of the current record (also shown by the flows).
     void Mnu_Num_Data_Click();
     // The printer choice, then the graph printout; a failure is shown.
@@ -185,6 +186,7 @@ public:
     void set_device_probe(std::function<void()> probe) { m_probe = std::move(probe); }
 
     Frm_Graph* graph_area() const { return m_graph; }
+    tools_window_host& tools() { return *m_tools; }
     Frm_Download* progress_window() const { return m_download; }
     QLineEdit* Txt_Commentaire = nullptr;
     // Panel 1 of the status line: the recorder count or the record count.
@@ -207,6 +209,7 @@ public:
     QAction* Mnu_Comm = nullptr;
     QAction* Mnu_Syno = nullptr;
     QAction* Mnu_Num_Data = nullptr;
+    QAction* Mnu_Tools = nullptr;
     QAction* Mnu_Print = nullptr;
     QAction* Mnu_Sniffer_Reseau = nullptr;
     QAction* Mnu_Propos = nullptr;
@@ -234,7 +237,7 @@ private:
     void showInfo() override;
     void setTimeAxis(double minimum, double maximum) override;
     void showNumericTable() override { Mnu_Num_Data_Click(); }
-    void reopenTools() override {}
+    void reopenTools() override { Mnu_Tools_Click(); }
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
 
@@ -265,6 +268,7 @@ private:
     download_flows m_flows;
     platform::hand_over_server* m_handOver = nullptr;
     Frm_Graph* m_graph = nullptr;
+    std::unique_ptr<tools_window_host> m_tools;
     Frm_Download* m_download = nullptr;
     QPointer<Frm_Velka> m_about;
     QPointer<Frm_Patientez> m_wait;

@@ -19,7 +19,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
-#include <QScreen>
 #include <QUrl>
 
 namespace tessaly {
@@ -279,19 +278,6 @@ void Frm_Principal::mPopExit_Click()
     if (prompt().message(ResText(1550), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
         == prompt_answer::Yes)
         close();
-}
-
-void Frm_Principal::show_beside(QWidget* tools)
-{
-    if (!tools)
-        return;
-    const QScreen* screen = this->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    tools->adjustSize();
-    tools->move(ToolsWindowPlace(frameGeometry(), tools->frameGeometry().size(), area));
-    tools->show();
-    tools->raise();
-    tools->activateWindow();
 }
 
 } // namespace tessaly

@@ -5,6 +5,7 @@
 #include "config_editor/Frm_Nb_Voies.h"
 #include "config_editor/Frm_UpLoad.h"
 #include "core/global_data.h"
+#include "views/Frm_Outils.h"
 
 namespace tessaly {
 
@@ -24,6 +25,14 @@ void Frm_Principal::wire_windows()
     };
     m_commands.set_handler(c::config_editor,
                            [this](int) -> QObject* { return ShowConfigEditor(this, m_session, gd().CurrentLogger); });
+
+    // The graph's tools window, beside this one.
+    m_commands.set_handler(c::tools, [this](int) -> QObject* { return Mnu_Tools_Click(); });
+}
+
+QWidget* Frm_Principal::Mnu_Tools_Click()
+{
+    return m_tools->Mnu_Tools(CurrentLoggerIndex());
 }
 
 } // namespace tessaly

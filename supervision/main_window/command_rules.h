@@ -1,17 +1,8 @@
 #pragma once
-#include <QPoint>
-#include <QRect>
-#include <QSize>
 #include <cstdint>
 
 // The small decisions of the main window's commands, without windows.
 namespace tessaly {
-
-// Where the tools window goes beside the main window (outer frames, pixels):
-// overlapping at +20,+20 when both do not fit side by side on the screen;
-// else left of the main window when there is room, else right of it (even
-// past the screen's edge), centred on it vertically (halves to even).
-QPoint ToolsWindowPlace(const QRect& mainFrame, const QSize& toolsFrame, const QRect& screen);
 
 // Which record the configuration command edits.
 enum class configuration_source {

@@ -180,29 +180,6 @@ TEST(Mnemonics, RecorderNamesGetFreeKeys)
     EXPECT_EQ(MnemonicClashes({"&One", "&other", "T&wo"}), QList<QChar> {'o'});
 }
 
-TEST(ToolsPlacement, TableOfMainWindowPlaces)
-{
-    const QRect screen(0, 0, 1920, 1080);
-    const QSize tools(300, 500);
-    struct Case {
-        QRect main;
-        QPoint place;
-    };
-    const Case cases[] = {
-        {{400, 100, 1000, 700}, {80, 200}}, // room on the left: left of it, centred
-        {{340, 100, 1000, 701}, {1360, 200}}, // no room left (300 + 40 = 340): right; 100.5 to even 100
-        {{100, 100, 1000, 703}, {1120, 202}}, // 101.5 to even 102
-        {{1500, 0, 1000, 500}, {1180, 0}}, // left, though the main window runs off the right edge
-        {{0, 0, 1620, 600}, {20, 20}}, // 1620 + 300 = screen width: overlapping
-        {{1700, 50, 200, 300}, {1380, -50}}, // left of it even when taller than it
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ToolsWindowPlace(c.main, tools, screen), c.place) << c.main.x() << "," << c.main.width();
-    // Room on the left is counted from the screen's own left edge.
-    EXPECT_EQ(ToolsWindowPlace({2200, 100, 1000, 700}, tools, QRect(1920, 0, 1920, 1080)), QPoint(3220, 200));
-    EXPECT_EQ(ToolsWindowPlace({2300, 100, 1000, 700}, tools, QRect(1920, 0, 1920, 1080)), QPoint(1980, 200));
-}
-
 TEST(CommandRules, ConfigurationSourceAndLiveStart)
 {
     EXPECT_EQ(ConfigurationSource(true, kEtatNotPresent), configuration_source::new_configuration);
