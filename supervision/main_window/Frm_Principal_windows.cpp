@@ -5,6 +5,9 @@
 #include "config_editor/Frm_Nb_Voies.h"
 #include "config_editor/Frm_UpLoad.h"
 #include "core/global_data.h"
+#include "recorder_tools/Frm_Sniffer.h"
+#include "recorder_tools/Frm_Update_PN.h"
+#include "recorder_tools/Frm_Upload_Talvo.h"
 #include "views/Frm_Outils.h"
 
 namespace tessaly {
@@ -25,6 +28,17 @@ void Frm_Principal::wire_windows()
     };
     m_commands.set_handler(c::config_editor,
                            [this](int) -> QObject* { return ShowConfigEditor(this, m_session, gd().CurrentLogger); });
+
+    // The small model's own programming dialog, on the current record.
+    m_commands.set_handler(c::small_model_editor, [this](int) -> QObject* {
+        return ShowTalvoProgramming(this, m_session, gd().CurrentLogger);
+    });
+    // The firmware update of a slot's recorder.
+    m_commands.set_handler(c::firmware,
+                           [this](int slot) -> QObject* { return ShowFirmwareUpdate(this, m_session, slot); });
+    // The radio network analysis (its window opens the gateway settings).
+    m_commands.set_handler(c::network_analysis,
+                           [this](int) -> QObject* { return ShowNetworkAnalysis(this, m_session); });
 
     // The graph's tools window, beside this one.
     m_commands.set_handler(c::tools, [this](int) -> QObject* { return Mnu_Tools_Click(); });

@@ -275,12 +275,17 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
     answer(std::nullopt); // cancelled
     EXPECT_EQ(editor, nullptr);
     EXPECT_TRUE(resumed());
-    answers.clear();
     placeholder->trigger();
-    answer(Frm_Principal::model_choice {ModelType::TalvoTH, 2}); // no small-model dialog yet: says so
-    ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_EQ(answers.asked()[0].text, ResText(1592));
-    EXPECT_TRUE(resumed());
+    answer(Frm_Principal::model_choice {ModelType::TalvoTH, 2}); // the small model's own dialog
+    QWidget* talvo = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->inherits("tessaly::Frm_Upload_Talvo") && t->isVisible())
+            talvo = t;
+    ASSERT_NE(talvo, nullptr);
+    EXPECT_EQ(gd().CurrentLogger.Type, ModelType::TalvoTH);
+    EXPECT_GE(MonitoringPauseCount(), 1);
+    talvo->close();
+    EXPECT_TRUE(QTest::qWaitFor(resumed, 30000));
     placeholder->trigger();
     answer(Frm_Principal::model_choice {ModelType::QV8, 8});
     ASSERT_NE(editor, nullptr);
@@ -295,8 +300,8 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
     w.ApplyFeatures();
     QAction* firmware = w.menus().firmware_item(2);
     ASSERT_TRUE(firmware->isVisible());
-    EXPECT_FALSE(firmware->isEnabled());
-    EXPECT_EQ(firmware->statusTip(), ResText(1592));
+    ASSERT_TRUE(firmware->isEnabled());
+    // A stand-in for the firmware window: the pause lasts while it is shown.
     QWidget* update = nullptr;
     w.commands().set_handler(command_id::firmware, [&](int index) -> QObject* {
         EXPECT_EQ(index, 2);
@@ -304,7 +309,6 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
         update->show();
         return update;
     });
-    ASSERT_TRUE(firmware->isEnabled());
     firmware->trigger();
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(w.CurrentLoggerIndex(), 2);

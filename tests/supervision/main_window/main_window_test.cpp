@@ -142,9 +142,7 @@ TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
     EXPECT_EQ(reply, std::optional<qint32>(1));
     EXPECT_TRUE(gd().ExpertMode);
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
-    // Shown; it opens the analysis once that window is wired, and says why not until then.
-    EXPECT_EQ(w.Mnu_Sniffer_Reseau->isEnabled(), w.commands().has_handler(command_id::network_analysis));
-    EXPECT_FALSE(w.Mnu_Sniffer_Reseau->isEnabled() || w.Mnu_Sniffer_Reseau->statusTip().isEmpty());
+    EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isEnabled()); // it opens the analysis
     EXPECT_TRUE(log().contains(QStringLiteral(" , Réception Message, data : -log\r\n")));
     // The file opening of the line runs from the event loop afterwards.
     EXPECT_TRUE(QTest::qWaitFor([] { return MonitoringStatusNow().PauseRequest == MONSTATE_PAUSED; }, 30000));
