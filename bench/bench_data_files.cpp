@@ -6,7 +6,7 @@
 //   bench_data_files            runs everything and prints the figures
 //   bench_data_files write F    writes F      bench_data_files open F    opens F
 #include "core/Global_Data_Routines.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_PN.h"
 #include "platform/clock.h"

@@ -5,7 +5,7 @@
 // memory of each, with the set (and its events and usage log) held, against
 // the raw arrays. Each side runs in a process of its own (this program started
 // again with its name), so each peak is its own.
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "views/Frm_Graph.h"
 #include "views/Graphique.h"
 

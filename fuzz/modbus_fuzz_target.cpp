@@ -11,7 +11,7 @@
 #include "scratch_file.h"
 
 #include "core/Global_Connected_Devices.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"

@@ -4,7 +4,6 @@
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
 #include "platform/clock.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
@@ -347,7 +346,6 @@ bool OpenQuenbyConfigFile(const QString& path, LoggerRecord& record)
 bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                         double end)
 {
-    gd().LastFilePath = path;
     QStringList out = configLines(record);
     out << QStringLiteral("[COMM]") << (record.Commentaire.isEmpty() ? QStringLiteral("...") : record.Commentaire);
     out << QStringLiteral("[JALM]");
@@ -397,7 +395,6 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
 
 bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set)
 {
-    gd().LastFilePath = path;
     platform::progress().set_caption(ResText(kFileOpeningText));
     QStringList lines;
     QString error;

@@ -2,7 +2,6 @@
 
 #include "core/IDevices_Models.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
 #include "platform/paths.h"
 #include "platform/progress.h"
 
@@ -63,8 +62,6 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& r, const 
     LogFileResult("SaveTalvoDataFile", path, result);
     if (!result)
         ShowSaveFailure(path, result.error);
-    else
-        gd().LastFilePath = path;
     return result;
 }
 
@@ -129,7 +126,6 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
         work.Voies(2).NbMesuresVoie = static_cast<float>(stored);
     record = std::move(work);
     set.swap(fresh);
-    gd().LastFilePath = path;
     LogFileResult("OpenTalvoDataFile", path, result);
     return result;
 }
@@ -139,10 +135,10 @@ QString RecipeFilePath()
     return platform::rootPath(QStringLiteral("recettes.ini"));
 }
 
-void DefaultRecipes(float tref, float z, float tstart)
+void DefaultRecipes(recipe_table& recipes, float tref, float z, float tstart)
 {
     for (int i = 1; i <= kMaxRecipes; ++i) {
-        RecipeRecord& r = gd().RecipeList(i);
+        RecipeRecord& r = recipes(i);
         r.Numero = static_cast<std::uint8_t>(i);
         r.Nom = ResText(2515) + QString::number(i);
         r.Tref = tref;
@@ -151,12 +147,12 @@ void DefaultRecipes(float tref, float z, float tstart)
     }
 }
 
-file_result SaveRecipes()
+file_result SaveRecipes(const recipe_table& recipes)
 {
     text_writer out(RecipeFilePath());
     if (out.open()) {
         for (int i = 1; i <= kMaxRecipes; ++i) {
-            const RecipeRecord& r = gd().RecipeList(i);
+            const RecipeRecord& r = recipes(i);
             out.line(QStringLiteral("[Recette %1]").arg(i));
             out.line(QString::number(r.Numero));
             out.line(r.Nom);
@@ -170,12 +166,12 @@ file_result SaveRecipes()
     return result;
 }
 
-file_result LoadRecipes()
+file_result LoadRecipes(recipe_table& recipes)
 {
     const QString path = RecipeFilePath();
     if (!QFileInfo::exists(path)) {
-        DefaultRecipes(70.0f, 10.0f, 55.0f);
-        if (file_result saved = SaveRecipes(); !saved)
+        DefaultRecipes(recipes, 70.0f, 10.0f, 55.0f);
+        if (file_result saved = SaveRecipes(recipes); !saved)
             return saved;
     }
     line_reader in;
@@ -184,7 +180,7 @@ file_result LoadRecipes()
         return file_result::failure(why);
     QString line;
     for (int i = 1; i <= kMaxRecipes; ++i) {
-        RecipeRecord& r = gd().RecipeList(i);
+        RecipeRecord& r = recipes(i);
         if (!in.next(line))
             break;
         if (in.next(line))

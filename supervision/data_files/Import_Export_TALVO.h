@@ -11,13 +11,15 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& record, c
 // data set; both are handed over only when the whole file was read.
 file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set);
 
+using recipe_table = one_based<RecipeRecord, kMaxRecipes>;
+
 QString RecipeFilePath();
-// Writes RecipeList to the recipe file.
-file_result SaveRecipes();
-// Reads the recipe file into RecipeList; creates it with the defaults when it
-// is missing. Fields that cannot be read keep their values.
-file_result LoadRecipes();
+// Writes the recipes to the recipe file.
+[[nodiscard]] file_result SaveRecipes(const recipe_table& recipes);
+// Reads the recipe file into the recipes; creates it with the defaults when
+// it is missing. Fields that cannot be read keep their values.
+[[nodiscard]] file_result LoadRecipes(recipe_table& recipes);
 // All 99 recipes to the defaults with these values.
-void DefaultRecipes(float tref, float z, float tstart);
+void DefaultRecipes(recipe_table& recipes, float tref, float z, float tstart);
 
 } // namespace tessaly

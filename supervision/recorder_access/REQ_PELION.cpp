@@ -138,7 +138,7 @@ bool decodeDate(int day, int month, int year2000, int hour, int minute, int seco
 
 std::int16_t LinkFirmwareVersion(std::uint8_t idSlave)
 {
-    const DeviceRecord link = FindDevice(idSlave);
+    const DeviceRecord link = FindDevice(session_links(), idSlave);
     const auto& versions = session().link_firmwares();
     const auto it = versions.find(idSlave);
     if (it != versions.end() && sameLink(it->second.link, link))
@@ -148,7 +148,7 @@ std::int16_t LinkFirmwareVersion(std::uint8_t idSlave)
 
 void SetLinkFirmwareVersion(std::uint8_t idSlave, std::int16_t version)
 {
-    session().link_firmwares()[idSlave] = link_firmware{FindDevice(idSlave), version};
+    session().link_firmwares()[idSlave] = link_firmware{FindDevice(session_links(), idSlave), version};
 }
 
 void ClearLinkFirmwareVersions()

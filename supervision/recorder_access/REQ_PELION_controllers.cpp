@@ -1,7 +1,8 @@
 // Pelion family: channel sources, MODBUS controllers and firmware transfer.
 #include "recorder_access/REQ_PELION_map.h"
 
-#include "config_editor/Global_MB_Slaves.h"
+#include "recorder_access/A_ETAGE_COMM.h"
+#include "core/Global_MB_Slaves.h"
 #include "core/Global_Connected_Devices.h"
 #include "platform/text_codec.h"
 
@@ -94,7 +95,7 @@ ModbusStatus WriteFirmwareLine(std::uint8_t idSlave, const QString& line, std::i
     QByteArray b = platform::toWindows1252(line);
     if (b.size() % 2 != 0)
         b.append('\0');
-    const int largest = FindDevice(idSlave).IfType == kIfModbusTcp ? kMaxFirmwareLineBytesTcp : kMaxFirmwareLineBytes;
+    const int largest = FindDevice(session_links(), idSlave).IfType == kIfModbusTcp ? kMaxFirmwareLineBytesTcp : kMaxFirmwareLineBytes;
     if (b.isEmpty() || b.size() > largest || record < 0) {
         qCWarning(lcPelion) << "firmware line refused:" << b.size() << "bytes, record" << record;
         return kPelionRefused;

@@ -231,7 +231,7 @@ ModbusStatus TalvoExchange(std::uint8_t idSlave, talvo_download* download)
         return kMbLinkUnusable;
     }
     pause(0);
-    const DeviceRecord link = FindDevice(idSlave);
+    const DeviceRecord link = FindDevice(session_links(), idSlave);
     auto& port = SerialControl();
     CloseComPort(static_cast<std::uint8_t>(port.portNumber()));
     OpenComPort(link.ComPort, 9600);

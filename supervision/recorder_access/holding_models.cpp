@@ -38,7 +38,7 @@ ModbusStatus readWindow(std::span<MeasureRecord> out, std::int16_t count, std::i
 
 class sorvex final : public recorder_model {
 public:
-    ModbusStatus read_config(LoggerRecord& r) override { return REQ_SORVEX::ReadConfig(r); }
+    ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override { return REQ_SORVEX::ReadConfig(r); }
 
     // Period, channel settings, names (and alarm relays), relay codes,
     // header, options and print-out flag, in the order the recorder takes them.
@@ -119,7 +119,7 @@ public:
 
 class qv8 final : public recorder_model {
 public:
-    ModbusStatus read_config(LoggerRecord& r) override { return REQ_QV8::ReadConfig(r); }
+    ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override { return REQ_QV8::ReadConfig(r); }
 
     // Period and general delay, channel settings, names (alarm relays and
     // delays), relay codes, header.

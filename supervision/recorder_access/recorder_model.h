@@ -47,8 +47,9 @@ class recorder_model {
 public:
     virtual ~recorder_model() = default;
 
-    // Fills the record (and the family's own tables) from the recorder.
-    virtual ModbusStatus read_config(LoggerRecord& record) = 0;
+    // Fills the record and, for the radio-capable family, its tables from
+    // the recorder.
+    virtual ModbusStatus read_config(LoggerRecord& record, pelion_tables& tables) = 0;
     // Writes the record's settings to the recorder, in the order the family
     // takes them, stopping at the first failed request (its code returned).
     // Thresholds are put in order in the record first.

@@ -3,7 +3,7 @@
 // temporary folder, a manual clock, scripted answers and cleared settings.
 // Tests that use it link tessaly_core.
 #include "core/Global_Log.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 

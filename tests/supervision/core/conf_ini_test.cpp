@@ -1,9 +1,9 @@
 #include "core_fixture.h"
 
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 
 #include "file_size_limit.h"
 

@@ -1,5 +1,5 @@
 #include "core/Global_Helpers.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 
@@ -158,10 +158,10 @@ TEST(CommandLine, LogSwitchSetsExpertModeAndMenu)
     bool menu = false;
     SetExpertMenuHandler([&menu](bool on) { menu = on; });
     ApplyLogSwitch(QStringLiteral("x.pnd -Log"));
-    EXPECT_TRUE(gd().ExpertMode);
+    EXPECT_TRUE(ExpertMode());
     EXPECT_TRUE(menu);
     ApplyLogSwitch(QStringLiteral("catalog.pnd"));
-    EXPECT_FALSE(gd().ExpertMode);
+    EXPECT_FALSE(ExpertMode());
     EXPECT_FALSE(menu);
     SetExpertMenuHandler({});
 }

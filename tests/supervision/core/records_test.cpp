@@ -1,6 +1,6 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The backup run inside a recorder job, against the simulated radio recorder
 // reached through an in-memory port: no link, no thread, a clock of its own.
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "file_size_limit.h"
 #include "live/Global_Backup.h"
 #include "pelion_fixture.h"

@@ -1,5 +1,5 @@
 #include "core/Global_Connected_Devices.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Alarm_Popups.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"

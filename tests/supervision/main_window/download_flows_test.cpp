@@ -1,6 +1,6 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "main_window/Download_Flows.h"
 #include "main_window/file_commands.h"

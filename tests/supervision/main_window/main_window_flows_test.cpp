@@ -2,11 +2,11 @@
 // COM1) or on loopback TCP, the download of everything from the menu, the
 // graph, the save read back, the close, and a second start that opens the
 // saved file from its command line.
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"

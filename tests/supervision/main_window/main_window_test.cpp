@@ -1,7 +1,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/Copy_Data.h"
 #include "main_window/Frm_Principal.h"
@@ -94,7 +94,7 @@ TEST_F(MainWindow, LoadRunsTheStartUpOrder)
     EXPECT_EQ(gd().CurrentLogger.NbVoies, 16);
     // No Conf.ini: every connection slot is free and keeps its content.
     EXPECT_EQ(gd().LoggerList(1).Type, ModelType::FreeSlot);
-    EXPECT_FALSE(gd().ExpertMode);
+    EXPECT_FALSE(ExpertMode());
     EXPECT_FALSE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_FALSE(gd().SavedDecimalSeparator.isEmpty());
     ASSERT_NE(w.hand_over(), nullptr);
@@ -105,7 +105,7 @@ TEST_F(MainWindow, StartWithAPathPausesAndLogsSwitches)
 {
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QStringLiteral("/data/x.pnd -log")));
-    EXPECT_TRUE(gd().ExpertMode);
+    EXPECT_TRUE(ExpertMode());
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
     EXPECT_TRUE(log().contains("Path_File2Open = /data/x.pnd -log\r\n"));
@@ -128,7 +128,7 @@ TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
     ASSERT_TRUE(w.Load(QString()));
     const auto reply = sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("-log"));
     EXPECT_EQ(reply, std::optional<qint32>(1));
-    EXPECT_TRUE(gd().ExpertMode);
+    EXPECT_TRUE(ExpertMode());
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isEnabled());
     EXPECT_TRUE(log().contains(QStringLiteral(" , Réception Message, data : -log\r\n")));
@@ -139,7 +139,7 @@ TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
     // An empty line: switches off, supervision not paused.
     Init_Monitoring();
     EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("")), std::optional<qint32>(1));
-    EXPECT_FALSE(gd().ExpertMode);
+    EXPECT_FALSE(ExpertMode());
     QTest::qWait(50);
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
 }
@@ -152,7 +152,7 @@ TEST_F(MainWindow, OversizedOrForeignHandOverIsNotApplied)
     ASSERT_EQ(big.size(), 300);
     EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, big), std::optional<qint32>(0));
     EXPECT_EQ(sendFromThread(2, *EncodeHandOverLine("-log")), std::optional<qint32>(0));
-    EXPECT_FALSE(gd().ExpertMode);
+    EXPECT_FALSE(ExpertMode());
     const QString text = log();
     EXPECT_FALSE(text.contains("ception Message, data"));
     EXPECT_TRUE(text.contains(QStringLiteral("refusée, taille : 300 octets")));

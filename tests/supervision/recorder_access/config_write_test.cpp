@@ -4,7 +4,7 @@
 // then the channel-count question, the erase question and their answers.
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "holding_map.h"
 #include "pelion_fixture.h"
 #include "platform/progress.h"

@@ -2,7 +2,7 @@
 // and controller options, compared with a golden record, and the write-back
 // of that record in the configuration write's order.
 #include "core/Global_Log.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "pelion_fixture.h"
 #include "platform/clock.h"
 

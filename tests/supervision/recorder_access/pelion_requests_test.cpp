@@ -2,7 +2,7 @@
 // bytes they send, the decoding of the answers, the firmware gate and the
 // refused arguments.
 #include "core/Global_Log.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "pelion_fixture.h"
 #include "platform/clock.h"
 

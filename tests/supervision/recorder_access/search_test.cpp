@@ -4,11 +4,11 @@
 // scripted converter search.
 #include "search_fixture.h"
 
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/IDevices_Models.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "recorder_access/IDevices.h"
 
 #include <QTcpServer>
