@@ -1,6 +1,6 @@
 #include "core_fixture.h"
 
-#include "core/Global_Connected_Devices.h"
+#include "program_state/program_devices.h"
 #include "program_state/global_data.h"
 
 using namespace tessaly;

@@ -1,4 +1,5 @@
 #include "core/Global_Helpers.h"
+#include "core/Global_Log.h"
 #include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
@@ -122,7 +123,6 @@ TEST(CommandLine, KeepsTwentyArgumentsAndQuotes)
     EXPECT_EQ(args[0], QString());
     EXPECT_EQ(args[1], "w1");
     EXPECT_EQ(args[20], "w20");
-    EXPECT_EQ(gd().CommandArgs, args);
 
     const QStringList quoted = SplitCommandLine(QStringLiteral("\"C:\\My Data\\a b.pnd\" -log"));
     ASSERT_EQ(quoted.size(), 3);

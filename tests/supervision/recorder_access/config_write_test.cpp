@@ -4,7 +4,6 @@
 // then the channel-count question, the erase question and their answers.
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "program_state/global_data.h"
 #include "holding_map.h"
 #include "pelion_fixture.h"
 #include "platform/progress.h"
@@ -125,13 +124,13 @@ protected:
         modules[0].SortieAlarme = 1;
         modules[1].SortieAlarme = 3;
         for (int s2 = 1; s2 <= kMaxMbSlaves; ++s2)
-            gd().MbSlaves(s2) = MbSlave{};
-        gd().MbSlaves(1) = MbSlave{12, 0x0203, 2, true};
+            configTables().MbSlaves(s2) = MbSlave{};
+        configTables().MbSlaves(1) = MbSlave{12, 0x0203, 2, true};
     }
     void TearDown() override
     {
         for (int s2 = 1; s2 <= kMaxMbSlaves; ++s2)
-            gd().MbSlaves(s2) = MbSlave{};
+            configTables().MbSlaves(s2) = MbSlave{};
         PelionTest::TearDown();
     }
 
@@ -174,7 +173,7 @@ protected:
         EXPECT_EQ(WriteSensorAlarmOutput(1, 1, 1), kMbOk);
         EXPECT_EQ(WriteSensorAlarmOutput(1, 3, 2), kMbOk);
         for (int s2 = 1; s2 <= kMaxMbSlaves; ++s2) {
-            const MbSlave& e = gd().MbSlaves(s2);
+            const MbSlave& e = configTables().MbSlaves(s2);
             EXPECT_EQ(WriteSlaveAddress(1, e.Adresse, s2), kMbOk);
             EXPECT_EQ(WriteSlaveCode(1, e.CodeEsclave, s2), kMbOk);
             EXPECT_EQ(WriteSlaveAlarmOutput(1, e.SortieAlarme, s2), kMbOk);
@@ -190,7 +189,10 @@ protected:
 
     config_write_result write()
     {
-        return IDevices::WriteLoggerConfig(r, std::span<const RfModule>(modules));
+        pelion_tables tables = configTables();
+        for (std::size_t i = 0; i < modules.size(); ++i)
+            tables.RfModules(static_cast<long long>(i + 1)) = modules[i];
+        return IDevices::WriteLoggerConfig(r, tables);
     }
 
     LoggerRecord r;

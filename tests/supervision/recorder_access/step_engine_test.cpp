@@ -3,6 +3,8 @@
 // without any nested event loop.
 #include "recorder_access/step_engine.h"
 
+#include "platform/prompt.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>

@@ -174,7 +174,6 @@ protected:
         qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
         SetTextLanguage(text_language::English);
         platform::set_app_clock(&clock);
-        ClearAllDevices();
         inSession.emplace(session);
         SetStatusLine([this](int panel, const QString& text) {
             if (panel == 2)
@@ -189,7 +188,7 @@ protected:
         if (sim)
             sim->stop();
         sim.reset();
-        ClearAllDevices();
+        ClearAllDevices(session_links());
         inSession.reset();
         platform::set_app_clock(nullptr);
         qunsetenv("TESSALY_SERIAL_PORTS");
@@ -201,7 +200,7 @@ protected:
         statusTexts.clear();
         sim = std::make_unique<peers::TalvoSimulator>(std::move(setup));
         qputenv("TESSALY_SERIAL_PORTS", QByteArray::fromStdString(sim->start()));
-        DeviceRecord& d = ConnectedDevices()(1);
+        DeviceRecord& d = session_links()(1);
         d = DeviceRecord{};
         d.IdSlave = 1;
         d.IfType = kIfSerial;
