@@ -4,7 +4,7 @@
 // converter, and a configured recorder that is not there. The files it writes
 // are read back by our own file readers and by an independent checker.
 #include "program_state/Global_Conf_Ini.h"
-#include "core/Global_Connected_Devices.h"
+#include "program_state/program_devices.h"
 #include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "holding_map.h"
