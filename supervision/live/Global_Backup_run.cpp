@@ -256,6 +256,7 @@ std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings
     // What the run holds until its sequence ends, whatever way: the claim
     // and the supervision pause.
     struct run_state {
+        std::function<void(int)> done;
         std::optional<run_claim> claim;
         std::optional<monitoring_pause> pause;
         ~run_state()
@@ -268,12 +269,13 @@ std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings
         }
     };
     auto state = std::make_shared<run_state>();
+    state->done = std::move(done);
     return {
         {QStringLiteral("backup"),
-         [&session, state, settings, done](step_run& run) {
+         [&session, state, settings](step_run& run) {
              if (!claimRun()) {
-                 if (done)
-                     done(kBackupRefused);
+                 if (state->done)
+                     state->done(kBackupRefused);
                  run.finish();
                  return;
              }
@@ -283,14 +285,17 @@ std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings
              session.set_links(ConnectedDevices());
              run.job(
                  QStringLiteral("backup"), [settings, loggers = gd().LoggerList] { return RunBackup(settings, loggers); },
-                 [state, done](step_run&, backup_outcome outcome) {
+                 [w = std::weak_ptr<run_state>(state)](step_run&, backup_outcome outcome) {
+                     const std::shared_ptr<run_state> state = w.lock();
+                     if (!state)
+                         return;
                      ApplyLearnedDevices(outcome.links);
                      state->pause.reset();
                      if (MonitoringPauseCount() == 0)
                          Start_Monitoring();
                      state->claim.reset();
-                     if (done)
-                         done(outcome.result);
+                     if (state->done)
+                         state->done(outcome.result);
                  });
          }},
     };

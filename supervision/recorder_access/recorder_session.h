@@ -151,6 +151,12 @@ public:
     device_table& links() { return m_links; }
     transport_settings& settings() { return m_settings; }
     std::map<std::uint8_t, link_firmware>& link_firmwares() { return m_firmwares; }
+    // The firmware version a family's module last read on a link (Sorvex and
+    // QV8, whose register layout follows it): 0 before any, or once the slot
+    // names another link.
+    std::int16_t module_firmware(int family, std::uint8_t idSlave) const;
+    void set_module_firmware(int family, std::uint8_t idSlave, std::int16_t version);
+    void clear_module_firmwares() { m_moduleFirmwares.clear(); }
 
     // The installed controls, else the session's own, made on first use.
     // Installed controls stay owned by the caller; nullptr returns to the session's own.
@@ -196,6 +202,7 @@ private:
     device_table m_links;
     transport_settings m_settings;
     std::map<std::uint8_t, link_firmware> m_firmwares;
+    std::map<std::pair<int, std::uint8_t>, link_firmware> m_moduleFirmwares;
     std::unique_ptr<serial_port_control> m_ownSerial;
     std::unique_ptr<tcp_socket_control> m_ownTcp;
     std::unique_ptr<udp_socket_control> m_ownUdp;

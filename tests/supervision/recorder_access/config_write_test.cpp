@@ -344,8 +344,8 @@ protected:
     }
     void TearDown() override
     {
-        REQ_SORVEX::ModuleVersion() = 0;
-        REQ_QV8::ModuleVersion() = 0;
+        session().clear_module_firmwares();
+
         LinkTest::TearDown();
     }
     std::vector<Bytes> takeRequests()
@@ -389,7 +389,7 @@ LoggerRecord holdingRecord(ModelType type, std::uint8_t channels)
 TEST_F(RegisterConfigWrite, SorvexWritesInOrderAndErasesWhenAsked)
 {
     use(peers::HoldingRecorderMap(peers::MakeSorvexRecorder({})), peers::Link::Serial);
-    REQ_SORVEX::ModuleVersion() = 0x010A;
+    REQ_SORVEX::SetModuleVersion(1, 0x010A);
     LoggerRecord r = holdingRecord(ModelType::SorvexN, 3);
     {
         using namespace REQ_SORVEX;
