@@ -453,6 +453,21 @@ TEST_F(RegisterConfigWrite, Qv8ErasesThenRestartsAndAsksWithoutIcon)
     EXPECT_EQ(qv8->commands().size(), commandsBefore.size() * 2);
 }
 
+// The erase of the operation set (the main window's erase offer) sends the
+// erase alone: the restart command belongs to the configuration write.
+TEST_F(RegisterConfigWrite, Qv8EraseSendsTheEraseOnly)
+{
+    auto qv8 = peers::MakeQv8Recorder({});
+    use(peers::HoldingRecorderMap(qv8), peers::Link::ModbusTcp);
+    LoggerRecord r = holdingRecord(ModelType::QV8, 5);
+    ASSERT_EQ(REQ_QV8::EraseData(1), kMbOk);
+    const std::vector<Bytes> expected = takeRequests();
+    const std::size_t commandsBefore = qv8->commands().size();
+    ASSERT_EQ(IDevices::EraseLoggerData(r), kMbOk);
+    EXPECT_EQ(takeRequests(), expected);
+    EXPECT_EQ(qv8->commands().size(), commandsBefore * 2);
+}
+
 TEST_F(RegisterConfigWrite, PanelWritesChannelsRelaysHeaderAndBuzzer)
 {
     use(peers::QuenbyRecorderMap(), peers::Link::ModbusTcp);
