@@ -266,12 +266,12 @@ ModbusStatus ReadRelayConfig(std::uint8_t idSlave, std::uint8_t& code, std::uint
 {
     std::int16_t v = 0;
     const ModbusStatus st = get(idSlave, relay == 1 ? map::Relay1 : map::Relay2, v);
+    if (st != kMbOk)
+        return st; // a failed read is reported, and the code left as it was
     if (relay == 0)
         code = 0;
-    else if (st != kMbOk || v == 0)
-        code = 3;
     else
-        code = static_cast<std::uint8_t>(v - 1);
+        code = v == 0 ? 3 : static_cast<std::uint8_t>(v - 1);
     return kMbOk;
 }
 
@@ -405,9 +405,9 @@ ModbusStatus ReadRecorderConfig(LoggerRecord& record)
     if ((st = ReadClock(id, record.DateConfig, record.JourSemaine)) != kMbOk)
         return st;
     record.PrintOnTheFly = false;
-    ReadRelayConfig(id, record.Relais(1), 1);
-    ReadRelayConfig(id, record.Relais(2), 2);
-    return kMbOk;
+    if ((st = ReadRelayConfig(id, record.Relais(1), 1)) != kMbOk)
+        return st;
+    return ReadRelayConfig(id, record.Relais(2), 2);
 }
 
 } // namespace tessaly::REQ_QUENBY
