@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -45,6 +46,7 @@ protected:
             return links;
         });
         ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(idle());
         download_operations o;
         o.readConfig = [](LoggerRecord& r, pelion_tables&) {
             InitLoggerDefaults(r, ModelType::Pelion);
@@ -81,7 +83,10 @@ protected:
         answers.clear();
         answers.push_answer(prompt_answer::No); // no save
         w.download_items(1).all->trigger();
+        ASSERT_TRUE(idle());
     }
+    // Downloads and the start-up search run as jobs: the window's work ends with them.
+    bool idle() { return QTest::qWaitFor([this] { return !w.busy(); }, 60000); }
 
     Frm_Principal w;
     QString pdf = dir.filePath("printout.pdf");
@@ -127,7 +132,10 @@ TEST_F(MainWindowPrint, PrintCommandPrintsTheGraph)
 TEST_F(MainWindowPrint, AlarmDownloadShowsTheTable)
 {
     ASSERT_EQ(w.numeric_table_window(), nullptr);
+    answers.clear();
+    answers.push_answer(prompt_answer::No); // no save
     w.download_items(1).alarmsAll->trigger();
+    ASSERT_TRUE(idle());
     Frm_Num_Data* table = w.numeric_table_window();
     ASSERT_NE(table, nullptr);
     EXPECT_TRUE(table->isVisible());
