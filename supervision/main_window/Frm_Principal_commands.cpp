@@ -5,11 +5,12 @@
 #include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/editor_layout.h"
 #include "core/Global_Connected_Devices.h"
+#include "program_state/program_devices.h"
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Frm_Backup_Wizard.h"
 #include "main_window/Form_Style.h"
 #include "main_window/command_rules.h"
@@ -99,7 +100,7 @@ void Frm_Principal::wire_commands()
 
     // Network analysis: expert mode only.
     m_commands.set_enabled_rule(
-        c::network_analysis, [](int) { return gd().ExpertMode; }, 1596);
+        c::network_analysis, [](int) { return ExpertMode(); }, 1596);
 
     // The synoptic and live table need supervision running; the firmware
     // window works on one slot.

@@ -4,7 +4,7 @@
 
 #include "config_editor/Frm_Nb_Voies.h"
 #include "config_editor/Frm_UpLoad.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "recorder_tools/Frm_Sniffer.h"
 #include "recorder_tools/Frm_Update_PN.h"
 #include "recorder_tools/Frm_Upload_Talvo.h"

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/records.h"
+#include "main_window/Download_Flows.h"
 #include "main_window/main_commands.h"
 #include "main_window/menu_features.h"
 
@@ -12,9 +13,6 @@ class QMainWindow;
 class QMenu;
 
 namespace tessaly {
-
-// The download a group item starts.
-enum class download_kind { all, data_between_dates, all_alarms, alarms_between_dates, usage_log };
 
 // The main window's menus: the fixed tree (menu_tree), the per-recorder
 // items under it, and the tray's pop-up menu. Every item with a command

@@ -4,9 +4,10 @@
 // the synoptic and live table start the supervision timers; the manual; the
 // alarm state where the desktop has no tray; pictures of the menus.
 #include "core/Global_Connected_Devices.h"
+#include "program_state/program_devices.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
 #include "main_window/menu_tree.h"
@@ -40,9 +41,9 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
-void presentSlot(int k, ModelType type, const QString& name)
+void presentSlot(device_table& links, int k, ModelType type, const QString& name)
 {
-    DeviceRecord& d = ConnectedDevices()(k);
+    DeviceRecord& d = links(k);
     d.IdSlave = static_cast<std::uint8_t>(k);
     d.Model = ModelCode(type);
     d.IfType = kIfSerial;
@@ -51,11 +52,26 @@ void presentSlot(int k, ModelType type, const QString& name)
     d.Connected = true;
 }
 
+// A recorder found since the start (the communication window's search).
+void presentSlot(int k, ModelType type, const QString& name)
+{
+    presentSlot(ConnectedDevices(), k, type, name);
+}
+
+// What the start-up search finds: the recorders named, nothing else.
+device_table foundAtStart(std::initializer_list<std::tuple<int, ModelType, const char*>> found)
+{
+    device_table links;
+    for (const auto& [k, type, name] : found)
+        presentSlot(links, k, type, QString::fromUtf8(name));
+    return links;
+}
+
 // A download that fails at once: the flow reports it.
 download_operations failingRecorder()
 {
     download_operations o;
-    o.readConfig = [](LoggerRecord&) { return 3; };
+    o.readConfig = [](LoggerRecord&, pelion_tables&) { return 3; };
     o.readMeasures = [](LoggerRecord&, data_set&, double, double) { return 3; };
     o.readEvents = [](LoggerRecord&, data_set&, double, double) { return 3; };
     o.readUsageLog = [](LoggerRecord&, data_set&) { return 3; };
@@ -143,11 +159,13 @@ TEST_F(MainWindowMenus, EveryItemActsOrSaysWhyNotInBothLanguages)
         SCOPED_TRACE(language == text_language::French ? "French" : "English");
         ClearAllDevices();
         Frm_Principal w;
-        w.set_device_probe([] {
-            presentSlot(2, ModelType::Pelion, "Cold room");
-            presentSlot(5, ModelType::Sorvex, "Freezer & co");
-        });
+        w.set_device_probe(
+            [] { return foundAtStart({{2, ModelType::Pelion, "Cold room"}, {5, ModelType::Sorvex, "Freezer & co"}}); });
         ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+        // Every item is triggered with nothing scripted: each question and
+        // file dialog takes its default (a cancel or No).
+        answers.set_unscripted([](const platform::scripted_prompt::asked_entry&) {});
         // Expert mode: every item is shown.
         ApplyLogSwitch(QStringLiteral("-log"));
         w.ApplyFeatures();
@@ -202,7 +220,7 @@ TEST_F(MainWindowMenus, EveryItemActsOrSaysWhyNotInBothLanguages)
                 },
                 30000);
             EXPECT_TRUE(acts) << name << " did nothing";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.gate().busy(); }, 30000)) << name;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000)) << name;
             const QSet<QWidget*> opened = shownWindows() - before;
             acted += acts;
             for (QWidget* o : opened)
@@ -219,8 +237,9 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
 {
     SetTextLanguage(text_language::English);
     Frm_Principal w;
-    w.set_device_probe([] { presentSlot(2, ModelType::Pelion, "Cold room"); });
+    w.set_device_probe([] { return foundAtStart({{2, ModelType::Pelion, "Cold room"}}); });
     ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     ASSERT_EQ(MonitoringPauseCount(), 0);
     auto resumed = [] { return MonitoringPauseCount() == 0 && MonitoringStatusNow().PauseRequest != MONSTATE_PAUSED; };
 
@@ -234,8 +253,8 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
     ASSERT_NE(comm, nullptr);
     w.Mnu_Comm->trigger(); // again while shown: still one pause
     EXPECT_EQ(MonitoringPauseCount(), 1);
-    comm->close();
-    EXPECT_TRUE(resumed());
+    comm->close(); // the window goes, and its pause with it
+    EXPECT_TRUE(QTest::qWaitFor(resumed, 30000));
 
     // A configuration whose model choice is cancelled; then one that opens.
     // The choice answers later, as its dialog does.
@@ -324,7 +343,7 @@ TEST_F(MainWindowMenus, SynopticAndLiveTableStartTheTimersAfterAFileStart)
     Frm_Principal w;
     int steps = 0;
     w.set_supervision_step([&] { ++steps; });
-    w.set_device_probe([] {});
+    w.set_device_probe([] { return device_table {}; });
     ASSERT_TRUE(w.Load(dir.filePath("no such file.pnd")));
     // A recorder found since (the communication window's search).
     presentSlot(3, ModelType::Pelion, "Cold room");
@@ -378,8 +397,9 @@ TEST_F(MainWindowMenus, ManualOpensThroughTheDesktopOrSaysItIsMissing)
 {
     SetTextLanguage(text_language::French);
     Frm_Principal w;
-    w.set_device_probe([] {});
+    w.set_device_probe([] { return device_table {}; });
     ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     QAction* doc = w.menus().item("Mnu_Doc");
     EXPECT_EQ(doc->shortcut(), QKeySequence(Qt::Key_F1));
     answers.clear();
@@ -408,8 +428,9 @@ TEST_F(MainWindowMenus, WithoutATrayTheAlarmShowsInTheTitleAndStatusLine)
     SetTextLanguage(text_language::English);
     ASSERT_FALSE(tray_icon::desktop_has_tray()); // the offscreen platform has none
     Frm_Principal w;
-    w.set_device_probe([] { presentSlot(1, ModelType::Pelion, "Cold room"); });
+    w.set_device_probe([] { return foundAtStart({{1, ModelType::Pelion, "Cold room"}}); });
     ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     const int iconsBefore = TrayIconsMade();
     EXPECT_LE(iconsBefore, 3);
     LoggerRecord& r = gd().LoggerList(1);
@@ -448,8 +469,9 @@ TEST_F(MainWindowMenus, AltAndTheLetterOpenTheMenuNotTheCommentBox)
     for (text_language language : {text_language::English, text_language::French}) {
         SetTextLanguage(language);
         Frm_Principal w;
-        w.set_device_probe([] {});
+        w.set_device_probe([] { return device_table {}; });
         ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
         w.activateWindow();
         w.Txt_Commentaire->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.Txt_Commentaire->hasFocus(); }, 5000));

@@ -4,7 +4,7 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/command_rules.h"
 #include "main_window/main_commands.h"

@@ -4,8 +4,9 @@
 // icon through alarm flips and a lost link, takes pictures of the icon and
 // its tip, and checks that every way out takes the icon off the tray.
 #include "core/Global_Connected_Devices.h"
+#include "program_state/program_devices.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
 #include "supervision_fixture.h"
@@ -122,17 +123,20 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         ClearAllDevices();
         Frm_Principal w;
         w.set_device_probe([] {
-            DeviceRecord& d = ConnectedDevices()(1);
+            device_table links;
+            DeviceRecord& d = links(1);
             d.IdSlave = 1;
             d.Model = ModelCode(ModelType::Pelion);
             d.IfType = kIfSerial;
             d.ComPort = 1;
             d.HeaderLine1 = "Cold room";
             d.Connected = true;
+            return links;
         });
         bool commOk = true;
         w.set_comm_ok_source([&] { return commOk; });
         ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
         // Clear of the tray at the bottom right.
         w.resize(520, 380);
         w.move(0, 0);
