@@ -9,6 +9,11 @@
 namespace tessaly {
 
 namespace {
+constexpr int kCaptionWidth = 1950;
+constexpr int kValueLeft = 2100;
+constexpr int kValueWidth = 4080;
+constexpr int kWidth = 6300;
+
 // Twips to pixels at 96 dots per inch.
 constexpr int px(int twips)
 {
@@ -30,22 +35,24 @@ Frm_Alarm_Popup::Frm_Alarm_Popup(QWidget* owner, const alarm_popup_hooks& hooks)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(px(5430), px(2700));
+    setFixedSize(px(kWidth), px(2700));
     setWindowTitle(ResText(600));
-    Lbl_Logger = label(this, 0, 120, 5415, Qt::AlignCenter);
-    Lbl_Channel_Name = label(this, 120, 480, 1335);
-    Lbl_Ch_Name_Value = label(this, 1560, 480, 3735);
-    Lbl_Date = label(this, 120, 840, 1335);
-    Lbl_Date_Value = label(this, 1560, 840, 3735);
-    Lbl_Value = label(this, 120, 1200, 1335);
-    Lbl_Meas_Value = label(this, 1560, 1200, 3735);
-    Lbl_Alm_State = label(this, 120, 1560, 1335);
-    Lbl_Alm_State_Value = label(this, 1560, 1560, 3735);
+    Lbl_Logger = label(this, 0, 120, kWidth - 15, Qt::AlignCenter);
+    // Captions and values sized for the system font: "Alarme sur la voie"
+    // and the longest alarm state fit whole.
+    Lbl_Channel_Name = label(this, 120, 480, kCaptionWidth);
+    Lbl_Ch_Name_Value = label(this, kValueLeft, 480, kValueWidth);
+    Lbl_Date = label(this, 120, 840, kCaptionWidth);
+    Lbl_Date_Value = label(this, kValueLeft, 840, kValueWidth);
+    Lbl_Value = label(this, 120, 1200, kCaptionWidth);
+    Lbl_Meas_Value = label(this, kValueLeft, 1200, kValueWidth);
+    Lbl_Alm_State = label(this, 120, 1560, kCaptionWidth);
+    Lbl_Alm_State_Value = label(this, kValueLeft, 1560, kValueWidth);
     Cmd_Back_Syno = new QPushButton(ResText(605), this);
     Cmd_Back_Syno->setGeometry(px(240), px(2040), px(1935), px(495));
     Cmd_Back_Syno->setDefault(true);
     Cmd_OK = new QPushButton(ResText(606), this);
-    Cmd_OK->setGeometry(px(3240), px(2040), px(1935), px(495));
+    Cmd_OK->setGeometry(px(kWidth - 240 - 1935), px(2040), px(1935), px(495));
     Cmd_OK->setToolTip(QStringLiteral("Ferme cette fenêtre sans acquitter l'alarme"));
     connect(Cmd_Back_Syno, &QPushButton::clicked, this, &Frm_Alarm_Popup::Cmd_Back_Syno_Click);
     connect(Cmd_OK, &QPushButton::clicked, this, &QDialog::close);
@@ -107,7 +114,7 @@ void alarm_popup_windows::open(int id, const popup_content& content)
     w->SetMessageInfos(content);
     m_windows[id] = w;
     // Closed by the user: the list logs it and forgets it.
-    QObject::connect(w, &QObject::destroyed, [this, id] {
+    QObject::connect(w, &QObject::destroyed, &m_guard, [this, id] {
         if (m_windows.erase(id) > 0)
             m_list.closed(id);
     });

@@ -73,6 +73,8 @@ private:
     alarm_popup_list& m_list;
     alarm_popup_hooks m_hooks;
     std::map<int, QPointer<Frm_Alarm_Popup>> m_windows;
+    // The windows' destruction reaches this object only while it lives.
+    QObject m_guard;
 };
 
 } // namespace tessaly

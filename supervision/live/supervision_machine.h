@@ -107,6 +107,8 @@ public:
     bool all_comm_ok() const;
     int failures(int slot) const { return m_failures[index(slot)]; }
     const latest_events& events() const { return m_events; }
+    // The pop-ups the machine raises.
+    alarm_popup_list& popups() { return m_popups; }
     // The wireless modules and gateways last read from a recorder.
     const pelion_tables& tables(int slot) const { return m_tables[index(slot)]; }
     int prev_alarm_state(int slot, int channel) const;

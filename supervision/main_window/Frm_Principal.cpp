@@ -64,6 +64,13 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     m_download = new Frm_Download(this);
     build_menus();
 
+    // The pop-ups that supervision raises, owned by this window. There is no
+    // synoptic window: "back" shows the live table of the pop-up's recorder.
+    alarm_popup_hooks popupHooks;
+    popupHooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
+    popupHooks.show_live_table = [this](int slot) { ShowLiveTable(slot); };
+    m_popupWindows = std::make_unique<alarm_popup_windows>(this, AlarmPopups(), std::move(popupHooks));
+
     // Panel 1 is a label of its own: the menus' status tips, which replace
     // the bar's passing message, leave it as it is.
     StatusPanel1 = new QLabel(this);
@@ -95,7 +102,6 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     Tmr_Launch_Monitor.setSingleShot(true);
     Tmr_Launch_Monitor.setInterval(500);
     connect(&Tmr_Launch_Monitor, &QTimer::timeout, this, &Frm_Principal::Tmr_Launch_Monitor_Timer);
-    Tmr_Monitor.setInterval(1000);
     Tmr_Tick_AutoBackup.setInterval(30000);
     connect(&Tmr_Tick_AutoBackup, &QTimer::timeout, this, &Frm_Principal::Tmr_Tick_AutoBackup_Timer);
     Tmr_ShowConfig.setSingleShot(true);
@@ -122,6 +128,7 @@ Frm_Principal::~Frm_Principal()
     if (&platform::progress() == m_progress.get())
         platform::set_progress(nullptr);
     m_steps.cancel();
+    m_supervision.stop();
     m_session.stop();
     SetExpertMenuHandler({});
     RemoveCopyDataHook(*this);
@@ -418,9 +425,9 @@ void Frm_Principal::Mnu_Comm_Click()
 void Frm_Principal::Tmr_Launch_Monitor_Timer()
 {
     Tmr_Launch_Monitor.stop();
-    Tmr_Monitor.setInterval(10);
-    // The supervision step joins the program with the live supervision; until
-    // then its timer has nothing to run and stays off.
+    if (Tmr_EndApplication.isActive())
+        return;
+    m_supervision.start();
 }
 
 void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
@@ -549,11 +556,13 @@ void Frm_Principal::OnEndApplicationTick()
     m_session.abort_link();
     m_steps.cancel();
     m_deferred.clear();
-    if (m_gate.busy())
+    // No step starts from now on; the one under way ends (its exchange
+    // returns at once) and is applied before the timers stop.
+    m_supervision.stop();
+    if (m_gate.busy() || IsTickRunning())
         return;
     Tmr_Ask_Erase_Data.stop();
     Tmr_Launch_Monitor.stop();
-    Tmr_Monitor.stop();
     Tmr_ShowConfig.stop();
     Tmr_Tick_AutoBackup.stop();
     m_session.post(QStringLiteral("CloseComm"), [] { CloseComm(); });
@@ -563,6 +572,9 @@ void Frm_Principal::OnEndApplicationTick()
 
 void Frm_Principal::ShutdownApplication()
 {
+    m_supervision.stop();
+    if (m_liveTable)
+        m_liveTable->close();
     CloseAllAlarmPopups();
     WriteConfIni();
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });

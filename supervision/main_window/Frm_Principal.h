@@ -9,7 +9,10 @@
 #include "main_window/Frm_Velka.h"
 #include "main_window/backup_check.h"
 #include "main_window/operation_gate.h"
+#include "live/Frm_Alarm_Popup.h"
+#include "live/Frm_Mesures.h"
 #include "live/Monitoring.h"
+#include "live/supervision_driver.h"
 #include "recorder_access/recorder_session.h"
 #include "recorder_access/step_engine.h"
 
@@ -105,7 +108,20 @@ public:
     }
     operation_gate& gate() { return m_gate; }
 
-    // The timers' ticks, callable directly.
+    // The live table of recorder slot index (the per-recorder live-table
+    // menu): for a present recorder supervision restarts (started now while
+    // the configuration pass is due, else from slot 1 two seconds later) and
+    // the table opens on it; for any other the "No recorder found" message.
+    void mnu_TabMesDevices_Click(int index);
+    // Shows the live table of a slot (a new one replaces the window open).
+    Frm_Mesures* ShowLiveTable(int index);
+    Frm_Mesures* live_table() const { return m_liveTable; }
+    // Supervision's steps: each a job of the recorder session, run when due.
+    supervision_driver& supervision() { return m_supervision; }
+    alarm_popup_windows& popup_windows() { return *m_popupWindows; }
+
+    // The timers' ticks, callable directly. The launch timer's tick is the
+    // supervision start: steps run from then on.
     void Tmr_Launch_Monitor_Timer();
     void Tmr_Tick_AutoBackup_Timer();
     void Tmr_Ask_Erase_Data_Timer();
@@ -131,7 +147,6 @@ public:
     QLabel* Lbl_Caption = nullptr;
 
     QTimer Tmr_Launch_Monitor;
-    QTimer Tmr_Monitor;
     QTimer Tmr_Tick_AutoBackup;
     QTimer Tmr_ShowConfig;
     QTimer Tmr_Ask_Erase_Data;
@@ -194,6 +209,9 @@ private:
 
     recorder_session m_session;
     step_engine m_steps{m_session};
+    supervision_driver m_supervision{m_session};
+    std::unique_ptr<alarm_popup_windows> m_popupWindows;
+    QPointer<Frm_Mesures> m_liveTable;
     operation_gate m_gate;
     download_flows m_flows;
     // The pauses of supervision the window holds: a download flow's, the
