@@ -58,6 +58,7 @@ bool supervision_driver::step()
     if (m_inFlight || m_machine.step_running())
         return false;
     m_timer.stop();
+    emit starting();
     const step_plan plan = m_machine.plan();
     if (plan.what == step_plan::kind::none) {
         m_machine.apply(plan, step_reading{});

@@ -44,6 +44,8 @@ public:
     supervision_machine& machine() { return m_machine; }
 
 signals:
+    // A step begins (its plan is made next).
+    void starting();
     // A step has been applied.
     void stepped();
 
