@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,6 +72,36 @@ peers::PelionSetup Setup(const std::string& header)
     return s;
 }
 
+// The program's reads, timed: what the exchanges of the steps take.
+struct timed_reads final : live_recorder {
+    std::shared_ptr<live_recorder> inner = device_live_recorder();
+    std::atomic<qint64> ns{0};
+    template <typename F>
+    auto timed(F f)
+    {
+        QElapsedTimer t;
+        t.start();
+        auto r = f();
+        ns += t.nsecsElapsed();
+        return r;
+    }
+    int read_config(LoggerRecord& r, pelion_tables& t) override { return timed([&] { return inner->read_config(r, t); }); }
+    int read_value(const LoggerRecord& r, float& v, std::uint8_t c) override
+    {
+        return timed([&] { return inner->read_value(r, v, c); });
+    }
+    int read_state(const LoggerRecord& r, std::uint8_t& s, std::uint8_t c) override
+    {
+        return timed([&] { return inner->read_state(r, s, c); });
+    }
+    module_reading read_module(const LoggerRecord& r, int m) override { return timed([&] { return inner->read_module(r, m); }); }
+    int read_new_events(LoggerRecord& r, std::span<EventRecord> e, std::int16_t& n) override
+    {
+        return timed([&] { return inner->read_new_events(r, e, n); });
+    }
+    int acknowledge(const LoggerRecord& r) override { return inner->acknowledge(r); }
+};
+
 // Counts the communication pop-ups as they are shown.
 struct comm_counter final : alarm_popup_view {
     int lost = 0, back = 0;
@@ -96,6 +127,7 @@ struct rig {
     comm_counter comm;
     supervision_machine machine{gd().LoggerList, popups};
     std::unique_ptr<supervision_driver> driver;
+    std::shared_ptr<timed_reads> reads = std::make_shared<timed_reads>();
 
     rig()
     {
@@ -117,6 +149,7 @@ struct rig {
         popups.set_view(&comm);
         machine.set_link_check([](std::uint8_t id) { return id == 1 || id == 2; });
         driver = std::make_unique<supervision_driver>(session, machine);
+        driver->set_reader(reads);
         machine.init();
         machine.start();
     }
@@ -139,13 +172,15 @@ int cost(QCoreApplication& app, int seconds)
     // Steps timed from their start to their completion on this thread.
     // Channel steps of the two recorders: a value and a state read each.
     QElapsedTimer sinceStep;
-    double stepMs = 0, windowCpuMs = 0;
+    double stepMs = 0, readsMs = 0, windowCpuMs = 0;
+    qint64 readsAtStep = 0;
     int measured = 0;
     double cpuAtStep = 0;
     bool channelStep = false;
     QObject::connect(r.driver.get(), &supervision_driver::stepped, [&] {
         if (channelStep) {
             stepMs += sinceStep.nsecsElapsed() / 1e6;
+            readsMs += (r.reads->ns - readsAtStep) / 1e6;
             ++measured;
         }
         windowCpuMs += cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuAtStep;
@@ -155,11 +190,12 @@ int cost(QCoreApplication& app, int seconds)
     const auto hook = [&] {
         const monitoring_status& st = r.machine.status();
         channelStep = st.State == MONSTATE_READMEASURES && st.IndexCurrentLogger <= 2;
+        readsAtStep = r.reads->ns;
         sinceStep.start();
         cpuAtStep = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     };
     QObject::connect(r.driver.get(), &supervision_driver::starting, hook);
-    stepMs = windowCpuMs = 0;
+    stepMs = readsMs = windowCpuMs = 0;
     measured = 0;
     const quint64 steps0 = r.driver->steps_done();
     const double cpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -191,13 +227,14 @@ int cost(QCoreApplication& app, int seconds)
     }
     bareMs /= bareRuns;
     const double perStep = measured ? stepMs / measured : 0;
+    const double perReads = measured ? readsMs / measured : 0;
     std::printf("idle supervision of two recorders, %d s: %llu steps, CPU %.3f%% of one core\n", seconds,
                 static_cast<unsigned long long>(steps), cpuPercent);
-    std::printf("channel step %.3f ms beside the bare exchanges %.3f ms: program's own %.3f ms; window thread "
-                "CPU %.3f ms per step\n",
-                perStep, bareMs, perStep - bareMs, steps ? windowCpuMs / static_cast<double>(steps) : 0.0);
+    std::printf("channel step %.3f ms, of which its exchanges %.3f ms (the bare exchanges alone: %.3f ms): "
+                "program's own %.3f ms; window thread CPU %.3f ms per step\n",
+                perStep, perReads, bareMs, perStep - perReads, steps ? windowCpuMs / static_cast<double>(steps) : 0.0);
     bench::report_row("supervision idle CPU % of one core", cpuPercent, 0, 1);
-    bench::report_row("supervision step, program's own ms", std::max(0.0, perStep - bareMs), 0, 1);
+    bench::report_row("supervision step, program's own ms", perStep - perReads, 0, 1);
     return 0;
 }
 
