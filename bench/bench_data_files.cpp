@@ -1,8 +1,8 @@
 // Opening a full radio-capable data file (530000 records of 16 channels, rows
 // shuffled with 1 % repeated) and sorting and de-duplicating it, beside awk
-// splitting the same lines and decoding the same hexadecimal fields (the floor
-// of a line parser), and saving the same data set. Each step runs in its own
-// process so that its peak memory is its own.
+// reading the same lines (the floor), taking their fields apart and decoding
+// them, and saving the same data set. Each step runs as a whole process of its
+// own, so that its CPU time and peak memory are its own.
 //   bench_data_files            runs everything and prints the figures
 //   bench_data_files write F    writes F      bench_data_files open F    opens F
 #include "core/Global_Data_Routines.h"
@@ -10,16 +10,22 @@
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_PN.h"
 #include "platform/clock.h"
+#include "bench_report.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace tessaly;
 
@@ -71,46 +77,98 @@ int writeFile(const QString& file)
     QElapsedTimer t;
     t.start();
     QString path = file;
-    const file_result res = SaveFileByExtension(path, r, set, -1.0, -1.0);
+    const file_result res = SaveFileByExtension(path, r, set, {}, -1.0, -1.0);
     const qint64 ms = t.elapsed();
     std::printf("save        %7lld ms  peak %6ld MiB (%ld MiB before saving)  %s\n", static_cast<long long>(ms),
                 peakRssKiB() / 1024, before / 1024, res ? "ok" : qPrintable(res.error));
     return res ? 0 : 1;
 }
 
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
 int openFile(const QString& file)
 {
     LoggerRecord r = fullRecord();
     const long before = peakRssKiB();
-    QElapsedTimer t;
-    t.start();
+    const double start = cpuSeconds();
     // The steps of OpenFileByExtension for a ".pnd", timed one by one.
     set_model(r, ModelType::Pelion);
     const file_result res = OpenPelionDataFile(file, r, gd().DataSet);
-    const qint64 readMs = t.elapsed();
+    const double read = cpuSeconds();
     SortLoadedData(r, gd().DataSet);
+    const double sorted = cpuSeconds();
     RemoveDuplicateEvents(r, gd().DataSet);
     RemoveDuplicateMeasures(r, gd().DataSet);
-    const qint64 ms = t.elapsed();
-    std::printf("read        %7lld ms\nsort+dedup  %7lld ms\n", static_cast<long long>(readMs),
-                static_cast<long long>(ms - readMs));
-    const double arraysMiB = double(kMaxMeasures) * sizeof(MeasureRecord) / 1048576.0;
-    const double peakMiB = peakRssKiB() / 1024.0;
-    std::printf("open+sort   %7lld ms  peak %6.0f MiB = %.2f x the arrays (%.0f MiB; %ld MiB before opening)  "
-                "%.0f records kept on channel 1  %s\n",
-                static_cast<long long>(ms), peakMiB, peakMiB / arraysMiB, arraysMiB, before / 1024, double(r.Voies(1).NbMesuresVoie),
-                res ? "ok" : qPrintable(res.error));
+    const double end = cpuSeconds();
+    std::printf("  open: CPU before %.3f s, read %.3f s, sort %.3f s, dedup %.3f s; peak %ld MiB (%ld MiB before "
+                "opening), %.0f records kept on channel 1  %s\n",
+                start, read - start, sorted - read, end - sorted, peakRssKiB() / 1024, before / 1024,
+                double(r.Voies(1).NbMesuresVoie), res ? "ok" : qPrintable(res.error));
     return res ? 0 : 1;
 }
 
-// awk splits each line and decodes the date and the 16 values from hexadecimal.
-const char* const kAwk = R"AWK(
+// The floor: awk reading every line, dropping its CR and checking its length.
+const char* const kAwkLines = R"AWK(
+{ sub(/\r$/, "") }
+length($0) == 78 { n++ }
+END { printf "%d lines\n", n }
+)AWK";
+
+// awk taking the date and the 16 value fields of each line apart (no arithmetic).
+const char* const kAwkFields = R"AWK(
+{ sub(/\r$/, "") }
+length($0) == 78 { d = substr($0, 1, 8); for (c = 0; c < 16; c++) v = substr($0, 13 + 4 * c, 4); n++ }
+END { printf "%d lines\n", n }
+)AWK";
+
+// awk splitting each line and decoding the date and the 16 values from hexadecimal.
+const char* const kAwkDecode = R"AWK(
 BEGIN { for (i = 0; i < 16; i++) h[substr("0123456789ABCDEF", i + 1, 1)] = i }
 function hex(s,   v, i) { v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + h[substr(s, i, 1)]; return v }
 { sub(/\r$/, "") }
 length($0) == 78 { d = hex(substr($0, 1, 8)); for (c = 0; c < 16; c++) { v = hex(substr($0, 13 + 4 * c, 4)); if (v >= 32768) v -= 65536; s += v } n++ }
 END { printf "%d lines, sum %d\n", n, s }
 )AWK";
+
+// One whole process: its CPU time (user + system, seconds) and peak resident memory (MiB).
+struct process_cost {
+    double cpu = 0;
+    double peakMiB = 0;
+    bool ok = false;
+};
+
+process_cost runProcess(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    process_cost cost;
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return cost;
+    int status = 0;
+    rusage u{};
+    if (wait4(pid, &status, 0, &u) != pid)
+        return cost;
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    cost.cpu = seconds(u.ru_utime) + seconds(u.ru_stime);
+    cost.peakMiB = double(u.ru_maxrss) / 1024.0;
+    cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return cost;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 } // namespace
 
@@ -124,25 +182,46 @@ int main(int argc, char** argv)
         return openFile(args[2]);
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("full.pnd"));
-    const auto run = [&](const QString& program, const QStringList& arguments) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        QElapsedTimer t;
-        t.start();
-        p.start(program, arguments);
-        p.waitForFinished(-1);
-        return t.elapsed();
-    };
+    const std::string self = app.applicationFilePath().toStdString();
+    const std::string file = dir.filePath(QStringLiteral("full.pnd")).toStdString();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("data file: %d records x %d channels\n", kMaxMeasures, kMaxChannels);
-    run(app.applicationFilePath(), {QStringLiteral("write"), file});
-    std::printf("file size   %7.1f MiB\n", QFileInfo(file).size() / 1048576.0);
-    const qint64 openMs = run(app.applicationFilePath(), {QStringLiteral("open"), file});
-    std::printf("awk: ");
-    const qint64 awkMs = run(QStringLiteral("awk"), {QString::fromLatin1(kAwk), file});
-    std::printf("awk         %7lld ms  (split and hexadecimal decoding only)\n", static_cast<long long>(awkMs));
-    std::printf("open process %6lld ms  = %.2f x the awk pass\n", static_cast<long long>(openMs),
-                double(openMs) / double(awkMs));
+    if (!runProcess({self, "write", file}).ok)
+        return 1;
+    std::printf("file size   %7.1f MiB\n", QFileInfo(QString::fromStdString(file)).size() / 1048576.0);
+
+    // Whole processes on both sides, alternating, after a warm-up of each
+    // (the file in the page cache); the medians of the CPU times are compared.
+    constexpr int kRuns = 5;
+    const std::vector<std::string> open{self, "open", file};
+    const std::vector<std::string> lines{"awk", kAwkLines, file};
+    const std::vector<std::string> fields{"awk", kAwkFields, file};
+    const std::vector<std::string> decode{"awk", kAwkDecode, file};
+    runProcess(open);
+    runProcess(lines);
+    std::vector<double> openCpu, openPeak, linesCpu, fieldsCpu;
+    for (int i = 0; i < kRuns; ++i) {
+        const process_cost o = runProcess(open);
+        if (!o.ok)
+            return 1;
+        openCpu.push_back(o.cpu);
+        openPeak.push_back(o.peakMiB);
+        linesCpu.push_back(runProcess(lines).cpu);
+        fieldsCpu.push_back(runProcess(fields).cpu);
+    }
+    const double decodeCpu = runProcess(decode).cpu;
+    const double arraysMiB = double(kMaxMeasures) * sizeof(MeasureRecord) / 1048576.0;
+    const double ours = median(openCpu);
+    const double floor = median(linesCpu);
+    const double peak = median(openPeak);
+    std::printf("CPU time (user + system), median of %d runs:\n", kRuns);
+    std::printf("  open, sort and de-duplicate   %6.3f s\n", ours);
+    std::printf("  awk reading the lines         %6.3f s  -> %.2f x\n", floor, ours / floor);
+    std::printf("  awk taking the fields apart   %6.3f s  -> %.2f x\n", median(fieldsCpu), ours / median(fieldsCpu));
+    std::printf("  awk decoding the fields       %6.3f s  -> %.2f x (one run)\n", decodeCpu, ours / decodeCpu);
+    std::printf("peak memory of the open process %.0f MiB = %.2f x the arrays (%.0f MiB)\n", peak, peak / arraysMiB,
+                arraysMiB);
+    bench::report_row("data file 530000x16: open CPU s (awk reading the lines)", ours, floor, 3.0);
+    bench::report_row("data file 530000x16: open peak memory / arrays", peak / arraysMiB, 0, 1.2);
     return 0;
 }

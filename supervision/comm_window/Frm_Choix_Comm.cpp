@@ -9,6 +9,7 @@
 #include "live/Monitoring.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
+#include "platform/window_owner.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "program_state/program_devices.h"
 #include "recorder_access/IDevices_search.h"
@@ -311,8 +312,11 @@ Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hook
 {
     static QPointer<Frm_Choix_Comm> window;
     if (!window) {
+        // Owned by the main window: the window manager keeps it above that
+        // window, and it opens over it.
         window = new Frm_Choix_Comm(session, std::move(hooks), parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        platform::place_over_owner(window);
     } else if (!window->busy()) {
         window->FillGrid();
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace tessaly {
@@ -124,6 +125,101 @@ void sortChannel(MeasureRecord* records, std::size_t n, std::size_t k, std::vect
     }
 }
 
+// The rows 0..n-1 in the stable order of their dates: (date key, row) pairs
+// sorted in place, the row number breaking ties. from[i] is the row that goes
+// to place i.
+std::vector<std::uint32_t> stableOrderByDate(const MeasureRecord* records, std::size_t n)
+{
+    struct [[gnu::packed]] keyed_row {
+        std::uint64_t key;
+        std::uint32_t row;
+        bool operator<(const keyed_row& o) const { return key != o.key ? key < o.key : row < o.row; }
+    };
+    static_assert(sizeof(keyed_row) == 12);
+    // Each entry is written once; the pairs sit on large pages where the system offers them.
+    const std::unique_ptr<keyed_row[]> order(new keyed_row[n]);
+    advise_large_pages(order.get(), n * sizeof(keyed_row));
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = {orderKey(records[i].DateVoie.items[0]), static_cast<std::uint32_t>(i)};
+    std::sort(order.get(), order.get() + n);
+    std::vector<std::uint32_t> from(n);
+    for (std::size_t i = 0; i < n; ++i)
+        from[i] = order[i].row;
+    return from;
+}
+
+// Moves row from[i] to place i for every i, in place: the cycles of the order
+// are listed first (a walk through 4-byte entries), then the rows move along
+// them with one spare row. Each move reads a row far away, so the rows are
+// fetched well ahead instead of waited for one by one.
+void moveRows(MeasureRecord* records, std::vector<std::uint32_t> from)
+{
+    static_assert(kMaxMeasures < (1u << 31));
+    constexpr std::uint32_t kCycleStart = 1u << 31;
+    std::vector<std::uint32_t> cycles;
+    cycles.reserve(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (from[i] == i)
+            continue;
+        cycles.push_back(static_cast<std::uint32_t>(i) | kCycleStart);
+        for (std::size_t to = i;;) {
+            const std::uint32_t source = from[to];
+            from[to] = static_cast<std::uint32_t>(to); // placed
+            if (source == i)
+                break;
+            cycles.push_back(source);
+            to = source;
+        }
+    }
+    std::vector<std::uint32_t>().swap(from);
+    constexpr std::size_t kAhead = 16;
+    MeasureRecord spare;
+    std::size_t last = 0;
+    for (std::size_t j = 0; j < cycles.size(); ++j) {
+        if (j + kAhead < cycles.size()) {
+            const char* p = reinterpret_cast<const char*>(records + (cycles[j + kAhead] & ~kCycleStart));
+            for (std::size_t b = 0; b < sizeof(MeasureRecord); b += 64)
+                __builtin_prefetch(p + b);
+        }
+        const std::size_t row = cycles[j] & ~kCycleStart;
+        if (cycles[j] & kCycleStart) {
+            if (j > 0)
+                records[last] = spare; // the cycle before closes
+            spare = records[row];
+        } else {
+            records[last] = records[row];
+        }
+        last = row;
+    }
+    if (!cycles.empty())
+        records[last] = spare;
+}
+
+// When channels 0..channels-1 all hold the same rows and every row carries one
+// date for all of them (the radio-capable, Sorvex and QV8 files), sorts the
+// rows whole, stably, and returns true; false (nothing moved) otherwise. No
+// second copy of the array is ever held.
+bool sortSharedDateRows(MeasureRecord* records, const std::array<std::size_t, kMaxChannels>& counts,
+                        std::size_t channels)
+{
+    const std::size_t n = counts[0];
+    for (std::size_t k = 1; k < channels; ++k)
+        if (counts[k] != n)
+            return false;
+    bool sorted = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* d = records[i].DateVoie.items.data();
+        const std::uint64_t key = orderKey(d[0]);
+        for (std::size_t k = 1; k < channels; ++k)
+            if (orderKey(d[k]) != key)
+                return false;
+        sorted = sorted && (i == 0 || key >= orderKey(records[i - 1].DateVoie.items[0]));
+    }
+    if (!sorted)
+        moveRows(records, stableOrderByDate(records, n));
+    return true;
+}
+
 // The largest channel count of the record, within the array.
 std::size_t longestCount(const LoggerRecord& record, const data_set& g)
 {
@@ -138,11 +234,15 @@ std::size_t longestCount(const LoggerRecord& record, const data_set& g)
 void SortLoadedData(LoggerRecord& record, data_set& g)
 {
     MeasureRecord* records = g.MeasureData.first(longestCount(record, g)).data();
-    std::vector<channel_entry> column;
-    std::vector<channel_entry> scratch;
-    for (std::size_t k = 0; k < channelCount(record); ++k) {
-        const std::size_t n = countInArray(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
-        sortChannel(records, n, k, column, scratch);
+    const std::size_t channels = channelCount(record);
+    std::array<std::size_t, kMaxChannels> counts{};
+    for (std::size_t k = 0; k < channels; ++k)
+        counts[k] = countInArray(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
+    if (channels == 0 || !sortSharedDateRows(records, counts, channels)) {
+        std::vector<channel_entry> column;
+        std::vector<channel_entry> scratch;
+        for (std::size_t k = 0; k < channels; ++k)
+            sortChannel(records, counts[k], k, column, scratch);
     }
 
     const std::size_t nEvents = countInArray(record.NbAlarmes, g.EventData.capacity());

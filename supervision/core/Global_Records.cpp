@@ -121,6 +121,20 @@ void ClearSlave(MbSlave& entry)
     entry.Actif = false;
 }
 
+void ClearChannelConfig(ChannelRecord& c)
+{
+    c.SeuilHaut = 250;
+    c.SeuilBas = -100;
+    c.Valide = false;
+    c.AlarmeValide = false;
+    c.EchelleBasse = -100;
+    c.EchelleHaute = 250;
+    c.EtorNeutAlarme = 0;
+    c.TempoAlarme = 30;
+    c.NatureCapteur = 0;
+    c.CodeUnite = 0;
+}
+
 MbSlave FindSlave(const slave_table& slaves, std::uint8_t address)
 {
     for (const MbSlave& s : slaves) {

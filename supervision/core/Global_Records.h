@@ -16,6 +16,14 @@ void SetCookingOption(bool on);
 // a model (a free slot's, for one) changes Type only.
 void InitLoggerDefaults(LoggerRecord& record, ModelType type);
 
+// The defaults of a channel's configuration block when its read fails:
+// thresholds, validity, scale, alarm-inhibit input, delay, sensor type and
+// unit. The recording-inhibit input (EtorNeutEnreg) is not part of the block:
+// families that read it in the same block (Sorvex, QV8, panel) clear it too;
+// the radio-capable family reads it with a request of its own, whose failure
+// value it is.
+void ClearChannelConfig(ChannelRecord& c);
+
 // A copy of the first entry with this address, or a cleared entry.
 MbSlave FindSlave(const slave_table& slaves, std::uint8_t address);
 // Address 0, slave code 0, alarm output 2, not polled.

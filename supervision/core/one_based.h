@@ -8,6 +8,10 @@
 
 namespace tessaly {
 
+// Asks the system to back [data, data + bytes) with large pages where it can
+// (a hint only; nothing changes where it cannot).
+void advise_large_pages(void* data, std::size_t bytes);
+
 // A fixed-size array indexed from 1 to N, as the records and tables are numbered.
 // at() checks the index; operator() does too in debug and test builds.
 template <typename T, std::size_t N>
@@ -92,6 +96,21 @@ public:
         return {m_items.data(), std::min(count, m_items.size())};
     }
 
+    // Room for count entries (clamped to the capacity), reserved once before a
+    // reader appends them: address space only, as grow() reserves it.
+    void reserve(std::size_t count) { reserveRoom(std::min(count, m_capacity)); }
+    // Stores item as entry stored() + 1, written once (nothing is filled ahead
+    // of it); false when the array is full.
+    bool append(const T& item)
+    {
+        if (m_items.size() >= m_capacity)
+            return false;
+        if (m_items.size() == m_items.capacity())
+            reserveRoom(std::max<std::size_t>(m_items.size() * 2, 1024));
+        m_items.push_back(item);
+        return true;
+    }
+
     // Drops every entry and releases the memory.
     void release() { std::vector<T>().swap(m_items); }
     void swap(one_based_vector& other) noexcept
@@ -105,15 +124,26 @@ private:
     // only, the system backs a page with memory when an entry on it is written.
     void grow(std::size_t n)
     {
-        // Small sets (a file of a few thousand rows) double from a small start;
-        // past kDirectReserve entries the whole capacity is reserved at once, so a
-        // large set never moves and is never held twice while it grows.
-        constexpr std::size_t kDirectReserve = 65536;
-        if (n > m_items.capacity()) {
-            const std::size_t doubled = std::max<std::size_t>({n, m_items.capacity() * 2, 1024});
-            m_items.reserve(doubled > kDirectReserve ? m_capacity : std::min(doubled, m_capacity));
-        }
+        if (n > m_items.capacity())
+            reserveRoom(std::max<std::size_t>({n, m_items.capacity() * 2, 1024}));
         m_items.resize(n);
+    }
+    // Small sets (a file of a few thousand rows) take what they ask for; past
+    // kDirectReserve entries the whole capacity is reserved at once, so a large
+    // set never moves and is never held twice while it grows. That large block
+    // is backed by large pages where the system offers them (fewer faults as
+    // it fills).
+    void reserveRoom(std::size_t n)
+    {
+        constexpr std::size_t kDirectReserve = 65536;
+        if (n <= m_items.capacity())
+            return;
+        if (n <= kDirectReserve) {
+            m_items.reserve(std::min(n, m_capacity));
+            return;
+        }
+        m_items.reserve(m_capacity);
+        advise_large_pages(m_items.data(), m_capacity * sizeof(T));
     }
     static const T& emptyItem()
     {

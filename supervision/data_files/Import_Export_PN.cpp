@@ -10,6 +10,7 @@
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcPelionFiles, "tessaly.data_files.pelion")
@@ -151,13 +152,20 @@ bool DecodeMeasureLine(std::string_view line, int channels, MeasureRecord& out)
         return false;
     if (!hex_lines::checksumOk(line) || !hex_lines::allHex(line.substr(0, 8)))
         return false;
+    const char* p = line.data();
     const double date = hex_lines::packedToDate(hex_lines::hexPrefix(line.substr(0, 8)));
     const std::uint32_t mask = hex_lines::hexPrefix(line.substr(8, 4));
     for (int n = 1; n <= channels; ++n) {
-        const auto raw = static_cast<std::int16_t>(hex_lines::hexPrefix(line.substr(8 + 4 * n, 4)));
-        out.DateVoie(n) = date;
-        MeasureValue& v = out.Valeurs(n);
-        v.Valeur = static_cast<float>(raw) / 10.0f;
+        const char* f = p + 8 + 4 * n;
+        const int d0 = hex_lines::digit(f[0]), d1 = hex_lines::digit(f[1]), d2 = hex_lines::digit(f[2]),
+                  d3 = hex_lines::digit(f[3]);
+        // Four digits (the usual case) at once; a field cut by a non-digit keeps its leading digits.
+        const std::uint32_t bits = (d0 | d1 | d2 | d3) >= 0
+                                       ? static_cast<std::uint32_t>((d0 << 12) | (d1 << 8) | (d2 << 4) | d3)
+                                       : hex_lines::hexPrefix(std::string_view(f, 4));
+        out.DateVoie.items[static_cast<std::size_t>(n - 1)] = date;
+        MeasureValue& v = out.Valeurs.items[static_cast<std::size_t>(n - 1)];
+        v.Valeur = static_cast<float>(static_cast<std::int16_t>(bits)) / 10.0f;
         v.Alarme = (mask >> (n - 1)) & 1u;
     }
     return true;
@@ -297,16 +305,16 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     if (!sawData)
         return failRead(routine, path, QStringLiteral("no [DATAS] line"), false);
 
-    // Measure lines, then the usage log after "[LOG]".
-    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(in.remainingLines()), kMaxMeasures);
-    const auto rows = fresh.MeasureData.first(room);
-    std::size_t stored = 0;
+    // Measure lines, then the usage log after "[LOG]". Room for every line the
+    // rest of the file can hold is reserved once; each row is written once.
+    const auto lineBytes = static_cast<qsizetype>(15 + 4 * std::clamp(channels, 0, kMaxChannels));
+    fresh.MeasureData.reserve(static_cast<std::size_t>(in.remainingBytes() / lineBytes + 1));
     long long measuresCut = 0;
     long long logs = 0;
     int logsCut = 0;
     bool sawLog = false;
     std::string_view bytes;
-    MeasureRecord spare;
+    MeasureRecord row; // channels past NbVoies stay empty
     std::size_t lineNo = 0;
     while (in.nextBytes(bytes)) {
         if ((++lineNo & 0x3FFF) == 0)
@@ -316,12 +324,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
                 sawLog = true;
                 continue;
             }
-            MeasureRecord& target = stored < rows.size() ? rows[stored] : spare;
-            if (!DecodeMeasureLine(bytes, channels, target))
-                continue;
-            if (stored < rows.size())
-                ++stored;
-            else
+            if (DecodeMeasureLine(bytes, channels, row) && !fresh.MeasureData.append(row))
                 ++measuresCut;
             continue;
         }
@@ -338,10 +341,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     }
     if (!sawLog)
         return failRead(routine, path, QStringLiteral("the file ends before [LOG]: it was cut"), false);
-    if (stored < rows.size()) {
-        // Entries past the count go back to their empty state.
-        std::fill(rows.begin() + static_cast<std::ptrdiff_t>(stored), rows.end(), MeasureRecord{});
-    }
+    const std::size_t stored = fresh.MeasureData.stored();
     if (eventsCut)
         result.warnings.append(QStringLiteral("%1 alarm events past %2 left out").arg(eventsCut).arg(kMaxEvents));
     if (measuresCut)

@@ -1,6 +1,7 @@
 #include "data_files/Import_Export_QUENBY.h"
 
 #include "core/Global_Helpers.h"
+#include "core/Global_Records.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "platform/progress.h"
@@ -95,6 +96,13 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
     folder_import run(source, converter);
     if (!run.folder().isValid())
         return kJobFileFailed;
+    // The folder's record and data are built apart from the shown ones, from a
+    // fresh panel record (what its configuration log starts from: nothing of
+    // the file shown before), and replace them only when the whole import
+    // succeeded.
+    LoggerRecord work;
+    InitLoggerDefaults(work, ModelType::Quenby);
+    data_set fresh;
     WriteLog(QStringLiteral("Dossier de copie : ") + source, 1);
     platform::progress_sink& progress = platform::progress();
     progress.set_percent(0);
@@ -103,13 +111,13 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
     if (!config.isEmpty()) {
         const QString csv = run.convert(config);
         if (!csv.isEmpty())
-            run.checkImport(ImportConfigCsv(csv, record), csv);
+            run.checkImport(ImportConfigCsv(csv, work), csv);
     }
-    if (record.NbVoies < 1 || record.NbVoies > kMaxChannels) {
-        run.fail(kJobFileFailed, QStringLiteral("Nombre de voies refusé : %1").arg(record.NbVoies));
+    if (work.NbVoies < 1 || work.NbVoies > kMaxChannels) {
+        run.fail(kJobFileFailed, QStringLiteral("Nombre de voies refusé : %1").arg(work.NbVoies));
         return run.result();
     }
-    const int channels = record.NbVoies;
+    const int channels = work.NbVoies;
     auto name = [](int ch) { return QStringLiteral("V%1").arg(ch, 2, 10, QLatin1Char('0')); };
 
     QStringList copies;
@@ -126,35 +134,39 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
         run.convert(copy);
 
     for (int ch = 1; ch <= channels; ++ch) {
-        ChannelRecord& channel = record.Voies(ch);
+        ChannelRecord& channel = work.Voies(ch);
         channel.NbMesuresVoie = 0;
         const QString folder = run.folder().inside(QStringLiteral("datalog/") + name(ch));
         for (const QString& csvName : ListFiles(folder, name(ch).toLower() + QStringLiteral("*.csv"))) {
             const QString csv = folder + QLatin1Char('/') + csvName;
             WriteLog(QStringLiteral("OpenDataCsvFile(") + csv + QLatin1Char(')'), 1);
             const csv_import_result r =
-                OpenDataCsvFile(csv, set, ch, -1, -1, static_cast<int>(channel.NbMesuresVoie));
+                OpenDataCsvFile(csv, fresh, ch, -1, -1, static_cast<int>(channel.NbMesuresVoie));
             if (r.read)
                 channel.NbMesuresVoie = static_cast<float>(r.count);
-            record.NbMesures = std::max(record.NbMesures, channel.NbMesuresVoie);
+            work.NbMesures = std::max(work.NbMesures, channel.NbMesuresVoie);
             run.checkImport(r, csv);
         }
         progress.set_percent(100.0f * ch / channels);
     }
     for (int ch = channels + 1; ch <= kMaxChannels; ++ch)
-        record.Voies(ch).NbMesuresVoie = 0;
+        work.Voies(ch).NbMesuresVoie = 0;
 
     const QString alarms = run.copy(QStringLiteral("datalog/Alarmes"), QStringLiteral("Alarmes.dtl"));
     if (!alarms.isEmpty()) {
         const QString csv = run.convert(alarms);
         if (!csv.isEmpty()) {
-            const csv_import_result r = ImportAlarmCsv(csv, set.EventData, -1, -1);
+            const csv_import_result r = ImportAlarmCsv(csv, fresh.EventData, -1, -1);
             if (r.read)
-                record.NbAlarmes = static_cast<std::int16_t>(r.count);
+                work.NbAlarmes = static_cast<std::int16_t>(r.count);
             run.checkImport(r, csv);
         }
     }
     run.folder().remove();
+    if (run.result() == 0) {
+        record = std::move(work);
+        set.swap(fresh);
+    }
     return run.result();
 }
 

@@ -84,12 +84,17 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
     work.Entete2 = work.Identite;
     if (!ParseInt16(head[7], work.PeriodeTalvo))
         return failRead(path, QStringLiteral("unreadable recording period"));
+    // The measurement count: a whole number no larger than the array.
+    bool countRead = false;
+    const long long count = head[9].trimmed().toLongLong(&countRead);
+    if (!countRead || count < 0 || count > kMaxMeasures)
+        return failRead(path, QStringLiteral("measurement count \"%1\" outside 0..%2").arg(head[9].left(40)).arg(kMaxMeasures));
     work.Commentaire = head[10] == QLatin1String("[Mesures]") ? QString() : head[10];
 
     data_set fresh;
-    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(in.remainingLines()), kMaxMeasures);
-    const auto rows = fresh.MeasureData.first(room);
-    std::size_t stored = 0;
+    // Room for every line the rest of the file can hold, reserved once.
+    fresh.MeasureData.reserve(static_cast<std::size_t>(in.remainingBytes() / 4) + 1);
+    MeasureRecord m;
     long long cut = 0;
     QString line;
     auto& progress = platform::progress();
@@ -103,20 +108,20 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
         if (f.size() < (humidity ? 3 : 2) || !ParseFileDate(f[0], date) || !ParseSingle(f[1], v1)
             || (humidity && !ParseSingle(f[2], v2)))
             return failRead(path, QStringLiteral("unreadable measurement line: %1").arg(line));
-        if (stored >= rows.size()) {
-            ++cut;
-            continue;
-        }
-        MeasureRecord& m = rows[stored++];
         m.DateVoie(1) = date;
         m.Valeurs(1).Valeur = v1;
         if (humidity) {
             m.DateVoie(2) = date;
             m.Valeurs(2).Valeur = v2;
         }
-        if ((stored & 0xFFF) == 0)
+        if (!fresh.MeasureData.append(m)) {
+            ++cut;
+            continue;
+        }
+        if ((fresh.MeasureData.stored() & 0xFFF) == 0)
             progress.set_percent(in.percent());
     }
+    const std::size_t stored = fresh.MeasureData.stored();
     file_result result;
     if (cut)
         result.warnings.append(QStringLiteral("%1 measurement lines past %2 left out").arg(cut).arg(kMaxMeasures));

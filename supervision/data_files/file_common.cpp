@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cerrno>
 #include <cstring>
+#include <sys/mman.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDataFiles, "tessaly.data_files")
 
@@ -36,27 +40,47 @@ QString SingleText(float value)
 {
     if (value == 0)
         return QStringLiteral("0");
-    char buf[48];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
-    // Significant digits of the shortest form; more than 7 gives the 7-digit form.
-    int digits = 0;
-    bool leading = true;
-    for (char c : s) {
-        if (c == 'e' || c == 'E')
-            break;
-        if (c >= '0' && c <= '9') {
-            if (c != '0')
-                leading = false;
-            if (!leading)
-                ++digits;
+    char buf[64];
+    if (!std::isfinite(value)) {
+        const auto res = std::to_chars(buf, buf + sizeof buf, value);
+        return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+    }
+    // The digits of the shortest scientific form read back as the same float;
+    // more than 7 of them give way to 7 significant digits.
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    if (sci.find('e') - (sci.front() == '-' ? 1 : 0) - (sci.find('.') != std::string_view::npos ? 1 : 0) > 7) {
+        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 6);
+        sci = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+    }
+    // Written out in plain decimal: "d.ddde+X" with the point moved X places.
+    const bool negative = sci.front() == '-';
+    const std::size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+        if (c != '.')
+            digits += c;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    std::string out = negative ? "-" : "";
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+    } else {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole) {
+            out += digits;
+            out.append(whole - digits.size(), '0');
+        } else {
+            out += digits.substr(0, whole);
+            out += '.';
+            out += digits.substr(whole);
         }
     }
-    if (digits > 7) {
-        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
-        s = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
-    }
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 bool ParseSingle(const QString& text, float& out)
@@ -218,20 +242,80 @@ QStringList SplitMax(const QString& text, QChar sep, int maxParts)
     return parts;
 }
 
-bool line_reader::open(const QString& path, QString* error)
+namespace {
+
+// What a file of this mode is, when it is not a regular file.
+QString notRegular(const QString& path, mode_t mode)
 {
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = m_file.errorString();
-        return false;
+    if (S_ISDIR(mode))
+        return QStringLiteral("%1 is a folder, not a file").arg(path);
+    const char* kind = S_ISFIFO(mode) ? "a pipe"
+                       : S_ISSOCK(mode) ? "a socket"
+                       : (S_ISCHR(mode) || S_ISBLK(mode)) ? "a device"
+                                                          : "of an unknown kind";
+    return QStringLiteral("%1 is not a regular file (%2)").arg(path, QLatin1String(kind));
+}
+
+QString tooLarge(const QString& path, qint64 size, qint64 maxBytes)
+{
+    return QStringLiteral("%1 holds %2 bytes, more than its format can hold (%3)").arg(path).arg(size).arg(maxBytes);
+}
+
+} // namespace
+
+QString SourceFileProblem(const QString& path, qint64 maxBytes)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return ResText(2064) + QStringLiteral(" : ") + path;
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     }
+    if (!S_ISREG(st.st_mode))
+        return notRegular(path, st.st_mode);
+    if (maxBytes >= 0 && st.st_size > maxBytes)
+        return tooLarge(path, st.st_size, maxBytes);
+    return {};
+}
+
+bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // Opened without waiting (a pipe would hold an open until a writer
+    // comes), then judged by what was opened, not by a second look at the path.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return fail(SourceFileProblem(path, maxBytes));
+        return fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(notRegular(path, st.st_mode));
+    }
+    if (maxBytes >= 0 && st.st_size > maxBytes) {
+        ::close(fd);
+        return fail(tooLarge(path, st.st_size, maxBytes));
+    }
+    m_file.setFileName(path);
+    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return fail(m_file.errorString());
     m_size = m_file.size();
+
     m_pos = 0;
     m_data = nullptr;
+    m_mapped = false;
+    m_dropped = 0;
     if (m_size > 0) {
         if (uchar* p = m_file.map(0, m_size)) {
             m_data = reinterpret_cast<const char*>(p);
+            m_mapped = true;
         } else {
             m_copy = m_file.readAll();
             m_data = m_copy.constData();
@@ -241,15 +325,30 @@ bool line_reader::open(const QString& path, QString* error)
     return true;
 }
 
+namespace {
+// How much of a mapped file is read before its pages are handed back.
+constexpr qsizetype kDropChunk = qsizetype(4) << 20;
+} // namespace
+
 bool line_reader::nextBytes(std::string_view& line)
 {
     if (m_pos >= m_size)
         return false;
     const char* p = m_data + m_pos;
     const char* e = m_data + m_size;
+    // The first CR or LF, looked for a window at a time (a file may hold only
+    // one kind of line end, so neither search may run to the end of the file).
     const char* q = p;
-    while (q < e && *q != '\r' && *q != '\n')
-        ++q;
+    while (q < e) {
+        const auto span = static_cast<std::size_t>(std::min<qsizetype>(e - q, 256));
+        const auto* lf = static_cast<const char*>(std::memchr(q, '\n', span));
+        const auto* cr = static_cast<const char*>(std::memchr(q, '\r', lf ? static_cast<std::size_t>(lf - q) : span));
+        if (cr || lf) {
+            q = cr ? cr : lf;
+            break;
+        }
+        q += span;
+    }
     line = std::string_view(p, static_cast<std::size_t>(q - p));
     if (q < e) {
         if (*q == '\r' && q + 1 < e && q[1] == '\n')
@@ -257,7 +356,20 @@ bool line_reader::nextBytes(std::string_view& line)
         ++q;
     }
     m_pos = q - m_data;
+    if (m_mapped && m_pos - m_dropped >= kDropChunk)
+        dropPagesBehind();
     return true;
+}
+
+void line_reader::dropPagesBehind()
+{
+    // The mapping is read-only and shared with the file: a page handed back is
+    // read again from the file if it is touched later (peek), so nothing is lost.
+    static const auto page = static_cast<qsizetype>(sysconf(_SC_PAGESIZE));
+    const qsizetype end = (m_pos / page) * page;
+    if (end > m_dropped)
+        madvise(const_cast<char*>(m_data) + m_dropped, static_cast<std::size_t>(end - m_dropped), MADV_DONTNEED);
+    m_dropped = end;
 }
 
 bool line_reader::next(QString& line)

@@ -32,17 +32,6 @@ void civilFromDays(long long z, int& y, int& m, int& d)
 
 const long long kEpoch = daysFromCivil(1899, 12, 30);
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 double packedToDate(std::uint32_t v)
@@ -83,7 +72,7 @@ std::uint32_t hexPrefix(std::string_view s)
 {
     std::uint32_t v = 0;
     for (char c : s) {
-        const int d = hexDigit(c);
+        const int d = digit(c);
         if (d < 0)
             break;
         v = (v << 4) | static_cast<std::uint32_t>(d);
@@ -94,7 +83,7 @@ std::uint32_t hexPrefix(std::string_view s)
 bool allHex(std::string_view s)
 {
     for (char c : s)
-        if (hexDigit(c) < 0)
+        if (digit(c) < 0)
             return false;
     return !s.empty();
 }

@@ -95,8 +95,20 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
 {
     file_result result;
     QString line;
+    // A count line holds a whole number no larger than its array: a count no
+    // file can hold is damage. (Rows are what the file holds; a windowed save
+    // keeps the full counts, so a count may exceed its rows.)
+    const auto countOk = [](const QString& text, long long capacity) {
+        bool ok = false;
+        const long long n = text.trimmed().toLongLong(&ok);
+        return ok && n >= 0 && n <= capacity;
+    };
     // The alarm count and the column line.
-    if (!in.next(line) || !in.next(line))
+    if (!in.next(line))
+        return file_result::failure(QStringLiteral("the file ends before the alarm rows"));
+    if (!countOk(line, kMaxEvents))
+        return file_result::failure(QStringLiteral("alarm count \"%1\" outside 0..%2").arg(line.left(40)).arg(kMaxEvents));
+    if (!in.next(line))
         return file_result::failure(QStringLiteral("the file ends before the alarm rows"));
     long long events = 0;
     int eventsCut = 0;
@@ -124,14 +136,19 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
     }
     if (!sawMeasures)
         return file_result::failure(QStringLiteral("the file ends before [Nombre de mesure]"));
-    if (!in.next(line) || !in.next(line))
+    if (!in.next(line))
+        return file_result::failure(QStringLiteral("the file ends before the measurement rows"));
+    if (!countOk(line, kMaxMeasures))
+        return file_result::failure(
+            QStringLiteral("measurement count \"%1\" outside 0..%2").arg(line.left(40)).arg(kMaxMeasures));
+    if (!in.next(line))
         return file_result::failure(QStringLiteral("the file ends before the measurement rows"));
 
     auto& progress = platform::progress();
     progress.set_percent(progressBase);
-    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(in.remainingLines()), kMaxMeasures);
-    const auto rows = fresh.MeasureData.first(room);
-    std::size_t stored = 0;
+    // Room for every line the rest of the file can hold (a row takes a date, a
+    // value and a flag per channel, ";"-separated), reserved once.
+    fresh.MeasureData.reserve(static_cast<std::size_t>(in.remainingBytes() / (8 + 4 * std::max(channels, 1))) + 1);
     long long measuresCut = 0;
     long long logs = 0;
     int logsCut = 0;
@@ -146,11 +163,7 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
                 sawLog = true;
                 continue;
             }
-            if (!parse(line, row))
-                continue;
-            if (stored < rows.size())
-                rows[stored++] = row;
-            else
+            if (parse(line, row) && !fresh.MeasureData.append(row))
                 ++measuresCut;
             continue;
         }
@@ -175,6 +188,7 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
             QStringLiteral("%1 measurement rows past %2 left out").arg(measuresCut).arg(kMaxMeasures));
     if (logsCut)
         result.warnings.append(QStringLiteral("%1 usage-log entries past %2 left out").arg(logsCut).arg(kMaxUsageLogs));
+    const std::size_t stored = fresh.MeasureData.stored();
     r.NbAlarmes = static_cast<std::int16_t>(events);
     r.NbMesures = static_cast<float>(stored);
     for (int n = 1; n <= kMaxChannels; ++n)

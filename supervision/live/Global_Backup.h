@@ -44,9 +44,10 @@ void InitBackupSchedule(BackupSchedule& schedule);
 
 // Defaults, then the "/p", "/ft", "/tb" and "/dl" options of the argument list
 // (as SplitCommandLine returns it). "/p" takes only an existing folder given
-// by its full path. "/job" and a number (the scheduled job's line) take that
-// job's stored settings instead. Always 0.
-int ParseBackupArguments(const QStringList& arguments, BackupSettings& settings);
+// by its full path; a path it did not take (missing, relative) is logged and
+// given in refusedFolder. "/job" and a number (the scheduled job's line) take
+// that job's stored settings instead. Always 0.
+int ParseBackupArguments(const QStringList& arguments, BackupSettings& settings, QString* refusedFolder = nullptr);
 // The option line of the settings: "/p '<folder>' /ft vlk /tb lw /dl all".
 QString BuildBackupArguments(const BackupSettings& settings);
 
@@ -88,11 +89,20 @@ double BackupStartDate(std::uint8_t period, const QDateTime& now);
 constexpr int kBackupDone = 0;       // every configured recorder got its file
 constexpr int kBackupIncomplete = 1; // a configured recorder was absent or got no file (reason logged)
 constexpr int kBackupRefused = 2;    // not run: another run was under way, or no recorder queue (logged)
+constexpr int kBackupStopped = 3;    // a "-backup" run stopped by SIGTERM, SIGINT or SIGHUP (logged)
 
-// What a run's recorder work returns: its result, and the session's
-// connection list as the run's probe left it.
+// What a run did, for a report in one line.
+struct backup_summary {
+    int configured = 0;     // recorders configured (present or not)
+    int saved = 0;          // recorders that got their file
+    QStringList failures;   // "recorder <slot> (<model>): <why>", one per recorder not saved (English)
+};
+
+// What a run's recorder work returns: its result, what it did, and the
+// session's connection list as the run's probe left it.
 struct backup_outcome {
     int result = kBackupRefused;
+    backup_summary summary;
     device_table links;
 };
 
@@ -110,15 +120,15 @@ backup_outcome RunBackup(const BackupSettings& settings, logger_table loggers);
 // kBackupRefused); supervision paused for the run and restarted after it;
 // the program's list handed to the session, the run as one job, the list it
 // learned put back in the program's (ApplyLearnedDevices); then done with the
-// run's result. done runs on the engine's thread unless the sequence was
+// run's result and what it did. done runs on the engine's thread unless the sequence was
 // cancelled.
 std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings settings,
-                                       std::function<void(int)> done);
+                                       std::function<void(int, const backup_summary&)> done);
 
 // The backup run where no window is shown (a "-backup" start): the sequence
 // on an engine of its own, in an event loop of its own until it has ended.
-// Returns the run's result.
-int RunBackupHeadless(recorder_session& session, const BackupSettings& settings);
+// Returns the run's result; summary, when given, receives what it did.
+int RunBackupHeadless(recorder_session& session, const BackupSettings& settings, backup_summary* summary = nullptr);
 
 // True from the moment a run is asked for until it has ended.
 bool BackupUnderWay();

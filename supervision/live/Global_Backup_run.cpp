@@ -54,39 +54,26 @@ QString dateText(double date)
     return date < 0 ? QStringLiteral("(début de la mémoire)") : DateTimeText(date);
 }
 
-// The recorder's file: the test write at the target, then the save. A file
-// already there (a run of the same minute) is not emptied by the test: the
-// save replaces it only once the new one is complete. A save that fails takes
-// away the test content left under the backup's name.
+// The recorder's file, written under a temporary name beside the target and
+// renamed onto it once complete: the target never holds anything else (no
+// write-test content, no partial file), and a failed save leaves it as it was.
 bool saveTo(const QString& folder, const QString& name, const LoggerRecord& record, const data_set& set,
             const pelion_tables& tables, QString& why)
 {
     QString path = folder + name;
-    const QFileInfo existing(path);
-    const bool replacing = existing.isFile() && existing.isWritable();
-    const std::int16_t test = replacing ? 0 : TestWriteFile(path);
-    if (test != 0) {
-        why = QStringLiteral("erreur fichier %1").arg(test);
-        return false;
-    }
     const file_result saved = SaveFileByExtension(path, record, set, tables, -1.0, -1.0);
     for (const QString& w : saved.warnings)
         WriteLog(QStringLiteral("Backup : ") + w);
     if (!saved) {
         why = saved.error;
-        QFile left(folder + name);
-        if (!replacing && left.size() <= 6 && left.open(QIODevice::ReadOnly) && left.readAll().startsWith("test")) {
-            left.close();
-            left.remove();
-        }
         return false;
     }
     return true;
 }
 
 // Downloads the recorder of a slot and writes its file. False, with the
-// reason logged, when it got no file.
-bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings)
+// reason logged (and in failure, in English), when it got no file.
+bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings, QString& failure)
 {
     // Each recorder works on its own copies: the period switch of a model
     // without date search stays with that recorder.
@@ -101,7 +88,8 @@ bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings)
         WriteLog(kCannotWrite);
         WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : dossier %2 non accessible en écriture")
                      .arg(slot)
-                     .arg(s.Folder));
+                     .arg(LogOutsideText(s.Folder)));
+        failure = QStringLiteral("the folder %1 cannot be written").arg(s.Folder);
         return false;
     }
 
@@ -141,21 +129,26 @@ bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings)
         WriteLog(QStringLiteral("Backup : Fin Lecture Evènements"));
     };
     QString failedStep = QStringLiteral("lecture de la configuration");
+    QString failedWhat = QStringLiteral("configuration");
+    const auto step = [&](const char* french, const char* english) {
+        failedStep = QString::fromUtf8(french);
+        failedWhat = QLatin1String(english);
+    };
     if (status == 0) {
         switch (s.DataKind) {
         case 1:
-            failedStep = QStringLiteral("lecture des mesures");
+            step("lecture des mesures", "measurements");
             readMeasures();
             break;
         case 2:
-            failedStep = QStringLiteral("lecture des évènements");
+            step("lecture des évènements", "alarm log");
             readEvents();
             break;
         default:
-            failedStep = QStringLiteral("lecture des mesures");
+            step("lecture des mesures", "measurements");
             readMeasures();
             if (status == 0) {
-                failedStep = QStringLiteral("lecture des évènements");
+                step("lecture des évènements", "alarm log");
                 readEvents();
             }
             break;
@@ -171,12 +164,13 @@ bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings)
                      .arg(slot)
                      .arg(failedStep)
                      .arg(status));
+        failure = QStringLiteral("reading the %1 failed (code %2)").arg(failedWhat).arg(status);
         return false;
     }
 
     WriteLog(QStringLiteral("Backup : Sauvegarde"));
     const QString name = BackupFileName(r, slot, platform::app_clock().now(), s.Format);
-    WriteLog(QStringLiteral("Backup : Fichier de sortie = ") + s.Folder + name);
+    WriteLog(QStringLiteral("Backup : Fichier de sortie = ") + LogOutsideText(s.Folder + name));
     QString why;
     if (saveTo(s.Folder, name, r, set, tables, why))
         return true;
@@ -191,10 +185,12 @@ bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings)
                  .arg(slot)
                  .arg(why)
                  .arg(fallbackWhy.isEmpty() ? QString() : QStringLiteral(" ; ") + fallbackWhy));
+    failure = QStringLiteral("the file was not written: %1%2")
+                  .arg(why, fallbackWhy.isEmpty() ? QString() : QStringLiteral("; in %1: %2").arg(fallback, fallbackWhy));
     return false;
 }
 
-int runProbed(const BackupSettings& settings, logger_table& loggers)
+int runProbed(const BackupSettings& settings, logger_table& loggers, backup_summary& summary)
 {
     // The program's own backup folder (the default and the fallback) is made
     // when missing; a folder the user chose is never created.
@@ -215,13 +211,24 @@ int runProbed(const BackupSettings& settings, logger_table& loggers)
     }
 
     int missed = 0;
+    summary = backup_summary{};
     for (int slot = 1; slot <= kMaxLoggers; ++slot) {
-        if (loggers(slot).Etat == kEtatPresent) {
-            if (!backupRecorder(slot, loggers(slot), settings))
+        const LoggerRecord& l = loggers(slot);
+        const QString who = QStringLiteral("recorder %1 (%2)").arg(slot).arg(ModelName(l.Type));
+        QString failure;
+        if (l.Etat == kEtatPresent) {
+            ++summary.configured;
+            if (backupRecorder(slot, l, settings, failure)) {
+                ++summary.saved;
+            } else {
                 ++missed;
+                summary.failures << who + QStringLiteral(": ") + failure;
+            }
         } else if (links(slot).IdSlave != kFreeSlot) {
             WriteLog(QStringLiteral("Backup : enregistreur n° %1 absent, non sauvegardé").arg(slot));
+            ++summary.configured;
             ++missed;
+            summary.failures << QStringLiteral("recorder %1: absent").arg(slot);
         }
     }
     if (missed > 0) {
@@ -245,17 +252,18 @@ backup_outcome RunBackup(const BackupSettings& settings, logger_table loggers)
         WriteLog(QStringLiteral("Backup : demande refusée, faite hors de la file des échanges avec les enregistreurs"));
         return out;
     }
-    out.result = runProbed(settings, loggers);
+    out.result = runProbed(settings, loggers, out.summary);
     out.links = session_links();
     return out;
 }
 
 std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings settings,
-                                       std::function<void(int)> done)
+                                       std::function<void(int, const backup_summary&)> done)
 {
     // What the run holds until its sequence ends, whatever way: the claim
     // and the supervision pause.
     struct run_state {
+        std::function<void(int, const backup_summary&)> done;
         std::optional<run_claim> claim;
         std::optional<monitoring_pause> pause;
         ~run_state()
@@ -268,12 +276,13 @@ std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings
         }
     };
     auto state = std::make_shared<run_state>();
+    state->done = std::move(done);
     return {
         {QStringLiteral("backup"),
-         [&session, state, settings, done](step_run& run) {
+         [&session, state, settings](step_run& run) {
              if (!claimRun()) {
-                 if (done)
-                     done(kBackupRefused);
+                 if (state->done)
+                     state->done(kBackupRefused, backup_summary{});
                  run.finish();
                  return;
              }
@@ -283,26 +292,33 @@ std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings
              session.set_links(ConnectedDevices());
              run.job(
                  QStringLiteral("backup"), [settings, loggers = gd().LoggerList] { return RunBackup(settings, loggers); },
-                 [state, done](step_run&, backup_outcome outcome) {
+                 [w = std::weak_ptr<run_state>(state)](step_run&, backup_outcome outcome) {
+                     const std::shared_ptr<run_state> state = w.lock();
+                     if (!state)
+                         return;
                      ApplyLearnedDevices(outcome.links);
                      state->pause.reset();
                      if (MonitoringPauseCount() == 0)
                          Start_Monitoring();
                      state->claim.reset();
-                     if (done)
-                         done(outcome.result);
+                     if (state->done)
+                         state->done(outcome.result, outcome.summary);
                  });
          }},
     };
 }
 
-int RunBackupHeadless(recorder_session& session, const BackupSettings& settings)
+int RunBackupHeadless(recorder_session& session, const BackupSettings& settings, backup_summary* summary)
 {
     int result = kBackupRefused;
     step_engine steps(session);
     QEventLoop loop;
     QObject::connect(&steps, &step_engine::finished, &loop, &QEventLoop::quit);
-    steps.start(QStringLiteral("backup"), BackupSequence(session, settings, [&result](int r) { result = r; }));
+    steps.start(QStringLiteral("backup"), BackupSequence(session, settings, [&result, summary](int r, const backup_summary& s) {
+                    result = r;
+                    if (summary)
+                        *summary = s;
+                }));
     if (steps.running())
         loop.exec();
     return result;

@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 
 namespace tessaly {
 
@@ -31,8 +32,13 @@ void InstallCopyDataHook(Frm_Principal& window)
     server->set_refused_handler([](quint32 size) {
         WriteLog(QStringLiteral("Réception Message refusée, taille : %1 octets").arg(size));
     });
-    if (!server->listen(platform::handOverServerName(ProgramTitle())))
-        WriteLog(QStringLiteral("Réception des messages d'une autre instance impossible"));
+    const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
+    if (!address.ok() || !server->listen(address.path)) {
+        // Later starts will not find this one: said in the log and on stderr.
+        const QString why = address.ok() ? server->lastError() : address.error;
+        WriteLog(QStringLiteral("Réception des messages d'une autre instance impossible : ") + LogOutsideText(why));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(ProgramTitle().toLower()), qPrintable(why));
+    }
     window.set_hand_over(server);
 }
 
@@ -60,7 +66,7 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     window.raise();
     window.activateWindow();
 
-    WriteLog(QStringLiteral("Réception Message, data : ") + line);
+    WriteLog(QStringLiteral("Réception Message, data : ") + LogOutsideText(line));
     ApplyLogSwitch(line);
     ApplyEditSynoSwitch(line);
 

@@ -175,7 +175,12 @@ void download_flows::start(download_kind kind, int k)
                 r.record = std::move(record);
                 return r;
             },
-            [f](step_run& r, part_result value) {
+            // The completion holds the run weakly: what the run holds goes
+            // with its sequence, never later with a stray completion.
+            [w = std::weak_ptr<flow_state>(f)](step_run& r, part_result value) {
+                const std::shared_ptr<flow_state> f = w.lock();
+                if (!f)
+                    return;
                 f->record = std::move(value.record);
                 f->result = value.status;
                 if (value.status != kMbOk)
@@ -232,7 +237,10 @@ void download_flows::start(download_kind kind, int k)
                      r.record = std::move(record);
                      return r;
                  },
-                 [this, f](step_run& r, config_result value) {
+                 [this, w = std::weak_ptr<flow_state>(f)](step_run& r, config_result value) {
+                     const std::shared_ptr<flow_state> f = w.lock();
+                     if (!f)
+                         return;
                      f->record = std::move(value.record);
                      f->config = f->result = value.status;
                      gd().LoggerList(f->k) = f->record;

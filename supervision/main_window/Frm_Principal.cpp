@@ -1,6 +1,7 @@
 #include "main_window/Frm_Principal.h"
 
 #include "comm_window/Frm_Choix_Comm.h"
+#include "config_editor/Frm_UpLoad.h"
 #include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
@@ -23,6 +24,7 @@
 #include "program_state/program_devices.h"
 #include "recorder_access/IDevices.h"
 #include "recorder_access/IDevices_search.h"
+#include "views/Dlg_Print_Cfg.h"
 #include "views/Frm_Graph.h"
 #include "views/Graphique.h"
 
@@ -170,6 +172,11 @@ void Frm_Principal::build_menus()
     for (int k = 1; k <= kMaxLoggers; ++k)
         build_download_group(k);
 
+    Mnu_Num_Data = bar->addAction(QString(), this, &Frm_Principal::Mnu_Num_Data_Click);
+    Mnu_Num_Data->setObjectName(QStringLiteral("Mnu_Num_Data"));
+    Mnu_Print = bar->addAction(QString(), this, &Frm_Principal::Mnu_Print_Click);
+    Mnu_Print->setObjectName(QStringLiteral("Mnu_Print"));
+
     Mnu_Comm = bar->addAction(QString());
     Mnu_Comm->setObjectName(QStringLiteral("Mnu_Comm"));
     connect(Mnu_Comm, &QAction::triggered, this, &Frm_Principal::Mnu_Comm_Click);
@@ -230,6 +237,8 @@ void Frm_Principal::ApplyMainLanguage()
     caption("Mnu_Export_Excel", 1506);
     caption("Mnu_Quitter", 1507);
     Mnu_Download->setTitle(ResText(1511));
+    Mnu_Num_Data->setText(WithMnemonic(ResText(1519)));
+    Mnu_Print->setText(WithMnemonic(ResText(1521)));
     Mnu_Comm->setText(ResText(1523));
     Mnu_Propos->setText(ResText(1527));
     Mnu_Sniffer_Reseau->setText(ResText(1529));
@@ -329,7 +338,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     PurgeLogs();
     setWindowTitle(ProgramTitle());
     gd().CommandArgs = SplitCommandLine(commandLine);
-    WriteLog(QStringLiteral("Arguments : ") + commandLine);
+    WriteLog(QStringLiteral("Arguments : ") + LogOutsideText(commandLine));
     // Recorded for the log of the settings only: numbers inside the program
     // always use "." and the user's locale is left as it is.
     gd().SavedDecimalSeparator = GetDecimalSeparator();
@@ -367,7 +376,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     ApplyFeatures();
 
     m_startPath = commandLine;
-    WriteLog(QStringLiteral("Path_File2Open = ") + m_startPath);
+    WriteLog(QStringLiteral("Path_File2Open = ") + LogOutsideText(m_startPath));
     ApplyLogSwitch(commandLine);
     ApplyEditSynoSwitch(commandLine);
     Init_Monitoring();
@@ -465,7 +474,7 @@ void Frm_Principal::start_backup(const BackupSettings& settings)
     }
     after_current([this, settings] {
         auto pass = std::make_shared<gate_pass>(m_gate);
-        std::vector<step_phase> phases = BackupSequence(m_session, settings, [pass](int) {});
+        std::vector<step_phase> phases = BackupSequence(m_session, settings, [pass](int, const backup_summary&) {});
         m_steps.start(QStringLiteral("backup"), std::move(phases));
     });
 }
@@ -497,8 +506,8 @@ void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
 void Frm_Principal::Tmr_ShowConfig_Timer()
 {
     Tmr_ShowConfig.stop();
-    // The configuration editor joins the program later; the opened
-    // configuration stays in CurrentLogger until then.
+    // The configuration just opened, in the configuration window.
+    ShowOpenedConfiguration(this, m_session);
 }
 
 void Frm_Principal::ShowAbout()

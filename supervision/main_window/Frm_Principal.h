@@ -13,6 +13,7 @@
 #include "live/Frm_Mesures.h"
 #include "live/Monitoring.h"
 #include "live/supervision_driver.h"
+#include "platform/printing.h"
 #include "recorder_access/recorder_session.h"
 #include "recorder_access/step_engine.h"
 
@@ -23,6 +24,7 @@
 #include <optional>
 
 class QAction;
+class QWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -33,6 +35,7 @@ namespace platform {
 class hand_over_server;
 }
 class Frm_Graph;
+class Frm_Num_Data;
 
 // The supervision program's main window; its caption is the program title.
 // It owns the start, the periodic work (timers) and the two-phase close of
@@ -69,6 +72,16 @@ public:
     void Mnu_Quitter();
     // Pauses supervision and shows the communication window.
     void Mnu_Comm_Click();
+    // The numeric table of the current record (also shown by the flows).
+    void Mnu_Num_Data_Click();
+    // The printer choice, then the graph printout; a failure is shown.
+    void Mnu_Print_Click();
+    Frm_Num_Data* numeric_table_window() const;
+    // Tests choose the printout's target here (the printer dialog otherwise).
+    void set_printer_chooser(std::function<std::optional<platform::print_target>(QWidget*)> chooser)
+    {
+        m_printerChooser = std::move(chooser);
+    }
 
     void ShowAbout();
     void UnloadAbout();
@@ -157,6 +170,8 @@ public:
     QMenu* Mnu_Aide = nullptr;
     QAction* Mnu_Dummy = nullptr;
     QAction* Mnu_Comm = nullptr;
+    QAction* Mnu_Num_Data = nullptr;
+    QAction* Mnu_Print = nullptr;
     QAction* Mnu_Sniffer_Reseau = nullptr;
     QAction* Mnu_Propos = nullptr;
     // The download items of slot k (1..20): the recorder's submenu and its
@@ -190,13 +205,14 @@ private:
     void plot() override;
     void showInfo() override;
     void setTimeAxis(double minimum, double maximum) override;
-    void showNumericTable() override {}
+    void showNumericTable() override { Mnu_Num_Data_Click(); }
     void reopenTools() override {}
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
 
     // The rest of the start once the search has ended.
     void finish_start();
+    std::optional<platform::print_target> choose_printer(QWidget* owner);
 
     void build_menus();
     void build_download_group(int k);
@@ -236,6 +252,7 @@ private:
     std::function<std::int16_t(BackupSettings&, BackupSchedule&)> m_backupJobReader;
     std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
     std::function<device_table()> m_probe;
+    std::function<std::optional<platform::print_target>(QWidget*)> m_printerChooser;
     // Panel 2 of the status line: the exchange state ("Comm", "Wait", "Ready").
     QLabel* m_commPanel = nullptr;
     bool m_shutDown = false;

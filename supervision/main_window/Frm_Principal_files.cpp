@@ -85,7 +85,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->Load();
         m_download->setRemainingTimeVisible(false);
         m_download->Affiche_Progress_Bar(true);
-        WriteLog(QStringLiteral("OpenDataFile ") + path);
+        WriteLog(QStringLiteral("OpenDataFile ") + LogOutsideText(path));
         const file_result r = openIntoProgram(path, record, set);
         show_opened_data();
         if (!r)
@@ -96,19 +96,21 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->Load();
         m_download->setRemainingTimeVisible(false);
         m_download->Affiche_Progress_Bar(true);
-        WriteLog(QStringLiteral("OpenLogFile ") + path);
+        WriteLog(QStringLiteral("OpenLogFile ") + LogOutsideText(path));
         const file_result r = openIntoProgram(path, record, set);
         ShowCurrentLoggerInfo(record);
         m_download->Affiche_Progress_Bar(false);
         m_download->Unload();
         if (r && record.NbLogs > 0)
             setTimeAxis(set.UsageLogData(1).DateLog, set.UsageLogData(record.NbLogs).DateLog);
-        if (!r)
+        if (r)
+            Mnu_Num_Data_Click();
+        else
             openError(r.error);
         break;
     }
     case open_kind::UmbrinXls: {
-        WriteLog(QStringLiteral("OpenUmbrinXlsFile ") + path);
+        WriteLog(QStringLiteral("OpenUmbrinXlsFile ") + LogOutsideText(path));
         file_result status;
         if (!OpenUmbrinXlsFile(path, record, set, &status)) {
             show_opened_data();
@@ -119,7 +121,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         break;
     }
     case open_kind::UmbrinCsv: {
-        WriteLog(QStringLiteral("OpenUmbrinCsvFile ") + path);
+        WriteLog(QStringLiteral("OpenUmbrinCsvFile ") + LogOutsideText(path));
         file_result status;
         const std::int16_t r = OpenUmbrinCsvFile(path, record, set, &status);
         m_download->Unload();
@@ -127,6 +129,8 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
             const int last = record.NbAlarmes - 1;
             if (last >= 1)
                 setTimeAxis(set.EventData(1).DateEvt, set.EventData(last).DateEvt);
+            // The table is built again from the events just read.
+            Mnu_Num_Data_Click();
         } else if (r == 2) {
             m_graph->graph().PlotDataSet(record);
             ShowCurrentLoggerInfo(record);
@@ -187,7 +191,7 @@ bool Frm_Principal::SaveDataFile(double start, double end)
     if (QFileInfo(path).suffix().isEmpty())
         path += format.extension;
     gd().LastFilePath = path;
-    WriteLog(QStringLiteral("SaveDataFile ") + path);
+    WriteLog(QStringLiteral("SaveDataFile ") + LogOutsideText(path));
     // The writer reports its own failures; a file that does not read back
     // is reported here.
     const bool written =

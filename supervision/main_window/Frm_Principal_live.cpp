@@ -54,6 +54,7 @@ Frm_Mesures* Frm_Principal::ShowLiveTable(int index)
             if (enabled)
                 activateWindow();
         };
+        hooks.choose_printer = [this](QWidget* owner) { return choose_printer(owner); };
         m_liveTable = new Frm_Mesures(this, m_supervision, std::move(hooks));
     }
     m_liveTable->ChangeCurrentLogger(index);

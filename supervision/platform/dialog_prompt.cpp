@@ -1,5 +1,7 @@
 #include "platform/dialog_prompt.h"
 
+#include "platform/window_owner.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -9,7 +11,7 @@ namespace tessaly::platform {
 prompt_answer dialog_prompt::message(const QString& text, const QString& caption, prompt_icon icon,
                                    prompt_buttons buttons)
 {
-    QMessageBox box(m_parent);
+    QMessageBox box(current_owner(m_parent));
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
@@ -42,7 +44,7 @@ prompt_answer dialog_prompt::message(const QString& text, const QString& caption
 
 std::optional<QString> dialog_prompt::choose_folder(const QString& caption, const QString& start)
 {
-    const QString d = QFileDialog::getExistingDirectory(m_parent, caption, start);
+    const QString d = QFileDialog::getExistingDirectory(current_owner(m_parent), caption, start);
     if (d.isEmpty())
         return std::nullopt;
     return d;
@@ -51,7 +53,7 @@ std::optional<QString> dialog_prompt::choose_folder(const QString& caption, cons
 std::optional<QString> dialog_prompt::choose_open_file(const QString& caption, const QString& folder,
                                                     const QString& filter)
 {
-    const QString f = QFileDialog::getOpenFileName(m_parent, caption, folder, filter);
+    const QString f = QFileDialog::getOpenFileName(current_owner(m_parent), caption, folder, filter);
     if (f.isEmpty())
         return std::nullopt;
     return f;
@@ -60,7 +62,7 @@ std::optional<QString> dialog_prompt::choose_open_file(const QString& caption, c
 std::optional<QString> dialog_prompt::choose_save_file(const QString& caption, const QString& suggested,
                                                     const QString& filter)
 {
-    const QString f = QFileDialog::getSaveFileName(m_parent, caption, suggested, filter);
+    const QString f = QFileDialog::getSaveFileName(current_owner(m_parent), caption, suggested, filter);
     if (f.isEmpty())
         return std::nullopt;
     return f;
@@ -70,7 +72,7 @@ std::optional<QString> dialog_prompt::ask_text(const QString& text, const QStrin
                                              const QString& initial)
 {
     bool ok = false;
-    const QString s = QInputDialog::getText(m_parent, caption, text, QLineEdit::Normal, initial, &ok);
+    const QString s = QInputDialog::getText(current_owner(m_parent), caption, text, QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return s;

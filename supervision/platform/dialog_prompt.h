@@ -5,7 +5,9 @@ class QWidget;
 
 namespace tessaly::platform {
 
-// The prompt interface over Qt's message boxes and file dialogs.
+// The prompt interface over Qt's message boxes and file dialogs. Each one
+// belongs to the window in front (the modal dialog or the active window of the
+// program; parent when none is) and opens over it.
 class dialog_prompt final : public user_prompt {
 public:
     explicit dialog_prompt(QWidget* parent = nullptr) : m_parent(parent) {}

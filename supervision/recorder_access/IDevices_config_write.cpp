@@ -71,6 +71,8 @@ config_write_result WriteLoggerConfig(LoggerRecord& record, const pelion_tables&
         const platform::prompt_icon icon = m->erase_question_has_icon() ? platform::prompt_icon::Question : platform::prompt_icon::None;
         if (eraseWithoutAsking || askYes(ResText(124), icon)) {
             st = m->erase(record);
+            if (st == kMbOk)
+                st = m->after_config_erase(record);
             if (st != kMbOk)
                 return failedWith(st);
             erased = true;

@@ -1,6 +1,7 @@
 // Operator-panel recorder: register map, configuration read and writes.
 #include "recorder_access/REQ_QUENBY.h"
 
+#include "core/Global_Records.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
@@ -119,18 +120,9 @@ ModbusStatus writeText(std::uint8_t id, const register_entry& e, const QString& 
 
 void setChannelDefaults(ChannelRecord& c)
 {
-    c.SeuilHaut = 250;
-    c.SeuilBas = -100;
-    c.Valide = false;
-    c.AlarmeValide = false;
+    ClearChannelConfig(c);
     c.PeriodeVoie = 30;
-    c.EchelleBasse = -100;
-    c.EchelleHaute = 250;
-    c.EtorNeutAlarme = 0;
     c.EtorNeutEnreg = 0;
-    c.TempoAlarme = 30;
-    c.NatureCapteur = 0;
-    c.CodeUnite = 0;
 }
 
 ModbusStatus writeCoil(std::uint8_t id, std::uint16_t coil, std::int16_t timeoutMs)
@@ -274,12 +266,12 @@ ModbusStatus ReadRelayConfig(std::uint8_t idSlave, std::uint8_t& code, std::uint
 {
     std::int16_t v = 0;
     const ModbusStatus st = get(idSlave, relay == 1 ? map::Relay1 : map::Relay2, v);
+    if (st != kMbOk)
+        return st; // a failed read is reported, and the code left as it was
     if (relay == 0)
         code = 0;
-    else if (st != kMbOk || v == 0)
-        code = 3;
     else
-        code = static_cast<std::uint8_t>(v - 1);
+        code = v == 0 ? 3 : static_cast<std::uint8_t>(v - 1);
     return kMbOk;
 }
 
@@ -413,9 +405,9 @@ ModbusStatus ReadRecorderConfig(LoggerRecord& record)
     if ((st = ReadClock(id, record.DateConfig, record.JourSemaine)) != kMbOk)
         return st;
     record.PrintOnTheFly = false;
-    ReadRelayConfig(id, record.Relais(1), 1);
-    ReadRelayConfig(id, record.Relais(2), 2);
-    return kMbOk;
+    if ((st = ReadRelayConfig(id, record.Relais(1), 1)) != kMbOk)
+        return st;
+    return ReadRelayConfig(id, record.Relais(2), 2);
 }
 
 } // namespace tessaly::REQ_QUENBY

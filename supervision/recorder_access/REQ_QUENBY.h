@@ -32,7 +32,8 @@ ModbusStatus WriteHeaderTexts(std::uint8_t idSlave, const QString& line1, const 
 // The clock to the minute; weekday 0 = Sunday as the recorder counts.
 ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
 ModbusStatus WriteClock(std::uint8_t idSlave, double date);
-// Relay configuration codes; a code written reads back as the same code.
+// Relay configuration codes; a code written reads back as the same code. A
+// failed read returns its status and leaves the code as it was.
 ModbusStatus ReadRelayConfig(std::uint8_t idSlave, std::uint8_t& code, std::uint8_t relay);
 ModbusStatus WriteRelayConfig(std::uint8_t idSlave, std::uint8_t code, std::uint8_t relay);
 // Both reads are made; the first failure is returned. A count outside 1..16

@@ -144,8 +144,7 @@ std::int16_t boundedPeriod(std::int16_t p)
 
 talvo_state& Talvo()
 {
-    static talvo_state state;
-    return state;
+    return session().module_state<talvo_state>();
 }
 
 double TalvoEpochOf(int year)

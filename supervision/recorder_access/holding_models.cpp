@@ -182,12 +182,10 @@ public:
         nbLogs = 0;
         return kMbOk;
     }
-    // The recorder is told to start again (register 25) after its memory is erased.
-    ModbusStatus erase(const LoggerRecord& r) override
-    {
-        const ModbusStatus st = REQ_QV8::EraseData(r.IdSlave);
-        return st == kMbOk ? REQ_QV8::SendCommand25(r.IdSlave) : st;
-    }
+    ModbusStatus erase(const LoggerRecord& r) override { return REQ_QV8::EraseData(r.IdSlave); }
+    // A configuration write that erased tells the recorder to start again
+    // (command 25).
+    ModbusStatus after_config_erase(const LoggerRecord& r) override { return REQ_QV8::SendCommand25(r.IdSlave); }
     ModbusStatus acknowledge_alarms(const LoggerRecord& r) override { return REQ_QV8::AcknowledgeAlarms(r.IdSlave); }
     ModbusStatus read_channel_value(const LoggerRecord& r, float& value, std::uint8_t& channel) override
     {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <curl/curl.h>
 
 namespace tessaly {
 
@@ -33,6 +34,7 @@ public:
         WriteLog(QStringLiteral("IP Adress : ") + m_job.host, 1);
         m_ftp.FtpInit();
         m_ftp.setRequestTimeoutSeconds(m_job.account.requestTimeoutS);
+        m_ftp.setLimits(m_job.account.limits);
         WriteLog(QStringLiteral("FtpInit"), 1);
         const int r = m_ftp.FtpConnect(m_job.host, m_job.account.port, m_job.account.user, m_job.account.password);
         WriteLog(QStringLiteral("FtpConnect = %1").arg(r), 1);
@@ -49,20 +51,42 @@ public:
             m_failure = code;
     }
 
-    // Downloads remote to local; true when the file arrived.
-    bool download(const QString& remote, const QString& local)
+    enum class fetched { yes, absent, failed };
+
+    // Downloads remote to local. A file the recorder does not hold is passed
+    // over (logged) when absentIsNormal; any other failure is the job's.
+    fetched download(const QString& remote, const QString& local, bool absentIsNormal = false)
     {
         WriteLog(QStringLiteral("remotefile = ") + QFileInfo(remote).fileName(), 1);
         if (local.isEmpty()) {
             fail(kJobFileFailed, QStringLiteral("FtpDownloadFile : chemin refusé pour ") + remote);
-            return false;
+            return fetched::failed;
         }
         const int c = m_ftp.FtpDownloadFile(remote, local);
-        if (c != 0) {
-            fail(c, QStringLiteral("FtpDownloadFile ret = %1 (%2) : %3").arg(c).arg(remote, m_ftp.lastError()));
-            return false;
+        if (c == 0)
+            return fetched::yes;
+        const QString error = m_ftp.lastError();
+        if (absentIsNormal && notOnRecorder(remote, c)) {
+            WriteLog(QStringLiteral("Fichier absent de l'enregistreur, passé : ") + remote);
+            return fetched::absent;
         }
-        return true;
+        fail(c, QStringLiteral("FtpDownloadFile ret = %1 (%2) : %3").arg(c).arg(remote, error));
+        return fetched::failed;
+    }
+
+    // The server refused remote (FTP answers 550 for a file or a folder it
+    // does not have, and for one it will not give) and its folder's listing
+    // shows no such file, or there is no such folder.
+    bool notOnRecorder(const QString& remote, int code)
+    {
+        if (code != CURLE_REMOTE_FILE_NOT_FOUND && code != CURLE_REMOTE_ACCESS_DENIED)
+            return false;
+        const qsizetype slash = remote.lastIndexOf(QLatin1Char('/'));
+        int status = 0;
+        const QStringList names = m_ftp.FtpListDir(remote.left(slash + 1), &status);
+        if (status == CURLE_REMOTE_ACCESS_DENIED || status == CURLE_REMOTE_FILE_NOT_FOUND)
+            return true; // no such folder
+        return status == 0 && !names.contains(remote.mid(slash + 1));
     }
 
     // Converts a downloaded log into the CSV beside it; "" when it failed.
@@ -168,7 +192,8 @@ int DownloadDatalogByFtp(const quenby_job_context& job, LoggerRecord& record, da
         const QString name = channelName(ch);
         const QString folder = run.folder().makeFolder(QStringLiteral("datalog/") + name);
         const QString local = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".dtl");
-        if (run.download(QStringLiteral("datalog/%1/%1.dtl").arg(name), local))
+        // A channel whose log the recorder does not hold has no rows; the others import.
+        if (run.download(QStringLiteral("datalog/%1/%1.dtl").arg(name), local, true) == job_run::fetched::yes)
             files << local;
         run.percent(100.0f * ch / channels);
     }
@@ -212,7 +237,7 @@ int DownloadAlarmsByFtp(const quenby_job_context& job, one_based_vector<EventRec
     run.percent(0);
     const QString folder = run.folder().makeFolder(QStringLiteral("datalog/Alarmes"));
     const QString local = folder.isEmpty() ? QString() : folder + QStringLiteral("/Alarmes.dtl");
-    const bool fetched = run.download(QStringLiteral("datalog/Alarmes/Alarmes.dtl"), local);
+    const bool fetched = run.download(QStringLiteral("datalog/Alarmes/Alarmes.dtl"), local) == job_run::fetched::yes;
     run.ftp().FtpQuit();
     WriteLog(QStringLiteral("Conversion des fichiers"), 1);
     if (fetched) {
@@ -251,7 +276,7 @@ int DownloadEventsByFtp(const quenby_job_context& job, LoggerRecord& record, dat
         }
         const QString folder = run.folder().makeFolder(QStringLiteral("eventlog"));
         const QString local = folder.isEmpty() ? QString() : run.folder().inside(QStringLiteral("eventlog/") + name);
-        if (run.download(QStringLiteral("eventlog/") + name, local))
+        if (run.download(QStringLiteral("eventlog/") + name, local) == job_run::fetched::yes)
             files << local;
     }
     run.ftp().FtpQuit();

@@ -66,6 +66,9 @@ public:
     // A configuration write ends with the question whether to erase the
     // recorder's data (with the question icon or none).
     virtual bool offers_erase_after_write() const { return true; }
+    // After the erase that ends a configuration write: what the family sends
+    // then (the QV8 is told to start again). Not part of a plain erase.
+    virtual ModbusStatus after_config_erase(const LoggerRecord&) { return kMbOk; }
     virtual bool erase_question_has_icon() const { return true; }
     virtual ModbusStatus set_clock(const LoggerRecord& record, double date) = 0;
     // False: the family has no clock write (set_clock is never asked).

@@ -185,6 +185,27 @@ void recorder_session::post_with_completion(const QString& name, std::function<a
     });
 }
 
+namespace {
+bool sameLink(const DeviceRecord& a, const DeviceRecord& b)
+{
+    return a.IdSlave == b.IdSlave && a.IfType == b.IfType && a.ComPort == b.ComPort
+        && a.IpAddress.trimmed() == b.IpAddress.trimmed() && a.ModbusAddress == b.ModbusAddress;
+}
+} // namespace
+
+std::int16_t recorder_session::module_firmware(int family, std::uint8_t idSlave) const
+{
+    const auto it = m_moduleFirmwares.find({family, idSlave});
+    if (it == m_moduleFirmwares.end() || !sameLink(it->second.link, FindDevice(m_links, idSlave)))
+        return 0;
+    return it->second.version;
+}
+
+void recorder_session::set_module_firmware(int family, std::uint8_t idSlave, std::int16_t version)
+{
+    m_moduleFirmwares[{family, idSlave}] = link_firmware{FindDevice(m_links, idSlave), version};
+}
+
 void recorder_session::set_links(const device_table& table)
 {
     post(QStringLiteral("links"), [this, table] { m_links = table; });

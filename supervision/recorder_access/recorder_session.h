@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 class QThread;
@@ -151,6 +153,23 @@ public:
     device_table& links() { return m_links; }
     transport_settings& settings() { return m_settings; }
     std::map<std::uint8_t, link_firmware>& link_firmwares() { return m_firmwares; }
+    // The firmware version a family's module last read on a link (Sorvex and
+    // QV8, whose register layout follows it): 0 before any, or once the slot
+    // names another link.
+    std::int16_t module_firmware(int family, std::uint8_t idSlave) const;
+    void set_module_firmware(int family, std::uint8_t idSlave, std::int16_t version);
+    void clear_module_firmwares() { m_moduleFirmwares.clear(); }
+    // What a request module keeps of its exchanges with the session's links
+    // (the small model's answer and epochs, the panels a discovery found),
+    // made on first use and kept with the session: nothing of it is static.
+    template <typename T>
+    T& module_state()
+    {
+        std::shared_ptr<void>& slot = m_moduleStates[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
 
     // The installed controls, else the session's own, made on first use.
     // Installed controls stay owned by the caller; nullptr returns to the session's own.
@@ -196,6 +215,8 @@ private:
     device_table m_links;
     transport_settings m_settings;
     std::map<std::uint8_t, link_firmware> m_firmwares;
+    std::map<std::pair<int, std::uint8_t>, link_firmware> m_moduleFirmwares;
+    std::map<std::type_index, std::shared_ptr<void>> m_moduleStates;
     std::unique_ptr<serial_port_control> m_ownSerial;
     std::unique_ptr<tcp_socket_control> m_ownTcp;
     std::unique_ptr<udp_socket_control> m_ownUdp;

@@ -40,6 +40,8 @@ public:
     Graphique& graph() { return *m_graph; }
     // The chart itself, for printing it and for the cursors.
     QCustomPlot* plot() const { return m_plot; }
+    // The legend labels as last set.
+    const std::vector<legend_label>& legend() const { return m_legend; }
 
     // graph_canvas
     void setPlotAreaColour(std::int32_t colour) override;

@@ -2,7 +2,8 @@
 """Writes the golden recorder files of tests/data/data_files from the file
 layouts alone (Windows-1252, CR LF), independently of the program's writers.
 Dates of the text rows are ISO dates, one of the short date forms a user's
-locale may have. Run it to regenerate the files: python3 make_golden.py OUTDIR"""
+locale may have. Run it to regenerate the files: python3 make_golden.py OUTDIR
+("--sample OUTDIR" writes the sample data file of samples/ instead)."""
 import os
 import sys
 
@@ -124,5 +125,25 @@ def main(out):
     write(out, "golden.tad", tad)
 
 
+def sample(out):
+    """A clean radio-capable data file for samples/: four channels over a day,
+    one record every 15 minutes, two alarms and a usage-log entry."""
+    names = ["Chambre froide", "Hygrométrie", "Congélateur", "Quai"]
+    lines = pelion_block("V 2.5", 4, names) + ["Semaine d'essai", "[JALM]",
+                                               hexline(packed(2024, 3, 9, 10, 0) + "0102"),
+                                               hexline(packed(2024, 3, 9, 11, 0) + "0101"), "[DATAS]"]
+    for i in range(96):
+        h, m = divmod(15 * i, 60)
+        door = 10 <= h < 11
+        values = [35 + (i % 8) * 2 + (40 if door else 0), 820 + (i % 12) * 5, -180 - (i % 5), 120 + (i % 24)]
+        mask = "0001" if door else "0000"
+        lines.append(hexline(packed(2024, 3, 9, h, m) + mask + "".join(s16(v) for v in values)))
+    lines += ["[LOG]", "2024-03-09 08:00:00;Mise en route"]
+    write(out, "Chambre-froide.pnd", lines)
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if len(sys.argv) == 3 and sys.argv[1] == "--sample":
+        sample(sys.argv[2])
+    else:
+        main(sys.argv[1])

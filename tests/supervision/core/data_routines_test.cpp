@@ -289,3 +289,63 @@ TEST_F(DataArrays, SortOrdersNegativeZeroAndNaNDates)
     for (int i = 1; i <= 6; ++i)
         EXPECT_EQ(gd().DataSet.MeasureData(i).Valeurs(1).Valeur, expected[i - 1]) << i;
 }
+
+TEST_F(DataArrays, RowsSharingTheirDatesSortAsEachChannelOnItsOwn)
+{
+    // Shuffled rows with repeated dates: whole rows move when every channel
+    // carries the row's date, each channel moves alone when one does not;
+    // both give every channel's own stable order by date.
+    constexpr int kRows = 3000;
+    constexpr int kChannels = 4;
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared dates" : "one channel with its own dates");
+        std::vector<std::vector<channel_point>> expected(kChannels);
+        unsigned seed = 7;
+        for (int i = 1; i <= kRows; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const double date = 45000.0 + double((seed >> 8) % 700) / 1440.0;
+            for (int k = 1; k <= kChannels; ++k) {
+                const double own = !shared && k == 3 ? date + double(i % 5) : date;
+                setMeasure(k, i, own, float(i * 10 + k), (i + k) % 3 == 0);
+                expected[k - 1].push_back({own, float(i * 10 + k), (i + k) % 3 == 0});
+            }
+        }
+        rec.NbVoies = kChannels;
+        for (int k = 1; k <= kChannels; ++k)
+            rec.Voies(k).NbMesuresVoie = kRows;
+        SortLoadedData(rec, gd().DataSet);
+        for (int k = 1; k <= kChannels; ++k) {
+            std::vector<channel_point>& want = expected[k - 1];
+            std::stable_sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.date < b.date; });
+            const channel_column got = columnOf(gd().DataSet, rec, k);
+            ASSERT_EQ(got.size(), std::size_t(kRows));
+            for (int i = 1; i <= kRows; ++i)
+                ASSERT_EQ(got.points()[std::size_t(i - 1)], want[std::size_t(i - 1)]) << "channel " << k << " row " << i;
+        }
+        // Columns past NbVoies stay empty.
+        EXPECT_EQ(gd().DataSet.MeasureData(1).DateVoie(kChannels + 1), 0);
+    }
+}
+
+TEST(OneBasedVector, AppendWritesEachEntryOnceUpToTheCapacity)
+{
+    one_based_vector<MeasureRecord> rows(3);
+    rows.reserve(100); // held to the capacity
+    EXPECT_EQ(rows.stored(), 0u);
+    MeasureRecord r;
+    for (int i = 1; i <= 3; ++i) {
+        r.DateVoie(1) = i;
+        EXPECT_TRUE(rows.append(r));
+    }
+    EXPECT_FALSE(rows.append(r));
+    ASSERT_EQ(rows.stored(), 3u);
+    EXPECT_EQ(rows(2).DateVoie(1), 2);
+    EXPECT_EQ(rows(3).DateVoie(1), 3);
+    // Growing past what was reserved keeps what is stored.
+    one_based_vector<int> small(5000);
+    small.reserve(2);
+    for (int i = 1; i <= 5000; ++i)
+        ASSERT_TRUE(small.append(i));
+    EXPECT_EQ(small(1), 1);
+    EXPECT_EQ(small(5000), 5000);
+}

@@ -6,6 +6,8 @@
 #include "platform/progress.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -203,3 +205,92 @@ TEST_F(DispatchTest, SaveOntoAFullDiskKeepsTheOldFile)
 }
 
 } // namespace
+
+TEST(SingleText, PlainDecimalWithTheFewestDigits)
+{
+    const std::pair<float, const char*> cases[] = {
+        {60.f, "60"},          {100.f, "100"},           {-40.f, "-40"},      {12.5f, "12.5"},
+        {-0.25f, "-0.25"},     {0.05f, "0.05"},          {1.5f, "1.5"},       {0.1f, "0.1"},
+        {3276.7f, "3276.7"},   {-3276.8f, "-3276.8"},    {10000.f, "10000"},  {100000.f, "100000"},
+        {500000.f, "500000"},  {530000.f, "530000"},     {1e6f, "1000000"},   {1234567.f, "1234567"},
+        {12345678.f, "12345680"}, {1e10f, "10000000000"}, {0.00001f, "0.00001"}, {-0.f, "0"},
+        {1.0f / 3.0f, "0.3333333"}, {2.0f / 3.0f, "0.6666667"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(SingleText(value), QLatin1String(text)) << value;
+}
+
+TEST_F(DispatchTest, EveryWriterWritesPlainDecimals)
+{
+    // Thresholds, scales, offsets and values needing 0, 1 and 2 decimals, and large ones.
+    struct channel_values {
+        float low, high, offset, scaleLow, scaleHigh, value;
+    };
+    const channel_values values[] = {
+        {-40.f, 60.f, 0.f, -100.f, 100.f, 60.f},
+        {-12.5f, 37.5f, 0.5f, -50.f, 1000.f, -40.f},
+        {-0.25f, 0.05f, -1.25f, 0.f, 100000.f, 12.5f},
+        {-100000.f, 1000000.f, 10.f, -1000000.f, 1000000.f, 3000.f},
+    };
+    const char* const files[] = {"n.pnd", "n.pnc", "n.sod", "n.soc", "n.qvd", "n.qvc", "n.tad", "n.qud", "n.quc"};
+    const QRegularExpression exponent(QStringLiteral("\\d[eE][+-]\\d"));
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        const QString key = QString::fromLatin1(name).right(4);
+        const ModelType type = key.startsWith(QLatin1String(".p"))   ? ModelType::Pelion
+                               : key.startsWith(QLatin1String(".s")) ? ModelType::Sorvex
+                               : key.startsWith(QLatin1String(".qv")) ? ModelType::QV8
+                               : key.startsWith(QLatin1String(".qu")) ? ModelType::Quenby
+                                                                      : ModelType::TalvoT;
+        const int channels = type == ModelType::TalvoT ? 1 : 4;
+        LoggerRecord r = SampleRecord(type, channels);
+        data_set set;
+        FillData(r, set, 3, 1, 1);
+        for (int k = 1; k <= channels; ++k) {
+            const channel_values& v = values[k - 1];
+            ChannelRecord& c = r.Voies(k);
+            c.SeuilBas = v.low;
+            c.SeuilHaut = v.high;
+            c.Offset = v.offset;
+            c.EchelleBasse = v.scaleLow;
+            c.EchelleHaute = v.scaleHigh;
+            set.MeasureData(2).Valeurs(k).Valeur = v.value;
+        }
+        QString file = path(QLatin1String(name));
+        ASSERT_TRUE(SaveFileByExtension(file, r, set, {}, -1.0, -1.0));
+        const QByteArray bytes = ReadAll(file);
+        const QString text = platform::fromWindows1252(bytes);
+        const QRegularExpressionMatch m = exponent.match(text);
+        EXPECT_FALSE(m.hasMatch()) << "exponent form: " << m.captured().toStdString();
+        // The thresholds appear as written fields wherever the file keeps them.
+        QSet<QString> fields;
+        for (const QString& line : text.split(QStringLiteral("\r\n")))
+            for (const QString& f : line.split(QLatin1Char(';')))
+                fields.insert(f.trimmed());
+        if (type != ModelType::TalvoT)
+            for (const char* t : {"60", "-40", "-12.5", "37.5", "-0.25", "0.05", "1000000", "-100000"})
+                EXPECT_TRUE(fields.contains(QLatin1String(t))) << t;
+        // What was written reads back as the same numbers.
+        LoggerRecord back;
+        data_set backSet;
+        ASSERT_TRUE(OpenFileByExtension(file, back, backSet));
+        for (int k = 1; k <= channels && type != ModelType::TalvoT; ++k) {
+            EXPECT_EQ(back.Voies(k).SeuilBas, values[k - 1].low) << k;
+            EXPECT_EQ(back.Voies(k).SeuilHaut, values[k - 1].high) << k;
+        }
+    }
+}
+
+TEST_F(DispatchTest, TheSampleDataFileOpens)
+{
+    LoggerRecord r;
+    data_set set;
+    const file_result res =
+        OpenFileByExtension(QStringLiteral(TESSALY_SOURCE_DIR "/samples/Chambre-froide.pnd"), r, set);
+    ASSERT_TRUE(res) << res.error.toStdString();
+    EXPECT_TRUE(res.warnings.isEmpty()) << res.warnings.join(' ').toStdString();
+    EXPECT_EQ(r.NbVoies, 4);
+    EXPECT_EQ(r.NbMesures, 96);
+    EXPECT_EQ(r.NbAlarmes, 2);
+    EXPECT_EQ(r.NbLogs, 1);
+}

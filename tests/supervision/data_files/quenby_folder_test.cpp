@@ -4,6 +4,9 @@
 #include "core/Global_Records.h"
 #include "panel_logs.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace tessaly {
 namespace {
 
@@ -60,15 +63,77 @@ TEST_F(QuenbyFolderTest, ImportsChannelsOneAndTwoAndRemovesItsFolder)
     EXPECT_TRUE(QFile::exists(copy + "/datalog/V01/V01.dtl"));
 }
 
-TEST_F(QuenbyFolderTest, FailingConverterIsReportedAndImportsNothing)
+// The record and set of a file opened before: 3 rows on channel 5, two
+// alarms, a usage-log entry, a comment and another model's configuration.
+void showAnotherFile(LoggerRecord& record, data_set& set)
 {
+    InitLoggerDefaults(record, ModelType::Pelion);
+    record.NbVoies = 6;
+    record.Commentaire = QStringLiteral("Cuisine");
+    record.VersionText = QStringLiteral("V6.0");
+    for (int i = 1; i <= 3; ++i) {
+        set.MeasureData(i).DateVoie(5) = at(2023, 1, 1, 8, i);
+        set.MeasureData(i).Valeurs(5) = {77.f, true};
+    }
+    record.Voies(5).NbMesuresVoie = 3;
+    record.NbMesures = 3;
+    set.EventData(1) = {at(2023, 1, 1, 9, 0), 5, 3, {}};
+    set.EventData(2) = {at(2023, 1, 1, 9, 1), 5, 4, {}};
+    record.NbAlarmes = 2;
+    set.UsageLogData(1) = {at(2023, 1, 1, 7, 0), QStringLiteral("Marche")};
+    record.NbLogs = 1;
+}
+
+TEST_F(QuenbyFolderTest, TheFolderReplacesTheFileShownBeforeWhole)
+{
+    showAnotherFile(record, set);
+    QDir(copy + "/datalog/config").removeRecursively(); // no configuration log: panel defaults
+    ASSERT_EQ(ImportCopyFolder(copy, record, set), 0) << todaysLog().toStdString();
+    EXPECT_EQ(record.Type, ModelType::Quenby);
+    EXPECT_EQ(record.NbVoies, 16);
+    EXPECT_TRUE(record.Commentaire.isEmpty());
+    EXPECT_TRUE(record.VersionText.isEmpty());
+    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 2);
+    EXPECT_EQ(record.Voies(2).NbMesuresVoie, 1);
+    EXPECT_EQ(record.Voies(5).NbMesuresVoie, 0);
+    EXPECT_EQ(record.NbMesures, 2);
+    EXPECT_EQ(record.NbAlarmes, 0);
+    EXPECT_EQ(record.NbLogs, 0);
+    EXPECT_EQ(set.MeasureData(1).DateVoie(5), 0);
+    EXPECT_EQ(set.EventData(1), EventRecord{});
+    EXPECT_EQ(set.UsageLogData(1), UsageLogRecord{});
+    EXPECT_EQ(set.MeasureData.stored(), 2u);
+}
+
+TEST_F(QuenbyFolderTest, AFailedImportLeavesTheShownFileAsItWas)
+{
+    showAnotherFile(record, set);
+    const LoggerRecord before = record;
+    const MeasureRecord row = set.MeasureData(2);
+    const auto failedAt = [&](const char* why) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(record, before);
+        EXPECT_EQ(set.MeasureData(2), row);
+        EXPECT_EQ(set.MeasureData.stored(), 3u);
+        EXPECT_EQ(set.EventData(2).Code, 4);
+        EXPECT_EQ(set.UsageLogData(1).Texte, QStringLiteral("Marche"));
+    };
     converter_options converter;
     converter.program = dir.path() + QStringLiteral("/missing/tabulon");
     EXPECT_EQ(ImportCopyFolder(copy + "\\", record, set, converter), kConverterNotStarted);
-    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 0);
-    EXPECT_EQ(record.NbMesures, 0);
+    failedAt("converter missing");
     EXPECT_TRUE(leftInTemp().isEmpty());
+    // Channel 1 converts, the alarm log is damaged: nothing of the folder is kept.
+    ASSERT_TRUE(QFile::remove(copy + "/datalog/V02/V02.dtl"));
+    QFile damaged(copy + "/datalog/Alarmes/Alarmes.dtl");
+    ASSERT_TRUE(QDir().mkpath(copy + "/datalog/Alarmes"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a log");
+    damaged.close();
+    EXPECT_NE(ImportCopyFolder(copy, record, set), 0);
+    failedAt("damaged alarm log");
     EXPECT_NE(ImportCopyFolder(dir.path() + "/nothere", record, set), 0);
+    failedAt("no folder");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ftp_peer.h"
 #include "panel_logs.h"
 
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace tessaly {
@@ -35,9 +36,9 @@ protected:
         job.host = QStringLiteral("127.0.0.1");
         job.imports = &imports;
     }
-    void startPeer(const QStringList& fakes = {})
+    void startPeer(const QStringList& fakes = {}, const QStringList& options = {})
     {
-        ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), fakes));
+        ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), fakes, options));
         job.account.port = peer.port();
     }
 
@@ -137,6 +138,31 @@ TEST_F(QuenbyJobsTest, HostileRemoteNamesAreRefusedAndNothingLeavesTheJobFolder)
     EXPECT_TRUE(todaysLog().contains("refus")) << todaysLog().toStdString();
 }
 
+// A server that trickles 2 bytes a second: with the limits of the settings
+// (made small here) each transfer ends, the job fails with a log line naming
+// the cause, and its private folder goes.
+TEST_F(QuenbyJobsTest, ATricklingServerFailsTheJobWithItsCause)
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("QuenbyFtp/LowSpeedBytes"), 64);
+        settings.setValue(QStringLiteral("QuenbyFtp/LowSpeedTime"), 2);
+        settings.setValue(QStringLiteral("QuenbyFtp/TransferFloor"), 0);  // below 1: the default
+    }
+    job.account = LoadQuenbyFtpAccount();
+    EXPECT_EQ(job.account.limits.lowSpeedBytes, 64);
+    EXPECT_EQ(job.account.limits.lowSpeedTimeS, 2);
+    EXPECT_EQ(job.account.limits.transferFloorS, ftp_limits{}.transferFloorS);
+    startPeer({}, {QStringLiteral("--trickle"), QStringLiteral("2")});
+    EXPECT_EQ(DownloadDatalogByFtp(job, record, set, -1, -1), 28);
+    EXPECT_EQ(record.NbMesures, 0);
+    EXPECT_TRUE(todaysLog().contains("FtpDownloadFile ret = 28 (datalog/V01/V01.dtl) : GET datalog/V01/V01.dtl: "
+                                     "transfert trop lent : moins de 64 octets/s pendant 2 s"))
+        << todaysLog().toStdString();
+    EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(' ').toStdString();
+    QSettings().remove(QStringLiteral("QuenbyFtp"));
+}
+
 TEST_F(QuenbyJobsTest, ConverterFailuresGiveANonZeroResultAndImportNothing)
 {
     startPeer();
@@ -189,15 +215,54 @@ TEST_F(QuenbyJobsTest, LoginFailuresAndMissingAddressEndTheJobAtOnce)
     EXPECT_TRUE(leftInTemp().isEmpty());
 }
 
-TEST_F(QuenbyJobsTest, MissingChannelLogIsAFailureButTheOthersImport)
+TEST_F(QuenbyJobsTest, AChannelLogTheRecorderDoesNotHoldIsPassedOver)
 {
+    // No V04 folder at all, and a V05 folder without its log: both pass over.
+    ASSERT_TRUE(QDir(served.path()).mkpath(QStringLiteral("datalog/V05")));
     startPeer();
-    record.NbVoies = 4; // no V04 on the server
-    EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
+    record.NbVoies = 5;
+    record.Voies(4).NbMesuresVoie = 9;
+    ASSERT_EQ(DownloadDatalogByFtp(job, record, set, -1, -1), 0) << todaysLog().toStdString();
     EXPECT_EQ(record.Voies(1).NbMesuresVoie, 3);
+    EXPECT_EQ(record.Voies(2).NbMesuresVoie, 2);
     EXPECT_EQ(record.Voies(4).NbMesuresVoie, 0);
+    EXPECT_EQ(record.Voies(5).NbMesuresVoie, 0);
+    const QByteArray log = todaysLog();
+    EXPECT_TRUE(log.contains("Fichier absent de l'enregistreur"));
+    EXPECT_TRUE(log.contains(" : datalog/V04/V04.dtl"));
+    EXPECT_TRUE(log.contains(" : datalog/V05/V05.dtl"));
+    EXPECT_TRUE(leftInTemp().isEmpty());
     record.NbVoies = 17;
     EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
+}
+
+TEST_F(QuenbyJobsTest, AChannelLogThatIsThereButFailsStillFailsTheJob)
+{
+    struct failing_log {
+        const char* why;
+        QByteArray content; // empty: listed by the server, but no file behind the name
+    };
+    const failing_log cases[] = {
+        {"listed but not downloadable", {}},
+        {"downloaded but not a log", QByteArray("not a data log at all")},
+    };
+    ASSERT_TRUE(QDir(served.path()).mkpath(QStringLiteral("datalog/V04")));
+    for (const failing_log& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString v04 = served.path() + QStringLiteral("/datalog/V04/V04.dtl");
+        QFile::remove(v04);
+        if (!c.content.isEmpty()) {
+            QFile f(v04);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        peer.stop();
+        startPeer(c.content.isEmpty() ? QStringList{QStringLiteral("datalog/V04=V04.dtl")} : QStringList{});
+        record.NbVoies = 4;
+        EXPECT_NE(DownloadDatalogByFtp(job, record, set, -1, -1), 0);
+        EXPECT_EQ(record.Voies(1).NbMesuresVoie, 3); // the others still import
+        EXPECT_EQ(record.Voies(4).NbMesuresVoie, 0);
+    }
 }
 
 TEST_F(QuenbyJobsTest, JobFoldersArePrivateDistinctAndKeepPathsInside)
@@ -219,12 +284,23 @@ TEST_F(QuenbyJobsTest, JobFoldersArePrivateDistinctAndKeepPathsInside)
     EXPECT_FALSE(QFileInfo::exists(kept));
 }
 
+TEST_F(QuenbyJobsTest, TheSampleLogsConvert)
+{
+    for (const char* name : {"Temperatures.dtl", "Evenements.evt", "Donnees.db"}) {
+        SCOPED_TRACE(name);
+        const QString csv = dir.path() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".csv");
+        EXPECT_EQ(RunConverter(job.converter, QStringLiteral(TESSALY_SOURCE_DIR "/samples/") + QLatin1String(name), csv), 0);
+        EXPECT_GT(QFileInfo(csv).size(), 200);
+    }
+}
+
 TEST(QuenbyJobNames, OnlyPlainEventLogNamesPass)
 {
     for (const char* good : {"a.evt", "Journal 2024.EVT", "x-y_z.evt"})
         EXPECT_TRUE(IsSafeEventLogName(QString::fromUtf8(good))) << good;
     for (const char* bad : {"", "../x.evt", "a/b.evt", "a\\b.evt", "..evt", ".hidden.evt", "a\"b.evt", "a.dtl",
-                            "a\x01.evt", "c:x.evt"})
+                            "a\x01.evt", "c:x.evt", "x;type=d.evt", "a?b.evt", "a#b.evt", "a%2e.evt", "a&b=c.evt",
+                            "u@h.evt", "[1].evt"})
         EXPECT_FALSE(IsSafeEventLogName(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(IsSafeEventLogName(QString(97, QLatin1Char('a')) + QStringLiteral(".evt")));
 }

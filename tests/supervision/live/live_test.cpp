@@ -162,10 +162,10 @@ TEST_F(Live, ASecondBackupWhileOneIsUnderWayIsRefused)
     step_engine first(session);
     step_engine second(session);
     QList<int> results;
-    ASSERT_TRUE(first.start("backup", BackupSequence(session, settings, [&](int r) { results << r; })));
+    ASSERT_TRUE(first.start("backup", BackupSequence(session, settings, [&](int r, const backup_summary&) { results << r; })));
     // The first run waits for its turn; one asked for meanwhile is refused at once.
     EXPECT_TRUE(BackupUnderWay());
-    ASSERT_TRUE(second.start("backup", BackupSequence(session, settings, [&](int r) { results << r; })));
+    ASSERT_TRUE(second.start("backup", BackupSequence(session, settings, [&](int r, const backup_summary&) { results << r; })));
     EXPECT_EQ(results, QList<int>{kBackupRefused});
     EXPECT_FALSE(second.running());
     release = true;
@@ -173,7 +173,7 @@ TEST_F(Live, ASecondBackupWhileOneIsUnderWayIsRefused)
     EXPECT_EQ(results, (QList<int>{kBackupRefused, kBackupDone}));
     EXPECT_FALSE(BackupUnderWay());
     // Once it has ended, another runs.
-    ASSERT_TRUE(second.start("backup", BackupSequence(session, settings, [&](int r) { results << r; })));
+    ASSERT_TRUE(second.start("backup", BackupSequence(session, settings, [&](int r, const backup_summary&) { results << r; })));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !second.running(); }, 30000));
     session.stop();
     EXPECT_EQ(results, (QList<int>{kBackupRefused, kBackupDone, kBackupDone}));

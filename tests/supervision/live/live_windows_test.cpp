@@ -5,6 +5,7 @@
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Texts.h"
 #include "fake_recorders.h"
+#include "pdf_text.h"
 #include "live/Alarm_Popups.h"
 #include "live/Frm_Alarm_Popup.h"
 #include "live/Frm_Mesures.h"
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTest>
@@ -264,4 +266,42 @@ TEST_F(LiveWindows, PopupWindowsFollowTheList)
     popups.close_all();
     EXPECT_EQ(popups.open_count(), 0);
     EXPECT_EQ(log().count("Fermeture Pop-up : "), 2);
+}
+
+TEST_F(LiveWindows, PrintoutThroughThePrintingLayer)
+{
+    machine.start();
+    pass();
+    const QString pdf = dir.filePath("live.pdf");
+    live_table_hooks h = hooks();
+    h.choose_printer = [&](QWidget*) -> std::optional<platform::print_target> { return platform::print_target::pdf_file(pdf); };
+    Frm_Mesures w(&owner, driver, h);
+    w.ChangeCurrentLogger(1);
+    w.MnuPrint_Click();
+    const QStringList pages = tessaly::testing::pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    const QString text = pages[0];
+    EXPECT_TRUE(text.contains("Tessaly" + ResText(1115))) << text.toStdString();
+    EXPECT_TRUE(text.contains("Chambre froide"));
+    // pdftotext lays the columns out again: blanks are compared loosely.
+    EXPECT_TRUE(text.contains(QRegularExpression(R"(\|\s+1\s+\|\s+Sonde 1\s+\(-2/6\)\s+\|\s+4\.5)")));
+    EXPECT_TRUE(text.contains(QRegularExpression(R"(\|\s+Modul Nr\s+\|\s+Battery Level)")));
+    EXPECT_TRUE(text.contains(QString(109, '-'))) << text.toStdString();
+    EXPECT_TRUE(log().contains("Tableau Temps-réel : Impression des mesures temps-réel"));
+
+    // A document that cannot be written: the reason is shown.
+    h.choose_printer = [&](QWidget*) -> std::optional<platform::print_target> {
+        return platform::print_target::pdf_file(dir.filePath("missing/live.pdf"));
+    };
+    Frm_Mesures failing(&owner, driver, h);
+    failing.ChangeCurrentLogger(1);
+    answers.push_answer(platform::prompt_answer::Ok);
+    failing.MnuPrint_Click();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(503)));
+    // Cancelled: nothing printed.
+    h.choose_printer = [](QWidget*) { return std::optional<platform::print_target>(); };
+    Frm_Mesures cancelled(&owner, driver, h);
+    cancelled.MnuPrint_Click();
+    EXPECT_EQ(log().count("Impression des mesures temps-réel"), 2);
 }

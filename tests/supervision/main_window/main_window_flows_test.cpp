@@ -127,6 +127,8 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
         d.Model = ModelCode(ModelType::Pelion);
         d.VersionNumber = setup.firmware;
         d.HeaderLine1 = "Cold room";
+        // The link goes into Conf.ini, which the start reads.
+        ConnectedDevices()(1) = d;
         WriteConfIni();
         loadWithOneRecorder(w);
         EXPECT_EQ(w.StatusPanel1->text(), "1" + ResText(1553));

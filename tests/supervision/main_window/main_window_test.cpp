@@ -1,4 +1,7 @@
+#include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Log.h"
+#include "core/Global_Records.h"
+#include "data_files/File_Dispatch.h"
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
 #include "program_state/global_data.h"
@@ -6,6 +9,12 @@
 #include "main_window/Copy_Data.h"
 #include "main_window/Frm_Principal.h"
 #include "main_window/Frm_Velka.h"
+#include "main_window/Frm_Choix_Date.h"
+#include "main_window/Frm_Download.h"
+#include "main_window/Frm_Patientez.h"
+#include "comm_window/Dlg_Add_Edit_Device.h"
+#include "comm_window/Frm_Choix_Comm.h"
+#include "platform/dialog_prompt.h"
 #include "main_window/Start_Up.h"
 #include "platform/clock.h"
 #include "held_reply.h"
@@ -18,6 +27,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
 #include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QDir>
@@ -40,7 +52,7 @@ void downloadUsageLog(std::int16_t& nbLogs, one_based_vector<UsageLogRecord>& in
 
 std::optional<qint32> sendFromThread(quint32 kind, const QByteArray& data)
 {
-    const QString name = platform::handOverServerName(QStringLiteral("Tessaly"));
+    const QString name = platform::handOverAddress(QStringLiteral("Tessaly")).path;
     std::optional<qint32> reply;
     QThread* t = QThread::create([&] { reply = platform::sendHandOver(name, kind, data); });
     t->start();
@@ -157,6 +169,18 @@ TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
 }
 
+TEST_F(MainWindow, AHandedOverLineCannotForgeALogLine)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    const QString forged = QStringLiteral("a.pnd\r\n05/03/2024 08:00:00 , Backup : Fin Backup");
+    EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine(forged)), std::optional<qint32>(1));
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral(" , Réception Message, data : a.pnd\\x0D\\x0A05/03/2024 08:00:00 , Backup : Fin Backup\r\n")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("\n05/03/2024 08:00:00 , Backup")));
+}
+
 TEST_F(MainWindow, OversizedOrForeignHandOverIsNotApplied)
 {
     Frm_Principal w;
@@ -191,11 +215,77 @@ TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.about_window() == nullptr; }, 30000));
 }
 
+// Every secondary window belongs to the window it was opened from (the window
+// manager keeps it above that one) and opens over it.
+TEST_F(MainWindow, EverySecondaryWindowHasItsOwnerAndOpensOverIt)
+{
+    Frm_Principal w;
+    w.setGeometry(300, 200, 900, 650);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto ownedAndOver = [](QWidget* window, QWidget* owner) {
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->transientParent(), owner->windowHandle()) << window->metaObject()->className();
+        EXPECT_TRUE(owner->frameGeometry().contains(window->frameGeometry().center()))
+            << window->metaObject()->className() << " at " << window->x() << "," << window->y();
+    };
+    w.Mnu_Comm_Click();
+    Frm_Choix_Comm* comm = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<Frm_Choix_Comm*>(top))
+            comm = c;
+    ownedAndOver(comm, &w);
+    {
+        Dlg_Add_Edit_Device connection([](Dlg_Add_Edit_Device::port_callback) {}, comm);
+        ownedAndOver(&connection, comm);
+    }
+    // A message asked while the communication window is in front belongs to it.
+    comm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(comm));
+    platform::dialog_prompt dialogs(&w);
+    QWidget* boxOwner = nullptr;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        boxOwner = box->parentWidget();
+        // TESSALY_SCREEN_DIR: the whole screen as it is now (under Xvfb, the
+        // windows where the X server put them).
+        const QString shots = qEnvironmentVariable("TESSALY_SCREEN_DIR");
+        if (!shots.isEmpty() && QTest::qWaitForWindowExposed(box)) {
+            QTest::qWait(200);
+            QDir().mkpath(shots);
+            box->screen()->grabWindow(0).save(shots + QStringLiteral("/owned_windows.png"));
+        }
+        static_cast<QMessageBox*>(box)->done(QMessageBox::Ok);
+    });
+    dialogs.message(QStringLiteral("?"), QStringLiteral("Tessaly"), platform::prompt_icon::Information,
+                    platform::prompt_buttons::Ok);
+    EXPECT_EQ(boxOwner, comm);
+    comm->close();
+    QTest::qWait(10);
+
+    Frm_Choix_Date dates(&w);
+    ownedAndOver(&dates, &w);
+    dates.hide();
+    ownedAndOver(w.progress_window(), &w);
+    w.progress_window()->hide();
+    Frm_Patientez wait(&w);
+    ownedAndOver(&wait, &w);
+    wait.hide();
+    w.ShowAbout();
+    ownedAndOver(w.about_window(), &w);
+    w.UnloadAbout();
+}
+
 TEST_F(MainWindow, SenderRefusesALineTooLongForTheHandOver)
 {
     Frm_Principal w;
     load(w);
-    FindShowPrevInstance(platform::handOverServerName("Tessaly"), QStringLiteral("/data/") + QString(300, 'a'));
+    FindShowPrevInstance(platform::handOverAddress("Tessaly").path, QStringLiteral("/data/") + QString(300, 'a'));
     // A line that does go over, as the sentinel: once it has been received,
     // anything the long line had sent would have been received before it.
     EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("")), std::optional<qint32>(1));
@@ -221,4 +311,30 @@ TEST_F(MainWindow, CloseShowsTheClosingWindowThenEnds)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
     EXPECT_TRUE(log().contains(" , Tessaly Fin\r\n"));
     EXPECT_TRUE(log().contains(" , Fermeture de tous les pop-up\r\n"));
+}
+
+TEST_F(MainWindow, OpenedConfigurationIsShownInTheConfigurationWindow)
+{
+    // A configuration file written by the program, opened from the main window.
+    LoggerRecord r;
+    InitLoggerDefaults(r, ModelType::Sorvex);
+    r.Entete1 = QStringLiteral("Cold room");
+    r.Voies(3).Nom = QStringLiteral("Dairy");
+    QString path = dir.filePath("cold.soc");
+    const data_set none;
+    ASSERT_TRUE(SaveFileByExtension(path, r, none, {}, -1.0, -1.0));
+
+    Frm_Principal w;
+    w.OpenFileRoutine(path);
+    ASSERT_TRUE(w.Tmr_ShowConfig.isActive());
+    w.Tmr_ShowConfig_Timer();
+    auto* editor = w.findChild<Frm_UpLoad*>();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->model().record().Voies(3).Nom.trimmed(), "Dairy");
+    EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+    EXPECT_GE(MonitoringPauseCount(), 1);
+    const int held = MonitoringPauseCount();
+    editor->close();
+    EXPECT_EQ(MonitoringPauseCount(), held - 1);
 }

@@ -344,8 +344,8 @@ protected:
     }
     void TearDown() override
     {
-        REQ_SORVEX::ModuleVersion() = 0;
-        REQ_QV8::ModuleVersion() = 0;
+        session().clear_module_firmwares();
+
         LinkTest::TearDown();
     }
     std::vector<Bytes> takeRequests()
@@ -389,7 +389,7 @@ LoggerRecord holdingRecord(ModelType type, std::uint8_t channels)
 TEST_F(RegisterConfigWrite, SorvexWritesInOrderAndErasesWhenAsked)
 {
     use(peers::HoldingRecorderMap(peers::MakeSorvexRecorder({})), peers::Link::Serial);
-    REQ_SORVEX::ModuleVersion() = 0x010A;
+    REQ_SORVEX::SetModuleVersion(1, 0x010A);
     LoggerRecord r = holdingRecord(ModelType::SorvexN, 3);
     {
         using namespace REQ_SORVEX;
@@ -451,6 +451,21 @@ TEST_F(RegisterConfigWrite, Qv8ErasesThenRestartsAndAsksWithoutIcon)
     ASSERT_EQ(watch.prompt.asked().size(), 1u);
     EXPECT_EQ(watch.prompt.asked()[0].icon, prompt_icon::None);
     EXPECT_EQ(qv8->commands().size(), commandsBefore.size() * 2);
+}
+
+// The erase of the operation set (the main window's erase offer) sends the
+// erase alone: the restart command belongs to the configuration write.
+TEST_F(RegisterConfigWrite, Qv8EraseSendsTheEraseOnly)
+{
+    auto qv8 = peers::MakeQv8Recorder({});
+    use(peers::HoldingRecorderMap(qv8), peers::Link::ModbusTcp);
+    LoggerRecord r = holdingRecord(ModelType::QV8, 5);
+    ASSERT_EQ(REQ_QV8::EraseData(1), kMbOk);
+    const std::vector<Bytes> expected = takeRequests();
+    const std::size_t commandsBefore = qv8->commands().size();
+    ASSERT_EQ(IDevices::EraseLoggerData(r), kMbOk);
+    EXPECT_EQ(takeRequests(), expected);
+    EXPECT_EQ(qv8->commands().size(), commandsBefore * 2);
 }
 
 TEST_F(RegisterConfigWrite, PanelWritesChannelsRelaysHeaderAndBuzzer)

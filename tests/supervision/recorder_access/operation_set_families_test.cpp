@@ -36,8 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        REQ_SORVEX::ModuleVersion() = 0;
-        REQ_QV8::ModuleVersion() = 0;
+        session().clear_module_firmwares();
+
         LinkTest::TearDown();
     }
     std::size_t requestCount() const { return sim->requests().size(); }

@@ -186,6 +186,32 @@ TEST_F(QuenbyRequests, FailedChannelReadGivesTheDefaults)
     EXPECT_EQ(record.Voies(2).PeriodeVoie, 30);
 }
 
+TEST_F(QuenbyRequests, AFailedRelayReadIsReported)
+{
+    std::uint8_t code = 7;
+    sim->injectFault({peers::FaultKind::Exception, 1, 2});
+    EXPECT_EQ(REQ_QUENBY::ReadRelayConfig(1, code, 1), 2);
+    EXPECT_EQ(code, 7); // not a value the recorder gave
+    EXPECT_EQ(REQ_QUENBY::ReadRelayConfig(1, code, 1), kMbOk);
+    EXPECT_EQ(code, 3); // register 0
+    EXPECT_EQ(REQ_QUENBY::ReadRelayConfig(1, code, 2), kMbOk);
+    EXPECT_EQ(code, 1);
+
+    // The configuration read ends on it too: the second relay's register is refused.
+    sim.reset();
+    peers::RegisterMap map = peers::QuenbyRecorderMap();
+    map.execute = [](peers::RegisterImage&, const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
+        if (pdu.size() >= 3 && pdu[0] == 3 && ((pdu[1] << 8) | pdu[2]) == 10518)
+            return peers::Bytes{0x83, 2};
+        return std::nullopt;
+    };
+    sim = std::make_unique<peers::SimulatedRecorder>(map);
+    connect(peers::Link::ModbusTcp);
+    record.NbVoies = 2;
+    EXPECT_EQ(REQ_QUENBY::ReadRecorderConfig(record), 2);
+    EXPECT_EQ(record.Relais(1), 3);
+}
+
 // Discovery: the transport sends to a responder on 127.0.0.1 that plays the recorders.
 class QuenbyDiscovery : public LinkTest {
 protected:

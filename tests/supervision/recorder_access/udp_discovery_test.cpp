@@ -88,6 +88,8 @@ TEST_F(UdpDiscovery, KeepsABoundedNumberOfAnswers)
     });
     for (int i = 0; i < kMaxUdpAnswers + 40; ++i)
         peer.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, localPort);
+    ASSERT_TRUE(waitFor([] { return GetUdpAnswers().size() > static_cast<std::size_t>(kMaxUdpAnswers); }));
+    // Sent once the socket's buffer has room again; read after every earlier one.
     peer.writeDatagram(QByteArray(kLastSize, 'x'), QHostAddress::LocalHost, localPort);
     ASSERT_TRUE(waitFor([&] { return lastRead; }));
     const auto answers = GetUdpAnswers();

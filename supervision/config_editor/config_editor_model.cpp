@@ -1,0 +1,322 @@
+#include "config_editor/config_editor_model.h"
+
+#include "core/Global_Log.h"
+#include "core/Global_Records.h"
+#include "core/Global_Texts.h"
+#include "core/Program_Info.h"
+#include "program_state/global_data.h"
+#include "platform/clock.h"
+#include "platform/progress.h"
+#include "platform/prompt.h"
+#include "recorder_access/IDevices.h"
+#include "recorder_access/recorder_session.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+using platform::prompt_answer;
+using platform::prompt_buttons;
+using platform::prompt_icon;
+
+void waitCaption(const QString& text)
+{
+    platform::progress().set_caption(text);
+}
+
+// What a configuration read returns to the window's thread.
+struct config_read {
+    int status = 0;
+    LoggerRecord record;
+    editor_tables tables;
+};
+
+// The writers that show their own failure; the panel's does not.
+bool writerReportsFailure(const QString& path)
+{
+    return !path.endsWith(QLatin1String(".quc"), Qt::CaseInsensitive);
+}
+
+void reportSaveFailure(const QString& path, const file_result& r)
+{
+    WriteLog(QStringLiteral("SaveParam_File échec : ") + path + QStringLiteral(" : ") + r.error);
+    if (!writerReportsFailure(path))
+        platform::prompt().message(ResText(1590) + path + QLatin1Char('\n') + r.error, ProgramTitle(),
+                                   prompt_icon::Critical, prompt_buttons::Ok);
+}
+
+} // namespace
+
+QString WeekdayText(const QDate& date)
+{
+    return ResText(162 + date.dayOfWeek());
+}
+
+config_editor_model::config_editor_model(recorder_session& session, const LoggerRecord& record,
+                                         const editor_tables& tables, monitoring_pause pause, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_record(record)
+    , m_tables(tables)
+    , m_pause(std::move(pause))
+{
+}
+
+config_editor_model::~config_editor_model()
+{
+    finish();
+}
+
+void config_editor_model::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_busy)
+        waitCaption(QString());
+    if (!m_pause.held())
+        return;
+    m_pause.set_resume_delay(0);
+    m_pause.release();
+    if (MonitoringPauseCount() == 0)
+        Start_Monitoring();
+}
+
+command_state config_editor_model::commands() const
+{
+    return m_busy ? command_state{} : CommandState(m_record);
+}
+
+void config_editor_model::show_channel(int channel)
+{
+    m_channel = std::clamp(channel, 1, std::max<int>(1, std::min<int>(m_record.NbVoies, kMaxChannels)));
+}
+
+void config_editor_model::set_busy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busy_changed(busy);
+}
+
+void config_editor_model::reset_for_read()
+{
+    const std::uint8_t id = m_record.IdSlave;
+    const std::uint8_t state = m_record.Etat;
+    InitLoggerDefaults(m_record, m_record.Type);
+    m_record.IdSlave = id;
+    m_record.Etat = state;
+}
+
+bool config_editor_model::load()
+{
+    if (!present() || m_busy)
+        return false;
+    reset_for_read();
+    set_busy(true);
+    waitCaption(ResText(123));
+    // The read fills a copy of the program's radio tables: it becomes the
+    // editor's, and the program keeps what it had.
+    m_session.submit(
+        QStringLiteral("ReadLoggerConfig"),
+        [r = m_record, t = ProgramTables()]() mutable {
+            config_read out;
+            out.status = IDevices::ReadLoggerConfig(r, t);
+            out.record = std::move(r);
+            out.tables = std::move(t);
+            return out;
+        },
+        this,
+        [this](config_read read) {
+            m_record = std::move(read.record);
+            m_tables = std::move(read.tables);
+            waitCaption(QString());
+            set_busy(false);
+            show_channel(m_channel);
+            if (read.status != 0) {
+                WriteLog(QStringLiteral("Programmation de l'enregistreur : lecture impossible, erreur ")
+                         + QString::number(read.status));
+                platform::prompt().message(ResText(112), QString(), prompt_icon::Critical, prompt_buttons::Ok);
+            }
+            emit record_replaced();
+        });
+    return true;
+}
+
+void config_editor_model::open_file()
+{
+    if (m_busy)
+        return;
+    const std::optional<QString> chosen =
+        platform::prompt().choose_open_file(ResText(2063), ConfigFolder(), OpenConfigFilter());
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString path = *chosen;
+    gd().LastFilePath = path;
+    WriteLog(QStringLiteral("OpenParam_File ") + path);
+    config_open_result opened = OpenConfigFile(path, m_record, m_tables);
+    if (!opened.ok) {
+        WriteLog(QStringLiteral("OpenParam_File échec : ") + opened.error);
+        // The readers show a damaged file themselves.
+        if (opened.notFound)
+            platform::prompt().message(ResText(2064), ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+        else if (opened.error == ResText(1563))
+            platform::prompt().message(opened.error, ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+        return;
+    }
+    // The recorder the editor was opened for stays its recorder.
+    opened.record.IdSlave = m_record.IdSlave;
+    opened.record.Etat = m_record.Etat;
+    m_record = std::move(opened.record);
+    m_tables = std::move(opened.tables);
+    show_channel(m_channel);
+    emit record_replaced();
+}
+
+bool config_editor_model::save()
+{
+    if (!commands().save)
+        return false;
+    for (int n = 1; n <= std::min<int>(m_record.NbVoies, kMaxChannels); ++n) {
+        ChannelRecord& c = m_record.Voies(n);
+        if (c.SeuilBas > c.SeuilHaut)
+            std::swap(c.SeuilBas, c.SeuilHaut);
+    }
+    RemoveDuplicateSlaves(m_tables.MbSlaves);
+    const QString ext = ConfigExtension(m_record.Type, config_file_use::save);
+    const QString suggested = ConfigFolder() + ConfigTimestampName(platform::app_clock().now()) + ext;
+    const std::optional<QString> chosen =
+        platform::prompt().choose_save_file(ResText(2061), suggested, SaveConfigFilter(m_record.Type));
+    if (!chosen || chosen->isEmpty()) {
+        WriteLog(QStringLiteral("Sauvegarde annulée par l'utilisateur"));
+        emit options_refreshed();
+        return false;
+    }
+    QString path = *chosen;
+    if (!path.endsWith(ext, Qt::CaseInsensitive))
+        path += ext;
+    gd().LastFilePath = path;
+    WriteLog(QStringLiteral("SaveParam_File ") + path);
+    const file_result r = SaveConfigFile(path, m_record, m_tables, true);
+    emit options_refreshed();
+    if (!r) {
+        reportSaveFailure(path, r);
+        return false;
+    }
+    return true;
+}
+
+std::vector<removable_drive> config_editor_model::usb_drives()
+{
+    RemoveDuplicateSlaves(m_tables.MbSlaves);
+    std::vector<removable_drive> drives = removable_drives().ready_removable_drives();
+    if (drives.empty())
+        platform::prompt().message(ResText(119) + QLatin1Char('\n') + ResText(120), ProgramTitle(),
+                                   prompt_icon::Exclamation, prompt_buttons::Ok);
+    return drives;
+}
+
+bool config_editor_model::export_to_drive(const removable_drive& drive)
+{
+    if (!commands().usb)
+        return false;
+    WriteLog(QStringLiteral("Envoi Configuration vers la clé USB"));
+    QString path = UsbConfigPath(drive.root, m_record.Type);
+    const QString name = QFileInfo(path).fileName();
+    if (QFileInfo::exists(path)) {
+        if (platform::prompt().message(ResText(117) + name + ResText(118), ProgramTitle(), prompt_icon::Question,
+                                       prompt_buttons::YesNo)
+            != prompt_answer::Yes)
+            return false;
+        WriteLog(QStringLiteral("SaveParam_File ") + path);
+    }
+    const file_result r = SaveConfigFile(path, m_record, m_tables, false);
+    emit options_refreshed();
+    if (!r) {
+        reportSaveFailure(path, r);
+        return false;
+    }
+    platform::prompt().message(ResText(115) + QLatin1Char('\n') + ResText(116), ProgramTitle(),
+                               prompt_icon::Information, prompt_buttons::Ok);
+    return true;
+}
+
+void config_editor_model::configure()
+{
+    if (!commands().configure)
+        return;
+    RemoveDuplicateSlaves(m_tables.MbSlaves);
+    // The copy is written before every programming; the editor's radio
+    // tables become the program's.
+    QString copy = AutomaticCopyPath(m_record.Type, platform::app_clock().now());
+    const file_result written = SaveConfigFile(copy, m_record, m_tables, true);
+    if (!written)
+        WriteLog(QStringLiteral("Programmation de l'enregistreur : copie automatique impossible : ") + written.error);
+    StoreProgramTables(m_tables);
+    set_busy(true);
+    m_session.submit(
+        QStringLiteral("WriteLoggerConfig"),
+        [r = m_record, tables = m_tables]() mutable { return IDevices::WriteLoggerConfig(r, tables); },
+        this,
+        [this](config_write_result result) {
+            waitCaption(QString());
+            set_busy(false);
+            if (result.outcome != config_write_outcome::failed) {
+                emit close_requested();
+                return;
+            }
+            WriteLog(QStringLiteral("Programmation de l'enregistreur : Problème durant l'opération"));
+            const prompt_answer answer = platform::prompt().message(ResText(112) + ResText(2059), QString(),
+                                                                    prompt_icon::Question, prompt_buttons::YesNo);
+            if (answer == prompt_answer::Yes)
+                save();
+            else
+                emit close_requested();
+        });
+}
+
+void config_editor_model::set_clock()
+{
+    if (m_busy || !present())
+        return;
+    set_busy(true);
+    waitCaption(ResText(2607));
+    const QDateTime now = platform::app_clock().now();
+    m_session.submit(
+        QStringLiteral("SetLoggerClock"),
+        [r = m_record, date = platform::toOleDate(now)]() mutable { return IDevices::SetLoggerClock(r, date); }, this,
+        [this, now](int status) {
+            waitCaption(QString());
+            set_busy(false);
+            if (status != 0) {
+                platform::prompt().message(ResText(112), QString(), prompt_icon::Critical, prompt_buttons::Ok);
+                return;
+            }
+            WriteLog(QStringLiteral("Mise à l'heure de l'enregistreur OK"));
+            platform::prompt().message(ResText(2058), QString(), prompt_icon::Information, prompt_buttons::Ok);
+            emit clock_updated(now);
+        });
+}
+
+void config_editor_model::set_module_alarm_output(int position)
+{
+    if (position < 0 || position > 3)
+        return;
+    const auto output = static_cast<std::uint8_t>(position + 1);
+    for (RfModule& m : m_tables.RfModules)
+        m.SortieAlarme = output;
+    for (MbSlave& s : m_tables.MbSlaves)
+        s.SortieAlarme = output;
+}
+
+int config_editor_model::module_alarm_output_position() const
+{
+    const int output = m_tables.RfModules(1).SortieAlarme;
+    return output == 0 ? 1 : output - 1;
+}
+
+} // namespace tessaly

@@ -1,0 +1,237 @@
+// The configuration window end to end, offscreen: a simulated recorder of
+// each family read into the window, a channel changed through its controls,
+// Configure, and a fresh read from the simulator; showing channels never
+// writes; the dialogs' close boxes cancel; pictures of every model's window.
+#include "config_window_fixture.h"
+
+TEST_F(ConfigWindow, RadioCapableRecorderProgrammedThroughTheWindow)
+{
+    peers::PelionSetup setup;
+    setup.wireless = true;
+    setup.channels = 5;
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session.settings());
+    ConnectedDevices()(1).VersionNumber = setup.firmware;
+    startSession();
+
+    programThroughTheWindow(
+        presentRecord(ModelType::Pelion, setup.firmware, setup.channels),
+        [this](Frm_UpLoad& w) {
+            answers.push_answer(prompt_answer::Ok); // the wireless-sensor warning
+            w.Cmb_NatureCapteur->setCurrentIndex(static_cast<int>(SensorTypeList(w.model().record()).indexOf("RF_HR")));
+            QTest::mouseClick(w.Opt_Valide_Alrm, Qt::LeftButton);
+            typeValue(w.CW_SeuilHaut, 85);
+            typeValue(w.CW_SeuilBas, 15);
+        },
+        [](ChannelRecord& c) {
+            c.NatureCapteur = 8;
+            c.CodeUnite = 1;
+            c.EchelleBasse = 0;
+            c.EchelleHaute = 100;
+            c.AlarmeValide = true;
+            c.SeuilHaut = 85;
+            c.SeuilBas = 15;
+        });
+}
+
+TEST_F(ConfigWindow, SorvexRecorderProgrammedThroughTheWindow)
+{
+    peers::SorvexSetup setup;
+    setup.channels = 8;
+    setup.header = "Cold room       North";
+    auto recorder = peers::MakeSorvexRecorder(setup);
+    peers::SimulatedRecorder sim(peers::HoldingRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::ModbusTcp, session.settings());
+    startSession();
+
+    programThroughTheWindow(
+        presentRecord(ModelType::SorvexN, setup.version, setup.channels),
+        [this](Frm_UpLoad& w) {
+            answers.push_answer(prompt_answer::Ok); // the jumpers warning
+            w.Cmb_NatureCapteur->setCurrentIndex(1); // 4/20mA
+            w.Cmb_Unite->setCurrentIndex(3);         // Bar
+            typeValue(w.CW_EchelleBasse, 0);
+            typeValue(w.CW_EchelleHaute, 16);
+            QTest::mouseClick(w.Opt_Valide_Alrm, Qt::LeftButton);
+            typeValue(w.CW_SeuilHaut, 12.5);
+            typeValue(w.CW_SeuilBas, 1.5);
+        },
+        [](ChannelRecord& c) {
+            c.NatureCapteur = 1;
+            c.CodeUnite = 3;
+            c.EchelleBasse = 0;
+            c.EchelleHaute = 16;
+            c.AlarmeValide = true;
+            c.SeuilHaut = 12.5f;
+            c.SeuilBas = 1.5f;
+        });
+}
+
+TEST_F(ConfigWindow, Qv8RecorderProgrammedThroughTheWindow)
+{
+    peers::Qv8Setup setup;
+    setup.header = "Freezer         ";
+    auto recorder = peers::MakeQv8Recorder(setup);
+    peers::SimulatedRecorder sim(peers::HoldingRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::Serial, session.settings());
+    startSession();
+
+    // One sensor type and unit on this model: the thresholds and the name change.
+    programThroughTheWindow(
+        presentRecord(ModelType::DunmarkN, setup.version, 5),
+        [](Frm_UpLoad& w) {
+            EXPECT_FALSE(w.Cmb_NatureCapteur->isEnabled());
+            QTest::mouseClick(w.Opt_Valide_Alrm, Qt::LeftButton);
+            typeValue(w.CW_SeuilHaut, 42.5);
+            typeValue(w.CW_SeuilBas, -12);
+        },
+        [](ChannelRecord& c) {
+            c.AlarmeValide = true;
+            c.SeuilHaut = 42.5f;
+            c.SeuilBas = -12;
+        });
+}
+
+TEST_F(ConfigWindow, ShowingChannelsNeverWrites)
+{
+    startSession();
+    // Stored values that the edit rules would reset: alarms off with
+    // thresholds of their own, a probe with odd scales, an inhibition naming
+    // a channel that is no contact input.
+    LoggerRecord r = presentRecord(ModelType::Sorvex, 0x010A, 8);
+    r.Etat = kEtatNotPresent;
+    r.Voies(1).Valide = false;
+    r.Voies(1).AlarmeValide = true;
+    r.Voies(1).SeuilBas = 3;
+    r.Voies(2).EchelleBasse = 7;
+    r.Voies(2).CodeUnite = 2;
+    r.Voies(3).EtorNeutAlarme = 2;
+    r.Voies(4).NatureCapteur = 2;
+    r.Voies(4).AdrSource = 9;
+    QPointer<Frm_UpLoad> w = openEditor(r);
+    EXPECT_TRUE(jobNames().isEmpty()); // a recorder not present is not read
+    EXPECT_FALSE(w->Frame_Date_Time->isVisibleTo(w));
+    EXPECT_FALSE(w->Mnu_Programmer->isEnabled());
+    for (bool advanced : {false, true}) {
+        if (advanced)
+            w->Chk_Avances->trigger();
+        for (int tab = 0; tab < w->TabStrip1->count(); ++tab)
+            w->TabStrip1->setCurrentIndex(tab);
+        w->TabStrip1->setCurrentIndex(0);
+    }
+    EXPECT_EQ(w->model().record(), r);
+    // What channel 1 shows is what it stores, the alarm inputs off with the channel.
+    EXPECT_TRUE(w->Opt_Non_Valide_Voie->isChecked());
+    EXPECT_TRUE(w->Opt_Valide_Alrm->isChecked());
+    EXPECT_EQ(w->CW_SeuilBas->value(), 3.0);
+    EXPECT_FALSE(w->Frame_Seuil_Bas->isEnabled());
+
+    // Clearing the first header line closes Save and the export at once.
+    EXPECT_TRUE(w->Mnu_Save->isEnabled());
+    answers.clear();
+    w->Txt_Entete_Ligne1->selectAll();
+    QTest::keyClick(w->Txt_Entete_Ligne1, Qt::Key_Delete);
+    EXPECT_FALSE(w->Mnu_Save->isEnabled());
+    EXPECT_FALSE(w->Mnu_Send_USBKey->isEnabled());
+    QTest::keyClick(w->Txt_Entete_Ligne1, Qt::Key_Return);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(2065));
+    EXPECT_EQ(answers.asked()[0].caption, ResText(2066));
+    // Print waits for its report and says why.
+    EXPECT_FALSE(w->Mnu_Print->isEnabled());
+    EXPECT_EQ(w->Mnu_Print->toolTip(), ResText(2090));
+
+    w->Mnu_Quit->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+}
+
+TEST_F(ConfigWindow, RecorderThatDoesNotAnswerKeepsTheWindowOpen)
+{
+    // A present recorder whose link leads nowhere: the error, then the defaults.
+    DeviceRecord& d = ConnectedDevices()(1);
+    d.IdSlave = 1;
+    d.IfType = kIfModbusTcp;
+    d.IpAddress = QStringLiteral("127.0.0.1");
+    session.settings().modbusTcpPort = 1; // nothing listens there
+    startSession();
+    answers.clear();
+    QPointer<Frm_UpLoad> w = openEditor(presentRecord(ModelType::QV8, 0x0300, 5));
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(answers.asked().empty());
+    EXPECT_EQ(answers.asked().back().text, ResText(112));
+    EXPECT_EQ(w->model().record().IdSlave, 1);
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+}
+
+TEST_F(ConfigWindow, CloseBoxesOfTheDialogsCancel)
+{
+    int called = 0;
+    ModelType model = ModelType::Pelion;
+    ChooseNewConfiguration(&mainWindow, [&](ModelType m, int) {
+        ++called;
+        model = m;
+    });
+    auto* choice = mainWindow.findChild<Frm_Nb_Voies*>();
+    ASSERT_TRUE(choice);
+    EXPECT_FALSE(choice->Cmd_OK->isEnabled());
+    choice->Cmb_Model->setCurrentIndex(static_cast<int>(choice->choice().models().indexOf("QV8+")));
+    EXPECT_TRUE(choice->Cmd_OK->isEnabled());
+    EXPECT_FALSE(choice->Cmb_Nb_Voies->isEnabled());
+    EXPECT_EQ(choice->Cmb_Nb_Voies->currentText(), "5");
+    choice->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called == 1; }, 5000));
+    EXPECT_EQ(model, ModelType::None);
+
+    // Several drives: a line chosen, then the close box: nothing is exported.
+    int exported = 0;
+    ChooseRemovableDrive(&mainWindow, {{"/media/a", "A"}, {"/media/b", "B"}}, [&](const removable_drive&) { ++exported; });
+    auto* drives = mainWindow.findChild<Frm_Select_Rem_Drive*>();
+    ASSERT_TRUE(drives);
+    EXPECT_FALSE(drives->Cmd_OK->isEnabled());
+    drives->List_Str_Rem_Drives->setCurrentRow(1);
+    EXPECT_TRUE(drives->Cmd_OK->isEnabled());
+    EXPECT_EQ(drives->List_Str_Rem_Drives->item(1)->text(), "/media/b - B");
+    drives->close();
+    QTest::qWait(0);
+    EXPECT_EQ(exported, 0);
+    // With one drive no dialog: it is taken at once.
+    ChooseRemovableDrive(&mainWindow, {{"/media/a", "A"}}, [&](const removable_drive& d) { exported += d.root == "/media/a"; });
+    EXPECT_EQ(exported, 1);
+}
+
+TEST_F(ConfigWindow, ScreenshotsOfEveryModel)
+{
+    const QString folder = QStringLiteral(TESSALY_BINARY_DIR) + QStringLiteral("/screenshots/config_editor");
+    QDir().mkpath(folder);
+    startSession();
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        for (ModelType type : {ModelType::Pelion, ModelType::Sorvex, ModelType::QV8, ModelType::SorvexN,
+                               ModelType::DunmarkN, ModelType::Quenby, ModelType::PelionSorvexN, ModelType::PelionDunmarkN}) {
+            LoggerRecord r;
+            InitLoggerDefaults(r, type);
+            r.Etat = kEtatNotPresent;
+            r.Version = 1600;
+            r.OptRappelAlarme = type == ModelType::Pelion;
+            r.PrinterFitted = true;
+            QPointer<Frm_UpLoad> w = openEditor(r);
+            for (bool advanced : {false, true}) {
+                if (advanced)
+                    w->Chk_Avances->trigger();
+                w->adjustSize();
+                const QString name = QStringLiteral("%1/type%2_%3_%4.png")
+                                         .arg(folder)
+                                         .arg(ModelCode(type))
+                                         .arg(advanced ? "advanced" : "basic")
+                                         .arg(language == text_language::English ? "en" : "fr");
+                EXPECT_TRUE(w->grab().save(name)) << name.toStdString();
+            }
+            w->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+        }
+    }
+}

@@ -1,0 +1,146 @@
+// The configuration report printed through the printing layer to PDF and
+// read back with pdftotext: the same lines as the golden files; the window's
+// Print command prints the editor's copy; a printout that fails says so.
+#include "config_editor/Frm_UpLoad_print.h"
+#include "config_editor/config_report_slot.h"
+#include "config_window_fixture.h"
+#include "pdf_text.h"
+#include "report_fixtures.h"
+
+#include <QLocale>
+
+namespace {
+
+class ReportPrint : public ConfigWindow {
+protected:
+    void SetUp() override
+    {
+        ConfigWindow::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override
+    {
+        set_config_report({});
+        QLocale::setDefault(QLocale::system());
+        ConfigWindow::TearDown();
+    }
+    // The lines that hold text (blank lines are vertical space to
+    // pdftotext), each as its cells between "|" with their blanks trimmed:
+    // pdftotext places words by their position and spreads the blanks
+    // between them by its own estimate.
+    static QStringList textLines(const QStringList& lines)
+    {
+        QStringList out;
+        for (const QString& l : lines) {
+            if (l.trimmed().isEmpty())
+                continue;
+            QStringList cells = l.split(QLatin1Char('|'));
+            for (QString& c : cells)
+                c = c.simplified();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // The positions of the "|" of a pdftotext line.
+    static QList<qsizetype> bars(const QString& line)
+    {
+        QList<qsizetype> at;
+        for (qsizetype i = 0; i < line.size(); ++i)
+            if (line.at(i) == QLatin1Char('|'))
+                at << i;
+        return at;
+    }
+    static QStringList pdfRawLines(const QString& pdf)
+    {
+        QStringList all;
+        for (const QString& page : tessaly::testing::pdfPages(pdf))
+            all << page.split(QLatin1Char('\n'));
+        return all;
+    }
+    static QStringList pdfLines(const QString& pdf) { return textLines(pdfRawLines(pdf)); }
+};
+
+} // namespace
+
+TEST_F(ReportPrint, PdfReadBackShowsTheGoldenLines)
+{
+    const QString pngs = QStringLiteral(TESSALY_BINARY_DIR) + QStringLiteral("/screenshots/config_editor");
+    for (const tessaly::testing::fixture& f : tessaly::testing::fixtures()) {
+        SCOPED_TRACE(f.file);
+        const QString pdf = dir.filePath(QLatin1String(f.file) + QStringLiteral(".pdf"));
+        QString error;
+        ASSERT_TRUE(PrintConfiguration(f.record, f.tables, platform::print_target::pdf_file(pdf),
+                                       tessaly::testing::kPrintedAt, &error))
+            << error.toStdString();
+        const QStringList printed = pdfLines(pdf);
+        const QStringList expected = textLines(tessaly::testing::golden(QLatin1String(f.file)));
+        ASSERT_EQ(tessaly::testing::pdfPages(pdf).size(), 1);
+        for (qsizetype i = 0; i < std::max(printed.size(), expected.size()); ++i)
+            EXPECT_EQ(printed.value(i, "<none>").toStdString(), expected.value(i, "<none>").toStdString())
+                << "line " << i + 1;
+        // On paper the channel rows end their columns under their header's
+        // last one, as in the text (a name longer than its column shifts its row).
+        const QStringList raw = pdfRawLines(pdf);
+        const QStringList text = tessaly::testing::golden(QLatin1String(f.file));
+        auto headerOf = [](const QStringList& lines) {
+            return std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("Ch nr"); });
+        };
+        const auto header = headerOf(raw);
+        const auto textHeader = headerOf(text);
+        ASSERT_NE(header, raw.end());
+        ASSERT_NE(textHeader, text.end());
+        for (int n = 1; n <= f.record.NbVoies; ++n)
+            EXPECT_EQ(bars(header[n]).last() == bars(*header).last(),
+                      bars(textHeader[n]).last() == bars(*textHeader).last())
+                << header[n].toStdString();
+        if (QLatin1String(f.file) == QLatin1String("type1"))
+            tessaly::testing::pdfToPngs(pdf, pngs, QStringLiteral("report_type1_en"));
+    }
+    // The same report in French, for the eye.
+    SetTextLanguage(text_language::French);
+    const tessaly::testing::fixture f = tessaly::testing::fixtures().front();
+    const QString pdf = dir.filePath(QStringLiteral("type1_fr.pdf"));
+    ASSERT_TRUE(PrintConfiguration(f.record, f.tables, platform::print_target::pdf_file(pdf), tessaly::testing::kPrintedAt,
+                                   nullptr));
+    EXPECT_TRUE(pdfLines(pdf).contains(QStringLiteral("Configuration des voies")));
+    tessaly::testing::pdfToPngs(pdf, pngs, QStringLiteral("report_type1_fr"));
+}
+
+TEST_F(ReportPrint, PrintCommandPrintsTheEditorsCopy)
+{
+    startSession();
+    const QString pdf = dir.filePath(QStringLiteral("window.pdf"));
+    set_config_report([pdf](QWidget* owner, const LoggerRecord& record, const editor_tables& tables) {
+        EXPECT_TRUE(owner);
+        QString error;
+        EXPECT_TRUE(PrintConfiguration(record, tables, platform::print_target::pdf_file(pdf), QDateTime::currentDateTime(),
+                                       &error))
+            << error.toStdString();
+    });
+    LoggerRecord r = presentRecord(ModelType::Sorvex, 0x010A, 3);
+    r.Etat = kEtatNotPresent;
+    QPointer<Frm_UpLoad> w = openEditor(r);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->Mnu_Print->isEnabled());
+    EXPECT_NE(w->Mnu_Print->toolTip(), ResText(2090));
+    w->TabStrip1->setCurrentIndex(1);
+    typeName(w->Txt_Nom_Voie, QStringLiteral("Dairy-2"));
+    w->Mnu_Print->trigger();
+    const QStringList printed = pdfLines(pdf);
+    ASSERT_FALSE(printed.isEmpty());
+    EXPECT_TRUE(printed.filter(QRegularExpression(QStringLiteral("^2\\|Dairy-2\\|"))).size() == 1)
+        << printed.join(QLatin1Char('\n')).toStdString();
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+}
+
+TEST_F(ReportPrint, FailedPrintoutIsReportedAndLeavesNoFile)
+{
+    const tessaly::testing::fixture f = tessaly::testing::fixtures().front();
+    const QString pdf = dir.filePath(QStringLiteral("no/such/folder/report.pdf"));
+    QString error;
+    EXPECT_FALSE(PrintConfiguration(f.record, f.tables, platform::print_target::pdf_file(pdf), tessaly::testing::kPrintedAt,
+                                    &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(pdf));
+}

@@ -1,0 +1,136 @@
+// The main window's Table and Print commands, and the table shown by the
+// alarm-log download and by the opening of a usage-log file.
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Records.h"
+#include "core/Global_Texts.h"
+#include "program_state/global_data.h"
+#include "main_window/Frm_Principal.h"
+#include "pdf_text.h"
+#include "supervision_fixture.h"
+#include "views/Frm_Num_Data.h"
+#include "views/numeric_table.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using platform::prompt_answer;
+
+namespace {
+
+class MainWindowPrint : public tessaly::testing::SupervisionTest {
+protected:
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        SetTextLanguage(text_language::English);
+        ClearAllDevices();
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            gd().LoggerList(k) = LoggerRecord{};
+        gd().CurrentLogger = LoggerRecord{};
+        gd().DataSet.release();
+        // The start-up search finds a recorder in slot 1.
+        w.set_device_probe([] {
+            DeviceRecord& d = ConnectedDevices()(1);
+            d.IdSlave = 1;
+            d.Model = ModelCode(ModelType::Pelion);
+            d.IfType = kIfSerial;
+            d.ComPort = 1;
+            d.HeaderLine1 = "Cold room";
+            d.Connected = true;
+        });
+        ASSERT_TRUE(w.Load(QString()));
+        download_operations o;
+        o.readConfig = [](LoggerRecord& r) {
+            InitLoggerDefaults(r, ModelType::Pelion);
+            r.Entete1 = QStringLiteral("Cold room");
+            return 0;
+        };
+        o.readMeasures = [](LoggerRecord& r, data_set& set, double, double) {
+            for (int i = 1; i <= 30; ++i) {
+                set.MeasureData(i).DateVoie(1) = 46000.0 + i / 24.0;
+                set.MeasureData(i).Valeurs(1).Valeur = float(i);
+            }
+            r.NbMesures = 30;
+            r.Voies(1).NbMesuresVoie = 30;
+            return 0;
+        };
+        o.readEvents = [](LoggerRecord& r, data_set& set, double, double) {
+            set.EventData(1) = {46000.5, 0, 1, QString()};
+            r.NbAlarmes = 1;
+            return 0;
+        };
+        o.readUsageLog = [](LoggerRecord&, data_set&) { return 0; };
+        w.set_download_operations(o);
+        w.set_printer_chooser([this](QWidget*) { return std::optional(platform::print_target::pdf_file(pdf)); });
+    }
+    void TearDown() override
+    {
+        ClearAllDevices();
+        gd().DataSet.release();
+        ResetTextLanguage();
+        SupervisionTest::TearDown();
+    }
+    void downloadAll()
+    {
+        answers.clear();
+        answers.push_answer(prompt_answer::No); // no save
+        w.download_items(1).all->trigger();
+    }
+
+    Frm_Principal w;
+    QString pdf = dir.filePath("printout.pdf");
+};
+
+} // namespace
+
+TEST_F(MainWindowPrint, TableCommandShowsTheCurrentRecord)
+{
+    downloadAll();
+    EXPECT_EQ(w.Mnu_Num_Data->text(), "&Table");
+    w.Mnu_Num_Data->trigger();
+    Frm_Num_Data* table = w.numeric_table_window();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_EQ(table->record().Type, ModelType::Pelion);
+    EXPECT_EQ(table->record().NbMesures, 30.0f);
+    EXPECT_GT(table->table().lines.size(), 40u);
+}
+
+TEST_F(MainWindowPrint, PrintCommandPrintsTheGraph)
+{
+    downloadAll();
+    w.Txt_Commentaire->setText("Weekly check");
+    gd().LastFilePath = "/data/cold.pnd";
+    EXPECT_EQ(w.Mnu_Print->text(), "&Print");
+    w.Mnu_Print->trigger();
+    const QStringList pages = tessaly::testing::pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].simplified().contains("/data/cold.pnd - at")) << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains(w.Lbl_Caption->text()));
+    EXPECT_TRUE(pages[0].contains("Weekly check"));
+    EXPECT_TRUE(todaysLog().contains("Imprimer_Courbe"));
+
+    // A printer that fails is shown, and nothing is left half written.
+    w.set_printer_chooser([this](QWidget*) { return std::optional(platform::print_target::pdf_file(dir.filePath("gone/p.pdf"))); });
+    answers.clear();
+    w.Mnu_Print->trigger();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(503)));
+}
+
+TEST_F(MainWindowPrint, AlarmDownloadShowsTheTable)
+{
+    ASSERT_EQ(w.numeric_table_window(), nullptr);
+    w.download_items(1).alarmsAll->trigger();
+    Frm_Num_Data* table = w.numeric_table_window();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisible());
+    bool listed = false;
+    for (std::size_t i = 0; i < table->table().lines.size(); ++i)
+        listed = listed || table->table().lines.at(i) == "Events log";
+    EXPECT_TRUE(listed);
+}

@@ -1,0 +1,234 @@
+// The numeric table window and the printouts of the table and the graph,
+// printed to PDF through the printing layer's QPrinter path and read back
+// with pdftotext. With TESSALY_GRAB_DIR set, the table window's PNGs (English,
+// French) and PNG pages of each printout are left there for a look.
+#include "graph_fixture.h"
+#include "pdf_text.h"
+#include "supervision_fixture.h"
+
+#include "core/Global_Helpers.h"
+#include "core/Global_Texts.h"
+#include "views/Dlg_Print_Cfg.h"
+#include "views/Frm_Graph.h"
+#include "views/Frm_Graph_print.h"
+#include "views/Frm_Num_Data.h"
+#include "views/Graphique.h"
+#include "views/numeric_table.h"
+#include "platform/text_codec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QListView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+namespace tessaly::testing {
+namespace {
+
+QString grabDir()
+{
+    return qEnvironmentVariable("TESSALY_GRAB_DIR");
+}
+
+class PrintoutWindowTest : public SupervisionTest {
+protected:
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        SetTextLanguage(text_language::English);
+        FillDataSet(gd(), ModelType::Pelion, 16, Ole(2024, 3, 1), 120, 15);
+        gd().CurrentLogger.Entete1 = QStringLiteral("Cold room A");
+        gd().CurrentLogger.Entete2 = QStringLiteral("Site of Lyon");
+        gd().CurrentLogger.Periode = 15;
+        gd().CurrentLogger.NbAlarmes = 1;
+        gd().DataSet.EventData(1) = {Ole(2024, 3, 1, 2), 0, 1, QString()};
+        gd().DataSet.MeasureData(3).Valeurs(2).Alarme = true;
+    }
+    void TearDown() override
+    {
+        ResetTextLanguage();
+        SupervisionTest::TearDown();
+    }
+    numeric_table_hooks hooks(const QString& pdf)
+    {
+        numeric_table_hooks h;
+        h.x_range = [] { return std::pair{Ole(2024, 2, 1), Ole(2024, 4, 1)}; };
+        h.choose_printer = [pdf](QWidget*) { return std::optional(platform::print_target::pdf_file(pdf)); };
+        return h;
+    }
+    QString pdf(const QString& name) const { return dir.filePath(name); }
+    QString logText() const { return platform::fromWindows1252(todaysLog()); }
+};
+
+TEST_F(PrintoutWindowTest, TableWindowListsEveryLine)
+{
+    QWidget owner;
+    Frm_Num_Data* w = ShowNumericTable(&owner, 1, hooks(pdf("t.pdf")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(ShowNumericTable(&owner, 1, hooks(pdf("t.pdf"))), w);
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(w->windowTitle(), "Numerical table");
+    const QAbstractItemModel* m = w->Lst_Data->model();
+    ASSERT_EQ(static_cast<std::size_t>(m->rowCount()), w->table().lines.size());
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), TableRule(16));
+    EXPECT_EQ(m->data(m->index(1, 0)).toString(), "Cold room A");
+    EXPECT_TRUE(m->data(m->index(m->rowCount() - 1, 0)).toString().startsWith(DateTimeText(Ole(2024, 3, 2, 5, 45))));
+    EXPECT_EQ(QFontInfo(w->Lst_Data->font()).family(), "Liberation Mono");
+    EXPECT_EQ(w->menuBar()->actions().value(0)->text(), "&Print");
+    EXPECT_TRUE(w->mnu_ImpEvent->isEnabled());
+    EXPECT_TRUE(logText().contains("Mesures - Tableau numérique : Lancement"));
+}
+
+TEST_F(PrintoutWindowTest, AllPrintsEveryLineWithPageFooters)
+{
+    Frm_Num_Data w(nullptr, hooks(pdf("all.pdf")));
+    w.ChangeCurrentLogger(1);
+    w.mnu_ImpAll_Click();
+    const QStringList pages = pdfPages(pdf("all.pdf"));
+    // 16 channels, 120 samples: 150 lines or so, three landscape pages of 65.
+    const std::size_t lines = w.table().lines.size();
+    ASSERT_EQ(pages.size(), static_cast<qsizetype>(lines / 65 + 1));
+    EXPECT_TRUE(pages[0].contains("Tessaly at "));
+    EXPECT_TRUE(pages[0].contains(TableRule(16)));
+    EXPECT_TRUE(pages[0].contains("Page1"));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Page%1").arg(pages.size())));
+    // The columns: each sample's date, then its sixteen values (12.5# keeps its flag).
+    const QString last = w.table().lines.at(lines - 1);
+    EXPECT_TRUE(pages.last().simplified().contains(last.simplified())) << pages.last().toStdString();
+    EXPECT_TRUE(pages.join("").contains('#'));
+    pdfToPngs(pdf("all.pdf"), grabDir(), "table-all");
+    EXPECT_TRUE(logText().contains("Mesures - Tableau numérique : Impression"));
+}
+
+TEST_F(PrintoutWindowTest, EventsLogPrintsTheFirstPartOnly)
+{
+    Frm_Num_Data w(nullptr, hooks(pdf("events.pdf")));
+    w.ChangeCurrentLogger(1);
+    w.mnu_ImpEvent_Click();
+    const QStringList pages = pdfPages(pdf("events.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains("Events log"));
+    EXPECT_TRUE(pages[0].contains("Page1"));
+    EXPECT_FALSE(pages[0].contains("Measures"));
+    pdfToPngs(pdf("events.pdf"), grabDir(), "table-events");
+}
+
+TEST_F(PrintoutWindowTest, AFailingPrinterIsReported)
+{
+    Frm_Num_Data w(nullptr, hooks(pdf("no/such/folder/t.pdf")));
+    w.ChangeCurrentLogger(1);
+    w.mnu_ImpAll_Click();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(503)));
+    EXPECT_TRUE(answers.asked()[0].text.contains("no/such/folder"));
+    EXPECT_TRUE(logText().contains("échec de l'impression"));
+}
+
+TEST_F(PrintoutWindowTest, PrinterChoiceDialog)
+{
+    Dlg_Print_Cfg dlg(nullptr);
+    EXPECT_EQ(dlg.windowTitle(), "Print setup");
+    dlg.fill({"Office", "Lab", "Store"}, "Lab");
+    EXPECT_EQ(dlg.Cmb_Printers->currentText(), "Lab");
+    QTimer::singleShot(0, &dlg, [&] { dlg.OKButton->click(); });
+    dlg.exec();
+    EXPECT_FALSE(dlg.Cancelled);
+    EXPECT_EQ(dlg.PrinterName, "Lab");
+
+    dlg.fill({"Office", "Lab"}, "Elsewhere");
+    EXPECT_EQ(dlg.Cmb_Printers->currentIndex(), 0);
+    QTimer::singleShot(0, &dlg, [&] { dlg.CancelButton->click(); });
+    dlg.exec();
+    EXPECT_TRUE(dlg.Cancelled);
+    EXPECT_TRUE(dlg.PrinterName.isEmpty());
+
+    // The window's close button: no printer, not a cancel.
+    dlg.fill({"Office"}, "Office");
+    QTimer::singleShot(0, &dlg, [&] { dlg.close(); });
+    dlg.exec();
+    EXPECT_FALSE(dlg.Cancelled);
+    EXPECT_TRUE(dlg.PrinterName.isEmpty());
+}
+
+class GraphPrintoutTest : public PrintoutWindowTest {
+protected:
+    void SetUp() override
+    {
+        PrintoutWindowTest::SetUp();
+        graph.resize(900, 520);
+        graph.graph().InitGraph();
+        graph.graph().PlotDataSet(gd().CurrentLogger);
+        graph.setAxisRange(graph_axis::time, Ole(2024, 3, 1, 6), Ole(2024, 3, 1, 18));
+        gd().LastFilePath = QStringLiteral("/data/coldroom.pnd");
+        parts.caption = QStringLiteral("Cold room A");
+        parts.comment = QStringLiteral("Checked by the night shift");
+    }
+    Frm_Graph graph;
+    graph_print_parts parts;
+};
+
+TEST_F(GraphPrintoutTest, PrintsTheViewWithItsCaptionAndPutsTheGraphBack)
+{
+    gd().CurrentLogger.Voies(4).Valide = false;
+    const QBrush area = graph.plot()->axisRect()->backgroundBrush();
+    const QSize size = graph.size();
+    bool cursorsOff = false;
+    parts.cursors_off = [&] { cursorsOff = true; };
+    platform::print_job job(platform::print_target::pdf_file(pdf("graph.pdf")), "graph");
+    ASSERT_TRUE(PrintGraph(graph, gd().CurrentLogger, parts, job)) << job.error().toStdString();
+    EXPECT_TRUE(cursorsOff);
+
+    const QStringList pages = pdfPages(pdf("graph.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    const QString now = DateTimeText(platform::toOleDate(clock.now()));
+    EXPECT_TRUE(pages[0].simplified().contains("/data/coldroom.pnd - at " + now + " - Cold room A"))
+        << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains("Checked by the night shift"));
+    EXPECT_TRUE(pages[0].contains("Channel 1"));
+    pdfToPngs(pdf("graph.pdf"), grabDir(), "graph-print");
+
+    // Put back: size, view, plot area; the channel without its flag stays off.
+    EXPECT_EQ(graph.size(), size);
+    EXPECT_DOUBLE_EQ(graph.axisMin(graph_axis::time), Ole(2024, 3, 1, 6));
+    EXPECT_DOUBLE_EQ(graph.axisMax(graph_axis::time), Ole(2024, 3, 1, 18));
+    EXPECT_EQ(graph.plot()->axisRect()->backgroundBrush(), area);
+    EXPECT_TRUE(graph.curveVisible(1));
+    EXPECT_FALSE(gd().CurveVisible(4));
+}
+
+TEST_F(GraphPrintoutTest, AFailingPrinterStillPutsTheGraphBack)
+{
+    const QBrush area = graph.plot()->axisRect()->backgroundBrush();
+    platform::print_job job(platform::print_target::pdf_file(pdf("missing/graph.pdf")));
+    EXPECT_FALSE(PrintGraph(graph, gd().CurrentLogger, parts, job));
+    EXPECT_TRUE(job.error().contains("missing"));
+    EXPECT_DOUBLE_EQ(graph.axisMin(graph_axis::time), Ole(2024, 3, 1, 6));
+    EXPECT_EQ(graph.plot()->axisRect()->backgroundBrush(), area);
+    EXPECT_TRUE(graph.curveVisible(2));
+}
+
+// PNGs of the table window in English and French (TESSALY_GRAB_DIR).
+TEST_F(PrintoutWindowTest, Screenshots)
+{
+    for (const auto& [language, suffix] : {std::pair{text_language::English, "en"}, std::pair{text_language::French, "fr"}}) {
+        SetTextLanguage(language);
+        QWidget owner;
+        Frm_Num_Data* w = ShowNumericTable(&owner, 1, hooks(pdf("s.pdf")));
+        w->showNormal();
+        w->resize(1100, 700);
+        w->Lst_Data->scrollTo(w->Lst_Data->model()->index(10, 0), QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
+        EXPECT_EQ(w->windowTitle(), ResText(1300));
+        if (!grabDir().isEmpty()) {
+            QDir().mkpath(grabDir());
+            EXPECT_TRUE(w->grab().save(grabDir() + QStringLiteral("/table-window-%1.png").arg(QLatin1String(suffix))));
+        }
+    }
+}
+
+} // namespace
+} // namespace tessaly::testing
