@@ -63,8 +63,7 @@ TEST_F(MappingWindow, MappingProgrammedWithConfigureReadsBackEqual)
     const peers::PelionSetup setup = radioSetup();
     auto recorder = std::make_shared<peers::PelionRecorder>(setup);
     peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
-    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session.settings());
-    ConnectedDevices()(1).VersionNumber = setup.firmware;
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session).VersionNumber = setup.firmware;
     startSession();
 
     const LoggerRecord start = presentRecord(ModelType::Pelion, setup.firmware, setup.channels);

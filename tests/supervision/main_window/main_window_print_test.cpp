@@ -34,17 +34,19 @@ protected:
         gd().DataSet.release();
         // The start-up search finds a recorder in slot 1.
         w.set_device_probe([] {
-            DeviceRecord& d = ConnectedDevices()(1);
+            device_table links = ConnectedDevices();
+            DeviceRecord& d = links(1);
             d.IdSlave = 1;
             d.Model = ModelCode(ModelType::Pelion);
             d.IfType = kIfSerial;
             d.ComPort = 1;
             d.HeaderLine1 = "Cold room";
             d.Connected = true;
+            return links;
         });
         ASSERT_TRUE(w.Load(QString()));
         download_operations o;
-        o.readConfig = [](LoggerRecord& r) {
+        o.readConfig = [](LoggerRecord& r, pelion_tables&) {
             InitLoggerDefaults(r, ModelType::Pelion);
             r.Entete1 = QStringLiteral("Cold room");
             return 0;
