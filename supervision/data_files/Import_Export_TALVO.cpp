@@ -2,6 +2,7 @@
 
 #include "core/IDevices_Models.h"
 #include "core/Global_Texts.h"
+#include "core/private_profile.h"
 #include "platform/paths.h"
 #include "platform/progress.h"
 
@@ -152,21 +153,27 @@ void DefaultRecipes(recipe_table& recipes, float tref, float z, float tstart)
     }
 }
 
+namespace {
+
+QString RecipeSection(int i)
+{
+    return QStringLiteral("Recette %1").arg(i);
+}
+
+} // namespace
+
 file_result SaveRecipes(const recipe_table& recipes)
 {
-    text_writer out(RecipeFilePath());
-    if (out.open()) {
-        for (int i = 1; i <= kMaxRecipes; ++i) {
-            const RecipeRecord& r = recipes(i);
-            out.line(QStringLiteral("[Recette %1]").arg(i));
-            out.line(QString::number(r.Numero));
-            out.line(r.Nom);
-            out.line(SingleText(r.Tref));
-            out.line(SingleText(r.Z));
-            out.line(SingleText(r.Tstart));
-        }
+    private_profile file;
+    for (int i = 1; i <= kMaxRecipes; ++i) {
+        const RecipeRecord& r = recipes(i);
+        file.set_section_lines(RecipeSection(i), {QString::number(r.Numero), r.Nom, SingleText(r.Tref),
+                                                  SingleText(r.Z), SingleText(r.Tstart)});
     }
-    file_result result = out.commit();
+    file_result result;
+    QString why;
+    if (!file.save(RecipeFilePath(), &why))
+        result = file_result::failure(why);
     LogFileResult("SaveRecipes", RecipeFilePath(), result);
     return result;
 }
@@ -174,30 +181,32 @@ file_result SaveRecipes(const recipe_table& recipes)
 file_result LoadRecipes(recipe_table& recipes)
 {
     const QString path = RecipeFilePath();
-    if (!QFileInfo::exists(path)) {
+    private_profile file;
+    QString why;
+    if (!file.load(path, &why)) {
+        if (file.state() != profile_state::missing)
+            return file_result::failure(why);
         DefaultRecipes(recipes, 70.0f, 10.0f, 55.0f);
         if (file_result saved = SaveRecipes(recipes); !saved)
             return saved;
+        if (!file.load(path, &why))
+            return file_result::failure(why);
     }
-    line_reader in;
-    QString why;
-    if (!in.open(path, &why))
-        return file_result::failure(why);
-    QString line;
+    // Each recipe is the block under its own header; a short block or a
+    // value that does not convert leaves the fields concerned as they were.
     for (int i = 1; i <= kMaxRecipes; ++i) {
         RecipeRecord& r = recipes(i);
-        if (!in.next(line))
-            break;
-        if (in.next(line))
-            ParseByte(line, r.Numero);
-        if (in.next(line))
-            r.Nom = line;
-        if (in.next(line))
-            ParseSingle(line, r.Tref);
-        if (in.next(line))
-            ParseSingle(line, r.Z);
-        if (in.next(line))
-            ParseSingle(line, r.Tstart);
+        const QStringList lines = file.section_lines(RecipeSection(i));
+        if (lines.size() > 0)
+            ParseByte(lines[0], r.Numero);
+        if (lines.size() > 1)
+            r.Nom = lines[1];
+        if (lines.size() > 2)
+            ParseSingle(lines[2], r.Tref);
+        if (lines.size() > 3)
+            ParseSingle(lines[3], r.Z);
+        if (lines.size() > 4)
+            ParseSingle(lines[4], r.Tstart);
     }
     return {};
 }

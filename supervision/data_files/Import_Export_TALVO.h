@@ -14,10 +14,14 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
 using recipe_table = one_based<RecipeRecord, kMaxRecipes>;
 
 QString RecipeFilePath();
-// Writes the recipes to the recipe file.
+// Writes the recipes to the recipe file: 99 blocks of six lines, each under
+// its "[Recette n]" header, through a temporary file; a failure is returned
+// (and logged) and the file already there stays whole.
 [[nodiscard]] file_result SaveRecipes(const recipe_table& recipes);
-// Reads the recipe file into the recipes; creates it with the defaults when
-// it is missing. Fields that cannot be read keep their values.
+// Reads the recipe file into the recipes, each recipe from the block under its
+// own header (found without regard to case); creates the file with the
+// defaults when it is missing. Fields that cannot be read keep their values;
+// a file that cannot be read changes nothing and is returned as a failure.
 [[nodiscard]] file_result LoadRecipes(recipe_table& recipes);
 // All 99 recipes to the defaults with these values.
 void DefaultRecipes(recipe_table& recipes, float tref, float z, float tstart);

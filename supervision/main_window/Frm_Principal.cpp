@@ -26,6 +26,7 @@
 #include "recorder_access/IDevices_search.h"
 #include "views/Dlg_Print_Cfg.h"
 #include "views/Frm_Graph.h"
+#include "views/Frm_Outils.h"
 #include "views/Graphique.h"
 
 #include <QCloseEvent>
@@ -37,6 +38,27 @@
 #include <QVBoxLayout>
 
 namespace tessaly {
+
+namespace {
+
+// A caption whose keyboard letter is not the one a neighbour already takes
+// ("Table" and "Tools" share their first letter).
+QString MnemonicApart(const QString& text, const QString& neighbour)
+{
+    const qsizetype amp = neighbour.indexOf(QLatin1Char('&'));
+    const QChar taken = amp >= 0 && amp + 1 < neighbour.size() ? neighbour[amp + 1].toLower() : QChar();
+    QString s = text;
+    s.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isLetterOrNumber() && s[i].toLower() != taken) {
+            s.insert(i, QLatin1Char('&'));
+            return s;
+        }
+    }
+    return WithMnemonic(text);
+}
+
+} // namespace
 
 Frm_Principal::Frm_Principal(QWidget* parent)
     : QMainWindow(parent), m_flows(RecorderDownloadOperations(), *this, m_gate, m_steps)
@@ -52,6 +74,10 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     layout->addWidget(Lbl_Caption);
     m_graph = new Frm_Graph(central);
     layout->addWidget(m_graph, 1);
+    m_tools = std::make_unique<tools_window_host>(m_graph->graph(), this);
+    m_tools->set_style([](QWidget* w) { ApplyFormStyle(w); });
+    // A zoom, a pan or the scrollbar: the tools window's dates follow.
+    connect(m_graph, &Frm_Graph::userRangeChanged, this, [this] { m_tools->rangeChanged(); });
     Txt_Commentaire = new QLineEdit(central);
     Txt_Commentaire->setMaxLength(255);
     QFont bold = Txt_Commentaire->font();
@@ -174,6 +200,8 @@ void Frm_Principal::build_menus()
 
     Mnu_Num_Data = bar->addAction(QString(), this, &Frm_Principal::Mnu_Num_Data_Click);
     Mnu_Num_Data->setObjectName(QStringLiteral("Mnu_Num_Data"));
+    Mnu_Tools = bar->addAction(QString(), this, &Frm_Principal::Mnu_Tools_Click);
+    Mnu_Tools->setObjectName(QStringLiteral("Mnu_Tools"));
     Mnu_Print = bar->addAction(QString(), this, &Frm_Principal::Mnu_Print_Click);
     Mnu_Print->setObjectName(QStringLiteral("Mnu_Print"));
 
@@ -238,6 +266,7 @@ void Frm_Principal::ApplyMainLanguage()
     caption("Mnu_Quitter", 1507);
     Mnu_Download->setTitle(ResText(1511));
     Mnu_Num_Data->setText(WithMnemonic(ResText(1519)));
+    Mnu_Tools->setText(MnemonicApart(ResText(1520), Mnu_Num_Data->text()));
     Mnu_Print->setText(WithMnemonic(ResText(1521)));
     Mnu_Comm->setText(ResText(1523));
     Mnu_Propos->setText(ResText(1527));
@@ -423,6 +452,11 @@ void Frm_Principal::finish_start()
     }
 }
 
+void Frm_Principal::Mnu_Tools_Click()
+{
+    m_tools->Mnu_Tools(CurrentLoggerIndex());
+}
+
 void Frm_Principal::Mnu_Comm_Click()
 {
     comm_window_hooks hooks;
@@ -589,6 +623,7 @@ void Frm_Principal::ShutdownApplication()
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });
     // Every job, the port closing included, ends before the windows go.
     m_session.stop();
+    m_tools->close();
     if (m_download)
         m_download->Unload();
     UnloadAbout();

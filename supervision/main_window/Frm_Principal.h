@@ -21,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -35,6 +36,7 @@ namespace platform {
 class hand_over_server;
 }
 class Frm_Graph;
+class tools_window_host;
 class Frm_Num_Data;
 
 // The supervision program's main window; its caption is the program title.
@@ -72,6 +74,9 @@ public:
     void Mnu_Quitter();
     // Pauses supervision and shows the communication window.
     void Mnu_Comm_Click();
+    // The Tools command: a new tools window for the current record, beside
+    // this window (any other one closed first).
+    void Mnu_Tools_Click();
     // The numeric table of the current record (also shown by the flows).
     void Mnu_Num_Data_Click();
     // The printer choice, then the graph printout; a failure is shown.
@@ -152,6 +157,7 @@ public:
     void set_device_probe(std::function<device_table()> probe) { m_probe = std::move(probe); }
 
     Frm_Graph* graph_area() const { return m_graph; }
+    tools_window_host& tools() { return *m_tools; }
     Frm_Download* progress_window() const { return m_download; }
     QLineEdit* Txt_Commentaire = nullptr;
     // Panel 1 of the status line: the recorder count or the record count.
@@ -171,6 +177,7 @@ public:
     QAction* Mnu_Dummy = nullptr;
     QAction* Mnu_Comm = nullptr;
     QAction* Mnu_Num_Data = nullptr;
+    QAction* Mnu_Tools = nullptr;
     QAction* Mnu_Print = nullptr;
     QAction* Mnu_Sniffer_Reseau = nullptr;
     QAction* Mnu_Propos = nullptr;
@@ -206,7 +213,7 @@ private:
     void showInfo() override;
     void setTimeAxis(double minimum, double maximum) override;
     void showNumericTable() override { Mnu_Num_Data_Click(); }
-    void reopenTools() override {}
+    void reopenTools() override { Mnu_Tools_Click(); }
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
 
@@ -239,6 +246,7 @@ private:
     std::deque<std::function<void()>> m_deferred;
     platform::hand_over_server* m_handOver = nullptr;
     Frm_Graph* m_graph = nullptr;
+    std::unique_ptr<tools_window_host> m_tools;
     Frm_Download* m_download = nullptr;
     std::unique_ptr<platform::thread_bound_progress> m_progress;
     QPointer<Frm_Velka> m_about;

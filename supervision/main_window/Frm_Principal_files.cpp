@@ -65,6 +65,7 @@ void Frm_Principal::show_opened_data()
     m_graph->graph().PlotDataSet(gd().CurrentLogger);
     ShowCurrentLoggerInfo(gd().CurrentLogger);
     m_download->Unload();
+    Mnu_Tools_Click();
     m_graph->graph().RebuildLegend();
 }
 
@@ -134,6 +135,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         } else if (r == 2) {
             m_graph->graph().PlotDataSet(record);
             ShowCurrentLoggerInfo(record);
+            Mnu_Tools_Click();
             m_graph->graph().RebuildLegend();
         } else {
             openError(status.error);

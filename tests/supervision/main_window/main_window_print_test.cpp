@@ -8,12 +8,14 @@
 #include "pdf_text.h"
 #include "supervision_fixture.h"
 #include "views/Frm_Num_Data.h"
+#include "views/Frm_Outils.h"
 #include "views/numeric_table.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -45,6 +47,7 @@ protected:
             return links;
         });
         ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(idle());
         download_operations o;
         o.readConfig = [](LoggerRecord& r, pelion_tables&) {
             InitLoggerDefaults(r, ModelType::Pelion);
@@ -81,7 +84,10 @@ protected:
         answers.clear();
         answers.push_answer(prompt_answer::No); // no save
         w.download_items(1).all->trigger();
+        ASSERT_TRUE(idle());
     }
+    // Downloads and the start-up search run as jobs: the window's work ends with them.
+    bool idle() { return QTest::qWaitFor([this] { return !w.busy(); }, 60000); }
 
     Frm_Principal w;
     QString pdf = dir.filePath("printout.pdf");
@@ -100,6 +106,21 @@ TEST_F(MainWindowPrint, TableCommandShowsTheCurrentRecord)
     EXPECT_EQ(table->record().Type, ModelType::Pelion);
     EXPECT_EQ(table->record().NbMesures, 30.0f);
     EXPECT_GT(table->table().lines.size(), 40u);
+}
+
+// The Tools command opens a new tools window for the current record, owned
+// by the main window; its keyboard letter is not the Table command's.
+TEST_F(MainWindowPrint, ToolsCommandOpensTheToolsWindow)
+{
+    downloadAll();
+    w.tools().close();
+    ASSERT_EQ(w.tools().window(), nullptr);
+    EXPECT_EQ(w.Mnu_Tools->text(), "T&ools");
+    w.Mnu_Tools->trigger();
+    Frm_Outils* tools = w.tools().window();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->isVisible());
+    EXPECT_EQ(tools->parentWidget(), &w);
 }
 
 TEST_F(MainWindowPrint, PrintCommandPrintsTheGraph)
@@ -127,7 +148,10 @@ TEST_F(MainWindowPrint, PrintCommandPrintsTheGraph)
 TEST_F(MainWindowPrint, AlarmDownloadShowsTheTable)
 {
     ASSERT_EQ(w.numeric_table_window(), nullptr);
+    answers.clear();
+    answers.push_answer(prompt_answer::No); // no save
     w.download_items(1).alarmsAll->trigger();
+    ASSERT_TRUE(idle());
     Frm_Num_Data* table = w.numeric_table_window();
     ASSERT_NE(table, nullptr);
     EXPECT_TRUE(table->isVisible());

@@ -99,6 +99,9 @@ protected:
     }
     void TearDown() override { platform::set_app_clock(nullptr); }
     platform::manual_clock clock{QDateTime(QDate(2026, 6, 15), QTime(12, 0))};
+    // The protocol state belongs to a session.
+    recorder_session owner;
+    session_scope scope{owner};
 };
 
 } // namespace

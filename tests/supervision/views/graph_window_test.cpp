@@ -8,13 +8,18 @@
 #include "views/Frm_Graph.h"
 #include "views/Frm_Graph_curve.h"
 #include "views/Graphique.h"
+#include "views/readout.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -155,6 +160,68 @@ TEST_F(GraphWindowTest, ScrollbarMovesTheViewAndAZoomMovesTheScrollbar)
     EXPECT_EQ(scrollBar()->pageStep(), WholeHoursBetween(window.axisMin(graph_axis::time), window.axisMax(graph_axis::time)));
 }
 
+// In cursor mode the pointer's moves repaint only what changed: what the
+// screen holds afterwards is what a full drawing of the window gives (no box
+// or cursor left behind), and the curves were never drawn again.
+TEST_F(GraphWindowTest, CursorMovesLeaveNothingBehind)
+{
+    FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 2, 1), 34 * 144, 10);
+    window.graph().PlotDataSet(data.CurrentLogger);
+    window.setAxisRange(graph_axis::value, 0, 60);
+    draw();
+    window.graph().SetCursorMode(true);
+    int replots = 0;
+    QObject::connect(window.plot(), &QCustomPlot::beforeReplot, [&] { ++replots; });
+    QCustomPlot* plot = window.plot();
+    const QPointF points[] = {plot->axisRect()->center() + QPointF(-150, -60), plot->axisRect()->center() + QPointF(200, 80),
+                              plot->axisRect()->center() + QPointF(-20, 30)};
+    for (const QPointF& at : points) {
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(replots, 0);
+    EXPECT_TRUE(window.graph().Overlay().framed);
+    EXPECT_DOUBLE_EQ(window.graph().Cursor(1).x, NearestSample(curve_source{&data.DataSet, 1, 1, 34 * 144, true},
+                                                               plot->xAxis->pixelToCoord(points[2].x()))->date);
+    const QImage onScreen = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawnAgain = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), drawnAgain.size());
+    EXPECT_TRUE(onScreen == drawnAgain);
+}
+
+// The value axes' lowest label keeps off the time axis's line, and at every
+// size the labels of each axis keep apart.
+TEST_F(GraphWindowTest, AxisLabelsKeepApartAtEverySize)
+{
+    FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 2, 1), 34 * 144, 10);
+    window.graph().PlotDataSet(data.CurrentLogger);
+    window.setAxisRange(graph_axis::value, 0, 100);
+    for (const QSize size : {QSize(900, 520), QSize(420, 260), QSize(320, 200)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        draw();
+        QCustomPlot* plot = window.plot();
+        const QFontMetrics values(plot->yAxis->tickLabelFont());
+        // A label centred on the plot's bottom edge reaches half a line below it.
+        EXPECT_GT(plot->xAxis->offset(), values.height() / 2);
+        const auto pixelsApart = [](QCPAxis* axis, int room) {
+            const QVector<double> ticks = axis->tickVector();
+            for (int k = 1; k < ticks.size(); ++k)
+                EXPECT_GE(std::abs(axis->coordToPixel(ticks[k]) - axis->coordToPixel(ticks[k - 1])), room)
+                    << axis->tickVectorLabels().value(k).toStdString();
+            return ticks.size();
+        };
+        EXPECT_GE(pixelsApart(plot->yAxis, values.height()), 2);
+        const QFontMetrics dates(plot->xAxis->tickLabelFont());
+        int widest = 0;
+        for (const QString& label : plot->xAxis->tickVectorLabels())
+            for (const QString& line : label.split(QLatin1Char('\n')))
+                widest = std::max(widest, dates.horizontalAdvance(line));
+        EXPECT_GE(pixelsApart(plot->xAxis, widest), 1);
+    }
+}
+
 TEST_F(GraphWindowTest, GrabsInBothLanguages)
 {
     for (const auto& [language, suffix] : {std::pair{text_language::English, "en"}, std::pair{text_language::French, "fr"}}) {
@@ -172,6 +239,21 @@ TEST_F(GraphWindowTest, GrabsInBothLanguages)
         window.graph().PlotDataSet(data.CurrentLogger);
         window.setAxisRange(graph_axis::value, 0, 100);
         grabTo(QStringLiteral("graph-channels-%1.png").arg(QLatin1String(suffix)));
+
+        // Cursors and the read-out box where the pointer stands.
+        window.graph().SetCursorMode(true);
+        draw();
+        const QPointF at = window.plot()->axisRect()->center() + QPointF(60, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, window.plot()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.plot(), &press);
+        grabTo(QStringLiteral("graph-cursors-%1.png").arg(QLatin1String(suffix)));
+        window.graph().SetCursorMode(false);
+
+        // A small graph: tick labels keep apart.
+        window.resize(420, 260);
+        grabTo(QStringLiteral("graph-small-%1.png").arg(QLatin1String(suffix)));
+        window.resize(900, 520);
     }
 }
 
