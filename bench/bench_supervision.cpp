@@ -240,11 +240,13 @@ int cost(QCoreApplication& app, int seconds)
 
 int soak(QCoreApplication& app, int minutes)
 {
-    const auto [hwm0, rss0] = memoryKiB();
     rig r;
+    // Memory once supervision has settled (a minute in), and at the end.
+    std::pair<long, long> settled = memoryKiB();
+    QTimer::singleShot(60000, &app, [&settled] { settled = memoryKiB(); });
     std::mt19937 random(7);
     // Every 5 s one of the faults on one of the two recorders; the hall goes
-    // silent for 40 s every 3 minutes.
+    // silent for 90 s every 3 minutes (three polling passes: lost, then back).
     QTimer faults;
     int tick = 0;
     QObject::connect(&faults, &QTimer::timeout, [&] {
@@ -255,7 +257,7 @@ int soak(QCoreApplication& app, int minutes)
         sim.injectFault({kinds[random() % 4], 1});
         if (tick % 36 == 1)
             r.hallSim.injectFault({peers::FaultKind::NoReply, -1});
-        if (tick % 36 == 9)
+        if (tick % 36 == 19)
             r.hallSim.clearFaults();
     });
     faults.start(5000);
@@ -264,9 +266,10 @@ int soak(QCoreApplication& app, int minutes)
     wall.start();
     runFor(app, minutes * 60000LL);
     r.driver->stop();
+    const auto [hwm0, rss0] = settled;
     const auto [hwm1, rss1] = memoryKiB();
     const double stepsPerSecond = r.driver->steps_done() * 1000.0 / wall.elapsed();
-    std::printf("soak %d min: %.2f steps/s; lost %d, back %d; memory at start %ld KiB (peak %ld), at end %ld KiB "
+    std::printf("soak %d min: %.2f steps/s; lost %d, back %d; memory after a minute %ld KiB (peak %ld), at end %ld KiB "
                 "(peak %ld)\n",
                 minutes, stepsPerSecond, r.comm.lost, r.comm.back, rss0, hwm0, rss1, hwm1);
     return r.comm.lost - r.comm.back > 1 || r.comm.back > r.comm.lost ? 1 : 0;
