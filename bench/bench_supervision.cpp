@@ -249,16 +249,22 @@ int soak(QCoreApplication& app, int minutes)
     // silent for 90 s every 3 minutes (three polling passes: lost, then back).
     QTimer faults;
     int tick = 0;
+    bool hallSilent = false;
     QObject::connect(&faults, &QTimer::timeout, [&] {
         ++tick;
-        peers::SimulatedRecorder& sim = random() % 2 ? r.coldSim : r.hallSim;
+        if (tick % 36 == 1) {
+            r.hallSim.injectFault({peers::FaultKind::NoReply, -1});
+            hallSilent = true;
+        }
+        if (tick % 36 == 19) {
+            r.hallSim.clearFaults();
+            hallSilent = false;
+        }
+        // A fault injected on the silent recorder would take the place of its silence.
+        peers::SimulatedRecorder& sim = hallSilent || random() % 2 ? r.coldSim : r.hallSim;
         const peers::FaultKind kinds[] = {peers::FaultKind::NoReply, peers::FaultKind::BadCrc,
                                           peers::FaultKind::ShortFrame, peers::FaultKind::WrongLength};
         sim.injectFault({kinds[random() % 4], 1});
-        if (tick % 36 == 1)
-            r.hallSim.injectFault({peers::FaultKind::NoReply, -1});
-        if (tick % 36 == 19)
-            r.hallSim.clearFaults();
     });
     faults.start(5000);
     r.driver->start();
