@@ -49,7 +49,7 @@ tsan: deps
 # they link) are built. A report fails the run; the end-to-end tests start the
 # instrumented tessaly, whose reports fail them too.
 TSAN_TESSALY_TESTS := test_recorder_access test_main_window_logic test_main_window \
-  test_live test_backup_run test_backup_e2e test_startup_e2e
+  test_live test_live_windows test_backup_run test_backup_e2e test_startup_e2e
 tsan-tessaly: deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Tsan -DTESSALY_BUILD_TESTS=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESSALY_TESTS) tessaly

@@ -79,6 +79,26 @@ function(tessaly_check_headless_targets)
   endforeach()
 endfunction()
 
+# Test code itself needs no full debug information: line tables keep the
+# sanitizers' stack traces readable, and the code under test keeps the build
+# type's flags.
+function(_tessaly_test_build_options TARGET)
+  target_compile_options(${TARGET} PRIVATE $<$<CONFIG:Asan,Tsan>:-g1>)
+endfunction()
+
+# One precompiled header shared by every test executable of its kind. Its host
+# defines only macros that every user defines alike (GCC refuses a header
+# built with a macro the user lacks or defines otherwise).
+function(_tessaly_test_pch_host NAME LIBS HEADER)
+  if(TARGET ${NAME})
+    return()
+  endif()
+  add_library(${NAME} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/pch_host.cpp)
+  target_link_libraries(${NAME} PRIVATE ${LIBS})
+  _tessaly_test_build_options(${NAME})
+  target_precompile_headers(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/${HEADER})
+endfunction()
+
 # tessaly_add_test(NAME n LABEL l SOURCES ... LIBS ... [GUI])
 # One GoogleTest executable; each test case becomes a ctest test carrying the label.
 function(tessaly_add_test)
@@ -90,6 +110,16 @@ function(tessaly_add_test)
     target_link_libraries(${T_NAME} PRIVATE tessaly_test_main)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  _tessaly_test_build_options(${T_NAME})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(T_GUI)
+      _tessaly_test_pch_host(tessaly_test_pch_gui "GTest::gtest;GTest::gmock;Qt6::Widgets" test_pch_gui.h)
+      target_precompile_headers(${T_NAME} REUSE_FROM tessaly_test_pch_gui)
+    else()
+      _tessaly_test_pch_host(tessaly_test_pch_core "GTest::gtest;GTest::gmock;Qt6::Core" test_pch_core.h)
+      target_precompile_headers(${T_NAME} REUSE_FROM tessaly_test_pch_core)
+    endif()
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     TESSALY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TESSALY_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${T_NAME}

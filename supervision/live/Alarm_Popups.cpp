@@ -1,41 +1,136 @@
 #include "live/Alarm_Popups.h"
 
+#include "core/Global_Channel_Texts.h"
 #include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
+#include "platform/clock.h"
+#include "program_state/global_data.h"
 
-#include <vector>
+#include <QLocale>
+#include <algorithm>
 
 namespace tessaly {
 
 namespace {
-std::vector<std::function<void()>>& popups()
+QString popupLine(const QString& head, const popup_content& c)
 {
-    static std::vector<std::function<void()>> p;
-    return p;
+    return head + QStringLiteral("Voie : ") + c.channelName + QStringLiteral(" - Date : ") + c.date
+        + QStringLiteral(" - Valeur : ") + c.value + QStringLiteral(" - Etat de l'alarme : ") + c.state;
 }
 } // namespace
 
-void RegisterAlarmPopup(std::function<void()> close)
+popup_content PopupContent(const LatestEvent& event, const QString& text,
+                           const one_based<LoggerRecord, kMaxLoggers>& loggers)
 {
-    popups().push_back(std::move(close));
+    popup_content c;
+    c.slot = (event.Idx_Logger >= 1 && event.Idx_Logger <= kMaxLoggers) ? event.Idx_Logger : 1;
+    const LoggerRecord& r = loggers(c.slot);
+    const int channel = event.Event.Voie;
+    if (channel > kMaxChannels)
+        return c;
+    const QDateTime when = platform::fromOleDate(event.Event.DateEvt);
+    const QLocale locale;
+    c.dateLabel = ResText(602);
+    c.date = (locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+              + locale.toString(when.time(), QLocale::ShortFormat))
+                 .trimmed();
+    c.valueLabel = ResText(603);
+    c.value = text.trimmed();
+    c.logger = LoggerDisplayName(r, true);
+    if (channel >= 1) {
+        c.channelLabel = ResText(601);
+        c.channelName = r.Voies(channel).Nom.trimmed();
+        c.stateLabel = ResText(604);
+        c.state = EventCodeText(r, event.Event.Code).trimmed();
+    }
+    return c;
 }
 
-int OpenAlarmPopupCount()
+const alarm_popup_list::entry* alarm_popup_list::find(int id) const
 {
-    return static_cast<int>(popups().size());
+    for (const entry& e : m_entries) {
+        if (e.id == id)
+            return &e;
+    }
+    return nullptr;
+}
+
+void alarm_popup_list::show(const LatestEvent& event, const QString& text,
+                            const one_based<LoggerRecord, kMaxLoggers>& loggers)
+{
+    if (text.isEmpty())
+        return;
+    const popup_content content = PopupContent(event, text, loggers);
+    const int channel = event.Event.Voie;
+    const popup_kind kind = channel == 0 ? popup_kind::communication : popup_kind::alarm;
+    const auto same = [&](const entry& e) { return e.slot == content.slot && e.channel == channel && e.kind == kind; };
+    WriteLog(popupLine(QStringLiteral("Affichage Pop-up : "), content));
+    if (auto it = std::find_if(m_entries.begin(), m_entries.end(), same); it != m_entries.end()) {
+        it->content = content;
+        if (m_view)
+            m_view->update(it->id, content);
+        return;
+    }
+    if (m_entries.size() >= static_cast<std::size_t>(kMaxAlarmPopups))
+        close_entry(0);
+    m_entries.push_back(entry{m_nextId++, content.slot, channel, kind, content});
+    if (m_view)
+        m_view->open(m_entries.back().id, content);
+}
+
+void alarm_popup_list::close_entry(std::size_t index)
+{
+    const entry e = m_entries[index];
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    WriteLog(popupLine(QStringLiteral("Fermeture Pop-up : "), e.content));
+    if (m_view) {
+        try {
+            m_view->close(e.id);
+        } catch (...) {
+            // A window that cannot be closed any more does not keep the others open.
+        }
+    }
+}
+
+void alarm_popup_list::closed(int id)
+{
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].id == id) {
+            const entry e = m_entries[i];
+            m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+            WriteLog(popupLine(QStringLiteral("Fermeture Pop-up : "), e.content));
+            return;
+        }
+    }
+}
+
+void alarm_popup_list::close_all()
+{
+    WriteLog(QStringLiteral("Fermeture de tous les pop-up"));
+    while (!m_entries.empty())
+        close_entry(0);
+}
+
+alarm_popup_list& AlarmPopups()
+{
+    static alarm_popup_list* list = new alarm_popup_list(); // lives to the end of the process
+    return *list;
+}
+
+void ShowAlarmPopup(const LatestEvent& event, const QString& text)
+{
+    AlarmPopups().show(event, text, gd().LoggerList);
 }
 
 void CloseAllAlarmPopups()
 {
-    WriteLog(QStringLiteral("Fermeture de tous les pop-up"));
-    std::vector<std::function<void()>> list;
-    list.swap(popups());
-    for (auto& close : list) {
-        try {
-            if (close)
-                close();
-        } catch (...) {
-        }
-    }
+    AlarmPopups().close_all();
+}
+
+int OpenAlarmPopupCount()
+{
+    return AlarmPopups().open_count();
 }
 
 } // namespace tessaly

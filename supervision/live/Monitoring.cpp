@@ -1,77 +1,32 @@
 #include "live/Monitoring.h"
 
-#include "core/Global_Log.h"
-#include "platform/clock.h"
+#include "live/supervision_machine.h"
 
 namespace tessaly {
 
-namespace {
-monitoring_status& status()
-{
-    static monitoring_status s;
-    return s;
-}
-
-int& pauseCount()
-{
-    static int count = 0;
-    return count;
-}
-} // namespace
-
 void Init_Monitoring()
 {
-    monitoring_status& s = status();
-    s.State = MONSTATE_IDLE;
-    s.PauseRequest = MONSTATE_IDLE;
-    s.IndexCurrentLogger = 1;
-    s.IndexCurrentChannel = 1;
-    s.IndexCurrentModule = 0;
-    pauseCount() = 0;
+    Supervision().init();
 }
 
 void Start_Monitoring()
 {
-    WriteLog(QStringLiteral("Start_Monitoring"));
-    status().State = MONSTATE_READCONFIGLOGGER;
+    Supervision().start();
 }
 
 void Pause_Monitoring()
 {
-    ++pauseCount();
-    WriteLog(QStringLiteral("Pause_Monitoring"));
-    monitoring_status& s = status();
-    s.PauseRequest = MONSTATE_PAUSED;
-    s.PauseDate = platform::toOleDate(platform::app_clock().now());
-    s.NextDate = s.PauseDate;
+    Supervision().pause();
 }
 
 void Resume_Monitoring(int seconds)
 {
-    int& count = pauseCount();
-    if (count > 1) {
-        --count;
-        return;
-    }
-    count = 0;
-    if (seconds < 0)
-        seconds = 25;
-    WriteLog(QStringLiteral("Resume_Monitoring"));
-    monitoring_status& s = status();
-    s.NextDate = platform::toOleDate(platform::app_clock().now().addSecs(seconds));
-    WriteLog(QStringLiteral("Reprise de la supervision dans ") + QString::number(seconds)
-             + QStringLiteral(" secondes"));
-    s.PauseRequest = MONSTATE_IDLE;
-    if (s.State != MONSTATE_READCONFIGLOGGER)
-        s.State = MONSTATE_WAIT;
-    s.IndexCurrentLogger = 1;
-    s.IndexCurrentChannel = 1;
-    s.IndexCurrentModule = 0;
+    Supervision().resume(seconds);
 }
 
 int MonitoringPauseCount()
 {
-    return pauseCount();
+    return Supervision().pause_count();
 }
 
 monitoring_pause::monitoring_pause(int resumeSeconds)
@@ -114,12 +69,27 @@ void monitoring_pause::release()
 
 std::uint8_t GetMonitoringState()
 {
-    return status().State;
+    return Supervision().state();
 }
 
 const monitoring_status& MonitoringStatusNow()
 {
-    return status();
+    return Supervision().status();
+}
+
+bool IsCommunicationOk()
+{
+    return Supervision().all_comm_ok();
+}
+
+bool IsTickRunning()
+{
+    return Supervision().step_running();
+}
+
+int GetLatestEventCount()
+{
+    return Supervision().events().count();
 }
 
 } // namespace tessaly

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 
+// The program's supervision as the rest of the program drives it. Each
+// routine works on the program's machine (live/supervision_machine.h),
+// which the window's thread owns; call them on that thread.
 namespace tessaly {
 
 // States of the supervision state machine.
@@ -23,15 +26,16 @@ struct monitoring_status {
     double PauseDate = 0;
 };
 
-// Idle, no pause requested, cursor on recorder slot 1.
+// Idle, no pause requested or held, cursor on recorder slot 1; the
+// communication states, failure counts and alarm states seen start afresh.
 void Init_Monitoring();
 // Logs "Start_Monitoring"; polling restarts from reading the configurations.
 void Start_Monitoring();
 // Logs "Pause_Monitoring" and requests the paused state from now on; the
-// state itself changes at the supervision timer's next tick.
+// state itself changes at the next step.
 void Pause_Monitoring();
 // Ends one pause: when it was the last one held, logs "Resume_Monitoring"
-// and polling restarts after the given seconds (negative: 25).
+// and polling restarts from slot 1 after the given seconds (negative: 25).
 void Resume_Monitoring(int seconds);
 // Pauses held now.
 int MonitoringPauseCount();
@@ -60,5 +64,10 @@ private:
 
 std::uint8_t GetMonitoringState();
 const monitoring_status& MonitoringStatusNow();
+// False while a recorder's link is taken as lost (the tray shows it).
+bool IsCommunicationOk();
+// True while a step is under way (its job not yet applied).
+bool IsTickRunning();
+int GetLatestEventCount();
 
 } // namespace tessaly

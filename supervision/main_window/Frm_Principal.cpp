@@ -77,6 +77,13 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     setWindowIcon(MainIcon());
     build_menus();
 
+    // The pop-ups that supervision raises, owned by this window. There is no
+    // synoptic window: "back" shows the live table of the pop-up's recorder.
+    alarm_popup_hooks popupHooks;
+    popupHooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
+    popupHooks.show_live_table = [this](int slot) { ShowLiveTable(slot); };
+    m_popupWindows = std::make_unique<alarm_popup_windows>(this, AlarmPopups(), std::move(popupHooks));
+
     // Panel 1 is a label of its own: the menus' status tips, which replace
     // the bar's passing message, leave it as it is.
     StatusPanel1 = new QLabel(this);
@@ -117,7 +124,6 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     Tmr_Launch_Monitor.setSingleShot(true);
     Tmr_Launch_Monitor.setInterval(500);
     connect(&Tmr_Launch_Monitor, &QTimer::timeout, this, &Frm_Principal::Tmr_Launch_Monitor_Timer);
-    Tmr_Monitor.setInterval(1000);
     Tmr_Tick_AutoBackup.setInterval(30000);
     connect(&Tmr_Tick_AutoBackup, &QTimer::timeout, this, &Frm_Principal::Tmr_Tick_AutoBackup_Timer);
     Tmr_ShowConfig.setSingleShot(true);
@@ -129,8 +135,6 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     Tmr_EndApplication.setInterval(100);
     connect(&Tmr_EndApplication, &QTimer::timeout, this, &Frm_Principal::OnEndApplicationTick);
 
-    Tmr_Monitor.setSingleShot(true);
-    connect(&Tmr_Monitor, &QTimer::timeout, this, &Frm_Principal::Tmr_Monitor_Timer);
     Tmr_Refresh_Notify_Icon.setInterval(1000);
     connect(&Tmr_Refresh_Notify_Icon, &QTimer::timeout, this, &Frm_Principal::Tmr_Refresh_Notify_Icon_Timer);
 
@@ -149,6 +153,7 @@ Frm_Principal::~Frm_Principal()
     if (&platform::progress() == m_progress.get())
         platform::set_progress(nullptr);
     m_steps.cancel();
+    m_supervision.stop();
     m_session.stop();
     SetExpertMenuHandler({});
     RemoveCopyDataHook(*this);
@@ -349,25 +354,15 @@ void Frm_Principal::finish_start()
 void Frm_Principal::Tmr_Launch_Monitor_Timer()
 {
     Tmr_Launch_Monitor.stop();
-    Tmr_Monitor.setInterval(10);
-    // The step timer runs once a step is wired (the live supervision).
-    if (m_supervisionStep)
-        Tmr_Monitor.start();
     Tmr_Refresh_Notify_Icon.start();
-}
-
-void Frm_Principal::Tmr_Monitor_Timer()
-{
-    Tmr_Monitor.stop();
-    if (m_supervisionStep)
-        m_supervisionStep();
-    if (!Tmr_EndApplication.isActive() && m_supervisionStep)
-        Tmr_Monitor.start();
+    if (Tmr_EndApplication.isActive())
+        return;
+    m_supervision.start();
 }
 
 void Frm_Principal::Tmr_Refresh_Notify_Icon_Timer()
 {
-    m_tray->refresh(gd().LoggerList, m_commOk ? m_commOk() : true);
+    m_tray->refresh(gd().LoggerList, m_commOk ? m_commOk() : IsCommunicationOk());
 }
 
 void Frm_Principal::ensure_supervision_running()
@@ -378,8 +373,8 @@ void Frm_Principal::ensure_supervision_running()
     }
     Init_Monitoring();
     Resume_Monitoring(2);
-    // After a start with a file nothing had started the timers.
-    if ((m_supervisionStep && !Tmr_Monitor.isActive()) || !Tmr_Refresh_Notify_Icon.isActive())
+    // After a start with a file nothing had started the steps.
+    if (!m_supervision.started() || !Tmr_Refresh_Notify_Icon.isActive())
         Tmr_Launch_Monitor_Timer();
 }
 
@@ -489,11 +484,13 @@ void Frm_Principal::OnEndApplicationTick()
     m_session.abort_link();
     m_steps.cancel();
     m_deferred.clear();
-    if (m_gate.busy())
+    // No step starts from now on; the one under way ends (its exchange
+    // returns at once) and is applied before the timers stop.
+    m_supervision.stop();
+    if (m_gate.busy() || IsTickRunning())
         return;
     Tmr_Ask_Erase_Data.stop();
     Tmr_Launch_Monitor.stop();
-    Tmr_Monitor.stop();
     Tmr_Refresh_Notify_Icon.stop();
     Tmr_ShowConfig.stop();
     Tmr_Tick_AutoBackup.stop();
@@ -507,6 +504,9 @@ void Frm_Principal::ShutdownApplication()
 {
     // Every way out takes the icon off the tray (the backup run's too).
     m_tray->remove();
+    m_supervision.stop();
+    if (m_liveTable)
+        m_liveTable->close();
     CloseAllAlarmPopups();
     WriteConfIni();
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });

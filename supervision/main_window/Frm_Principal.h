@@ -12,8 +12,11 @@
 #include "main_window/main_commands.h"
 #include "main_window/main_menus.h"
 #include "main_window/operation_gate.h"
+#include "live/Frm_Alarm_Popup.h"
+#include "live/Frm_Mesures.h"
 #include "main_window/tray_icon.h"
 #include "live/Monitoring.h"
+#include "live/supervision_driver.h"
 #include "platform/printing.h"
 #include "recorder_access/recorder_session.h"
 #include "recorder_access/step_engine.h"
@@ -114,11 +117,8 @@ public:
     // The choice opens without waiting and calls back with the answer.
     using model_chooser = std::function<void(std::function<void(std::optional<model_choice>)> done)>;
     void set_model_chooser(model_chooser chooser);
-    // One step of the supervision state machine, run by Tmr_Monitor. Until
-    // set, the step timer stays off.
-    void set_supervision_step(std::function<void()> step) { m_supervisionStep = std::move(step); }
     // Whether communication with the recorders is fine (the tray shows the
-    // lost link when not). Until set: fine.
+    // lost link when not). Until set: the supervision's own view.
     void set_comm_ok_source(std::function<bool()> source) { m_commOk = std::move(source); }
     // Loads the synoptic definition; true when it exists and was read. By
     // default: the file exists.
@@ -180,9 +180,21 @@ public:
     }
     operation_gate& gate() { return m_gate; }
 
-    // The timers' ticks, callable directly.
+    // The live table of recorder slot index (the per-recorder live-table
+    // menu): for a present recorder supervision restarts (started now while
+    // the configuration pass is due, else from slot 1 two seconds later) and
+    // the table opens on it; for any other the "No recorder found" message.
+    void mnu_TabMesDevices_Click(int index);
+    // Shows the live table of a slot (a new one replaces the window open).
+    Frm_Mesures* ShowLiveTable(int index);
+    Frm_Mesures* live_table() const { return m_liveTable; }
+    // Supervision's steps: each a job of the recorder session, run when due.
+    supervision_driver& supervision() { return m_supervision; }
+    alarm_popup_windows& popup_windows() { return *m_popupWindows; }
+
+    // The timers' ticks, callable directly. The launch timer's tick is the
+    // supervision start: steps run from then on.
     void Tmr_Launch_Monitor_Timer();
-    void Tmr_Monitor_Timer();
     void Tmr_Refresh_Notify_Icon_Timer();
     void Tmr_Tick_AutoBackup_Timer();
     void Tmr_Ask_Erase_Data_Timer();
@@ -209,7 +221,6 @@ public:
     QLabel* Lbl_Caption = nullptr;
 
     QTimer Tmr_Launch_Monitor;
-    QTimer Tmr_Monitor;
     QTimer Tmr_Refresh_Notify_Icon;
     QTimer Tmr_Tick_AutoBackup;
     QTimer Tmr_ShowConfig;
@@ -278,6 +289,9 @@ private:
 
     recorder_session m_session;
     step_engine m_steps{m_session};
+    supervision_driver m_supervision{m_session};
+    std::unique_ptr<alarm_popup_windows> m_popupWindows;
+    QPointer<Frm_Mesures> m_liveTable;
     operation_gate m_gate;
     download_flows m_flows;
     // The pauses of supervision the window holds: a download flow's, the
@@ -306,7 +320,6 @@ private:
     std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
     std::function<device_table()> m_probe;
     model_chooser m_modelChooser;
-    std::function<void()> m_supervisionStep;
     std::function<bool()> m_commOk;
     std::function<bool(const QString&)> m_synoLoader;
     std::function<void()> m_synopticRestorer;

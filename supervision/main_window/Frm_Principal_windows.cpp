@@ -40,6 +40,15 @@ void Frm_Principal::wire_windows()
     m_commands.set_handler(c::network_analysis,
                            [this](int) -> QObject* { return ShowNetworkAnalysis(this, m_session); });
 
+    // The live table of a slot's recorder: a new window for each command.
+    m_commands.set_handler(c::live_table, [this](int slot) -> QObject* {
+        if (m_liveTable) {
+            m_liveTable->close();
+            m_liveTable = nullptr;
+        }
+        return ShowLiveTable(slot);
+    });
+
     // The graph's tools window, beside this one.
     m_commands.set_handler(c::tools, [this](int) -> QObject* { return Mnu_Tools_Click(); });
 }

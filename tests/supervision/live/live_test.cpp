@@ -181,15 +181,3 @@ TEST_F(Live, ASecondBackupWhileOneIsUnderWayIsRefused)
     EXPECT_EQ(log().count("Backup : Début Exécution"), 2);
     EXPECT_EQ(MonitoringPauseCount(), 0);
 }
-
-TEST_F(Live, ClosingAllAlarmPopupsSurvivesAFailingOne)
-{
-    int closed = 0;
-    RegisterAlarmPopup([&closed] { ++closed; });
-    RegisterAlarmPopup([] { throw std::runtime_error("gone"); });
-    RegisterAlarmPopup([&closed] { ++closed; });
-    CloseAllAlarmPopups();
-    EXPECT_EQ(closed, 2);
-    EXPECT_EQ(OpenAlarmPopupCount(), 0);
-    EXPECT_TRUE(log().contains(" , Fermeture de tous les pop-up\r\n"));
-}

@@ -341,15 +341,13 @@ TEST_F(MainWindowMenus, SynopticAndLiveTableStartTheTimersAfterAFileStart)
 {
     SetTextLanguage(text_language::English);
     Frm_Principal w;
-    int steps = 0;
-    w.set_supervision_step([&] { ++steps; });
     w.set_device_probe([] { return device_table {}; });
     ASSERT_TRUE(w.Load(dir.filePath("no such file.pnd")));
     // A recorder found since (the communication window's search).
     presentSlot(3, ModelType::Pelion, "Cold room");
     CopyConnectionsToLoggers();
     w.ApplyFeatures();
-    EXPECT_FALSE(w.Tmr_Monitor.isActive());
+    EXPECT_FALSE(w.supervision().started());
     EXPECT_FALSE(w.Tmr_Launch_Monitor.isActive());
     EXPECT_FALSE(w.Tmr_Refresh_Notify_Icon.isActive());
 
@@ -368,10 +366,10 @@ TEST_F(MainWindowMenus, SynopticAndLiveTableStartTheTimersAfterAFileStart)
     EXPECT_EQ(w.CurrentLoggerIndex(), 3);
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
     EXPECT_TRUE(w.Tmr_Refresh_Notify_Icon.isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return steps >= 3; }, 30000));
+    EXPECT_TRUE(w.supervision().started());
 
     // The synoptic with nothing connected: the message and nothing else.
-    w.Tmr_Monitor.stop();
+    w.supervision().stop();
     w.Tmr_Refresh_Notify_Icon.stop();
     int synoptics = 0;
     w.commands().set_handler(command_id::synoptic, [&](int) -> QObject* {
@@ -384,12 +382,12 @@ TEST_F(MainWindowMenus, SynopticAndLiveTableStartTheTimersAfterAFileStart)
     EXPECT_EQ(synoptics, 0);
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].text, ResText(113) + "\n" + ResText(114));
-    EXPECT_FALSE(w.Tmr_Monitor.isActive());
+    EXPECT_FALSE(w.supervision().started());
     // In edit mode it opens, and starts the timers again.
     gd().SynoEditMode = true;
     w.commands().run(command_id::synoptic);
     EXPECT_EQ(synoptics, 1);
-    EXPECT_TRUE(w.Tmr_Monitor.isActive() || steps > 3);
+    EXPECT_TRUE(w.supervision().started());
     EXPECT_TRUE(w.Tmr_Refresh_Notify_Icon.isActive());
 }
 

@@ -1,0 +1,150 @@
+#include "live/Frm_Alarm_Popup.h"
+
+#include "core/Global_Texts.h"
+#include "program_state/global_data.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace tessaly {
+
+namespace {
+constexpr int kCaptionWidth = 1950;
+constexpr int kValueLeft = 2100;
+constexpr int kValueWidth = 4080;
+constexpr int kWidth = 6300;
+
+// Twips to pixels at 96 dots per inch.
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
+
+QLabel* label(QWidget* parent, int left, int top, int width, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* l = new QLabel(parent);
+    l->setGeometry(px(left), px(top), px(width), px(255));
+    l->setAlignment(align);
+    return l;
+}
+} // namespace
+
+Frm_Alarm_Popup::Frm_Alarm_Popup(QWidget* owner, const alarm_popup_hooks& hooks)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    , m_hooks(hooks)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setFixedSize(px(kWidth), px(2700));
+    setWindowTitle(ResText(600));
+    Lbl_Logger = label(this, 0, 120, kWidth - 15, Qt::AlignCenter);
+    // Captions and values sized for the system font: "Alarme sur la voie"
+    // and the longest alarm state fit whole.
+    Lbl_Channel_Name = label(this, 120, 480, kCaptionWidth);
+    Lbl_Ch_Name_Value = label(this, kValueLeft, 480, kValueWidth);
+    Lbl_Date = label(this, 120, 840, kCaptionWidth);
+    Lbl_Date_Value = label(this, kValueLeft, 840, kValueWidth);
+    Lbl_Value = label(this, 120, 1200, kCaptionWidth);
+    Lbl_Meas_Value = label(this, kValueLeft, 1200, kValueWidth);
+    Lbl_Alm_State = label(this, 120, 1560, kCaptionWidth);
+    Lbl_Alm_State_Value = label(this, kValueLeft, 1560, kValueWidth);
+    Cmd_Back_Syno = new QPushButton(ResText(605), this);
+    Cmd_Back_Syno->setGeometry(px(240), px(2040), px(1935), px(495));
+    Cmd_Back_Syno->setDefault(true);
+    Cmd_OK = new QPushButton(ResText(606), this);
+    Cmd_OK->setGeometry(px(kWidth - 240 - 1935), px(2040), px(1935), px(495));
+    Cmd_OK->setToolTip(QStringLiteral("Ferme cette fenêtre sans acquitter l'alarme"));
+    connect(Cmd_Back_Syno, &QPushButton::clicked, this, &Frm_Alarm_Popup::Cmd_Back_Syno_Click);
+    connect(Cmd_OK, &QPushButton::clicked, this, &QDialog::close);
+    if (m_hooks.apply_style)
+        m_hooks.apply_style(this);
+}
+
+void Frm_Alarm_Popup::SetMessageInfos(const popup_content& c)
+{
+    m_slot = c.slot;
+    Lbl_Logger->setText(c.logger);
+    Lbl_Channel_Name->setText(c.channelLabel);
+    Lbl_Ch_Name_Value->setText(c.channelName);
+    Lbl_Date->setText(c.dateLabel);
+    Lbl_Date_Value->setText(c.date);
+    Lbl_Value->setText(c.valueLabel);
+    Lbl_Meas_Value->setText(c.value);
+    Lbl_Alm_State->setText(c.stateLabel);
+    Lbl_Alm_State_Value->setText(c.state);
+    const bool syno = m_hooks.synoptic_shown && m_hooks.synoptic_shown();
+    Cmd_Back_Syno->setText(ResText(syno ? 605 : 607));
+    Cmd_Back_Syno->setToolTip(ResText(syno ? 608 : 609));
+}
+
+void Frm_Alarm_Popup::Cmd_Back_Syno_Click()
+{
+    if (m_hooks.synoptic_shown && m_hooks.synoptic_shown()) {
+        if (m_hooks.restore_synoptic)
+            m_hooks.restore_synoptic();
+        return;
+    }
+    if (gd().LoggerList(m_slot).Etat == kEtatPresent && m_hooks.show_live_table)
+        m_hooks.show_live_table(m_slot);
+}
+
+alarm_popup_windows::alarm_popup_windows(QWidget* owner, alarm_popup_list& list, alarm_popup_hooks hooks)
+    : m_owner(owner)
+    , m_list(list)
+    , m_hooks(std::move(hooks))
+{
+    m_list.set_view(this);
+}
+
+alarm_popup_windows::~alarm_popup_windows()
+{
+    if (m_list.view() == this)
+        m_list.set_view(nullptr);
+    for (auto& [id, w] : m_windows) {
+        if (w) {
+            w->disconnect();
+            delete w.data();
+        }
+    }
+}
+
+void alarm_popup_windows::open(int id, const popup_content& content)
+{
+    auto* w = new Frm_Alarm_Popup(m_owner, m_hooks);
+    w->SetMessageInfos(content);
+    m_windows[id] = w;
+    // Closed by the user: the list logs it and forgets it.
+    QObject::connect(w, &QObject::destroyed, &m_guard, [this, id] {
+        if (m_windows.erase(id) > 0)
+            m_list.closed(id);
+    });
+    w->show();
+}
+
+void alarm_popup_windows::update(int id, const popup_content& content)
+{
+    if (Frm_Alarm_Popup* w = window(id)) {
+        w->SetMessageInfos(content);
+        w->show();
+        w->raise();
+    }
+}
+
+void alarm_popup_windows::close(int id)
+{
+    auto it = m_windows.find(id);
+    if (it == m_windows.end())
+        return;
+    QPointer<Frm_Alarm_Popup> w = it->second;
+    m_windows.erase(it); // the list has taken it off already
+    if (w)
+        w->close();
+}
+
+Frm_Alarm_Popup* alarm_popup_windows::window(int id) const
+{
+    auto it = m_windows.find(id);
+    return it == m_windows.end() ? nullptr : it->second.data();
+}
+
+} // namespace tessaly

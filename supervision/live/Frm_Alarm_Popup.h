@@ -1,0 +1,80 @@
+#pragma once
+#include "live/Alarm_Popups.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <map>
+
+class QLabel;
+class QPushButton;
+
+namespace tessaly {
+
+// What the pop-ups ask of the rest of the program.
+struct alarm_popup_hooks {
+    // The common window style.
+    std::function<void(QWidget*)> apply_style;
+    // True when the main window shows its synoptic menu: "back" then brings
+    // the synoptic back (restore_synoptic), else it shows the live table of
+    // the pop-up's recorder (show_live_table) when that recorder is present.
+    std::function<bool()> synoptic_shown;
+    std::function<void()> restore_synoptic;
+    std::function<void(int slot)> show_live_table;
+};
+
+// One alarm or communication pop-up: the recorder, the channel, the date,
+// the value or message and the alarm state. Modeless; closing it
+// acknowledges nothing.
+class Frm_Alarm_Popup : public QDialog {
+    Q_OBJECT
+public:
+    Frm_Alarm_Popup(QWidget* owner, const alarm_popup_hooks& hooks);
+
+    // Fills the window from what the pop-up list decided.
+    void SetMessageInfos(const popup_content& content);
+    int slot() const { return m_slot; }
+
+    QLabel* Lbl_Logger = nullptr;
+    QLabel* Lbl_Channel_Name = nullptr;
+    QLabel* Lbl_Ch_Name_Value = nullptr;
+    QLabel* Lbl_Date = nullptr;
+    QLabel* Lbl_Date_Value = nullptr;
+    QLabel* Lbl_Value = nullptr;
+    QLabel* Lbl_Meas_Value = nullptr;
+    QLabel* Lbl_Alm_State = nullptr;
+    QLabel* Lbl_Alm_State_Value = nullptr;
+    QPushButton* Cmd_Back_Syno = nullptr;
+    QPushButton* Cmd_OK = nullptr;
+
+    void Cmd_Back_Syno_Click();
+
+private:
+    const alarm_popup_hooks& m_hooks;
+    int m_slot = 1;
+};
+
+// The pop-up list's windows: one Frm_Alarm_Popup per open pop-up. A window
+// the user closes is taken off the list (and logged there).
+class alarm_popup_windows final : public alarm_popup_view {
+public:
+    alarm_popup_windows(QWidget* owner, alarm_popup_list& list, alarm_popup_hooks hooks = {});
+    ~alarm_popup_windows() override;
+
+    void open(int id, const popup_content& content) override;
+    void update(int id, const popup_content& content) override;
+    void close(int id) override;
+
+    Frm_Alarm_Popup* window(int id) const;
+    alarm_popup_hooks& hooks() { return m_hooks; }
+
+private:
+    QPointer<QWidget> m_owner;
+    alarm_popup_list& m_list;
+    alarm_popup_hooks m_hooks;
+    std::map<int, QPointer<Frm_Alarm_Popup>> m_windows;
+    // The windows' destruction reaches this object only while it lives.
+    QObject m_guard;
+};
+
+} // namespace tessaly

@@ -1,0 +1,483 @@
+#include "live/supervision_machine.h"
+
+#include "core/Global_Channel_Texts.h"
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "live/Alarm_Popups.h"
+#include "platform/clock.h"
+#include "program_state/global_data.h"
+#include "program_state/program_devices.h"
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+bool IsSmallModel(ModelType t)
+{
+    return t == ModelType::TalvoT || t == ModelType::TalvoTH;
+}
+} // namespace
+
+int ChannelCount(const LoggerRecord& record)
+{
+    return std::min<int>(record.NbVoies, kMaxChannels);
+}
+
+int ModuleCount(const LoggerRecord& record)
+{
+    return std::min<int>(record.NbModulesRf, kMaxRfModules);
+}
+
+supervision_machine::supervision_machine(one_based<LoggerRecord, kMaxLoggers>& loggers, alarm_popup_list& popups)
+    : m_loggers(loggers)
+    , m_popups(popups)
+{
+    m_hasLink = [](std::uint8_t idSlave) { return FindDevice(idSlave).IdSlave != 0 || idSlave == 0; };
+    m_commOk.fill(true);
+    for (auto& slot : m_prevStates)
+        slot.fill(-1);
+}
+
+QDateTime supervision_machine::now_seconds() const
+{
+    const QDateTime t = clock().now();
+    return t.addMSecs(-(t.time().msec()));
+}
+
+void supervision_machine::changed()
+{
+    if (m_scheduleChanged)
+        m_scheduleChanged();
+}
+
+void supervision_machine::control(std::function<void()> fn)
+{
+    if (m_stepRunning) {
+        m_waiting.push_back(std::move(fn));
+        return;
+    }
+    fn();
+    changed();
+}
+
+void supervision_machine::init()
+{
+    m_pauses = 0;
+    control([this] {
+        m_status.State = MONSTATE_IDLE;
+        m_status.PauseRequest = MONSTATE_IDLE;
+        m_status.IndexCurrentLogger = 1;
+        m_status.IndexCurrentChannel = 1;
+        m_status.IndexCurrentModule = 0;
+        m_nextDate = now_seconds();
+        m_status.NextDate = platform::toOleDate(m_nextDate);
+        m_failures.fill(0);
+        m_commOk.fill(true);
+        for (auto& slot : m_prevStates)
+            slot.fill(-1);
+        m_events.clear();
+    });
+}
+
+void supervision_machine::start()
+{
+    control([this] {
+        WriteLog(QStringLiteral("Start_Monitoring"));
+        m_status.State = MONSTATE_READCONFIGLOGGER;
+    });
+}
+
+void supervision_machine::pause()
+{
+    ++m_pauses;
+    control([this] {
+        WriteLog(QStringLiteral("Pause_Monitoring"));
+        m_status.PauseRequest = MONSTATE_PAUSED;
+        m_nextDate = now_seconds();
+        m_status.PauseDate = platform::toOleDate(clock().now());
+        m_status.NextDate = platform::toOleDate(m_nextDate);
+    });
+}
+
+void supervision_machine::resume(int seconds)
+{
+    // Only the last pause held lets supervision go on.
+    if (m_pauses > 1) {
+        --m_pauses;
+        return;
+    }
+    m_pauses = 0;
+    if (seconds < 0)
+        seconds = 25;
+    control([this, seconds] {
+        WriteLog(QStringLiteral("Resume_Monitoring"));
+        m_nextDate = now_seconds().addSecs(seconds);
+        m_status.NextDate = platform::toOleDate(m_nextDate);
+        WriteLog(QStringLiteral("Reprise de la supervision dans ") + QString::number(seconds)
+                 + QStringLiteral(" secondes"));
+        m_status.PauseRequest = MONSTATE_IDLE;
+        if (m_status.State != MONSTATE_READCONFIGLOGGER)
+            m_status.State = MONSTATE_WAIT;
+        m_status.IndexCurrentLogger = 1;
+        m_status.IndexCurrentChannel = 1;
+        m_status.IndexCurrentModule = 0;
+    });
+}
+
+bool supervision_machine::all_comm_ok() const
+{
+    return std::all_of(m_commOk.begin(), m_commOk.end(), [](bool ok) { return ok; });
+}
+
+int supervision_machine::prev_alarm_state(int slot, int channel) const
+{
+    if (channel < 1 || channel > kMaxChannels)
+        return -1;
+    return m_prevStates[index(slot)][static_cast<std::size_t>(channel - 1)];
+}
+
+bool supervision_machine::configured(int slot) const
+{
+    const LoggerRecord& r = m_loggers(slot);
+    return r.IdSlave != 255 && !IsSmallModel(r.Type) && r.Etat == kEtatPresent;
+}
+
+bool supervision_machine::polled(int slot) const
+{
+    // Only present recorders are polled: an absent one would only time out.
+    const LoggerRecord& r = m_loggers(slot);
+    return r.Etat == kEtatPresent && !IsSmallModel(r.Type) && m_hasLink && m_hasLink(r.IdSlave);
+}
+
+void supervision_machine::go(std::uint8_t to)
+{
+    m_status.State = m_status.PauseRequest == MONSTATE_PAUSED ? std::uint8_t{MONSTATE_PAUSED} : to;
+}
+
+std::optional<QDateTime> supervision_machine::next_due() const
+{
+    const QDateTime now = clock().now();
+    if (m_status.PauseRequest == MONSTATE_PAUSED)
+        return m_status.State == MONSTATE_PAUSED ? std::nullopt : std::optional<QDateTime>(now);
+    switch (m_status.State) {
+    case MONSTATE_IDLE:
+        return std::nullopt;
+    case MONSTATE_WAIT: {
+        // Steps read the time in whole seconds: the wait ends at the first
+        // whole second at or after the date.
+        QDateTime due = m_nextDate;
+        if (due.time().msec() != 0)
+            due = due.addMSecs(1000 - due.time().msec());
+        return std::max(due, now);
+    }
+    default:
+        return now;
+    }
+}
+
+step_plan supervision_machine::plan()
+{
+    step_plan p;
+    m_stepRunning = true;
+    if (m_status.PauseRequest == MONSTATE_PAUSED)
+        m_status.State = MONSTATE_PAUSED;
+    switch (m_status.State) {
+    case MONSTATE_READCONFIGLOGGER:
+        plan_config(p);
+        break;
+    case MONSTATE_READMEASURES:
+        plan_measures(p);
+        break;
+    case MONSTATE_READEVENTS:
+        plan_events(p);
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+void supervision_machine::plan_config(step_plan& p)
+{
+    const int k = m_status.IndexCurrentLogger;
+    if (k < 1 || k > kMaxLoggers || !configured(k))
+        return;
+    p.what = step_plan::kind::config;
+    p.slot = k;
+    p.record = m_loggers(k);
+    WriteLog(QStringLiteral("Tick_Monitoring - MONSTATE_READCONFIGLOGGER, IndexCurrentLogger = ") + QString::number(k));
+}
+
+void supervision_machine::plan_measures(step_plan& p)
+{
+    const int k = m_status.IndexCurrentLogger;
+    if (k < 1 || k > kMaxLoggers || !polled(k))
+        return;
+    const LoggerRecord& r = m_loggers(k);
+    p.slot = k;
+    p.channel = std::clamp(m_status.IndexCurrentChannel, 1, kMaxChannels);
+    p.module = std::clamp(m_status.IndexCurrentModule, 0, kMaxRfModules);
+    const ChannelRecord& ch = r.Voies(p.channel);
+    p.readValue = p.channel <= ChannelCount(r) && ch.Valide;
+    p.readState = p.readValue && ch.AlarmeValide;
+    p.readModule = r.OptPasserelle && p.module >= 1 && p.module <= ModuleCount(r);
+    p.what = step_plan::kind::measures;
+    if (p.readValue || p.readModule)
+        p.record = r;
+}
+
+void supervision_machine::plan_events(step_plan& p)
+{
+    p.what = step_plan::kind::events;
+    for (int k = 1; k <= kMaxLoggers; ++k) {
+        if (polled(k))
+            p.eventSlots.emplace_back(k, m_loggers(k));
+    }
+}
+
+step_reading ReadStep(const step_plan& plan, live_recorder& reader)
+{
+    step_reading r;
+    switch (plan.what) {
+    case step_plan::kind::config:
+        r.config = plan.record;
+        r.configStatus = reader.read_config(r.config, r.tables);
+        break;
+    case step_plan::kind::measures: {
+        const auto channel = static_cast<std::uint8_t>(plan.channel);
+        if (plan.readValue)
+            r.valueStatus = reader.read_value(plan.record, r.value, channel);
+        if (plan.readState)
+            r.stateStatus = reader.read_state(plan.record, r.state, channel);
+        if (plan.readModule)
+            r.module = reader.read_module(plan.record, plan.module);
+        break;
+    }
+    case step_plan::kind::events:
+        for (const auto& [slot, record] : plan.eventSlots) {
+            LoggerRecord copy = record;
+            std::array<EventRecord, kMaxLatestEvents> buffer{};
+            std::int16_t n = 0;
+            step_reading::events_batch b;
+            b.slot = slot;
+            b.status = reader.read_new_events(copy, buffer, n);
+            b.nbAlarmes = copy.NbAlarmes;
+            n = std::clamp<std::int16_t>(n, 0, kMaxLatestEvents);
+            b.events.assign(buffer.begin(), buffer.begin() + n);
+            r.events.push_back(std::move(b));
+        }
+        break;
+    case step_plan::kind::none:
+        break;
+    }
+    return r;
+}
+
+platform::clock_source& supervision_machine::clock() const
+{
+    return m_clock ? *m_clock : platform::app_clock();
+}
+
+void supervision_machine::cancel_step()
+{
+    if (!m_stepRunning)
+        return;
+    m_stepRunning = false;
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(m_waiting);
+    for (auto& fn : waiting)
+        fn();
+    changed();
+}
+
+void supervision_machine::apply(const step_plan& p, const step_reading& r)
+{
+    switch (m_status.State) {
+    case MONSTATE_IDLE:
+        break;
+    case MONSTATE_READCONFIGLOGGER:
+        apply_config(p, r);
+        break;
+    case MONSTATE_READMEASURES:
+        apply_measures(p, r);
+        break;
+    case MONSTATE_WAIT:
+        if (now_seconds() >= m_nextDate)
+            m_status.State = MONSTATE_READMEASURES;
+        break;
+    case MONSTATE_PAUSED:
+        if (m_status.PauseRequest != MONSTATE_PAUSED)
+            m_status.State = MONSTATE_WAIT;
+        break;
+    case MONSTATE_READEVENTS:
+        apply_events(p, r);
+        break;
+    default:
+        m_status.State = MONSTATE_READMEASURES;
+        break;
+    }
+    m_stepRunning = false;
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(m_waiting);
+    for (auto& fn : waiting)
+        fn();
+    changed();
+}
+
+void supervision_machine::raise(int slot, int channel, std::uint8_t code, const QString& text)
+{
+    LatestEvent e;
+    e.Idx_Logger = static_cast<std::uint8_t>(slot);
+    e.Event.DateEvt = platform::toOleDate(now_seconds());
+    e.Event.Voie = static_cast<std::uint8_t>(channel);
+    e.Event.Code = code;
+    m_popups.show(e, text, m_loggers);
+}
+
+void supervision_machine::count(int slot, int status)
+{
+    int& f = m_failures[index(slot)];
+    f = status == 0 ? 0 : f + 1;
+}
+
+void supervision_machine::apply_config(const step_plan& p, const step_reading& r)
+{
+    int& k = m_status.IndexCurrentLogger;
+    if (p.what == step_plan::kind::config) {
+        LoggerRecord& rec = m_loggers(p.slot);
+        if (r.configStatus == 0) {
+            rec = r.config;
+            // Counts from the recorder index tables of 16.
+            rec.NbVoies = static_cast<std::uint8_t>(ChannelCount(rec));
+            rec.NbModulesRf = static_cast<std::uint8_t>(ModuleCount(rec));
+            m_tables[index(p.slot)] = r.tables;
+        } else {
+            raise(p.slot, 0, 0, ResText(157));
+        }
+        // The next events pass reads the recorder's latest events.
+        rec.NbAlarmes = 0;
+    }
+    if (k < kMaxLoggers) {
+        ++k;
+        go(MONSTATE_READCONFIGLOGGER);
+    } else {
+        k = 1;
+        go(MONSTATE_READMEASURES);
+    }
+}
+
+void supervision_machine::apply_measures(const step_plan& p, const step_reading& r)
+{
+    int& k = m_status.IndexCurrentLogger;
+    int& c = m_status.IndexCurrentChannel;
+    int& m = m_status.IndexCurrentModule;
+    const auto nextSlot = [&] {
+        c = 1;
+        m = 0;
+        if (k < kMaxLoggers) {
+            ++k;
+            go(MONSTATE_READMEASURES);
+        } else {
+            k = 1;
+            go(MONSTATE_READEVENTS);
+        }
+    };
+    if (p.what != step_plan::kind::measures) {
+        // Not polled (absent, no link, the small model): the next slot.
+        nextSlot();
+        return;
+    }
+    LoggerRecord& rec = m_loggers(p.slot);
+    ChannelRecord& ch = rec.Voies(p.channel);
+    if (p.readValue) {
+        if (r.valueStatus == 0)
+            ch.ValeurCourante = r.value;
+        count(p.slot, r.valueStatus);
+    }
+    if (p.readState) {
+        if (r.stateStatus == 0)
+            ch.EtatCourant = r.state;
+        count(p.slot, r.stateStatus);
+    }
+    if (p.readModule) {
+        RfModule& mod = m_tables[index(p.slot)].RfModules(p.module);
+        const module_reading& mr = r.module;
+        if (mr.status[0] == 0)
+            mod.EtatComm = mr.communicating;
+        if (mr.status[1] == 0)
+            mod.Batterie = mr.battery;
+        if (mr.status[2] == 0)
+            mod.Alarme1 = mr.alarm1;
+        if (mr.status[3] == 0)
+            mod.Alarme2 = mr.alarm2;
+        if (mr.status[4] == 0)
+            mod.Signal = mr.signal;
+        for (int st : mr.status)
+            count(p.slot, st);
+    }
+
+    // A change to an alarm state raises its pop-up; the first state seen does not.
+    const int fresh = ch.EtatCourant;
+    int& prev = m_prevStates[index(p.slot)][static_cast<std::size_t>(p.channel - 1)];
+    if (prev != fresh && prev != -1 && ch.Valide && IsAlarmStateCode(rec, fresh))
+        raise(p.slot, p.channel, static_cast<std::uint8_t>(fresh), ChannelValueText(rec, p.channel));
+    prev = fresh;
+
+    // The cursor moves on from where the step started.
+    c = p.channel;
+    m = p.module;
+    if (c < ChannelCount(rec)) {
+        ++c;
+        m_nextDate = now_seconds().addMSecs(66);
+        m_status.NextDate = platform::toOleDate(m_nextDate);
+        go(MONSTATE_WAIT);
+        return;
+    }
+    if (m < ModuleCount(rec)) {
+        ++m;
+        go(MONSTATE_READMEASURES);
+        return;
+    }
+    const std::size_t i = index(p.slot);
+    if (m_failures[i] >= kLostAfterFailures && m_commOk[i]) {
+        raise(p.slot, 0, 0, ResText(157));
+        m_commOk[i] = false;
+    } else if (m_failures[i] < kLostAfterFailures && !m_commOk[i]) {
+        raise(p.slot, 0, 0, ResText(158));
+        m_commOk[i] = true;
+    }
+    nextSlot();
+}
+
+void supervision_machine::apply_events(const step_plan& p, const step_reading& r)
+{
+    if (p.what == step_plan::kind::events) {
+        bool added = false;
+        for (const auto& b : r.events) {
+            if (b.status != 0)
+                continue;
+            m_loggers(b.slot).NbAlarmes = b.nbAlarmes;
+            if (b.events.empty())
+                continue;
+            m_events.add_batch(static_cast<std::uint8_t>(b.slot), b.events);
+            added = true;
+        }
+        if (added)
+            m_events.settle();
+    }
+    m_status.IndexCurrentLogger = 1;
+    m_status.IndexCurrentChannel = 1;
+    m_status.IndexCurrentModule = 0;
+    m_nextDate = now_seconds().addSecs(25);
+    m_status.NextDate = platform::toOleDate(m_nextDate);
+    go(MONSTATE_WAIT);
+}
+
+supervision_machine& Supervision()
+{
+    static supervision_machine* machine = new supervision_machine(gd().LoggerList, AlarmPopups());
+    return *machine;
+}
+
+} // namespace tessaly

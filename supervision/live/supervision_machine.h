@@ -1,0 +1,162 @@
+#pragma once
+#include "core/one_based.h"
+#include "core/records.h"
+#include "live/Monitoring.h"
+#include "live/latest_events.h"
+#include "live/live_recorder.h"
+
+#include <QDateTime>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tessaly {
+
+class alarm_popup_list;
+namespace platform {
+class clock_source;
+}
+
+// What one step asks of the recorders, decided on the window's thread at the
+// step's start: the slot, channel and module are fixed there, and the job
+// works on copies of the records.
+struct step_plan {
+    enum class kind : std::uint8_t { none, config, measures, events };
+    kind what = kind::none;
+    int slot = 0;
+    int channel = 0;
+    int module = 0;
+    LoggerRecord record;
+    bool readValue = false;
+    bool readState = false;
+    bool readModule = false;
+    // The events pass: the recorders polled, with copies of their records.
+    std::vector<std::pair<int, LoggerRecord>> eventSlots;
+};
+
+// What the step's job read.
+struct step_reading {
+    int configStatus = 0;
+    LoggerRecord config;
+    pelion_tables tables;
+    int valueStatus = 0;
+    float value = 0;
+    int stateStatus = 0;
+    std::uint8_t state = 0;
+    module_reading module;
+    struct events_batch {
+        int slot = 0;
+        int status = 0;
+        std::int16_t nbAlarmes = 0;
+        std::vector<EventRecord> events;
+    };
+    std::vector<events_batch> events;
+};
+
+// The reads of a plan, inside a job of the recorder session.
+step_reading ReadStep(const step_plan& plan, live_recorder& reader);
+
+// Failures in a row after which a recorder's link is taken as lost.
+constexpr int kLostAfterFailures = 10;
+
+// The supervision state machine, owned by the window's thread. It decides
+// each step (plan), applies what the step's job read (apply), and says when
+// the next step is due. It reads and writes the recorder records it is
+// given and raises pop-ups through the list it is given.
+//
+// Control operations (init, start, pause, resume) that arrive while a step's
+// job is under way take effect once that step has been applied: a step always
+// writes what it read into the recorder it started on.
+class supervision_machine {
+public:
+    supervision_machine(one_based<LoggerRecord, kMaxLoggers>& loggers, alarm_popup_list& popups);
+
+    // The clock of the machine's dates (the program's unless set).
+    void set_clock(platform::clock_source* clock) { m_clock = clock; }
+    // Whether a slot's link exists (FindDevice on the program's list unless set).
+    void set_link_check(std::function<bool(std::uint8_t idSlave)> check) { m_hasLink = std::move(check); }
+    // Called whenever the next due step may have changed.
+    void set_schedule_observer(std::function<void()> fn) { m_scheduleChanged = std::move(fn); }
+
+    void init();
+    void start();
+    void pause();
+    void resume(int seconds);
+    int pause_count() const { return m_pauses; }
+
+    // One step, first half: the step is marked running and its plan made.
+    // A plan of kind none needs no exchange: apply it at once.
+    step_plan plan();
+    // Second half: what the job read goes into the records of the planned
+    // slot; the cursor and state move on; control operations that waited run.
+    void apply(const step_plan& plan, const step_reading& reading);
+    bool step_running() const { return m_stepRunning; }
+    // Drops the running step (its job will never be applied): control
+    // operations that waited run.
+    void cancel_step();
+    platform::clock_source& clock() const;
+
+    // When the next step is due; nothing while idle or held paused.
+    std::optional<QDateTime> next_due() const;
+
+    const monitoring_status& status() const { return m_status; }
+    std::uint8_t state() const { return m_status.State; }
+    // Per recorder: communication fine (no lost link seen), failures in a row.
+    bool comm_ok(int slot) const { return m_commOk[index(slot)]; }
+    bool all_comm_ok() const;
+    int failures(int slot) const { return m_failures[index(slot)]; }
+    const latest_events& events() const { return m_events; }
+    // The pop-ups the machine raises.
+    alarm_popup_list& popups() { return m_popups; }
+    // The wireless modules and gateways last read from a recorder.
+    const pelion_tables& tables(int slot) const { return m_tables[index(slot)]; }
+    int prev_alarm_state(int slot, int channel) const;
+
+private:
+    static std::size_t index(int slot) { return static_cast<std::size_t>(slot < 1 || slot > kMaxLoggers ? 0 : slot - 1); }
+    QDateTime now_seconds() const;
+    bool polled(int slot) const;
+    bool configured(int slot) const;
+    // The transition of a step, or paused when a pause is requested.
+    void go(std::uint8_t to);
+    void plan_config(step_plan& p);
+    void plan_measures(step_plan& p);
+    void plan_events(step_plan& p);
+    void apply_config(const step_plan& p, const step_reading& r);
+    void apply_measures(const step_plan& p, const step_reading& r);
+    void apply_events(const step_plan& p, const step_reading& r);
+    void raise(int slot, int channel, std::uint8_t code, const QString& text);
+    void count(int slot, int status);
+    // Runs now, or once the running step has been applied.
+    void control(std::function<void()> fn);
+    void changed();
+
+    one_based<LoggerRecord, kMaxLoggers>& m_loggers;
+    alarm_popup_list& m_popups;
+    platform::clock_source* m_clock = nullptr;
+    std::function<bool(std::uint8_t)> m_hasLink;
+    std::function<void()> m_scheduleChanged;
+
+    monitoring_status m_status;
+    QDateTime m_nextDate;
+    int m_pauses = 0;
+    bool m_stepRunning = false;
+    std::vector<std::function<void()>> m_waiting;
+    std::array<int, kMaxLoggers> m_failures{};
+    std::array<bool, kMaxLoggers> m_commOk{};
+    std::array<std::array<int, kMaxChannels>, kMaxLoggers> m_prevStates{};
+    std::array<pelion_tables, kMaxLoggers> m_tables{};
+    latest_events m_events;
+};
+
+// The program's machine (the window's thread), over gd().LoggerList and the
+// program's pop-up list.
+supervision_machine& Supervision();
+
+// Channel and module counts of a record as supervision and the live table
+// use them: at most 16.
+int ChannelCount(const LoggerRecord& record);
+int ModuleCount(const LoggerRecord& record);
+
+} // namespace tessaly

@@ -1,0 +1,46 @@
+// The main window's live table command and the supervision start.
+#include "main_window/Frm_Principal.h"
+
+#include "core/Global_Texts.h"
+#include "core/Program_Info.h"
+#include "live/Frm_Mesures.h"
+#include "main_window/Form_Style.h"
+#include "platform/prompt.h"
+#include "program_state/global_data.h"
+
+#include <QMenuBar>
+
+namespace tessaly {
+
+void Frm_Principal::mnu_TabMesDevices_Click(int index)
+{
+    // The menu item's command: an absent recorder gets texts 113/114, the
+    // supervision starts or resumes, then the table opens.
+    m_commands.run(command_id::live_table, index);
+}
+
+Frm_Mesures* Frm_Principal::ShowLiveTable(int index)
+{
+    if (index < 1 || index > kMaxLoggers)
+        return m_liveTable;
+    if (!m_liveTable) {
+        live_table_hooks hooks;
+        hooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
+        // The main window takes no command while the live table is open.
+        hooks.set_owner_enabled = [this](bool enabled) {
+            menuBar()->setEnabled(enabled);
+            if (centralWidget())
+                centralWidget()->setEnabled(enabled);
+            if (enabled)
+                activateWindow();
+        };
+        hooks.choose_printer = [this](QWidget* owner) { return choose_printer(owner); };
+        m_liveTable = new Frm_Mesures(this, m_supervision, std::move(hooks));
+    }
+    m_liveTable->ChangeCurrentLogger(index);
+    m_liveTable->show();
+    m_liveTable->raise();
+    return m_liveTable;
+}
+
+} // namespace tessaly

@@ -1,0 +1,216 @@
+// Supervision end to end at the logic level: the machine's steps as jobs of a
+// real recorder session (its own thread) reading two simulated recorders, one
+// on a pseudo-terminal and one behind a loopback TCP converter, whose values,
+// alarm states and link change on the test's script. Time is the test's
+// clock: a step is run when due by moving the clock there, and a wait for a
+// reply that does not come jumps to its deadline.
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "live/Alarm_Popups.h"
+#include "live/supervision_driver.h"
+#include "pelion_map.h"
+#include "platform/clock.h"
+#include "platform/prompt.h"
+#include "program_state/global_data.h"
+#include "recorder_access/recorder_session.h"
+#include "sim_link.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tessaly;
+
+namespace {
+
+peers::Bytes Reg16(std::int16_t v)
+{
+    return {static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8), static_cast<std::uint8_t>(v & 0xFF)};
+}
+
+peers::PelionSetup RecorderSetup(int channels, const std::string& header)
+{
+    peers::PelionSetup s;
+    s.channels = static_cast<std::uint8_t>(channels);
+    s.header1 = header;
+    for (int c = 0; c < channels; ++c) {
+        s.channel[static_cast<std::size_t>(c)].name = "Sonde " + std::to_string(c + 1);
+        s.channel[static_cast<std::size_t>(c)].alarms = true;
+        s.channel[static_cast<std::size_t>(c)].value = static_cast<std::int16_t>(200 + c);
+    }
+    return s;
+}
+
+class SupervisionE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
+        platform::set_prompt(&answers);
+        platform::set_app_clock(&clock);
+        gd().resetSettings();
+
+        cold = std::make_shared<peers::PelionRecorder>(RecorderSetup(3, "Chambre froide"));
+        coldSim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(cold), 1);
+        hall = std::make_shared<peers::PelionRecorder>(RecorderSetup(2, "Hall"));
+        hallSim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(hall), 2);
+
+        // Link 1: the pseudo-terminal as COM1; link 2: the converter on loopback.
+        peers::ConnectSlotOne(*coldSim, peers::Link::Serial, session).VersionNumber = 0x0700;
+        DeviceRecord& d = session.links()(2);
+        d = DeviceRecord{};
+        d.IdSlave = 2;
+        d.ModbusAddress = 2;
+        d.IfType = kIfRtuOverTcp;
+        d.IpAddress = QStringLiteral("127.0.0.1");
+        d.VersionNumber = 0x0700;
+        session.settings().converterPort = hallSim->startRtuOverTcp();
+        session.start();
+
+        for (int k : {1, 2}) {
+            LoggerRecord& r = gd().LoggerList(k);
+            r.Type = ModelType::Pelion;
+            r.IdSlave = static_cast<std::uint8_t>(k);
+            r.Etat = kEtatPresent;
+        }
+        machine.set_link_check([](std::uint8_t id) { return id == 1 || id == 2; });
+        machine.init();
+        popups.set_view(nullptr);
+    }
+    void TearDown() override
+    {
+        session.stop();
+        coldSim->stop();
+        hallSim->stop();
+        platform::set_prompt(nullptr);
+        platform::set_app_clock(nullptr);
+        gd().resetSettings();
+        qunsetenv("TESSALY_ROOT");
+        qunsetenv("TESSALY_SERIAL_PORTS");
+    }
+
+    // One step, the test's clock first moved to when it is due; returns once
+    // its job has been applied.
+    void step()
+    {
+        if (auto due = machine.next_due(); due && *due > clock.now())
+            clock.set_now(*due);
+        const quint64 before = driver.steps_done();
+        ASSERT_TRUE(driver.step());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.steps_done() > before; }, 60000));
+    }
+    void run_until(std::uint8_t state)
+    {
+        for (int i = 0; i < 200 && machine.state() != state; ++i)
+            step();
+        ASSERT_EQ(machine.state(), state);
+    }
+    // One polling pass and its events pass.
+    void pass()
+    {
+        run_until(MONSTATE_READEVENTS);
+        step();
+    }
+    void setChannel(peers::PelionRecorder& r, int channel, std::int16_t tenths, std::uint8_t state)
+    {
+        r.setBlock(static_cast<std::uint16_t>(channel), Reg16(tenths));
+        r.setBlock(static_cast<std::uint16_t>(16 + channel), peers::Bytes{0, state});
+    }
+    QString log() const
+    {
+        QString all;
+        for (const QFileInfo& f : QDir(LogFolder()).entryInfoList(QDir::Files, QDir::Name)) {
+            QFile file(f.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                all += QStringDecoder("windows-1252")(file.readAll());
+        }
+        return all;
+    }
+
+    QTemporaryDir root;
+    platform::scripted_prompt answers;
+    platform::manual_clock clock{QDateTime(QDate(2025, 3, 3), QTime(10, 0, 0, 250))};
+    std::shared_ptr<peers::PelionRecorder> cold, hall;
+    std::unique_ptr<peers::SimulatedRecorder> coldSim, hallSim;
+    recorder_session session;
+    alarm_popup_list popups;
+    supervision_machine machine{gd().LoggerList, popups};
+    supervision_driver driver{session, machine};
+};
+
+} // namespace
+
+TEST_F(SupervisionE2E, LiveValuesAlarmsAndALinkCutAndRestored)
+{
+    machine.start();
+    run_until(MONSTATE_READMEASURES);
+    EXPECT_EQ(gd().LoggerList(1).NbVoies, 3);
+    EXPECT_EQ(gd().LoggerList(2).NbVoies, 2);
+    EXPECT_EQ(gd().LoggerList(2).Voies(1).Nom, "Sonde 1");
+
+    pass();
+    EXPECT_FLOAT_EQ(gd().LoggerList(1).Voies(3).ValeurCourante, 20.2f);
+    EXPECT_FLOAT_EQ(gd().LoggerList(2).Voies(2).ValeurCourante, 20.1f);
+    EXPECT_EQ(popups.open_count(), 0);
+
+    // Idle between passes: the started driver waits for the end of the 25 s
+    // wait on one timer, it does not tick meanwhile.
+    ASSERT_EQ(machine.state(), MONSTATE_WAIT);
+    driver.start();
+    EXPECT_EQ(driver.armed_for(), QDateTime(QDate(2025, 3, 3), clock.now().time().addSecs(25)).addMSecs(
+                                      -clock.now().time().msec()));
+    driver.stop();
+
+    // A high alarm on the cold room's channel 2, a new value in the hall.
+    setChannel(*cold, 2, 95, 1);
+    setChannel(*hall, 1, -31, 0);
+    pass();
+    EXPECT_FLOAT_EQ(gd().LoggerList(1).Voies(2).ValeurCourante, 9.5f);
+    EXPECT_EQ(gd().LoggerList(1).Voies(2).EtatCourant, 1);
+    EXPECT_FLOAT_EQ(gd().LoggerList(2).Voies(1).ValeurCourante, -3.1f);
+    ASSERT_EQ(popups.open_count(), 1);
+    EXPECT_EQ(popups.entries()[0].slot, 1);
+    EXPECT_EQ(popups.entries()[0].channel, 2);
+    EXPECT_TRUE(log().contains("Affichage Pop-up : Voie : Sonde 2"));
+
+    // The hall's converter drops every connection: four failed reads a pass,
+    // lost once after ten in a row; the cold room goes on being read.
+    hallSim->injectFault({peers::FaultKind::DropConnection, -1});
+    setChannel(*cold, 1, 55, 0);
+    for (int i = 0; i < 4; ++i)
+        pass();
+    EXPECT_FALSE(machine.comm_ok(2));
+    EXPECT_TRUE(machine.comm_ok(1));
+    EXPECT_FLOAT_EQ(gd().LoggerList(1).Voies(1).ValeurCourante, 5.5f);
+    hallSim->clearFaults();
+    pass();
+    EXPECT_TRUE(machine.comm_ok(2));
+    const QString text = log();
+    EXPECT_EQ(text.count(ResText(157)), 1) << text.toStdString();
+    EXPECT_EQ(text.count(ResText(158)), 1);
+    ASSERT_EQ(popups.open_count(), 2);
+    EXPECT_EQ(popups.entries()[1].kind, popup_kind::communication);
+    EXPECT_EQ(popups.entries()[1].content.value, ResText(158));
+}
+
+TEST_F(SupervisionE2E, AcknowledgeRunsAsAJobBetweenSteps)
+{
+    machine.start();
+    run_until(MONSTATE_READMEASURES);
+    // Asked while a step's job is under way: it runs after it, on the session.
+    const quint64 before = driver.steps_done();
+    ASSERT_TRUE(driver.step());
+    int status = -1;
+    driver.acknowledge(1, [&](int s) {
+        EXPECT_GT(driver.steps_done(), before);
+        status = s;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status != -1; }, 60000));
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(cold->commands().empty());
+}

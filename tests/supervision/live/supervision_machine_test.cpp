@@ -1,0 +1,371 @@
+// The supervision state machine over a recorder model of the test's own and
+// the test's clock; the pop-up list; the latest events.
+#include "core/Global_Texts.h"
+#include "live/Alarm_Popups.h"
+#include "live/supervision_machine.h"
+#include "platform/clock.h"
+#include "fake_recorders.h"
+#include "supervision_fixture.h"
+
+#include <QStringDecoder>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+using namespace tessaly;
+using tessaly::testing::fake_recorders;
+
+namespace {
+
+class SupervisionMachine : public tessaly::testing::SupervisionTest {
+public:
+    using SupervisionTest::clock;
+    SupervisionMachine()
+        : SupervisionTest(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0, 400)))
+    {
+    }
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        machine.set_link_check([this](std::uint8_t id) { return !unlinked.count(id); });
+        machine.init();
+    }
+    // A present recorder in slot k (link k) with alarms on every channel.
+    void present(int k, int channels = 2, int modules = 0)
+    {
+        LoggerRecord& r = loggers(k);
+        r.Type = ModelType::Pelion;
+        r.IdSlave = static_cast<std::uint8_t>(k);
+        r.Etat = kEtatPresent;
+        r.NbVoies = static_cast<std::uint8_t>(channels);
+        for (int c = 1; c <= 16; ++c) {
+            r.Voies(c).Valide = true;
+            r.Voies(c).AlarmeValide = true;
+            r.Voies(c).Nom = QStringLiteral("CH %1").arg(c);
+        }
+        fake.slot[k].channels = static_cast<std::uint8_t>(channels);
+        fake.slot[k].modules = static_cast<std::uint8_t>(modules);
+    }
+    void step()
+    {
+        const step_plan p = machine.plan();
+        machine.apply(p, ReadStep(p, fake));
+    }
+    // Steps, moving the clock to each due step, until the state is reached.
+    void run_until(std::uint8_t state, int most = 500)
+    {
+        for (int i = 0; i < most && machine.state() != state; ++i) {
+            if (auto due = machine.next_due(); due && *due > clock.now())
+                clock.set_now(*due);
+            step();
+        }
+        ASSERT_EQ(machine.state(), state);
+    }
+    // One polling pass with its events pass, then the 25 s wait.
+    void pass()
+    {
+        run_until(MONSTATE_READEVENTS);
+        step();
+    }
+    QString log() const { return QStringDecoder("windows-1252")(todaysLog()); }
+    std::set<std::string> slotsAsked(const char* what) const
+    {
+        std::set<std::string> s;
+        for (const auto& a : fake.asked)
+            if (a.find(what) != std::string::npos)
+                s.insert(a.substr(0, a.find(':')));
+        return s;
+    }
+
+    one_based<LoggerRecord, kMaxLoggers> loggers;
+    alarm_popup_list popups;
+    supervision_machine machine{loggers, popups};
+    fake_recorders fake;
+    std::set<int> unlinked;
+};
+
+} // namespace
+
+// The edge cases of the machine, one row each.
+TEST_F(SupervisionMachine, EdgeCases)
+{
+    struct row {
+        const char* name;
+        std::function<void(SupervisionMachine&)> run;
+    };
+    const row rows[] = {
+        {"start reads each present configuration, then polls", [](SupervisionMachine& t) {
+             t.present(3);
+             t.present(20);
+             t.machine.start();
+             t.run_until(MONSTATE_READMEASURES);
+             EXPECT_EQ(t.fake.asked, (std::vector<std::string>{"3:config:0", "20:config:0"}));
+             EXPECT_TRUE(t.log().contains("Tick_Monitoring - MONSTATE_READCONFIGLOGGER, IndexCurrentLogger = 20"));
+         }},
+        {"only present recorders with a link are polled and asked for events", [](SupervisionMachine& t) {
+             t.present(1);
+             t.present(2);
+             t.present(4);
+             t.loggers(2).Etat = kEtatNotPresent;
+             t.unlinked.insert(4);
+             t.machine.start();
+             t.pass();
+             EXPECT_EQ(t.slotsAsked("value"), std::set<std::string>{"1"});
+             EXPECT_EQ(t.slotsAsked("events"), std::set<std::string>{"1"});
+             EXPECT_EQ(t.popups.open_count(), 0);
+         }},
+        {"channels wait for the next whole second, modules and recorders follow at once", [](SupervisionMachine& t) {
+             t.present(1, 2, 1);
+             t.machine.start();
+             t.run_until(MONSTATE_READMEASURES);
+             t.step(); // channel 1
+             EXPECT_EQ(t.machine.state(), MONSTATE_WAIT);
+             EXPECT_EQ(*t.machine.next_due(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)));
+             t.clock.set_now(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)));
+             t.step(); // the wait ends
+             t.step(); // channel 2, the last
+             EXPECT_EQ(t.machine.state(), MONSTATE_READMEASURES);
+             EXPECT_EQ(t.machine.status().IndexCurrentModule, 1);
+             t.step(); // module 1, with the last channel again
+             EXPECT_EQ(t.fake.asked.back(), "1:module:1");
+             EXPECT_EQ(t.fake.asked[t.fake.asked.size() - 2], "1:state:2");
+             EXPECT_EQ(t.machine.status().IndexCurrentLogger, 2);
+             EXPECT_EQ(*t.machine.next_due(), t.clock.now());
+         }},
+        {"module counts above 16 stop at 16", [](SupervisionMachine& t) {
+             t.present(1, 1, 40);
+             t.machine.start();
+             t.pass();
+             EXPECT_EQ(t.loggers(1).NbModulesRf, 16);
+             EXPECT_EQ(t.fake.asked.back(), "1:events:0");
+             EXPECT_EQ(t.fake.asked[t.fake.asked.size() - 2], "1:module:16");
+         }},
+        {"the first state seen raises nothing; a change to an alarm does, once per channel", [](SupervisionMachine& t) {
+             t.present(1);
+             t.fake.slot[1].value[1] = 21.5f;
+             t.machine.start();
+             t.pass();
+             EXPECT_EQ(t.popups.open_count(), 0);
+             EXPECT_EQ(t.machine.prev_alarm_state(1, 1), 0);
+             t.fake.slot[1].state[1] = 1; // high alarm
+             t.pass();
+             t.fake.slot[1].state[1] = 2; // low alarm: the same pop-up, updated
+             t.pass();
+             ASSERT_EQ(t.popups.open_count(), 1);
+             EXPECT_EQ(t.popups.entries()[0].channel, 1);
+             EXPECT_EQ(t.popups.entries()[0].content.value, "21.5 °C");
+             t.fake.slot[1].state[1] = 0; // back to normal: remembered, no pop-up
+             t.pass();
+             EXPECT_EQ(t.machine.prev_alarm_state(1, 1), 0);
+             EXPECT_EQ(t.log().count("Affichage Pop-up : Voie : CH 1"), 2);
+         }},
+        {"lost after ten failures in a row, back once, per recorder", [](SupervisionMachine& t) {
+             t.present(1);
+             t.present(2);
+             t.machine.start();
+             t.pass();
+             t.fake.slot[2].silent = true; // four failures a pass
+             t.pass();
+             t.pass();
+             EXPECT_TRUE(t.machine.comm_ok(2));
+             EXPECT_EQ(t.machine.failures(2), 8);
+             t.pass();
+             EXPECT_FALSE(t.machine.comm_ok(2));
+             EXPECT_TRUE(t.machine.comm_ok(1));
+             EXPECT_FALSE(t.machine.all_comm_ok());
+             t.pass(); // still silent: no second lost pop-up
+             t.fake.slot[2].silent = false;
+             t.pass();
+             t.pass();
+             EXPECT_TRUE(t.machine.comm_ok(2));
+             const QString log = t.log();
+             EXPECT_EQ(log.count(ResText(157)), 1);
+             EXPECT_EQ(log.count(ResText(158)), 1);
+             // Lost and back share the recorder's one communication pop-up.
+             ASSERT_EQ(t.popups.open_count(), 1);
+             EXPECT_EQ(t.popups.entries()[0].kind, popup_kind::communication);
+             EXPECT_EQ(t.popups.entries()[0].content.value, ResText(158));
+         }},
+        {"a failed configuration read raises the lost pop-up at once", [](SupervisionMachine& t) {
+             t.present(1);
+             t.fake.slot[1].silent = true;
+             t.machine.start();
+             t.run_until(MONSTATE_READMEASURES);
+             ASSERT_EQ(t.popups.open_count(), 1);
+             EXPECT_EQ(t.popups.entries()[0].content.value, ResText(157));
+             EXPECT_TRUE(t.machine.comm_ok(1));
+         }},
+        {"pause holds at the next step; resume(3) restarts at slot 1 three seconds later", [](SupervisionMachine& t) {
+             t.present(1, 4);
+             t.machine.start();
+             t.run_until(MONSTATE_READMEASURES);
+             t.step();
+             t.machine.pause();
+             EXPECT_EQ(t.machine.state(), MONSTATE_WAIT);
+             t.step();
+             EXPECT_EQ(t.machine.state(), MONSTATE_PAUSED);
+             EXPECT_FALSE(t.machine.next_due());
+             t.machine.resume(3);
+             EXPECT_EQ(t.machine.status().IndexCurrentChannel, 1);
+             EXPECT_EQ(*t.machine.next_due(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 3)));
+             EXPECT_TRUE(t.log().contains("Reprise de la supervision dans 3 secondes"));
+         }},
+        {"resume(-1) waits 25 s; resume(0) polls at the next step", [](SupervisionMachine& t) {
+             t.present(1);
+             t.machine.start();
+             t.run_until(MONSTATE_READMEASURES);
+             t.machine.pause();
+             t.machine.resume(-1);
+             EXPECT_EQ(*t.machine.next_due(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 25)));
+             t.machine.pause();
+             t.machine.resume(0);
+             EXPECT_EQ(*t.machine.next_due(), t.clock.now());
+         }},
+        {"pauses are counted: only the last resume lets polling go on", [](SupervisionMachine& t) {
+             t.machine.start();
+             t.machine.pause();
+             t.machine.pause();
+             t.machine.resume(3);
+             EXPECT_EQ(t.machine.pause_count(), 1);
+             EXPECT_EQ(t.machine.status().PauseRequest, MONSTATE_PAUSED);
+             t.machine.resume(3);
+             EXPECT_EQ(t.machine.status().PauseRequest, MONSTATE_IDLE);
+             t.machine.pause();
+             t.machine.init();
+             EXPECT_EQ(t.machine.pause_count(), 0);
+             EXPECT_EQ(t.machine.state(), MONSTATE_IDLE);
+             EXPECT_FALSE(t.machine.next_due());
+         }},
+        {"resume during the configuration pass restarts it at slot 1", [](SupervisionMachine& t) {
+             t.present(1);
+             t.present(2);
+             t.machine.start();
+             t.step();
+             t.machine.resume(5);
+             EXPECT_EQ(t.machine.state(), MONSTATE_READCONFIGLOGGER);
+             EXPECT_EQ(t.machine.status().IndexCurrentLogger, 1);
+         }},
+        {"start after a pause without init stays paused", [](SupervisionMachine& t) {
+             t.machine.pause();
+             t.machine.start();
+             t.step();
+             EXPECT_EQ(t.machine.state(), MONSTATE_PAUSED);
+         }},
+        {"a control operation during a step waits for its end", [](SupervisionMachine& t) {
+             t.present(1, 2);
+             t.present(2, 2);
+             t.fake.slot[1].value[2] = 7;
+             t.machine.start();
+             t.run_until(MONSTATE_READMEASURES);
+             t.step();
+             t.clock.set_now(*t.machine.next_due());
+             t.step();
+             const step_plan p = t.machine.plan(); // slot 1, channel 2
+             t.machine.resume(0);                    // arrives while the job runs
+             EXPECT_EQ(t.machine.status().IndexCurrentChannel, 2);
+             t.machine.apply(p, ReadStep(p, t.fake));
+             EXPECT_EQ(t.loggers(1).Voies(2).ValeurCourante, 7);
+             EXPECT_EQ(t.machine.status().IndexCurrentLogger, 1);
+             EXPECT_EQ(t.machine.status().IndexCurrentChannel, 1);
+             EXPECT_EQ(t.machine.state(), MONSTATE_WAIT);
+         }},
+        {"events pass: batches appended, newest first, read twice once, ten kept", [](SupervisionMachine& t) {
+             t.present(1);
+             t.present(2);
+             for (int i = 1; i <= 8; ++i)
+                 t.fake.slot[1].events.push_back(EventRecord{45000.0 + i, 1, 1, {}});
+             for (int i = 1; i <= 4; ++i)
+                 t.fake.slot[2].events.push_back(EventRecord{45000.5 + i, 2, 1, {}});
+             t.machine.start();
+             t.pass();
+             const auto& e = t.machine.events().entries();
+             ASSERT_EQ(e.size(), 10u);
+             std::vector<std::pair<int, double>> got;
+             for (const auto& x : e)
+                 got.emplace_back(x.Idx_Logger, x.Event.DateEvt);
+             EXPECT_EQ(got, (std::vector<std::pair<int, double>>{{1, 45008}, {1, 45007}, {1, 45006}, {1, 45005},
+                                                                  {2, 45004.5}, {1, 45004}, {2, 45003.5}, {1, 45003},
+                                                                  {2, 45002.5}, {1, 45002}}));
+             // Nothing new: the list stays as it was.
+             const auto before = e;
+             t.pass();
+             EXPECT_EQ(t.machine.events().entries(), before);
+             EXPECT_EQ(t.fake.asked.back(), "2:events:0");
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SupervisionMachine* t = this;
+        t->fake = fake_recorders{};
+        t->unlinked.clear();
+        t->loggers = one_based<LoggerRecord, kMaxLoggers>{};
+        t->popups.close_all();
+        t->machine.init();
+        t->clock.set_now(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0, 400)));
+        QFile::remove(LogFilePath(clock.now().date()));
+        r.run(*t);
+    }
+}
+
+TEST_F(SupervisionMachine, LatestEventsKeepEveryBatchWhole)
+{
+    latest_events list;
+    list.add_batch(1, std::vector<EventRecord>{{10, 1, 1, {}}, {12, 1, 2, {}}});
+    list.settle();
+    list.add_batch(2, std::vector<EventRecord>{{11, 3, 1, {}}});
+    list.add_batch(3, std::vector<EventRecord>{{12, 1, 2, {}}, {9, 4, 1, {}}});
+    // The same event read twice, not side by side after the sort.
+    list.add_batch(1, std::vector<EventRecord>{{12, 1, 2, {}}});
+    list.settle();
+    std::vector<std::pair<int, double>> got;
+    for (const auto& e : list.entries())
+        got.emplace_back(e.Idx_Logger, e.Event.DateEvt);
+    EXPECT_EQ(got, (std::vector<std::pair<int, double>>{{1, 12}, {3, 12}, {2, 11}, {1, 10}, {3, 9}}));
+}
+
+TEST_F(SupervisionMachine, PopupsAreOnePerRecorderChannelAndKindAndBounded)
+{
+    struct view final : alarm_popup_view {
+        std::vector<std::string> calls;
+        void open(int id, const popup_content& c) override { calls.push_back("open " + std::to_string(id) + " " + c.value.toStdString()); }
+        void update(int id, const popup_content& c) override { calls.push_back("update " + std::to_string(id) + " " + c.value.toStdString()); }
+        void close(int id) override { calls.push_back("close " + std::to_string(id)); }
+    } shown;
+    popups.set_view(&shown);
+    present(1);
+    const auto ev = [](int slot, int channel, int code) {
+        return LatestEvent{static_cast<std::uint8_t>(slot), EventRecord{45000, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(code), {}}};
+    };
+    popups.show(ev(1, 0, 0), QString(), loggers); // an empty text shows nothing
+    popups.show(ev(1, 2, 1), "30.0", loggers);
+    popups.show(ev(1, 2, 2), "-5.0", loggers);   // same channel: updated in place
+    popups.show(ev(1, 0, 0), ResText(157), loggers);
+    popups.show(ev(0, 0, 0), ResText(158), loggers); // slot 0 is recorder 1: the same pop-up
+    popups.show(ev(1, 17, 1), "x", loggers);      // a channel above 16 fills no line
+    EXPECT_EQ(shown.calls, (std::vector<std::string>{"open 1 30.0", "update 1 -5.0", "open 2 " + ResText(157).toStdString(),
+                                                      "update 2 " + ResText(158).toStdString(), "open 3 "}));
+    const popup_content comm = popups.find(2)->content;
+    EXPECT_TRUE(comm.channelName.isEmpty());
+    EXPECT_TRUE(comm.state.isEmpty());
+    EXPECT_EQ(comm.dateLabel, ResText(602));
+
+    // Past the bound, the oldest closes first.
+    for (int slot = 2; slot <= 20; ++slot)
+        for (int channel = 1; channel <= 2; ++channel)
+            popups.show(ev(slot, channel, 1), "1.0", loggers);
+    EXPECT_EQ(popups.open_count(), kMaxAlarmPopups);
+    EXPECT_EQ(popups.find(1), nullptr);
+
+    // A pop-up the user closed goes; closing all logs one line per pop-up left.
+    const int firstId = popups.entries()[0].id;
+    popups.closed(firstId);
+    shown.calls.clear();
+    popups.close_all();
+    EXPECT_EQ(popups.open_count(), 0);
+    EXPECT_EQ(static_cast<int>(shown.calls.size()), kMaxAlarmPopups - 1);
+    const QString text = log();
+    EXPECT_EQ(text.count("Fermeture Pop-up : "), 3 + 38); // each pop-up opened, closed once
+    EXPECT_TRUE(text.contains(" , Fermeture de tous les pop-up\r\n"));
+    popups.set_view(nullptr);
+}

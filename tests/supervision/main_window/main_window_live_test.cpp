@@ -1,0 +1,99 @@
+// The main window's live-table command, the supervision it starts and the
+// pop-ups it owns, with a simulated recorder on a pseudo-terminal.
+#include "core/Global_Texts.h"
+#include "live/Alarm_Popups.h"
+#include "live/Frm_Mesures.h"
+#include "live/Monitoring.h"
+#include "main_window/Frm_Principal.h"
+#include "pelion_map.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/global_data.h"
+#include "program_state/program_devices.h"
+#include "sim_link.h"
+#include "supervision_fixture.h"
+
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+class MainWindowLive : public tessaly::testing::SupervisionTest {
+protected:
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        SetTextLanguage(text_language::English);
+        clock.set_real_grace_ms(30000);
+        ClearAllDevices();
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            gd().LoggerList(k) = LoggerRecord{};
+    }
+    void TearDown() override
+    {
+        ClearAllDevices();
+        qunsetenv("TESSALY_SERIAL_PORTS");
+        ResetTextLanguage();
+        SupervisionTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowLive, TableOfAnAbsentRecorderSaysSo)
+{
+    Frm_Principal w;
+    answers.push_answer(platform::prompt_answer::Ok);
+    w.mnu_TabMesDevices_Click(3);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(113) + "\n" + ResText(114));
+    EXPECT_EQ(w.live_table(), nullptr);
+    EXPECT_EQ(w.CurrentLoggerIndex(), 3);
+    w.mnu_TabMesDevices_Click(21); // outside the slots: nothing
+    EXPECT_EQ(answers.asked().size(), 1u);
+}
+
+TEST_F(MainWindowLive, TableStartsSupervisionAndShutdownStopsIt)
+{
+    peers::PelionSetup setup;
+    setup.channels = 2;
+    setup.channel[0].value = 123;
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    Frm_Principal w;
+    DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::Serial, w.recorder());
+    d.Model = ModelCode(ModelType::Pelion);
+    d.VersionNumber = setup.firmware;
+    // The program's list, which the start reads back from Conf.ini.
+    ConnectedDevices()(1) = d;
+    WriteConfIni();
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    ASSERT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
+    // The start asked for the configuration pass; the launch timer starts it.
+    EXPECT_TRUE(w.Tmr_Launch_Monitor.isActive());
+    EXPECT_FALSE(w.supervision().started());
+
+    w.mnu_TabMesDevices_Click(1);
+    EXPECT_TRUE(w.supervision().started());
+    ASSERT_NE(w.live_table(), nullptr);
+    EXPECT_EQ(w.live_table()->CurLogger(), 1);
+    EXPECT_FALSE(w.menuBar()->isEnabled());
+    // The configuration pass, then the first channel read, as session jobs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gd().LoggerList(1).Voies(1).ValeurCourante == 12.3f; }, 30000));
+    EXPECT_EQ(gd().LoggerList(1).NbVoies, 2);
+
+    w.live_table()->close();
+    EXPECT_TRUE(w.menuBar()->isEnabled());
+
+    // A pop-up open at the close is closed by it; steps stop.
+    ShowAlarmPopup(LatestEvent{1, EventRecord{45356, 0, 0, {}}}, ResText(157));
+    ASSERT_EQ(OpenAlarmPopupCount(), 1);
+    w.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+    EXPECT_FALSE(w.supervision().started());
+    EXPECT_FALSE(IsTickRunning());
+    EXPECT_EQ(OpenAlarmPopupCount(), 0);
+}

@@ -1,0 +1,1 @@
+// Compiles the test suite's precompiled headers; holds no code.
