@@ -133,22 +133,29 @@ void recorder_session::stop()
     // ask the window now gets its default answer, so the caller waits for the
     // thread without serving its own events.
     QThread* caller = QThread::currentThread();
-    QMetaObject::invokeMethod(
-        this,
-        [this, caller] {
-            m_ownSerial.reset();
-            m_ownTcp.reset();
-            m_ownUdp.reset();
-            t_current = nullptr;
-            moveToThread(caller);
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, caller] { close_on_own_thread(caller); }, Qt::QueuedConnection);
     QThread* t = m_thread;
     t->wait();
     delete t;
     m_thread = nullptr;
     m_stopping = false;
+}
+
+void recorder_session::close_on_own_thread(QThread* caller)
+{
+    // A job's wait serves this thread's events: the job under way still uses
+    // the links, so they close once it has returned (it ends quickly, every
+    // exchange now returning 68).
+    if (m_draining) {
+        QMetaObject::invokeMethod(this, [this, caller] { close_on_own_thread(caller); }, Qt::QueuedConnection);
+        return;
+    }
+    m_ownSerial.reset();
+    m_ownTcp.reset();
+    m_ownUdp.reset();
+    t_current = nullptr;
+    moveToThread(caller);
+    QThread::currentThread()->quit();
 }
 
 void recorder_session::post(const QString& name, job fn)

@@ -201,6 +201,9 @@ private:
     friend class session_scope;
     friend recorder_session& session();
     void drain();
+    // The end of stop() on the session's thread: its links closed, the
+    // session handed back to the caller's thread, the thread's loop ended.
+    void close_on_own_thread(QThread* caller);
     // Runs fn on the thread of context: at once on that thread, else queued
     // or, with wait, waited for. False when the session stopped before a
     // waited call could start (fn then never runs).
