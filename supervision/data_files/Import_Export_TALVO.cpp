@@ -3,6 +3,7 @@
 #include "core/IDevices_Models.h"
 #include "core/Global_Texts.h"
 #include "core/global_data.h"
+#include "core/private_profile.h"
 #include "platform/paths.h"
 #include "platform/progress.h"
 
@@ -141,8 +142,13 @@ QString RecipeFilePath()
 
 void DefaultRecipes(float tref, float z, float tstart)
 {
+    DefaultRecipes(gd().RecipeList, tref, z, tstart);
+}
+
+void DefaultRecipes(recipe_list& recipes, float tref, float z, float tstart)
+{
     for (int i = 1; i <= kMaxRecipes; ++i) {
-        RecipeRecord& r = gd().RecipeList(i);
+        RecipeRecord& r = recipes(i);
         r.Numero = static_cast<std::uint8_t>(i);
         r.Nom = ResText(2515) + QString::number(i);
         r.Tref = tref;
@@ -151,52 +157,70 @@ void DefaultRecipes(float tref, float z, float tstart)
     }
 }
 
+namespace {
+
+QString RecipeSection(int i)
+{
+    return QStringLiteral("Recette %1").arg(i);
+}
+
+} // namespace
+
 file_result SaveRecipes()
 {
-    text_writer out(RecipeFilePath());
-    if (out.open()) {
-        for (int i = 1; i <= kMaxRecipes; ++i) {
-            const RecipeRecord& r = gd().RecipeList(i);
-            out.line(QStringLiteral("[Recette %1]").arg(i));
-            out.line(QString::number(r.Numero));
-            out.line(r.Nom);
-            out.line(SingleText(r.Tref));
-            out.line(SingleText(r.Z));
-            out.line(SingleText(r.Tstart));
-        }
-    }
-    file_result result = out.commit();
-    LogFileResult("SaveRecipes", RecipeFilePath(), result);
-    return result;
+    return SaveRecipes(gd().RecipeList);
 }
 
 file_result LoadRecipes()
 {
-    const QString path = RecipeFilePath();
-    if (!QFileInfo::exists(path)) {
-        DefaultRecipes(70.0f, 10.0f, 55.0f);
-        if (file_result saved = SaveRecipes(); !saved)
-            return saved;
-    }
-    line_reader in;
-    QString why;
-    if (!in.open(path, &why))
-        return file_result::failure(why);
-    QString line;
+    return LoadRecipes(gd().RecipeList);
+}
+
+file_result SaveRecipes(const recipe_list& recipes)
+{
+    private_profile file;
     for (int i = 1; i <= kMaxRecipes; ++i) {
-        RecipeRecord& r = gd().RecipeList(i);
-        if (!in.next(line))
-            break;
-        if (in.next(line))
-            ParseByte(line, r.Numero);
-        if (in.next(line))
-            r.Nom = line;
-        if (in.next(line))
-            ParseSingle(line, r.Tref);
-        if (in.next(line))
-            ParseSingle(line, r.Z);
-        if (in.next(line))
-            ParseSingle(line, r.Tstart);
+        const RecipeRecord& r = recipes(i);
+        file.set_section_lines(RecipeSection(i), {QString::number(r.Numero), r.Nom, SingleText(r.Tref),
+                                                  SingleText(r.Z), SingleText(r.Tstart)});
+    }
+    file_result result;
+    QString why;
+    if (!file.save(RecipeFilePath(), &why))
+        result = file_result::failure(why);
+    LogFileResult("SaveRecipes", RecipeFilePath(), result);
+    return result;
+}
+
+file_result LoadRecipes(recipe_list& recipes)
+{
+    const QString path = RecipeFilePath();
+    private_profile file;
+    QString why;
+    if (!file.load(path, &why)) {
+        if (file.state() != profile_state::missing)
+            return file_result::failure(why);
+        DefaultRecipes(recipes, 70.0f, 10.0f, 55.0f);
+        if (file_result saved = SaveRecipes(recipes); !saved)
+            return saved;
+        if (!file.load(path, &why))
+            return file_result::failure(why);
+    }
+    // Each recipe is the block under its own header; a short block or a
+    // value that does not convert leaves the fields concerned as they were.
+    for (int i = 1; i <= kMaxRecipes; ++i) {
+        RecipeRecord& r = recipes(i);
+        const QStringList lines = file.section_lines(RecipeSection(i));
+        if (lines.size() > 0)
+            ParseByte(lines[0], r.Numero);
+        if (lines.size() > 1)
+            r.Nom = lines[1];
+        if (lines.size() > 2)
+            ParseSingle(lines[2], r.Tref);
+        if (lines.size() > 3)
+            ParseSingle(lines[3], r.Z);
+        if (lines.size() > 4)
+            ParseSingle(lines[4], r.Tstart);
     }
     return {};
 }

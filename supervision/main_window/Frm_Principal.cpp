@@ -24,6 +24,7 @@
 #include "recorder_access/IDevices.h"
 #include "views/Dlg_Print_Cfg.h"
 #include "views/Frm_Graph.h"
+#include "views/Frm_Outils.h"
 #include "views/Graphique.h"
 
 #include <QCloseEvent>
@@ -61,6 +62,10 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     layout->addWidget(Lbl_Caption);
     m_graph = new Frm_Graph(central);
     layout->addWidget(m_graph, 1);
+    m_tools = std::make_unique<tools_window_host>(m_graph->graph(), this);
+    m_tools->set_style([](QWidget* w) { ApplyFormStyle(w); });
+    // A zoom, a pan or the scrollbar: the tools window's dates follow.
+    connect(m_graph, &Frm_Graph::userRangeChanged, this, [this] { m_tools->rangeChanged(); });
     Txt_Commentaire = new QLineEdit(central);
     Txt_Commentaire->setMaxLength(255);
     QFont bold = Txt_Commentaire->font();
@@ -385,6 +390,11 @@ bool Frm_Principal::Load(const QString& commandLine)
     return true;
 }
 
+void Frm_Principal::Mnu_Tools()
+{
+    m_tools->Mnu_Tools(CurrentLoggerIndex());
+}
+
 void Frm_Principal::Mnu_Comm_Click()
 {
     comm_window_hooks hooks;
@@ -526,6 +536,7 @@ void Frm_Principal::ShutdownApplication()
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });
     // Every job, the port closing included, ends before the windows go.
     m_session.stop();
+    m_tools->close();
     if (m_download)
         m_download->Unload();
     UnloadAbout();

@@ -52,6 +52,7 @@ void Frm_Principal::show_opened_data()
     m_graph->graph().PlotDataSet(gd().CurrentLogger);
     ShowCurrentLoggerInfo(gd().CurrentLogger);
     m_download->Unload();
+    Mnu_Tools();
     m_graph->graph().RebuildLegend();
 }
 
@@ -123,6 +124,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         } else if (r == 2) {
             m_graph->graph().PlotDataSet(record);
             ShowCurrentLoggerInfo(record);
+            Mnu_Tools();
             m_graph->graph().RebuildLegend();
         } else {
             openError(status.error);

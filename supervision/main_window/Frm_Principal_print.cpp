@@ -13,6 +13,7 @@
 #include "views/Frm_Graph.h"
 #include "views/Frm_Graph_print.h"
 #include "views/Frm_Num_Data.h"
+#include "views/Graphique.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ void Frm_Principal::Mnu_Print_Click()
     WriteLog(QStringLiteral("Imprimer_Courbe"));
     platform::print_job job(*target, ProgramTitle());
     graph_print_parts parts;
+    parts.cursors_off = [this] { m_graph->graph().SetCursorMode(false); };
     parts.caption = Lbl_Caption->text();
     parts.captionFont = Lbl_Caption->font();
     parts.comment = Txt_Commentaire->text();

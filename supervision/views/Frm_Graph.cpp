@@ -1,25 +1,22 @@
 #include "views/Frm_Graph.h"
 
 #include "views/Frm_Graph_curve.h"
+#include "views/Frm_Graph_readout.h"
 #include "views/Graphique.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <qcustomplot.h>
 
 namespace tessaly {
 
 namespace {
-
-// Stored colours are 0x00BBGGRR.
-QColor ToColour(std::int32_t c)
-{
-    const auto u = static_cast<std::uint32_t>(c);
-    return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
-}
 
 constexpr int kLegendRowHeight = 14;
 
@@ -44,6 +41,11 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
     // The second scale carries relative humidity unless a caller sets it.
     m_plot->yAxis2->setRange(0, 100);
     m_plot->xAxis->grid()->setVisible(true);
+    // The time axis stands a little below the plot area, so the value axes'
+    // lowest labels (centred on the plot's bottom edge) keep off its line and
+    // its labels.
+    m_plot->xAxis->setOffset(QFontMetrics(m_plot->yAxis->tickLabelFont()).height() / 2 + 2);
+    connect(m_plot, &QCustomPlot::beforeReplot, this, [this] { applyTickDensity(); });
     layout->addWidget(m_plot, 1);
 
     m_scroll = new QScrollBar(Qt::Horizontal, this);
@@ -56,7 +58,17 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
         m_curves[static_cast<std::size_t>(i - 1)] = curve;
     }
 
-    connect(m_scroll, &QScrollBar::valueChanged, this, [this] { m_graph->ScrollTimeRange(); });
+    m_readout = new readout_overlay(m_plot);
+    m_plot->setMouseTracking(true);
+    connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { cursorPointer(e, true); });
+    connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { cursorPointer(e, false); });
+
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this] {
+        if (!m_scrollEnabled)
+            return;
+        m_graph->ScrollTimeRange();
+        emit userRangeChanged(m_plot->xAxis->range().lower, m_plot->xAxis->range().upper);
+    });
     // A zoom or a pan ends with the button's release or a wheel turn; the
     // chart applies it first, so look at the range once it has.
     connect(m_plot, &QCustomPlot::mousePress, this, [this] { m_pressRange = {m_plot->xAxis->range().lower, m_plot->xAxis->range().upper}; });
@@ -82,6 +94,39 @@ void Frm_Graph::afterUserRangeChange()
     emit userRangeChanged(m_plot->xAxis->range().lower, m_plot->xAxis->range().upper);
 }
 
+void Frm_Graph::cursorPointer(QMouseEvent* e, bool pressed)
+{
+    if (m_mode != graph_mode::cursors)
+        return;
+    const QPointF at = e->position();
+    if (pressed ? e->button() == Qt::LeftButton : (e->buttons() & Qt::LeftButton) != 0)
+        m_graph->MoveCursors(m_plot->xAxis->pixelToCoord(at.x()));
+    m_graph->ShowCursorReadout(at.x(), at.y());
+}
+
+void Frm_Graph::setOverlay(const graph_overlay& overlay)
+{
+    std::array<QCPAxis*, kMaxChannels> axes{};
+    for (int i = 1; i <= kMaxChannels; ++i)
+        axes[static_cast<std::size_t>(i - 1)] = curveAt(i)->valueAxis();
+    m_readout->setContent(overlay, axes, m_plot->y());
+}
+
+readout_geometry Frm_Graph::readoutGeometry() const
+{
+    readout_geometry g;
+    g.graphTop = m_plot->y();
+    g.graphHeight = m_plot->height();
+    g.windowWidth = m_plot->width();
+    g.lineHeight = m_readout->lineHeight();
+    return g;
+}
+
+double Frm_Graph::readoutTextWidth(const QString& text) const
+{
+    return m_readout->textWidth(text);
+}
+
 column_curve* Frm_Graph::curveAt(int curve) const
 {
     if (curve < 1 || curve > kCurveCount)
@@ -104,7 +149,7 @@ static QCPAxis* AxisOf(QCustomPlot* plot, graph_axis axis)
 
 void Frm_Graph::setPlotAreaColour(std::int32_t colour)
 {
-    m_plot->axisRect()->setBackground(QBrush(ToColour(colour)));
+    m_plot->axisRect()->setBackground(QBrush(ColourOfStored(colour)));
 }
 
 void Frm_Graph::setMode(graph_mode mode)
@@ -162,7 +207,7 @@ void Frm_Graph::setAxisVisible(graph_axis axis, bool visible)
 void Frm_Graph::setAxisColour(graph_axis axis, std::int32_t colour)
 {
     QCPAxis* a = AxisOf(m_plot, axis);
-    const QColor c = ToColour(colour);
+    const QColor c = ColourOfStored(colour);
     a->setLabelColor(c);
     a->setTickLabelColor(c);
     a->setBasePen(QPen(c));
@@ -197,7 +242,7 @@ void Frm_Graph::setCurveColour(int curve, std::int32_t colour)
 {
     if (column_curve* c = curveAt(curve)) {
         QPen pen = c->pen();
-        pen.setColor(ToColour(colour));
+        pen.setColor(ColourOfStored(colour));
         c->setPen(pen);
     }
 }
@@ -243,7 +288,7 @@ void Frm_Graph::setLegend(const std::vector<legend_label>& labels)
         l->setText(e.caption);
         l->setToolTip(e.toolTip);
         QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, ToColour(e.colour));
+        p.setColor(QPalette::WindowText, ColourOfStored(e.colour));
         l->setPalette(p);
         l->adjustSize();
         l->show();
@@ -283,6 +328,20 @@ scroll_state Frm_Graph::scroll() const
 {
     return {m_scroll->minimum(), m_scroll->maximum(), m_scroll->singleStep(),
             m_scroll->pageStep(), m_scroll->value(), m_scrollEnabled};
+}
+
+void Frm_Graph::applyTickDensity()
+{
+    // As many labelled ticks as fit with room between them: a date label's
+    // width and two line heights apart.
+    const QRect area = m_plot->axisRect()->rect();
+    const QFontMetrics dates(m_plot->xAxis->tickLabelFont());
+    const int dateWidth = dates.horizontalAdvance(QStringLiteral("00/00/00")) + 3 * dates.averageCharWidth();
+    m_plot->xAxis->ticker()->setTickCount(std::clamp(area.width() / std::max(1, dateWidth), 2, 7));
+    for (QCPAxis* axis : {m_plot->yAxis, m_plot->yAxis2}) {
+        const QFontMetrics values(axis->tickLabelFont());
+        axis->ticker()->setTickCount(std::clamp(area.height() / std::max(1, 2 * values.height()), 2, 6));
+    }
 }
 
 void Frm_Graph::replot()

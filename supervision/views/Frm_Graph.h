@@ -13,6 +13,7 @@
 class QCustomPlot;
 class QLabel;
 class QScrollBar;
+class QMouseEvent;
 
 // The graph area of the main window: the legend labels above, the plot and
 // the scrollbar under it, with the graph routines (Graphique) that draw on it.
@@ -27,6 +28,7 @@ class QScrollBar;
 namespace tessaly {
 
 class column_curve;
+class readout_overlay;
 class Graphique;
 struct global_data;
 global_data& gd();
@@ -66,9 +68,12 @@ public:
     void setScroll(const scroll_state& state) override;
     scroll_state scroll() const override;
     void replot() override;
+    void setOverlay(const graph_overlay& overlay) override;
+    readout_geometry readoutGeometry() const override;
+    double readoutTextWidth(const QString& text) const override;
 
 signals:
-    // The user zoomed or panned the plot: the new time axis range.
+    // The user zoomed, panned or scrolled the plot: the new time axis range.
     void userRangeChanged(double min, double max);
 
 protected:
@@ -76,6 +81,10 @@ protected:
 
 private:
     void afterUserRangeChange();
+    // In cursor mode: a press or a drag moves the cursors to the pointer's
+    // date; every move of the pointer over the plot moves the read-out.
+    void cursorPointer(QMouseEvent* e, bool pressed);
+    void applyTickDensity();
     void placeLegend();
     column_curve* curveAt(int curve) const;
 
@@ -83,6 +92,7 @@ private:
     QCustomPlot* m_plot = nullptr;
     QScrollBar* m_scroll = nullptr;
     std::array<column_curve*, kCurveCount> m_curves{};
+    readout_overlay* m_readout = nullptr;
     std::vector<QLabel*> m_labels;
     std::vector<legend_label> m_legend;
     bool m_scrollEnabled = true;

@@ -1,6 +1,7 @@
 #include "views/Frm_Graph_curve.h"
 
 #include "core/data_set.h"
+#include "views/column_search.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -145,25 +146,7 @@ std::pair<std::size_t, std::size_t> column_curve::visibleRows(const column_point
         return {0, n};
     const auto dateAt = [&](std::size_t k) { return pts.begin()[static_cast<std::ptrdiff_t>(k)].date; };
     const bool skip = m_source->skipEmptyDates;
-    // First row whose drawn date is not below key (rows without a sample are
-    // passed over to the next one that has one).
-    auto lowerRow = [&](double key) {
-        std::size_t a = 0;
-        std::size_t b = n;
-        while (a < b) {
-            const std::size_t mid = a + (b - a) / 2;
-            std::size_t j = mid;
-            while (j < b && skip && dateAt(j) == 0)
-                ++j;
-            if (j == b)
-                b = mid;
-            else if (dateAt(j) < key)
-                a = j + 1;
-            else
-                b = mid;
-        }
-        return a;
-    };
+    const auto lowerRow = [&](double key) { return FirstRowNotBefore(pts, skip, key); };
     std::size_t begin = lowerRow(lo);
     std::size_t end = lowerRow(hi);
     // One drawn point beyond each edge, so the line reaches the edges.

@@ -78,10 +78,33 @@ long long WholeHoursBetween(double a, double b)
     return hourIndex(b) - hourIndex(a);
 }
 
-Graphique::Graphique(graph_canvas& canvas, global_data& data) : m_canvas(canvas), m_data(data) {}
+Graphique::Graphique(graph_canvas& canvas, global_data& data) : m_canvas(canvas), m_data(data)
+{
+    m_overlay.cursors.assign(kMaxChannels, cursor_mark{});
+}
+
+void Graphique::setSource(int curve, const curve_source& source)
+{
+    if (curve >= 1 && curve <= kMaxChannels)
+        m_sources[static_cast<std::size_t>(curve - 1)] = source;
+    m_canvas.setCurveSource(curve, source);
+}
+
+void Graphique::clearCurve(int curve)
+{
+    if (curve >= 1 && curve <= kMaxChannels)
+        m_sources[static_cast<std::size_t>(curve - 1)].reset();
+    m_canvas.clearCurve(curve);
+}
 
 void Graphique::InitGraph()
 {
+    m_cursorMode = false;
+    m_cursors.fill(cursor_mark{});
+    m_slots.fill(readout_slot{});
+    m_overlay = graph_overlay{};
+    m_overlay.cursors.assign(kMaxChannels, cursor_mark{});
+    m_canvas.setOverlay(m_overlay);
     m_canvas.setPlotAreaColour(m_plotAreaColour);
     m_canvas.setMode(graph_mode::zoom);
 
@@ -103,7 +126,7 @@ void Graphique::InitGraph()
 void Graphique::PlotDataSet(LoggerRecord& record)
 {
     for (int i = 1; i <= kMaxChannels; ++i) {
-        m_canvas.clearCurve(i);
+        clearCurve(i);
         m_canvas.setCurveColour(i, m_data.CurveColours(i));
         m_canvas.setCurveVisible(i, false);
     }
@@ -124,7 +147,7 @@ void Graphique::PlotDataSet(LoggerRecord& record)
     case ModelType::TalvoT: {
         m_canvas.setAxisCaption(graph_axis::value, ResText(2400));
         const std::size_t rows = countInArray(record.NbMesures, capacity);
-        m_canvas.setCurveSource(1, curve_source{set, 1, 1, rows, false});
+        setSource(1, curve_source{set, 1, 1, rows, false});
         break;
     }
     case ModelType::TalvoTH: {
@@ -134,14 +157,14 @@ void Graphique::PlotDataSet(LoggerRecord& record)
         m_canvas.setCurveAxis(2, graph_axis::second_value);
         const std::size_t rows = countInArray(record.NbMesures, capacity);
         // Both channels are stamped with channel 1's dates.
-        m_canvas.setCurveSource(1, curve_source{set, 1, 1, rows, false});
-        m_canvas.setCurveSource(2, curve_source{set, 1, 2, rows, false});
+        setSource(1, curve_source{set, 1, 1, rows, false});
+        setSource(2, curve_source{set, 1, 2, rows, false});
         break;
     }
     default:
         // Each channel has its own dates; a record with date 0 holds no sample.
         for (int i = 1; i <= kMaxChannels; ++i)
-            m_canvas.setCurveSource(i, curve_source{set, i, i, capacity, true});
+            setSource(i, curve_source{set, i, i, capacity, true});
         break;
     }
 
@@ -151,9 +174,10 @@ void Graphique::PlotDataSet(LoggerRecord& record)
             const std::uint8_t code = m_data.CurrentLogger.Voies(i).NatureCapteur;
             m_canvas.setCurveVisible(i, !IsContactInput(code));
         } else {
+            // Hidden for this data set only: the stored choice is the user's
+            // (the tools window), so the curve comes back with a recorder
+            // whose channel is in use.
             m_canvas.setCurveVisible(i, false);
-            // Stays cleared for the next data sets, and is saved so.
-            m_data.CurveVisible(i) = false;
         }
     }
     RebuildLegend();

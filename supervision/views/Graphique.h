@@ -1,9 +1,12 @@
 #pragma once
 #include "core/global_data.h"
 #include "core/records.h"
+#include "views/cooking_value.h"
 #include "views/graph_canvas.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 // The graph of the current data set: one curve per channel against time, a
 // time axis that shows a week at a time with a scrollbar over the whole set,
@@ -43,6 +46,31 @@ public:
     // The legend labels of the shown curves and the value axes' colours.
     void RebuildLegend();
 
+    // Cursor mode on or off: the interaction mode, one cursor per shown curve
+    // placed in the middle of the view, the read-out hidden until the next
+    // ShowCursorReadout.
+    void SetCursorMode(bool on);
+    bool CursorMode() const { return m_cursorMode; }
+    // Moves the cursors of channels 1..NbVoies to date position; each takes
+    // the sample of its curve nearest to it.
+    void MoveCursors(double position);
+    // Rebuilds the read-out box for the pointer at (x, y), pixels from the
+    // plot's top-left corner: the cursors' date, then one line per channel
+    // whose cursor lies in the view, each in its curve's colour.
+    void ShowCursorReadout(double x, double y);
+    // Cursor i (1..16) as it stands.
+    cursor_mark Cursor(int i) const;
+    // The read-out as last built.
+    const graph_overlay& Overlay() const { return m_overlay; }
+
+    // Computes the cooking value into channel 2 of the data set (see
+    // cooking_value.h) with the program's cooking option.
+    float ComputeCookingValue(const LoggerRecord& record, const cooking_coefficients& c);
+    // show: draws channel 2 as curve 2 against the second value axis, fitted
+    // with a fifth of room above (model 6 with the cooking option only);
+    // otherwise removes it and hides that axis.
+    void ShowCookingValueCurve(const LoggerRecord& record, bool show);
+
     // Midnights of the first and last data days of the set last plotted.
     double FirstDataDate() const { return m_firstDataDate; }
     double LastDataDate() const { return m_lastDataDate; }
@@ -53,8 +81,26 @@ public:
     graph_canvas& canvas() { return m_canvas; }
 
 private:
+    struct readout_slot {
+        bool shown = false;
+        QString caption;
+        std::int32_t colour = 0;
+    };
+    void setSource(int curve, const curve_source& source);
+    void clearCurve(int curve);
+    // Cursor i on the sample of its curve nearest to x (at x, y when the
+    // curve has none).
+    void placeCursor(int i, double x, double y);
+    // The value axis that channel i's read-out is checked against.
+    graph_axis readoutAxis(int channel) const;
+
     graph_canvas& m_canvas;
     global_data& m_data;
+    std::array<std::optional<curve_source>, kMaxChannels> m_sources;
+    std::array<cursor_mark, kMaxChannels> m_cursors;
+    std::array<readout_slot, kMaxChannels> m_slots;
+    graph_overlay m_overlay;
+    bool m_cursorMode = false;
     double m_firstDataDate = 0;
     double m_lastDataDate = 0;
     std::int32_t m_plotAreaColour = 0x00F0F0F0;

@@ -65,6 +65,51 @@ struct legend_label {
     bool operator==(const legend_label&) const = default;
 };
 
+// One cursor: where it stands on its curve (the date, and the value on the
+// curve's own value axis) and whether it is drawn. Cursor i belongs to curve i.
+struct cursor_mark {
+    double x = 0;
+    double y = 0;
+    bool shown = false;
+    bool operator==(const cursor_mark&) const = default;
+};
+
+// One line of the cursor read-out: its text and colour (0x00BBGGRR), its
+// place in pixels of the graph area (the legend strip above the plot counts:
+// see readout_geometry), its width, and whether it is drawn.
+struct readout_line {
+    QString text;
+    std::int32_t colour = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    bool shown = false;
+    bool operator==(const readout_line&) const = default;
+};
+
+// What is drawn above the curves in cursor mode: the cursors, the read-out's
+// date line and channel lines, and the frame around them.
+struct graph_overlay {
+    std::vector<cursor_mark> cursors;  // 16, cursor i at index i - 1
+    readout_line date;
+    std::vector<readout_line> lines;   // channel 1..n at index 0..n - 1
+    bool framed = false;
+    int frameLeft = 0;
+    int frameTop = 0;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    bool operator==(const graph_overlay&) const = default;
+};
+
+// Sizes the read-out is laid out with, in pixels: where the plot stands in the
+// graph area, the width the box may use and the height of one line.
+struct readout_geometry {
+    double graphTop = 0;
+    double graphHeight = 0;
+    double windowWidth = 0;
+    double lineHeight = 16;
+};
+
 class graph_canvas {
 public:
     virtual ~graph_canvas() = default;
@@ -105,6 +150,13 @@ public:
 
     // Draws again after a change.
     virtual void replot() = 0;
+
+    // The cursors and the read-out, drawn on a layer of their own above the
+    // curves: setting them redraws that layer only, never the curves.
+    virtual void setOverlay(const graph_overlay& overlay) = 0;
+    virtual readout_geometry readoutGeometry() const = 0;
+    // Width in pixels of a read-out line showing text (border included).
+    virtual double readoutTextWidth(const QString& text) const = 0;
 };
 
 } // namespace tessaly

@@ -17,8 +17,8 @@ QString GraphPrintCaption(const QString& lastFilePath, const QDateTime& now, con
 
 // Shows on the graph the curves the printout holds: channel i of the record
 // when its curve is shown and the channel is valid. A valid-flag-less channel
-// is hidden and stays hidden (its CurveVisible becomes false); channels past
-// the record's count are hidden.
+// is hidden for the printout (its CurveVisible, the user's choice, is left
+// as it is); channels past the record's count are hidden.
 void ShowPrintedCurves(Graphique& graph, const LoggerRecord& record, global_data& data);
 
 } // namespace tessaly

@@ -69,10 +69,14 @@ TEST_F(TalvoExportTest, RecipesAreCreatedWithTheirDefaults)
     const QStringList lines = FileLines(RecipeFilePath());
     EXPECT_EQ(lines.size(), 99 * 6);
     // A file of ten blocks leaves the others as they were.
-    WriteBytes(RecipeFilePath(), CrLf(lines.mid(0, 60)).replace("Formula nr3\r\n", platform::toWindows1252(QStringLiteral("Rôti\r\n"))));
+    // A block is found by its header, in any case.
+    WriteBytes(RecipeFilePath(), CrLf(lines.mid(0, 60))
+                                     .replace("Formula nr3\r\n", platform::toWindows1252(QStringLiteral("Rôti\r\n")))
+                                     .replace("[Recette 4]\r\n4\r\nFormula nr4", "[RECETTE 4]\r\n4\r\nFour"));
     gd().RecipeList(50).Nom = QStringLiteral("kept");
     ASSERT_TRUE(LoadRecipes());
     EXPECT_EQ(gd().RecipeList(3).Nom, QStringLiteral("Rôti"));
+    EXPECT_EQ(gd().RecipeList(4).Nom, QStringLiteral("Four"));
     EXPECT_EQ(gd().RecipeList(50).Nom, QStringLiteral("kept"));
 }
 

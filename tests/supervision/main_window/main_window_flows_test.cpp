@@ -17,9 +17,13 @@
 #include "supervision_fixture.h"
 #include "views/Frm_Graph.h"
 #include "views/Frm_Graph_curve.h"
+#include "views/Frm_Outils.h"
 #include "views/graph_canvas.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -391,4 +395,72 @@ TEST_F(MainWindowFlows, CommMenuOpensTheCommunicationWindow)
     ASSERT_NE(comm, nullptr);
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
     comm->close();
+}
+
+// A data file given on the command line: the tools window opens beside the
+// graph; with its cursor box ticked, a press on the plot at a known sample
+// puts that sample's date and values in the read-out box.
+TEST_F(MainWindowFlows, CursorReadoutOfAFileOpenedFromTheCommandLine)
+{
+    LoggerRecord r;
+    InitLoggerDefaults(r, ModelType::Pelion);
+    r.NbVoies = 3;
+    r.NbMesures = 3 * 144;
+    for (int c = 1; c <= 3; ++c) {
+        r.Voies(c).Valide = true;
+        r.Voies(c).NatureCapteur = 0;
+        r.Voies(c).CodeUnite = 0;
+        r.Voies(c).Nom = QStringLiteral("Probe %1").arg(c);
+        r.Voies(c).NbMesuresVoie = r.NbMesures;
+    }
+    data_set set;
+    const double start = platform::toOleDate(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    for (int k = 1; k <= 3 * 144; ++k) {
+        for (int c = 1; c <= 3; ++c) {
+            set.MeasureData(k).DateVoie(c) = start + (k - 1) / 144.0;
+            set.MeasureData(k).Valeurs(c).Valeur = static_cast<float>(c * 10 + (k % 50) / 10.0);
+        }
+    }
+    QString path = dir.filePath(QStringLiteral("three probes.pnd"));
+    ASSERT_TRUE(SaveFileByExtension(path, r, set, -1.0, -1.0));
+    gd().CurrentLogger = LoggerRecord{};
+
+    Frm_Principal w;
+    w.resize(1000, 640);
+    ASSERT_TRUE(w.Load("\"" + path + "\""));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Frm_Outils* tools = w.tools().window();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->isVisible());
+    EXPECT_EQ(tools->Cmb_SelectSeuils->count(), 4);
+
+    // Record 200 is 2 March 09:10; the values of its three channels are
+    // known. Channel 3 reads 30, the top of the stored scale: a line shows
+    // only strictly inside its axis, so the scale goes up to 50 first.
+    tools->Txt_E_T_Maxi->setText(QStringLiteral("50"));
+    tools->Chk_Curseur->setChecked(true);
+    QCustomPlot* plot = w.graph_area()->plot();
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    const MeasureRecord& sample = gd().DataSet.MeasureData(200);
+    ASSERT_EQ(platform::fromOleDate(sample.DateVoie(1)), QDateTime(QDate(2024, 3, 2), QTime(9, 10)));
+    const QPointF at(plot->xAxis->coordToPixel(sample.DateVoie(1)), plot->axisRect()->center().y());
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+
+    const graph_overlay& box = w.graph_area()->graph().Overlay();
+    EXPECT_EQ(box.date.text, QStringLiteral(" 02/03/2024 09:10:00 "));
+    EXPECT_TRUE(box.framed);
+    ASSERT_EQ(box.lines.size(), 3u);
+    for (int c = 1; c <= 3; ++c) {
+        EXPECT_TRUE(box.lines[c - 1].shown) << c;
+        EXPECT_EQ(box.lines[c - 1].text,
+                  QStringLiteral(" Probe %1 : %2 °C ").arg(c).arg(static_cast<double>(sample.Valeurs(c).Valeur), 0, 'f', 1))
+            << c;
+    }
+    QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(w.grab().save(TESSALY_BINARY_DIR "/screenshots/Frm_Principal-cursors.png"));
+
+    // Closing the tools window ends cursor mode.
+    tools->Mnu_Fermer->trigger();
+    EXPECT_FALSE(w.graph_area()->graph().CursorMode());
 }

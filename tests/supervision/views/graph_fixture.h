@@ -84,6 +84,14 @@ public:
     void setScroll(const scroll_state& s) override { scrollBar = s; }
     scroll_state scroll() const override { return scrollBar; }
     void replot() override { ++replots; }
+    void setOverlay(const graph_overlay& o) override
+    {
+        overlay = o;
+        ++overlays;
+    }
+    readout_geometry readoutGeometry() const override { return geometry; }
+    // Every character is charWidth pixels, plus a 4-pixel margin.
+    double readoutTextWidth(const QString& text) const override { return text.size() * charWidth + 4; }
 
     static bool valid(int c) { return c >= 1 && c <= kCurveCount; }
     curve_state& curve(int c) { return curves[static_cast<std::size_t>(c - 1)]; }
@@ -98,6 +106,10 @@ public:
     bool graphVisible = false;
     int divisions = 7;
     int replots = 0;
+    graph_overlay overlay;
+    int overlays = 0;
+    readout_geometry geometry{32, 480, 900, 16};
+    double charWidth = 6;
 };
 
 inline double Ole(int y, int m, int d, int h = 0, int min = 0)

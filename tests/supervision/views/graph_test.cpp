@@ -225,7 +225,10 @@ TEST_F(GraphTest, ThresholdLinesGoWithThePreviousDataSet)
     }
 }
 
-TEST_F(GraphTest, ChannelNotInUseStaysHiddenForTheNextSets)
+// A channel not in use is hidden for its own data set only: the stored choice
+// (saved in Conf.ini) stays the user's, so the next recorder whose channel is
+// in use shows it again. A curve the user hid stays hidden.
+TEST_F(GraphTest, ChannelNotInUseIsHiddenForItsSetOnly)
 {
     FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 3, 1), 50, 10);
     data.CurrentLogger.Voies(2).Valide = false;
@@ -235,15 +238,12 @@ TEST_F(GraphTest, ChannelNotInUseStaysHiddenForTheNextSets)
     EXPECT_FALSE(canvas.curve(2).visible);
     EXPECT_FALSE(canvas.curve(3).visible);
     EXPECT_TRUE(canvas.curve(4).visible);
-    EXPECT_FALSE(data.CurveVisible(2));
+    EXPECT_TRUE(data.CurveVisible(2));
 
     FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 3, 1), 50, 10);
     plot();
-    EXPECT_FALSE(canvas.curve(2).visible);
-    EXPECT_FALSE(canvas.curve(3).visible);
-
-    graph.SetCurveVisible(2, 1);
     EXPECT_TRUE(canvas.curve(2).visible);
+    EXPECT_FALSE(canvas.curve(3).visible);
 }
 
 TEST_F(GraphTest, EmptySetClearsTheCurvesAndKeepsTheView)

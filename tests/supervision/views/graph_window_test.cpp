@@ -8,10 +8,13 @@
 #include "views/Frm_Graph.h"
 #include "views/Frm_Graph_curve.h"
 #include "views/Graphique.h"
+#include "views/readout.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -155,6 +158,36 @@ TEST_F(GraphWindowTest, ScrollbarMovesTheViewAndAZoomMovesTheScrollbar)
     EXPECT_EQ(scrollBar()->pageStep(), WholeHoursBetween(window.axisMin(graph_axis::time), window.axisMax(graph_axis::time)));
 }
 
+// In cursor mode the pointer's moves repaint only what changed: what the
+// screen holds afterwards is what a full drawing of the window gives (no box
+// or cursor left behind), and the curves were never drawn again.
+TEST_F(GraphWindowTest, CursorMovesLeaveNothingBehind)
+{
+    FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 2, 1), 34 * 144, 10);
+    window.graph().PlotDataSet(data.CurrentLogger);
+    window.setAxisRange(graph_axis::value, 0, 60);
+    draw();
+    window.graph().SetCursorMode(true);
+    int replots = 0;
+    QObject::connect(window.plot(), &QCustomPlot::beforeReplot, [&] { ++replots; });
+    QCustomPlot* plot = window.plot();
+    const QPointF points[] = {plot->axisRect()->center() + QPointF(-150, -60), plot->axisRect()->center() + QPointF(200, 80),
+                              plot->axisRect()->center() + QPointF(-20, 30)};
+    for (const QPointF& at : points) {
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(replots, 0);
+    EXPECT_TRUE(window.graph().Overlay().framed);
+    EXPECT_DOUBLE_EQ(window.graph().Cursor(1).x, NearestSample(curve_source{&data.DataSet, 1, 1, 34 * 144, true},
+                                                               plot->xAxis->pixelToCoord(points[2].x()))->date);
+    const QImage onScreen = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawnAgain = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), drawnAgain.size());
+    EXPECT_TRUE(onScreen == drawnAgain);
+}
+
 TEST_F(GraphWindowTest, GrabsInBothLanguages)
 {
     for (const auto& [language, suffix] : {std::pair{text_language::English, "en"}, std::pair{text_language::French, "fr"}}) {
@@ -172,6 +205,21 @@ TEST_F(GraphWindowTest, GrabsInBothLanguages)
         window.graph().PlotDataSet(data.CurrentLogger);
         window.setAxisRange(graph_axis::value, 0, 100);
         grabTo(QStringLiteral("graph-channels-%1.png").arg(QLatin1String(suffix)));
+
+        // Cursors and the read-out box where the pointer stands.
+        window.graph().SetCursorMode(true);
+        draw();
+        const QPointF at = window.plot()->axisRect()->center() + QPointF(60, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, window.plot()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.plot(), &press);
+        grabTo(QStringLiteral("graph-cursors-%1.png").arg(QLatin1String(suffix)));
+        window.graph().SetCursorMode(false);
+
+        // A small graph: tick labels keep apart.
+        window.resize(420, 260);
+        grabTo(QStringLiteral("graph-small-%1.png").arg(QLatin1String(suffix)));
+        window.resize(900, 520);
     }
 }
 

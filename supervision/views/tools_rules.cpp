@@ -1,0 +1,95 @@
+#include "views/tools_rules.h"
+
+#include "core/Global_Channel_Texts.h"
+#include "core/Global_Helpers.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tessaly {
+
+namespace {
+
+constexpr double kMinute = 1.0 / 1440.0;
+constexpr double kWeek = 7.0;
+// 300 and 600 twips.
+constexpr int kBesideGap = 20;
+constexpr int kLeftRoom = 40;
+
+} // namespace
+
+std::optional<std::int32_t> WholeNumberOf(const QString& text)
+{
+    bool ok = false;
+    const double v = ParseNumber(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    const double r = RoundHalfEven(v);
+    if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(r);
+}
+
+std::optional<std::int32_t> ScaleBoxRule(pair_box changed, const QString& minText, const QString& maxText)
+{
+    const auto low = WholeNumberOf(minText);
+    const auto high = WholeNumberOf(maxText);
+    if (low && high && !(*low + 0.9 < *high))
+        return std::nullopt;
+    return changed == pair_box::minimum ? low : high;
+}
+
+QString ScaleText(double value)
+{
+    const double r = RoundHalfEven(value * 10.0) / 10.0;
+    return NumberText(r == 0 ? 0.0 : r);
+}
+
+date_box_outcome StartDateRule(double start, double end)
+{
+    if (start >= end)
+        return {date_box_outcome::action::correct_other_box, start + kWeek};
+    return {date_box_outcome::action::set_axis, start};
+}
+
+date_box_outcome EndDateRule(double start, double end)
+{
+    if (end <= start)
+        return {date_box_outcome::action::correct_other_box, end - kWeek};
+    return {date_box_outcome::action::set_axis, end + kMinute};
+}
+
+channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool cookingOption, bool curveShown)
+{
+    channel_box_state s;
+    const ChannelRecord& c = record.Voies(channel);
+    s.enabled = c.Valide && IsAnalogInput(record, c.NatureCapteur);
+    if (CookingPanelShown(record, cookingOption))
+        s.checked = channel == 1;
+    else
+        s.checked = curveShown;
+    s.caption = c.Nom.left(16);
+    s.toolTip = c.Nom;
+    return s;
+}
+
+bool CookingPanelShown(const LoggerRecord& record, bool cookingOption)
+{
+    return record.Type == ModelType::TalvoT && cookingOption;
+}
+
+QPoint ToolsWindowPlace(const QRect& mainFrame, const QSize& toolsFrame, int screenWidth)
+{
+    const int l = mainFrame.left();
+    const int t = mainFrame.top();
+    const int w = mainFrame.width();
+    const int h = mainFrame.height();
+    if (w + toolsFrame.width() >= screenWidth)
+        return {l + kBesideGap, t + kBesideGap};
+    const int top = t + static_cast<int>(RoundHalfEven((h - toolsFrame.height()) / 2.0));
+    if (toolsFrame.width() + kLeftRoom < l)
+        return {l - toolsFrame.width() - kBesideGap, top};
+    return {l + w + kBesideGap, top};
+}
+
+} // namespace tessaly
