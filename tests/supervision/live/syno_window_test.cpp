@@ -260,6 +260,7 @@ TEST_F(SynoWindowTest, EditorPicturesInBothLanguages)
         w->set_channel_chooser([](QWidget*) { return std::make_optional(std::pair{1, 2}); });
         w->MnuNewLabel->trigger();
         QTest::mouseClick(w->Area, Qt::LeftButton, {}, QPoint(150, 150));
+        w->refresh_display();
         w->MnuNewLabel->trigger();
         grabTo(QStringLiteral("synoptic-edit-%1.png").arg(QLatin1String(suffix)));
         EXPECT_EQ(w->MnuEdit->title().remove('&'), ResText(1803));
@@ -341,6 +342,16 @@ TEST_F(SynoWindowTest, ChannelChoiceDialog)
     LoggerRecord free;
     free.IdSlave = 255;
     live.set_recorder(3, free);
+    ClearAllDevices();
+    for (int slot : {1, 2}) {
+        DeviceRecord& d = ConnectedDevices()(slot);
+        d.IdSlave = static_cast<std::uint8_t>(10 + slot);
+        d.Model = ModelCode(ModelType::Sorvex);
+        d.IfType = slot == 1 ? 1 : 3;
+        d.ComPort = 2;
+        d.IpAddress = QStringLiteral("127.0.0.1");
+        d.ModbusAddress = static_cast<std::uint8_t>(slot);
+    }
     for (const auto& [language, suffix] :
          {std::pair{text_language::English, "en"}, std::pair{text_language::French, "fr"}}) {
         SetTextLanguage(language);
@@ -348,6 +359,7 @@ TEST_F(SynoWindowTest, ChannelChoiceDialog)
         EXPECT_EQ(dlg.windowTitle(), ResText(400));
         EXPECT_EQ(dlg.Cb_Device->count(), 20);
         EXPECT_EQ(dlg.Cb_Device->itemText(2), QStringLiteral("-"));
+        EXPECT_TRUE(dlg.Cb_Device->itemText(1).endsWith(QStringLiteral(" - IP : 127.0.0.1 - ADR 2")));
         EXPECT_TRUE(dlg.Cmd_OK->isEnabled());
         dlg.Cb_Device->setCurrentIndex(1);
         EXPECT_EQ(dlg.Cb_Choice_Name->count(), 3);
@@ -369,4 +381,5 @@ TEST_F(SynoWindowTest, ChannelChoiceDialog)
     QTest::mouseClick(cancelled.Cmd_Cancel, Qt::LeftButton);
     EXPECT_TRUE(cancelled.Cancelled);
     EXPECT_EQ(cancelled.Tag_Channel, -1);
+    ClearAllDevices();
 }
