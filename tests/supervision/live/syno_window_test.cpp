@@ -383,3 +383,25 @@ TEST_F(SynoWindowTest, ChannelChoiceDialog)
     EXPECT_EQ(cancelled.Tag_Channel, -1);
     ClearAllDevices();
 }
+
+TEST_F(SynoWindowTest, OpenedOverTheMainWindowFromTheProgramsFileInEditMode)
+{
+    syno_table one;
+    InitSynoPages(one);
+    one(2).visible = true;
+    ASSERT_TRUE(SaveSynoDef(SynoDefPath(), one));
+    ASSERT_TRUE(SynoDefPath().startsWith(dir.path()));
+    gd().SynoEditMode = true;
+    owner.show();
+    QPointer<Frm_Syno> w = OpenSynoptic(&owner, session);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(SynoWindowOpen());
+    EXPECT_EQ(w->parentWidget(), &owner);
+    EXPECT_TRUE(w->MnuEdit->menuAction()->isVisible());
+    EXPECT_EQ(w->Lbl_Nav->text(), QStringLiteral("1 / 2"));
+    EXPECT_EQ(OpenSynoptic(&owner, session), w.data()); // one window at a time
+    w->close();
+    EXPECT_FALSE(SynoWindowOpen());
+    QTRY_VERIFY(w.isNull()); // deleted on close
+    gd().SynoEditMode = false;
+}
