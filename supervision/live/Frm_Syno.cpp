@@ -486,6 +486,11 @@ void Frm_Syno::print_window()
     emit printed(ok);
 }
 
+Frm_Syno* SynopticWindow()
+{
+    return g_window.data();
+}
+
 Frm_Syno* OpenSynoptic(QWidget* mainWindow, recorder_session& session, syno_live_source* live)
 {
     if (g_window) {

@@ -159,6 +159,9 @@ std::int32_t SynoBgr(const QColor& color);
 // Whether the synoptic window is open (also while it is minimised to the tray).
 bool SynoWindowOpen();
 
+// The synoptic window open now; nullptr when none is.
+Frm_Syno* SynopticWindow();
+
 // Opens the synoptic window over the main window: the program's page table
 // and definition file, the program's records as live readings unless live
 // is given, the edit mode of "-editsyno". The window deletes itself on close;

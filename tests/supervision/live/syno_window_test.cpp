@@ -258,6 +258,19 @@ TEST_F(SynoWindowTest, EditorPicturesInBothLanguages)
         SetTextLanguage(language);
         Frm_Syno* w = open(true);
         w->set_channel_chooser([](QWidget*) { return std::make_optional(std::pair{1, 2}); });
+        // A picture from the file choice (Ctrl+U): a tall one stands 600 high, centred.
+        QImage tall(300, 450, QImage::Format_RGB32);
+        tall.fill(QColor(230, 230, 200));
+        const QString bmp = dir.filePath(QStringLiteral("tall.bmp"));
+        ASSERT_TRUE(tall.save(bmp, "BMP"));
+        answers.push_choice(bmp);
+        QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+        ASSERT_FALSE(answers.asked().empty());
+        EXPECT_EQ(answers.asked().back().kind, QStringLiteral("open"));
+        EXPECT_EQ(answers.asked().back().caption, ResText(1815));
+        EXPECT_EQ(answers.asked().back().text, dir.filePath(QStringLiteral("syno"))); // the folder offered
+        EXPECT_EQ(pages(1).imagePath, bmp);
+        EXPECT_EQ(w->Background_Image->geometry(), QRect(200, 0, 400, 600));
         w->MnuNewLabel->trigger();
         QTest::mouseClick(w->Area, Qt::LeftButton, {}, QPoint(150, 150));
         w->refresh_display();
@@ -400,8 +413,10 @@ TEST_F(SynoWindowTest, OpenedOverTheMainWindowFromTheProgramsFileInEditMode)
     EXPECT_TRUE(w->MnuEdit->menuAction()->isVisible());
     EXPECT_EQ(w->Lbl_Nav->text(), QStringLiteral("1 / 2"));
     EXPECT_EQ(OpenSynoptic(&owner, session), w.data()); // one window at a time
+    EXPECT_EQ(SynopticWindow(), w.data());
     w->close();
     EXPECT_FALSE(SynoWindowOpen());
     QTRY_VERIFY(w.isNull()); // deleted on close
+    EXPECT_EQ(SynopticWindow(), nullptr);
     gd().SynoEditMode = false;
 }
