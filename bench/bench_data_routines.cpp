@@ -3,6 +3,7 @@
 // alarm-log events likewise, timed beside std::sort of the same date keys alone.
 #include "core/Global_Data_Routines.h"
 #include "core/global_data.h"
+#include "bench_report.h"
 
 #include <algorithm>
 #include <chrono>
@@ -161,5 +162,6 @@ int main()
     std::printf("  ratio                          %9.2f\n", best / bestKeys);
     std::printf("  kept: %.0f records in channel 1, %d events; peak memory %ld MiB before, %ld MiB after\n",
                 static_cast<double>(rec.Voies(1).NbMesuresVoie), rec.NbAlarmes, rssBefore, rssAfter);
+    bench::report_row("sort + de-duplication ms / std::sort of the keys", best, bestKeys, 3.0);
     return 0;
 }

@@ -7,6 +7,7 @@
 // process of this program is the peer.
 #include "core/data_set.h"
 #include "core/global_data.h"
+#include "bench_report.h"
 
 #include <QString>
 #include <cstdio>
@@ -137,5 +138,8 @@ int main(int argc, char** argv)
     std::printf("  one day (1440 records), full logs peak %8.1f MiB\n", f[5].peakKiB / mib);
     std::printf("  start over bare                  %8.1f MiB\n", (f[1].peakKiB - f[0].peakKiB) / mib);
     std::printf("  full set over start              %8.1f MiB\n", (f[2].peakKiB - f[1].peakKiB) / mib);
+    bench::report_row("data set start MiB over a bare process", (f[1].peakKiB - f[0].peakKiB) / mib, 0, 8);
+    bench::report_row("data set full set MiB over start / arrays", (f[2].peakKiB - f[1].peakKiB) / mib,
+                      f[2].allocated / (mib * mib), 1.2);
     return 0;
 }

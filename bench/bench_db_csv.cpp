@@ -1,32 +1,32 @@
-// A panel data-log database of 530000 rows x 16 REAL32 channels to CSV,
-// beside the sqlite3 tool exporting the same table as CSV, through the command-line
-// conversion (rows encoded into the part files as they are read). Each run is a child
-// process, so its time and peak memory are its own.
-#include "engine/csv_writer.h"
-#include "shell/console_ui.h"
-#include "shell/conversion_driver.h"
+// SQLite data logs of 10, 53000 and 530000 rows x 16 REAL32 channels to CSV by the
+// real tabulon program ("/c? /t0 source destination": start-up included), beside two
+// sqlite3 peers run the same way: one exporting a table that holds the very text
+// tabulon writes (the floor), one exporting the log's own table (formatting the same
+// numbers). Every side is a whole process; the sides take turns after a warm-up round
+// and each keeps the median of its rounds. CPU time (user and system) is the
+// compared figure. Usage: bench_db_csv [rows...]
+#include "bench_csv_peers.h"
+#include "bench_process.h"
+#include "bench_report.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <sqlite3.h>
 
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
+#include <cstdlib>
+#include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
-constexpr int kRows = 530000;
 constexpr int kChannels = 16;
 constexpr long long kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
 
-bool WriteDb(const std::string& path)
+// The panel's data log: tables "data_format" and "data".
+bool WriteDb(const std::string& path, int rows)
 {
+    ::unlink(path.c_str());
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
         return false;
@@ -51,7 +51,7 @@ bool WriteDb(const std::string& path)
     }
     sqlite3_stmt* st = nullptr;
     ok = ok && sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) == SQLITE_OK;
-    for (int r = 0; ok && r < kRows; ++r) {
+    for (int r = 0; ok && r < rows; ++r) {
         const std::string time = std::to_string(kStart + 10LL * r) + "." + std::to_string(r % 10);
         sqlite3_bind_text(st, 1, time.c_str(), -1, SQLITE_TRANSIENT);
         for (int c = 0; c < kChannels; ++c)
@@ -64,95 +64,72 @@ bool WriteDb(const std::string& path)
     return ok;
 }
 
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    long peakKiB = 0;
-};
-
-template <typename Body>
-Run Measure(Body body)
+void Row(const char* name, const bench::Side& s, long long bytes)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(body() ? 0 : 1);
-    Run run;
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakKiB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
+    std::printf("  %-28s cpu %8.3f s  wall %8.3f s  peak %8.1f MiB  %11lld bytes%s\n", name, s.cpu, s.wall,
+                s.peakKiB / 1024.0, bytes, s.ok ? "" : "  FAILED");
 }
 
-bool SqliteExport(const std::string& db, const std::string& out)
+bool BenchSize(const std::string& dir, const std::string& tabulon, int rows)
 {
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
+    const std::string log = dir + "/bench.db";
+    const std::string text = dir + "/text.db";
+    const std::string ours = dir + "/ours.csv";
+    ::unlink(text.c_str());
+    if (!WriteDb(log, rows) || !bench::RunProcess({tabulon, "/c", "/t0", log, ours}).ok
+        || !bench::ImportAsText(text, ours)) {
+        std::fprintf(stderr, "bench_db_csv: cannot build the inputs of %d rows\n", rows);
         return false;
-    ::dup2(fd, 1);
-    ::close(fd);
-    execlp("sqlite3", "sqlite3", "-csv", "-header", db.c_str(), "SELECT * FROM data;", static_cast<char*>(nullptr));
-    return false;
-}
-
-// The command-line road, "/c? /t0 source destination": the rows are encoded into
-// the part files as they are read.
-bool Convert(const QString& db, const QString& out, std::uint8_t encoding)
-{
-    tabulon::ConsoleConversionUi ui;
-    tabulon::ConversionDriver driver(ui, tabulon::RegistrySettings{});
-    return driver.ConvertFiles(db, nullptr, tabulon::kOutputCsv, encoding, out, 0, tabulon::kModeCommandLine);
-}
-
-long long Bytes(const QString& path)
-{
-    long long total = 0;
-    for (int part = 0;; ++part) {
-        const QString name = tabulon::CsvPartName(path, part);
-        if (!QFile::exists(name))
-            break;
-        total += QFile(name).size();
     }
-    return total;
+    const std::string peerOut = dir + "/peer.csv";
+    const std::vector<std::function<bench::ProcessRun()>> sides{
+        [&] { return bench::RunProcess({tabulon, "/c", "/t0", log, ours}); },
+        [&] { return bench::SqliteExport(text, "text", peerOut); },
+        [&] { return bench::SqliteExport(log, "data", peerOut); },
+        [&] { return bench::RunProcess({tabulon, "/cu", "/t0", log, dir + "/ours16.csv"}); },
+    };
+    const int rounds = rows <= 1000 ? 21 : rows <= 100000 ? 7 : 3;
+    const std::vector<bench::Side> m = bench::Alternate(sides, rounds);
+    std::printf("bench_db_csv: %d rows x %d REAL32 channels (.db %lld bytes), median of %d rounds\n", rows, kChannels,
+                bench::FileBytes(log), rounds);
+    Row("tabulon .db -> CSV ANSI", m[0], bench::PartsBytes(ours));
+    Row("sqlite3 -csv, same text", m[1], bench::FileBytes(peerOut));
+    Row("sqlite3 -csv, the log's table", m[2], 0);
+    Row("tabulon .db -> CSV UTF-16LE", m[3], bench::PartsBytes(dir + "/ours16.csv"));
+
+    const std::string size = std::to_string(rows) + " rows";
+    bench::report_row(("db CSV " + size + " CPU s / sqlite3 same text").c_str(), m[0].cpu, m[1].cpu,
+                      rows <= 1000 ? 3.8 : 1.0);
+    bench::report_row(("db CSV " + size + " CPU s / sqlite3 the table").c_str(), m[0].cpu, m[2].cpu,
+                      rows <= 1000 ? 3.8 : 1.0);
+    if (rows > 1000)
+        bench::report_row(("db CSV " + size + " peak MiB").c_str(), m[0].peakKiB / 1024.0, 0, 64);
+    bool ok = true;
+    for (const bench::Side& s : m)
+        ok = ok && s.ok;
+    return ok;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    char pattern[] = "/tmp/bench-db-csv-XXXXXX";
+    const char* dir = ::mkdtemp(pattern);
+    if (!dir)
         return 1;
-    const QString db = dir.filePath(QStringLiteral("bench.db"));
-    if (!WriteDb(db.toStdString())) {
-        std::fprintf(stderr, "bench_db_csv: cannot build the database\n");
-        return 1;
-    }
-    std::printf("bench_db_csv: %d rows x %d REAL32 channels (.db %lld bytes)\n", kRows, kChannels, QFile(db).size());
-    const QString peerOut = dir.filePath(QStringLiteral("sqlite.csv"));
-    const Run peer = Measure([&] { return SqliteExport(db.toStdString(), peerOut.toStdString()); });
-    if (!peer.ok) {
-        std::fprintf(stderr, "bench_db_csv: sqlite3 -csv failed\n");
-        return 1;
-    }
-    std::printf("  %-26s %8.2f s  %8ld KiB peak  %11lld bytes\n", "sqlite3 -csv", peer.seconds, peer.peakKiB,
-                QFile(peerOut).size());
-    bool allOk = true;
-    const struct {
-        const char* name;
-        std::uint8_t encoding;
-    } runs[] = {{".db -> CSV UTF-16LE (/cu)", tabulon::kCsvUtf16Le}, {".db -> CSV UTF-8 (/c8)", tabulon::kCsvUtf8}};
-    int i = 0;
-    for (const auto& r : runs) {
-        const QString out = dir.filePath(QStringLiteral("out%1.csv").arg(i++));
-        const Run run = Measure([&] { return Convert(db, out, r.encoding); });
-        allOk = allOk && run.ok;
-        std::printf("  %-26s %8.2f s  %8ld KiB peak  %11lld bytes  time ratio to sqlite3 %.2f%s\n", r.name, run.seconds,
-                    run.peakKiB, Bytes(out), run.seconds / peer.seconds, run.ok ? "" : "  FAILED");
-    }
-    return allOk ? 0 : 1;
+    const std::string config = std::string(dir) + "/config";
+    ::mkdir(config.c_str(), 0700);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string tabulon = bench::ProgramFolder() + "/tabulon";
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {10, 53000, 530000};
+    bool ok = true;
+    for (const int rows : sizes)
+        ok = BenchSize(dir, tabulon, rows) && ok;
+    bench::RunProcess({"rm", "-rf", dir});
+    return ok ? 0 : 1;
 }

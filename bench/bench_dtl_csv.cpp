@@ -1,54 +1,52 @@
-// Data logs of 53000, 530000 and 2,000,000 records x 16 REAL32 channels to CSV in the
-// three encodings, beside the sqlite3 tool exporting the same rows as CSV in the same
-// run. Each conversion runs in its own child process so that its time and peak memory
-// (ru_maxrss of the child) are its own. Usage: bench_dtl_csv [records...]
+// Data logs of 10, 53000 and 530000 records x 16 REAL32 channels to CSV by the real
+// tabulon program ("/c? /t0 source destination": start-up included), beside two
+// sqlite3 peers run the same way: one exporting a table that holds the very text
+// tabulon writes (the floor: copying text out), one exporting the same numbers as
+// REAL columns (formatting them). Every side is a whole process; the sides take turns
+// after a warm-up round and each keeps the median of its rounds. CPU time (user and
+// system) is the compared figure. Usage: bench_dtl_csv [records...]
+#include "bench_csv_peers.h"
 #include "bench_dtl_gen.h"
-#include "engine/csv_writer.h"
-#include "shell/console_ui.h"
-#include "shell/conversion_driver.h"
+#include "bench_process.h"
+#include "bench_report.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+#include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 using namespace bench_dtl;
 
-bool WriteDb(const std::string& path, int records)
+// Table "numbers": the date and time as text, then the 16 values as REAL.
+bool WriteNumbers(const std::string& path, int records)
 {
+    ::unlink(path.c_str());
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
         return false;
-    std::string create = "CREATE TABLE data(Date TEXT, Time TEXT";
-    std::string insert = "INSERT INTO data VALUES(?,?";
+    std::string create = "CREATE TABLE numbers(Date TEXT, Time TEXT";
+    std::string insert = "INSERT INTO numbers VALUES(?,?";
     for (int c = 1; c <= kChannels; ++c) {
         create += ", \"CH " + std::to_string(c) + "\" REAL";
         insert += ",?";
     }
     create += ")";
     insert += ")";
-    bool ok = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
+              && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* st = nullptr;
     ok = ok && sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) == SQLITE_OK;
     for (int r = 0; ok && r < records; ++r) {
         const std::uint32_t t = StartTime() + static_cast<std::uint32_t>(r) * 10;
         const std::uint32_t secs = t % 86400;
-        const std::uint32_t day = 1 + (t - StartTime()) / 86400;  // January, then on
+        const std::uint32_t day = 1 + (t - StartTime()) / 86400;
         char date[16], time[16];
         std::snprintf(date, sizeof date, "2024/%02u/%02u", 1 + (day - 1) / 31, 1 + (day - 1) % 31);
         std::snprintf(time, sizeof time, "%02u:%02u:%02u", secs / 3600, secs / 60 % 60, secs % 60);
@@ -64,118 +62,81 @@ bool WriteDb(const std::string& path, int records)
     return ok;
 }
 
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    long peakKiB = 0;
-};
-
-// Runs body in a child process; its time and peak resident memory.
-template <typename Body>
-Run Measure(Body body)
+void Row(const char* name, const bench::Side& s, long long bytes)
 {
-    const auto start = std::chrono::steady_clock::now();
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(body() ? 0 : 1);
-    Run run;
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakKiB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
+    std::printf("  %-28s cpu %8.3f s  wall %8.3f s  peak %8.1f MiB  %11lld bytes%s\n", name, s.cpu, s.wall,
+                s.peakKiB / 1024.0, bytes, s.ok ? "" : "  FAILED");
 }
 
-// The command-line road: "/c? /t0 source destination".
-bool ConvertDtl(const QString& source, const QString& destination, std::uint8_t encoding)
+bool BenchSize(const std::string& dir, const std::string& tabulon, int records)
 {
-    tabulon::ConsoleConversionUi ui;
-    tabulon::ConversionDriver driver(ui, tabulon::RegistrySettings{});
-    return driver.ConvertFiles(source, nullptr, tabulon::kOutputCsv, encoding, destination, 0,
-                               tabulon::kModeCommandLine);
-}
-
-bool SqliteExport(const std::string& db, const std::string& out)
-{
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    ::dup2(fd, 1);
-    ::close(fd);
-    execlp("sqlite3", "sqlite3", "-csv", "-header", db.c_str(), "SELECT * FROM data;", static_cast<char*>(nullptr));
-    return false;
-}
-
-long long FileBytes(const QString& path)
-{
-    return QFile(path).size();
-}
-
-// One size: inputs, the peer, then the three encodings. False when a run failed.
-bool BenchSize(const QTemporaryDir& dir, int records)
-{
-    const std::string dtl = dir.filePath("bench.dtl").toStdString();
-    const std::string db = dir.filePath("bench.db").toStdString();
-    QFile::remove(QString::fromStdString(db));
-    if (!WriteDtl(dtl, records) || !WriteDb(db, records)) {
-        std::fprintf(stderr, "bench_dtl_csv: cannot build the inputs\n");
+    const std::string dtl = dir + "/bench.dtl";
+    const std::string numbers = dir + "/numbers.db";
+    const std::string text = dir + "/text.db";
+    const std::string ours = dir + "/ours.csv";
+    ::unlink(text.c_str());
+    // The floor table is made from tabulon's own ANSI text.
+    if (!WriteDtl(dtl, records) || !WriteNumbers(numbers, records)
+        || !bench::RunProcess({tabulon, "/c", "/t0", dtl, ours}).ok || !bench::ImportAsText(text, ours)) {
+        std::fprintf(stderr, "bench_dtl_csv: cannot build the inputs of %d records\n", records);
         return false;
     }
-    std::printf("bench_dtl_csv: %d records x %d REAL32 channels (.dtl %lld bytes)\n", records, kChannels,
-                FileBytes(QString::fromStdString(dtl)));
-
-    const std::string sqliteOut = dir.filePath("sqlite.csv").toStdString();
-    const Run peer = Measure([&] { return SqliteExport(db, sqliteOut); });
-    if (!peer.ok) {
-        std::fprintf(stderr, "bench_dtl_csv: sqlite3 -csv failed\n");
-        return false;
-    }
-    std::printf("  %-22s %8.2f s  %8ld KiB peak  %11lld bytes\n", "sqlite3 -csv", peer.seconds, peer.peakKiB,
-                FileBytes(QString::fromStdString(sqliteOut)));
-    QFile::remove(QString::fromStdString(sqliteOut));
-
-    struct Enc {
-        const char* name;
-        std::uint8_t code;
+    const std::string peerOut = dir + "/peer.csv";
+    const std::vector<std::function<bench::ProcessRun()>> sides{
+        [&] { return bench::RunProcess({tabulon, "/c", "/t0", dtl, ours}); },
+        [&] { return bench::SqliteExport(text, "text", peerOut); },
+        [&] { return bench::SqliteExport(numbers, "numbers", peerOut); },
+        [&] { return bench::RunProcess({tabulon, "/cu", "/t0", dtl, dir + "/ours16.csv"}); },
+        [&] { return bench::RunProcess({tabulon, "/c8", "/t0", dtl, dir + "/ours8.csv"}); },
     };
-    bool allOk = true;
-    for (const Enc e : {Enc{"ANSI", tabulon::kCsvAnsi}, Enc{"UTF-16LE", tabulon::kCsvUtf16Le}, Enc{"UTF-8", tabulon::kCsvUtf8}}) {
-        const QString dest = dir.filePath(QStringLiteral("out_%1.csv").arg(e.code));
-        const Run run = Measure([&] { return ConvertDtl(QString::fromStdString(dtl), dest, e.code); });
-        allOk = allOk && run.ok;
-        long long bytes = 0;
-        for (int part = 0;; ++part) {
-            const QString name = tabulon::CsvPartName(dest, part);
-            if (!QFile::exists(name))
-                break;
-            bytes += FileBytes(name);
-            QFile::remove(name);
-        }
-        std::printf("  %-22s %8.2f s  %8ld KiB peak  %11lld bytes  time ratio to sqlite3 %.2f%s\n",
-                    (std::string(".dtl -> CSV ") + e.name).c_str(), run.seconds, run.peakKiB, bytes,
-                    run.seconds / peer.seconds, run.ok ? "" : "  FAILED");
-    }
-    return allOk;
+    const int rounds = records <= 1000 ? 21 : records <= 100000 ? 7 : 3;
+    const std::vector<bench::Side> m = bench::Alternate(sides, rounds);
+    std::printf("bench_dtl_csv: %d records x %d REAL32 channels (.dtl %lld bytes), median of %d rounds\n", records,
+                kChannels, bench::FileBytes(dtl), rounds);
+    Row("tabulon .dtl -> CSV ANSI", m[0], bench::PartsBytes(ours));
+    Row("sqlite3 -csv, same text", m[1], bench::FileBytes(peerOut));
+    Row("sqlite3 -csv, REAL numbers", m[2], 0);
+    Row("tabulon .dtl -> CSV UTF-16LE", m[3], bench::PartsBytes(dir + "/ours16.csv"));
+    Row("tabulon .dtl -> CSV UTF-8", m[4], bench::PartsBytes(dir + "/ours8.csv"));
+
+    const std::string size = std::to_string(records) + " rows";
+    bench::report_row(("dtl CSV " + size + " CPU s / sqlite3 same text").c_str(), m[0].cpu, m[1].cpu,
+                      records <= 1000 ? 3.8 : 1.0);
+    bench::report_row(("dtl CSV " + size + " CPU s / sqlite3 numbers").c_str(), m[0].cpu, m[2].cpu,
+                      records <= 1000 ? 3.8 : 0.5);
+    if (records <= 1000)
+        bench::report_row(("dtl CSV " + size + " start-up CPU s").c_str(), m[0].cpu, 0, 0.05);
+    else
+        bench::report_row(("dtl CSV " + size + " peak MiB").c_str(), m[0].peakKiB / 1024.0, 0, 64);
+    for (const std::string& part : bench::CsvParts(ours))
+        ::unlink(part.c_str());
+    bool ok = true;
+    for (const bench::Side& s : m)
+        ok = ok && s.ok;
+    return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    char pattern[] = "/tmp/bench-dtl-csv-XXXXXX";
+    const char* dir = ::mkdtemp(pattern);
+    if (!dir)
         return 1;
+    // tabulon's settings store and profile stay in the run's own folder.
+    const std::string config = std::string(dir) + "/config";
+    ::mkdir(config.c_str(), 0700);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string tabulon = bench::ProgramFolder() + "/tabulon";
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
-        sizes = {53000, 530000, 2000000};
-    bool allOk = true;
+        sizes = {10, 53000, 530000};
+    bool ok = true;
     for (const int records : sizes)
-        allOk = BenchSize(dir, records) && allOk;
-    return allOk ? 0 : 1;
+        ok = BenchSize(dir, tabulon, records) && ok;
+    bench::RunProcess({"rm", "-rf", dir});
+    return ok ? 0 : 1;
 }

@@ -1,10 +1,11 @@
 // Drawing a full data set (530000 records of 16 channels): our graph, which
-// reads the data set in place, beside a bare QCustomPlot given the same arrays
-// as its own graphs (adaptive sampling on). Times: plotting the set and the
+// reads the data set in place, beside a bare QCustomPlot given the same points once,
+// in its own data containers (adaptive sampling on). Times: plotting the set and the
 // first full replot, a full replot, a replot after zooming to one week. Peak
-// memory of each, with the set (and its events and usage log) held, against
-// the raw arrays. Each side runs in a process of its own (this program started
-// again with its name), so each peak is its own.
+// memory of each side in a process of its own (this program started again with the
+// side's name): ours holds the data set (and its events and usage log), the bare
+// side only its containers; both beside the raw arrays.
+#include "bench_report.h"
 #include "core/global_data.h"
 #include "views/Frm_Graph.h"
 #include "views/Graphique.h"
@@ -47,6 +48,17 @@ double medianMs(const std::function<void()>& work)
     return ms[ms.size() / 2];
 }
 
+// The points of both sides: a record a minute on 16 channels, with noise.
+struct PointSource {
+    std::uint32_t noise = 12345;
+    double key(std::size_t k) const { return kStart + static_cast<double>(k) / 1440.0; }
+    float value(std::size_t k, int c)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<float>(c * 4 + 3 * std::sin(k / 700.0 + c) + (noise >> 24) / 256.0);
+    }
+};
+
 // A radio-capable recorder's full set: a record a minute on 16 channels.
 std::size_t fillFull(global_data& g)
 {
@@ -61,13 +73,11 @@ std::size_t fillFull(global_data& g)
         g.CurveColours(c) = 0x101010 * c;
     }
     auto rows = g.DataSet.MeasureData.first(kMaxMeasures);
-    std::uint32_t noise = 12345;
+    PointSource points;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         for (int c = 1; c <= kMaxChannels; ++c) {
-            noise = noise * 1664525u + 1013904223u;
-            rows[k].DateVoie(c) = kStart + static_cast<double>(k) / 1440.0;
-            rows[k].Valeurs(c).Valeur =
-                static_cast<float>(c * 4 + 3 * std::sin(k / 700.0 + c) + (noise >> 24) / 256.0);
+            rows[k].DateVoie(c) = points.key(k);
+            rows[k].Valeurs(c).Valeur = points.value(k, c);
         }
     }
     for (int i = 1; i <= kMaxEvents; ++i)
@@ -111,8 +121,23 @@ int runOurs()
 
 int runBare()
 {
-    global_data& g = gd();
-    const std::size_t raw = fillFull(g);
+    // The points once, in the library's own containers; every plot round hands the
+    // same containers over (shared, not copied).
+    std::vector<QSharedPointer<QCPGraphDataContainer>> data;
+    for (int c = 1; c <= kMaxChannels; ++c)
+        data.push_back(QSharedPointer<QCPGraphDataContainer>::create());
+    {
+        std::vector<QVector<QCPGraphData>> points(kMaxChannels);
+        for (auto& p : points)
+            p.reserve(kMaxMeasures);
+        PointSource source;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kMaxMeasures); ++k)
+            for (int c = 1; c <= kMaxChannels; ++c)
+                points[static_cast<std::size_t>(c - 1)].push_back(QCPGraphData(source.key(k), source.value(k, c)));
+        for (int c = 0; c < kMaxChannels; ++c)
+            data[static_cast<std::size_t>(c)]->set(points[static_cast<std::size_t>(c)], true);
+    }
+    const std::size_t raw = static_cast<std::size_t>(kMaxMeasures) * sizeof(MeasureRecord);
     QCustomPlot p;
     p.resize(1400, 760);
     p.show();
@@ -122,17 +147,8 @@ int runBare()
         graphs.back()->setAdaptiveSampling(true);
     }
     const double plot = medianMs([&] {
-        for (int c = 1; c <= kMaxChannels; ++c) {
-            QVector<double> keys;
-            QVector<double> values;
-            keys.reserve(kMaxMeasures);
-            values.reserve(kMaxMeasures);
-            for (const MeasureRecord& m : std::as_const(g.DataSet.MeasureData).first(kMaxMeasures)) {
-                keys.push_back(m.DateVoie(c));
-                values.push_back(m.Valeurs(c).Valeur);
-            }
-            graphs[static_cast<std::size_t>(c - 1)]->setData(keys, values, true);
-        }
+        for (int c = 0; c < kMaxChannels; ++c)
+            graphs[static_cast<std::size_t>(c)]->setData(data[static_cast<std::size_t>(c)]);
         fullView(p.xAxis);
         p.yAxis->setRange(-30, 80);
         p.replot(QCustomPlot::rpImmediateRefresh);
@@ -183,8 +199,13 @@ int main(int argc, char** argv)
         std::printf("  %-26s ours %8.1f  bare QCustomPlot %8.1f  ratio %.2f\n", names[i], ours[i], bare[i],
                     bare[i] > 0 ? ours[i] / bare[i] : 0.0);
     const double rawMiB = ours[4] / 1048576.0;
-    std::printf("peak memory (MiB), arrays held %.1f MiB\n", rawMiB);
+    std::printf("peak memory (MiB), each side in its own process; the set's arrays %.1f MiB\n", rawMiB);
     std::printf("  ours %.1f (%.2fx the arrays)  bare QCustomPlot %.1f (%.2fx)\n", ours[3] / 1024.0,
                 ours[3] / 1024.0 / rawMiB, bare[3] / 1024.0, bare[3] / 1024.0 / rawMiB);
+    const char* metrics[3] = {"graph plot + first replot ms", "graph full replot ms", "graph replot of one week ms"};
+    for (int i = 0; i < 3; ++i)
+        bench::report_row(metrics[i], ours[i], bare[i], 1.2);
+    bench::report_row("graph peak MiB / bare QCustomPlot", ours[3] / 1024.0, bare[3] / 1024.0, 1.0);
+    bench::report_row("graph peak MiB / the arrays", ours[3] / 1024.0, rawMiB, 1.5);
     return 0;
 }

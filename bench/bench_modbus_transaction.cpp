@@ -10,6 +10,7 @@
 #include "register_maps.h"
 #include "sim_link.h"
 #include "simulated_recorder.h"
+#include "bench_report.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
         run(10, registers); // connect, open, warm up
         const Figures f = run(n, registers);
         std::printf("%-14s %12.3f %14d %14.3f %14.3f\n", c.name, f.wallMs, c.mandated, f.wallMs - c.mandated, f.cpuMs);
+        bench::report_row((std::string("MODBUS ms/transaction / mandated, ") + c.name).c_str(), f.wallMs, c.mandated,
+                          1.5);
         ResetTcpSocket();
         CloseAllComPorts();
     }
@@ -102,6 +105,7 @@ int main(int argc, char** argv)
     const double cpuMs = threadCpuMs() - cpu0;
     std::printf("idle reply wait: %d waits of %d ms took %.1f ms, CPU %.3f ms (%.3f %% of the wait)\n", waits, timeout, wallMs,
                 cpuMs, 100.0 * cpuMs / wallMs);
+    bench::report_row("MODBUS idle reply wait CPU %", 100.0 * cpuMs / wallMs, 0, 1.0);
     CloseAllComPorts();
     return 0;
 }

@@ -1,10 +1,12 @@
 // One data log of 530000 records x 16 REAL32 channels opened in the window (offscreen)
-// and converted to CSV by the command-line road, in the same run. Each run is a child
-// process, so its time and peak memory (ru_maxrss of the child) are its own. The window
-// runs also count how often the user-interface loop served a zero timer and how often
-// the progress dialog repainted while the worker ran, and one of them cancels at half
-// way (from the progress steps, not a clock). Usage: bench_tabulon_view [records]
+// and converted to CSV by the command-line road, in turns (three of each, medians).
+// Each run is a child process, so its time and peak memory (ru_maxrss of the child)
+// are its own. The window runs also count how often the user-interface loop served a
+// 5 ms timer (and its longest gap) and how often the progress dialog repainted while
+// the worker ran; one more open cancels at its first progress steps (from the steps,
+// not a clock). Usage: bench_tabulon_view [records]
 #include "bench_dtl_gen.h"
+#include "bench_report.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTabulonView.h"
 #include "shell/console_ui.h"
@@ -21,6 +23,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,16 +32,20 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using clock_source = std::chrono::steady_clock;
+constexpr int kTickMs = 5;
+constexpr int kRounds = 3;
 
 // What a child hands back through its pipe.
 struct Figures {
     double firstTextSeconds = -1;  // window: open asked -> first text in the view
     double totalSeconds = 0;       // the whole open or conversion
-    long zeroTimerTicks = 0;       // window: zero-timer callbacks during the open
+    long timerTicks = 0;           // window: 5 ms timer callbacks during the open
+    double longestGapMs = 0;       // window: the longest time between two of them
     long dialogPaints = 0;         // window: paint events of the progress dialog
     long statusSteps = 0;          // window: status-line steps seen on the window thread
     int workerResult = -1;         // window: the worker's result (1 done, 0 failed/cancelled)
@@ -121,9 +128,18 @@ bool WindowOpen(const QString& path, const QString& storeDir, int cancelAtPercen
         if (opening && f.firstTextSeconds < 0 && !view.document()->isEmpty())
             f.firstTextSeconds = std::chrono::duration<double>(clock_source::now() - start).count();
     });
+    // A timer of a few milliseconds: it measures how often the loop is free without
+    // keeping it busy itself.
     QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++f.zeroTimerTicks; });
+    ticker.setInterval(kTickMs);
+    ticker.setTimerType(Qt::PreciseTimer);
+    clock_source::time_point lastTick;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const clock_source::time_point now = clock_source::now();
+        f.longestGapMs = std::max(f.longestGapMs, std::chrono::duration<double, std::milli>(now - lastTick).count());
+        lastTick = now;
+        ++f.timerTicks;
+    });
 
     PaintCounter painter;
     view.beforeWorker = [&](tabulon::ConversionWorker& worker) {
@@ -138,6 +154,7 @@ bool WindowOpen(const QString& path, const QString& storeDir, int cancelAtPercen
     };
 
     start = clock_source::now();
+    lastTick = start;
     opening = true;
     ticker.start();
     f.opened = view.OpenLogFile(path, tabulon::kModeOpen) ? 1 : 0;
@@ -197,10 +214,13 @@ int main(int argc, char** argv)
     std::printf("bench_tabulon_view: %d records x %d REAL32 channels (.dtl %lld bytes), offscreen\n", records,
                 bench_dtl::kChannels, static_cast<long long>(QFile(dtl).size()));
 
-    const Run window = Measure([&](Figures& f) { return WindowOpen(dtl, dir.path(), -1, f); });
-    const Run cancelled = Measure([&](Figures& f) { return WindowOpen(dtl, dir.path(), 50, f); });
+    std::vector<Run> windows, commands;
     const QString csv = dir.path() + QStringLiteral("/bench.csv");
-    const Run command = Measure([&](Figures& f) { return CommandLine(dtl, csv, f); });
+    for (int i = 0; i < kRounds; ++i) {
+        windows.push_back(Measure([&](Figures& f) { return WindowOpen(dtl, dir.path(), -1, f); }));
+        commands.push_back(Measure([&](Figures& f) { return CommandLine(dtl, csv, f); }));
+    }
+    const Run cancelled = Measure([&](Figures& f) { return WindowOpen(dtl, dir.path(), 2, f); });
     // The CSV comes in parts of at most 65536 lines: bench.csv, bench_1.csv, ...
     long long csvBytes = 0;
     int csvParts = 0;
@@ -209,21 +229,38 @@ int main(int argc, char** argv)
         ++csvParts;
     }
 
-    std::printf("%-26s %9s %10s %8s %10s %8s %7s %7s %12s\n", "run", "first(s)", "total(s)", "peak MiB",
-                "zero-tmr", "paints", "steps", "result", "text chars");
+    std::printf("%-26s %9s %10s %8s %9s %9s %8s %7s %7s %12s\n", "run", "first(s)", "total(s)", "peak MiB",
+                "5ms-ticks", "gap(ms)", "paints", "steps", "result", "text chars");
     auto row = [](const char* name, const Run& r) {
-        std::printf("%-26s %9.3f %10.3f %8.1f %10ld %8ld %7ld %7d %12ld%s\n", name, r.f.firstTextSeconds,
-                    r.f.totalSeconds, MiB(r.peakKiB), r.f.zeroTimerTicks, r.f.dialogPaints, r.f.statusSteps,
-                    r.f.workerResult, r.f.textChars, r.ok ? "" : "  (run failed)");
+        std::printf("%-26s %9.3f %10.3f %8.1f %9ld %9.1f %8ld %7ld %7d %12ld%s\n", name, r.f.firstTextSeconds,
+                    r.f.totalSeconds, MiB(r.peakKiB), r.f.timerTicks, r.f.longestGapMs, r.f.dialogPaints,
+                    r.f.statusSteps, r.f.workerResult, r.f.textChars, r.ok ? "" : "  (run failed)");
     };
-    row("window open", window);
-    row("window open, cancel at 50%", cancelled);
-    std::printf("%-26s %9s %10.3f %8.1f %10s %8s %7s %7d %12s  (CSV %lld bytes in %d files)%s\n", "command line to CSV", "-",
-                command.f.totalSeconds, MiB(command.peakKiB), "-", "-", "-", command.f.opened, "-", csvBytes, csvParts,
-                command.ok ? "" : "  (run failed)");
-    std::printf("window open returned %d; cancelled open returned %d with worker result %d\n", window.f.opened,
+    bool good = cancelled.ok && cancelled.f.workerResult == 0;
+    std::vector<double> openSeconds, commandSeconds, peaks, gaps, served;
+    for (int i = 0; i < kRounds; ++i) {
+        row("window open", windows[i]);
+        std::printf("%-26s %9s %10.3f %8.1f %9s %9s %8s %7s %7d %12s\n", "command line to CSV", "-",
+                    commands[i].f.totalSeconds, MiB(commands[i].peakKiB), "-", "-", "-", "-", commands[i].f.opened,
+                    "-");
+        good = good && windows[i].ok && windows[i].f.opened == 1 && commands[i].ok;
+        openSeconds.push_back(windows[i].f.totalSeconds);
+        commandSeconds.push_back(commands[i].f.totalSeconds);
+        peaks.push_back(MiB(windows[i].peakKiB));
+        gaps.push_back(windows[i].f.longestGapMs);
+        served.push_back(windows[i].f.timerTicks * kTickMs / (1000.0 * windows[i].f.totalSeconds));
+    }
+    row("window open, cancelled", cancelled);
+    std::printf("CSV %lld bytes in %d files; cancelled open returned %d with worker result %d\n", csvBytes, csvParts,
                 cancelled.f.opened, cancelled.f.workerResult);
-    const bool good = window.ok && window.f.opened == 1 && cancelled.ok && cancelled.f.workerResult == 0 &&
-                      command.ok;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("medians: open %.3f s, command line %.3f s, peak %.1f MiB, 5 ms ticks served %.0f %%, longest gap %.1f ms\n",
+                median(openSeconds), median(commandSeconds), median(peaks), 100 * median(served), median(gaps));
+    bench::report_row("view open 530000 rows s / command line", median(openSeconds), median(commandSeconds), 1.5);
+    bench::report_row("view open 530000 rows peak MiB", median(peaks), 0, 80);
+    bench::report_row("view open longest window-thread gap ms", median(gaps), 0, 500);
     return good ? 0 : 1;
 }

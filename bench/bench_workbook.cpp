@@ -1,13 +1,17 @@
 // A full data log (530000 records of 16 channels, version with hundredths) written
 // to workbook sheets of 60000 rows through DtlToSheet, as XLSX and as XLS, beside a
-// bare libxlsxwriter program writing the same cells in constant-memory mode.
-// Each run happens in its own child process so that its peak memory is its own.
+// bare libxlsxwriter program writing the same cells in constant-memory mode. Both
+// sides get the same log, made once before any run, and decode it in their timed
+// loop; each run happens in its own child process (its peak memory is its own), the
+// two XLSX sides in pairs, and the median of the pairs' ratios is kept.
+#include "bench_report.h"
 #include "engine/dtl_to_sheet.h"
 #include "platform/book.h"
 #include "shell/console_ui.h"
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +28,7 @@ namespace {
 constexpr int kRecords = 530000;
 constexpr int kChannels = 16;
 constexpr int kRowsPerSheet = 60000;
+constexpr int kPairs = 3;
 constexpr uint32_t kStart = 1709625600; // 2024-03-05 08:00:00 as the panel stores it
 
 using clock_source = std::chrono::steady_clock;
@@ -53,9 +58,7 @@ int16_t intValue(int r, int c)
 
 std::vector<uint8_t> makeLog()
 {
-    std::vector<uint8_t> b;
-    const char magic[4] = {'_', 'd', 't', 'l'};
-    b.insert(b.end(), magic, magic + 4);
+    std::vector<uint8_t> b = {'_', 'd', 't', 'l'};
     put32(b, 0x12000);
     put32(b, 0);
     put32(b, kChannels);
@@ -91,9 +94,16 @@ long peakMiB()
     return u.ru_maxrss / 1024;
 }
 
+// The log both sides convert, made before any run.
+const std::vector<uint8_t>& theLog()
+{
+    static const std::vector<uint8_t> log = makeLog();
+    return log;
+}
+
 Figures throughDtlToSheet(const std::filesystem::path& out)
 {
-    const std::vector<uint8_t> log = makeLog();
+    const std::vector<uint8_t>& log = theLog();
     Figures f;
     const auto t0 = clock_source::now();
     tabulon::platform::BookPtr book = tabulon::platform::CreateBookForFile(out);
@@ -110,9 +120,10 @@ Figures throughDtlToSheet(const std::filesystem::path& out)
 }
 
 // The same cells straight through libxlsxwriter: header row, date, time, hundredths
-// and 16 values per row, a new sheet every 60000 rows.
+// and 16 values per row, a new sheet every 60000 rows, decoded from the same log.
 Figures bareLibxlsxwriter(const std::filesystem::path& out)
 {
+    const std::vector<uint8_t>& log = theLog();
     Figures f;
     const auto t0 = clock_source::now();
     lxw_workbook_options options{};
@@ -130,6 +141,8 @@ Figures bareLibxlsxwriter(const std::filesystem::path& out)
     lxw_worksheet* ws = nullptr;
     int row = 0;
     int sheet = 0;
+    const std::size_t header_bytes = 20 + 8 * kChannels;
+    const std::size_t record = 5 + 8 * 4 + 8 * 2;
     for (int r = 0; r < kRecords; ++r) {
         if (!ws || row > kRowsPerSheet) {
             const std::string name = sheet == 0 ? "bench" : "bench-" + std::to_string(sheet);
@@ -140,14 +153,31 @@ Figures bareLibxlsxwriter(const std::filesystem::path& out)
             worksheet_write_string(ws, 0, 2, "Millisecond", header);
             row = 1;
         }
-        const uint32_t t = kStart + static_cast<uint32_t>(r);
+        const uint8_t* p = log.data() + header_bytes + static_cast<std::size_t>(r) * record;
+        uint32_t t;
+        std::memcpy(&t, p, 4);
+        const int hundredths = p[4];
+        p += 5;
         const double day = 25569.0 + t / 86400;
         const double tod = (t % 86400) / 86400.0;
-        worksheet_write_number(ws, row, 0, day + tod + (r % 100) * 10 / 86400000.0, date);
+        worksheet_write_number(ws, row, 0, day + tod + hundredths * 10 / 86400000.0, date);
         worksheet_write_number(ws, row, 1, tod, time);
-        worksheet_write_number(ws, row, 2, (r % 100) * 10, nullptr);
-        for (int c = 0; c < kChannels; ++c)
-            worksheet_write_number(ws, row, 3 + c, c < 8 ? realValue(r, c) : intValue(r, c), nullptr);
+        worksheet_write_number(ws, row, 2, hundredths * 10, nullptr);
+        for (int c = 0; c < kChannels; ++c) {
+            double v;
+            if (c < 8) {
+                float fv;
+                std::memcpy(&fv, p, 4);
+                p += 4;
+                v = fv;
+            } else {
+                int16_t iv;
+                std::memcpy(&iv, p, 2);
+                p += 2;
+                v = iv;
+            }
+            worksheet_write_number(ws, row, 3 + c, v, nullptr);
+        }
         ++row;
     }
     f.ok = workbook_close(wb) == LXW_NO_ERROR;
@@ -199,17 +229,29 @@ int main()
     if (!dir)
         return 1;
     const std::filesystem::path base(dir);
-    std::printf("bench_workbook: %d records x %d channels (+ date, time, ms), sheets of %d rows\n", kRecords,
-                kChannels, kRowsPerSheet);
-    const Figures bare = inChild(bareLibxlsxwriter, base / "bare.xlsx");
-    const Figures xlsx = inChild(throughDtlToSheet, base / "log.xlsx");
+    theLog();
+    std::printf("bench_workbook: %d records x %d channels (+ date, time, ms), sheets of %d rows, %d pairs\n",
+                kRecords, kChannels, kRowsPerSheet, kPairs);
+    std::vector<double> ratios;
+    Figures bare, xlsx;
+    bool ok = true;
+    for (int i = 0; i < kPairs; ++i) {
+        bare = inChild(bareLibxlsxwriter, base / "bare.xlsx");
+        xlsx = inChild(throughDtlToSheet, base / "log.xlsx");
+        ok = ok && bare.ok && xlsx.ok;
+        if (bare.seconds > 0)
+            ratios.push_back(xlsx.seconds / bare.seconds);
+        print("bare libxlsxwriter XLSX", bare);
+        print("DtlToSheet XLSX", xlsx);
+    }
     const Figures xls = inChild(throughDtlToSheet, base / "log.xls");
-    print("bare libxlsxwriter XLSX", bare);
-    print("DtlToSheet XLSX", xlsx);
     print("DtlToSheet XLS", xls);
-    std::printf("  XLSX time ratio to bare libxlsxwriter: %.2f (goal <= 1.10); XLSX peak goal < 100 MiB\n",
-                bare.seconds > 0 ? xlsx.seconds / bare.seconds : 0.0);
-    std::printf("  XLS time ratio to the XLSX conversion: %.2f\n", xlsx.seconds > 0 ? xls.seconds / xlsx.seconds : 0.0);
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    std::printf("  XLSX time ratio to bare libxlsxwriter, median of the pairs: %.3f\n", ratio);
+    bench::report_row("workbook XLSX time / bare libxlsxwriter", ratio, 1.0, 1.0);
+    bench::report_row("workbook XLSX peak MiB", static_cast<double>(xlsx.peakMiB), 0, 100);
+    bench::report_row("workbook XLS time / XLSX", xls.seconds, xlsx.seconds, 1.0);
     std::filesystem::remove_all(base);
-    return bare.ok && xlsx.ok && xls.ok ? 0 : 1;
+    return ok && xls.ok ? 0 : 1;
 }

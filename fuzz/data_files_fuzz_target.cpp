@@ -15,8 +15,8 @@
 extern "C" int DataFilesFuzzOne(const std::uint8_t* data, std::size_t size)
 {
     using namespace tessaly;
-    static const char* const kinds[] = {".pnc", ".pnd", ".pnl", ".soc", ".sod", ".so2",
-                                        ".qvc", ".qvd", ".tad", ".csv", ".xls"};
+    static const char* const kinds[] = {".pnc", ".pnd", ".pnl", ".soc", ".sod", ".so2", ".qvc",
+                                        ".qvd", ".tad", ".csv", ".xls", ".quc", ".qud", ".txt"};
     static const QString root = [] {
         const QString r = QString::fromStdString(tabulon::fuzz::ScratchFolder()) + QStringLiteral("/data_files_root");
         QDir().mkpath(r);

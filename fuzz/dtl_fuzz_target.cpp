@@ -40,7 +40,10 @@ extern "C" int DtlFuzzOne(const std::uint8_t* data, std::size_t size)
     DtlToCsvText(ctx, bytes.data(), bytes.size(), chunks, {}, 1);
     TextChunks viewChunks;
     ChannelSettings settings;
-    DtlRowsToCsv(ctx, bytes.data(), bytes.size(), viewChunks, settings);
+    LogSource source;
+    source.bytes = bytes.data();
+    source.size = bytes.size();
+    DtlRowsToCsv(ctx, source, viewChunks, settings);
     if (!settings.empty()) {
         TextChunks again;
         DtlToCsvText(ctx, bytes.data(), bytes.size(), again, settings, 0);

@@ -20,6 +20,7 @@ int ModbusFuzzOne(const std::uint8_t* data, std::size_t size);
 int FtpListingFuzzOne(const std::uint8_t* data, std::size_t size);
 int DiscoveryFuzzOne(const std::uint8_t* data, std::size_t size);
 int DataFilesFuzzOne(const std::uint8_t* data, std::size_t size);
+int SqliteFuzzOne(const std::uint8_t* data, std::size_t size);
 }
 
 namespace {
@@ -41,6 +42,7 @@ const Target kTargets[] = {
     {"excel_csv", ExcelCsvFuzzOne, 20000},
     {"modbus", ModbusFuzzOne, 1000, 5},   {"ftp_listing", FtpListingFuzzOne, 20000},
     {"discovery", DiscoveryFuzzOne, 20000}, {"data_files", DataFilesFuzzOne, 2000, 3},
+    {"sqlite", SqliteFuzzOne, 200, 128},
 };
 
 class FuzzPass : public ::testing::TestWithParam<Target> {};

@@ -7,6 +7,11 @@
 #include "simulated_recorder.h"
 #include "platform/book.h"
 #include "scratch_file.h"
+#include "sqlite_fixture.h"
+
+#include "core/Global_Records.h"
+#include "data_files/Import_Export_QUENBY.h"
+#include "platform/clock.h"
 
 #include <cstring>
 #include <fstream>
@@ -19,7 +24,10 @@
 #include <zip.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
+
+#include <sqlite3.h>
 
 namespace tabulon::fuzz {
 
@@ -197,6 +205,89 @@ Seed goldenDataFile(std::uint8_t kind, const char* name)
     return b;
 }
 
+// A small SQLite log made from the SQL text with the library itself, in
+// 512-byte pages so that a whole log fits the fuzzer's input size.
+Seed sqliteLog(const std::string& name, const QString& sql)
+{
+    const std::string path = ScratchFolder() + "/" + name;
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
+    const std::string text = "PRAGMA page_size=512; PRAGMA journal_mode=DELETE;\n" + sql.toStdString();
+    ok = ok && sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "VACUUM;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok ? readFile(path) : Seed{};
+}
+
+// The four logs a panel writes: data (typed channels, a NULL row), events
+// (their text table, a watch value in a message) and the operation log in its
+// two table forms.
+std::vector<Seed> sqliteSeeds()
+{
+    using namespace tabulon::test;
+    QString events = EventLogSchema();
+    events += QStringLiteral("INSERT INTO event_log VALUES(1, 4, 'x', 'M %(WATCH1)d', 'N', '', '', '', '', '', '');\n"
+                             "INSERT INTO event_log VALUES(2, 3, 'y', 'Porte', 'Door', 'T\u00fcr', '', '', '', '', '');\n"
+                             "INSERT INTO event VALUES(1, 1, 1700000000.5, 1700000010, 1700000020, 1,2,3,4,5,6,7,8,"
+                             "9,10,11,12,13,14,15,16);\n"
+                             "INSERT INTO event VALUES(2, 2, 1700086400, 0, NULL, 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0);\n");
+    const QString data = QStringLiteral(
+        "CREATE TABLE data_format(id INTEGER PRIMARY KEY, name TEXT, type TEXT, size INTEGER);\n"
+        "INSERT INTO data_format VALUES(0,'a','INT16',1),(1,'b','STRING',2),(2,'c','REAL64',4),(3,'d','UINT32',2);\n"
+        "CREATE TABLE data(data_index INTEGER PRIMARY KEY, time TEXT, a, b, c, d);\n"
+        "INSERT INTO data(time,a,b,c,d) VALUES('1700000000.5', 1, 'xyzw', 2.5, 4000000000), "
+        "('1700086400', NULL, NULL, NULL, NULL), ('1700090000.25', -3, 'ab', -1e300, 0);\n");
+    const QString ops = OpLogDataSchema()
+                        + QStringLiteral("INSERT INTO data VALUES(1, 1700000000, 'u', 1, 2, 'o', 'c', 'a', 't', 'i', "
+                                         "'ip', 'h', 'p');\nINSERT INTO data VALUES(2, 1700000060.5, 'v\u00e9', 3, 4, "
+                                         "'o2', '', 'b', '', 'j', '10.0.0.1', '', '');\n");
+    const QString table = OpLogTableSchema()
+                          + QStringLiteral("INSERT INTO operationlog VALUES(1, 1700000000, 0, 'u', 1, 2, 'o', 'c', "
+                                           "'a', 't', 'i', 0);\nINSERT INTO operationlog VALUES(2, 1700000100, 5, 'w', "
+                                           "0, 1, 'o', '', 'x', 'y', 'z', 45000.5);\n");
+    return {sqliteLog("data.db", data), sqliteLog("events.db", events), sqliteLog("ops_data.db", ops),
+            sqliteLog("ops_table.db", table)};
+}
+
+// A panel recorder's data (.qud) or configuration (.quc) file by the
+// program's own writer, with its kind byte.
+Seed quenbyFile(std::uint8_t kind, bool data)
+{
+    using namespace tessaly;
+    LoggerRecord r;
+    InitLoggerDefaults(r, ModelType::Quenby);
+    r.NbVoies = 2;
+    r.VersionText = QStringLiteral("V 2.3");
+    r.Commentaire = QStringLiteral("Chambre froide \u00e9t\u00e9");
+    data_set set;
+    const double t0 = tessaly::platform::toOleDate(QDateTime(QDate(2024, 3, 9), QTime(12, 0)));
+    for (int i = 1; i <= 3; ++i) {
+        for (int ch = 1; ch <= 2; ++ch) {
+            set.MeasureData(i).DateVoie(ch) = t0 + i / 1440.0;
+            set.MeasureData(i).Valeurs(ch) = MeasureValue{static_cast<float>(i * ch) - 2.5f, i == 2};
+        }
+        r.Voies(1).NbMesuresVoie = r.Voies(2).NbMesuresVoie = static_cast<float>(i);
+    }
+    r.NbMesures = 3;
+    set.EventData(1).DateEvt = t0;
+    set.EventData(1).Voie = 1;
+    set.EventData(1).Code = 3;
+    r.NbAlarmes = 1;
+    set.UsageLogData(1).DateLog = t0;
+    set.UsageLogData(1).Texte = QStringLiteral("Door opened");
+    r.NbLogs = 1;
+    const std::string path = ScratchFolder() + (data ? "/seed.qud" : "/seed.quc");
+    const bool ok = data ? SaveQuenbyDataFile(QString::fromStdString(path), r, set, -1, -1)
+                         : SaveQuenbyConfigFile(QString::fromStdString(path), r);
+    if (!ok)
+        return {};
+    Seed b{kind};
+    const Seed file = readFile(path);
+    b.insert(b.end(), file.begin(), file.end());
+    return b;
+}
+
 } // namespace
 
 std::vector<Seed> SeedsOf(std::string_view target)
@@ -265,11 +356,17 @@ std::vector<Seed> SeedsOf(std::string_view target)
         answers += "10.0.0.8" + std::string("\0", 1) + "other device";
         seeds = {bytesOf(answers)};
     } else if (target == "data_files") {
-        // Kind byte (0 to 8 for .pnc .pnd .pnl .soc .sod .so2 .qvc .qvd .tad), then a golden file.
+        // Kind byte (0 to 8 for .pnc .pnd .pnl .soc .sod .so2 .qvc .qvd .tad), then a golden file;
+        // 11 .quc and 12 .qud from the panel's writer, 13 .txt (the small model's text form).
         const char* const golden[] = {"golden.pnc", "golden.pnd", "golden.pnl", "golden.soc", "golden.sod",
                                       "golden.so2", "golden.qvc", "golden.qvd", "golden.tad"};
         for (std::uint8_t k = 0; k < 9; ++k)
             seeds.push_back(goldenDataFile(k, golden[k]));
+        seeds.push_back(quenbyFile(11, false));
+        seeds.push_back(quenbyFile(12, true));
+        seeds.push_back(goldenDataFile(13, "golden.tad"));
+    } else if (target == "sqlite") {
+        seeds = sqliteSeeds();
     } else if (target == "conf_ini") {
         seeds = {confIni(4, true), confIni(1, false), confIni(0, true)};
     }

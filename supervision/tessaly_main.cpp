@@ -4,6 +4,7 @@
 #include "live/Live_Switches.h"
 #include "live/backup_command.h"
 #include "main_window/Start_Up.h"
+#include "platform/close_signals.h"
 #include "recorder_access/recorder_model.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const QString commandLine = tessaly::CommandLineText(arguments);
+    // A write past a file-size limit fails and is reported by the writer.
+    tessaly::platform::ignore_file_size_signal();
 
     // First or second copy, decided before any window system is needed: a
     // second copy hands its command line over and ends, display or not.

@@ -35,6 +35,13 @@ struct ConversionOptions {
     // The event-log language of SQLite event logs (1 to 8) and "don't ask again".
     int eventLanguage = 1;
     int eventAskDialog = 0;
+    // The date range a SQLite log's text was made with when the view opened it: a
+    // conversion of the same log (Save As, Export to Excel) takes it instead of asking
+    // or taking the whole range.
+    std::optional<DateSpan> dateRange;
+    // The view shows rows of this log: a conversion of the same log that would write
+    // none fails instead of writing a file of headers alone.
+    bool rowsShown = false;
 };
 
 // A message a conversion raised, by text number.
@@ -73,12 +80,17 @@ public:
 
     const std::vector<ConversionMessage>& Messages() const { return m_messages; }
 
+    // Data rows written into sheets (the workbook writers count them).
+    void CountRow() { ++m_rowsWritten; }
+    std::uint64_t RowsWritten() const { return m_rowsWritten; }
+
 private:
     ConversionUi& m_ui;
     ConversionOptions m_options;
     ProgressDialog* m_progress;
     EditView* m_view;
     std::vector<ConversionMessage> m_messages;
+    std::uint64_t m_rowsWritten = 0;
 };
 
 // The text number of a Windows-style file error code.

@@ -2,11 +2,11 @@
 
 #include "engine/engine_texts.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTime>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -277,14 +277,24 @@ void ShowTextInView(const TextChunks& chunks, ConvertMode mode, std::uint8_t par
     }
 }
 
+void KeepDateRange(const ConversionContext& ctx, LogDateRange& range)
+{
+    if (const std::optional<DateSpan>& kept = ctx.Options().dateRange) {
+        range.start = kept->start;
+        range.end = kept->end;
+    } else if (!range.years.empty() && !range.months.empty() && !range.days.empty()) {
+        range.start = {range.years.front(), range.months.front(), range.days.front()};
+        range.end = {range.years.back(), range.months.back(), range.days.back()};
+    }
+}
+
 bool AskDateRange(ConversionContext& ctx, const QString& sourcePath, LogDateRange& range)
 {
     const ConvertMode mode = ctx.Mode();
     if (range.years.empty() || range.months.empty() || range.days.empty())
         return false;
-    if (mode >= kModeSaveAs && mode <= kModeCommandLine) {
-        range.start = {range.years.front(), range.months.front(), range.days.front()};
-        range.end = {range.years.back(), range.months.back(), range.days.back()};
+    if ((mode >= kModeSaveAs && mode <= kModeCommandLine) || ctx.Options().dateRange) {
+        KeepDateRange(ctx, range);
         return true;
     }
     std::unique_ptr<DateIntervalDialog> dlg = ctx.Ui().CreateDateIntervalDialog();
@@ -326,6 +336,55 @@ QString FileTitleFromPath(const QString& path)
     return name;
 }
 
+namespace {
+
+// One system's form of an absolute file path: an optional drive letter and ":"
+// (Windows), the separator, folders each ended by the separator, then a file name:
+// a name, any one character but a line feed, and an extension without dots. No part
+// holds a separator or a forbidden character. Read by code points.
+bool MatchesPathForm(const QList<uint>& p, uint sep, bool (*forbidden)(uint), bool drive)
+{
+    qsizetype start = 0;
+    if (drive && p.size() >= 2 && p[1] == ':' && p[0] < 128 && std::isalpha(static_cast<int>(p[0])))
+        start = 2;
+    if (p.size() <= start || p[start] != sep)
+        return false;
+    const QList<uint> r = p.mid(start + 1);
+    const auto allowed = [&](uint c) { return c != sep && !forbidden(c); };
+    // The extension runs to the end: it begins after the last character it may not hold.
+    qsizetype lastBad = -1;
+    for (qsizetype i = 0; i < r.size(); ++i)
+        if (!allowed(r[i]) || r[i] == '.')
+            lastBad = i;
+    // Folders and name: the longest beginning without a forbidden character, a
+    // leading separator or two separators in a row.
+    qsizetype limit = r.size();
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        if ((r[i] != sep && !allowed(r[i])) || (r[i] == sep && (i == 0 || r[i - 1] == sep))) {
+            limit = i;
+            break;
+        }
+    }
+    // k: the one character between the name and the extension.
+    for (qsizetype k = std::max<qsizetype>(lastBad, 1); k + 1 < r.size(); ++k) {
+        if (k <= limit && r[k - 1] != sep && r[k] != '\n')
+            return true;
+    }
+    return false;
+}
+
+bool WindowsForbidden(uint c)
+{
+    return c == '?' || c == '/' || c == '*' || c == '|' || c == '<' || c == '>' || c == ':' || c == '"';
+}
+
+bool PosixForbidden(uint c)
+{
+    return c == 0;
+}
+
+} // namespace
+
 bool SplitPath(const QString& path, const QString& removeChars)
 {
     QString p = path;
@@ -333,13 +392,8 @@ bool SplitPath(const QString& path, const QString& removeChars)
         ReplaceAll(p, QString(c), QString());
     if (p.isEmpty())
         return true;
-    // Windows: optional drive, "\", folders, then name, any one character and an
-    // extension without dots. POSIX: "/", folders, the same file-name form.
-    static const QRegularExpression windowsForm(QStringLiteral(
-        R"(^(?<path>(?:[a-zA-Z]:)?\\(?:[^\\?/*|<>:"]+\\)*)(?<filename>(?<name>[^\\?/*|<>:"]+?).(?<ext>[^.\\?/*|<>:"]+))$)"));
-    static const QRegularExpression posixForm(QStringLiteral(
-        R"(^(?<path>/(?:[^/\x{0}]+/)*)(?<filename>(?<name>[^/\x{0}]+?).(?<ext>[^./\x{0}]+))$)"));
-    return windowsForm.match(p).hasMatch() || posixForm.match(p).hasMatch();
+    const QList<uint> points = p.toUcs4();
+    return MatchesPathForm(points, '\\', &WindowsForbidden, true) || MatchesPathForm(points, '/', &PosixForbidden, false);
 }
 
 void ReplaceAll(QString& text, const QString& needle, const QString& replacement)

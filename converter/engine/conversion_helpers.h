@@ -78,9 +78,13 @@ void CutEvery5Percent(std::uint64_t itemsPerPercent, std::uint64_t itemsDone, st
 void ShowTextInView(const TextChunks& chunks, ConvertMode mode, std::uint8_t partial,
                     EditView* view, ProgressDialog* dialog);
 
-// Sets range.start and range.end. Modes 3 to 7: the whole range of the lists (none of
-// them empty). Other modes: asks with the date-range dialog until a valid range is
-// confirmed; false when the user cancels.
+// Sets range.start and range.end without asking: the range the context carries
+// (ConversionOptions::dateRange), else the whole range of the lists.
+void KeepDateRange(const ConversionContext& ctx, LogDateRange& range);
+
+// Sets range.start and range.end. A range the context carries, and modes 3 to 7:
+// as KeepDateRange (none of the lists empty). Other modes: asks with the date-range
+// dialog until a valid range is confirmed; false when the user cancels.
 bool AskDateRange(ConversionContext& ctx, const QString& sourcePath, LogDateRange& range);
 
 // Stable ascending sort of n (key, index) pairs by key.

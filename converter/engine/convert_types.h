@@ -54,6 +54,13 @@ struct DateYmd {
     friend bool operator==(const DateYmd&, const DateYmd&) = default;
 };
 
+// A range of days, both ends included.
+struct DateSpan {
+    DateYmd start;
+    DateYmd end;
+    friend bool operator==(const DateSpan&, const DateSpan&) = default;
+};
+
 // The dates present in a log and the chosen range.
 struct LogDateRange {
     std::vector<std::int32_t> years;   // each sorted ascending

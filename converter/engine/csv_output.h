@@ -10,7 +10,11 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabulon {
 
@@ -30,30 +34,63 @@ public:
     // The reader's progress passed a new multiple of 5 %: the view's text starts a new
     // chunk there. Nothing for files.
     virtual void Cut() {}
+    // What the view's "shown in part" rule counts for this log: the cells of a row and
+    // the rows the log gives when the reader knows them before writing (0: counted as
+    // they come). Nothing for files.
+    virtual void Expect(std::uint64_t cellsPerRow, std::uint64_t rows)
+    {
+        (void)cellsPerRow;
+        (void)rows;
+    }
+    // True once the output holds everything it will use: a reader may stop there and
+    // succeed (the view shows only the first chunk of a long log). Never for files.
+    virtual bool Complete() const { return false; }
     // True once writing failed (reported already): the reader stops and fails.
     bool Failed() const { return m_failed; }
+    // The rows ended so far.
+    std::uint64_t Rows() const { return m_rows; }
 
 protected:
     bool m_failed = false;
+    std::uint64_t m_rows = 0;
 };
 
-// The text as chunks: chunk 0 the header line, then the rows of every cut.
+// Above this many cells (columns x rows) the view shows only the header line and the
+// first chunk of rows, then text 174.
+inline constexpr std::uint64_t kViewCellLimit = 6000000;
+
+// The text as chunks for the view: chunk 0 the header line, then the rows of every
+// cut, kept as UTF-8 while the conversion runs. A log shown in part keeps only its
+// first chunk of rows: the rows after it are not kept once the cells pass the limit
+// (or not written at all when the reader said beforehand that they will).
 class CsvChunkOutput final : public CsvOutput {
 public:
-    void Header(QStringView line) override { m_chunks.push_back(line.toString()); }
-    void Raw(std::string_view ascii) override
-    {
-        m_current.append(QLatin1StringView(ascii.data(), static_cast<qsizetype>(ascii.size())));
-    }
+    // The text is shown in part above cellLimit cells; kWholeText keeps every row.
+    explicit CsvChunkOutput(std::uint64_t cellLimit = kViewCellLimit) : m_cellLimit(cellLimit) {}
+    static constexpr std::uint64_t kWholeText = ~std::uint64_t{0};
+
+    void Header(QStringView line) override;
+    void Raw(std::string_view ascii) override;
     void Text(QStringView text, bool afterComma) override;
-    void EndRow() override { m_current.append(QLatin1StringView("\r\n")); }
+    void EndRow() override;
     void Cut() override;
-    // Pushes what is left as the last chunk and hands the chunks over.
+    void Expect(std::uint64_t cellsPerRow, std::uint64_t rows) override;
+    bool Complete() const override;
+    // More cells than the limit (the rows announced, or those written): the view
+    // shows the first chunk of rows only.
+    bool Partial() const;
+    // Pushes what is left as the last chunk and hands the chunks over (a log shown in
+    // part: the header line and its first chunk of rows).
     TextChunks Take();
 
 private:
-    TextChunks m_chunks;
-    QString m_current;
+    bool keeping() const { return !Partial() || m_chunks.size() < 2; }
+
+    std::vector<std::string> m_chunks;
+    std::string m_current;
+    std::uint64_t m_cellsPerRow = 0;
+    std::uint64_t m_expectedRows = 0;
+    std::uint64_t m_cellLimit;
 };
 
 } // namespace tabulon

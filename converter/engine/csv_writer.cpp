@@ -26,24 +26,83 @@ QString CsvPartName(const QString& destination, int part)
     return base + QLatin1String(".csv");
 }
 
+void CsvChunkOutput::Header(QStringView line)
+{
+    m_chunks.push_back(line.toUtf8().toStdString());
+}
+
+void CsvChunkOutput::Raw(std::string_view ascii)
+{
+    if (keeping())
+        m_current.append(ascii);
+}
+
 void CsvChunkOutput::Text(QStringView text, bool afterComma)
 {
+    if (!keeping())
+        return;
     if (afterComma)
-        m_current += QLatin1Char(',');
-    m_current += CsvField(text);
+        m_current += ',';
+    m_current += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        if (c == '"')
+            m_current += '"';
+        m_current += c;
+    }
+    m_current += '"';
+}
+
+void CsvChunkOutput::EndRow()
+{
+    const bool kept = keeping();
+    ++m_rows;
+    if (!kept)
+        return;
+    m_current.append("\r\n");
+    // The rows just passed the limit: what follows the first chunk of rows goes.
+    if (!keeping()) {
+        m_chunks.resize(2);
+        m_current.clear();
+    }
 }
 
 void CsvChunkOutput::Cut()
 {
-    m_chunks.push_back(std::move(m_current));
-    m_current = QString();
+    if (keeping())
+        m_chunks.push_back(std::move(m_current));
+    m_current.clear();
+}
+
+void CsvChunkOutput::Expect(std::uint64_t cellsPerRow, std::uint64_t rows)
+{
+    m_cellsPerRow = cellsPerRow;
+    m_expectedRows = rows;
+}
+
+bool CsvChunkOutput::Partial() const
+{
+    return m_cellsPerRow > 0 && std::max(m_expectedRows, m_rows) > m_cellLimit / m_cellsPerRow;
+}
+
+bool CsvChunkOutput::Complete() const
+{
+    return Partial() && m_chunks.size() >= 2;
 }
 
 TextChunks CsvChunkOutput::Take()
 {
-    m_chunks.push_back(std::move(m_current));
-    m_current = QString();
-    return std::move(m_chunks);
+    if (keeping())
+        m_chunks.push_back(std::move(m_current));
+    m_current.clear();
+    TextChunks text;
+    text.reserve(m_chunks.size());
+    for (std::string& chunk : m_chunks) {
+        text.push_back(QString::fromUtf8(chunk.data(), static_cast<qsizetype>(chunk.size())));
+        std::string().swap(chunk);
+    }
+    m_chunks.clear();
+    return text;
 }
 
 namespace {
@@ -281,6 +340,7 @@ void CsvFileOutput::EndRow()
 {
     if (m_failed || (!m_partOpen && !BeginPart()))
         return;
+    ++m_rows;
     AppendAscii("\r\n", 2);
     if (++m_lines >= kCsvMaxLinesPerFile)
         EndPart();

@@ -23,16 +23,6 @@ QString TitleLine(bool millisecond)
     return line;
 }
 
-void WriteTypeCode(std::uint8_t* bytes, int channel, std::int32_t type)
-{
-    const std::uint32_t u = static_cast<std::uint32_t>(type);
-    std::uint8_t* p = bytes + 20 + 8 * static_cast<std::size_t>(channel);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-    p[2] = static_cast<std::uint8_t>(u >> 16);
-    p[3] = static_cast<std::uint8_t>(u >> 24);
-}
-
 } // namespace
 
 bool DtlWriteCsv(ConversionContext& ctx, const LogSource& source, const DtlLog& log,
@@ -69,7 +59,8 @@ bool DtlWriteCsv(ConversionContext& ctx, const LogSource& source, const DtlLog& 
     std::string row;
     row.reserve(64 + 40 * static_cast<std::size_t>(n));
     std::size_t released = 0;
-    for (std::size_t r = 0; r < log.RecordCount(); ++r) {
+    out.Expect(static_cast<std::uint64_t>(n), log.RecordCount());
+    for (std::size_t r = 0; r < log.RecordCount() && !out.Complete(); ++r) {
         itemsDone += log.RecordLength();
         if (!ReportProgress(itemsPerPercent, itemsDone, lastShown, start, kStageReading, dialog))
             return false;
@@ -111,41 +102,27 @@ bool DtlWriteCsv(ConversionContext& ctx, const LogSource& source, const DtlLog& 
     return true;
 }
 
-bool DtlRowsToCsv(ConversionContext& ctx, std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
-                  ChannelSettings& settings)
+bool DtlRowsToCsv(ConversionContext& ctx, const LogSource& source, TextChunks& chunks, ChannelSettings& settings)
 {
-    const std::optional<DtlLog> parsed = DtlLog::Parse(bytes, size);
-    if (!parsed)
+    const std::optional<DtlLog> log = DtlLog::Parse(source.bytes, source.size);
+    if (!log)
         return false;
-    std::unique_ptr<DataSeriesDialog> series =
-        ctx.Ui().CreateDataSeriesDialog(parsed->ChannelCount(), parsed->HasNames());
+    std::unique_ptr<DataSeriesDialog> series = ctx.Ui().CreateDataSeriesDialog(log->ChannelCount(), log->HasNames());
     QString titles;
-    if (!DtlReadChannelNames(*series, bytes, size, parsed->FirstNamePos(), titles))
+    if (!DtlReadChannelNames(*series, source.bytes, source.size, log->FirstNamePos(), titles))
         return false;
     if (const std::optional<bool> choice = series->MillisecondChoice())
         ctx.Options().millisecondSetting = *choice;
-    const bool millisecond = ctx.Options().millisecondSetting && parsed->HasMilliseconds();
+    const bool millisecond = ctx.Options().millisecondSetting && log->HasMilliseconds();
+    // The text kind chosen for a string channel goes with the settings (a column's
+    // text type follows its setting).
     settings = series->GetChannels();
-
-    // A text kind chosen for a string channel is written back into the channel table.
-    for (int c = 0; c < parsed->ChannelCount() && static_cast<std::size_t>(c) < settings.size(); ++c) {
-        const std::int32_t chosen = settings[static_cast<std::size_t>(c)].Type;
-        if (!IsNumericType(parsed->Type(c)) && chosen >= kString)
-            WriteTypeCode(bytes, c, chosen);
-    }
-    const std::optional<DtlLog> log = DtlLog::Parse(bytes, size);
-    if (!log)
-        return false;
     CsvChunkOutput out;
     out.Header(TitleLine(millisecond) + titles + QLatin1String("\r\n"));
-    LogSource source;
-    source.bytes = bytes;
-    source.size = size;
     if (!DtlWriteCsv(ctx, source, *log, settings, millisecond, out))
         return false;
+    const std::uint8_t partial = out.Partial() ? 1 : 0;
     TextChunks text = out.Take();
-    const std::uint64_t values = static_cast<std::uint64_t>(log->RecordCount()) * static_cast<std::uint64_t>(log->ChannelCount());
-    const std::uint8_t partial = values > 6000000 ? 1 : 0;
     ShowTextInView(text, ctx.Mode(), partial, ctx.View(), ctx.Progress());
     chunks.insert(chunks.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
     return true;
@@ -176,7 +153,7 @@ bool DtlToCsvText(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t
     if (!log || !DtlCsvSettingsFit(ctx, *log, settings))
         return false;
     const bool withMs = millisecond == 1 && log->HasMilliseconds();
-    CsvChunkOutput out;
+    CsvChunkOutput out(CsvChunkOutput::kWholeText);
     out.Header(DtlHeaderLine(*log, withMs));
     LogSource source;
     source.bytes = bytes;

@@ -27,12 +27,12 @@ QString DtlHeaderLine(const DtlLog& log, bool millisecond);
 bool DtlCsvSettingsFit(ConversionContext& ctx, const DtlLog& log, const ChannelSettings& settings);
 
 // The view's conversion: asks the data-series dialog (names from the log), replaces
-// settings by the confirmed channels, converts every record with the progress dialog
-// (the text types chosen for string channels are written back into the channel table
-// of bytes), then fills the view (ctx.View()). The millisecond column follows the
-// setting. False: not a data log, dialog or progress cancelled.
-bool DtlRowsToCsv(ConversionContext& ctx, std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
-                  ChannelSettings& settings);
+// settings by the confirmed channels (string channels with the text kind chosen),
+// converts the records with the progress dialog, then fills the view (ctx.View()).
+// A log of more than kViewCellLimit values is shown in part: only the records of its
+// first chunk are converted. The millisecond column follows the setting. False: not
+// a data log, dialog or progress cancelled.
+bool DtlRowsToCsv(ConversionContext& ctx, const LogSource& source, TextChunks& chunks, ChannelSettings& settings);
 
 // The file conversion as chunks: header line and rows of every record (see
 // DtlWriteCsv), the Millisecond column when millisecond is 1 and the log stores

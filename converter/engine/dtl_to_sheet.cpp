@@ -95,6 +95,7 @@ bool DtlToSheet(ConversionContext& ctx, DtlConverter& converter, const std::uint
                 sheet->writeStr(row, firstChannelCol + c, log.StringValue(r, c, textType[ci]).toStdWString());
             }
         }
+        ctx.CountRow();
         ++row;
         if (static_cast<long>(row) * columns > kSheetMaxCells || row > kSheetMaxDataRows) {
             // A continuation sheet begins, even when no record is left for it.

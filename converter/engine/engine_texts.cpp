@@ -129,6 +129,8 @@ constexpr Entry kEnglish[] = {
     {61268, "%s more rows were not converted."},
     {61270, "The conversion could not be started."},
     {61271, "The conversion stopped on an unexpected error:"},
+    {61272, "None of the rows shown would be written: the file was not saved."},
+    {61273, "The log has changed since it was opened. Open it again, then save it."},
 };
 
 std::mutex g_lookupMutex;

@@ -9,9 +9,6 @@ namespace tabulon {
 
 namespace {
 
-// Above this many cells (columns x rows) the view shows the first chunks only.
-constexpr std::uint64_t kViewCellLimit = 6000000;
-
 // Bytes read between two releases of the mapped source.
 constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
 
@@ -85,8 +82,10 @@ bool EvtWriteCsv(ConversionContext& ctx, const LogSource& source, const EvtLog& 
     std::size_t released = 0;
     std::string buffer;
     rows = 0;
+    // The rows are known only once walked: the view's rule counts them as they come.
+    out.Expect(EvtShownColumns(log.Version(), columns).size(), 0);
     EvtRecord rec;
-    for (std::size_t pos = kEvtHeaderLength; log.RecordAt(pos, rec); pos += rec.stride) {
+    for (std::size_t pos = kEvtHeaderLength; !out.Complete() && log.RecordAt(pos, rec); pos += rec.stride) {
         consumed += rec.stride;
         if (!ReportProgress(itemsPerPercent, consumed, lastShown, start, kStageReading, ctx.Progress()))
             return false;
@@ -135,9 +134,8 @@ bool EvtDispatch(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t 
     std::uint64_t rows = 0;
     if (!EvtWriteCsv(ctx, source, *parsed, out, rows))
         return false;
+    const std::uint8_t partial = out.Partial() ? 1 : 0;
     TextChunks text = out.Take();
-    const std::uint64_t columnCount = EvtShownColumns(parsed->Version(), ctx.Options().eventColumns).size();
-    const std::uint8_t partial = columnCount * rows > kViewCellLimit ? 1 : 0;
     ShowTextInView(text, ctx.Mode(), partial, ctx.View(), ctx.Progress());
     chunks.insert(chunks.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
     return true;

@@ -71,6 +71,7 @@ bool EvtToSheet(ConversionContext& ctx, EvtConverter& converter, const std::uint
             if (columns.elapsed)
                 sheet->writeNum(row, col++, rec.elapsed);
         }
+        ctx.CountRow();
         ++row;
         if (row > kEvtSheetLastRow) {
             // The next sheet begins right after the row that passed the limit, even

@@ -69,7 +69,9 @@ public:
             int rc;
             while ((rc = data.Step()) == 1) {
                 ++rowCount;
-                dates.Add(TimeSeconds(data.Text(1)));
+                const std::int64_t seconds = TimeSeconds(data.Text(1));
+                dates.Add(seconds);
+                CountDay(DateOfSeconds(seconds));
             }
             if (rc < 0) {
                 ReportNotALog(ctx);
@@ -82,6 +84,8 @@ public:
                 range.start = range.end = DateYmd{};
             else if (askRange && !AskDbDateRange(path, ctx, range))
                 return false;
+            else if (!askRange)
+                KeepDateRange(ctx, range);
         }
         if (!given.empty()) {
             ChannelSettings reference;
@@ -105,9 +109,30 @@ public:
         return channels[c].name.isEmpty() ? QStringLiteral("data_format_%1").arg(c) : channels[c].name;
     }
 
+    // The rows dated in the range (their dates as the rows are written).
+    std::uint64_t RowsIn(const LogDateRange& range) const
+    {
+        std::uint64_t n = 0;
+        for (const auto& [date, rows] : m_days)
+            if (InDateRange(date, range))
+                n += rows;
+        return n;
+    }
+
     LogDb db;
     std::vector<DbChannel> channels;
     std::uint64_t rowCount = 0;
+
+private:
+    // Rows of a log come mostly in time order: one entry per run of the same day.
+    void CountDay(const DateYmd& d)
+    {
+        if (m_days.empty() || !(m_days.back().first == d))
+            m_days.emplace_back(d, 0);
+        ++m_days.back().second;
+    }
+
+    std::vector<std::pair<DateYmd, std::uint64_t>> m_days;
 };
 
 // Time of a row: calendar fields and milliseconds.
@@ -234,13 +259,14 @@ bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, 
 
     const bool withList = !list.empty();
     const std::size_t n = src.channels.size();
+    out.Expect(n, src.RowsIn(range));
     ShortDateText dates;
     ChunkCutter cutter(src.rowCount);
     written = 0;
     char buf[1024];
     char* const bufEnd = buf + sizeof buf;
     DbProgress progress(ctx, src.rowCount, kStageReading);
-    for (std::uint64_t r = 0;; ++r) {
+    for (std::uint64_t r = 0; !out.Complete(); ++r) {
         if (!progress.Step(r))
             return false;
         cutter.Step(r, out);
@@ -306,7 +332,9 @@ bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int mi
     if (!src.Open(path, ctx, channels, true, range))
         return false;
     std::uint64_t written = 0;
-    return WriteCsvRows(src, channels, millisecond == 1, false, ctx, range, out, written);
+    // Save As writes the text the view shows: string channels as the kind chosen there.
+    const bool stringTypes = ctx.Mode() == kModeSaveAs;
+    return WriteCsvRows(src, channels, millisecond == 1, stringTypes, ctx, range, out, written);
 }
 
 bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& channels, ConversionContext& ctx,
@@ -327,16 +355,15 @@ bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& ch
     if (const std::optional<bool> choice = series->MillisecondChoice())
         ctx.Options().millisecondSetting = *choice;
     const ChannelSettings chosen = series->GetChannels();
-    TextChunks out;
     std::uint64_t written = 0;
     CsvChunkOutput chunkOut;
     const bool ok = WriteCsvRows(src, chosen, ctx.Options().millisecondSetting, true, ctx, range, chunkOut, written);
-    out = chunkOut.Take();
+    const std::uint8_t partial = chunkOut.Partial() ? 1 : 0;
+    TextChunks out = chunkOut.Take();
     if (written > 0)
         channels = chosen;
     if (!ok)
         return false;
-    const std::uint8_t partial = written * src.channels.size() > 6000000 ? 1 : 0;
     ShowTextInView(out, ctx.Mode(), partial, view, dialog);
     chunks.insert(chunks.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
     return true;
@@ -406,6 +433,7 @@ bool DtlDbToSheet(platform::Book* book, const QString& sheetName, const ChannelS
                 sheet->writeNum(row, col++, withList ? ApplyScaling(v, channels[c]) : v);
             }
         }
+        ctx.CountRow();
         ++row;
         if (static_cast<long long>(row) * col > kSheetMaxCells || row > kSheetMaxDataRows) {
             platform::Sheet* next = AddDbContinuationSheet(*book, name, ownCounter, ctx);

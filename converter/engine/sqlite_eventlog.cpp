@@ -196,6 +196,69 @@ void WriteSheetRow(DbRowSheets& sheets, const EvtColumnSwitches& columns, ShortD
     s->writeStr(r, col++, row.message.toStdWString());
 }
 
+void WriteCsvRow(CsvOutput& out, const EvtColumnSwitches& columns, ShortDateText& dates, const DateYmd& date,
+                 const std::tm& t, const EventDbRow& row)
+{
+    bool afterComma = false;
+    const auto number = [&](std::int32_t v) {
+        char buf[16];
+        char* p = buf;
+        if (afterComma)
+            *p++ = ',';
+        *p++ = '"';
+        p = std::to_chars(p, buf + sizeof buf - 1, v).ptr;
+        *p++ = '"';
+        out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+        afterComma = true;
+    };
+    if (columns.eventNo)
+        number(row.kind);
+    if (columns.category)
+        number(row.category);
+    if (columns.date) {
+        out.Text(dates.Of(date), afterComma);
+        afterComma = true;
+    }
+    if (columns.time) {
+        char buf[12];
+        char* p = buf;
+        if (afterComma)
+            *p++ = ',';
+        *p++ = '"';
+        p = PutTimeOfDay(p, t.tm_hour, t.tm_min, t.tm_sec);
+        *p++ = '"';
+        out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+        afterComma = true;
+    }
+    out.Text(row.message, afterComma);
+    out.EndRow();
+}
+
+QString CsvHeader(const EvtColumnSwitches& columns)
+{
+    QString header;
+    const bool on[4] = {columns.eventNo, columns.category, columns.date, columns.time};
+    for (int i = 0; i < 4; ++i)
+        if (on[i])
+            header += CsvField(EvtColumnTitle(i)) + QLatin1Char(',');
+    header += CsvField(EvtColumnTitle(4)) + QLatin1String("\r\n");
+    return header;
+}
+
+// The cells of a row: the switched-on columns and the message.
+std::uint64_t CellsPerRow(const EvtColumnSwitches& columns)
+{
+    return 1 + (columns.eventNo ? 1 : 0) + (columns.category ? 1 : 0) + (columns.date ? 1 : 0) + (columns.time ? 1 : 0);
+}
+
+// The time fields of a kept row.
+std::tm RowTm(const EventDbRow& row)
+{
+    std::tm t;
+    GmTimeSigned(t, std::clamp<std::int64_t>(row.time, -62135596800LL, 253402300799LL));
+    return t;
+}
+
 } // namespace
 
 bool IsWatchPlaceholder(const std::string& m, std::size_t s)
@@ -270,14 +333,10 @@ bool EventDbConverter::EventDbToCsv(const QString& path, ConversionContext& ctx,
     if (!ReadEvents(path, ctx, range, sel))
         return false;
     m_rows.clear();
-
-    QString header;
-    const bool on[4] = {columns.eventNo, columns.category, columns.date, columns.time};
-    for (int i = 0; i < 4; ++i)
-        if (on[i])
-            header += CsvField(EvtColumnTitle(i)) + QLatin1Char(',');
-    header += CsvField(EvtColumnTitle(4)) + QLatin1String("\r\n");
-    out.Header(header);
+    out.Header(CsvHeader(columns));
+    // The view's rule counts every moment dated on or after the start, also those
+    // after the end. The rows are all walked: they are kept for the workbook.
+    out.Expect(CellsPerRow(columns), sel.moments.size());
 
     const std::uint64_t total = sel.moments.size();
     const std::uint64_t perPercent = total / 100;
@@ -293,39 +352,7 @@ bool EventDbConverter::EventDbToCsv(const QString& path, ConversionContext& ctx,
                 lastFlushed = percent;
                 out.Cut();
             }
-            bool afterComma = false;
-            const auto number = [&](std::int32_t v) {
-                char buf[16];
-                char* p = buf;
-                if (afterComma)
-                    *p++ = ',';
-                *p++ = '"';
-                p = std::to_chars(p, buf + sizeof buf - 1, v).ptr;
-                *p++ = '"';
-                out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
-                afterComma = true;
-            };
-            if (columns.eventNo)
-                number(row.kind);
-            if (columns.category)
-                number(row.category);
-            if (columns.date) {
-                out.Text(dates.Of(date), afterComma);
-                afterComma = true;
-            }
-            if (columns.time) {
-                char buf[12];
-                char* p = buf;
-                if (afterComma)
-                    *p++ = ',';
-                *p++ = '"';
-                p = PutTimeOfDay(p, t.tm_hour, t.tm_min, t.tm_sec);
-                *p++ = '"';
-                out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
-                afterComma = true;
-            }
-            out.Text(row.message, afterComma);
-            out.EndRow();
+            WriteCsvRow(out, columns, dates, date, t, row);
             m_rows.push_back(std::move(row));
             return !out.Failed();
         });
@@ -363,13 +390,28 @@ bool EventDbConverter::EventDbRowsToSheet(platform::Book* book, const QString& s
         return false;
     ShortDateText dates;
     for (const EventDbRow& row : m_rows) {
-        std::tm t;
-        GmTimeSigned(t, std::clamp<std::int64_t>(row.time, -62135596800LL, 253402300799LL));
+        const std::tm t = RowTm(row);
         WriteSheetRow(sheets, columns, dates, {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday}, t, row);
         if (!sheets.EndRow())
             break;
     }
     return true;
+}
+
+bool EventDbConverter::EventDbRowsToCsv(ConversionContext& ctx, const EvtColumnSwitches& columns, CsvOutput& out) const
+{
+    out.Header(CsvHeader(columns));
+    ShortDateText dates;
+    DbProgress progress(ctx, m_rows.size(), kStageSettingUp);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (!progress.Step(i))
+            return false;
+        const std::tm t = RowTm(m_rows[i]);
+        WriteCsvRow(out, columns, dates, {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday}, t, m_rows[i]);
+        if (out.Failed())
+            return false;
+    }
+    return !out.Failed();
 }
 
 } // namespace tabulon

@@ -57,6 +57,7 @@ public:
                         EventLanguageChoice& language, LogDateRange& range);
 
     // Writes the kept rows the same way.
+    bool EventDbRowsToCsv(ConversionContext& ctx, const EvtColumnSwitches& columns, CsvOutput& out) const;
     bool EventDbRowsToSheet(platform::Book* book, const QString& sheetName, ConversionContext& ctx,
                             const EvtColumnSwitches& columns) const;
 

@@ -143,11 +143,12 @@ bool OpLogDbConverter::OpLogRowsToCsv(const DbKindResult& kind, ConversionContex
     out.Header(header);
 
     const std::uint64_t total = m_rows.size();
+    out.Expect(static_cast<std::uint64_t>(n), total);
     const std::uint64_t perPercent = total / 100;
     std::uint64_t lastFlushed = 0;
     ShortDateText dates;
     DbProgress progress(ctx, total, kStageSettingUp);
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    for (std::size_t i = 0; i < m_rows.size() && !out.Complete(); ++i) {
         if (!progress.Step(i))
             return false;
         const std::uint64_t percent = perPercent == 0 ? 100 : i / perPercent;

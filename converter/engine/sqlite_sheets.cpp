@@ -43,6 +43,7 @@ bool DbRowSheets::Begin()
 
 bool DbRowSheets::EndRow()
 {
+    m_ctx.CountRow();
     ++m_row;
     if (m_row <= kDbSheetDataRows)
         return true;

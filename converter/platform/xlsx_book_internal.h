@@ -20,6 +20,7 @@ using detail::fromUtf8;
 using detail::toUtf8;
 
 class XlsxBook;
+struct XlsxWriterApi;
 
 class XlsxFont final : public Font {
 public:
@@ -150,6 +151,8 @@ public:
             zipOwner_ = nullptr;
     }
     lxw_format* libraryFormat(Format* format);
+    // The library's functions (loaded with the book's workbook).
+    const XlsxWriterApi* api() const { return api_; }
     bool finished() const { return finished_; }
     // The library does not report a failed write of a sheet's scratch file (rows
     // are flushed to it as they come); errno, cleared before each write, tells.
@@ -166,6 +169,7 @@ private:
     bool loadSharedStrings(const std::string& entry);
 
     // Writing.
+    const XlsxWriterApi* api_ = nullptr;
     lxw_workbook* wb_ = nullptr;
     bool finished_ = false;
     int writeErrno_ = 0;

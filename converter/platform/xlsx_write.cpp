@@ -3,6 +3,7 @@
 // renames it onto it.
 #include "platform/xlsx_book_internal.h"
 #include "platform/file_beside.h"
+#include "platform/xlsxwriter_api.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,9 +40,9 @@ bool XlsxSheet::writeStr(int row, int col, std::wstring_view text, Format* forma
     lxw_error e;
     errno = 0;
     if (utf8.empty())
-        e = worksheet_write_blank(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), f);
+        e = book_->api()->writeBlank(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), f);
     else
-        e = worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+        e = book_->api()->writeString(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                    utf8.c_str(), f);
     book_->noteWriteErrno();
     return e == LXW_NO_ERROR;
@@ -54,7 +55,7 @@ bool XlsxSheet::writeNum(int row, int col, double value, Format* format)
     if (!std::isfinite(value)) // the format has no such number: the text the CSV shows
         return writeStr(row, col, detail::nonFiniteText(value), format);
     errno = 0;
-    const lxw_error e = worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+    const lxw_error e = book_->api()->writeNumber(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                                value, book_->libraryFormat(format));
     book_->noteWriteErrno();
     return e == LXW_NO_ERROR;
@@ -66,22 +67,22 @@ lxw_format* XlsxBook::libraryFormat(Format* format)
     if (!f || !wb_)
         return nullptr;
     if (!f->made) {
-        lxw_format* m = workbook_add_format(wb_);
+        lxw_format* m = api_->workbookAddFormat(wb_);
         if (!m)
             return nullptr;
         if (f->numFormat > 0)
-            format_set_num_format_index(m, static_cast<uint8_t>(f->numFormat));
+            api_->setNumFormatIndex(m, static_cast<uint8_t>(f->numFormat));
         switch (f->align) {
-        case AlignH::Left: format_set_align(m, LXW_ALIGN_LEFT); break;
-        case AlignH::Center: format_set_align(m, LXW_ALIGN_CENTER); break;
-        case AlignH::Right: format_set_align(m, LXW_ALIGN_RIGHT); break;
+        case AlignH::Left: api_->setAlign(m, LXW_ALIGN_LEFT); break;
+        case AlignH::Center: api_->setAlign(m, LXW_ALIGN_CENTER); break;
+        case AlignH::Right: api_->setAlign(m, LXW_ALIGN_RIGHT); break;
         case AlignH::General: break;
         }
         if (f->font) {
             if (f->font->bold)
-                format_set_bold(m);
+                api_->setBold(m);
             if (f->font->color >= 0)
-                format_set_font_color(m, detail::paletteRgb(f->font->color));
+                api_->setFontColor(m, detail::paletteRgb(f->font->color));
         }
         f->made = m;
     }
@@ -98,11 +99,13 @@ bool XlsxBook::ensureWorkbook()
     }
     // The library writes nothing under this name: the rows go to its scratch files
     // (unnamed, in the temporary folder) until save, which names the real output.
+    if (!api_ && !(api_ = LoadXlsxWriter(&error_)))
+        return false;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = nullptr;
     options.use_zip64 = LXW_TRUE;
-    wb_ = workbook_new_opt("unsaved.xlsx", &options);
+    wb_ = api_->workbookNewOpt("unsaved.xlsx", &options);
     if (!wb_) {
         error_ = "cannot create the workbook";
         return false;
@@ -126,7 +129,7 @@ Sheet* XlsxBook::addSheet(std::wstring_view name)
         return nullptr;
     const std::wstring valid = uniqueSheetName(name);
     const std::string utf8 = toUtf8(valid);
-    lxw_worksheet* ws = workbook_add_worksheet(wb_, utf8.c_str());
+    lxw_worksheet* ws = api_->workbookAddWorksheet(wb_, utf8.c_str());
     if (!ws) {
         error_ = "cannot add the sheet " + utf8;
         return nullptr;
@@ -180,7 +183,7 @@ bool XlsxBook::save(const std::filesystem::path& path)
     }
 
     errno = 0;
-    const lxw_error e = workbook_close(wb_);
+    const lxw_error e = api_->workbookClose(wb_);
     // The first failed write tells why: of the rows before, else of the close.
     int cause = writeErrno_ ? writeErrno_ : errno;
     wb_ = nullptr;
@@ -194,7 +197,7 @@ bool XlsxBook::save(const std::filesystem::path& path)
         return false;
     };
     if (e != LXW_NO_ERROR)
-        return fail(std::string("cannot write the workbook: ") + lxw_strerror(e));
+        return fail(std::string("cannot write the workbook: ") + api_->strError(e));
     // A write of the rows, or of a part the library assembled, that failed.
     noteWriteErrno();
     if (writeErrno_) {
@@ -216,7 +219,7 @@ void XlsxBook::release()
     if (wb_) {
         for (auto& s : sheets_)
             closeScratchFile(s->ws);
-        lxw_workbook_free(wb_);
+        api_->workbookFree(wb_);
         wb_ = nullptr;
     }
     releaseShared();

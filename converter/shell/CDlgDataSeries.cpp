@@ -19,8 +19,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tabulon {
 
@@ -30,6 +33,9 @@ bool isTextType(std::int32_t type)
 {
     return type == kString || type == kUnicode || type == kReverseString;
 }
+
+// The widest the names' column is made for its longest name.
+constexpr int kLongestNameWidth = 600;
 
 QTableWidgetItem* fixedItem(const QString& text)
 {
@@ -72,10 +78,17 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
         m_grid->setItem(r, ColNo, no);
     }
     FillChannelRows(-1);
+    // One line a channel: a long name is not wrapped, and the grid is made wide enough
+    // for the names (up to a screen's width; longer ones end in "...").
+    m_grid->setWordWrap(false);
+    m_grid->setTextElideMode(Qt::ElideRight);
     m_grid->resizeColumnsToContents();
-    m_grid->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    m_grid->setColumnWidth(ColName, std::min(m_grid->columnWidth(ColName), kLongestNameWidth));
+    int width = 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < ColumnCount; ++c)
+        width += m_grid->isColumnHidden(c) ? 0 : m_grid->columnWidth(c);
     m_grid->horizontalHeader()->setSectionResizeMode(ColType, QHeaderView::Stretch);
-    m_grid->setMinimumSize(520, 220);
+    m_grid->setMinimumSize(std::max(width, 520), 220);
     layout->addWidget(m_grid, 1);
 
     // The title shows its "&" as written, not as a shortcut mark.

@@ -7,11 +7,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tabulon {
+
+namespace {
+// The title bar's icon and buttons beside the caption.
+constexpr int kTitleBarExtra = 130;
+} // namespace
 
 QStringList LanguageItems()
 {
@@ -47,6 +53,10 @@ void CDlgLanguage::OnInitDialog()
 {
     m_initialised = true;
     setWindowTitle(LoadText(148) + QStringLiteral(" - ") + m_strCaptionSuffix);
+    // Wide enough for its caption beside the title bar's icon and buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarExtra);
     m_list->clear();
     m_list->addItems(LanguageItems());
     // An index outside the list selects nothing.

@@ -151,22 +151,20 @@ QString CDlgMultiFile::FileTitleOf(const QString& path)
     return dot < 0 ? name : name.left(dot);
 }
 
+// The controls of a box stay in place, disabled while it is not ticked: the dialog
+// keeps its size and nothing moves under the pointer.
 void CDlgMultiFile::onUseSettingFile(bool on)
 {
     m_settingEdit->setEnabled(on);
     m_settingBrowse->setEnabled(on);
-    m_settingEdit->setVisible(on);
-    m_settingBrowse->setVisible(on);
     m_profile.WriteProfileInt(kSettings, kUseSettingKey, on ? 1 : 0);
 }
 
 void CDlgMultiFile::onCombine(bool on)
 {
     for (QWidget* w : {static_cast<QWidget*>(m_mergeEdit), static_cast<QWidget*>(m_mergeBrowse),
-                       static_cast<QWidget*>(m_singleBox)}) {
+                       static_cast<QWidget*>(m_singleBox)})
         w->setEnabled(on);
-        w->setVisible(on);
-    }
     m_profile.WriteProfileInt(kSettings, kCombineKey, on ? 1 : 0);
 }
 

@@ -81,19 +81,38 @@ int CDlgProgress::DoModal()
 {
     m_progress->setValue(0);
     // The worker starts once the modal loop runs, so that everything it hands over
-    // is served by that loop.
-    QTimer::singleShot(0, this, [this] {
-        if (!StartWorkerThread()) {
-            m_workerFailed = true;
-            ReportFailure(text::kWorkerNotStarted, QString());
-            accept();
-        }
-    });
+    // is served by that loop, and once the window has been drawn: a question the
+    // worker asks at once then has a drawn window behind it (which goes on painting
+    // in the question's own loop). A window that is not drawn in time (its frame
+    // hidden) does not hold the worker back.
+    m_startPending = true;
+    QTimer::singleShot(kLongestWaitForPaintMs, this, &CDlgProgress::startWorker);
     return exec();
+}
+
+bool CDlgProgress::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Paint && m_startPending)
+        QTimer::singleShot(0, this, &CDlgProgress::startWorker);
+    return handled;
+}
+
+void CDlgProgress::startWorker()
+{
+    if (!m_startPending)
+        return;
+    m_startPending = false;
+    if (!StartWorkerThread()) {
+        m_workerFailed = true;
+        ReportFailure(text::kWorkerNotStarted, QString());
+        accept();
+    }
 }
 
 bool CDlgProgress::StartWorkerThread()
 {
+    m_started.start();
     m_thread = new WorkerThread([this] { ProgressThreadProc(); });
     m_thread->setObjectName(QStringLiteral("tabulon-worker"));
     m_thread->start();
@@ -171,8 +190,12 @@ void CDlgProgress::DisableCancel()
 
 void CDlgProgress::HoldFor(int milliseconds)
 {
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    // Counted from the start of the worker: a load whose text is shown in a second
+    // stage is held once, not once a stage.
+    const qint64 left = m_started.isValid() ? kShownAtLeastMs - m_started.elapsed() : milliseconds;
+    const qint64 hold = std::min<qint64>(milliseconds, left);
+    if (hold > 0)
+        QThread::msleep(static_cast<unsigned long>(hold));
 }
 
 void CDlgProgress::reject()

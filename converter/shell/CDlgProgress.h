@@ -6,6 +6,7 @@
 #include "engine/conversion_ui.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -34,7 +35,11 @@ public:
     void SetStatusText(int percent, int stage) override;
     void DisableCancel() override;
     bool IsCancelled() const override { return m_cancelled.load() != 0; }
+    // Holds the worker, at most until the dialog has been up kShownAtLeastMs.
     void HoldFor(int milliseconds) override;
+    static constexpr int kShownAtLeastMs = 700;
+    // The worker starts at the window's first paint, or after this at the latest.
+    static constexpr int kLongestWaitForPaintMs = 250;
 
     // True when Run() ended by an exception or the worker could not start (already
     // reported to the user); the subclass's result is then left at failure.
@@ -61,9 +66,11 @@ protected:
     // Starts the worker thread; false when it cannot be started.
     virtual bool StartWorkerThread();
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void ProgressThreadProc();
+    void startWorker();
     void Finish();
     void ReportFailure(int textId, const QString& detail);
 
@@ -74,6 +81,8 @@ private:
     bool m_cancellable;
     std::atomic<int> m_cancelled{0};
     QThread* m_thread = nullptr;
+    bool m_startPending = false;
+    QElapsedTimer m_started;  // set before the worker starts
     bool m_workerFailed = false;
     QString m_failure;  // written by the worker before it hands the end over
     std::function<void(int, int)> m_observer;

@@ -4,6 +4,7 @@
 #include "shell/CAboutDlg.h"
 #include "shell/CDlgLanguage.h"
 #include "shell/CTabulonDoc.h"
+#include "shell/command_prompts.h"
 #include "shell/dialog_commands.h"
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -65,6 +67,7 @@ QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text, const 
     auto* action = new QAction(text, this);
     if (!key.isEmpty())
         action->setShortcut(key);
+    setPrompt(action, id);
     if (menu)
         menu->addAction(action);
     else
@@ -74,6 +77,13 @@ QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text, const 
 }
 
 QAction* CMainFrame::Command(int id) const { return m_commands.value(id); }
+
+void CMainFrame::setPrompt(QAction* action, int id)
+{
+    const CommandPrompt prompt = CommandPromptOf(id);
+    action->setStatusTip(prompt.status);
+    action->setToolTip(prompt.tip.isEmpty() ? action->text().remove(QLatin1Char('&')) : prompt.tip);
+}
 
 void CMainFrame::OnCreate()
 {
@@ -89,11 +99,9 @@ void CMainFrame::OnCreate()
     m_fileMenu->addSeparator();
     QAction* multi = addCommand(m_fileMenu, 32773, menuText(32773), QKeySequence(Qt::CTRL | Qt::Key_M));
     multi->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    multi->setStatusTip(QStringLiteral("Multi-file conversion."));
     connect(multi, &QAction::triggered, this, [this] { OnMultiFile(*m_view); });
     QAction* exportXl = addCommand(m_fileMenu, 32774, menuText(32774), QKeySequence(Qt::CTRL | Qt::Key_E));
     exportXl->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
-    exportXl->setStatusTip(QStringLiteral("Export to Microsoft Excel."));
     connect(exportXl, &QAction::triggered, m_view, &CTabulonView::OnExportToExcel);
     // Excel to Log: the command exists, but no menu item, button or shortcut offers it.
     QAction* excelToLog = addCommand(nullptr, 32796, menuText(32796));
@@ -142,8 +150,9 @@ void CMainFrame::OnCreate()
     m_language->addItems(LanguageItems());
     const int language = m_state->settings.nLanguage;
     m_language->setCurrentIndex(language >= 1 && language <= 8 ? language - 1 : -1);
-    m_language->setStatusTip(LoadText(148));
-    m_language->setToolTip(LoadText(148));
+    const CommandPrompt languagePrompt = CommandPromptOf(32791);
+    m_language->setStatusTip(languagePrompt.status);
+    m_language->setToolTip(languagePrompt.tip);
     m_toolBar->addWidget(m_language);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     connect(m_language, &QComboBox::activated, m_view, &CTabulonView::OnLanguageSelChange);
@@ -152,6 +161,7 @@ void CMainFrame::OnCreate()
     QMenu* viewMenu = menuBar()->addMenu(WindowText("&View"));
     QAction* showBar = m_toolBar->toggleViewAction();
     showBar->setText(menuText(59392));
+    setPrompt(showBar, 59392);
     viewMenu->addAction(showBar);
     m_commands.insert(59392, showBar);
     QAction* showStatus = addCommand(viewMenu, 59393, menuText(59393));
@@ -164,13 +174,28 @@ void CMainFrame::OnCreate()
     connect(topics, &QAction::triggered, m_view, &CTabulonView::OnHelpTopics);
     help->addAction(about);
 
-    // Status line: the message pane and the three key-state panes.
+    // Status line: the message pane ("Ready" whenever no command's text is shown) and
+    // the three key-state panes, each as wide as its text, blank while its key is off
+    // or its state unknown.
     statusBar()->showMessage(LoadText(57345));
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty())
+            statusBar()->showMessage(LoadText(57345));
+    });
     for (int id : {59137, 59138, 59139}) {
-        auto* pane = new QLabel(LoadText(id), statusBar());
+        auto* pane = new QLabel(statusBar());
         pane->setObjectName(QStringLiteral("pane%1").arg(id));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(LoadText(id)) + 8);
         statusBar()->addPermanentWidget(pane);
+        m_keyPanes.push_back(pane);
     }
+    keyLocks = &ReadKeyLocks;
+    m_keyTimer = new QTimer(this);
+    m_keyTimer->setInterval(250);
+    connect(m_keyTimer, &QTimer::timeout, this, &CMainFrame::RefreshKeyPanes);
+    m_keyTimer->start();
+    RefreshKeyPanes();
 
     connect(m_doc, &CTabulonDoc::titleChanged, this, [this](const QString& title) {
         setWindowTitle(title.isEmpty() ? LoadText(text::kAppTitle) : title + QStringLiteral(" - ") + LoadText(text::kAppTitle));
@@ -185,6 +210,15 @@ void CMainFrame::OnCreate()
     }
     rebuildRecentFiles();
     updateCommands();
+}
+
+void CMainFrame::RefreshKeyPanes()
+{
+    const KeyLocks locks = keyLocks ? keyLocks() : KeyLocks{};
+    const std::optional<bool> states[] = {locks.caps, locks.num, locks.scroll};
+    const int ids[] = {59137, 59138, 59139};
+    for (int i = 0; i < 3; ++i)
+        m_keyPanes[i]->setText(states[i].value_or(false) ? LoadText(ids[i]) : QString());
 }
 
 void CMainFrame::updateCommands()
@@ -211,6 +245,7 @@ void CMainFrame::rebuildRecentFiles()
     }
     for (int i = 0; i < files.size(); ++i) {
         auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), this);
+        setPrompt(a, 57616 + i);
         connect(a, &QAction::triggered, this, [this, i] { m_view->OnRecentFile(i); });
         m_fileMenu->insertAction(m_recentAnchor, a);
         m_recentActions << a;

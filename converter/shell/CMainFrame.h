@@ -2,12 +2,16 @@
 // The main window of the windowed program: menu strip, one toolbar with the
 // event-log language box, the status line, around the single view.
 #include "shell/CTabulonView.h"
+#include "shell/key_locks.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
 class QComboBox;
+class QLabel;
+class QTimer;
 class QMenu;
 class QToolBar;
 
@@ -34,6 +38,10 @@ public:
     // The recent-file entries of the File menu, as shown.
     QStringList RecentFileEntries() const;
 
+    // The key-state panes show the lock keys read by keyLocks (every 250 ms).
+    std::function<KeyLocks()> keyLocks;
+    void RefreshKeyPanes();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -43,6 +51,8 @@ private:
     void updateCommands();
     void rebuildRecentFiles();
     QAction* addCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
+    // The command's status-line text and tooltip, from the string table.
+    static void setPrompt(QAction* action, int id);
 
     std::unique_ptr<ShellState> m_ownState;
     std::unique_ptr<ConversionUi> m_ownUi;
@@ -56,6 +66,8 @@ private:
     QAction* m_recentAnchor = nullptr;
     QList<QAction*> m_recentActions;
     QHash<int, QAction*> m_commands;
+    QList<QLabel*> m_keyPanes;
+    QTimer* m_keyTimer = nullptr;
 };
 
 } // namespace tabulon

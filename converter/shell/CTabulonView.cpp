@@ -2,6 +2,7 @@
 
 #include "engine/conversion_helpers.h"
 #include "engine/engine_texts.h"
+#include "engine/mapped_log.h"
 #include "shell/CDlgLanguage.h"
 #include "shell/CTabulonDoc.h"
 #include "shell/GuiRegistry.h"
@@ -13,10 +14,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tabulon {
@@ -29,6 +32,8 @@ CTabulonView::CTabulonView(ShellState& state, CTabulonDoc& doc, QWidget* parent)
     // Lines wrap at the window's width; the text is read-only; files may be dropped.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setReadOnly(true);
+    // Text is put in without undo: a long log is inserted several times faster.
+    setUndoRedoEnabled(false);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     execDialog = [](QDialog& dlg) { return dlg.exec(); };
@@ -103,26 +108,28 @@ void CTabulonView::setLanguage(int language)
 
 bool CTabulonView::OpenLogFile(const QString& path, ConvertMode mode)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Mapped, not read into memory: a long log is let go as it is converted.
+    const QFileInfo identity(path);
+    const MappedLog mapped(path);
+    if (!mapped.Ok() && mapped.Error() != 0) {
         m_state.ui->MessageBox(text::kFailedToOpen);
         return false;
     }
     m_strLoadPath = path;
-    QByteArray bytes = file.readAll();
-    file.close();
-    m_nFileSize = static_cast<std::uint32_t>(bytes.size());
+    const LogSource source = mapped.Source();
     bool loaded = false;
-    if (bytes.size() > 4) {
+    if (source.size > 4) {
         m_bEventDbLoaded = false;
         m_bEvtNewLayout = false;
         m_nEventLog = 1;
         m_nKeepLanguage = 1;
-        if (!LoadFile(bytes, loaded, mode)) {
+        if (!LoadFile(source, loaded, mode)) {
             emit commandStateChanged();
             return false;
         }
         if (loaded) {
+            m_shownSize = identity.size();
+            m_shownModified = identity.lastModified();
             m_bSaveAsEnabled = true;
             m_bExportEnabled = true;
             m_bEventLogLoaded = m_nEventLog != 0;
@@ -169,36 +176,50 @@ bool CTabulonView::runWorker(ConversionWorker& worker, ConvertMode mode)
     return worker.result != 0 && !worker.WorkerFailed();
 }
 
-bool CTabulonView::LoadFile(QByteArray& bytes, bool& loaded, ConvertMode mode)
+void CTabulonView::keepShown(const ConversionWorker& worker)
 {
-    auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
-    const auto size = static_cast<std::size_t>(bytes.size());
+    m_shownOptions = worker.options;
+    m_shownOptions.dateRange.reset();
+    // A row ends every chunk but the header line's.
+    m_rowsShown = std::any_of(worker.chunks.begin() + (worker.chunks.empty() ? 0 : 1), worker.chunks.end(),
+                              [](const QString& chunk) { return !chunk.isEmpty(); });
+}
+
+void CTabulonView::showTop()
+{
+    moveCursor(QTextCursor::Start);
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
+bool CTabulonView::LoadFile(const LogSource& source, bool& loaded, ConvertMode mode)
+{
+    const std::uint8_t* data = source.bytes;
+    const std::size_t size = source.size;
     auto startsWith = [&](const char* magic) {
         const std::size_t n = std::strlen(magic);
-        return size >= n && std::memcmp(data, magic, n) == 0;
+        return data && size >= n && std::memcmp(data, magic, n) == 0;
     };
     Shown shown = Shown::None;
     if (startsWith("_evt")) {
         m_nEventLog = 1;
         m_nKeepLanguage = 0;
         CProgressThreadEVT worker(window());
-        worker.bytes = data;
-        worker.size = size;
+        worker.source = source;
         worker.newLayout = m_bEvtNewLayout ? 1 : 0;
         if (!runWorker(worker, mode))
             return false;
-        m_textChunks = std::move(worker.chunks);
+        keepShown(worker);
         m_bEvtNewLayout = worker.newLayout != 0;
         m_strReloadPath = m_strLoadPath;
         shown = Shown::Evt;
     } else if (startsWith("_dtl")) {
         CProgressThreadDTL worker(window());
-        worker.bytes = data;
-        worker.size = size;
+        worker.source = source;
         if (!runWorker(worker, mode))
             return false;
+        keepShown(worker);
         m_channels = std::move(worker.channels);
-        m_textChunks = std::move(worker.chunks);
         m_nEventLog = 0;
         m_nKeepLanguage = 0;
         m_strReloadPath.clear();
@@ -220,7 +241,7 @@ bool CTabulonView::LoadFile(QByteArray& bytes, bool& loaded, ConvertMode mode)
             worker.language.ask = askLanguage;
             if (!runWorker(worker, mode))
                 return false;
-            m_textChunks = std::move(worker.chunks);
+            keepShown(worker);
             if (worker.language.language != m_state.settings.nLanguage
                 || worker.language.askDialog != m_state.settings.nAskDialog) {
                 m_state.settings.nLanguage = worker.language.language;
@@ -237,8 +258,10 @@ bool CTabulonView::LoadFile(QByteArray& bytes, bool& loaded, ConvertMode mode)
             worker.path = m_strLoadPath;
             if (!runWorker(worker, mode))
                 return false;
+            keepShown(worker);
+            // Save As and Export write the rows of the range chosen here.
+            m_shownOptions.dateRange = DateSpan{worker.range.start, worker.range.end};
             m_channels = std::move(worker.channels);
-            m_textChunks = std::move(worker.chunks);
             m_nEventLog = 0;
             m_nKeepLanguage = 0;
             shown = Shown::DataDb;
@@ -249,7 +272,7 @@ bool CTabulonView::LoadFile(QByteArray& bytes, bool& loaded, ConvertMode mode)
             worker.kind = kind;
             if (!runWorker(worker, mode))
                 return false;
-            m_textChunks = std::move(worker.chunks);
+            keepShown(worker);
             m_opLogKind = kind;
             m_nEventLog = 0;
             m_nKeepLanguage = 0;
@@ -267,6 +290,8 @@ bool CTabulonView::LoadFile(QByteArray& bytes, bool& loaded, ConvertMode mode)
     }
     m_shown = shown;
     loaded = true;
+    // The text opens at its first line (the header), whatever the converter left.
+    showTop();
     m_doc.SetModifiedFlag(false);
     return true;
 }

@@ -3,15 +3,17 @@
 // last log opened. It opens logs (File Open, recent files, drops, the reloads after a
 // change of language or preferences) on a worker under the progress dialog, keeps
 // the state the conversions share and routes the commands.
-#include "engine/csv_writer.h"
+#include "engine/conversion_context.h"
 #include "engine/conversion_ui.h"
 #include "engine/convert_types.h"
+#include "engine/log_reader.h"
 #include "engine/sqlite_eventlog.h"
 #include "engine/sqlite_kind.h"
 #include "engine/sqlite_oplog.h"
 #include "shell/export_to_excel.h"
 #include "shell/settings_registry.h"
 
+#include <QDateTime>
 #include <QPlainTextEdit>
 #include <functional>
 #include <memory>
@@ -41,9 +43,9 @@ public:
 
     // Opens and shows a log; true when it is shown.
     bool OpenLogFile(const QString& path, ConvertMode mode);
-    // Converts the bytes of a file already read; false when the load failed, was
-    // cancelled or refused; loaded tells whether a log is now shown.
-    bool LoadFile(QByteArray& bytes, bool& loaded, ConvertMode mode);
+    // Converts a file already mapped; false when the load failed, was cancelled or
+    // refused; loaded tells whether a log is now shown.
+    bool LoadFile(const LogSource& source, bool& loaded, ConvertMode mode);
 
     // Commands.
     void OnFileOpen();
@@ -64,8 +66,9 @@ public:
     // The folder of the program file, with a trailing separator.
     static QString ProgramFolder();
 
-    // For the multi-file command.
-    void EmptyTextChunks() { m_textChunks.clear(); }
+    // For the multi-file command: the log shown is let go (Save As and Export are
+    // disabled by ShowReport).
+    void EmptyTextChunks() { m_shown = Shown::None; }
     void ShowReport(const QString& report);
     const RegistrySettings& Settings() const { return m_state.settings; }
     ConversionUi& Ui() const { return *m_state.ui; }
@@ -76,7 +79,6 @@ public:
     void AppendAtCaret(const QString& text) override;
 
     // State.
-    const TextChunks& TextChunksShown() const { return m_textChunks; }
     const ChannelSettings& Channels() const { return m_channels; }
     const QString& ReloadPath() const { return m_strReloadPath; }
     bool SaveAsEnabled() const { return m_bSaveAsEnabled; }
@@ -110,7 +112,16 @@ protected:
 private:
     bool runWorker(ConversionWorker& worker, ConvertMode mode);
     ConversionOptions workerOptions(ConvertMode mode) const;
+    // What the text shown was made from, after a successful run of worker.
+    void keepShown(const ConversionWorker& worker);
+    // The options of a conversion of the log shown (Save As, Export): those its text
+    // was made with.
+    ConversionOptions shownOptions(ConvertMode mode) const;
+    // False (reported) when the log shown is gone or changed since it was opened.
+    bool shownLogUnchanged(const QString& source) const;
     bool writeWorkbook(const QString& source, const QString& output, ConvertMode mode);
+    bool writeCsv(const QString& source, const QString& output);
+    void showTop();
     int defaultLanguageQuestion(const QString& title, int& language, int& askDialog);
     void setLanguage(int language);
 
@@ -119,10 +130,14 @@ private:
 
     ChannelSettings m_channels;
     QString m_strReloadPath;
-    CdoWriteCSVdecode m_csvWriter;
-    std::uint32_t m_nFileSize = 0;
     QString m_strLoadPath;
-    TextChunks m_textChunks;
+    // The text shown is kept by the view's document alone: Save As and Export convert
+    // the log again with what it was made from (or write the rows a SQLite event or
+    // operation log keeps).
+    ConversionOptions m_shownOptions;
+    bool m_rowsShown = false;
+    qint64 m_shownSize = -1;
+    QDateTime m_shownModified;
     int m_nEventLog = 0;
     int m_nKeepLanguage = 0;
     std::unique_ptr<OpLogDbConverter> m_pOpLogConverter;

@@ -87,17 +87,19 @@ std::shared_ptr<GuiRegistry> GuiRegistry::Open(const QString& path)
         if (rc != SQLITE_OK)
             return {};
         sqlite3_busy_timeout(db.get(), 2000);
-        if (sqlite3_exec(db.get(), kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            // Only an existing table is acceptable; a file that is not a
-            // database fails this check too.
+        // The table of an existing store is found by a probe (cheaper than a CREATE
+        // that fails); it is made when missing. A file that is not a database fails
+        // both.
+        const auto tableReady = [&] {
             sqlite3_stmt* st = nullptr;
             const char probe[] = "SELECT Key, Value FROM Registry LIMIT 0";
             const int prc = sqlite3_prepare_v2(db.get(), probe, -1, &st, nullptr);
             const int src = prc == SQLITE_OK ? sqlite3_step(st) : prc;
             sqlite3_finalize(st);
-            if (src != SQLITE_DONE)
-                fail(db.get());
-        }
+            return src == SQLITE_DONE;
+        };
+        if (!tableReady() && sqlite3_exec(db.get(), kCreate, nullptr, nullptr, nullptr) != SQLITE_OK && !tableReady())
+            fail(db.get());
         auto p = std::make_unique<Private>();
         p->db = std::move(db);
         return std::shared_ptr<GuiRegistry>(new GuiRegistry(std::move(p)));

@@ -163,8 +163,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
     return result;
 }
 
-int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, Profile& profile,
-                   ConversionUi& ui)
+int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, ConversionUi& ui)
 {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     switch (parsed.kind) {
@@ -187,7 +186,7 @@ int RunCommandLine(const QStringList& arguments, const RegistrySettings& setting
             ConsoleMessage(text::kArgumentsInvalid);
             return 1;
         }
-        profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("SETTING FILE NAME"), r.settingFile);
+        Profile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("SETTING FILE NAME"), r.settingFile);
     }
     ConversionDriver driver(ui, settings);
     const bool written = driver.ConvertFiles(r.source, r.settingFile.isEmpty() ? nullptr : &channels,

@@ -28,13 +28,12 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);
 
 struct RegistrySettings;
-class Profile;
 class ConversionUi;
 
 // Command-line mode: reads the arguments, prints every message on the console,
-// loads the setting file, converts (the converters' messages through ui). Returns the process's exit code: 0 when
-// the help was printed or the output was written, 1 otherwise.
-int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, Profile& profile,
-                   ConversionUi& ui);
+// loads the setting file (kept as the profile's last setting file), converts (the
+// converters' messages through ui). Returns the process's exit code: 0 when the help
+// was printed or the output was written, 1 otherwise.
+int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, ConversionUi& ui);
 
 } // namespace tabulon

@@ -28,6 +28,14 @@ QString ExportTimeFirstLine(const QString& source, const RegistrySettings& setti
     return ExportTimeText(now) + QStringLiteral("\r\r");
 }
 
+bool HoldsRowsShown(ConversionContext& ctx, std::uint64_t rowsWritten)
+{
+    if (!ctx.Options().rowsShown || rowsWritten > 0)
+        return true;
+    ctx.Message(text::kNoRowsSaved);
+    return false;
+}
+
 EvtColumnSwitches EventColumnsOf(const RegistrySettings& settings)
 {
     EvtColumnSwitches c;
@@ -63,8 +71,6 @@ bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings
                                     std::uint8_t encoding, const QString& destination, std::uint8_t milliseconds,
                                     ConvertMode mode)
 {
-    m_written.clear();
-    m_messages.clear();
     ConversionOptions options;
     options.mode = mode;
     if (channels)
@@ -74,7 +80,15 @@ bool ConversionDriver::ConvertFiles(const QString& source, const ChannelSettings
     options.eventColumns = EventColumnsOf(m_settings);
     options.eventLanguage = m_settings.nLanguage;
     options.eventAskDialog = m_settings.nAskDialog;
-    if (m_settings.bExportTime)
+    return ConvertWith(source, std::move(options), outputKind, encoding, destination);
+}
+
+bool ConversionDriver::ConvertWith(const QString& source, ConversionOptions options, std::uint8_t outputKind,
+                                   std::uint8_t encoding, const QString& destination)
+{
+    m_written.clear();
+    m_messages.clear();
+    if (m_settings.bExportTime && options.exportTime.isEmpty())
         options.exportTime = ExportTimeText(QDateTime::currentDateTime());
     ConversionContext ctx(m_ui, std::move(options));
     bool written = false;
@@ -108,7 +122,7 @@ bool ConversionDriver::convertToCsv(ConversionContext& ctx, const QString& sourc
         ctx.Message(text::kFailedToOpen);
         return false;
     }
-    if (!converted)
+    if (!converted || !HoldsRowsShown(ctx, out.Rows()))
         return false;
     const CsvWriteResult result = out.Finish();
     if (!result.ok())
@@ -139,7 +153,7 @@ bool ConversionDriver::convertToWorkbook(ConversionContext& ctx, const QString& 
             return false;
         }
     } // the source is closed before anything is written
-    if (!converted || book->sheetCount() < 1)
+    if (!converted || book->sheetCount() < 1 || !HoldsRowsShown(ctx, ctx.RowsWritten()))
         return false;
 
     QString target = destination;

@@ -27,6 +27,10 @@ QString ExportTimeText(const QDateTime& now);
 // on: the time of the conversion and two carriage returns; empty otherwise.
 QString ExportTimeFirstLine(const QString& source, const RegistrySettings& settings, const QDateTime& now);
 
+// False, after text kNoRowsSaved, when the view shows rows of the log
+// (options.rowsShown) and an output of it would hold none.
+bool HoldsRowsShown(ConversionContext& ctx, std::uint64_t rowsWritten);
+
 // The event columns switched on in the settings store.
 EvtColumnSwitches EventColumnsOf(const RegistrySettings& settings);
 
@@ -48,6 +52,13 @@ public:
     bool ConvertFiles(const QString& source, const ChannelSettings* channels, std::uint8_t outputKind,
                       std::uint8_t encoding, const QString& destination, std::uint8_t milliseconds,
                       ConvertMode mode);
+
+    // The same with the options given whole (the view's Save As and Export: the
+    // options its text was made with). The export time is added when the settings
+    // ask for it. With options.rowsShown, an output that would hold no row is not
+    // written and fails (text kNoRowsSaved).
+    bool ConvertWith(const QString& source, ConversionOptions options, std::uint8_t outputKind,
+                     std::uint8_t encoding, const QString& destination);
 
     // The files the last successful conversion wrote.
     const QStringList& WrittenFiles() const { return m_written; }

@@ -2,6 +2,8 @@
 
 #include "shell/gui_thread.h"
 
+#include <algorithm>
+
 namespace tabulon {
 
 namespace {
@@ -109,7 +111,19 @@ void GuiThreadEditView::SetWholeText(const QString& text)
 
 void GuiThreadEditView::AppendAtCaret(const QString& text)
 {
-    RunOnGuiThread([&] { m_inner.AppendAtCaret(text); });
+    // A long text goes in piece by piece, each ending a line: the window's thread
+    // serves its other events between two pieces.
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = std::min(text.size(), from + kAppendPiece);
+        if (to < text.size()) {
+            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), to);
+            to = lineEnd < 0 ? text.size() : lineEnd + 1;
+        }
+        const QString piece = text.mid(from, to - from);
+        RunOnGuiThread([&] { m_inner.AppendAtCaret(piece); });
+        from = to;
+    }
 }
 
 LanguageQuestion OnGuiThreadQuestion(LanguageQuestion question)

@@ -22,9 +22,11 @@ private:
     ConversionUi& m_inner;
 };
 
-// The edit view as a worker reaches it.
+// The edit view as a worker reaches it. A long text is appended in pieces of about
+// kAppendPiece characters (whole lines), one hand-over each.
 class GuiThreadEditView final : public EditView {
 public:
+    static constexpr qsizetype kAppendPiece = 256 * 1024;
     explicit GuiThreadEditView(EditView& inner) : m_inner(inner) {}
     void SetWholeText(const QString& text) override;
     void AppendAtCaret(const QString& text) override;

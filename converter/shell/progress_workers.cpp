@@ -20,28 +20,30 @@ int ConversionWorker::Run()
     std::unique_ptr<GuiThreadEditView> guiView = view ? std::make_unique<GuiThreadEditView>(*view) : nullptr;
     ConversionContext ctx(guiUi, options, this, guiView.get());
     result = Convert(ctx) ? 1 : 0;
+    options = ctx.Options();
     return 0;
 }
 
 bool CProgressThreadEVT::Convert(ConversionContext& ctx)
 {
-    return EvtDispatch(ctx, bytes, size, chunks, newLayout);
+    return EvtDispatch(ctx, source.bytes, source.size, chunks, newLayout);
 }
 
 bool CProgressThreadDTL::Convert(ConversionContext& ctx)
 {
-    return DtlRowsToCsv(ctx, bytes, size, chunks, channels);
+    return DtlRowsToCsv(ctx, source, chunks, channels);
 }
 
 namespace {
 
-// Text kept as chunks, then shown in the view.
+// Text kept as chunks, then shown in the view (in part above kViewCellLimit cells).
 bool showChunks(ConversionContext& ctx, CsvChunkOutput& out, bool converted, TextChunks& chunks)
 {
+    const std::uint8_t partial = out.Partial() ? 1 : 0;
     TextChunks text = out.Take();
     if (!converted)
         return false;
-    ShowTextInView(text, ctx.Mode(), 0, ctx.View(), ctx.Progress());
+    ShowTextInView(text, ctx.Mode(), partial, ctx.View(), ctx.Progress());
     chunks = std::move(text);
     return true;
 }

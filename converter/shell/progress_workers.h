@@ -4,6 +4,7 @@
 // and reads the outputs afterwards; a worker serves one conversion.
 #include "engine/conversion_context.h"
 #include "engine/convert_types.h"
+#include "engine/log_reader.h"
 #include "engine/sqlite_eventlog.h"
 #include "engine/sqlite_kind.h"
 #include "engine/sqlite_oplog.h"
@@ -23,7 +24,9 @@ public:
 
     // Inputs.
     ConversionUi* ui = nullptr;      // questions and messages (reached from the worker thread)
-    ConversionOptions options;       // mode, event columns, language, millisecond setting
+    // Mode, event columns, language, millisecond setting; after the run, as the
+    // conversion left them (the millisecond choice of the data-series dialog).
+    ConversionOptions options;
     EditView* view = nullptr;        // the edit view, or none
 
     // Outputs.
@@ -42,8 +45,7 @@ class CProgressThreadEVT final : public ConversionWorker {
     Q_OBJECT
 public:
     using ConversionWorker::ConversionWorker;
-    const std::uint8_t* bytes = nullptr;
-    std::size_t size = 0;
+    LogSource source;
     std::uint8_t newLayout = 0;  // in: the view's last value; out: 1 for the newer layout
 
 protected:
@@ -55,8 +57,7 @@ class CProgressThreadDTL final : public ConversionWorker {
     Q_OBJECT
 public:
     using ConversionWorker::ConversionWorker;
-    std::uint8_t* bytes = nullptr;
-    std::size_t size = 0;
+    LogSource source;
     ChannelSettings channels;  // out: the channels confirmed in the data-series dialog
 
 protected:

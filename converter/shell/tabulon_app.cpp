@@ -1,75 +1,25 @@
 #include "shell/tabulon_app.h"
 
-#include "shell/CMainFrame.h"
+#include "engine/engine_texts.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/console_ui.h"
-#include "shell/data_series_rules.h"
-#include "engine/engine_texts.h"
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
-#include "shell/window_texts.h"
-#include "shell/window_ui.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace tabulon {
 
 namespace {
-
-void nameApplication()
-{
-    QCoreApplication::setOrganizationName(QStringLiteral("Dravine"));
-    QCoreApplication::setApplicationName(LoadText(text::kAppTitle));
-}
-
-int runCommandLine(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    nameApplication();
-    QString storePath;
-    RegistrySettings settings;
-    if (!InitSettingsRegistry(storePath, settings)) {
-        ConsoleMessage(text::kRegistryFailed);
-        return 1;
-    }
-    Profile profile;
-    LoadOutputMillisecond(profile);
-    ConsoleConversionUi ui;
-    return RunCommandLine(app.arguments().mid(1), settings, profile, ui);
-}
-
-int runWindowed(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    nameApplication();
-    QString storePath;
-    RegistrySettings settings;
-    if (!InitSettingsRegistry(storePath, settings)) {
-        QMessageBox::critical(nullptr, LoadText(text::kAppTitle), LoadText(text::kRegistryFailed));
-        return 1;
-    }
-    InstallWindowLanguage();
-    Profile profile;
-    // The millisecond switch as the user last left it, not only once the data-series
-    // dialog has opened.
-    LoadOutputMillisecond(profile);
-    ShellState state;
-    state.settings = settings;
-    state.storePath = storePath;
-    state.profile = &profile;
-    CMainFrame frame(&state);
-    WindowConversionUi ui(&frame);
-    state.ui = &ui;
-    frame.show();
-    return app.exec();
-}
 
 // True when a window can be shown: a platform plugin is named, or an X or Wayland
 // display is given. Without one Qt would abort inside its start-up.
@@ -83,22 +33,57 @@ bool displayAvailable()
     return false;
 }
 
+// The window program: "tabulon-window" in this program's folder.
+std::string windowProgram()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "tabulon-window";
+    std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + "tabulon-window";
+}
+
 } // namespace
 
-int RunTabulon(int argc, char** argv)
+int RunTabulonCommandLine(int argc, char** argv)
 {
     // A file size limit makes a write fail with EFBIG, which is reported, instead of
     // ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Dravine"));
+    QCoreApplication::setApplicationName(LoadText(text::kAppTitle));
+    QString storePath;
+    RegistrySettings settings;
+    if (!InitSettingsRegistry(storePath, settings)) {
+        ConsoleMessage(text::kRegistryFailed);
+        return 1;
+    }
+    // The profile is read only for a setting file ("/s"): the millisecond column
+    // follows "/t", and Tabulon.conf is not made by a command line.
+    ConsoleConversionUi ui;
+    return RunCommandLine(app.arguments().mid(1), settings, ui);
+}
+
+int RunTabulon(int argc, char** argv)
+{
     if (argc > 1)
-        return runCommandLine(argc, argv);
+        return RunTabulonCommandLine(argc, argv);
     if (!displayAvailable()) {
         std::fputs("tabulon: no display is available to open the window (DISPLAY is not set).\n"
                    "Convert from the command line instead: tabulon -h shows how.\n",
                    stderr);
         return 2;
     }
-    return runWindowed(argc, argv);
+    // The windows live in a program of their own, so that a command line loads no
+    // window library.
+    const std::string window = windowProgram();
+    char* const args[] = {const_cast<char*>(window.c_str()), nullptr};
+    ::execv(window.c_str(), args);
+    std::fprintf(stderr, "tabulon: the window program %s cannot be started: %s\n", window.c_str(),
+                 std::strerror(errno));
+    return 2;
 }
 
 } // namespace tabulon

@@ -4,6 +4,7 @@
 
 #include "engine/conversion_helpers.h"
 #include "engine/engine_texts.h"
+#include "engine/csv_writer.h"
 #include "platform/book.h"
 #include "shell/CDlgPropertyPage.h"
 #include "shell/CDlgTimeFormat.h"
@@ -33,11 +34,43 @@ std::filesystem::path fsPath(const QString& path)
 
 } // namespace
 
+ConversionOptions CTabulonView::shownOptions(ConvertMode mode) const
+{
+    ConversionOptions options = m_shownOptions;
+    options.mode = mode;
+    // The millisecond column as the view shows it.
+    options.milliseconds = options.millisecondSetting ? 1 : 0;
+    options.rowsShown = m_rowsShown;
+    const bool dataLog = m_shown == Shown::Dtl || m_shown == Shown::DataDb;
+    if (dataLog && !m_channels.empty())
+        options.channels = m_channels;
+    else
+        options.channels.reset();
+    return options;
+}
+
+bool CTabulonView::shownLogUnchanged(const QString& source) const
+{
+    const QFileInfo now(source);
+    ConversionOptions options;
+    options.mode = kModeSaveAs;
+    ConversionContext ctx(*m_state.ui, options);
+    if (!now.isFile()) {
+        ctx.Message(text::kFailedToOpen);
+        return false;
+    }
+    if (now.size() != m_shownSize || now.lastModified() != m_shownModified) {
+        ctx.Message(text::kLogChanged);
+        return false;
+    }
+    return true;
+}
+
 bool CTabulonView::writeWorkbook(const QString& source, const QString& output, ConvertMode mode)
 {
+    const ConversionOptions options = shownOptions(mode);
     if (m_shown == Shown::EventDb || m_shown == Shown::OpLogDb) {
         // The rows kept by the last load, without reading the database again.
-        ConversionOptions options = workerOptions(mode);
         ConversionContext ctx(*m_state.ui, options);
         platform::BookPtr book = platform::CreateBookForFile(fsPath(output));
         if (!book)
@@ -46,7 +79,7 @@ bool CTabulonView::writeWorkbook(const QString& source, const QString& output, C
         const bool ok = m_shown == Shown::EventDb
                             ? m_pEventDbConverter->EventDbRowsToSheet(book.get(), title, ctx, options.eventColumns)
                             : m_pOpLogConverter->OpLogRowsToSheet(book.get(), title, ctx, m_opLogKind);
-        if (!ok || book->sheetCount() < 1)
+        if (!ok || book->sheetCount() < 1 || !HoldsRowsShown(ctx, ctx.RowsWritten()))
             return false;
         errno = 0;
         if (!book->save(fsPath(output))) {
@@ -55,11 +88,29 @@ bool CTabulonView::writeWorkbook(const QString& source, const QString& output, C
         }
         return true;
     }
+    if (!shownLogUnchanged(source))
+        return false;
     ConversionDriver driver(*m_state.ui, m_state.settings);
-    driver.SetMillisecondSetting(workerOptions(mode).millisecondSetting);
-    const bool dataLog = m_shown == Shown::Dtl || m_shown == Shown::DataDb;
-    return driver.ConvertFiles(source, dataLog && !m_channels.empty() ? &m_channels : nullptr, kOutputWorkbook, 0,
-                               output, kMillisecondFollowSetting, mode);
+    return driver.ConvertWith(source, options, kOutputWorkbook, 0, output);
+}
+
+bool CTabulonView::writeCsv(const QString& source, const QString& output)
+{
+    const int encoding = m_state.profile
+                             ? m_state.profile->GetProfileInt(QStringLiteral("EXPORT CSV"), QStringLiteral("FILE TYPE"), 0)
+                             : 0;
+    const ConversionOptions options = shownOptions(kModeSaveAs);
+    if (m_shown == Shown::EventDb || m_shown == Shown::OpLogDb) {
+        ConversionContext ctx(*m_state.ui, options);
+        CsvFileOutput out(ctx, output, static_cast<std::uint8_t>(encoding), QString());
+        const bool ok = m_shown == Shown::EventDb ? m_pEventDbConverter->EventDbRowsToCsv(ctx, options.eventColumns, out)
+                                                  : m_pOpLogConverter->OpLogRowsToCsv(m_opLogKind, ctx, out);
+        return ok && HoldsRowsShown(ctx, out.Rows()) && out.Finish().ok();
+    }
+    if (!shownLogUnchanged(source))
+        return false;
+    ConversionDriver driver(*m_state.ui, m_state.settings);
+    return driver.ConvertWith(source, options, kOutputCsv, static_cast<std::uint8_t>(encoding), output);
 }
 
 void CTabulonView::OnFileSaveAs()
@@ -82,20 +133,9 @@ bool CTabulonView::SaveAsTo(QString path, int filterIndex)
         workbook = filterIndex == 0;
         path += workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
     }
-    if (workbook) {
-        if (!QFileInfo(source).isFile())
-            return false;
-        return writeWorkbook(source, path, kModeSaveAs);
-    }
-    // CSV: the text of the last load, in the encoding the preferences keep.
-    const QString firstLine = ExportTimeFirstLine(source, m_state.settings, QDateTime::currentDateTime());
-    const int encoding = m_state.profile
-                             ? m_state.profile->GetProfileInt(QStringLiteral("EXPORT CSV"), QStringLiteral("FILE TYPE"), 0)
-                             : 0;
-    ConversionOptions options;
-    options.mode = kModeSaveAs;
-    ConversionContext ctx(*m_state.ui, options);
-    return m_csvWriter.WriteCsvFiles(ctx, m_textChunks, firstLine, path, static_cast<std::uint8_t>(encoding)).ok();
+    // The log is converted again with what its text was made from (the view keeps
+    // no copy of the text).
+    return workbook ? writeWorkbook(source, path, kModeSaveAs) : writeCsv(source, path);
 }
 
 void CTabulonView::OnExportToExcel()

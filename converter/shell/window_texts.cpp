@@ -44,6 +44,8 @@ const QHash<int, QString>& frenchNumbered()
         {61218, QStringLiteral("Le fichier est ouvert, ou un dossier du même nom existe déjà.")},
         {61270, QStringLiteral("La conversion n'a pas pu démarrer.")},
         {61271, QStringLiteral("La conversion s'est arrêtée sur une erreur inattendue :")},
+        {61272, QStringLiteral("Aucune des lignes affichées ne serait écrite : le fichier n'a pas été enregistré.")},
+        {61273, QStringLiteral("Le journal a changé depuis son ouverture. Ouvrez-le de nouveau, puis enregistrez-le.")},
         // The channel-format, multi-file, date-range and Excel-to-log dialogs.
         {130, QStringLiteral("N°")},
         {131, QStringLiteral("Nom")},

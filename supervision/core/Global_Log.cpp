@@ -24,18 +24,33 @@ QString LogFilePath(const QDate& day)
                              .arg(day.year(), 4, 10, QLatin1Char('0'));
 }
 
-QString LogSafeText(const QString& text)
+namespace {
+
+QString escaped(const QString& text, bool lineEnds)
 {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || u == 0x7F)
+        const bool kept = u == u'\t' || (!lineEnds && (u == u'\r' || u == u'\n'));
+        if ((u < 0x20 && !kept) || u == 0x7F)
             out += QStringLiteral("\\x") + QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
         else
             out += c;
     }
     return out;
+}
+
+} // namespace
+
+QString LogSafeText(const QString& text)
+{
+    return escaped(text, false);
+}
+
+QString LogOutsideText(const QString& text)
+{
+    return escaped(text, true);
 }
 
 void WriteLog(const QString& text, std::uint8_t level)

@@ -17,6 +17,10 @@ void WriteLog(const QString& text, std::uint8_t level = 0);
 // The text as a log line holds it: control characters other than tab and line
 // ends (a damaged file's NUL bytes, say) become "\x00".
 QString LogSafeText(const QString& text);
+// Text that comes from outside (a handed-over command line, a path, a name a
+// peer sent) as one log line: CR and LF become "\x0D" and "\x0A" as well, so
+// that it can never start a line of its own.
+QString LogOutsideText(const QString& text);
 
 // Deletes Log_*.txt files of the log folder last modified more than 90 days ago.
 void PurgeLogs();

@@ -237,11 +237,14 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
     prepareWindows();
     if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
         return xlsFailure(status, path, QStringLiteral("not a .xls file"));
+    // A missing path, a folder or a device is said as it is.
+    if (const QString problem = SourceFileProblem(path); !problem.isEmpty())
+        return xlsFailure(status, path, problem);
     workbook book;
-    if (freexl_open(QFile::encodeName(path).constData(), &book.handle) != FREEXL_OK) {
-        book.handle = nullptr;
+    // The library keeps a handle after some failed opens (a file it could not
+    // open): the workbook closes whatever handle it got, on every path.
+    if (freexl_open(QFile::encodeName(path).constData(), &book.handle) != FREEXL_OK)
         return xlsFailure(status, path, QStringLiteral("not a readable workbook"));
-    }
     if (freexl_select_active_worksheet(book.handle, 0) != FREEXL_OK
         || freexl_worksheet_dimensions(book.handle, &book.rows, &book.columns) != FREEXL_OK)
         return xlsFailure(status, path, QStringLiteral("the workbook has no worksheet"));

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/data_set.h"
 #include "core/records.h"
+#include "data_files/file_common.h"
 #include "recorder_access/quenby_jobs.h"
 
 #include <QIODevice>
@@ -61,10 +62,15 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set,
 bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                         double end);
 bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record);
-// Read routines: true when the file was read (a damaged file is reported with
-// the "Corrupted file !" message through the prompt).
-bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set);
-bool OpenQuenbyConfigFile(const QString& path, LoggerRecord& record);
+// Read routines, line by line from the mapped file (memory goes to the data
+// kept): ok when the file was read. A damaged file (a missing section, a
+// channel count outside 1..16, a line over 64 KiB) is reported with the
+// "Corrupted file !" message through the prompt; a path that is missing, a
+// folder, a device or a pipe, or a file larger than the format can hold, is
+// refused with a result that says so (nothing is shown). A failure changes
+// neither the record nor the set.
+file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set);
+file_result OpenQuenbyConfigFile(const QString& path, LoggerRecord& record);
 
 bool ParseJournalLine(const QString& line, EventRecord& event);
 bool ParseDataLine(const QString& line, double& date, float& value, bool& alarm);

@@ -104,24 +104,50 @@ QStringList configLines(const LoggerRecord& r)
     return out;
 }
 
-// Reads the lines of a file one by one.
+// The longest line a ".qud" or ".quc" file may hold (a comment, a usage-log
+// entry), and the most bytes the format can hold: the configuration block and
+// comment, the alarm log, 16 channels of measurements and the usage log, each
+// at its capacity, with room to spare. A larger file, or a longer line, is not
+// one of these files.
+constexpr qsizetype kMaxLineBytes = 65536;
+constexpr qint64 kMaxConfigBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxDataBytes = kMaxConfigBytes + 2LL * kMaxLineBytes + 16LL * kMaxEvents
+                                 + 16LL * (18LL * kMaxMeasures + 8) + 1024LL * kMaxUsageLogs;
+
+// The lines of a file one by one, straight from the mapped file: memory goes
+// to what is kept, not to the text. A line longer than kMaxLineBytes ends the
+// reading (tooLong() then tells).
 class line_cursor {
 public:
-    explicit line_cursor(QStringList lines) : m_lines(std::move(lines)) {}
-    bool atEnd() const { return m_next >= m_lines.size(); }
+    explicit line_cursor(line_reader& in) : m_in(in) {}
+    bool atEnd() const { return m_tooLong || m_in.atEnd(); }
     bool next(QString& line)
     {
-        if (atEnd())
+        std::string_view bytes;
+        if (m_tooLong || !m_in.nextBytes(bytes)) {
+            line.clear();
             return false;
-        line = m_lines[m_next++];
+        }
+        ++m_lines;
+        if (static_cast<qsizetype>(bytes.size()) > kMaxLineBytes) {
+            m_tooLong = true;
+            line.clear();
+            return false;
+        }
+        line = platform::fromWindows1252(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
         return true;
     }
-    qsizetype position() const { return m_next; }
-    qsizetype total() const { return m_lines.size(); }
+    bool tooLong() const { return m_tooLong; }
+    QString tooLongText() const
+    {
+        return QStringLiteral("line %1 is longer than %2 bytes").arg(m_lines).arg(kMaxLineBytes);
+    }
+    float percent() const { return m_in.percent(); }
 
 private:
-    QStringList m_lines;
-    qsizetype m_next = 0;
+    line_reader& m_in;
+    qsizetype m_lines = 0;
+    bool m_tooLong = false;
 };
 
 bool readByte(const QString& text, std::uint8_t& value)
@@ -215,10 +241,20 @@ bool readConfigSections(line_cursor& in, LoggerRecord& r)
     return countOk();
 }
 
-void corrupted(const QString& path, const QString& why)
+// A damaged file: logged, "Corrupted file !" shown, and the failure.
+file_result corrupted(const QString& path, const QString& why)
 {
-    WriteLog(QStringLiteral("Fichier incorrect ") + path + QStringLiteral(" : ") + why);
+    WriteLog(QStringLiteral("Fichier incorrect ") + LogOutsideText(path) + QStringLiteral(" : ") + LogOutsideText(why));
     platform::prompt().message(ResText(kCorruptedFileText), QStringLiteral("Tessaly"), platform::prompt_icon::Exclamation);
+    return file_result::failure(ResText(kCorruptedFileText));
+}
+
+// A path that is no file to read (missing, a folder, a device, too large):
+// logged and said as it is, not as a damaged file.
+file_result unreadable(const QString& why)
+{
+    WriteLog(QStringLiteral("Fichier illisible : ") + LogOutsideText(why));
+    return file_result::failure(why);
 }
 
 bool passes(double date, double start, double end)
@@ -315,22 +351,18 @@ bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record)
     return true;
 }
 
-bool OpenQuenbyConfigFile(const QString& path, LoggerRecord& record)
+file_result OpenQuenbyConfigFile(const QString& path, LoggerRecord& record)
 {
-    QStringList lines;
+    line_reader file;
     QString error;
+    if (!file.open(path, &error, kMaxConfigBytes))
+        return unreadable(error);
+    line_cursor in(file);
     LoggerRecord read = record;
-    if (!platform::readTextLines(path, lines, &error)) {
-        corrupted(path, error);
-        return false;
-    }
-    line_cursor in(lines);
-    if (!readConfigSections(in, read)) {
-        corrupted(path, QStringLiteral("configuration"));
-        return false;
-    }
+    if (!readConfigSections(in, read))
+        return corrupted(path, in.tooLong() ? in.tooLongText() : QStringLiteral("configuration"));
     record = read;
-    return true;
+    return {};
 }
 
 bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
@@ -384,26 +416,22 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
     return true;
 }
 
-bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set)
+file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set)
 {
-    gd().LastFilePath = path;
     platform::progress().set_caption(ResText(kFileOpeningText));
-    QStringList lines;
+    line_reader file;
     QString error;
-    if (!platform::readTextLines(path, lines, &error)) {
-        corrupted(path, error);
-        return false;
-    }
-    line_cursor in(lines);
+    if (!file.open(path, &error, kMaxDataBytes))
+        return unreadable(error);
+    gd().LastFilePath = path;
+    line_cursor in(file);
     LoggerRecord r = record;
     data_set fresh;
     fresh.MeasureData = one_based_vector<MeasureRecord>(set.MeasureData.capacity());
     fresh.EventData = one_based_vector<EventRecord>(set.EventData.capacity());
     fresh.UsageLogData = one_based_vector<UsageLogRecord>(set.UsageLogData.capacity());
-    if (!readConfigSections(in, r) || in.atEnd()) {
-        corrupted(path, QStringLiteral("configuration"));
-        return false;
-    }
+    if (!readConfigSections(in, r) || in.atEnd())
+        return corrupted(path, in.tooLong() ? in.tooLongText() : QStringLiteral("configuration"));
     QString line;
     in.next(r.Commentaire);
     in.next(line); // "[JALM]"
@@ -424,14 +452,11 @@ bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set
         }
         fresh.EventData(++alarms) = e;
     }
-    if (!dataFound) {
-        corrupted(path, QStringLiteral("[DATAS]"));
-        return false;
-    }
+    if (!dataFound)
+        return corrupted(path, in.tooLong() ? in.tooLongText() : QStringLiteral("[DATAS]"));
     r.NbAlarmes = static_cast<std::int16_t>(alarms);
     r.NbMesures = 0;
-    const double total = std::max<double>(1, in.total());
-    platform::progress().set_percent(static_cast<float>(100.0 * in.position() / total));
+    platform::progress().set_percent(in.percent());
 
     while (in.next(line) && line != channelLine(1) && line != QLatin1String("[LOG]")) {
     }
@@ -453,8 +478,8 @@ bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set
             MeasureRecord& m = fresh.MeasureData(++k);
             m.DateVoie(ch) = date;
             m.Valeurs(ch) = MeasureValue{value, alarm};
-            if (k % 25 == 0)
-                platform::progress().set_percent(static_cast<float>(100.0 * in.position() / total));
+            if (k % 4096 == 0)
+                platform::progress().set_percent(in.percent());
         }
         r.Voies(ch).NbMesuresVoie = static_cast<float>(k);
         r.NbMesures = std::max(r.NbMesures, r.Voies(ch).NbMesuresVoie);
@@ -481,12 +506,14 @@ bool OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set
         }
     }
     r.NbLogs = static_cast<std::int16_t>(logs);
+    if (in.tooLong())
+        return corrupted(path, in.tooLongText());
     if (cut)
-        WriteLog(QStringLiteral("%1 : tableau plein, lignes suivantes ignorées").arg(path));
+        WriteLog(QStringLiteral("%1 : tableau plein, lignes suivantes ignorées").arg(LogOutsideText(path)));
     platform::progress().set_percent(100);
     record = r;
     set.swap(fresh);
-    return true;
+    return {};
 }
 
 } // namespace tessaly

@@ -210,10 +210,8 @@ file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& r)
             std::uint8_t count = 0;
             if (!(ok = value(v)))
                 break;
-            if (!ParseByte(v, count)) {
-                badValue = true;
-                break;
-            }
+            if (!ParseByte(v, count))
+                return file_result::failure(QStringLiteral("unreadable channel count \"%1\"").arg(v.left(40)));
             if (count > kMaxChannels)
                 return file_result::failure(QStringLiteral("channel count %1 above 16").arg(count));
             r.NbVoies = count;

@@ -88,6 +88,11 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
     work.Entete2 = work.Identite;
     if (!ParseInt16(head[7], work.PeriodeTalvo))
         return failRead(path, QStringLiteral("unreadable recording period"));
+    // The measurement count: a whole number no larger than the array.
+    bool countRead = false;
+    const long long count = head[9].trimmed().toLongLong(&countRead);
+    if (!countRead || count < 0 || count > kMaxMeasures)
+        return failRead(path, QStringLiteral("measurement count \"%1\" outside 0..%2").arg(head[9].left(40)).arg(kMaxMeasures));
     work.Commentaire = head[10] == QLatin1String("[Mesures]") ? QString() : head[10];
 
     data_set fresh;

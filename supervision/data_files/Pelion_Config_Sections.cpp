@@ -273,12 +273,10 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             r.VersionText = value;
             r.Version = ParseVersion(value);
         } else if (line == QLatin1String("[NBV]")) {
+            // A count no file can hold (2147483647, text) is damage wherever it stands.
             std::uint8_t n = 0;
-            if (!takeValue(value) || !ParseByte(value, n)) {
-                if (isFirst)
-                    return corrupted(QStringLiteral("unreadable channel count"));
-                continue;
-            }
+            if (!takeValue(value) || !ParseByte(value, n))
+                return corrupted(QStringLiteral("unreadable channel count \"%1\"").arg(value.left(40)));
             if (n > kMaxChannels)
                 return corrupted(QStringLiteral("channel count %1 above 16").arg(n));
             r.NbVoies = n;

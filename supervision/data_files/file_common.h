@@ -79,13 +79,21 @@ bool ParseFileDate(const QString& text, double& out);
 // Splits at sep into at most maxParts parts; the last part keeps the rest.
 QStringList SplitMax(const QString& text, QChar sep, int maxParts);
 
+// Why the path is no file a reader may open, or an empty text when it is one:
+// a missing path gives text 2064 ("File not found") and the path; a folder, a
+// device, a pipe or a socket say what they are; a file above maxBytes (when
+// not negative) says that it is larger than its format can hold.
+QString SourceFileProblem(const QString& path, qint64 maxBytes = -1);
+
 // The lines of a file read at once (mapped when possible). A line ends at CR,
-// LF or CR LF; bytes are Windows-1252. A mapped file's pages behind the
-// reader are handed back as it goes, so a large file never stays resident
-// whole beside the arrays it fills.
+// LF or CR LF; bytes are Windows-1252. Only a regular file is opened (a pipe
+// or a device is refused without waiting on it), and none larger than
+// maxBytes when that is not negative; error then tells why (SourceFileProblem).
+// A mapped file's pages behind the reader are handed back as it goes, so a
+// large file never stays resident whole beside the arrays it fills.
 class line_reader {
 public:
-    bool open(const QString& path, QString* error);
+    bool open(const QString& path, QString* error, qint64 maxBytes = -1);
     bool atEnd() const { return m_pos >= m_size; }
     // The next line; false at the end of the file.
     bool next(QString& line);
@@ -95,6 +103,8 @@ public:
     qsizetype remainingLines() const;
     // Bytes from the current position to the end.
     qsizetype remainingBytes() const { return m_size - m_pos; }
+    // Bytes of the file.
+    qsizetype size() const { return m_size; }
     // Share of the file read, 0 to 100.
     float percent() const { return m_size ? float(100.0 * double(m_pos) / double(m_size)) : 100.f; }
 

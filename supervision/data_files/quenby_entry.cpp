@@ -13,12 +13,12 @@ file_result resultOf(bool ok, const QString& what)
 
 file_result OpenConfig(const QString& path, LoggerRecord& record)
 {
-    return resultOf(OpenQuenbyConfigFile(path, record), QStringLiteral("Corrupted file !"));
+    return OpenQuenbyConfigFile(path, record);
 }
 
 file_result OpenData(const QString& path, LoggerRecord& record, data_set& set)
 {
-    return resultOf(OpenQuenbyDataFile(path, record, set), QStringLiteral("Corrupted file !"));
+    return OpenQuenbyDataFile(path, record, set);
 }
 
 file_result SaveConfig(const QString& path, const LoggerRecord& record)

@@ -95,8 +95,20 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
 {
     file_result result;
     QString line;
+    // A count line holds a whole number no larger than its array: a count no
+    // file can hold is damage. (Rows are what the file holds; a windowed save
+    // keeps the full counts, so a count may exceed its rows.)
+    const auto countOk = [](const QString& text, long long capacity) {
+        bool ok = false;
+        const long long n = text.trimmed().toLongLong(&ok);
+        return ok && n >= 0 && n <= capacity;
+    };
     // The alarm count and the column line.
-    if (!in.next(line) || !in.next(line))
+    if (!in.next(line))
+        return file_result::failure(QStringLiteral("the file ends before the alarm rows"));
+    if (!countOk(line, kMaxEvents))
+        return file_result::failure(QStringLiteral("alarm count \"%1\" outside 0..%2").arg(line.left(40)).arg(kMaxEvents));
+    if (!in.next(line))
         return file_result::failure(QStringLiteral("the file ends before the alarm rows"));
     long long events = 0;
     int eventsCut = 0;
@@ -124,7 +136,12 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
     }
     if (!sawMeasures)
         return file_result::failure(QStringLiteral("the file ends before [Nombre de mesure]"));
-    if (!in.next(line) || !in.next(line))
+    if (!in.next(line))
+        return file_result::failure(QStringLiteral("the file ends before the measurement rows"));
+    if (!countOk(line, kMaxMeasures))
+        return file_result::failure(
+            QStringLiteral("measurement count \"%1\" outside 0..%2").arg(line.left(40)).arg(kMaxMeasures));
+    if (!in.next(line))
         return file_result::failure(QStringLiteral("the file ends before the measurement rows"));
 
     auto& progress = platform::progress();

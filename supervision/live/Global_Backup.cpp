@@ -44,9 +44,11 @@ bool isOption(const QString& word)
 
 } // namespace
 
-int ParseBackupArguments(const QStringList& arguments, BackupSettings& s)
+int ParseBackupArguments(const QStringList& arguments, BackupSettings& s, QString* refusedFolder)
 {
     InitBackupSettings(s);
+    if (refusedFolder)
+        refusedFolder->clear();
     std::optional<int> job;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString arg = arguments[i].toLower();
@@ -65,7 +67,9 @@ int ParseBackupArguments(const QStringList& arguments, BackupSettings& s)
                         folder.append(QLatin1Char('/'));
                     s.Folder = folder;
                 } else if (folder.contains(QLatin1Char('/')) && !isOption(folder)) {
-                    WriteLog(QStringLiteral("Backup : dossier inexistant ignoré : ") + folder);
+                    WriteLog(QStringLiteral("Backup : dossier inexistant ignoré : ") + LogOutsideText(folder));
+                    if (refusedFolder)
+                        *refusedFolder = folder;
                 }
             }
         } else if (arg == QStringLiteral("/ft") && hasNext) {

@@ -42,9 +42,10 @@ void InitBackupSchedule(BackupSchedule& schedule);
 
 // Defaults, then the "/p", "/ft", "/tb" and "/dl" options of the argument list
 // (as SplitCommandLine returns it). "/p" takes only an existing folder given
-// by its full path. "/job" and a number (the scheduled job's line) take that
-// job's stored settings instead. Always 0.
-int ParseBackupArguments(const QStringList& arguments, BackupSettings& settings);
+// by its full path; a path it did not take (missing, relative) is logged and
+// given in refusedFolder. "/job" and a number (the scheduled job's line) take
+// that job's stored settings instead. Always 0.
+int ParseBackupArguments(const QStringList& arguments, BackupSettings& settings, QString* refusedFolder = nullptr);
 // The option line of the settings: "/p '<folder>' /ft vlk /tb lw /dl all".
 QString BuildBackupArguments(const BackupSettings& settings);
 
@@ -86,6 +87,14 @@ double BackupStartDate(std::uint8_t period, const QDateTime& now);
 constexpr int kBackupDone = 0;       // every configured recorder got its file
 constexpr int kBackupIncomplete = 1; // a configured recorder was absent or got no file (reason logged)
 constexpr int kBackupRefused = 2;    // not run: another run was under way, or no recorder queue (logged)
+constexpr int kBackupStopped = 3;    // a "-backup" run stopped by SIGTERM, SIGINT or SIGHUP (logged)
+
+// What a run did, for a report in one line.
+struct backup_summary {
+    int configured = 0;     // recorders configured (present or not)
+    int saved = 0;          // recorders that got their file
+    QStringList failures;   // "recorder <slot> (<model>): <why>", one per recorder not saved (English)
+};
 
 // One unattended backup run: probes the configured recorders, downloads each
 // present one into a fresh data set and writes its file into the settings'
@@ -97,13 +106,14 @@ constexpr int kBackupRefused = 2;    // not run: another run was under way, or n
 // The recorder work runs as one job of the recorder session: call this form
 // from inside a job (it runs on the session's thread), the next one from any
 // other thread. Called on a thread with no session, it refuses.
-int RunBackup(BackupSettings& settings);
+// summary, when given, receives what the run did.
+int RunBackup(BackupSettings& settings, backup_summary* summary = nullptr);
 
 class recorder_session;
 // Runs the backup as the job "backup" of the session and waits for its end
 // while the caller's events keep running; from inside one of the session's
 // jobs it runs at once. Returns what the run returned.
-int RunBackup(BackupSettings& settings, recorder_session& session);
+int RunBackup(BackupSettings& settings, recorder_session& session, backup_summary* summary = nullptr);
 
 // True from the moment a run is asked for until it has ended.
 bool BackupUnderWay();

@@ -49,38 +49,25 @@ QString dateText(double date)
     return date < 0 ? QStringLiteral("(début de la mémoire)") : DateTimeText(date);
 }
 
-// The recorder's file: the test write at the target, then the save. A file
-// already there (a run of the same minute) is not emptied by the test: the
-// save replaces it only once the new one is complete. A save that fails takes
-// away the test content left under the backup's name.
+// The recorder's file, written under a temporary name beside the target and
+// renamed onto it once complete: the target never holds anything else (no
+// write-test content, no partial file), and a failed save leaves it as it was.
 bool saveTo(const QString& folder, const QString& name, const LoggerRecord& record, const data_set& set, QString& why)
 {
     QString path = folder + name;
-    const QFileInfo existing(path);
-    const bool replacing = existing.isFile() && existing.isWritable();
-    const std::int16_t test = replacing ? 0 : TestWriteFile(path);
-    if (test != 0) {
-        why = QStringLiteral("erreur fichier %1").arg(test);
-        return false;
-    }
     const file_result saved = SaveFileByExtension(path, record, set, -1.0, -1.0);
     for (const QString& w : saved.warnings)
         WriteLog(QStringLiteral("Backup : ") + w);
     if (!saved) {
         why = saved.error;
-        QFile left(folder + name);
-        if (!replacing && left.size() <= 6 && left.open(QIODevice::ReadOnly) && left.readAll().startsWith("test")) {
-            left.close();
-            left.remove();
-        }
         return false;
     }
     return true;
 }
 
 // Downloads the recorder of a slot and writes its file. False, with the
-// reason logged, when it got no file.
-bool backupRecorder(int slot, const BackupSettings& runSettings)
+// reason logged (and in failure, in English), when it got no file.
+bool backupRecorder(int slot, const BackupSettings& runSettings, QString& failure)
 {
     // Each recorder works on its own copies: the period switch of a model
     // without date search stays with that recorder.
@@ -96,7 +83,8 @@ bool backupRecorder(int slot, const BackupSettings& runSettings)
         WriteLog(kCannotWrite);
         WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : dossier %2 non accessible en écriture")
                      .arg(slot)
-                     .arg(s.Folder));
+                     .arg(LogOutsideText(s.Folder)));
+        failure = QStringLiteral("the folder %1 cannot be written").arg(s.Folder);
         return false;
     }
 
@@ -134,21 +122,26 @@ bool backupRecorder(int slot, const BackupSettings& runSettings)
         WriteLog(QStringLiteral("Backup : Fin Lecture Evènements"));
     };
     QString failedStep = QStringLiteral("lecture de la configuration");
+    QString failedWhat = QStringLiteral("configuration");
+    const auto step = [&](const char* french, const char* english) {
+        failedStep = QString::fromUtf8(french);
+        failedWhat = QLatin1String(english);
+    };
     if (status == 0) {
         switch (s.DataKind) {
         case 1:
-            failedStep = QStringLiteral("lecture des mesures");
+            step("lecture des mesures", "measurements");
             readMeasures();
             break;
         case 2:
-            failedStep = QStringLiteral("lecture des évènements");
+            step("lecture des évènements", "alarm log");
             readEvents();
             break;
         default:
-            failedStep = QStringLiteral("lecture des mesures");
+            step("lecture des mesures", "measurements");
             readMeasures();
             if (status == 0) {
-                failedStep = QStringLiteral("lecture des évènements");
+                step("lecture des évènements", "alarm log");
                 readEvents();
             }
             break;
@@ -164,12 +157,13 @@ bool backupRecorder(int slot, const BackupSettings& runSettings)
                      .arg(slot)
                      .arg(failedStep)
                      .arg(status));
+        failure = QStringLiteral("reading the %1 failed (code %2)").arg(failedWhat).arg(status);
         return false;
     }
 
     WriteLog(QStringLiteral("Backup : Sauvegarde"));
     const QString name = BackupFileName(r, slot, platform::app_clock().now(), s.Format);
-    WriteLog(QStringLiteral("Backup : Fichier de sortie = ") + s.Folder + name);
+    WriteLog(QStringLiteral("Backup : Fichier de sortie = ") + LogOutsideText(s.Folder + name));
     QString why;
     if (saveTo(s.Folder, name, r, set, why))
         return true;
@@ -184,10 +178,12 @@ bool backupRecorder(int slot, const BackupSettings& runSettings)
                  .arg(slot)
                  .arg(why)
                  .arg(fallbackWhy.isEmpty() ? QString() : QStringLiteral(" ; ") + fallbackWhy));
+    failure = QStringLiteral("the file was not written: %1%2")
+                  .arg(why, fallbackWhy.isEmpty() ? QString() : QStringLiteral("; in %1: %2").arg(fallback, fallbackWhy));
     return false;
 }
 
-int runClaimed(BackupSettings& settings)
+int runClaimed(BackupSettings& settings, backup_summary& summary)
 {
     WriteLog(QStringLiteral("Backup : Début Exécution"));
     Pause_Monitoring();
@@ -209,13 +205,24 @@ int runClaimed(BackupSettings& settings)
     }
 
     int missed = 0;
+    summary = backup_summary{};
     for (int slot = 1; slot <= kMaxLoggers; ++slot) {
-        if (gd().LoggerList(slot).Etat == kEtatPresent) {
-            if (!backupRecorder(slot, settings))
+        const LoggerRecord& l = gd().LoggerList(slot);
+        const QString who = QStringLiteral("recorder %1 (%2)").arg(slot).arg(ModelName(l.Type));
+        QString failure;
+        if (l.Etat == kEtatPresent) {
+            ++summary.configured;
+            if (backupRecorder(slot, settings, failure)) {
+                ++summary.saved;
+            } else {
                 ++missed;
+                summary.failures << who + QStringLiteral(": ") + failure;
+            }
         } else if (ConnectedDevices()(slot).IdSlave != kFreeSlot) {
             WriteLog(QStringLiteral("Backup : enregistreur n° %1 absent, non sauvegardé").arg(slot));
+            ++summary.configured;
             ++missed;
+            summary.failures << QStringLiteral("recorder %1: absent").arg(slot);
         }
     }
 
@@ -235,7 +242,7 @@ bool BackupUnderWay()
     return g_underWay.load();
 }
 
-int RunBackup(BackupSettings& settings)
+int RunBackup(BackupSettings& settings, backup_summary* summary)
 {
     if (!recorder_session::current()) {
         WriteLog(QStringLiteral("Backup : demande refusée, faite hors de la file des échanges avec les enregistreurs"));
@@ -244,30 +251,42 @@ int RunBackup(BackupSettings& settings)
     if (!claimRun())
         return kBackupRefused;
     run_claim claim;
-    return runClaimed(settings);
+    backup_summary done;
+    const int result = runClaimed(settings, done);
+    if (summary)
+        *summary = done;
+    return result;
 }
 
-int RunBackup(BackupSettings& settings, recorder_session& session)
+int RunBackup(BackupSettings& settings, recorder_session& session, backup_summary* summary)
 {
     if (recorder_session::current() == &session)
-        return RunBackup(settings);
+        return RunBackup(settings, summary);
     if (!claimRun())
         return kBackupRefused;
     // The job may outlive this call when the session closes first: it keeps
     // its own copies and claim.
     struct shared_run {
         BackupSettings settings;
+        backup_summary summary;
         std::atomic<int> result{kBackupRefused};
+        std::atomic<bool> ended{false};
         std::shared_ptr<run_claim> claim = std::make_shared<run_claim>();
     };
     auto run = std::make_shared<shared_run>();
     run->settings = settings;
     session.run(QStringLiteral("backup"), [run] {
-        run->result = runClaimed(run->settings);
+        run->result = runClaimed(run->settings, run->summary);
+        run->ended = true;
         // The next job may be another request: the run has ended.
         run->claim.reset();
     });
+    // A session stopped meanwhile may leave the job behind: its copies stay its own.
+    if (!run->ended.load())
+        return run->result.load();
     settings = run->settings;
+    if (summary)
+        *summary = run->summary;
     return run->result.load();
 }
 

@@ -11,10 +11,16 @@
 #include "core/global_data.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
+#include "platform/clock.h"
+#include "platform/close_signals.h"
+#include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/single_instance.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/recorder_session.h"
+
+#include <cstdio>
+#include <optional>
 
 namespace tessaly {
 
@@ -40,6 +46,39 @@ void portFromEnvironment(const char* name, quint16& port)
         port = static_cast<quint16>(value);
 }
 
+// The run's result in one line for stderr (cron mails it to the user); empty
+// when everything was saved where asked.
+QString failureSummary(int result, const backup_summary& summary, const QString& refusedFolder,
+                       const BackupSettings& settings, std::optional<int> stoppedBy)
+{
+    QStringList parts;
+    if (stoppedBy) {
+        parts << QStringLiteral("stopped by %1 before it ended (%2 of %3 recorders saved)")
+                     .arg(platform::signal_name(*stoppedBy))
+                     .arg(summary.saved)
+                     .arg(summary.configured);
+    } else if (result == kBackupRefused) {
+        parts << QStringLiteral("refused: another backup is under way");
+    } else if (summary.configured == 0) {
+        parts << QStringLiteral("nothing saved: no recorder is configured in %1").arg(platform::rootPath(QStringLiteral("Conf.ini")));
+    } else if (!summary.failures.isEmpty()) {
+        parts << QStringLiteral("%1 of %2 recorders not saved (%3)")
+                     .arg(summary.failures.size())
+                     .arg(summary.configured)
+                     .arg(summary.failures.join(QStringLiteral("; ")));
+    }
+    if (!refusedFolder.isEmpty())
+        parts << QStringLiteral("the folder '%1' does not exist (or is not a full path): files went to '%2'")
+                     .arg(refusedFolder, settings.Folder);
+    if (parts.isEmpty())
+        return {};
+    QString line = ProgramTitle().toLower() + QStringLiteral(": backup ") + parts.join(QStringLiteral("; "))
+                   + QStringLiteral("; log: ") + LogFilePath(platform::app_clock().now().date());
+    // One line whatever the names hold.
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
 } // namespace
 
 int run_backup_command(const QString& commandLine)
@@ -50,13 +89,27 @@ int run_backup_command(const QString& commandLine)
     platform::set_prompt(&unattended);
 
     recorder_session session;
+    // SIGTERM, SIGINT and SIGHUP stop the run in order: the exchange under way
+    // ends at once (the link is aborted), the run ends, the links close, the
+    // socket goes and the log says why; a second signal changes nothing.
+    std::optional<int> stoppedBy;
+    QObject signalContext;
+    platform::on_close_signals(&signalContext, [&](int signo) {
+        if (stoppedBy)
+            return;
+        stoppedBy = signo;
+        WriteLog(QStringLiteral("Backup : signal ") + platform::signal_name(signo)
+                 + QStringLiteral(" reçu, arrêt de la sauvegarde en cours"));
+        session.abort_link();
+    });
+
     platform::hand_over_server handOver;
     handOver.setMaxSize(kHandOverBufferSize);
     handOver.set_handler([&session](quint32 kind, const QByteArray& data) -> qint32 {
         const std::optional<QString> line = DecodeHandOverData(data);
         if (kind != kHandOverKindCommandLine || !line)
             return 0;
-        WriteLog(QStringLiteral("Réception Message, data : ") + *line);
+        WriteLog(QStringLiteral("Réception Message, data : ") + LogOutsideText(*line));
         if (HasBackupSwitch(*line)) {
             BackupSettings settings;
             ParseBackupArguments(SplitCommandLine(*line), settings);
@@ -66,15 +119,19 @@ int run_backup_command(const QString& commandLine)
         WriteLog(QStringLiteral("Message ignoré : une sauvegarde sans fenêtre est en cours"));
         return 0;
     });
-    if (!handOver.listen(platform::handOverServerName(ProgramTitle())))
-        WriteLog(QStringLiteral("Réception des messages d'une autre instance impossible"));
+    const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
+    if (!address.ok() || !handOver.listen(address.path)) {
+        const QString why = address.ok() ? handOver.lastError() : address.error;
+        WriteLog(QStringLiteral("Réception des messages d'une autre instance impossible : ") + LogOutsideText(why));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(ProgramTitle().toLower()), qPrintable(why));
+    }
 
     FillModelList();
     WriteLog(QStringLiteral("Start ") + ProgramTitle() + QStringLiteral(" v ") + ProgramVersionText());
     WriteLog(SystemVersionText());
     PurgeLogs();
     const QStringList arguments = SplitCommandLine(commandLine);
-    WriteLog(QStringLiteral("Arguments : ") + commandLine);
+    WriteLog(QStringLiteral("Arguments : ") + LogOutsideText(commandLine));
     ReadConfIni();
     for (LoggerRecord& l : gd().LoggerList)
         InitLoggerDefaults(l, l.Type);
@@ -86,9 +143,14 @@ int run_backup_command(const QString& commandLine)
     session.run(QStringLiteral("InitComm"), [] { InitComm(); });
 
     BackupSettings settings;
-    ParseBackupArguments(arguments, settings);
-    WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-    const int result = RunBackup(settings, session);
+    QString refusedFolder;
+    ParseBackupArguments(arguments, settings, &refusedFolder);
+    backup_summary summary;
+    int result = kBackupStopped;
+    if (!stoppedBy) {
+        WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
+        result = RunBackup(settings, session, &summary);
+    }
 
     handOver.close();
     session.run(QStringLiteral("CloseAllComPorts"), [] {
@@ -97,6 +159,19 @@ int run_backup_command(const QString& commandLine)
     });
     session.stop();
     WriteConfIni();
+    if (stoppedBy) {
+        result = kBackupStopped;
+        WriteLog(QStringLiteral("Backup : exécution arrêtée par le signal ") + platform::signal_name(*stoppedBy));
+    } else if (result == kBackupDone && (summary.configured == 0 || !refusedFolder.isEmpty())) {
+        // Nothing saved, or not where it was asked: not a success.
+        result = kBackupIncomplete;
+        WriteLog(summary.configured == 0 ? QStringLiteral("Backup : aucun enregistreur configuré, rien n'est sauvegardé")
+                                         : QStringLiteral("Backup : fichiers écrits dans le dossier par défaut ")
+                                               + LogOutsideText(settings.Folder));
+    }
+    const QString line = failureSummary(result, summary, refusedFolder, settings, stoppedBy);
+    if (!line.isEmpty())
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     WriteLog(ProgramTitle() + QStringLiteral(" Fin"));
     platform::set_prompt(nullptr);
     return result;

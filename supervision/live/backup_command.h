@@ -8,8 +8,14 @@ namespace tessaly {
 // Loads Conf.ini, starts a recorder session, runs the backup named by the
 // command line and closes the links. Later instances that hand a command line
 // over meanwhile are answered: a second backup is refused, anything else
-// ignored (both logged). Returns the run's result (kBackupDone when every
-// configured recorder got its file), the program's exit status.
+// ignored (both logged). Returns the program's exit status: kBackupDone (0)
+// when every configured recorder got its file in the folder asked for;
+// kBackupIncomplete (1) when a recorder was absent or got no file, when no
+// recorder is configured, or when the "/p" folder was not taken (the files
+// then go to the default folder); kBackupRefused (2); kBackupStopped (3) when
+// SIGTERM, SIGINT or SIGHUP stopped the run: the exchange under way is
+// aborted, the links closed and the socket removed before the program ends.
+// Any result but 0 is also written as one line on stderr.
 //
 // TESSALY_CONVERTER_PORT and TESSALY_MODBUS_TCP_PORT, when set, replace the
 // TCP ports of the converter and MODBUS TCP links (tests reach loopback peers).

@@ -12,6 +12,7 @@
 #include "platform/single_instance.h"
 
 #include <QPointer>
+#include <cstdio>
 
 namespace tessaly {
 
@@ -30,8 +31,13 @@ void InstallCopyDataHook(Frm_Principal& window)
     server->set_refused_handler([](quint32 size) {
         WriteLog(QStringLiteral("Réception Message refusée, taille : %1 octets").arg(size));
     });
-    if (!server->listen(platform::handOverServerName(ProgramTitle())))
-        WriteLog(QStringLiteral("Réception des messages d'une autre instance impossible"));
+    const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
+    if (!address.ok() || !server->listen(address.path)) {
+        // Later starts will not find this one: said in the log and on stderr.
+        const QString why = address.ok() ? server->lastError() : address.error;
+        WriteLog(QStringLiteral("Réception des messages d'une autre instance impossible : ") + LogOutsideText(why));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(ProgramTitle().toLower()), qPrintable(why));
+    }
     window.set_hand_over(server);
 }
 
@@ -59,7 +65,7 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     window.raise();
     window.activateWindow();
 
-    WriteLog(QStringLiteral("Réception Message, data : ") + line);
+    WriteLog(QStringLiteral("Réception Message, data : ") + LogOutsideText(line));
     ApplyLogSwitch(line);
     ApplyEditSynoSwitch(line);
 

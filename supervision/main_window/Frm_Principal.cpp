@@ -46,6 +46,23 @@ void eraseRecorder(const LoggerRecord& record)
     IDevices::EraseLoggerData(r);
 }
 
+// A caption whose keyboard letter is not the one a neighbour already takes
+// ("Table" and "Tools" share their first letter).
+QString MnemonicApart(const QString& text, const QString& neighbour)
+{
+    const qsizetype amp = neighbour.indexOf(QLatin1Char('&'));
+    const QChar taken = amp >= 0 && amp + 1 < neighbour.size() ? neighbour[amp + 1].toLower() : QChar();
+    QString s = text;
+    s.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isLetterOrNumber() && s[i].toLower() != taken) {
+            s.insert(i, QLatin1Char('&'));
+            return s;
+        }
+    }
+    return WithMnemonic(text);
+}
+
 } // namespace
 
 Frm_Principal::Frm_Principal(QWidget* parent)
@@ -176,6 +193,8 @@ void Frm_Principal::build_menus()
 
     Mnu_Num_Data = bar->addAction(QString(), this, &Frm_Principal::Mnu_Num_Data_Click);
     Mnu_Num_Data->setObjectName(QStringLiteral("Mnu_Num_Data"));
+    Mnu_Tools = bar->addAction(QString(), this, &Frm_Principal::Mnu_Tools_Click);
+    Mnu_Tools->setObjectName(QStringLiteral("Mnu_Tools"));
     Mnu_Print = bar->addAction(QString(), this, &Frm_Principal::Mnu_Print_Click);
     Mnu_Print->setObjectName(QStringLiteral("Mnu_Print"));
 
@@ -240,6 +259,7 @@ void Frm_Principal::ApplyMainLanguage()
     caption("Mnu_Quitter", 1507);
     Mnu_Download->setTitle(ResText(1511));
     Mnu_Num_Data->setText(WithMnemonic(ResText(1519)));
+    Mnu_Tools->setText(MnemonicApart(ResText(1520), Mnu_Num_Data->text()));
     Mnu_Print->setText(WithMnemonic(ResText(1521)));
     Mnu_Comm->setText(ResText(1523));
     Mnu_Propos->setText(ResText(1527));
@@ -322,7 +342,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     PurgeLogs();
     setWindowTitle(ProgramTitle());
     SplitCommandLine(commandLine);
-    WriteLog(QStringLiteral("Arguments : ") + commandLine);
+    WriteLog(QStringLiteral("Arguments : ") + LogOutsideText(commandLine));
     // Recorded for the log of the settings only: numbers inside the program
     // always use "." and the user's locale is left as it is.
     gd().SavedDecimalSeparator = GetDecimalSeparator();
@@ -358,7 +378,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     ApplyFeatures();
 
     m_startPath = commandLine;
-    WriteLog(QStringLiteral("Path_File2Open = ") + m_startPath);
+    WriteLog(QStringLiteral("Path_File2Open = ") + LogOutsideText(m_startPath));
     ApplyLogSwitch(commandLine);
     ApplyEditSynoSwitch(commandLine);
     Init_Monitoring();
@@ -390,7 +410,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     return true;
 }
 
-void Frm_Principal::Mnu_Tools()
+void Frm_Principal::Mnu_Tools_Click()
 {
     m_tools->Mnu_Tools(CurrentLoggerIndex());
 }

@@ -72,7 +72,7 @@ public:
     void Mnu_Comm_Click();
     // The Tools command: a new tools window for the current record, beside
     // this window (any other one closed first).
-    void Mnu_Tools();
+    void Mnu_Tools_Click();
     // The numeric table of the current record (also shown by the flows).
     void Mnu_Num_Data_Click();
     // The printer choice, then the graph printout; a failure is shown.
@@ -147,6 +147,7 @@ public:
     QAction* Mnu_Dummy = nullptr;
     QAction* Mnu_Comm = nullptr;
     QAction* Mnu_Num_Data = nullptr;
+    QAction* Mnu_Tools = nullptr;
     QAction* Mnu_Print = nullptr;
     QAction* Mnu_Sniffer_Reseau = nullptr;
     QAction* Mnu_Propos = nullptr;
@@ -182,7 +183,7 @@ private:
     void showInfo() override;
     void setTimeAxis(double minimum, double maximum) override;
     void showNumericTable() override { Mnu_Num_Data_Click(); }
-    void reopenTools() override { Mnu_Tools(); }
+    void reopenTools() override { Mnu_Tools_Click(); }
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
 

@@ -52,7 +52,7 @@ void Frm_Principal::show_opened_data()
     m_graph->graph().PlotDataSet(gd().CurrentLogger);
     ShowCurrentLoggerInfo(gd().CurrentLogger);
     m_download->Unload();
-    Mnu_Tools();
+    Mnu_Tools_Click();
     m_graph->graph().RebuildLegend();
 }
 
@@ -73,7 +73,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->Load();
         m_download->setRemainingTimeVisible(false);
         m_download->Affiche_Progress_Bar(true);
-        WriteLog(QStringLiteral("OpenDataFile ") + path);
+        WriteLog(QStringLiteral("OpenDataFile ") + LogOutsideText(path));
         const file_result r = OpenFileByExtension(path, record, set);
         if (r)
             gd().LastFilePath = path;
@@ -86,7 +86,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->Load();
         m_download->setRemainingTimeVisible(false);
         m_download->Affiche_Progress_Bar(true);
-        WriteLog(QStringLiteral("OpenLogFile ") + path);
+        WriteLog(QStringLiteral("OpenLogFile ") + LogOutsideText(path));
         const file_result r = OpenFileByExtension(path, record, set);
         ShowCurrentLoggerInfo(record);
         m_download->Affiche_Progress_Bar(false);
@@ -100,7 +100,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         break;
     }
     case open_kind::UmbrinXls: {
-        WriteLog(QStringLiteral("OpenUmbrinXlsFile ") + path);
+        WriteLog(QStringLiteral("OpenUmbrinXlsFile ") + LogOutsideText(path));
         file_result status;
         if (!OpenUmbrinXlsFile(path, record, set, &status)) {
             show_opened_data();
@@ -111,7 +111,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         break;
     }
     case open_kind::UmbrinCsv: {
-        WriteLog(QStringLiteral("OpenUmbrinCsvFile ") + path);
+        WriteLog(QStringLiteral("OpenUmbrinCsvFile ") + LogOutsideText(path));
         file_result status;
         const std::int16_t r = OpenUmbrinCsvFile(path, record, set, &status);
         m_download->Unload();
@@ -124,7 +124,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         } else if (r == 2) {
             m_graph->graph().PlotDataSet(record);
             ShowCurrentLoggerInfo(record);
-            Mnu_Tools();
+            Mnu_Tools_Click();
             m_graph->graph().RebuildLegend();
         } else {
             openError(status.error);
@@ -183,7 +183,7 @@ bool Frm_Principal::SaveDataFile(double start, double end)
     if (QFileInfo(path).suffix().isEmpty())
         path += format.extension;
     gd().LastFilePath = path;
-    WriteLog(QStringLiteral("SaveDataFile ") + path);
+    WriteLog(QStringLiteral("SaveDataFile ") + LogOutsideText(path));
     // The writer reports its own failures; a file that does not read back
     // is reported here.
     const bool written = static_cast<bool>(SaveFileByExtension(path, record, gd().DataSet, start, end));

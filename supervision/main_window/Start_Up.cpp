@@ -8,15 +8,12 @@
 #include "core/Program_Info.h"
 #include "main_window/Form_Style.h"
 #include "main_window/Frm_Principal.h"
+#include "platform/close_signals.h"
 #include "platform/dialog_prompt.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QGuiApplication>
 
 namespace tessaly {
@@ -41,7 +38,12 @@ public:
 
 int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
 {
-    if (!platform::instanceRunning(serverName))
+    const platform::instance_probe probe = platform::probeInstance(serverName);
+    if (probe.state == platform::instance_state::foreign) {
+        WriteLog(QStringLiteral("Transmission refusée : ") + LogOutsideText(probe.error));
+        return 4;
+    }
+    if (probe.state == platform::instance_state::none)
         return 3;
     WriteLog(QStringLiteral("FindShowPrevInstance - Une autre instance a été trouvée"));
     const std::optional<QByteArray> data = EncodeHandOverLine(commandLine);
@@ -49,63 +51,45 @@ int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
         WriteLog(QStringLiteral("Ligne de commande trop longue pour être transmise (plus de 254 octets)"));
         return 2;
     }
-    const std::optional<qint32> ret = platform::sendHandOver(serverName, kHandOverKindCommandLine, *data);
+    QString why;
+    const std::optional<qint32> ret = platform::sendHandOver(serverName, kHandOverKindCommandLine, *data, 1500, &why);
     WriteLog(QStringLiteral("ret SendMessage de WM_COPYDATA = ")
-             + (ret ? QString::number(*ret) : QStringLiteral("pas de réponse")));
+             + (ret ? QString::number(*ret) : QStringLiteral("pas de réponse (") + LogOutsideText(why) + QLatin1Char(')')));
     return ret && *ret == 1 ? 0 : 3;
 }
 
 std::optional<int> HandOverToRunningInstance(const QString& commandLine)
 {
-    const QString serverName = platform::handOverServerName(ProgramTitle());
-    if (!platform::instanceRunning(serverName)) {
+    const QString program = ProgramTitle().toLower();
+    const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
+    if (!address.ok()) {
+        // Without a place only this user controls, a hand-over could reach
+        // another user's process, and this instance could not be found.
+        WriteLog(QStringLiteral("Dossier de transmission refusé : ") + LogOutsideText(address.error));
+        std::fprintf(stderr, "%s: %s; not started\n", qPrintable(program), qPrintable(address.error));
+        return 1;
+    }
+    const platform::instance_probe probe = platform::probeInstance(address.path);
+    if (probe.state == platform::instance_state::none) {
         WriteLog(QStringLiteral("Aucune précédente Instance détectée"));
         return std::nullopt;
     }
+    if (probe.state == platform::instance_state::foreign) {
+        WriteLog(QStringLiteral("Transmission refusée : ") + LogOutsideText(probe.error));
+        std::fprintf(stderr, "%s: %s; the command line was not handed over\n", qPrintable(program),
+                     qPrintable(probe.error));
+        return 1;
+    }
     WriteLog(QStringLiteral("Précédente Instance détectée"));
-    WriteLog(QStringLiteral("Args : ") + commandLine);
-    const int rc = FindShowPrevInstance(serverName, commandLine);
+    WriteLog(QStringLiteral("Args : ") + LogOutsideText(commandLine));
+    const int rc = FindShowPrevInstance(address.path, commandLine);
     if (rc == 2)
         std::fprintf(stderr, "%s: the command line is too long to hand to the running copy (at most 254 bytes)\n",
-                     qPrintable(ProgramTitle().toLower()));
+                     qPrintable(program));
     else if (rc != 0)
-        std::fprintf(stderr, "%s: the running copy did not take the command line\n",
-                     qPrintable(ProgramTitle().toLower()));
+        std::fprintf(stderr, "%s: the running copy did not take the command line\n", qPrintable(program));
     return rc;
 }
-
-namespace {
-
-// SIGTERM, SIGINT and SIGHUP write a byte here; the window's thread reads it
-// and asks the main window to close.
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
-}
-
-void closeOnSignals(QWidget& window)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        char c = 0;
-        [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &c, 1);
-        WriteLog(QStringLiteral("Signal de fin reçu"));
-        window.close();
-    });
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
-}
-
-} // namespace
 
 int Main(QApplication& app, const QString& commandLine)
 {
@@ -120,7 +104,11 @@ int Main(QApplication& app, const QString& commandLine)
     const bool unseen = QGuiApplication::platformName() == QLatin1String("offscreen")
         || QGuiApplication::platformName() == QLatin1String("minimal");
     platform::set_prompt(unseen ? static_cast<platform::user_prompt*>(&unattended) : &dialogs);
-    closeOnSignals(window);
+    // SIGTERM, SIGINT and SIGHUP ask the main window to close, in its own order.
+    platform::on_close_signals(&window, [&window](int signo) {
+        WriteLog(QStringLiteral("Signal de fin reçu (") + platform::signal_name(signo) + QLatin1Char(')'));
+        window.close();
+    });
     const bool goOn = window.Load(commandLine);
     MainIcon() = window.windowIcon();
     const int rc = goOn ? app.exec() : 0;

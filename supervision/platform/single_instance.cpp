@@ -3,11 +3,20 @@
 #include "platform/paths.h"
 
 #include <QCryptographicHash>
-#include <QLocalServer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace tessaly::platform {
 
@@ -15,16 +24,6 @@ namespace {
 
 constexpr int kHeaderSize = 8;
 constexpr int kConnectionTimeoutMs = 5000;
-
-QString userName()
-{
-    QString u = qEnvironmentVariable("USER");
-    if (u.isEmpty())
-        u = qEnvironmentVariable("LOGNAME");
-    if (u.isEmpty())
-        u = QStringLiteral("user");
-    return u;
-}
 
 QString plain(const QString& s)
 {
@@ -34,47 +33,155 @@ QString plain(const QString& s)
     return out;
 }
 
+QString modeText(mode_t mode)
+{
+    return QStringLiteral("%1").arg(static_cast<uint>(mode & 07777), 4, 8, QLatin1Char('0'));
+}
+
+// Empty when the folder is a real folder of this uid that nobody else may
+// enter or write; else why not.
+QString privateFolderProblem(const QString& folder)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QStringLiteral("the folder %1 cannot be used: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("the folder %1 is a symbolic link, not a private folder").arg(folder);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (st.st_uid != ::getuid())
+        return QStringLiteral("the folder %1 is not ours: it belongs to uid %2 (we are uid %3)")
+            .arg(folder)
+            .arg(st.st_uid)
+            .arg(::getuid());
+    if ((st.st_mode & 077) != 0)
+        return QStringLiteral("the folder %1 is open to other users (mode %2); it must be 0700")
+            .arg(folder, modeText(st.st_mode));
+    return {};
+}
+
+// The uid of the process at the other end of a connected local socket.
+std::optional<uid_t> peerUid(qintptr fd)
+{
+    struct ucred cred = {};
+    socklen_t len = sizeof cred;
+    if (fd < 0 || ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return std::nullopt;
+    return cred.uid;
+}
+
+QString foreignPeer(const QString& path, std::optional<uid_t> uid)
+{
+    return uid ? QStringLiteral("the process listening at %1 runs as uid %2, not as this user (uid %3)")
+                     .arg(path)
+                     .arg(*uid)
+                     .arg(::getuid())
+               : QStringLiteral("the process listening at %1 cannot be identified").arg(path);
+}
+
 } // namespace
 
-QString handOverServerName(const QString& programTitle)
+hand_over_address handOverAddress(const QString& programTitle)
 {
+    hand_over_address address;
+    const uid_t uid = ::getuid();
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!folder.isEmpty() && !QDir::isAbsolutePath(folder)) {
+        address.error = QStringLiteral("XDG_RUNTIME_DIR (%1) is not an absolute path").arg(folder);
+        return address;
+    }
+    if (folder.isEmpty()) {
+        const QString userRuntime = QStringLiteral("/run/user/%1").arg(uid);
+        if (QFileInfo::exists(userRuntime)) {
+            folder = userRuntime;
+        } else {
+            folder = QDir::tempPath() + QStringLiteral("/tessaly-%1").arg(uid);
+            // Made private from the start; one that exists is checked below.
+            if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+                address.error = QStringLiteral("the folder %1 cannot be made: %2")
+                                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+                return address;
+            }
+        }
+    }
+    address.error = privateFolderProblem(folder);
+    if (!address.ok())
+        return address;
+
     // The canonical root: a link or a relative spelling names the same copy.
     const QFileInfo info(rootFolder());
     const QString canonical = info.canonicalFilePath();
     const QByteArray root = (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8();
     const QByteArray h = QCryptographicHash::hash(root, QCryptographicHash::Sha1).toHex().left(8);
-    return plain(programTitle) + QLatin1Char('-') + plain(userName()) + QLatin1Char('-')
-           + QString::fromLatin1(h);
+    address.path = QDir(folder).filePath(plain(programTitle) + QStringLiteral("-%1-").arg(uid) + QString::fromLatin1(h));
+    return address;
 }
 
-bool instanceRunning(const QString& serverName, int timeoutMs)
+instance_probe probeInstance(const QString& socketPath, int timeoutMs)
 {
+    instance_probe probe;
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(socketPath).constData(), &st) != 0)
+        return probe;
+    if (st.st_uid != ::getuid()) {
+        probe.state = instance_state::foreign;
+        probe.error = QStringLiteral("%1 is not ours: it belongs to uid %2 (we are uid %3)")
+                          .arg(socketPath)
+                          .arg(st.st_uid)
+                          .arg(::getuid());
+        return probe;
+    }
+    if (!S_ISSOCK(st.st_mode))
+        return probe;
     QLocalSocket s;
-    s.connectToServer(serverName);
-    const bool ok = s.waitForConnected(timeoutMs);
-    if (ok)
-        s.disconnectFromServer();
-    return ok;
-}
-
-std::optional<qint32> sendHandOver(const QString& serverName, quint32 kind, const QByteArray& data,
-                                   int timeoutMs)
-{
-    QLocalSocket s;
-    s.connectToServer(serverName);
+    s.connectToServer(socketPath);
     if (!s.waitForConnected(timeoutMs))
+        return probe;
+    const std::optional<uid_t> uid = peerUid(s.socketDescriptor());
+    s.abort();
+    if (!uid || *uid != ::getuid()) {
+        probe.state = instance_state::foreign;
+        probe.error = foreignPeer(socketPath, uid);
+        return probe;
+    }
+    probe.state = instance_state::ours;
+    return probe;
+}
+
+bool instanceRunning(const QString& socketPath, int timeoutMs)
+{
+    return probeInstance(socketPath, timeoutMs).state == instance_state::ours;
+}
+
+std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, const QByteArray& data, int timeoutMs,
+                                   QString* error)
+{
+    const auto fail = [error](const QString& why) -> std::optional<qint32> {
+        if (error)
+            *error = why;
         return std::nullopt;
+    };
+    QLocalSocket s;
+    s.connectToServer(socketPath);
+    if (!s.waitForConnected(timeoutMs))
+        return fail(QStringLiteral("nothing answers at %1").arg(socketPath));
+    // Checked on the connection itself: nothing goes to another user's process.
+    const std::optional<uid_t> uid = peerUid(s.socketDescriptor());
+    if (!uid || *uid != ::getuid()) {
+        s.abort();
+        return fail(foreignPeer(socketPath, uid));
+    }
     QByteArray frame(kHeaderSize, '\0');
     qToLittleEndian<quint32>(kind, frame.data());
     qToLittleEndian<quint32>(static_cast<quint32>(data.size()), frame.data() + 4);
     frame.append(data);
     s.write(frame);
     if (!s.waitForBytesWritten(timeoutMs))
-        return std::nullopt;
+        return fail(QStringLiteral("the instance at %1 did not take the data").arg(socketPath));
     QByteArray answer;
     while (answer.size() < 4) {
         if (s.bytesAvailable() == 0 && !s.waitForReadyRead(timeoutMs))
-            return std::nullopt;
+            return fail(QStringLiteral("the instance at %1 did not answer").arg(socketPath));
         answer.append(s.read(4 - answer.size()));
     }
     s.disconnectFromServer();
@@ -88,21 +195,40 @@ hand_over_server::~hand_over_server()
     close();
 }
 
-bool hand_over_server::listen(const QString& serverName)
+bool hand_over_server::listen(const QString& socketPath)
 {
     close();
+    m_error.clear();
+    struct stat st = {};
+    const QByteArray native = QFile::encodeName(socketPath);
+    if (::lstat(native.constData(), &st) == 0) {
+        const instance_probe probe = probeInstance(socketPath, 200);
+        if (probe.state == instance_state::foreign) {
+            m_error = probe.error;
+            return false;
+        }
+        if (probe.state == instance_state::ours) {
+            m_error = QStringLiteral("another instance already listens at %1").arg(socketPath);
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            m_error = QStringLiteral("a folder stands at %1 in place of the socket").arg(socketPath);
+            return false;
+        }
+        // A socket left by an instance that ended abnormally, or a plain file
+        // of ours in its place: it would hide this instance, so it goes.
+        if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+            m_error = QStringLiteral("%1 cannot be replaced: %2")
+                          .arg(socketPath, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &hand_over_server::onNewConnection);
-    if (m_server->listen(serverName))
+    if (m_server->listen(socketPath))
         return true;
-    // A socket file left behind by an instance that ended abnormally: nobody
-    // answers on it, so it may be replaced.
-    if (!instanceRunning(serverName, 200)) {
-        QLocalServer::removeServer(serverName);
-        if (m_server->listen(serverName))
-            return true;
-    }
+    m_error = QStringLiteral("cannot listen at %1: %2").arg(socketPath, m_server->errorString());
     delete m_server;
     m_server = nullptr;
     return false;
@@ -119,6 +245,7 @@ void hand_over_server::close()
         s->abort();
         s->deleteLater();
     }
+    // Removes the socket file too.
     m_server->close();
     delete m_server;
     m_server = nullptr;
@@ -132,6 +259,13 @@ bool hand_over_server::isListening() const
 void hand_over_server::onNewConnection()
 {
     while (QLocalSocket* s = m_server->nextPendingConnection()) {
+        const std::optional<uid_t> uid = peerUid(s->socketDescriptor());
+        if (!uid || *uid != ::getuid()) {
+            ++m_foreignRefused;
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         m_buffers.insert(s, QByteArray());
         connect(s, &QLocalSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QLocalSocket::disconnected, this, [this, s] {

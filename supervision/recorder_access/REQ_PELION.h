@@ -187,6 +187,8 @@ ModbusStatus StartFirmwareUpdate(std::uint8_t idSlave);
 // more bytes (after padding to an even count) than the link's echo allows
 // (kMaxFirmwareLineBytes, kMaxFirmwareLineBytesTcp on MODBUS TCP) is refused.
 ModbusStatus WriteFirmwareLine(std::uint8_t idSlave, const QString& line, std::int16_t& record);
+// The largest firmware line (bytes, made even) the link of idSlave carries.
+int FirmwareLineLimit(std::uint8_t idSlave);
 
 } // namespace REQ_PELION
 

@@ -89,12 +89,17 @@ ModbusStatus StartFirmwareUpdate(std::uint8_t idSlave)
     return put(idSlave, map::FirmwareUpdateCommand, 1);
 }
 
+int FirmwareLineLimit(std::uint8_t idSlave)
+{
+    return FindDevice(idSlave).IfType == kIfModbusTcp ? kMaxFirmwareLineBytesTcp : kMaxFirmwareLineBytes;
+}
+
 ModbusStatus WriteFirmwareLine(std::uint8_t idSlave, const QString& line, std::int16_t& record)
 {
     QByteArray b = platform::toWindows1252(line);
     if (b.size() % 2 != 0)
         b.append('\0');
-    const int largest = FindDevice(idSlave).IfType == kIfModbusTcp ? kMaxFirmwareLineBytesTcp : kMaxFirmwareLineBytes;
+    const int largest = FirmwareLineLimit(idSlave);
     if (b.isEmpty() || b.size() > largest || record < 0) {
         qCWarning(lcPelion) << "firmware line refused:" << b.size() << "bytes, record" << record;
         return kPelionRefused;

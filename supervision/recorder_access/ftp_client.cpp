@@ -1,7 +1,9 @@
 #include "recorder_access/ftp_client.h"
 
 #include "core/Global_Log.h"
+#include "recorder_access/recorder_session.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -9,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 #include <curl/curl.h>
+#include <algorithm>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcFtp, "tessaly.recorder.ftp")
@@ -36,15 +39,70 @@ size_t writeToFile(char* data, size_t size, size_t count, void* user)
     return file->write(data, n) == n ? size * count : 0;
 }
 
-// A remote path as a URL path: "/" then the path relative to the login
-// folder, every "\" read as "/".
-QString remoteUrlPath(QString path)
+// A remote path as an encoded URL path: "/" then the path relative to the
+// login folder, every "\" read as "/", each segment percent-encoded but for
+// the unreserved characters, so that nothing in a name (";type=", "?", "#",
+// "%") has a meaning for the URL parser.
+QByteArray remoteUrlPath(QString path)
 {
     path = path.trimmed();
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (path.startsWith(QLatin1Char('/')))
         path.remove(0, 1);
-    return QLatin1Char('/') + path;
+    QByteArray out("/");
+    const QStringList segments = path.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (i > 0)
+            out += '/';
+        out += QUrl::toPercentEncoding(segments[i]);
+    }
+    return out;
+}
+
+// What the progress callback watches during one request.
+struct transfer_watch {
+    const recorder_session* session = nullptr;  // its abort ends the request
+    bool bounded = false;                       // a download: the overall limit applies
+    ftp_limits limits;
+    QElapsedTimer started;
+    bool stopped = false;                       // the session's link was aborted
+    bool overLimit = false;                     // the overall limit passed
+    double limitS = 0;
+    qint64 size = 0;
+
+    void reset(bool download, const ftp_limits& l)
+    {
+        session = recorder_session::current();
+        bounded = download;
+        limits = l;
+        stopped = false;
+        overLimit = false;
+        limitS = 0;
+        size = 0;
+        started.start();
+    }
+};
+
+int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    auto* w = static_cast<transfer_watch*>(user);
+    if (w->session && w->session->aborted()) {
+        w->stopped = true;
+        return 1;
+    }
+    // Until the size is known or data comes, the connect and reply time-outs
+    // bound the wait.
+    if (!w->bounded || (dltotal <= 0 && dlnow <= 0))
+        return 0;
+    // The size the server announced (SIZE or its transfer reply), else what
+    // came so far: a sender slower than the rate is ended in any case.
+    w->size = std::max<qint64>(dltotal, dlnow);
+    w->limitS = w->limits.transferFloorS + static_cast<double>(w->size) / w->limits.transferBytesPerS;
+    if (static_cast<double>(w->started.elapsed()) / 1000.0 > w->limitS) {
+        w->overLimit = true;
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -56,6 +114,8 @@ struct FTPModule::impl {
     QString user;
     QString password;
     int timeoutS = kDefaultRequestTimeoutS;
+    ftp_limits limits;
+    transfer_watch watch;
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~impl() { close(); }
@@ -86,7 +146,7 @@ struct FTPModule::impl {
 
     // The handle with the session settings; the connection is kept between
     // requests while host and account stay the same.
-    CURL* prepare(const QString& urlPath)
+    CURL* prepare(const QByteArray& urlPath, bool download = false)
     {
         globalInit();
         if (!handle)
@@ -97,8 +157,7 @@ struct FTPModule::impl {
         url.setScheme(QStringLiteral("ftp"));
         url.setHost(host);
         url.setPort(port);
-        url.setPath(urlPath);
-        const QByteArray encoded = url.toEncoded();
+        const QByteArray encoded = url.toEncoded(QUrl::RemovePath) + urlPath;
         const QByteArray userBytes = user.toUtf8();
         const QByteArray passwordBytes = password.toUtf8();
         curl_easy_setopt(handle, CURLOPT_URL, encoded.constData());
@@ -106,22 +165,46 @@ struct FTPModule::impl {
         curl_easy_setopt(handle, CURLOPT_PASSWORD, passwordBytes.constData());
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutS));
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeoutS));
         curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeoutS));
-        // A transfer that moves nothing for the whole time-out ends too.
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeoutS));
+        // A transfer slower than the limit for its time ends: a trickle too.
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytes));
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTimeS));
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+        watch.reset(download, limits);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &watch);
         errorText[0] = '\0';
         return handle;
     }
 
+    // The failure's cause; time-outs and limits by name.
     QString describe(CURLcode rc) const
     {
-        QString text = QString::fromUtf8(errorText).trimmed();
-        if (text.isEmpty())
-            text = QString::fromUtf8(curl_easy_strerror(rc));
-        return text;
+        if (rc == CURLE_ABORTED_BY_CALLBACK && watch.overLimit)
+            return QStringLiteral("durée maximale du transfert dépassée (%1 s pour %2 octets)")
+                .arg(qRound(watch.limitS))
+                .arg(watch.size);
+        if (rc == CURLE_ABORTED_BY_CALLBACK && watch.stopped)
+            return QStringLiteral("transfert interrompu : arrêt demandé");
+        const QString text = QString::fromUtf8(errorText).trimmed();
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            if (text.startsWith(QLatin1String("Operation too slow")))
+                return QStringLiteral("transfert trop lent : moins de %1 octets/s pendant %2 s")
+                    .arg(limits.lowSpeedBytes)
+                    .arg(limits.lowSpeedTimeS);
+            // Not yet at the transfer, and before any reply could have timed
+            // out: connecting and logging in took the connect time-out.
+            double pretransfer = 0;
+            double total = 0;
+            curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME, &pretransfer);
+            curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME, &total);
+            if (pretransfer <= 0 && (total < timeoutS || limits.connectTimeoutS <= timeoutS))
+                return QStringLiteral("délai de connexion dépassé (%1 s)").arg(limits.connectTimeoutS);
+            return QStringLiteral("délai de réponse du serveur dépassé (%1 s) : %2").arg(timeoutS).arg(text);
+        }
+        return text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : text;
     }
 };
 
@@ -133,7 +216,19 @@ void FTPModule::FtpInit()
     d->close();
     d->port = kDefaultPort;
     d->timeoutS = kDefaultRequestTimeoutS;
+    d->limits = ftp_limits{};
     m_lastError.clear();
+}
+
+void FTPModule::setLimits(const ftp_limits& limits)
+{
+    const ftp_limits defaults;
+    const auto pick = [](int value, int fallback) { return value > 0 ? value : fallback; };
+    d->limits.connectTimeoutS = pick(limits.connectTimeoutS, defaults.connectTimeoutS);
+    d->limits.lowSpeedBytes = pick(limits.lowSpeedBytes, defaults.lowSpeedBytes);
+    d->limits.lowSpeedTimeS = pick(limits.lowSpeedTimeS, defaults.lowSpeedTimeS);
+    d->limits.transferFloorS = pick(limits.transferFloorS, defaults.transferFloorS);
+    d->limits.transferBytesPerS = pick(limits.transferBytesPerS, defaults.transferBytesPerS);
 }
 
 void FTPModule::setRequestTimeoutSeconds(int seconds)
@@ -175,7 +270,7 @@ int FTPModule::FtpNavToRoot()
         m_lastError = QStringLiteral("CD /: no host");
         return static_cast<int>(CURLE_URL_MALFORMAT);
     }
-    CURL* h = d->prepare(QStringLiteral("/"));
+    CURL* h = d->prepare(QByteArrayLiteral("/"));
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(d->timeoutS));
     const CURLcode rc = impl::runOnWorker([h] { return curl_easy_perform(h); });
@@ -184,9 +279,9 @@ int FTPModule::FtpNavToRoot()
 
 QStringList FTPModule::FtpListDir(const QString& folder, int* status)
 {
-    QString path = remoteUrlPath(folder);
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
+    QByteArray path = remoteUrlPath(folder);
+    if (!path.endsWith('/'))
+        path += '/';
     auto list = [&](const char* command, QByteArray& out) {
         out.clear();
         CURL* h = d->prepare(path);
@@ -226,7 +321,7 @@ int FTPModule::FtpDownloadFile(const QString& remotePath, const QString& localPa
         WriteLog(QStringLiteral("Erreur : %1 ,%2").arg(int(CURLE_WRITE_ERROR)).arg(m_lastError), 1);
         return static_cast<int>(CURLE_WRITE_ERROR);
     }
-    CURL* h = d->prepare(remoteUrlPath(remotePath));
+    CURL* h = d->prepare(remoteUrlPath(remotePath), true);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
     CURLcode rc = impl::runOnWorker([h] { return curl_easy_perform(h); });

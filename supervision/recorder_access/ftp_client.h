@@ -9,9 +9,24 @@
 // event loop keeps running, so a window stays alive during a transfer.
 //
 // Results are 0 on success, otherwise libcurl's result code (never 0 for a
-// failure). Every request is bounded: connecting, each server reply and a
-// stalled transfer end after the request time-out (20 s by default).
+// failure). Every request is bounded: connecting and logging in by the connect
+// time-out, each server reply and a listing by the request time-out (20 s by
+// default), and a download by a low-speed limit that a trickle cannot meet
+// and by an overall limit proportional to the file's size (ftp_limits).
+// Remote paths are percent-encoded segment by segment, so that no name (";",
+// "?", "#", "%"...) can change the request sent. A request made inside a
+// recorder session's job ends at once when the session's link is aborted.
 namespace tessaly {
+
+// The bounds of the requests.
+struct ftp_limits {
+    int connectTimeoutS = 20;        // connecting and logging in
+    int lowSpeedBytes = 1024;        // a transfer moving fewer bytes a second than this...
+    int lowSpeedTimeS = 30;          // ...for this long ends
+    int transferFloorS = 60;         // each download may take this long...
+    int transferBytesPerS = 16384;   // ...plus its size read at this rate
+    bool operator==(const ftp_limits&) const = default;
+};
 
 class FTPModule {
 public:
@@ -42,7 +57,10 @@ public:
     int FtpQuit();
 
     void setRequestTimeoutSeconds(int seconds);
-    // The last failure as text ("" after a success).
+    // Values below 1 keep the defaults.
+    void setLimits(const ftp_limits& limits);
+    // The last failure as text ("" after a success); a time-out or a limit
+    // names its cause ("transfert trop lent ...", "durée maximale ...").
     QString lastError() const { return m_lastError; }
 
 private:

@@ -34,6 +34,7 @@ public:
         WriteLog(QStringLiteral("IP Adress : ") + m_job.host, 1);
         m_ftp.FtpInit();
         m_ftp.setRequestTimeoutSeconds(m_job.account.requestTimeoutS);
+        m_ftp.setLimits(m_job.account.limits);
         WriteLog(QStringLiteral("FtpInit"), 1);
         const int r = m_ftp.FtpConnect(m_job.host, m_job.account.port, m_job.account.user, m_job.account.password);
         WriteLog(QStringLiteral("FtpConnect = %1").arg(r), 1);

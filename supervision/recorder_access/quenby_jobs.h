@@ -1,6 +1,7 @@
 #pragma once
 #include "core/data_set.h"
 #include "core/records.h"
+#include "recorder_access/ftp_client.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -78,17 +79,23 @@ private:
 };
 
 // A plain base name ending in ".evt": no separator, no "..", no quote, no
-// control character, at most 100 characters.
+// control character, none of the characters a URL gives a meaning
+// (";", "?", "#", "%", "&", "=", "@", "[", "]", ":"), at most 100 characters.
 bool IsSafeEventLogName(const QString& name);
 
 // The recorder's FTP account. The built-in values are only the factory
 // defaults of a setting ("QuenbyFtp/User", "QuenbyFtp/Password",
-// "QuenbyFtp/Port" in the program's settings).
+// "QuenbyFtp/Port" in the program's settings), and so are the bounds of the
+// transfers ("QuenbyFtp/RequestTimeout", "QuenbyFtp/ConnectTimeout",
+// "QuenbyFtp/LowSpeedBytes", "QuenbyFtp/LowSpeedTime",
+// "QuenbyFtp/TransferFloor", "QuenbyFtp/TransferBytesPerSecond"; seconds and
+// bytes, values below 1 keep the defaults).
 struct quenby_ftp_account {
     QString user = QStringLiteral("uploadhis");
     QString password = QStringLiteral("583920");
     int port = 21;
     int requestTimeoutS = 20;
+    ftp_limits limits;
 };
 quenby_ftp_account LoadQuenbyFtpAccount();
 

@@ -149,9 +149,9 @@ bool IsSafeEventLogName(const QString& name)
         return false;
     if (name.startsWith(QLatin1Char('.')) || name.contains(QStringLiteral("..")))
         return false;
+    static const QString refused = QStringLiteral("/\\\":;?#%&=@[]");
     for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
-            c == QLatin1Char('"') || c == QLatin1Char(':'))
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || refused.contains(c))
             return false;
     }
     return true;
@@ -164,6 +164,17 @@ quenby_ftp_account LoadQuenbyFtpAccount()
     account.user = settings.value(QStringLiteral("QuenbyFtp/User"), account.user).toString();
     account.password = settings.value(QStringLiteral("QuenbyFtp/Password"), account.password).toString();
     account.port = settings.value(QStringLiteral("QuenbyFtp/Port"), account.port).toInt();
+    const auto bound = [&settings](const char* key, int& value) {
+        const int v = settings.value(QLatin1String(key), value).toInt();
+        if (v > 0)
+            value = v;
+    };
+    bound("QuenbyFtp/RequestTimeout", account.requestTimeoutS);
+    bound("QuenbyFtp/ConnectTimeout", account.limits.connectTimeoutS);
+    bound("QuenbyFtp/LowSpeedBytes", account.limits.lowSpeedBytes);
+    bound("QuenbyFtp/LowSpeedTime", account.limits.lowSpeedTimeS);
+    bound("QuenbyFtp/TransferFloor", account.limits.transferFloorS);
+    bound("QuenbyFtp/TransferBytesPerSecond", account.limits.transferBytesPerS);
     return account;
 }
 

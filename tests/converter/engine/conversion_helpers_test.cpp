@@ -3,6 +3,7 @@
 #include "engine/engine_texts.h"
 #include "scripted_ui.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <charconv>
 #include <cmath>
@@ -241,6 +242,34 @@ TEST(SplitPath, AbsoluteWindowsAndPosixFilePaths)
         EXPECT_EQ(SplitPath(QString::fromUtf8(c.path)), c.ok) << c.path;
     EXPECT_TRUE(SplitPath(QString()));
     EXPECT_TRUE(SplitPath(QStringLiteral("\"C:\\a\\b.csv\""), QStringLiteral("\"")));
+}
+
+// The check reads paths as these two patterns do (kept here as the reference): a
+// table of odd forms and random paths over the characters that matter.
+TEST(SplitPath, AgreesWithThePathPatterns)
+{
+    static const QRegularExpression windowsForm(QStringLiteral(
+        R"(^(?<path>(?:[a-zA-Z]:)?\\(?:[^\\?/*|<>:"]+\\)*)(?<filename>(?<name>[^\\?/*|<>:"]+?).(?<ext>[^.\\?/*|<>:"]+))$)"));
+    static const QRegularExpression posixForm(QStringLiteral(
+        R"(^(?<path>/(?:[^/\x{0}]+/)*)(?<filename>(?<name>[^/\x{0}]+?).(?<ext>[^./\x{0}]+))$)"));
+    const auto reference = [&](const QString& p) {
+        return p.isEmpty() || windowsForm.match(p).hasMatch() || posixForm.match(p).hasMatch();
+    };
+    QStringList paths{QStringLiteral("/a/b"), QStringLiteral("/a\nb"), QStringLiteral("/ab\n"), QStringLiteral("/a.b.c"),
+                      QStringLiteral("C:\\a\\b"), QStringLiteral("C:\\a.b\\"), QStringLiteral("c:a"), QStringLiteral("/a//b.c"),
+                      QStringLiteral("/.ab"), QStringLiteral("/a.."), QStringLiteral("\\a:b.c"), QStringLiteral("/a") + QChar(0) + QStringLiteral("b.c"),
+                      QStringLiteral("/a\U0001F600"), QStringLiteral("/\U0001F600\U0001F600x"), QStringLiteral("Z:\\x\\y\\z.t")};
+    const QString alphabet = QStringLiteral("ab.:/\\?\n C") + QChar(0x00E9);
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        QString p;
+        const int n = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 9;
+        for (int j = 0; j < n; ++j)
+            p += alphabet[static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % alphabet.size()];
+        paths << p;
+    }
+    for (const QString& p : paths)
+        EXPECT_EQ(SplitPath(p), reference(p)) << p.toStdString();
 }
 
 TEST(ReplaceAll, NeverSearchesTheReplacement)

@@ -309,3 +309,54 @@ TEST_F(CsvWriter, TextFileReadsByteOrderMarks)
     EXPECT_EQ(back.Text(), t);
     EXPECT_FALSE(TextFileWrite(out, Path("no folder/w.txt")));
 }
+
+// The view's chunks: rows kept as UTF-8 and handed over as text; a log whose cells
+// pass the limit keeps its header line and first chunk of rows only, whether the
+// reader announced its rows (it may stop after that chunk) or they pass it as they
+// come; the whole text keeps every row.
+TEST(CsvChunks, ShownInPartKeepsTheFirstChunkOfRows)
+{
+    const auto fill = [](CsvChunkOutput& out, int rows, std::uint64_t announced) {
+        out.Header(QStringLiteral("\"A\",\"B\"\r\n"));
+        out.Expect(2, announced);
+        int written = 0;
+        for (int r = 0; r < rows; ++r) {
+            if (r > 0 && r % 3 == 0)
+                out.Cut();
+            if (out.Complete())
+                break;
+            out.Raw("\"1\"");
+            out.Text(QStringLiteral("é \"q\""), true);
+            out.EndRow();
+            ++written;
+        }
+        return written;
+    };
+    const QString row = QStringLiteral("\"1\",\"é \"\"q\"\"\"\r\n");
+    {
+        CsvChunkOutput out(20);  // 10 rows of 2 cells
+        EXPECT_EQ(fill(out, 10, 0), 10);
+        EXPECT_FALSE(out.Partial());
+        const TextChunks chunks = out.Take();
+        ASSERT_EQ(chunks.size(), 5u);
+        EXPECT_EQ(chunks[1], row + row + row);
+    }
+    {
+        CsvChunkOutput out(20);  // 11 rows pass the limit as they come
+        EXPECT_EQ(fill(out, 11, 0), 11);
+        EXPECT_TRUE(out.Partial());
+        EXPECT_EQ(out.Take(), (TextChunks{QStringLiteral("\"A\",\"B\"\r\n"), row + row + row}));
+    }
+    {
+        CsvChunkOutput out(20);  // announced: the writing stops after the first chunk
+        EXPECT_EQ(fill(out, 11, 11), 3);
+        EXPECT_TRUE(out.Complete());
+        EXPECT_EQ(out.Take().size(), 2u);
+    }
+    {
+        CsvChunkOutput out(CsvChunkOutput::kWholeText);
+        EXPECT_EQ(fill(out, 11, 11), 11);
+        EXPECT_FALSE(out.Partial());
+        EXPECT_EQ(out.Take().size(), 5u);
+    }
+}

@@ -38,6 +38,14 @@ fx::DtlBuilder OneEach(std::uint32_t version, bool names)
 }
 
 // DtlToCsvText on the command line, with an interface that answers nothing.
+LogSource SourceOf(const fx::Bytes& bytes)
+{
+    LogSource source;
+    source.bytes = bytes.data();
+    source.size = bytes.size();
+    return source;
+}
+
 bool CsvText(const std::uint8_t* bytes, std::size_t size, TextChunks& chunks, const ChannelSettings& settings,
              int millisecond)
 {
@@ -158,13 +166,13 @@ TEST(DtlRowsToCsv, ViewConversionWithTheDialogsChoices)
     FakeView view;
     FakeProgress dlg;
     ConversionContext ctx = MakeContext(ui, kModeOpen, &dlg, &view);
-    ASSERT_TRUE(DtlRowsToCsv(ctx, bytes.data(), bytes.size(), chunks, settings));
+    ASSERT_TRUE(DtlRowsToCsv(ctx, SourceOf(bytes), chunks, settings));
     EXPECT_EQ(Lines(chunks), (QStringList{R"("Date","Time","Millisecond","T","S")",
                                           R"("2024/01/02","03:04:05","50","2.250","BADC")"}));
     EXPECT_EQ(view.text, Joined(chunks));
     ASSERT_EQ(settings.size(), 2u);
     EXPECT_EQ(settings[0].Digits, 3);
-    EXPECT_EQ(bytes[20 + 8], fx::REVERSE);  // the chosen kind is written back
+    EXPECT_EQ(settings[1].Type, fx::REVERSE);  // the chosen kind goes with the settings
     EXPECT_TRUE(ui.lastSeriesNamesGiven);
 }
 
@@ -176,12 +184,12 @@ TEST(DtlRowsToCsv, CancelledDialogOrProgressGivesFalse)
     ChannelSettings settings;
     ui.pushDataSeriesAnswer(false);
     ConversionContext plain = MakeContext(ui, kModeOpen);
-    EXPECT_FALSE(DtlRowsToCsv(plain, bytes.data(), bytes.size(), chunks, settings));
+    EXPECT_FALSE(DtlRowsToCsv(plain, SourceOf(bytes), chunks, settings));
     FakeProgress dlg;
     dlg.cancelAfter = 0;
     FakeView view;
     ConversionContext ctx = MakeContext(ui, kModeOpen, &dlg, &view);
-    EXPECT_FALSE(DtlRowsToCsv(ctx, bytes.data(), bytes.size(), chunks, settings));
+    EXPECT_FALSE(DtlRowsToCsv(ctx, SourceOf(bytes), chunks, settings));
     EXPECT_TRUE(chunks.empty());
     EXPECT_TRUE(view.calls.isEmpty());
 }
@@ -202,8 +210,12 @@ TEST(DtlRowsToCsv, MillisecondOffAndPartialDisplay)
     FakeView view;
     ConversionContext ctx = MakeContext(ui, kModeOpen, nullptr, &view);
     ctx.Options().millisecondSetting = false;
-    ASSERT_TRUE(DtlRowsToCsv(ctx, bytes.data(), bytes.size(), chunks, settings));
+    ASSERT_TRUE(DtlRowsToCsv(ctx, SourceOf(bytes), chunks, settings));
     EXPECT_FALSE(chunks[0].contains(QStringLiteral("Millisecond")));
     EXPECT_TRUE(view.text.endsWith(QStringLiteral("------Data is partially shown due to large amount.------")));
+    // Only the header line and the first chunk of rows are kept, and only those rows
+    // were converted.
+    ASSERT_EQ(chunks.size(), 2u);
     EXPECT_EQ(view.text.size(), chunks[0].size() + chunks[1].size() + LoadText(174).size());
+    EXPECT_LT(chunks[1].count(QLatin1Char('\n')), 375001 / 10);
 }

@@ -597,5 +597,62 @@ TEST_F(SqliteLogs, OperationLogBothForms)
     EXPECT_EQ(rows11[1], (QStringList{"7", "2/1/2014", "09:30:05", "admin", "2", "10", "B", "C", "P", "T", "I"}));
 }
 
+// ---- the view's "shown in part" rule ----
+
+// Each kind counts the cells its own way: data logs the rows dated in the range times
+// the channels; event logs every moment dated on or after the start (also after the
+// end) times the columns and the message; operation logs the rows times 11 or 14.
+// A cell limit just under the count shows the text in part, one at the count does not.
+TEST_F(SqliteLogs, ViewRuleCountsTheCellsOfEachKind)
+{
+    const QString data = Db(QStringLiteral("rule_data.db"),
+        DataLogSql({QStringLiteral("'%1', 1, 0, 0, '', 0").arg(Utc(2024, 5, 1, 8)),
+                    QStringLiteral("'%1', 2, 0, 0, '', 0").arg(Utc(2024, 5, 2, 8)),
+                    QStringLiteral("'%1', 3, 0, 0, '', 0").arg(Utc(2024, 5, 3, 8))}));
+    const QString events = Db(QStringLiteral("rule_events.db"),
+        EventSql({{Utc(2020, 1, 1, 10), 0, 0, 1}, {Utc(2020, 1, 5, 10), 0, Utc(2020, 1, 2, 10), 1},
+                  {Utc(2020, 1, 2, 12), 0, 0, 1}},
+                 {QStringLiteral("1, 3, 'none', 'M', '', '', '', '', '', '', ''")}));
+    const QString ops = Db(QStringLiteral("rule_ops.db"),
+        test::OpLogDataSchema()
+            + QStringLiteral("INSERT INTO data VALUES(7, %1, 'u', 1, 1, 'o', 'c', 'a', 't', 'i', '', '', '');\n"
+                             "INSERT INTO data VALUES(8, %1, 'u', 1, 1, 'o', 'c', 'a', 't', 'i', '', '', '');\n")
+                  .arg(Utc(2014, 2, 1, 9)));
+    const struct {
+        const char* name;
+        QString path;
+        DateYmd start, end;
+        std::uint64_t cells;  // what the rule counts
+        std::uint64_t rows;   // the rows of the text
+    } cases[] = {
+        // Two rows in the range, five channels.
+        {"data log", data, {2024, 5, 2}, {2024, 5, 3}, 2 * 5, 2},
+        // Three moments on or after the start (one after the end), five cells a row;
+        // two rows in the range.
+        {"event log", events, {2020, 1, 2}, {2020, 1, 3}, 3 * 5, 2},
+        {"operation log", ops, {2014, 2, 1}, {2014, 2, 1}, 2 * 14, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::uint64_t limit : {c.cells - 1, c.cells}) {
+            m_ui.pushDateAnswer({true, c.start, c.end});
+            ConversionContext ctx(m_ui, Opts(kModeOpen));
+            CsvChunkOutput out(limit);
+            ASSERT_TRUE(m_converters.ToCsv(c.path, ctx, out));
+            const bool partial = limit < c.cells;
+            EXPECT_EQ(out.Partial(), partial) << limit;
+            const TextChunks chunks = out.Take();
+            QString all;
+            for (const QString& chunk : chunks)
+                all += chunk;
+            // In part: the header line and the first chunk of rows only.
+            if (partial)
+                EXPECT_EQ(chunks.size(), 2u);
+            else
+                EXPECT_EQ(all.count(QStringLiteral("\r\n")), static_cast<qsizetype>(c.rows + 1));
+        }
+    }
+}
+
 } // namespace
 } // namespace tabulon

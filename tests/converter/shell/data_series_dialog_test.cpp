@@ -130,6 +130,21 @@ TEST_F(DataSeriesDialogTest, NamesColumnOnlyWhenTheLogGivesNames)
     EXPECT_TRUE(unnamed.ChannelGrid()->isColumnHidden(CDlgDataSeries::ColName));
 }
 
+// A long channel name keeps one line: the grid does not wrap it and is made wide
+// enough for it.
+TEST_F(DataSeriesDialogTest, LongNamesStayOnOneLine)
+{
+    ChannelSettings channels = m_channels;
+    channels[1].Name = QStringLiteral("Oven outlet temperature, upper zone (line 2)");
+    CDlgDataSeries dlg(channels, true, m_ui, m_profile);
+    dlg.adjustSize();
+    dlg.show();
+    QTableWidget* grid = dlg.ChannelGrid();
+    EXPECT_FALSE(grid->wordWrap());
+    EXPECT_GE(grid->columnWidth(CDlgDataSeries::ColName), grid->fontMetrics().horizontalAdvance(channels[1].Name));
+    EXPECT_EQ(grid->rowHeight(1), grid->rowHeight(0));
+}
+
 TEST_F(DataSeriesDialogTest, SettingFileLoadsOnlyOntoTheSameLayout)
 {
     ChannelSettings saved = m_channels;
@@ -245,7 +260,10 @@ TEST_F(DataSeriesDialogTest, SwitchTurnedOffInTheDialogAppliesToTheConversionAtO
     ConversionContext ctx(ui, options);
     TextChunks chunks;
     ChannelSettings settings;
-    ASSERT_TRUE(DtlRowsToCsv(ctx, bytes.data(), bytes.size(), chunks, settings));
+    LogSource source;
+    source.bytes = bytes.data();
+    source.size = bytes.size();
+    ASSERT_TRUE(DtlRowsToCsv(ctx, source, chunks, settings));
     ASSERT_FALSE(chunks.empty());
     EXPECT_FALSE(chunks[0].contains(QStringLiteral("Millisecond"))) << chunks[0].toStdString();
     EXPECT_FALSE(OutputMillisecond());

@@ -24,7 +24,10 @@ namespace {
 
 bool save(QWidget& w, const QString& folder, const QString& name)
 {
+    // At least its size hint: adjustSize keeps a window within two thirds of the
+    // (small) offscreen screen.
     w.adjustSize();
+    w.resize(w.size().expandedTo(w.sizeHint()));
     w.show();
     QApplication::processEvents();
     const bool ok = w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
@@ -63,7 +66,8 @@ int main(int argc, char** argv)
     bool ok = true;
 
     ChannelSettings channels{channel("Flow", kUint16, 1), channel("Temperature", kReal32, 2, 3),
-                             channel("Tag", kString, 4), channel("Pressure", kInt32, 2, 1)};
+                             channel("Tag", kString, 4), channel("Pressure", kInt32, 2, 1),
+                             channel("Oven outlet temperature, upper zone (line 2)", kReal32, 2, 1)};
     channels[3].ScalingOn = 1;
     channels[3].A = 1.5;
     channels[3].B = 2;
@@ -72,6 +76,12 @@ int main(int argc, char** argv)
         dlg.ChannelGrid()->setCurrentCell(3, CDlgDataSeries::ColDigits);
         dlg.resize(640, 520);
         ok &= save(dlg, folder, QStringLiteral("data_series_") + lang);
+    }
+    {
+        // Nothing ticked: the setting-file and merge controls are in place, disabled.
+        CDlgMultiFile dlg(ui, profile);
+        dlg.AddFiles({QStringLiteral("/data/logs/line1.dtl")});
+        ok &= save(dlg, folder, QStringLiteral("multi_file_unticked_") + lang);
     }
     {
         CDlgMultiFile dlg(ui, profile);

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace tabulon;
@@ -117,6 +118,31 @@ TEST_F(DialogsTest, MultiFileOkChecks)
     // The writability probe leaves nothing behind.
     const QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{QStringLiteral("not-a-setting.lgs")});
+}
+
+// The setting-file and merge controls are always in place, disabled until their box
+// is ticked: the dialog keeps its size and nothing moves under the pointer.
+TEST_F(DialogsTest, MultiFileControlsAreVisibleAndDisabledUntilTicked)
+{
+    CDlgMultiFile dlg(m_ui, m_profile);
+    dlg.show();
+    const QSize before = dlg.size();
+    const struct {
+        const char* box;
+        std::vector<const char*> controls;
+    } groups[] = {{"1016", {"1017", "1012"}}, {"1018", {"1019", "1013", "1037"}}};
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.box);
+        for (const char* c : g.controls) {
+            QWidget* w = child<QWidget>(dlg, c);
+            EXPECT_TRUE(w->isVisible()) << c;
+            EXPECT_FALSE(w->isEnabled()) << c;
+        }
+        child<QCheckBox>(dlg, g.box)->click();
+        for (const char* c : g.controls)
+            EXPECT_TRUE(child<QWidget>(dlg, c)->isEnabled()) << c;
+    }
+    EXPECT_EQ(dlg.size(), before);
 }
 
 TEST_F(DialogsTest, MultiFileAsksBeforeMergingDbFilesAndReplacingAWorkbook)

@@ -8,12 +8,15 @@
 #include "shell/CDlgTimeFormat.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTabulonDoc.h"
+#include "shell/command_prompts.h"
+#include "shell/key_locks.h"
 #include "shell/profile.h"
 #include "shell/progress_workers.h"
 #include "shell/window_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +24,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 
 using namespace tabulon;
@@ -105,11 +109,58 @@ TEST_F(FrameTest, MenusToolbarLanguageBoxAndStatusLine)
     EXPECT_TRUE(excelToLog->shortcut().isEmpty());
     EXPECT_FALSE(frame.Command(32800)->isEnabled());  // Time Format
 
-    QStringList panes;
-    for (QLabel* l : frame.statusBar()->findChildren<QLabel*>())
-        if (l->objectName().startsWith(QStringLiteral("pane")))
-            panes << l->text();
-    EXPECT_EQ(panes, (QStringList{"CAP", "NUM", "SCRL"}));
+}
+
+// Every command shows its status-line text and tooltip from the string table (the
+// spec's texts for the program's own commands, ours for the others), in English and
+// French; "Ready" comes back once the pointer leaves a command.
+TEST_F(FrameTest, CommandsShowTheirStatusTextAndTooltip)
+{
+    profile.AddRecentFile(QStringLiteral("/logs/a.dtl"));
+    CMainFrame frame(&state);
+    const int ids[] = {57601, 57604, 32773, 32774, 57665, 57634, 32794, 59392, 59393, 57667, 57664};
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        for (const bool french : {false, true}) {
+            const CommandPrompt prompt = CommandPromptOf(id, french);
+            EXPECT_FALSE(prompt.status.isEmpty());
+            EXPECT_FALSE(prompt.tip.isEmpty());
+        }
+        EXPECT_EQ(frame.Command(id)->statusTip(), CommandPromptOf(id, false).status);
+        EXPECT_EQ(frame.Command(id)->toolTip(), CommandPromptOf(id, false).tip);
+    }
+    EXPECT_EQ(frame.Command(32773)->statusTip(), QStringLiteral("Multi-file conversion."));
+    EXPECT_EQ(frame.Command(32774)->toolTip(), QStringLiteral("Export to Microsoft Excel"));
+    EXPECT_EQ(CommandPromptOf(32773, true).status, QStringLiteral("Conversion de plusieurs fichiers."));
+    EXPECT_EQ(frame.LanguageBox()->toolTip(), CommandPromptOf(32791, false).tip);
+    EXPECT_EQ(CommandPromptOf(57617, false).status, CommandPromptOf(57616, false).status);
+
+    QStatusTipEvent over(frame.Command(57601)->statusTip());
+    QCoreApplication::sendEvent(&frame, &over);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), CommandPromptOf(57601, false).status);
+    QStatusTipEvent left{QString()};
+    QCoreApplication::sendEvent(&frame, &left);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+}
+
+// The key-state panes show the lock keys as they are: the text while the key is on,
+// blank while it is off or its state cannot be told (no X server).
+TEST_F(FrameTest, KeyStatePanesFollowTheKeys)
+{
+    CMainFrame frame(&state);
+    const auto panes = [&] {
+        QStringList texts;
+        for (int id : {59137, 59138, 59139})
+            texts << frame.statusBar()->findChild<QLabel*>(QStringLiteral("pane%1").arg(id))->text();
+        return texts;
+    };
+    EXPECT_EQ(panes(), (QStringList{"", "", ""}));  // offscreen: unknown
+    frame.keyLocks = [] { return KeyLocks{true, false, std::nullopt}; };
+    frame.RefreshKeyPanes();
+    EXPECT_EQ(panes(), (QStringList{"CAP", "", ""}));
+    frame.keyLocks = [] { return KeyLocks{false, true, true}; };
+    frame.RefreshKeyPanes();
+    EXPECT_EQ(panes(), (QStringList{"", "NUM", "SCRL"}));
 }
 
 TEST(SettingsDialogs, LanguageQuestion)
@@ -119,6 +170,11 @@ TEST(SettingsDialogs, LanguageQuestion)
     dlg.m_nLanguageIndex = 8;  // a language of 9: no item
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Select language - plant"));
+    // Wide enough for its caption, a long file title too.
+    dlg.m_strCaptionSuffix = QStringLiteral("plant-line-2-oven-outlet-2024-03");
+    dlg.OnInitDialog();
+    dlg.adjustSize();
+    EXPECT_GT(dlg.width(), dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()));
     EXPECT_EQ(dlg.LanguageList()->currentIndex(), -1);
     emit dlg.LanguageList()->activated(3);
     dlg.DontAskBox()->click();
@@ -195,7 +251,7 @@ TEST_F(FrameTest, WindowPictures)
         EXPECT_TRUE(w.grab().save(out + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(name), lang)));
     };
     LogFiles logs(dir.path());
-    const QString log = logs.evt("plant.evt", evtfixture::kLayoutB, 30);
+    const QString log = logs.evt("plant.evt", evtfixture::kLayoutB, 80);  // longer than the view: it opens at the top
     CMainFrame frame(&state);
     frame.show();
     bool progressSaved = false;

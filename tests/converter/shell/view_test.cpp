@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUrl>
 
 using namespace tabulon;
@@ -104,9 +105,8 @@ TEST_F(ViewTest, OpensEveryKindAndKeepsTheFlagsOfEach)
         modes.clear();
         ASSERT_TRUE(view().OpenLogFile(c.path, kModeOpen));
         EXPECT_EQ(modes, std::vector<ConvertMode>{kModeOpen});
-        EXPECT_TRUE(Joined(view().TextChunksShown()).startsWith(QString::fromUtf8(c.header)))
-            << Joined(view().TextChunksShown()).left(200).toStdString();
-        EXPECT_EQ(AsShown(view().TextChunksShown()), view().toPlainText());
+        EXPECT_TRUE(view().toPlainText().startsWith(QString::fromUtf8(c.header).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
+            << view().toPlainText().left(200).toStdString();
         EXPECT_EQ(view().EventDbLoaded(), c.eventDb);
         EXPECT_EQ(view().EventLogLoaded(), c.eventLog);
         EXPECT_EQ(view().EvtNewLayout(), c.newLayout);
@@ -123,6 +123,17 @@ TEST_F(ViewTest, OpensEveryKindAndKeepsTheFlagsOfEach)
     // The data-series dialog of both data logs was shown (on the window's thread).
     EXPECT_EQ(ui.dataSeriesShown, 2);
     EXPECT_TRUE(questionTitles.isEmpty());  // "don't ask" was on
+}
+
+// A long log opens at its first line (the header), not scrolled to its end.
+TEST_F(ViewTest, ALogOpensAtItsFirstLine)
+{
+    frame->show();
+    ASSERT_TRUE(view().OpenLogFile(logs.dtl("long.dtl", 2000), kModeOpen));
+    QCoreApplication::processEvents();
+    EXPECT_GT(view().verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view().verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view().textCursor().position(), 0);
 }
 
 TEST_F(ViewTest, SmallFilesAreIgnoredAndOtherFilesRefused)
@@ -256,7 +267,6 @@ TEST_F(ViewTest, CancelledReloadKeepsTheViewAndItsText)
 {
     ASSERT_TRUE(view().OpenLogFile(logs.dtl("small.dtl", 3), kModeOpen));
     const QString shown = view().toPlainText();
-    const TextChunks chunks = view().TextChunksShown();
     onWorker = [](ConversionWorker& w) {
         w.SetStatusObserver([&w](int percent, int) {
             if (percent >= 50)
@@ -265,7 +275,6 @@ TEST_F(ViewTest, CancelledReloadKeepsTheViewAndItsText)
     };
     EXPECT_FALSE(view().OpenLogFile(logs.dtl("big.dtl", 3000), kModeOpen));
     EXPECT_EQ(view().toPlainText(), shown);
-    EXPECT_EQ(view().TextChunksShown(), chunks);
     EXPECT_EQ(frame->Doc().PathName(), logs.file("small.dtl"));
     EXPECT_TRUE(ui.boxIds.empty());
 }

@@ -7,6 +7,7 @@
 
 #include "dtl_fixture.h"
 #include "evt_fixture.h"
+#include "engine/log_reader.h"
 #include "shell/gui_thread.h"
 
 #include <QDir>
@@ -155,6 +156,15 @@ private:
     }
     QString m_dir;
 };
+
+// A log's bytes as a reader takes them.
+inline LogSource SourceOf(const QByteArray& bytes)
+{
+    LogSource source;
+    source.bytes = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    source.size = static_cast<std::size_t>(bytes.size());
+    return source;
+}
 
 inline QString Joined(const TextChunks& chunks)
 {

@@ -9,7 +9,11 @@
 #include "engine/sqlite_kind.h"
 #include "shell/progress_workers.h"
 
+#include <QEvent>
+#include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
+#include <atomic>
 #include <stdexcept>
 
 using namespace tabulon;
@@ -91,8 +95,7 @@ TEST_F(Workers, EachWorkerGivesTheTextOfTheDirectCall)
                     },
                     [&] {
                         auto w = std::make_unique<CProgressThreadEVT>();
-                        w->bytes = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-                        w->size = bytes.size();
+                        w->source = SourceOf(bytes);
                         return std::unique_ptr<ConversionWorker>(std::move(w));
                     }};
     };
@@ -102,14 +105,12 @@ TEST_F(Workers, EachWorkerGivesTheTextOfTheDirectCall)
              TextChunks chunks;
              ChannelSettings channels;
              auto ctx = MakeContext(ui, kModeOpen);
-             EXPECT_TRUE(DtlRowsToCsv(ctx, reinterpret_cast<std::uint8_t*>(dtlCopy.data()), dtlCopy.size(), chunks,
-                                      channels));
+             EXPECT_TRUE(DtlRowsToCsv(ctx, SourceOf(dtlCopy), chunks, channels));
              return chunks;
          },
          [&] {
              auto w = std::make_unique<CProgressThreadDTL>();
-             w->bytes = reinterpret_cast<std::uint8_t*>(dtlBytes.data());
-             w->size = dtlBytes.size();
+             w->source = SourceOf(dtlBytes);
              return std::unique_ptr<ConversionWorker>(std::move(w));
          }},
         evtCase(aBytes),
@@ -190,8 +191,7 @@ TEST_F(Workers, CancelAtHalfWayStopsTheConversionAndShowsNothing)
     QByteArray bytes = read(logs.dtl("big.dtl", 4000));
     CProgressThreadDTL w;
     prepare(w);
-    w.bytes = reinterpret_cast<std::uint8_t*>(bytes.data());
-    w.size = bytes.size();
+    w.source = SourceOf(bytes);
     int lastPercent = -1;
     QString statusAtCancel;
     w.SetStatusObserver([&](int percent, int stage) {
@@ -255,8 +255,7 @@ TEST_F(Workers, ExceptionInTheWorkerEndsTheDialogWithAMessage)
     QByteArray bytes = read(logs.dtl("c.dtl", 10));
     CProgressThreadDTL dtl;
     prepare(dtl);
-    dtl.bytes = reinterpret_cast<std::uint8_t*>(bytes.data());
-    dtl.size = bytes.size();
+    dtl.source = SourceOf(bytes);
     dtl.SetFailureReporter(&ui);
     dtl.SetStatusObserver([](int, int) { throw std::runtime_error("window gone"); });
     dtl.DoModal();
@@ -279,4 +278,65 @@ TEST_F(Workers, WorkerThatCannotStartClosesTheDialogWithAMessage)
     EXPECT_TRUE(w.WorkerFailed());
     ASSERT_EQ(ui.boxDetails.size(), 1u);
     EXPECT_EQ(ui.boxDetails[0], LoadText(text::kWorkerNotStarted));
+}
+
+// A question asked at once by the worker (the date range of a SQLite log, the
+// event-log language) finds the "Loading" window drawn behind it, and the window
+// goes on painting while the question waits.
+TEST_F(Workers, TheProgressWindowIsDrawnBeforeAndWhileAQuestionWaits)
+{
+    struct PaintCounter : QObject {
+        std::atomic<int> paints{0};
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return QObject::eventFilter(watched, event);
+        }
+    } counter;
+    int paintsAtQuestion = -1;
+    int paintsWhileWaiting = -1;
+    BodyWorker w([&](BodyWorker& self) {
+        RunOnGuiThread([&] {
+            paintsAtQuestion = counter.paints;
+            // The question's own loop: the window behind it is asked to repaint.
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, [&] {
+                self.update();
+                QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            });
+            loop.exec();
+            paintsWhileWaiting = counter.paints;
+        });
+        return 0;
+    });
+    w.installEventFilter(&counter);
+    w.DoModal();
+    EXPECT_GT(paintsAtQuestion, 0);
+    EXPECT_GT(paintsWhileWaiting, paintsAtQuestion);
+}
+
+// A long text reaches the view in pieces of whole lines, one hand-over each, so the
+// window's thread serves its other events between them.
+TEST_F(Workers, ALongTextReachesTheViewInPiecesOfWholeLines)
+{
+    struct PieceView : EditView {
+        void SetWholeText(const QString& text) override { pieces = {text}; }
+        void AppendAtCaret(const QString& text) override { pieces << text; }
+        QStringList pieces;
+    } inner;
+    QString text;
+    for (int i = 0; i < 40000; ++i)
+        text += QStringLiteral("\"2024/01/01\",\"%1\",\"18.070000\"\r\n").arg(i);
+    BodyWorker w([&](BodyWorker&) {
+        GuiThreadEditView view(inner);
+        view.SetWholeText(QStringLiteral("\"Date\"\r\n"));
+        view.AppendAtCaret(text);
+        return 0;
+    });
+    w.DoModal();
+    ASSERT_GT(inner.pieces.size(), 3);
+    EXPECT_EQ(inner.pieces.mid(1).join(QString()), text);
+    for (const QString& piece : inner.pieces)
+        EXPECT_TRUE(piece.endsWith(QLatin1Char('\n')));
 }

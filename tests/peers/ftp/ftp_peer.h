@@ -10,15 +10,18 @@ namespace tessaly::testing {
 
 class FtpPeer {
 public:
-    // Serves root to user/password; fakes are "folder=name" listing entries.
+    // Serves root to user/password; fakes are "folder=name" listing entries;
+    // options are more of the script's options ("--trickle", "2"; "--mute").
     bool start(const QString& root, const QString& user = QStringLiteral("uploadhis"),
-               const QString& password = QStringLiteral("583920"), const QStringList& fakes = {})
+               const QString& password = QStringLiteral("583920"), const QStringList& fakes = {},
+               const QStringList& options = {})
     {
         QString python = qEnvironmentVariable("TESSALY_TEST_PYTHON", QStringLiteral("/usr/bin/python3"));
         QStringList args{QStringLiteral(TESSALY_FTP_PEER_SCRIPT), QStringLiteral("--root"), root,
                          QStringLiteral("--user"), user, QStringLiteral("--password"), password};
         for (const QString& f : fakes)
             args << QStringLiteral("--fake") << f;
+        args << options;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(python, args);
         if (!m_process.waitForStarted(30000))

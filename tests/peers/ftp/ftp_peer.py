@@ -2,14 +2,16 @@
 
 Prints "PORT <n>" once it listens (port 0 picks a free one). --fake NAME=F
 adds the name F to the listings of folder NAME without any file behind it,
-the way a damaged or hostile server could list it.
+the way a damaged or hostile server could list it. --trickle N sends every
+file at N bytes a second, N bytes at a time (a hostile or failing server that
+never stalls outright). --mute accepts connections and never says anything.
 """
 import argparse
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -20,7 +22,22 @@ def main():
     parser.add_argument("--user", default="uploadhis")
     parser.add_argument("--password", default="583920")
     parser.add_argument("--fake", action="append", default=[])
+    parser.add_argument("--trickle", type=int, default=0)
+    parser.add_argument("--mute", action="store_true")
     args = parser.parse_args()
+
+    if args.mute:
+        import socket
+        import time
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        sock.bind(("127.0.0.1", args.port))
+        sock.listen(16)
+        sys.stdout.write("PORT %d\n" % sock.getsockname()[1])
+        sys.stdout.flush()
+        held = []
+        while True:
+            conn, _ = sock.accept()
+            held.append(conn)
 
     fakes = {}
     for item in args.fake:
@@ -46,6 +63,10 @@ def main():
     handler.authorizer = authorizer
     handler.abstracted_fs = FakeListingFS
     handler.passive_ports = None
+    if args.trickle > 0:
+        class Trickle(ThrottledDTPHandler):
+            write_limit = args.trickle
+        handler.dtp_handler = Trickle
     handler.banner = "test peer ready"
     server = FTPServer(("127.0.0.1", args.port), handler)
     sys.stdout.write("PORT %d\n" % server.socket.getsockname()[1])

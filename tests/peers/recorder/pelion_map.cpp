@@ -243,6 +243,15 @@ std::vector<std::uint16_t> PelionRecorder::commands() const
     return m_commands;
 }
 
+void PelionRecorder::refuseWrites(std::uint16_t reg, std::uint8_t code)
+{
+    std::lock_guard lock(m_mutex);
+    if (code == 0)
+        m_refusedWrites.erase(reg);
+    else
+        m_refusedWrites[reg] = code;
+}
+
 // The firmware gate: which registers the recorder's firmware has.
 bool PelionRecorder::present(std::uint8_t function, std::uint16_t r) const
 {
@@ -291,6 +300,11 @@ Bytes PelionRecorder::execute(const Bytes& pdu)
 {
     std::lock_guard lock(m_mutex);
     const std::uint8_t fc = pdu.empty() ? 0 : pdu[0];
+    if ((fc == 6 || fc == 16) && pdu.size() >= 3) {
+        const auto refused = m_refusedWrites.find(be16(pdu, 1));
+        if (refused != m_refusedWrites.end())
+            return exception(fc, refused->second);
+    }
     switch (fc) {
     case 3: {
         if (pdu.size() != 5)

@@ -124,6 +124,9 @@ public:
     std::map<std::uint16_t, Bytes> firmwareLines() const;
     // Commands received by function 6 on command registers, in order.
     std::vector<std::uint16_t> commands() const;
+    // Writes (function 6 or 16) starting at reg answer the exception code
+    // from now on (0: accepted again).
+    void refuseWrites(std::uint16_t reg, std::uint8_t code);
 
     // The reply PDU of a request PDU.
     Bytes execute(const Bytes& pdu);
@@ -141,6 +144,7 @@ private:
     std::vector<Bytes> m_usage;
     std::map<std::uint16_t, Bytes> m_firmwareLines;
     std::vector<std::uint16_t> m_commands;
+    std::map<std::uint16_t, std::uint8_t> m_refusedWrites;
 };
 
 RegisterMap PelionRecorderMap(std::shared_ptr<PelionRecorder> recorder);

@@ -79,3 +79,18 @@ TEST_F(LogTest, MissingRootFolderIsCreatedAndUnwritableFolderIsSilent)
     EXPECT_TRUE(after.isFile());
     EXPECT_EQ(after.size(), 0);
 }
+
+// Outside text (a handed-over line, a name from a peer) can never start a
+// line of its own; the program's own line ends are kept.
+TEST_F(LogTest, OutsideTextCannotForgeALine)
+{
+    const QString forged = QStringLiteral("a.pnd\r\n05/03/2024 09:07:03 , Backup : Fin Backup\nx\x01");
+    EXPECT_EQ(LogOutsideText(forged), QStringLiteral("a.pnd\\x0D\\x0A05/03/2024 09:07:03 , Backup : Fin Backup\\x0Ax\\x01"));
+    EXPECT_EQ(LogSafeText(QStringLiteral("a\r\nb\tc\x01")), QStringLiteral("a\r\nb\tc\\x01"));
+    WriteLog(QStringLiteral("Réception Message, data : ") + LogOutsideText(forged));
+    QFile f(dir.filePath("logs/Log_5-3-2024.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 2);  // one line, then the empty rest after its CR LF
+    EXPECT_TRUE(lines[0].startsWith("05/03/2024 09:07:03 , R\xe9" "ception Message")) << lines[0].constData();
+}

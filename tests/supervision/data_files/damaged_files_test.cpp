@@ -98,6 +98,37 @@ TEST_F(DamagedFilesTest, HostileCountsAreRefused)
     }
 }
 
+// Every count of a golden file replaced by 2147483647: no file of that size
+// can hold it, so the file is refused, never opened with 0 channels.
+TEST_F(DamagedFilesTest, CountsNoFileCanHoldAreRefused)
+{
+    for (const char* name : kGoldens) {
+        SCOPED_TRACE(name);
+        QStringList lines = QString::fromLatin1(ReadAll(GoldenFile(name))).split(QStringLiteral("\r\n"));
+        bool replaced = false;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            static const QStringList countHeaders{"[NBV]", "[Nombre de voie]", "[Nombre d'alarme]", "[Nombre de mesure]",
+                                                  "[Nombre de log]"};
+            bool isNumber = false;
+            lines[i].toLongLong(&isNumber);
+            if (countHeaders.contains(lines[i - 1]) && isNumber) {
+                lines[i] = QStringLiteral("2147483647");
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            continue;
+        const QString file = path(QStringLiteral("counts") + QLatin1String(name).right(4));
+        WriteBytes(file, lines.join(QStringLiteral("\r\n")).toLatin1());
+        LoggerRecord r;
+        data_set set;
+        Prepare(r, set);
+        const LoggerRecord before = r;
+        EXPECT_FALSE(OpenFileByExtension(file, r, set));
+        ExpectUntouched(r, set, before);
+    }
+}
+
 // Random damage (cuts, flipped bytes, dropped, doubled and swapped lines) over
 // every reader: never a crash, and a failure leaves everything as it was.
 TEST_F(DamagedFilesTest, RandomDamageOverAllReaders)

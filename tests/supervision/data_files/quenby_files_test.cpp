@@ -8,7 +8,9 @@
 #include "platform/text_codec.h"
 #include "supervision_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace tessaly {
 namespace {
@@ -200,6 +202,78 @@ TEST_F(QuenbyFilesTest, DamagedFilesAreReportedAndLoseNothing)
         ASSERT_EQ(answers.asked().size(), 1u) << c.name;
         EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
     }
+}
+
+// What is no file (missing, a folder, a device, a pipe) is said as it is:
+// no "Corrupted file !", no wait on a pipe, no read of a device, nothing changed.
+TEST_F(QuenbyFilesTest, WhatIsNoFileIsSaidSo)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.qud")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("zero.qud")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.qud")).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"missing.qud", "File not found : "},
+        {"folder.qud", "is a folder, not a file"},
+        {"zero.qud", "is not a regular file (a device)"},
+        {"pipe.qud", "is not a regular file (a pipe)"},
+    };
+    for (const auto& c : cases) {
+        for (const bool data : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (data ? " as data" : " as configuration"));
+            data_set set;
+            set.EventData(1).Code = 7;
+            const LoggerRecord before = record;
+            answers.clear();
+            const file_result r = data ? OpenQuenbyDataFile(path(c.name), record, set)
+                                       : OpenQuenbyConfigFile(path(c.name), record);
+            EXPECT_FALSE(r);
+            EXPECT_TRUE(r.error.contains(QLatin1String(c.said))) << r.error.toStdString();
+            EXPECT_TRUE(answers.asked().empty());
+            EXPECT_EQ(record, before);
+            EXPECT_EQ(set.EventData(1).Code, 7);
+        }
+    }
+}
+
+// Bounds of the format: a line over 64 KiB is damage; a file larger than the
+// format can hold is refused before anything is read.
+TEST_F(QuenbyFilesTest, LinesAndFilesPastTheFormatsBoundsAreRefused)
+{
+    data_set set;
+    ASSERT_TRUE(SaveQuenbyDataFile(path("long.qud"), record, set, -1, -1));
+    {
+        QFile f(path("long.qud"));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("[LOG]\r\n" + QByteArray(70000, 'x') + "\r\n");
+    }
+    const LoggerRecord before = record;
+    answers.clear();
+    file_result r = OpenQuenbyDataFile(path("long.qud"), record, set);
+    EXPECT_FALSE(r);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
+    EXPECT_TRUE(todaysLog().contains("longer than 65536 bytes")) << todaysLog().toStdString();
+    EXPECT_EQ(record, before);
+
+    // Sparse: no disk space is used for it.
+    {
+        QFile f(path("huge.qud"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+        QFile g(path("huge.quc"));
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(g.resize(qint64(64) << 20));
+    }
+    answers.clear();
+    r = OpenQuenbyDataFile(path("huge.qud"), record, set);
+    EXPECT_TRUE(r.error.contains("more than its format can hold")) << r.error.toStdString();
+    r = OpenQuenbyConfigFile(path("huge.quc"), record);
+    EXPECT_TRUE(r.error.contains("more than its format can hold")) << r.error.toStdString();
+    EXPECT_TRUE(answers.asked().empty());
+    EXPECT_EQ(record, before);
 }
 
 TEST_F(QuenbyFilesTest, FullDiskLeavesTheOldFileWhole)

@@ -5,6 +5,7 @@
 #include "ftp_peer.h"
 #include "panel_logs.h"
 
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace tessaly {
@@ -35,9 +36,9 @@ protected:
         job.host = QStringLiteral("127.0.0.1");
         job.imports = &imports;
     }
-    void startPeer(const QStringList& fakes = {})
+    void startPeer(const QStringList& fakes = {}, const QStringList& options = {})
     {
-        ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), fakes));
+        ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), fakes, options));
         job.account.port = peer.port();
     }
 
@@ -135,6 +136,31 @@ TEST_F(QuenbyJobsTest, HostileRemoteNamesAreRefusedAndNothingLeavesTheJobFolder)
     EXPECT_TRUE(filesNamed(dir.path(), QStringLiteral("q\"")).isEmpty());
     EXPECT_TRUE(leftInTemp().isEmpty());
     EXPECT_TRUE(todaysLog().contains("refus")) << todaysLog().toStdString();
+}
+
+// A server that trickles 2 bytes a second: with the limits of the settings
+// (made small here) each transfer ends, the job fails with a log line naming
+// the cause, and its private folder goes.
+TEST_F(QuenbyJobsTest, ATricklingServerFailsTheJobWithItsCause)
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("QuenbyFtp/LowSpeedBytes"), 64);
+        settings.setValue(QStringLiteral("QuenbyFtp/LowSpeedTime"), 2);
+        settings.setValue(QStringLiteral("QuenbyFtp/TransferFloor"), 0);  // below 1: the default
+    }
+    job.account = LoadQuenbyFtpAccount();
+    EXPECT_EQ(job.account.limits.lowSpeedBytes, 64);
+    EXPECT_EQ(job.account.limits.lowSpeedTimeS, 2);
+    EXPECT_EQ(job.account.limits.transferFloorS, ftp_limits{}.transferFloorS);
+    startPeer({}, {QStringLiteral("--trickle"), QStringLiteral("2")});
+    EXPECT_EQ(DownloadDatalogByFtp(job, record, set, -1, -1), 28);
+    EXPECT_EQ(record.NbMesures, 0);
+    EXPECT_TRUE(todaysLog().contains("FtpDownloadFile ret = 28 (datalog/V01/V01.dtl) : GET datalog/V01/V01.dtl: "
+                                     "transfert trop lent : moins de 64 octets/s pendant 2 s"))
+        << todaysLog().toStdString();
+    EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(' ').toStdString();
+    QSettings().remove(QStringLiteral("QuenbyFtp"));
 }
 
 TEST_F(QuenbyJobsTest, ConverterFailuresGiveANonZeroResultAndImportNothing)
@@ -273,7 +299,8 @@ TEST(QuenbyJobNames, OnlyPlainEventLogNamesPass)
     for (const char* good : {"a.evt", "Journal 2024.EVT", "x-y_z.evt"})
         EXPECT_TRUE(IsSafeEventLogName(QString::fromUtf8(good))) << good;
     for (const char* bad : {"", "../x.evt", "a/b.evt", "a\\b.evt", "..evt", ".hidden.evt", "a\"b.evt", "a.dtl",
-                            "a\x01.evt", "c:x.evt"})
+                            "a\x01.evt", "c:x.evt", "x;type=d.evt", "a?b.evt", "a#b.evt", "a%2e.evt", "a&b=c.evt",
+                            "u@h.evt", "[1].evt"})
         EXPECT_FALSE(IsSafeEventLogName(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(IsSafeEventLogName(QString(97, QLatin1Char('a')) + QStringLiteral(".evt")));
 }

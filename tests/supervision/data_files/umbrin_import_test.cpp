@@ -166,4 +166,25 @@ TEST_F(UmbrinTest, WorkbookWithoutDateInA1Fails)
     EXPECT_EQ(r, before);
 }
 
+// A workbook that is not there, or a folder in its place: said as it is, and
+// nothing of the library's is left behind (the sanitizer's leak check).
+TEST_F(UmbrinTest, AMissingWorkbookSaysSoAndLeaksNothing)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("folder.xls"));
+    const struct {
+        QString file;
+        QString said;
+    } cases[] = {{path(QStringLiteral("missing.xls")), QStringLiteral("File not found : ")},
+                 {path(QStringLiteral("folder.xls")), QStringLiteral("is a folder, not a file")}};
+    for (const auto& c : cases) {
+        LoggerRecord r = SampleRecord(ModelType::Pelion, 2);
+        const LoggerRecord before = r;
+        data_set set;
+        file_result status;
+        EXPECT_TRUE(OpenUmbrinXlsFile(c.file, r, set, &status));
+        EXPECT_TRUE(status.error.contains(c.said)) << status.error.toStdString();
+        EXPECT_EQ(r, before);
+    }
+}
+
 } // namespace

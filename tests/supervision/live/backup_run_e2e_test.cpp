@@ -9,19 +9,23 @@
 #include "data_files/File_Dispatch.h"
 #include "holding_map.h"
 #include "live/Global_Backup.h"
+#include "held_reply.h"
 #include "live/backup_job_store.h"
 #include "pelion_map.h"
 #include "platform/clock.h"
+#include "platform/single_instance.h"
 #include "simulated_recorder.h"
 #include "talvo_sim.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -95,7 +99,6 @@ protected:
     }
     void TearDown() override
     {
-        QLocalServer::removeServer(QStringLiteral("Tessaly"));
         ClearAllDevices();
         qunsetenv("TESSALY_ROOT");
         qunsetenv("TESSALY_CRONTAB");
@@ -123,7 +126,8 @@ protected:
         ASSERT_TRUE(WriteConfIni());
     }
 
-    int runBackup(const QStringList& options, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    // The scheduler's environment: no display, the test's ports.
+    QProcessEnvironment backupEnvironment(QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) const
     {
         env.insert("TESSALY_ROOT", root.path());
         env.insert("TESSALY_SERIAL_PORTS", talvoPty + "," + pelionPty + "," + root.filePath("no-such-port"));
@@ -131,8 +135,13 @@ protected:
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
+        return env;
+    }
+
+    int runBackup(const QStringList& options, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    {
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(backupEnvironment(env));
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(TESSALY_EXE, QStringList{"-backup"} + options);
         // The bound only catches a hang.
@@ -364,4 +373,85 @@ TEST_F(BackupRunE2E, AFileThatCannotBeWrittenGoesToTheProgramsBackupFolder)
     const QString text = log();
     EXPECT_TRUE(text.contains("Backup : Tentative d'écriture dans le dossier " + fallback + "/")) << text.toStdString();
     EXPECT_EQ(text.count("Backup : Impossible d'écrire dans le dossier de sortie spécifié"), 1);
+}
+
+// A run stopped by SIGTERM, SIGINT or SIGHUP while a recorder's measurements
+// are being read ends in order: the exchange under way is abandoned, the log
+// says so and ends with its closing line, the socket goes, and the exit code
+// is the documented one.
+TEST_F(BackupRunE2E, ATerminationSignalStopsTheRunInOrder)
+{
+    writeConf(false);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const QString name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+        SCOPED_TRACE(name.toStdString());
+        for (const QString& f : QDir(root.filePath("logs")).entryList(QDir::Files))
+            QFile::remove(root.filePath("logs/" + f));
+        // The radio recorder holds its first measurement read.
+        peers::held_reply hold;
+        peers::SimulatedRecorder held(hold.wrap(peers::PelionRecorderMap(pelion), 20));
+        pelionPty = QString::fromStdString(held.startSerial());
+        QProcess p;
+        p.setProcessEnvironment(backupEnvironment());
+        p.start(TESSALY_EXE, {"-backup", "/p", out.path(), "/dl", "data"});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QString text = log();
+                const qsizetype at = text.indexOf("Backup : Lirra - Pelion connecté");
+                return at >= 0 && text.indexOf("Backup : Début Lecture Mesures", at) >= 0;
+            },
+            120000))
+            << log().toStdString();
+        ASSERT_TRUE(hold.waitHeld());
+        ::kill(static_cast<pid_t>(p.processId()), sig);
+        // The bound only catches a hang.
+        ASSERT_TRUE(p.waitForFinished(120000)) << log().toStdString();
+        hold.release();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), kBackupStopped);
+        const QString text = log();
+        EXPECT_TRUE(text.contains("Backup : signal " + name + " reçu, arrêt de la sauvegarde en cours\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Backup : exécution arrêtée par le signal " + name + "\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(" , Tessaly Fin\r\n")) << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(platform::handOverAddress("Tessaly").path));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(err.contains("tessaly: backup stopped by " + name)) << err.toStdString();
+        EXPECT_TRUE(QDir(out.path()).entryList({"BACKUP-Lirra*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(root.filePath("Sauvegardes/Temp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+}
+
+// Under a file-size limit the backup's file cannot be written: the run goes
+// on (no SIGXFSZ), reports the write error, and the backup's name never
+// holds anything (no write-test content, no partial file).
+TEST_F(BackupRunE2E, AFileSizeLimitIsReportedAndLeavesNothingUnderTheBackupsName)
+{
+    // Enough measurements for the radio recorder's file to pass the limit;
+    // the other files and the log stay below it.
+    for (int i = 0; i < 1200; ++i)
+        pelion->addMeasure(pelionMeasure(200 + i));
+    writeConf(false);
+    QProcess p;
+    p.setProcessEnvironment(backupEnvironment());
+    p.setChildProcessModifier([] {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 32 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(TESSALY_EXE, {"-backup", "/p", out.path(), "/tb", "all", "/dl", "data"});
+    ASSERT_TRUE(p.waitForFinished(240000)) << log().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), kBackupIncomplete);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(err.contains("1 of 3 recorders not saved (recorder 2 (Lirra - Pelion): the file was not written: "))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
+    // Nothing under the radio recorder's name, here or in the fallback folder.
+    for (const QString& folder : {out.path(), root.filePath("Sauvegardes/Donnees")}) {
+        EXPECT_TRUE(QDir(folder).entryList({"*Pelion*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    }
+    EXPECT_EQ(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 2);
+    EXPECT_TRUE(log().contains("Backup : enregistreur n° 2 non sauvegardé : ")) << log().toStdString();
 }

@@ -354,6 +354,9 @@ TEST_F(MainWindowFlows, CaptionsFollowTheLanguageAndScreenshots)
         EXPECT_EQ(w.Mnu_Fichier->title(), ResText(1500));
         EXPECT_EQ(w.Mnu_Download->title(), ResText(1511));
         EXPECT_EQ(w.Mnu_Propos->text(), ResText(1527));
+        // Table and Tools share a first letter: each keeps a key of its own.
+        EXPECT_EQ(w.Mnu_Num_Data->text(), language == text_language::English ? "&Table" : "&Tableau");
+        EXPECT_EQ(w.Mnu_Tools->text(), language == text_language::English ? "T&ools" : "&Outils");
         answers.clear();
         answers.push_answer(prompt_answer::No);
         w.download_items(1).all->trigger();

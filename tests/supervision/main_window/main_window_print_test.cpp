@@ -8,6 +8,7 @@
 #include "pdf_text.h"
 #include "supervision_fixture.h"
 #include "views/Frm_Num_Data.h"
+#include "views/Frm_Outils.h"
 #include "views/numeric_table.h"
 
 #include <QAction>
@@ -98,6 +99,21 @@ TEST_F(MainWindowPrint, TableCommandShowsTheCurrentRecord)
     EXPECT_EQ(table->record().Type, ModelType::Pelion);
     EXPECT_EQ(table->record().NbMesures, 30.0f);
     EXPECT_GT(table->table().lines.size(), 40u);
+}
+
+// The Tools command opens a new tools window for the current record, owned
+// by the main window; its keyboard letter is not the Table command's.
+TEST_F(MainWindowPrint, ToolsCommandOpensTheToolsWindow)
+{
+    downloadAll();
+    w.tools().close();
+    ASSERT_EQ(w.tools().window(), nullptr);
+    EXPECT_EQ(w.Mnu_Tools->text(), "T&ools");
+    w.Mnu_Tools->trigger();
+    Frm_Outils* tools = w.tools().window();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->isVisible());
+    EXPECT_EQ(tools->parentWidget(), &w);
 }
 
 TEST_F(MainWindowPrint, PrintCommandPrintsTheGraph)

@@ -52,7 +52,7 @@ void downloadUsageLog(std::int16_t& nbLogs, one_based_vector<UsageLogRecord>& in
 
 std::optional<qint32> sendFromThread(quint32 kind, const QByteArray& data)
 {
-    const QString name = platform::handOverServerName(QStringLiteral("Tessaly"));
+    const QString name = platform::handOverAddress(QStringLiteral("Tessaly")).path;
     std::optional<qint32> reply;
     QThread* t = QThread::create([&] { reply = platform::sendHandOver(name, kind, data); });
     t->start();
@@ -154,6 +154,18 @@ TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
     EXPECT_FALSE(gd().ExpertMode);
     QTest::qWait(50);
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+}
+
+TEST_F(MainWindow, AHandedOverLineCannotForgeALogLine)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    const QString forged = QStringLiteral("a.pnd\r\n05/03/2024 08:00:00 , Backup : Fin Backup");
+    EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine(forged)), std::optional<qint32>(1));
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral(" , Réception Message, data : a.pnd\\x0D\\x0A05/03/2024 08:00:00 , Backup : Fin Backup\r\n")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("\n05/03/2024 08:00:00 , Backup")));
 }
 
 TEST_F(MainWindow, OversizedOrForeignHandOverIsNotApplied)
@@ -318,7 +330,7 @@ TEST_F(MainWindow, SenderRefusesALineTooLongForTheHandOver)
 {
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QString()));
-    FindShowPrevInstance(platform::handOverServerName("Tessaly"), QStringLiteral("/data/") + QString(300, 'a'));
+    FindShowPrevInstance(platform::handOverAddress("Tessaly").path, QStringLiteral("/data/") + QString(300, 'a'));
     QTest::qWait(50);
     const QString text = log();
     EXPECT_TRUE(text.contains("FindShowPrevInstance - Une autre instance a"));

@@ -2,6 +2,7 @@
 // its command line over and ends.
 #include "core/Hand_Over.h"
 #include "platform/single_instance.h"
+#include "foreign_user_peer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 #include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly;
 
@@ -26,6 +29,10 @@ protected:
     {
         env = QProcessEnvironment::systemEnvironment();
         env.insert("TESSALY_ROOT", dir.path());
+        // A private runtime folder of the test's own holds the socket.
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
         first.setProcessEnvironment(env);
@@ -37,9 +44,8 @@ protected:
             first.kill();
             first.waitForFinished(5000);
         }
-        // A killed instance leaves its socket name behind.
-        QLocalServer::removeServer(platform::handOverServerName("Tessaly"));
         qunsetenv("TESSALY_ROOT");
+        qunsetenv("XDG_RUNTIME_DIR");
     }
     // The text of every daily log file (a run may cross midnight).
     QString logs() const
@@ -52,10 +58,18 @@ protected:
         }
         return all;
     }
+    QTemporaryDir runtime;
     QTemporaryDir dir;
     QProcessEnvironment env;
     QProcess first;
 };
+
+QString socketPath()
+{
+    return platform::handOverAddress(QStringLiteral("Tessaly")).path;
+}
+
+QProcessEnvironment withoutDisplay(QProcessEnvironment env);
 
 } // namespace
 
@@ -66,7 +80,7 @@ TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
     ASSERT_TRUE(QDir(dir.path()).isEmpty());
     first.start(TESSALY_EXE, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    const QString name = platform::handOverServerName("Tessaly");
+    const QString name = socketPath();
     // Ready once its start lines are written and it listens.
     ASSERT_TRUE(QTest::qWaitFor([&] { return logs().contains("Start_Monitoring"); }, 30000)) << logs().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return platform::instanceRunning(name, 200); }, 10000));
@@ -133,7 +147,8 @@ TEST_F(StartUp, BackupRunWithoutADisplayNeverWaitsForADialog)
     ASSERT_TRUE(first.waitForFinished(30000)) << "the backup run waits for an answer nobody can give\n"
                                               << logs().toStdString();
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0);
+    // No recorder configured: nothing was saved.
+    EXPECT_EQ(first.exitCode(), 1);
     const QString text = logs();
     EXPECT_TRUE(text.contains("Conf.ini absent")) << text.toStdString();
     EXPECT_TRUE(text.contains("Message sans affichage possible")) << text.toStdString();
@@ -153,8 +168,35 @@ TEST_F(StartUp, BackupRunWithNoDisplaySetChoosesTheOffScreenPlatform)
     ASSERT_TRUE(first.waitForStarted(10000));
     ASSERT_TRUE(first.waitForFinished(30000)) << logs().toStdString();
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(first.exitCode(), 1);
     EXPECT_TRUE(logs().contains(QString::fromLatin1("Demande d'ex\xe9" "cution d'un backup"))) << logs().toStdString();
+}
+
+// A run that saved nothing, or not where it was asked, ends non-zero with one
+// line on stderr (cron mails it) beside the French log line.
+TEST_F(StartUp, ABackupRunThatSavedNothingSaysSoOnStderr)
+{
+    const struct {
+        QStringList args;
+        const char* stderrText;
+        const char* logText;
+    } cases[] = {
+        {{"-backup"}, "backup nothing saved: no recorder is configured in ", "Backup : aucun enregistreur configur\xe9"},
+        {{"-backup", "/p", dir.filePath("missing/folder")}, "does not exist (or is not a full path): files went to '",
+         "Backup : dossier inexistant ignor\xe9 : "},
+    };
+    for (const auto& c : cases) {
+        QProcess run;
+        run.setProcessEnvironment(withoutDisplay(env));
+        run.start(TESSALY_EXE, c.args);
+        ASSERT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitCode(), 1) << c.args.join(' ').toStdString();
+        const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+        EXPECT_TRUE(err.startsWith("tessaly: backup ")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.stderrText)) << err.toStdString();
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        EXPECT_TRUE(logs().contains(QString::fromLatin1(c.logText))) << logs().toStdString();
+    }
 }
 
 namespace {
@@ -165,7 +207,7 @@ bool startFirst(QProcess& first, const QStringList& args, const std::function<QS
     first.start(TESSALY_EXE, args);
     if (!first.waitForStarted(10000))
         return false;
-    const QString name = platform::handOverServerName("Tessaly");
+    const QString name = socketPath();
     return QTest::qWaitFor([&] { return logs().contains("Path_File2Open"); }, 30000)
         && QTest::qWaitFor([&] { return platform::instanceRunning(name, 200); }, 10000);
 }
@@ -195,7 +237,7 @@ TEST_F(StartUp, TerminationSignalClosesInOrder)
     EXPECT_TRUE(text.contains(" , Tessaly Fin\r\n")) << text.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("Conf.ini")));
     // The hand-over name is free again.
-    EXPECT_FALSE(platform::instanceRunning(platform::handOverServerName("Tessaly"), 200));
+    EXPECT_FALSE(platform::instanceRunning(socketPath(), 200));
 }
 
 TEST_F(StartUp, WithoutADisplay)
@@ -249,4 +291,41 @@ TEST_F(StartUp, LinkedRootAndForeignFileNamesReachTheRunningCopy)
     EXPECT_TRUE(QTest::qWaitFor([&] { return logs().contains("ception Message, data : /data/"); }, 10000))
         << logs().toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// Another local user holds the socket's folder (and a socket there that
+// answers every hand-over with "taken"): a scheduled backup start says so and
+// fails; it neither hands its line over nor runs unseen by later starts.
+TEST_F(StartUp, AnotherUsersSocketFolderIsAnErrorNotAHandOver)
+{
+    if (!tessaly::testing::ForeignUser::possible())
+        GTEST_SKIP() << "only root can run a process of another user";
+    if (QFileInfo::exists(QStringLiteral("/run/user/%1").arg(::getuid())))
+        GTEST_SKIP() << "/run/user/" << ::getuid() << " is the runtime folder here";
+    QTemporaryDir tmp;
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 01777), 0);
+    const QString folder = tmp.path() + QStringLiteral("/tessaly-%1").arg(::getuid());
+    tessaly::testing::ForeignUser squatter;
+    ASSERT_TRUE(squatter.listen({"squat", folder, "Tessaly-0-squat"}));
+
+    QProcessEnvironment window = env;
+    window.remove("XDG_RUNTIME_DIR");
+    window.insert("TMPDIR", tmp.path());
+    const QProcessEnvironment cron = withoutDisplay(window);
+    const struct {
+        QStringList args;
+        QProcessEnvironment env;
+    } starts[] = {{{"-backup", "/tb", "all"}, cron}, {{}, window}};
+    for (const auto& [args, startEnv] : starts) {
+        QProcess run;
+        run.setProcessEnvironment(startEnv);
+        run.start(TESSALY_EXE, args);
+        ASSERT_TRUE(run.waitForFinished(60000));
+        EXPECT_NE(run.exitCode(), 0) << args.join(' ').toStdString();
+        const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+        EXPECT_TRUE(err.contains("is not ours: it belongs to uid 65534")) << err.toStdString();
+    }
+    EXPECT_FALSE(logs().contains(QString::fromLatin1("Demande d'ex\xe9" "cution d'un backup"))) << logs().toStdString();
+    EXPECT_TRUE(logs().contains(QString::fromLatin1("Dossier de transmission refus\xe9"))) << logs().toStdString();
+    EXPECT_FALSE(squatter.output().contains("GOT")) << squatter.output().toStdString();
 }

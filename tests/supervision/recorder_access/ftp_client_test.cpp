@@ -30,7 +30,7 @@ protected:
             c = static_cast<char>(gen.bounded(256));
         payload.replace(0, 6, "\r\n\0\r\n\n");
         write(QStringLiteral("datalog/V01/V01.dtl"), payload);
-        ASSERT_TRUE(peer.start(served.path()));
+        ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), {}, peerOptions));
     }
     void write(const QString& relative, const QByteArray& bytes)
     {
@@ -47,6 +47,7 @@ protected:
 
     QTemporaryDir served;
     QByteArray payload;
+    QStringList peerOptions;
     testing::FtpPeer peer;
 };
 
@@ -144,6 +145,71 @@ TEST_F(FtpClientTest, NoServerAtAllFailsToConnect)
     ftp.FtpInit();
     EXPECT_NE(ftp.FtpConnect(QStringLiteral("127.0.0.1"), port, QStringLiteral("uploadhis"), QStringLiteral("583920")), 0);
     EXPECT_FALSE(ftp.lastError().isEmpty());
+}
+
+// Names that mean something in a URL (";type=d" would turn the retrieval
+// into a listing) are sent as they are: the file itself comes.
+TEST_F(FtpClientTest, NoRemoteNameChangesTheRequest)
+{
+    const QByteArray names[] = {"a;type=d.evt", "b;type=a", "c?x=1#frag.evt", "d%41%2F.evt", "e f+g&h=@[1].evt"};
+    for (const QByteArray& name : names)
+        write(QStringLiteral("eventlog/") + QString::fromUtf8(name), "content of " + name);
+    FTPModule ftp;
+    ASSERT_EQ(connect(ftp), 0);
+    for (const QByteArray& name : names) {
+        const QString target = local(QStringLiteral("got"));
+        ASSERT_EQ(ftp.FtpDownloadFile(QStringLiteral("eventlog/") + QString::fromUtf8(name), target), 0)
+            << name.constData() << ": " << ftp.lastError().toStdString();
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "content of " + name);
+    }
+}
+
+// Hostile servers of the tests' own, with the limits made small: each
+// request ends with a failure that names its cause, and leaves no file.
+TEST_F(FtpClientTest, ATrickleEndsAtTheLowSpeedLimit)
+{
+    peer.stop();
+    ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), {},
+                           {QStringLiteral("--trickle"), QStringLiteral("2")}));
+    FTPModule ftp;
+    ASSERT_EQ(connect(ftp), 0);
+    ftp.setLimits({.lowSpeedBytes = 64, .lowSpeedTimeS = 2});
+    EXPECT_EQ(ftp.FtpDownloadFile(QStringLiteral("datalog/V01/V01.dtl"), local(QStringLiteral("t.dtl"))), 28);
+    EXPECT_TRUE(ftp.lastError().contains(QStringLiteral("transfert trop lent : moins de 64 octets/s pendant 2 s")))
+        << ftp.lastError().toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("t.dtl")).isEmpty());
+}
+
+TEST_F(FtpClientTest, ASlowTransferEndsAtItsOverallLimit)
+{
+    // Fast enough for the low-speed limit, far too slow for the size.
+    peer.stop();
+    ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), {},
+                           {QStringLiteral("--trickle"), QStringLiteral("4096")}));
+    FTPModule ftp;
+    ASSERT_EQ(connect(ftp), 0);
+    ftp.setLimits({.lowSpeedBytes = 64, .lowSpeedTimeS = 5, .transferFloorS = 1, .transferBytesPerS = 1000000});
+    EXPECT_EQ(ftp.FtpDownloadFile(QStringLiteral("datalog/V01/V01.dtl"), local(QStringLiteral("s.dtl"))), 42);
+    // The size the server announced sets the limit: 1 s + its bytes at 1 MB/s.
+    EXPECT_TRUE(ftp.lastError().contains(
+        QStringLiteral("durée maximale du transfert dépassée (1 s pour %1 octets)").arg(payload.size())))
+        << ftp.lastError().toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("s.dtl")).isEmpty());
+}
+
+TEST_F(FtpClientTest, AServerThatNeverGreetsEndsAtTheConnectTimeOut)
+{
+    peer.stop();
+    ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), {},
+                           {QStringLiteral("--mute")}));
+    FTPModule ftp;
+    ftp.FtpInit();
+    ftp.setLimits({.connectTimeoutS = 1});
+    EXPECT_EQ(ftp.FtpConnect(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("uploadhis"), QStringLiteral("583920")),
+              28);
+    EXPECT_TRUE(ftp.lastError().contains(QStringLiteral("délai de connexion dépassé (1 s)"))) << ftp.lastError().toStdString();
 }
 
 TEST(FtpListing, KeepsFilesAndDropsFolders)

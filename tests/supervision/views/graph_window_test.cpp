@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -186,6 +188,38 @@ TEST_F(GraphWindowTest, CursorMovesLeaveNothingBehind)
     const QImage drawnAgain = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(onScreen.size(), drawnAgain.size());
     EXPECT_TRUE(onScreen == drawnAgain);
+}
+
+// The value axes' lowest label keeps off the time axis's line, and at every
+// size the labels of each axis keep apart.
+TEST_F(GraphWindowTest, AxisLabelsKeepApartAtEverySize)
+{
+    FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 2, 1), 34 * 144, 10);
+    window.graph().PlotDataSet(data.CurrentLogger);
+    window.setAxisRange(graph_axis::value, 0, 100);
+    for (const QSize size : {QSize(900, 520), QSize(420, 260), QSize(320, 200)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        draw();
+        QCustomPlot* plot = window.plot();
+        const QFontMetrics values(plot->yAxis->tickLabelFont());
+        // A label centred on the plot's bottom edge reaches half a line below it.
+        EXPECT_GT(plot->xAxis->offset(), values.height() / 2);
+        const auto pixelsApart = [](QCPAxis* axis, int room) {
+            const QVector<double> ticks = axis->tickVector();
+            for (int k = 1; k < ticks.size(); ++k)
+                EXPECT_GE(std::abs(axis->coordToPixel(ticks[k]) - axis->coordToPixel(ticks[k - 1])), room)
+                    << axis->tickVectorLabels().value(k).toStdString();
+            return ticks.size();
+        };
+        EXPECT_GE(pixelsApart(plot->yAxis, values.height()), 2);
+        const QFontMetrics dates(plot->xAxis->tickLabelFont());
+        int widest = 0;
+        for (const QString& label : plot->xAxis->tickVectorLabels())
+            for (const QString& line : label.split(QLatin1Char('\n')))
+                widest = std::max(widest, dates.horizontalAdvance(line));
+        EXPECT_GE(pixelsApart(plot->xAxis, widest), 1);
+    }
 }
 
 TEST_F(GraphWindowTest, GrabsInBothLanguages)

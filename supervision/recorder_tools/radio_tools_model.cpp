@@ -1,0 +1,261 @@
+#include "recorder_tools/radio_tools_model.h"
+
+#include "core/Global_Log.h"
+#include "core/Global_Texts.h"
+#include "core/Program_Info.h"
+#include "core/global_data.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/progress.h"
+#include "platform/prompt.h"
+#include "recorder_access/REQ_PELION.h"
+#include "recorder_access/recorder_session.h"
+
+namespace tessaly {
+
+namespace {
+
+using platform::prompt;
+using platform::prompt_answer;
+using platform::prompt_buttons;
+using platform::prompt_icon;
+
+void waitCaption(const QString& text)
+{
+    platform::progress().set_caption(text);
+}
+
+// The job's wait texts, shown by the program's progress interface.
+void jobCaption(const QString& text)
+{
+    session().report_caption(text);
+}
+
+radio_network programNetwork()
+{
+    radio_network n;
+    n.recorder = gd().LoggerList(1);
+    n.gateways = gd().RfGateways;
+    n.modules = gd().RfModules;
+    return n;
+}
+
+} // namespace
+
+network_analysis_model::network_analysis_model(recorder_session& session, monitoring_pause pause, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_pause(std::move(pause))
+{
+}
+
+network_analysis_model::~network_analysis_model()
+{
+    finish();
+}
+
+void network_analysis_model::finish()
+{
+    if (m_busy)
+        waitCaption(QString());
+    m_pause.release();
+}
+
+void network_analysis_model::set_busy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busy_changed(busy);
+}
+
+void network_analysis_model::set_lines(QStringList lines)
+{
+    m_lines = std::move(lines);
+    emit lines_changed();
+}
+
+void network_analysis_model::refresh()
+{
+    if (m_busy)
+        return;
+    radio_network net = programNetwork();
+    if (net.recorder.Etat != kEtatPresent) {
+        set_lines(NetworkAnalysisLines(net));
+        return;
+    }
+    set_lines({});
+    set_busy(true);
+    waitCaption(ResText(123));
+    m_session.submit(
+        QStringLiteral("AnalyseRadioNetwork"), [net = std::move(net)] { return AnalyseRadioNetwork(net, jobCaption); },
+        this, [this](radio_analysis a) {
+            // What was read stays in the program's tables, also after a failure.
+            ApplyAnalysedRecord(a.network.recorder, gd().LoggerList(1));
+            gd().RfGateways = a.network.gateways;
+            gd().RfModules = a.network.modules;
+            for (const QString& c : a.clamped)
+                WriteLog(QStringLiteral("Analyse réseau : ") + c);
+            waitCaption(QString());
+            set_busy(false);
+            switch (a.end) {
+            case analysis_end::listed:
+                set_lines(NetworkAnalysisLines(a.network));
+                break;
+            case analysis_end::failed:
+                WriteLog(QStringLiteral("Analyse réseau : erreur ") + QString::number(a.status));
+                prompt().message(ResText(112), ProgramTitle(), prompt_icon::Critical, prompt_buttons::Ok);
+                break;
+            case analysis_end::stopped:
+                WriteLog(QStringLiteral("Analyse réseau : identification arrêtée, erreur ") + QString::number(a.status));
+                break;
+            }
+        });
+}
+
+void network_analysis_model::open_network()
+{
+    network_command(1707, true);
+}
+
+void network_analysis_model::close_network()
+{
+    network_command(1708, false);
+}
+
+void network_analysis_model::network_command(int question, bool open)
+{
+    if (m_busy
+        || prompt().message(ResText(question), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+               != prompt_answer::Yes)
+        return;
+    set_busy(true);
+    m_session.submit(
+        open ? QStringLiteral("OpenWirelessNetwork") : QStringLiteral("CloseWirelessNetwork"),
+        [id = gd().LoggerList(1).IdSlave, open] {
+            return open ? REQ_PELION::OpenWirelessNetwork(id) : REQ_PELION::CloseWirelessNetwork(id);
+        },
+        this, [this, open](ModbusStatus st) {
+            set_busy(false);
+            const int text = st != kMbOk ? (open ? 1709 : 1711) : (open ? 1710 : 1712);
+            prompt().message(ResText(text), ProgramTitle(), prompt_icon::Information, prompt_buttons::Ok);
+        });
+}
+
+void network_analysis_model::reboot()
+{
+    if (m_busy
+        || prompt().message(ResText(1713), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+               != prompt_answer::Yes)
+        return;
+    set_busy(true);
+    m_session.submit(
+        QStringLiteral("RebootRecorder"),
+        [id = gd().LoggerList(1).IdSlave] {
+            // The restart exists from firmware 1.3: the link's firmware is read first.
+            QString text;
+            std::int16_t version = 0;
+            const ModbusStatus st = REQ_PELION::ReadLinkFirmwareVersion(id, text, version);
+            return st != kMbOk ? st : REQ_PELION::RebootRecorder(id);
+        },
+        this, [this](ModbusStatus st) {
+            set_busy(false);
+            // A recorder that restarts at once may not answer: only a request
+            // that could not be sent is a failure.
+            const bool sent = st == kMbOk || st == kMbNoAnswer;
+            if (!sent)
+                WriteLog(QStringLiteral("Analyse réseau : redémarrage non envoyé, erreur ") + QString::number(st));
+            prompt().message(ResText(sent ? 1714 : 112), ProgramTitle(),
+                             sent ? prompt_icon::Information : prompt_icon::Critical, prompt_buttons::Ok);
+        });
+}
+
+bool network_analysis_model::save()
+{
+    const QString folder = platform::rootPath(QStringLiteral("Sauvegardes/Donnees/"));
+    platform::ensureFolder(folder);
+    const std::optional<QString> chosen =
+        prompt().choose_save_file(ResText(1744), folder + NetworkAnalysisName(platform::app_clock().now()) + QStringLiteral(".txt"),
+                                  ResText(1746) + QStringLiteral("(*.txt)"));
+    if (!chosen || chosen->isEmpty())
+        return false;
+    QString path = *chosen;
+    if (!path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        path += QStringLiteral(".txt");
+    return save_to(path);
+}
+
+bool network_analysis_model::save_to(const QString& path)
+{
+    QString error;
+    if (SaveNetworkSurvey(path, m_lines, &error))
+        return true;
+    WriteLog(QStringLiteral("Analyse réseau : enregistrement impossible : ") + path + QStringLiteral(" : ") + error);
+    prompt().message(ResText(1590) + path + QLatin1Char('\n') + error, ProgramTitle(), prompt_icon::Critical,
+                     prompt_buttons::Ok);
+    return false;
+}
+
+gateway_settings_model::gateway_settings_model(recorder_session& session, monitoring_pause pause, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_pause(std::move(pause))
+{
+}
+
+gateway_settings_model::~gateway_settings_model()
+{
+    finish();
+}
+
+void gateway_settings_model::finish()
+{
+    if (m_busy)
+        waitCaption(QString());
+    m_pause.release();
+}
+
+bool gateway_settings_model::configure(const gateway_settings& settings)
+{
+    if (m_busy)
+        return false;
+    waitCaption(ResText(123));
+    if (const QString fault = GatewaySettingsFault(settings); !fault.isEmpty()) {
+        waitCaption(QString());
+        prompt().message(fault, ProgramTitle(), prompt_icon::Information, prompt_buttons::Ok);
+        return false;
+    }
+    m_busy = true;
+    emit busy_changed(true);
+    m_session.submit(
+        QStringLiteral("WriteGatewaySettings"),
+        [id = gd().LoggerList(1).IdSlave, settings] { return WriteGatewaySettings(id, settings, jobCaption); }, this,
+        [this](gateway_write w) {
+            waitCaption(QString());
+            m_busy = false;
+            emit busy_changed(false);
+            if (w.oldFirmware) {
+                WriteLog(QStringLiteral("Configuration passerelle refusée : firmware ") + w.firmwareText);
+                prompt().message(ResText(1747) + w.firmwareText, ProgramTitle(), prompt_icon::Information,
+                                 prompt_buttons::Ok);
+                emit configured(-1);
+                return;
+            }
+            if (w.status != kMbOk) {
+                QString text = ResText(112);
+                if (w.step != 0)
+                    text += QLatin1Char('\n') + ResText(1748) + GatewayStepText(w.step);
+                text += QLatin1Char('\n') + ResText(1928) + QString::number(w.status);
+                WriteLog(QStringLiteral("Configuration passerelle : étape %1, erreur %2").arg(w.step).arg(w.status));
+                prompt().message(text, ProgramTitle(), prompt_icon::Critical, prompt_buttons::Ok);
+                emit configured(w.status);
+                return;
+            }
+            prompt().message(ResText(1775) + QLatin1Char('\n') + ResText(1776), ProgramTitle(),
+                             prompt_icon::Information, prompt_buttons::Ok);
+            emit configured(0);
+        });
+    return true;
+}
+
+} // namespace tessaly

@@ -1,0 +1,174 @@
+// The small model's programming dialog end to end against the simulated
+// small model on a pseudo-terminal: the recorder read into the dialog, the
+// entries changed through the controls, a failed write that leaves the
+// dialog open with the entries, and the retry that programs the recorder.
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Texts.h"
+#include "live/Monitoring.h"
+#include "platform/progress.h"
+#include "platform/text_codec.h"
+#include "recorder_access/recorder_session.h"
+#include "recorder_tools/Frm_Upload_Talvo.h"
+#include "supervision_fixture.h"
+#include "talvo_sim.h"
+#include "tool_clock.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+class TalvoProgramming : public tessaly::testing::SupervisionTest {
+protected:
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        platform::set_app_clock(&toolClock);
+        platform::set_progress(&progress);
+        SetTextLanguage(text_language::English);
+        Init_Monitoring();
+        ClearAllDevices();
+    }
+    void TearDown() override
+    {
+        session.stop();
+        toolClock.peerBusy = {};
+        if (sim)
+            sim->stop();
+        ClearAllDevices();
+        qunsetenv("TESSALY_SERIAL_PORTS");
+        platform::set_progress(nullptr);
+        Init_Monitoring();
+        ResetTextLanguage();
+        SupervisionTest::TearDown();
+    }
+    LoggerRecord start()
+    {
+        peers::TalvoSetup s;
+        s.identity = "FRIDGE01";
+        s.period = 600;
+        sim = std::make_unique<peers::TalvoSimulator>(s);
+        qputenv("TESSALY_SERIAL_PORTS", QByteArray::fromStdString(sim->start()));
+        DeviceRecord& d = ConnectedDevices()(1);
+        d = DeviceRecord{};
+        d.IdSlave = 1;
+        d.IfType = kIfSerial;
+        d.ComPort = 1;
+        // The simulator answers at once: a silence of half a second ends an answer.
+        toolClock.graceMs = 500;
+        toolClock.peerBusy = [this] { return sim->busy(); };
+        session.start();
+        LoggerRecord r;
+        r.Type = ModelType::TalvoT;
+        r.IdSlave = 1;
+        r.Etat = kEtatPresent;
+        return r;
+    }
+    static void typeValue(QAbstractSpinBox* box, double value)
+    {
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(value));
+    }
+    bool commandSent(const std::string& command) const
+    {
+        const std::vector<std::string> sent = sim->commands();
+        return std::find(sent.begin(), sent.end(), command) != sent.end();
+    }
+
+    tessaly::testing::tool_clock toolClock;
+    platform::recording_progress progress;
+    QWidget mainWindow;
+    recorder_session session;
+    std::unique_ptr<peers::TalvoSimulator> sim;
+};
+
+} // namespace
+
+TEST_F(TalvoProgramming, ReadChangedFailedThenProgrammed)
+{
+    const LoggerRecord record = start();
+    QPointer<Frm_Upload_Talvo> w = ShowTalvoProgramming(&mainWindow, session, record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->model().busy(); }, 60000));
+    EXPECT_EQ(w->parentWidget(), &mainWindow);
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    EXPECT_EQ(w->Txt_Saisi_ID->text(), QStringLiteral("FRIDGE01"));
+    EXPECT_EQ(w->CW_Per_Enreg->value(), 600);
+    EXPECT_EQ(w->Cmb_Units->count(), 2);
+    EXPECT_EQ(w->Frame_Alarm_High->title(), QStringLiteral("Alarme haute température"));
+
+    // A key the name refuses leaves it as it was.
+    w->Txt_Saisi_ID->clear();
+    QTest::keyClicks(w->Txt_Saisi_ID, QStringLiteral("BAY.-7"));
+    EXPECT_EQ(w->Txt_Saisi_ID->text(), QStringLiteral("BAY-7"));
+    typeValue(w->CW_Per_Enreg, 900);
+    w->Cmb_Nb_Max_Enreg->setCurrentText(QStringLiteral("16000"));
+    EXPECT_EQ(w->Lbl_Mem_Capacity->text(), QStringLiteral("166 j, 16 h et 0 min"));
+    typeValue(w->CW_Alarm_High, 30);
+    EXPECT_DOUBLE_EQ(w->CW_Alarm_Low->maximum(), 29.9);
+    typeValue(w->CW_Alarm_Low, 20);
+    EXPECT_DOUBLE_EQ(w->CW_Alarm_High->minimum(), 20.1);
+    // Scheduled next week, then Now: the recording starts at once.
+    w->Opt_Start_Mode_Shedule->click();
+    EXPECT_TRUE(w->Msk_Start_Date->isEnabled());
+    w->Msk_Start_Date->setDateTime(toolClock.now().addDays(7));
+    w->Opt_Start_Mode_Now->click();
+    EXPECT_FALSE(w->Msk_Start_Date->isEnabled());
+
+    // The recorder stops answering the alarms: the dialog stays with the entries.
+    sim->plan({.command = 'A', .cut = peers::TalvoCut::Stop, .after = 0, .times = 5});
+    w->Cmd_UpLoad->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull() || !w->model().busy(); }, 120000));
+    ASSERT_TRUE(w) << "the dialog closed on a failed write";
+    ASSERT_FALSE(answers.asked().empty());
+    EXPECT_EQ(answers.asked().back().text, ResText(112));
+    EXPECT_EQ(w->Txt_Saisi_ID->text(), QStringLiteral("BAY-7"));
+    EXPECT_EQ(w->CW_Per_Enreg->value(), 900);
+    EXPECT_TRUE(todaysLog().contains(platform::toWindows1252(
+        QStringLiteral("Programmation de l'enregistreur : Problème durant l'opération"))));
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+
+    // Again, now that it answers: programmed, closed, supervision restarted.
+    w->Cmd_UpLoad->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 120000)) << "the dialog stays open";
+    EXPECT_TRUE(commandSent("A 300 200"));
+    EXPECT_TRUE(commandSent("J BAY-7 0"));
+    EXPECT_TRUE(commandSent("S 900 C 20 5"));
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+}
+
+TEST_F(TalvoProgramming, AnAbsentRecorderShowsTheDefaults)
+{
+    LoggerRecord record = start();
+    record.Etat = kEtatNotPresent;
+    record.Type = ModelType::TalvoTH;
+    QPointer<Frm_Upload_Talvo> w = ShowTalvoProgramming(&mainWindow, session, record);
+    EXPECT_FALSE(w->model().busy());
+    EXPECT_EQ(session.pending(), 0);
+    EXPECT_EQ(w->Txt_Saisi_ID->text(), QStringLiteral("123456789"));
+    EXPECT_EQ(w->CW_Per_Enreg->value(), 60);
+    EXPECT_EQ(w->Cmb_Nb_Max_Enreg->currentText(), QStringLiteral("1000"));
+    EXPECT_EQ(w->Cmb_Units->count(), 4);
+    EXPECT_EQ(w->Cmb_Units->currentText(), ResText(107));
+    EXPECT_DOUBLE_EQ(w->CW_Alarm_High->value(), 100);
+    EXPECT_DOUBLE_EQ(w->CW_Alarm_Low->value(), 0);
+    w->Cmb_Units->setCurrentIndex(1);
+    EXPECT_EQ(w->Frame_Alarm_Low->title(), QStringLiteral("Alarme basse hygrométrie"));
+    // The close box ends it without programming; supervision starts again.
+    w->close();
+    EXPECT_TRUE(w.isNull() || !w->isVisible());
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+    EXPECT_TRUE(sim->commands().empty());
+}
