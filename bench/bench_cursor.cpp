@@ -5,7 +5,7 @@
 // a full replot of the same chart in the same run; counts the full replots
 // the moves caused (none expected).
 #include "bench_report.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "views/Frm_Graph.h"
 #include "views/Graphique.h"
 

@@ -6,7 +6,7 @@
 //   bench_data_files            runs everything and prints the figures
 //   bench_data_files write F    writes F      bench_data_files open F    opens F
 #include "core/Global_Data_Routines.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_PN.h"
 #include "platform/clock.h"
@@ -77,7 +77,7 @@ int writeFile(const QString& file)
     QElapsedTimer t;
     t.start();
     QString path = file;
-    const file_result res = SaveFileByExtension(path, r, set, -1.0, -1.0);
+    const file_result res = SaveFileByExtension(path, r, set, {}, -1.0, -1.0);
     const qint64 ms = t.elapsed();
     std::printf("save        %7lld ms  peak %6ld MiB (%ld MiB before saving)  %s\n", static_cast<long long>(ms),
                 peakRssKiB() / 1024, before / 1024, res ? "ok" : qPrintable(res.error));

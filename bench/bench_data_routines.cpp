@@ -2,7 +2,7 @@
 // each channel shuffled on its own with 1 % duplicated entries, and 13000
 // alarm-log events likewise, timed beside std::sort of the same date keys alone.
 #include "core/Global_Data_Routines.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "bench_report.h"
 
 #include <algorithm>

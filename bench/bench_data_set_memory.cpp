@@ -6,7 +6,7 @@
 // again with the case's name), so each peak is that case's alone; a bare
 // process of this program is the peer.
 #include "core/data_set.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "bench_report.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 // side's name): ours holds the data set (and its events and usage log), the bare
 // side only its containers; both beside the raw arrays.
 #include "bench_report.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "views/Frm_Graph.h"
 #include "views/Graphique.h"
 

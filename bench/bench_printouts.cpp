@@ -11,7 +11,7 @@
 #include "bench_report.h"
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Helpers.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/printing.h"
 #include "views/Frm_Graph.h"
 #include "views/Frm_Graph_print.h"

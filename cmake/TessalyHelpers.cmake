@@ -14,6 +14,15 @@ function(tessaly_headless TARGET)
   set_property(GLOBAL APPEND PROPERTY TESSALY_HEADLESS_TARGETS ${TARGET})
 endfunction()
 
+# Marks a library that must never reach the program's state (the window
+# thread's data: gd(), the connection list, Conf.ini): it may not link
+# tessaly_program_state (checked at configure time), and its sources may not
+# include the state's headers (they refuse to compile there).
+function(tessaly_keeps_off_program_state TARGET)
+  set_property(GLOBAL APPEND PROPERTY TESSALY_OFF_STATE_TARGETS ${TARGET})
+  target_compile_definitions(${TARGET} PRIVATE TESSALY_NO_PROGRAM_STATE)
+endfunction()
+
 function(_tessaly_collect_links TARGET OUT_VAR)
   set(_seen ${${OUT_VAR}})
   if(NOT TARGET ${TARGET})
@@ -59,6 +68,14 @@ function(tessaly_check_headless_targets)
         message(FATAL_ERROR "Library ${_t} must not link window code, but reaches ${_lib}")
       endif()
     endforeach()
+  endforeach()
+  get_property(_off GLOBAL PROPERTY TESSALY_OFF_STATE_TARGETS)
+  foreach(_t IN LISTS _off)
+    set(_all "")
+    _tessaly_collect_links(${_t} _all)
+    if("tessaly_program_state" IN_LIST _all)
+      message(FATAL_ERROR "Library ${_t} must not reach the program's state, but links tessaly_program_state")
+    endif()
   endforeach()
 endfunction()
 

@@ -1,8 +1,9 @@
 // Fuzzing entry over the supervision program's Conf.ini reader: settings, the
 // connection list and the recorder records, from any bytes.
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/program_devices.h"
 #include "core/Global_Connected_Devices.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "scratch_file.h"

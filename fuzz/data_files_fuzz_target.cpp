@@ -1,7 +1,7 @@
 // Fuzzing entry over every recorder-file reader and import: the first byte
 // picks the kind, the rest is the file. A crash, an overrun, undefined
 // behaviour or a failure that changed the record or the data set is a finding.
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Global_Import_Export.h"
 #include "scratch_file.h"

@@ -11,7 +11,7 @@
 #include "scratch_file.h"
 
 #include "core/Global_Connected_Devices.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
@@ -53,7 +53,8 @@ void runRequests(std::uint8_t plan)
         LoggerRecord record;
         record.IdSlave = id;
         std::uint8_t idOut = 0;
-        (void)ReadPelionConfig(record, idOut);
+        pelion_tables tables;
+        (void)ReadPelionConfig(record, idOut, tables);
         if (record.NbVoies > kMaxChannels)
             __builtin_trap();
         break;
@@ -150,8 +151,7 @@ void RunModbusPlan(std::uint8_t plan, const std::function<QByteArray(const QByte
         in_memory_port port(farEnd);
         InitComm();
         InstallCommControls(&port, nullptr, nullptr);
-        ClearAllDevices();
-        DeviceRecord& d = ConnectedDevices()(1);
+        DeviceRecord& d = session_links()(1);
         d.IdSlave = 1;
         d.ModbusAddress = 1;
         d.IfType = kIfSerial;
@@ -164,7 +164,6 @@ void RunModbusPlan(std::uint8_t plan, const std::function<QByteArray(const QByte
         REQ_PELION::ClearLinkFirmwareVersions();
         CloseAllComPorts();
         InstallCommControls(nullptr, nullptr, nullptr);
-        ClearAllDevices();
     }
     QDir(root + QStringLiteral("/logs")).removeRecursively();
     platform::set_app_clock(nullptr);

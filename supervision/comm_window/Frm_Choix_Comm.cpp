@@ -2,7 +2,7 @@
 
 #include "comm_window/Dlg_Add_Edit_Device.h"
 #include "comm_window/comm_operations.h"
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
@@ -11,7 +11,8 @@
 #include "platform/prompt.h"
 #include "platform/window_owner.h"
 #include "recorder_access/A_ETAGE_COMM.h"
-#include "recorder_access/IDevices.h"
+#include "program_state/program_devices.h"
+#include "recorder_access/IDevices_search.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -137,23 +138,28 @@ void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::fu
     set_busy(true);
     if (!caption.isEmpty())
         platform::progress().set_caption(caption);
-    QPointer<Frm_Choix_Comm> self(this);
-    m_session.post(name, [self, work = std::move(work), done = std::move(done), caption]() mutable {
-        const bool ok = work();
-        // Back on the window's thread once the job has ended.
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, done = std::move(done), ok, caption] {
-                if (!caption.isEmpty())
-                    platform::progress().set_caption(QString());
-                if (!self)
-                    return;
-                self->set_busy(false);
-                done(ok);
-                emit self->idle();
-            },
-            Qt::QueuedConnection);
-    });
+    struct outcome {
+        bool ok = false;
+        device_table links;
+    };
+    m_session.set_links(ConnectedDevices());
+    m_session.submit(
+        name,
+        [work = std::move(work)]() mutable {
+            outcome o;
+            o.ok = work();
+            o.links = session_links();
+            return o;
+        },
+        this,
+        [this, done = std::move(done), caption](outcome o) {
+            if (!caption.isEmpty())
+                platform::progress().set_caption(QString());
+            ApplyLearnedDevices(o.links);
+            set_busy(false);
+            done(o.ok);
+            emit idle();
+        });
 }
 
 void Frm_Choix_Comm::applyFeatures()
@@ -260,8 +266,13 @@ void Frm_Choix_Comm::Cmd_Scan_Click()
 {
     if (m_busy || !askSearch())
         return;
-    runJob(QStringLiteral("search recorders"), ResText(809), [] { return SearchDevices(true); },
+    runJob(QStringLiteral("search recorders"), ResText(809),
+           [] {
+               SearchDevices(true);
+               return true;
+           },
            [this](bool) {
+               WriteConfIni();
                FillGrid();
                applyFeatures();
            });
@@ -271,18 +282,15 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
 {
     if (m_busy)
         return;
-    runJob(QStringLiteral("WriteConfIni"), QString(), [] { return WriteConfIni(); },
-           [this](bool) {
-               close();
-               applyFeatures();
-               if (m_hooks.restart_supervision) {
-                   m_hooks.restart_supervision();
-               } else {
-                   Init_Monitoring();
-                   Start_Monitoring();
-               }
-               emit closedByButton();
-           });
+    WriteConfIni();
+    close();
+    applyFeatures();
+    m_pause.release();
+    if (m_hooks.restart_supervision)
+        m_hooks.restart_supervision();
+    else
+        Start_Monitoring();
+    emit closedByButton();
 }
 
 bool Frm_Choix_Comm::event(QEvent* e)
@@ -303,7 +311,6 @@ bool Frm_Choix_Comm::event(QEvent* e)
 Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hooks, QWidget* parent)
 {
     static QPointer<Frm_Choix_Comm> window;
-    Pause_Monitoring();
     if (!window) {
         // Owned by the main window: the window manager keeps it above that
         // window, and it opens over it.

@@ -1,4 +1,5 @@
 #pragma once
+#include "live/Monitoring.h"
 #include "recorder_access/recorder_session.h"
 
 #include <QWidget>
@@ -22,8 +23,8 @@ struct comm_window_hooks {
     // Shows the connection dialog modally; true when it was confirmed. By
     // default exec().
     std::function<bool(Dlg_Add_Edit_Device&)> run_dialog;
-    // After the close button: by default supervision starts again
-    // (Init_Monitoring, Start_Monitoring).
+    // After the close button, once the window's pause has ended: by default
+    // supervision starts again from reading the configurations (Start_Monitoring).
     std::function<void()> restart_supervision;
 };
 
@@ -70,8 +71,10 @@ protected:
 private:
     // The IdSlave of the selected row; 255 when none is selected.
     std::uint8_t selectedId() const;
-    // Runs work as a job, the wait window showing caption (none when empty),
-    // then done on this window's thread.
+    // Hands the program's list to the session, runs work as a job on the
+    // session's list, the wait window showing caption (none when empty), then
+    // on this window's thread puts the session's list in the program's and
+    // calls done with work's answer.
     void runJob(const QString& name, const QString& caption, std::function<bool()> work,
                 std::function<void(bool)> done);
     bool askSearch();
@@ -84,12 +87,14 @@ private:
     recorder_session& m_session;
     comm_window_hooks m_hooks;
     bool m_busy = false;
+    // Supervision stays paused while the window lives: the close button
+    // ends the pause and restarts it, any other close only ends the pause.
+    monitoring_pause m_pause;
 };
 
-// The main window's menu command: pauses supervision, then shows the
-// communication window (one for the program, made on first use, parented to
-// parent) and brings it to the front without waiting for it. Supervision
-// starts again when the window is closed with its close button.
+// The main window's menu command: shows the communication window (one for
+// the program, made on first use, parented to parent; supervision paused
+// while it lives) and brings it to the front without waiting for it.
 Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hooks, QWidget* parent);
 
 } // namespace tessaly

@@ -4,7 +4,9 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
-#include "recorder_access/IDevices.h"
+#include "program_state/program_devices.h"
+#include "recorder_access/A_ETAGE_COMM.h"
+#include "recorder_access/IDevices_search.h"
 
 namespace tessaly {
 
@@ -27,10 +29,10 @@ bool replaceWithProbed(std::uint8_t idSlave, const QString& logPrefix, bool logB
     DeviceRecord probed;
     if (ProbeStoredDevice(idSlave, probed) != kMbOk)
         return false;
-    RemoveDevice(idSlave);
+    RemoveDevice(session_links(), idSlave);
     if (logBeforeAdd)
         WriteLog(logPrefix + DeviceToText(probed));
-    AddDevice(probed);
+    AddDevice(session_links(), probed);
     if (!logBeforeAdd)
         WriteLog(logPrefix + DeviceToText(probed));
     return true;
@@ -63,20 +65,20 @@ std::vector<comm_grid_row> CommGridRows()
 
 ModbusStatus ProbeStoredDevice(std::uint8_t idSlave, DeviceRecord& probed)
 {
-    DeviceRecord entry = FindDevice(idSlave);
+    DeviceRecord entry = FindDevice(session_links(), idSlave);
     if (entry.IdSlave == kFreeSlot)
         return kMbLinkUnusable;
     probed = entry;
     ModbusStatus st = IdentifyDevice(probed);
     if (st != kMbOk && entry.IfType == kIfRtuOverTcp) {
         entry.IfType = kIfModbusTcp;
-        UpdateDevice(entry);
+        UpdateDevice(session_links(), entry);
         probed = entry;
         st = IdentifyDevice(probed);
         if (st != kMbOk) {
             // Neither kind answered: the entry keeps the kind it was given.
             entry.IfType = kIfRtuOverTcp;
-            UpdateDevice(entry);
+            UpdateDevice(session_links(), entry);
         }
     }
     return st;
@@ -98,25 +100,25 @@ bool ReprobeDevice(std::uint8_t idSlave)
     if (ProbeStoredDevice(idSlave, probed) == kMbOk) {
         probed.IdSlave = idSlave;
         probed.Connected = true;
-        UpdateDevice(probed);
+        UpdateDevice(session_links(), probed);
         return true;
     }
-    DeviceRecord entry = FindDevice(idSlave);
+    DeviceRecord entry = FindDevice(session_links(), idSlave);
     if (entry.IdSlave != kFreeSlot && ModelTypeFromCode(entry.Model) == ModelType::Quenby) {
         entry.Connected = false;
-        UpdateDevice(entry);
+        UpdateDevice(session_links(), entry);
     }
     return false;
 }
 
 void DeleteListedDevice(std::uint8_t idSlave)
 {
-    const DeviceRecord entry = FindDevice(idSlave);
+    const DeviceRecord entry = FindDevice(session_links(), idSlave);
     if (entry.IdSlave == kFreeSlot)
         return;
     WriteLog(QStringLiteral("Suppr Enregistreur : ") + DeviceToText(entry));
-    RemoveDevice(idSlave);
-    CompactDevices();
+    RemoveDevice(session_links(), idSlave);
+    CompactDevices(session_links());
 }
 
 } // namespace tessaly

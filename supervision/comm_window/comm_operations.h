@@ -8,8 +8,10 @@
 #include <vector>
 
 // What the communication window does to the connection list. The grid rows
-// are read on the window's thread while no job runs; the operations reach
-// recorders and run inside jobs of the recorder session.
+// are read from the program's list on the window's thread; the operations
+// reach recorders and run inside jobs of the recorder session, on the
+// session's list (recorder_session::links()), which the job's completion
+// puts in the program's list (ApplyLearnedDevices).
 namespace tessaly {
 
 // One grid row: the used entry shown and its six cells.

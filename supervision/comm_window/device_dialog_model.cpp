@@ -1,6 +1,7 @@
 #include "comm_window/device_dialog_model.h"
 
 #include "core/Global_Texts.h"
+#include "program_state/program_devices.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "config_editor/Frm_UpLoad.h"
 
 #include "core/Global_Records.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 
 #include <QPointer>
 #include <memory>

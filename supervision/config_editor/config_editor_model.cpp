@@ -4,7 +4,7 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
@@ -13,7 +13,6 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <span>
 
 namespace tessaly {
 
@@ -32,6 +31,7 @@ void waitCaption(const QString& text)
 struct config_read {
     int status = 0;
     LoggerRecord record;
+    editor_tables tables;
 };
 
 // The writers that show their own failure; the panel's does not.
@@ -119,22 +119,21 @@ bool config_editor_model::load()
     reset_for_read();
     set_busy(true);
     waitCaption(ResText(123));
-    // The read leaves the radio tables it found in the program's tables: they
-    // become the editor's, and the program keeps what it had.
-    const editor_tables before = ProgramTables();
+    // The read fills a copy of the program's radio tables: it becomes the
+    // editor's, and the program keeps what it had.
     m_session.submit(
         QStringLiteral("ReadLoggerConfig"),
-        [r = m_record]() mutable {
+        [r = m_record, t = ProgramTables()]() mutable {
             config_read out;
-            out.status = IDevices::ReadLoggerConfig(r);
+            out.status = IDevices::ReadLoggerConfig(r, t);
             out.record = std::move(r);
+            out.tables = std::move(t);
             return out;
         },
         this,
-        [this, before](config_read read) {
+        [this](config_read read) {
             m_record = std::move(read.record);
-            m_tables = ProgramTables();
-            StoreProgramTables(before);
+            m_tables = std::move(read.tables);
             waitCaption(QString());
             set_busy(false);
             show_channel(m_channel);
@@ -261,9 +260,7 @@ void config_editor_model::configure()
     set_busy(true);
     m_session.submit(
         QStringLiteral("WriteLoggerConfig"),
-        [r = m_record, modules = m_tables.RfModules]() mutable {
-            return IDevices::WriteLoggerConfig(r, std::span<const RfModule>(modules.items.data(), modules.items.size()));
-        },
+        [r = m_record, tables = m_tables]() mutable { return IDevices::WriteLoggerConfig(r, tables); },
         this,
         [this](config_write_result result) {
             waitCaption(QString());

@@ -2,7 +2,7 @@
 
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "platform/paths.h"
 
@@ -34,30 +34,6 @@ const QStringList& configKeys()
                                   QStringLiteral(".quc")};
     return keys;
 }
-
-// The program's tables hold the editor's for the length of one file routine
-// (the routines read and write them there); what they held comes back
-// unless the scope is kept.
-class tables_scope {
-public:
-    explicit tables_scope(const editor_tables& tables)
-        : m_saved(ProgramTables())
-    {
-        StoreProgramTables(tables);
-    }
-    ~tables_scope()
-    {
-        if (!m_kept)
-            StoreProgramTables(m_saved);
-    }
-    tables_scope(const tables_scope&) = delete;
-    tables_scope& operator=(const tables_scope&) = delete;
-    void keep() { m_kept = true; }
-
-private:
-    editor_tables m_saved;
-    bool m_kept = false;
-};
 
 } // namespace
 
@@ -128,18 +104,12 @@ QString OpenConfigFilter()
 
 editor_tables ProgramTables()
 {
-    editor_tables t;
-    t.RfGateways = gd().RfGateways;
-    t.RfModules = gd().RfModules;
-    t.MbSlaves = gd().MbSlaves;
-    return t;
+    return gd().PelionTables();
 }
 
 void StoreProgramTables(const editor_tables& tables)
 {
-    gd().RfGateways = tables.RfGateways;
-    gd().RfModules = tables.RfModules;
-    gd().MbSlaves = tables.MbSlaves;
+    gd().SetPelionTables(tables);
 }
 
 config_open_result OpenConfigFile(const QString& path, const LoggerRecord& record, const editor_tables& tables)
@@ -157,26 +127,25 @@ config_open_result OpenConfigFile(const QString& path, const LoggerRecord& recor
         return out;
     }
     LoggerRecord work = record;
+    editor_tables read = tables;
     data_set scratch;
-    tables_scope scope(tables);
-    const file_result r = OpenFileByExtension(path, work, scratch);
+    const file_result r = OpenFileByExtension(path, work, scratch, &read);
     if (!r) {
         out.error = r.error;
         return out;
     }
     out.ok = true;
     out.record = std::move(work);
-    out.tables = ProgramTables();
+    out.tables = std::move(read);
     return out;
 }
 
 file_result SaveConfigFile(QString& path, const LoggerRecord& record, const editor_tables& tables, bool commitTables)
 {
     const data_set none;
-    tables_scope scope(tables);
-    file_result r = SaveFileByExtension(path, record, none, -1.0, -1.0);
+    file_result r = SaveFileByExtension(path, record, none, tables, -1.0, -1.0);
     if (r && commitTables)
-        scope.keep();
+        StoreProgramTables(tables);
     return r;
 }
 

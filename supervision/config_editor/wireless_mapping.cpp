@@ -1,6 +1,6 @@
 #include "config_editor/wireless_mapping.h"
 
-#include "config_editor/Global_MB_Slaves.h"
+#include "core/Global_MB_Slaves.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
 

@@ -1,41 +1,33 @@
 #include "core/Global_Connected_Devices.h"
 
 #include "core/IDevices_Models.h"
-#include "core/global_data.h"
 
 #include <array>
 
 namespace tessaly {
-
-device_table& ConnectedDevices()
-{
-    static device_table table;
-    return table;
-}
 
 void ClearDevice(DeviceRecord& record)
 {
     record = DeviceRecord{};
 }
 
-void ClearAllDevices()
+void ClearAllDevices(device_table& table)
 {
-    for (auto& d : ConnectedDevices())
+    for (auto& d : table)
         ClearDevice(d);
 }
 
-DeviceRecord FindDevice(std::uint8_t idSlave)
+DeviceRecord FindDevice(const device_table& table, std::uint8_t idSlave)
 {
-    for (const auto& d : ConnectedDevices()) {
+    for (const auto& d : table) {
         if (d.IdSlave == idSlave)
             return d;
     }
     return DeviceRecord{};
 }
 
-std::int16_t AddDevice(DeviceRecord& record)
+std::int16_t AddDevice(device_table& table, DeviceRecord& record)
 {
-    device_table& table = ConnectedDevices();
     int slot = 0;
     std::array<bool, device_table::size() + 1> taken{};
     for (int i = 1; i <= static_cast<int>(device_table::size()); ++i) {
@@ -60,9 +52,9 @@ std::int16_t AddDevice(DeviceRecord& record)
     return 0;
 }
 
-void RemoveDevice(std::uint8_t idSlave)
+void RemoveDevice(device_table& table, std::uint8_t idSlave)
 {
-    for (auto& d : ConnectedDevices()) {
+    for (auto& d : table) {
         if (d.IdSlave == idSlave) {
             ClearDevice(d);
             return;
@@ -70,12 +62,12 @@ void RemoveDevice(std::uint8_t idSlave)
     }
 }
 
-void UpdateDevice(const DeviceRecord& record)
+void UpdateDevice(device_table& table, const DeviceRecord& record)
 {
     // A free record names no entry: replacing a free slot with it would hide data in it.
     if (record.IdSlave == kFreeSlot)
         return;
-    for (auto& d : ConnectedDevices()) {
+    for (auto& d : table) {
         if (d.IdSlave == record.IdSlave) {
             d = record;
             return;
@@ -83,9 +75,8 @@ void UpdateDevice(const DeviceRecord& record)
     }
 }
 
-void CompactDevices()
+void CompactDevices(device_table& table)
 {
-    device_table& table = ConnectedDevices();
     int next = 1;
     for (int i = 1; i <= static_cast<int>(device_table::size()); ++i) {
         if (table(i).IdSlave == kFreeSlot)
@@ -98,10 +89,10 @@ void CompactDevices()
         ClearDevice(table(i));
 }
 
-std::int16_t CountConnectedDevices()
+std::int16_t CountConnectedDevices(const device_table& table)
 {
     std::int16_t n = 0;
-    for (const auto& d : ConnectedDevices()) {
+    for (const auto& d : table) {
         if (d.IdSlave != kFreeSlot && d.Connected)
             ++n;
     }
@@ -186,12 +177,11 @@ DeviceRecord DeviceFromLine(const QString& line)
     return r;
 }
 
-void CopyConnectionsToLoggers()
+void CopyConnectionsToLoggers(const device_table& table, logger_table& loggers)
 {
-    global_data& g = gd();
     for (int i = 1; i <= static_cast<int>(device_table::size()); ++i) {
-        const DeviceRecord& d = ConnectedDevices()(i);
-        LoggerRecord& l = g.LoggerList(i);
+        const DeviceRecord& d = table(i);
+        LoggerRecord& l = loggers(i);
         l.Type = ModelTypeFromCode(d.Model);
         l.IdSlave = d.IdSlave;
         l.Entete1 = d.HeaderLine1;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/model_type.h"
 #include "core/one_based.h"
+#include "core/records.h"
 
 #include <QString>
 #include <cstdint>
@@ -35,25 +36,26 @@ struct DeviceRecord {
 };
 
 using device_table = one_based<DeviceRecord, 20>;
+using logger_table = one_based<LoggerRecord, kMaxLoggers>;
 
-// The 20 links, slots 1 to 20, kept for the whole run.
-device_table& ConnectedDevices();
-
+// The routines over a table of links. The program's own list is
+// ConnectedDevices() (program_state/program_devices.h); a recorder session
+// keeps its copy (recorder_session::links()).
 void ClearDevice(DeviceRecord& record);
-void ClearAllDevices();
+void ClearAllDevices(device_table& table);
 // A copy of the first entry whose IdSlave equals idSlave; a cleared record when none does.
-DeviceRecord FindDevice(std::uint8_t idSlave);
+DeviceRecord FindDevice(const device_table& table, std::uint8_t idSlave);
 // Stores the record in the first free slot with the lowest identifier that no
 // entry carries (written back into the record too): 0 stored, -1 the table is full.
-std::int16_t AddDevice(DeviceRecord& record);
+std::int16_t AddDevice(device_table& table, DeviceRecord& record);
 // Clears the first entry with that identifier.
-void RemoveDevice(std::uint8_t idSlave);
+void RemoveDevice(device_table& table, std::uint8_t idSlave);
 // Replaces the first entry whose identifier is the record's (free records are ignored).
-void UpdateDevice(const DeviceRecord& record);
+void UpdateDevice(device_table& table, const DeviceRecord& record);
 // Moves the used entries down over the free slots, keeping their order and identifiers.
-void CompactDevices();
+void CompactDevices(device_table& table);
 // Used entries whose last probe got an answer.
-std::int16_t CountConnectedDevices();
+std::int16_t CountConnectedDevices(const device_table& table);
 // Eleven lines for the log.
 QString DeviceToText(const DeviceRecord& record);
 // One "[Devices]" line of Conf.ini: IdSlave;Model;SerialNumber;IfType;ComPort;IpAddress;ModbusAddress
@@ -62,7 +64,7 @@ QString DeviceToLine(const DeviceRecord& record);
 // the cleared values for the rest (a port outside 0..16 counts as bad).
 DeviceRecord DeviceFromLine(const QString& line);
 // Copies model, identifier, version, serial number, header lines and presence
-// of slot i into LoggerList(i), for the 20 slots.
-void CopyConnectionsToLoggers();
+// of slot i into loggers(i), for the 20 slots.
+void CopyConnectionsToLoggers(const device_table& table, logger_table& loggers);
 
 } // namespace tessaly

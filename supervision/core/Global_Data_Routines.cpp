@@ -1,6 +1,5 @@
 #include "core/Global_Data_Routines.h"
 
-#include "core/global_data.h"
 #include "platform/text_codec.h"
 
 #include <QDate>

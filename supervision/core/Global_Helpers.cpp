@@ -1,6 +1,7 @@
 #include "core/Global_Helpers.h"
 
-#include "core/global_data.h"
+#include "core/Global_Log.h"
+
 #include "platform/clock.h"
 #include "platform/prompt.h"
 
@@ -194,7 +195,6 @@ QStringList SplitCommandLine(const QString& text)
     QStringList args{QString()};
     for (const Word& w : splitWords(text, 20))
         args.append(w.text);
-    gd().CommandArgs = args;
     return args;
 }
 
@@ -209,9 +209,9 @@ int FindSwitch(const QString& text, const QString& switchText)
 
 void ApplyLogSwitch(const QString& text)
 {
-    gd().ExpertMode = FindSwitch(text, QStringLiteral("-log")) > 0;
+    SetExpertMode(FindSwitch(text, QStringLiteral("-log")) > 0);
     if (expertMenuHandler())
-        expertMenuHandler()(gd().ExpertMode);
+        expertMenuHandler()(ExpertMode());
 }
 
 void SetExpertMenuHandler(std::function<void(bool)> handler)

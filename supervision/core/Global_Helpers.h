@@ -46,7 +46,7 @@ double RoundHalfEven(double value);
 
 // Splits a command line at blanks outside quotes (a double quote or an
 // apostrophe toggles quoting and stays in the argument). Keeps at most 20
-// arguments; entry 0 is empty. Fills CommandArgs and returns a copy.
+// arguments; entry 0 is empty. Returns them.
 QStringList SplitCommandLine(const QString& text);
 
 // The 1-based position in text of the first whole argument, outside quotes,

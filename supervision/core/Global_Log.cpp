@@ -1,13 +1,14 @@
 #include "core/Global_Log.h"
 
 #include "core/Global_Helpers.h"
-#include "core/global_data.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
+#include <mutex>
 
 namespace tessaly {
 
@@ -53,15 +54,32 @@ QString LogOutsideText(const QString& text)
     return escaped(text, true);
 }
 
+namespace {
+std::atomic<bool> g_expertMode{false};
+std::mutex g_logMutex;
+} // namespace
+
+bool ExpertMode()
+{
+    return g_expertMode.load();
+}
+
+void SetExpertMode(bool on)
+{
+    g_expertMode = on;
+}
+
 void WriteLog(const QString& text, std::uint8_t level)
 {
-    if (level == 1 && !gd().ExpertMode)
+    if (level == 1 && !ExpertMode())
         return;
     const QDateTime now = platform::app_clock().now();
     // One fixed format whatever the locale, so that every run (desktop or
     // scheduled) writes the same lines into the same file.
     const QString line = now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" , ") + LogSafeText(text);
     const QString path = LogFilePath(now.date());
+    // The window's thread and the recorder session's both write: one line at a time.
+    std::lock_guard lock(g_logMutex);
     if (!platform::appendTextLine(path, line)) {
         // The folder may be missing: create it and try once more; errors stay silent.
         platform::ensureFolder(LogFolder());

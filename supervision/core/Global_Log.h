@@ -10,7 +10,12 @@ QString LogFolder();
 // The path of the daily log file of a date: logs/Log_<d>-<m>-<yyyy>.txt.
 QString LogFilePath(const QDate& day);
 
-// Appends "<date and time> , <text>" to today's log. Level 0 lines are always
+// Expert mode ("-log"): level 1 lines are written, the expert menus shown.
+// Read and set from any thread.
+bool ExpertMode();
+void SetExpertMode(bool on);
+
+// Appends "<date and time> , <text>" to today's log. Safe from any thread. Level 0 lines are always
 // written, level 1 only in expert mode. Never fails the caller; creates the
 // folder when it is missing.
 void WriteLog(const QString& text, std::uint8_t level = 0);

@@ -2,10 +2,25 @@
 
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
-#include "core/global_data.h"
 #include "platform/clock.h"
 
+#include <atomic>
+
 namespace tessaly {
+
+namespace {
+std::atomic<bool> g_cooking{false};
+} // namespace
+
+bool CookingOption()
+{
+    return g_cooking.load();
+}
+
+void SetCookingOption(bool on)
+{
+    g_cooking = on;
+}
 
 namespace {
 
@@ -79,7 +94,7 @@ void InitLoggerDefaults(LoggerRecord& r, ModelType type)
     if (traits.family == model_family::Talvo) {
         setTalvoChannel(r.Voies(1), 0, ResText(2139));
         r.NbVoies = 1;
-        if (d.talvoChannel2Always || gd().CookingOption) {
+        if (d.talvoChannel2Always || CookingOption()) {
             r.NbVoies = 2;
             setTalvoChannel(r.Voies(2), d.talvoChannel2Unit, ResText(d.talvoChannel2Text));
         }
@@ -106,9 +121,23 @@ void ClearSlave(MbSlave& entry)
     entry.Actif = false;
 }
 
-MbSlave FindSlave(std::uint8_t address)
+void ClearChannelConfig(ChannelRecord& c)
 {
-    for (const MbSlave& s : gd().MbSlaves) {
+    c.SeuilHaut = 250;
+    c.SeuilBas = -100;
+    c.Valide = false;
+    c.AlarmeValide = false;
+    c.EchelleBasse = -100;
+    c.EchelleHaute = 250;
+    c.EtorNeutAlarme = 0;
+    c.TempoAlarme = 30;
+    c.NatureCapteur = 0;
+    c.CodeUnite = 0;
+}
+
+MbSlave FindSlave(const slave_table& slaves, std::uint8_t address)
+{
+    for (const MbSlave& s : slaves) {
         if (s.Adresse == address)
             return s;
     }
@@ -117,12 +146,7 @@ MbSlave FindSlave(std::uint8_t address)
     return cleared;
 }
 
-void RemoveDuplicateSlaves()
-{
-    RemoveDuplicateSlaves(gd().MbSlaves);
-}
-
-void RemoveDuplicateSlaves(one_based<MbSlave, kMaxMbSlaves>& slaves)
+void RemoveDuplicateSlaves(slave_table& slaves)
 {
     for (std::size_t i = 1; i <= slaves.size(); ++i) {
         for (std::size_t j = i + 1; j <= slaves.size(); ++j) {

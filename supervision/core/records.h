@@ -186,4 +186,13 @@ struct MbSlave {
     bool operator==(const MbSlave&) const = default;
 };
 
+// The tables a radio-capable recorder's configuration carries beside its
+// record (recorder reads and writes, its configuration files).
+struct pelion_tables {
+    one_based<RfGateway, kMaxRfGateways> RfGateways;
+    one_based<RfModule, kMaxRfModules> RfModules;
+    one_based<MbSlave, kMaxMbSlaves> MbSlaves;
+    bool operator==(const pelion_tables&) const = default;
+};
+
 } // namespace tessaly

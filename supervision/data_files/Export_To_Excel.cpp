@@ -3,7 +3,6 @@
 #include "core/Global_Channel_Table.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
-#include "core/global_data.h"
 
 namespace tessaly {
 
@@ -77,8 +76,6 @@ file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const da
     LogFileResult("Export_To_Excel", path, result);
     if (!result)
         ShowSaveFailure(path, result.error);
-    else
-        gd().LastFilePath = path;
     return result;
 }
 

@@ -20,34 +20,53 @@ QString FileKey(const QString& path)
 
 namespace {
 
-using config_reader = file_result (*)(const QString&, LoggerRecord&);
-using data_reader = file_result (*)(const QString&, LoggerRecord&, data_set&);
+// Every reader as one shape: the path, the record, the set and the tables.
+using reader = file_result (*)(const QString&, LoggerRecord&, data_set&, pelion_tables&);
+
+template <file_result (*F)(const QString&, LoggerRecord&)>
+file_result config_only(const QString& path, LoggerRecord& record, data_set&, pelion_tables&)
+{
+    return F(path, record);
+}
+
+template <file_result (*F)(const QString&, LoggerRecord&, data_set&)>
+file_result data_only(const QString& path, LoggerRecord& record, data_set& set, pelion_tables&)
+{
+    return F(path, record, set);
+}
+
+file_result pelion_config(const QString& path, LoggerRecord& record, data_set&, pelion_tables& tables)
+{
+    return OpenPelionConfigFile(path, record, tables);
+}
 
 struct open_row {
     const char* keys[2];
     ModelType type;
-    config_reader config;
-    data_reader data;
+    reader read;
     bool sort;
 };
 
 const open_row kOpenTable[] = {
-    {{".pnc", nullptr}, ModelType::Pelion, OpenPelionConfigFile, nullptr, false},
-    {{".soc", nullptr}, ModelType::Sorvex, OpenSorvexConfigFile, nullptr, false},
-    {{".quc", nullptr}, ModelType::Quenby, quenby_entry::OpenConfig, nullptr, false},
-    {{".qvc", nullptr}, ModelType::QV8, OpenQv8ConfigFile, nullptr, false},
-    {{".pnd", nullptr}, ModelType::Pelion, nullptr, OpenPelionDataFile, true},
-    {{".sod", ".so2"}, ModelType::Sorvex, nullptr, OpenSorvexDataFile, true},
-    {{".qud", nullptr}, ModelType::Quenby, nullptr, quenby_entry::OpenData, true},
-    {{".qvd", nullptr}, ModelType::QV8, nullptr, OpenQv8DataFile, true},
-    {{".pnl", nullptr}, ModelType::Pelion, nullptr, OpenPelionLogFile, true},
-    {{".tad", ".txt"}, ModelType::TalvoT, nullptr, OpenTalvoDataFile, false},
+    {{".pnc", nullptr}, ModelType::Pelion, pelion_config, false},
+    {{".soc", nullptr}, ModelType::Sorvex, config_only<OpenSorvexConfigFile>, false},
+    {{".quc", nullptr}, ModelType::Quenby, config_only<quenby_entry::OpenConfig>, false},
+    {{".qvc", nullptr}, ModelType::QV8, config_only<OpenQv8ConfigFile>, false},
+    {{".pnd", nullptr}, ModelType::Pelion, OpenPelionDataFile, true},
+    {{".sod", ".so2"}, ModelType::Sorvex, data_only<OpenSorvexDataFile>, true},
+    {{".qud", nullptr}, ModelType::Quenby, data_only<quenby_entry::OpenData>, true},
+    {{".qvd", nullptr}, ModelType::QV8, data_only<OpenQv8DataFile>, true},
+    {{".pnl", nullptr}, ModelType::Pelion, OpenPelionLogFile, true},
+    {{".tad", ".txt"}, ModelType::TalvoT, data_only<OpenTalvoDataFile>, false},
 };
 
 } // namespace
 
-file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_set& set)
+file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_set& set, pelion_tables* tables)
 {
+    pelion_tables read;
+    if (tables)
+        read = *tables;
     const QString key = FileKey(path);
     const open_row* row = nullptr;
     for (const open_row& r : kOpenTable)
@@ -62,12 +81,14 @@ file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_
         result = quenby_entry::ImportFolder(path, work, set);
     } else {
         set_model(work, row->type);
-        result = row->config ? row->config(path, work) : row->data(path, work, set);
+        result = row->read(path, work, set, read);
         sort = row->sort;
     }
     if (!result)
         return result;
     record = std::move(work);
+    if (tables)
+        *tables = std::move(read);
     if (sort) {
         SortLoadedData(record, set);
         RemoveDuplicateEvents(record, set);
@@ -76,8 +97,8 @@ file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_
     return result;
 }
 
-file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const data_set& set, double start,
-                                double end)
+file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const data_set& set,
+                                const pelion_tables& tables, double start, double end)
 {
     auto& progress = platform::progress();
     progress.set_caption(ResText(180));
@@ -86,7 +107,7 @@ file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const
     file_result result;
     ModelType twin = ModelType::None;
     if (key == QLatin1String(".pnc")) {
-        result = SavePelionConfigFile(path, record);
+        result = SavePelionConfigFile(path, record, tables);
     } else if (key == QLatin1String(".soc")) {
         result = SaveSorvexConfigFile(path, record);
         if (type == ModelType::SorvexN)
@@ -98,7 +119,7 @@ file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const
         if (type == ModelType::DunmarkN)
             twin = ModelType::PelionDunmarkN;
     } else if (key == QLatin1String(".pnd")) {
-        result = SavePelionDataFile(path, record, set, start, end);
+        result = SavePelionDataFile(path, record, set, tables, start, end);
     } else if (key == QLatin1String(".sod")) {
         result = SaveSorvexDataFile(path, record, set, start, end);
     } else if (key == QLatin1String(".qud")) {
@@ -106,7 +127,7 @@ file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const
     } else if (key == QLatin1String(".qvd")) {
         result = SaveQv8DataFile(path, record, set, start, end);
     } else if (key == QLatin1String(".pnl")) {
-        result = SavePelionLogFile(path, record, set);
+        result = SavePelionLogFile(path, record, set, tables);
     } else if (key == QLatin1String(".tad") || key == QLatin1String(".txt")) {
         result = SaveTalvoDataFile(path, record, set, start, end);
     } else {
@@ -117,7 +138,7 @@ file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const
         const QString twinPath = path.left(path.size() - 4) + QStringLiteral(".pnc");
         LoggerRecord copy = record;
         set_model(copy, twin);
-        file_result second = SavePelionConfigFile(twinPath, copy);
+        file_result second = SavePelionConfigFile(twinPath, copy, tables);
         if (second)
             path = twinPath;
         else

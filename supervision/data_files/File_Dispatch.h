@@ -8,18 +8,23 @@ namespace tessaly {
 QString FileKey(const QString& path);
 
 // Reads the file (or, for an unknown extension, imports a copied storage
-// folder) into the record and the data set; after a data or usage-log file
-// the measurements and events are sorted by date and de-duplicated. On
-// failure the record and the data set are left as they were.
-file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_set& set);
+// folder) into the record and the data set, and the radio and MODBUS-slave
+// tables of a radio-capable file into tables when given (a file without them
+// leaves them as they were); after a data or usage-log file the measurements
+// and events are sorted by date and de-duplicated. On failure the record, the
+// data set and the tables are left as they were. The caller keeps the path
+// and the tables where the program keeps them.
+file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_set& set,
+                                pelion_tables* tables = nullptr);
 
 // Writes the record and data set to the file the extension names, within the
 // date window (-1.0 = bound not set), while the progress caption reads
 // "Saving ...". After the configuration of the two "N" models a twin
 // configuration of the radio-capable family is written beside it (same name,
-// ".pnc"); path then holds that file's path. An extension without a writer
-// (".so2" included) writes nothing and fails.
-file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const data_set& set, double start,
-                                double end);
+// ".pnc"); path then holds that file's path. The files of the radio-capable
+// family carry the tables given. An extension without a writer (".so2"
+// included) writes nothing and fails.
+file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const data_set& set,
+                                const pelion_tables& tables, double start, double end);
 
 } // namespace tessaly

@@ -2,7 +2,6 @@
 
 #include "core/Global_Data_Routines.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
 #include "data_files/Pelion_Config_Sections.h"
 #include "data_files/hex_lines.h"
 #include "platform/progress.h"
@@ -207,20 +206,20 @@ bool IsUsageLogLine(const QString& line)
     return parseUsageLog(line, r);
 }
 
-file_result SavePelionConfigFile(const QString& path, const LoggerRecord& record)
+file_result SavePelionConfigFile(const QString& path, const LoggerRecord& record, const pelion_tables& tables)
 {
     text_writer out(path);
     if (out.open())
-        WritePelionConfigSections(out, record, pelion_tables::fromGlobal());
+        WritePelionConfigSections(out, record, tables);
     return finishWrite(out, path, "SavePelionConfigFile");
 }
 
-file_result SavePelionDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
-                               double end)
+file_result SavePelionDataFile(const QString& path, const LoggerRecord& record, const data_set& set,
+                               const pelion_tables& tables, double start, double end)
 {
     text_writer out(path);
     file_result result;
-    if (out.open() && WritePelionConfigSections(out, record, pelion_tables::fromGlobal())) {
+    if (out.open() && WritePelionConfigSections(out, record, tables)) {
         out.line(commentLine(record.Commentaire));
         writeEventsAndMeasures(out, record, set, start, end, result);
         out.line(QStringLiteral("[LOG]"));
@@ -231,44 +230,41 @@ file_result SavePelionDataFile(const QString& path, const LoggerRecord& record, 
     file_result written = finishWrite(out, path, "SavePelionDataFile");
     if (!written)
         return written;
-    gd().LastFilePath = path;
     LogFileResult("SavePelionDataFile", path, result);
     return result;
 }
 
-file_result SavePelionLogFile(const QString& path, const LoggerRecord& record, const data_set& set)
+file_result SavePelionLogFile(const QString& path, const LoggerRecord& record, const data_set& set,
+                              const pelion_tables& tables)
 {
     text_writer out(path);
-    if (out.open() && WritePelionConfigSections(out, record, pelion_tables::fromGlobal())) {
+    if (out.open() && WritePelionConfigSections(out, record, tables)) {
         out.line(commentLine(record.Commentaire));
         out.line(QStringLiteral("[LOG]"));
         const std::size_t logs = count_of(record.NbLogs, kMaxUsageLogs);
         for (std::size_t i = 1; i <= logs; ++i)
             out.line(usageLogLine(set.UsageLogData(static_cast<long long>(i))));
     }
-    file_result written = finishWrite(out, path, "SavePelionLogFile");
-    if (written)
-        gd().LastFilePath = path;
-    return written;
+    return finishWrite(out, path, "SavePelionLogFile");
 }
 
-file_result OpenPelionConfigFile(const QString& path, LoggerRecord& record)
+file_result OpenPelionConfigFile(const QString& path, LoggerRecord& record, pelion_tables& tablesOut)
 {
     line_reader in;
     QString why;
     if (!in.open(path, &why))
         return failRead("OpenPelionConfigFile", path, why, true);
     LoggerRecord work = record;
-    pelion_tables tables = pelion_tables::fromGlobal();
+    pelion_tables tables = tablesOut;
     file_result r = ReadPelionConfigSections(in, work, tables);
     if (!r)
         return failRead("OpenPelionConfigFile", path, r.error, true);
     record = std::move(work);
-    tables.toGlobal();
+    tablesOut = std::move(tables);
     return r;
 }
 
-file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_set& set)
+file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_set& set, pelion_tables& tablesOut)
 {
     const char* routine = "OpenPelionDataFile";
     auto& progress = platform::progress();
@@ -278,7 +274,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     if (!in.open(path, &why))
         return failRead(routine, path, why, false);
     LoggerRecord work = record;
-    pelion_tables tables = pelion_tables::fromGlobal();
+    pelion_tables tables = tablesOut;
     file_result result = ReadPelionConfigSections(in, work, tables);
     if (!result)
         return failRead(routine, path, result.error, false);
@@ -361,14 +357,13 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     work.NbLogs = static_cast<std::int16_t>(logs);
     record = std::move(work);
     set.swap(fresh);
-    tables.toGlobal();
-    gd().LastFilePath = path;
+    tablesOut = std::move(tables);
     progress.set_percent(100);
     LogFileResult(routine, path, result);
     return result;
 }
 
-file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_set& set)
+file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_set& set, pelion_tables& tablesOut)
 {
     const char* routine = "OpenPelionLogFile";
     auto& progress = platform::progress();
@@ -378,7 +373,7 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
     if (!in.open(path, &why))
         return failRead(routine, path, why, false);
     LoggerRecord work = record;
-    pelion_tables tables = pelion_tables::fromGlobal();
+    pelion_tables tables = tablesOut;
     file_result result = ReadPelionConfigSections(in, work, tables);
     if (!result)
         return failRead(routine, path, result.error, false);
@@ -409,8 +404,7 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
     work.NbLogs = static_cast<std::int16_t>(count);
     record = std::move(work);
     set.UsageLogData.swap(logs);
-    tables.toGlobal();
-    gd().LastFilePath = path;
+    tablesOut = std::move(tables);
     progress.set_percent(100);
     LogFileResult(routine, path, result);
     return result;

@@ -5,21 +5,25 @@
 //
 // Readers fill a copy of the record and a fresh data set and hand them over
 // only when the file was read whole; writers replace the file only when it
-// was written whole. The radio and MODBUS tables are the process-wide ones.
+// was written whole. The radio and MODBUS tables are the caller's.
 #include "data_files/file_common.h"
 
 #include <string>
 
 namespace tessaly {
 
-file_result SavePelionDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
-                               double end);
-file_result SavePelionLogFile(const QString& path, const LoggerRecord& record, const data_set& set);
-file_result SavePelionConfigFile(const QString& path, const LoggerRecord& record);
+[[nodiscard]] file_result SavePelionDataFile(const QString& path, const LoggerRecord& record, const data_set& set,
+                                             const pelion_tables& tables, double start, double end);
+[[nodiscard]] file_result SavePelionLogFile(const QString& path, const LoggerRecord& record, const data_set& set,
+                                            const pelion_tables& tables);
+[[nodiscard]] file_result SavePelionConfigFile(const QString& path, const LoggerRecord& record,
+                                               const pelion_tables& tables);
 
-file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_set& set);
-file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_set& set);
-file_result OpenPelionConfigFile(const QString& path, LoggerRecord& record);
+[[nodiscard]] file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_set& set,
+                                             pelion_tables& tables);
+[[nodiscard]] file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_set& set,
+                                            pelion_tables& tables);
+[[nodiscard]] file_result OpenPelionConfigFile(const QString& path, LoggerRecord& record, pelion_tables& tables);
 
 // Line codecs.
 bool ParseEventLine(const QString& line, EventRecord& event);

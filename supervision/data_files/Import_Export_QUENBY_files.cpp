@@ -4,7 +4,6 @@
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
 #include "data_files/file_common.h"
 #include "platform/clock.h"
 #include "platform/progress.h"
@@ -368,7 +367,6 @@ file_result OpenQuenbyConfigFile(const QString& path, LoggerRecord& record)
 bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                         double end)
 {
-    gd().LastFilePath = path;
     QStringList out = configLines(record);
     out << QStringLiteral("[COMM]") << (record.Commentaire.isEmpty() ? QStringLiteral("...") : record.Commentaire);
     out << QStringLiteral("[JALM]");
@@ -423,7 +421,6 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
     QString error;
     if (!file.open(path, &error, kMaxDataBytes))
         return unreadable(error);
-    gd().LastFilePath = path;
     line_cursor in(file);
     LoggerRecord r = record;
     data_set fresh;

@@ -2,7 +2,6 @@
 
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
 #include "data_files/Import_Export_SORVEX.h"
 #include "data_files/text_data_body.h"
 #include "platform/progress.h"
@@ -272,7 +271,6 @@ file_result SaveQv8DataFile(const QString& path, const LoggerRecord& record, con
     file_result written = finishWrite(out, path, "SaveQv8DataFile");
     if (!written)
         return written;
-    gd().LastFilePath = path;
     return result;
 }
 
@@ -310,7 +308,6 @@ file_result OpenQv8DataFile(const QString& path, LoggerRecord& record, data_set&
         return failRead(routine, path, body.error);
     record = std::move(work);
     set.swap(fresh);
-    gd().LastFilePath = path;
     LogFileResult(routine, path, body);
     return body;
 }

@@ -3,7 +3,6 @@
 #include "core/Global_Data_Routines.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
 #include "data_files/hex_lines.h"
 #include "data_files/text_data_body.h"
 #include "platform/progress.h"
@@ -381,7 +380,6 @@ file_result SaveSorvexDataFile(const QString& path, const LoggerRecord& record, 
     file_result written = finishWrite(out, path, "SaveSorvexDataFile");
     if (!written)
         return written;
-    gd().LastFilePath = path;
     return result;
 }
 
@@ -424,7 +422,6 @@ file_result OpenSorvexDataFile(const QString& path, LoggerRecord& record, data_s
         return failRead(routine, path, body.error, false);
     record = std::move(work);
     set.swap(fresh);
-    gd().LastFilePath = path;
     LogFileResult(routine, path, body);
     return body;
 }

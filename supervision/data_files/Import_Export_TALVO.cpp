@@ -2,7 +2,6 @@
 
 #include "core/IDevices_Models.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
 #include "core/private_profile.h"
 #include "platform/paths.h"
 #include "platform/progress.h"
@@ -64,8 +63,6 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& r, const 
     LogFileResult("SaveTalvoDataFile", path, result);
     if (!result)
         ShowSaveFailure(path, result.error);
-    else
-        gd().LastFilePath = path;
     return result;
 }
 
@@ -135,7 +132,6 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
         work.Voies(2).NbMesuresVoie = static_cast<float>(stored);
     record = std::move(work);
     set.swap(fresh);
-    gd().LastFilePath = path;
     LogFileResult("OpenTalvoDataFile", path, result);
     return result;
 }
@@ -145,12 +141,7 @@ QString RecipeFilePath()
     return platform::rootPath(QStringLiteral("recettes.ini"));
 }
 
-void DefaultRecipes(float tref, float z, float tstart)
-{
-    DefaultRecipes(gd().RecipeList, tref, z, tstart);
-}
-
-void DefaultRecipes(recipe_list& recipes, float tref, float z, float tstart)
+void DefaultRecipes(recipe_table& recipes, float tref, float z, float tstart)
 {
     for (int i = 1; i <= kMaxRecipes; ++i) {
         RecipeRecord& r = recipes(i);
@@ -171,17 +162,7 @@ QString RecipeSection(int i)
 
 } // namespace
 
-file_result SaveRecipes()
-{
-    return SaveRecipes(gd().RecipeList);
-}
-
-file_result LoadRecipes()
-{
-    return LoadRecipes(gd().RecipeList);
-}
-
-file_result SaveRecipes(const recipe_list& recipes)
+file_result SaveRecipes(const recipe_table& recipes)
 {
     private_profile file;
     for (int i = 1; i <= kMaxRecipes; ++i) {
@@ -197,7 +178,7 @@ file_result SaveRecipes(const recipe_list& recipes)
     return result;
 }
 
-file_result LoadRecipes(recipe_list& recipes)
+file_result LoadRecipes(recipe_table& recipes)
 {
     const QString path = RecipeFilePath();
     private_profile file;

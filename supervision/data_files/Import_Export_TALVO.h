@@ -11,22 +11,19 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& record, c
 // data set; both are handed over only when the whole file was read.
 file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set);
 
+using recipe_table = one_based<RecipeRecord, kMaxRecipes>;
+
 QString RecipeFilePath();
-// The 99 recipes: the program's RecipeList, or a list of the caller's.
-using recipe_list = one_based<RecipeRecord, kMaxRecipes>;
-// Writes RecipeList to the recipe file: 99 blocks of six lines, each under
+// Writes the recipes to the recipe file: 99 blocks of six lines, each under
 // its "[Recette n]" header, through a temporary file; a failure is returned
 // (and logged) and the file already there stays whole.
-file_result SaveRecipes();
-file_result SaveRecipes(const recipe_list& recipes);
-// Reads the recipe file into RecipeList, each recipe from the block under its
+[[nodiscard]] file_result SaveRecipes(const recipe_table& recipes);
+// Reads the recipe file into the recipes, each recipe from the block under its
 // own header (found without regard to case); creates the file with the
 // defaults when it is missing. Fields that cannot be read keep their values;
 // a file that cannot be read changes nothing and is returned as a failure.
-file_result LoadRecipes();
-file_result LoadRecipes(recipe_list& recipes);
+[[nodiscard]] file_result LoadRecipes(recipe_table& recipes);
 // All 99 recipes to the defaults with these values.
-void DefaultRecipes(float tref, float z, float tstart);
-void DefaultRecipes(recipe_list& recipes, float tref, float z, float tstart);
+void DefaultRecipes(recipe_table& recipes, float tref, float z, float tstart);
 
 } // namespace tessaly

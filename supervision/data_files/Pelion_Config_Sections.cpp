@@ -1,25 +1,8 @@
 #include "data_files/Pelion_Config_Sections.h"
 
 #include "core/Global_Helpers.h"
-#include "core/global_data.h"
 
 namespace tessaly {
-
-pelion_tables pelion_tables::fromGlobal()
-{
-    pelion_tables t;
-    t.RfGateways = gd().RfGateways;
-    t.RfModules = gd().RfModules;
-    t.MbSlaves = gd().MbSlaves;
-    return t;
-}
-
-void pelion_tables::toGlobal() const
-{
-    gd().RfGateways = RfGateways;
-    gd().RfModules = RfModules;
-    gd().MbSlaves = MbSlaves;
-}
 
 namespace {
 

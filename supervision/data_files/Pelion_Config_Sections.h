@@ -6,18 +6,6 @@
 
 namespace tessaly {
 
-// The tables the block carries beside the record. File routines read into a
-// copy and store it only when the whole file was read.
-struct pelion_tables {
-    one_based<RfGateway, kMaxRfGateways> RfGateways;
-    one_based<RfModule, kMaxRfModules> RfModules;
-    one_based<MbSlave, kMaxMbSlaves> MbSlaves;
-
-    // The process-wide tables, and back.
-    static pelion_tables fromGlobal();
-    void toGlobal() const;
-};
-
 // The firmware text the block writes: VersionText, or V6.0 for types 9 and 10
 // without one.
 QString PelionFirmwareText(const LoggerRecord& record);

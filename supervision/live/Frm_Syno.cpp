@@ -2,7 +2,7 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Alarm_Popups.h"
 #include "live/syno_view.h"
 #include "platform/clock.h"

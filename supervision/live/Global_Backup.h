@@ -1,5 +1,7 @@
 #pragma once
+#include "core/Global_Connected_Devices.h"
 #include "core/records.h"
+#include "recorder_access/step_engine.h"
 
 #include <QDateTime>
 #include <QString>
@@ -96,24 +98,37 @@ struct backup_summary {
     QStringList failures;   // "recorder <slot> (<model>): <why>", one per recorder not saved (English)
 };
 
-// One unattended backup run: probes the configured recorders, downloads each
-// present one into a fresh data set and writes its file into the settings'
-// folder, logging every step ("Backup : ..."). Each recorder works on its own
-// copy of the settings (the caller's are left as they are). Supervision is
-// paused at the start and restarted at the end. One run at a time: a request
-// while a run is under way (or waits for its turn) is logged and refused.
-//
-// The recorder work runs as one job of the recorder session: call this form
-// from inside a job (it runs on the session's thread), the next one from any
-// other thread. Called on a thread with no session, it refuses.
-// summary, when given, receives what the run did.
-int RunBackup(BackupSettings& settings, backup_summary* summary = nullptr);
+// What a run's recorder work returns: its result, what it did, and the
+// session's connection list as the run's probe left it.
+struct backup_outcome {
+    int result = kBackupRefused;
+    backup_summary summary;
+    device_table links;
+};
 
-class recorder_session;
-// Runs the backup as the job "backup" of the session and waits for its end
-// while the caller's events keep running; from inside one of the session's
-// jobs it runs at once. Returns what the run returned.
-int RunBackup(BackupSettings& settings, recorder_session& session, backup_summary* summary = nullptr);
+// One unattended backup run's recorder work, inside a job of the recorder
+// session: probes the links of the session's list, downloads each present
+// recorder (its record taken from loggers, a copy of the program's) into a
+// fresh data set and writes its file into the settings' folder, logging
+// every step ("Backup : ..."). Each recorder works on its own copy of the
+// settings. Called on a thread with no session, it refuses.
+backup_outcome RunBackup(const BackupSettings& settings, logger_table loggers);
+
+// The backup as a sequence of the step engine (from the window's thread, or
+// the headless run's own loop): one run at a time (a request while a run is
+// under way or waits for its turn is logged and refused: done gets
+// kBackupRefused); supervision paused for the run and restarted after it;
+// the program's list handed to the session, the run as one job, the list it
+// learned put back in the program's (ApplyLearnedDevices); then done with the
+// run's result and what it did. done runs on the engine's thread unless the sequence was
+// cancelled.
+std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings settings,
+                                       std::function<void(int, const backup_summary&)> done);
+
+// The backup run where no window is shown (a "-backup" start): the sequence
+// on an engine of its own, in an event loop of its own until it has ended.
+// Returns the run's result; summary, when given, receives what it did.
+int RunBackupHeadless(recorder_session& session, const BackupSettings& settings, backup_summary* summary = nullptr);
 
 // True from the moment a run is asked for until it has ended.
 bool BackupUnderWay();

@@ -3,23 +3,28 @@
 #include "live/Global_Backup.h"
 
 #include "core/Global_Connected_Devices.h"
+#include "program_state/program_devices.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/IDevices_Models.h"
 #include "core/data_set.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "live/Monitoring.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/IDevices.h"
+#include "recorder_access/IDevices_search.h"
 #include "recorder_access/recorder_session.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace tessaly {
 
@@ -52,10 +57,11 @@ QString dateText(double date)
 // The recorder's file, written under a temporary name beside the target and
 // renamed onto it once complete: the target never holds anything else (no
 // write-test content, no partial file), and a failed save leaves it as it was.
-bool saveTo(const QString& folder, const QString& name, const LoggerRecord& record, const data_set& set, QString& why)
+bool saveTo(const QString& folder, const QString& name, const LoggerRecord& record, const data_set& set,
+            const pelion_tables& tables, QString& why)
 {
     QString path = folder + name;
-    const file_result saved = SaveFileByExtension(path, record, set, -1.0, -1.0);
+    const file_result saved = SaveFileByExtension(path, record, set, tables, -1.0, -1.0);
     for (const QString& w : saved.warnings)
         WriteLog(QStringLiteral("Backup : ") + w);
     if (!saved) {
@@ -67,11 +73,10 @@ bool saveTo(const QString& folder, const QString& name, const LoggerRecord& reco
 
 // Downloads the recorder of a slot and writes its file. False, with the
 // reason logged (and in failure, in English), when it got no file.
-bool backupRecorder(int slot, const BackupSettings& runSettings, QString& failure)
+bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings, QString& failure)
 {
     // Each recorder works on its own copies: the period switch of a model
     // without date search stays with that recorder.
-    LoggerRecord r = gd().LoggerList(slot);
     BackupSettings s = runSettings;
     WriteLog(QStringLiteral("Backup : ") + ModelName(r.Type) + QStringLiteral(" connecté"));
     const LoggerFeatures features = GetLoggerFeatures(r);
@@ -100,7 +105,9 @@ bool backupRecorder(int slot, const BackupSettings& runSettings, QString& failur
     WriteLog(QStringLiteral("Backup : EndDate = ") + dateText(end));
 
     WriteLog(QStringLiteral("Backup : Début Lecture Configuration"));
-    int status = IDevices::ReadLoggerConfig(r);
+    // The recorder's own radio and slave tables go into its file.
+    pelion_tables tables;
+    int status = IDevices::ReadLoggerConfig(r, tables);
     WriteLog(QStringLiteral("Backup : Fin Lecture Configuration"));
 
     // A fresh data set and counts: an array this recorder does not fill is
@@ -165,13 +172,13 @@ bool backupRecorder(int slot, const BackupSettings& runSettings, QString& failur
     const QString name = BackupFileName(r, slot, platform::app_clock().now(), s.Format);
     WriteLog(QStringLiteral("Backup : Fichier de sortie = ") + LogOutsideText(s.Folder + name));
     QString why;
-    if (saveTo(s.Folder, name, r, set, why))
+    if (saveTo(s.Folder, name, r, set, tables, why))
         return true;
     WriteLog(kCannotWrite);
     const QString fallback = platform::rootPath(QStringLiteral("Sauvegardes/Donnees")) + QLatin1Char('/');
     WriteLog(QStringLiteral("Backup : Tentative d'écriture dans le dossier ") + fallback);
     QString fallbackWhy;
-    if (fallback != s.Folder && saveTo(fallback, name, r, set, fallbackWhy))
+    if (fallback != s.Folder && saveTo(fallback, name, r, set, tables, fallbackWhy))
         return true;
     WriteLog(kCannotWrite);
     WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : %2%3")
@@ -183,51 +190,47 @@ bool backupRecorder(int slot, const BackupSettings& runSettings, QString& failur
     return false;
 }
 
-int runClaimed(BackupSettings& settings, backup_summary& summary)
+int runProbed(const BackupSettings& settings, logger_table& loggers, backup_summary& summary)
 {
-    WriteLog(QStringLiteral("Backup : Début Exécution"));
-    Pause_Monitoring();
     // The program's own backup folder (the default and the fallback) is made
     // when missing; a folder the user chose is never created.
     platform::ensureFolder(platform::rootPath(QStringLiteral("Sauvegardes/Donnees")));
     // Every configured link identified again; the recorders found are present.
-    ProbeDevices();
+    const device_table& links = ProbeDevices();
+    CopyConnectionsToLoggers(links, loggers);
 
-    const std::int16_t n = CountConnectedDevices();
+    const std::int16_t n = CountConnectedDevices(links);
     WriteLog(QString::number(n) + QStringLiteral(" enregistreur(s) détecté(s)"));
     if (n >= 1) {
         WriteLog(QStringLiteral("Liste des enregistreurs détectés :"));
         for (int slot = 1; slot <= kMaxLoggers; ++slot) {
-            const LoggerRecord& l = gd().LoggerList(slot);
+            const LoggerRecord& l = loggers(slot);
             if (l.Etat == kEtatPresent)
-                WriteLog(QStringLiteral("Enregistreur n° %1").arg(slot) + kCrLf + DeviceToText(FindDevice(l.IdSlave)));
+                WriteLog(QStringLiteral("Enregistreur n° %1").arg(slot) + kCrLf + DeviceToText(FindDevice(links, l.IdSlave)));
         }
     }
 
     int missed = 0;
     summary = backup_summary{};
     for (int slot = 1; slot <= kMaxLoggers; ++slot) {
-        const LoggerRecord& l = gd().LoggerList(slot);
+        const LoggerRecord& l = loggers(slot);
         const QString who = QStringLiteral("recorder %1 (%2)").arg(slot).arg(ModelName(l.Type));
         QString failure;
         if (l.Etat == kEtatPresent) {
             ++summary.configured;
-            if (backupRecorder(slot, settings, failure)) {
+            if (backupRecorder(slot, l, settings, failure)) {
                 ++summary.saved;
             } else {
                 ++missed;
                 summary.failures << who + QStringLiteral(": ") + failure;
             }
-        } else if (ConnectedDevices()(slot).IdSlave != kFreeSlot) {
+        } else if (links(slot).IdSlave != kFreeSlot) {
             WriteLog(QStringLiteral("Backup : enregistreur n° %1 absent, non sauvegardé").arg(slot));
             ++summary.configured;
             ++missed;
             summary.failures << QStringLiteral("recorder %1: absent").arg(slot);
         }
     }
-
-    Init_Monitoring();
-    Start_Monitoring();
     if (missed > 0) {
         WriteLog(QStringLiteral("Backup : %1 enregistreur(s) non sauvegardé(s)").arg(missed));
         return kBackupIncomplete;
@@ -242,52 +245,83 @@ bool BackupUnderWay()
     return g_underWay.load();
 }
 
-int RunBackup(BackupSettings& settings, backup_summary* summary)
+backup_outcome RunBackup(const BackupSettings& settings, logger_table loggers)
 {
+    backup_outcome out;
     if (!recorder_session::current()) {
         WriteLog(QStringLiteral("Backup : demande refusée, faite hors de la file des échanges avec les enregistreurs"));
-        return kBackupRefused;
+        return out;
     }
-    if (!claimRun())
-        return kBackupRefused;
-    run_claim claim;
-    backup_summary done;
-    const int result = runClaimed(settings, done);
-    if (summary)
-        *summary = done;
-    return result;
+    out.result = runProbed(settings, loggers, out.summary);
+    out.links = session_links();
+    return out;
 }
 
-int RunBackup(BackupSettings& settings, recorder_session& session, backup_summary* summary)
+std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings settings,
+                                       std::function<void(int, const backup_summary&)> done)
 {
-    if (recorder_session::current() == &session)
-        return RunBackup(settings, summary);
-    if (!claimRun())
-        return kBackupRefused;
-    // The job may outlive this call when the session closes first: it keeps
-    // its own copies and claim.
-    struct shared_run {
-        BackupSettings settings;
-        backup_summary summary;
-        std::atomic<int> result{kBackupRefused};
-        std::atomic<bool> ended{false};
-        std::shared_ptr<run_claim> claim = std::make_shared<run_claim>();
+    // What the run holds until its sequence ends, whatever way: the claim
+    // and the supervision pause.
+    struct run_state {
+        std::function<void(int, const backup_summary&)> done;
+        std::optional<run_claim> claim;
+        std::optional<monitoring_pause> pause;
+        ~run_state()
+        {
+            if (pause && pause->held()) {
+                pause->release();
+                if (MonitoringPauseCount() == 0)
+                    Start_Monitoring();
+            }
+        }
     };
-    auto run = std::make_shared<shared_run>();
-    run->settings = settings;
-    session.run(QStringLiteral("backup"), [run] {
-        run->result = runClaimed(run->settings, run->summary);
-        run->ended = true;
-        // The next job may be another request: the run has ended.
-        run->claim.reset();
-    });
-    // A session stopped meanwhile may leave the job behind: its copies stay its own.
-    if (!run->ended.load())
-        return run->result.load();
-    settings = run->settings;
-    if (summary)
-        *summary = run->summary;
-    return run->result.load();
+    auto state = std::make_shared<run_state>();
+    state->done = std::move(done);
+    return {
+        {QStringLiteral("backup"),
+         [&session, state, settings](step_run& run) {
+             if (!claimRun()) {
+                 if (state->done)
+                     state->done(kBackupRefused, backup_summary{});
+                 run.finish();
+                 return;
+             }
+             state->claim.emplace();
+             WriteLog(QStringLiteral("Backup : Début Exécution"));
+             state->pause.emplace();
+             session.set_links(ConnectedDevices());
+             run.job(
+                 QStringLiteral("backup"), [settings, loggers = gd().LoggerList] { return RunBackup(settings, loggers); },
+                 [w = std::weak_ptr<run_state>(state)](step_run&, backup_outcome outcome) {
+                     const std::shared_ptr<run_state> state = w.lock();
+                     if (!state)
+                         return;
+                     ApplyLearnedDevices(outcome.links);
+                     state->pause.reset();
+                     if (MonitoringPauseCount() == 0)
+                         Start_Monitoring();
+                     state->claim.reset();
+                     if (state->done)
+                         state->done(outcome.result, outcome.summary);
+                 });
+         }},
+    };
+}
+
+int RunBackupHeadless(recorder_session& session, const BackupSettings& settings, backup_summary* summary)
+{
+    int result = kBackupRefused;
+    step_engine steps(session);
+    QEventLoop loop;
+    QObject::connect(&steps, &step_engine::finished, &loop, &QEventLoop::quit);
+    steps.start(QStringLiteral("backup"), BackupSequence(session, settings, [&result, summary](int r, const backup_summary& s) {
+                    result = r;
+                    if (summary)
+                        *summary = s;
+                }));
+    if (steps.running())
+        loop.exec();
+    return result;
 }
 
 } // namespace tessaly

@@ -1,7 +1,7 @@
 #include "live/Live_Switches.h"
 
 #include "core/Global_Helpers.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 
 namespace tessaly {
 

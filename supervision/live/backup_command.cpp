@@ -1,14 +1,15 @@
 #include "live/backup_command.h"
 
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Global_Messages.h"
 #include "core/Global_Records.h"
 #include "core/Hand_Over.h"
+#include "core/unattended_prompt.h"
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
 #include "platform/clock.h"
@@ -25,18 +26,6 @@
 namespace tessaly {
 
 namespace {
-
-// Nobody can see or answer a dialog during a scheduled run: each message is
-// logged and gets its default answer, each choice is cancelled.
-class unattended_prompt final : public platform::scripted_prompt {
-public:
-    platform::prompt_answer message(const QString& text, const QString& caption, platform::prompt_icon icon,
-                                   platform::prompt_buttons buttons) override
-    {
-        WriteLog(QStringLiteral("Message sans affichage possible, réponse par défaut : ") + text);
-        return scripted_prompt::message(text, caption, icon, buttons);
-    }
-};
 
 void portFromEnvironment(const char* name, quint16& port)
 {
@@ -111,10 +100,10 @@ int run_backup_command(const QString& commandLine)
             return 0;
         WriteLog(QStringLiteral("Réception Message, data : ") + LogOutsideText(*line));
         if (HasBackupSwitch(*line)) {
-            BackupSettings settings;
-            ParseBackupArguments(SplitCommandLine(*line), settings);
+            // This run is the one under way: another is refused.
             WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-            return RunBackup(settings, session) == kBackupRefused ? 0 : 1;
+            WriteLog(QStringLiteral("Backup : une sauvegarde est déjà en cours, demande refusée"));
+            return 0;
         }
         WriteLog(QStringLiteral("Message ignoré : une sauvegarde sans fenêtre est en cours"));
         return 0;
@@ -140,7 +129,7 @@ int run_backup_command(const QString& commandLine)
     portFromEnvironment("TESSALY_CONVERTER_PORT", session.settings().converterPort);
     portFromEnvironment("TESSALY_MODBUS_TCP_PORT", session.settings().modbusTcpPort);
     session.start();
-    session.run(QStringLiteral("InitComm"), [] { InitComm(); });
+    session.post(QStringLiteral("InitComm"), [] { InitComm(); });
 
     BackupSettings settings;
     QString refusedFolder;
@@ -149,11 +138,11 @@ int run_backup_command(const QString& commandLine)
     int result = kBackupStopped;
     if (!stoppedBy) {
         WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-        result = RunBackup(settings, session, &summary);
+        result = RunBackupHeadless(session, settings, &summary);
     }
 
     handOver.close();
-    session.run(QStringLiteral("CloseAllComPorts"), [] {
+    session.post(QStringLiteral("CloseAllComPorts"), [] {
         CloseAllComPorts();
         CloseComm();
     });

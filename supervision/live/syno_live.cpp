@@ -1,7 +1,7 @@
 #include "live/syno_live.h"
 
 #include "core/IDevices_Models.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "recorder_access/IDevices.h"
 
 namespace tessaly {

@@ -4,6 +4,7 @@
 #include "core/Global_Channel_Texts.h"
 #include "core/IDevices_Models.h"
 #include "platform/paths.h"
+#include "program_state/program_devices.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "core/Global_Log.h"
 #include "core/Hand_Over.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
 #include "live/Monitoring.h"
@@ -12,6 +12,7 @@
 #include "platform/single_instance.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <cstdio>
 
 namespace tessaly {
@@ -69,31 +70,25 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     ApplyLogSwitch(line);
     ApplyEditSynoSwitch(line);
 
-    // A backup or a file opening may take long: each is a job of the
-    // recorder session, so it runs after the job under way (a download), never
-    // inside it. Its window part runs on the window's thread, which the job
-    // waits for.
-    QPointer<Frm_Principal> w(&window);
+    // A backup or a file opening may take long: each starts once the
+    // operation under way (a download) has ended, never inside it, on the
+    // window's thread.
     if (HasBackupSwitch(line)) {
-        const QStringList args = SplitCommandLine(line);
-        // The run is a job of the session: it starts after the job under way.
-        window.recorder().post(QStringLiteral("backup request"), [args] {
-            BackupSettings settings;
-            ParseBackupArguments(args, settings);
-            WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-            RunBackup(settings);
-        });
+        BackupSettings settings;
+        ParseBackupArguments(SplitCommandLine(line), settings);
+        WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
+        window.start_backup(settings);
         return 1;
     }
     if (line.isEmpty())
         return 1;
-    window.recorder().post(QStringLiteral("open file"), [w, line] {
-        if (!w)
-            return;
-        w->run_on_window([w, line] {
+    QPointer<Frm_Principal> w(&window);
+    // Queued: the sender gets its answer first.
+    QTimer::singleShot(0, &window, [w, line] {
+        w->after_current([w, line] {
             if (!w)
                 return;
-            Pause_Monitoring();
+            w->pause_for_file();
             gd().CurrentLogger.Etat = kEtatNotPresent;
             w->UnloadAbout();
             w->repaint();

@@ -3,10 +3,14 @@
 #include "core/Global_Data_Routines.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
+#include "recorder_access/IDevices.h"
+
+#include <memory>
 
 namespace tessaly {
 
@@ -52,8 +56,79 @@ bool EraseOfferedFor(ModelType type)
     }
 }
 
-download_flows::download_flows(download_operations ops, download_view& view, operation_gate& gate)
-    : m_ops(std::move(ops)), m_view(view), m_gate(gate)
+download_operations RecorderDownloadOperations()
+{
+    download_operations o;
+    o.readConfig = [](LoggerRecord& r, pelion_tables& tables) { return IDevices::ReadLoggerConfig(r, tables); };
+    o.readMeasures = [](LoggerRecord& r, data_set& set, double start, double end) {
+        return IDevices::ReadMeasures(r, set, start, end, true);
+    };
+    o.readEvents = [](LoggerRecord& r, data_set& set, double start, double end) {
+        return IDevices::ReadEvents(r, set, start, end, true);
+    };
+    o.readUsageLog = [](LoggerRecord& r, data_set& set) { return IDevices::ReadUsageLog(r, set, true); };
+    return o;
+}
+
+// What one run of a command holds: the gate and the supervision pause (both
+// released when the sequence ends, whatever way), the slot, the dates, the
+// record being refreshed and the fresh data set. The set goes to a job and
+// comes back with its completion; the window's thread never touches it while
+// a job has it.
+struct download_flows::flow_state {
+    flow_state(download_view& v, operation_gate& gate)
+        : view(v), pass(gate)
+    {
+    }
+    ~flow_state()
+    {
+        if (paused)
+            view.resumeMonitoring();
+    }
+    flow_state(const flow_state&) = delete;
+    flow_state& operator=(const flow_state&) = delete;
+
+    download_view& view;
+    gate_pass pass;
+    bool paused = false;
+    download_kind kind = download_kind::all;
+    int k = 0;
+    double start = -1.0;
+    double end = -1.0;
+    LoggerRecord record;
+    std::shared_ptr<data_set> fresh = std::make_shared<data_set>();
+    int config = kMbOk;
+    int result = kMbOk;
+
+    bool betweenDates() const
+    {
+        return kind == download_kind::data_between_dates || kind == download_kind::alarms_between_dates;
+    }
+    bool measures() const { return kind == download_kind::all || kind == download_kind::data_between_dates; }
+    bool alarms() const { return kind == download_kind::all_alarms || kind == download_kind::alarms_between_dates; }
+    bool panelWhole() const { return record.Type == ModelType::Quenby && kind == download_kind::all; }
+};
+
+namespace {
+
+// The value a part's job hands back: its code and the record it updated.
+struct part_result {
+    int status = kMbOk;
+    LoggerRecord record;
+};
+
+struct config_result {
+    int status = kMbOk;
+    LoggerRecord record;
+    pelion_tables tables;
+};
+
+const int kReportPhase = 5;
+
+} // namespace
+
+download_flows::download_flows(download_operations ops, download_view& view, operation_gate& gate, step_engine& steps)
+    : m_ops(std::move(ops)), m_view(view), m_gate(gate), m_steps(steps)
 {
 }
 
@@ -71,15 +146,6 @@ bool download_flows::present(int k)
     return false;
 }
 
-int download_flows::refreshConfig(LoggerRecord& record, int k)
-{
-    m_view.showWait(true);
-    const int rc = m_ops.readConfig ? m_ops.readConfig(record) : kMbOk;
-    gd().LoggerList(k) = record;
-    m_view.showWait(false);
-    return rc;
-}
-
 void download_flows::errorBox(int code)
 {
     if (code == kMbOk)
@@ -87,15 +153,172 @@ void download_flows::errorBox(int code)
     platform::prompt().message(ErrorBoxText(code), ProgramTitle(), prompt_icon::Critical, prompt_buttons::Ok);
 }
 
-void download_flows::putOnScreen(LoggerRecord& record, data_set& fresh)
+void download_flows::start(download_kind kind, int k)
 {
-    gd().CurrentLogger = record;
-    gd().DataSet.swap(fresh);
+    if (m_gate.busy() || m_steps.running())
+        return;
+    auto f = std::make_shared<flow_state>(m_view, m_gate);
+    f->kind = kind;
+    f->k = k;
+    f->view.pauseMonitoring();
+    f->paused = true;
+
+    const download_operations ops = m_ops;
+    // A part: the progress window's phase, then its job on copies of the
+    // record and the fresh set; a failure goes straight to the report.
+    auto part = [f](step_run& run, const QString& name, std::function<int(LoggerRecord&, data_set&)> op) {
+        run.job(
+            name,
+            [op = std::move(op), record = f->record, set = f->fresh]() mutable {
+                part_result r;
+                r.status = op ? op(record, *set) : kMbOk;
+                r.record = std::move(record);
+                return r;
+            },
+            // The completion holds the run weakly: what the run holds goes
+            // with its sequence, never later with a stray completion.
+            [w = std::weak_ptr<flow_state>(f)](step_run& r, part_result value) {
+                const std::shared_ptr<flow_state> f = w.lock();
+                if (!f)
+                    return;
+                f->record = std::move(value.record);
+                f->result = value.status;
+                if (value.status != kMbOk)
+                    r.go_to(kReportPhase);
+            });
+    };
+
+    std::vector<step_phase> phases{
+        {QStringLiteral("choose"),
+         [this, f](step_run& run) {
+             if (!validSlot(f->k) || !present(f->k)) {
+                 run.finish();
+                 return;
+             }
+             if (f->betweenDates()) {
+                 const auto dates = m_view.chooseDates();
+                 if (!dates) {
+                     run.finish();
+                     return;
+                 }
+                 f->start = dates->first;
+                 f->end = dates->second;
+             }
+             CurrentLoggerIndex = f->k;
+             f->record = gd().LoggerList(f->k);
+             switch (f->kind) {
+             case download_kind::all:
+                 WriteLog(QStringLiteral("Téléchargement de toutes les données - Début"));
+                 break;
+             case download_kind::data_between_dates:
+                 WriteLog(QStringLiteral("Télechargement des données entre le ") + dateText(f->start)
+                          + QStringLiteral(" et le ") + dateText(f->end) + QStringLiteral(" - Début"));
+                 break;
+             case download_kind::all_alarms:
+                 WriteLog(QStringLiteral("Télechargement du journal des alarmes - Début"));
+                 break;
+             case download_kind::alarms_between_dates:
+                 WriteLog(QStringLiteral("Télechargement du journal des alarmes entre le ") + dateText(f->start)
+                          + QStringLiteral(" et le ") + dateText(f->end) + QStringLiteral(" - Début"));
+                 break;
+             case download_kind::usage_log:
+                 WriteLog(QStringLiteral("Télechargement du mouchard - Début"));
+                 break;
+             }
+         }},
+        {QStringLiteral("configuration"),
+         [this, f, ops](step_run& run) {
+             m_view.showWait(true);
+             run.job(
+                 QStringLiteral("ReadLoggerConfig"),
+                 [op = ops.readConfig, record = f->record]() mutable {
+                     config_result r;
+                     r.status = op ? op(record, r.tables) : kMbOk;
+                     r.record = std::move(record);
+                     return r;
+                 },
+                 [this, w = std::weak_ptr<flow_state>(f)](step_run& r, config_result value) {
+                     const std::shared_ptr<flow_state> f = w.lock();
+                     if (!f)
+                         return;
+                     f->record = std::move(value.record);
+                     f->config = f->result = value.status;
+                     gd().LoggerList(f->k) = f->record;
+                     if (value.status == kMbOk && FamilyOf(f->record.Type) == model_family::Pelion)
+                         gd().SetPelionTables(value.tables);
+                     m_view.showWait(false);
+                     if (value.status != kMbOk) {
+                         r.go_to(kReportPhase);
+                         return;
+                     }
+                     clearCounts(f->record);
+                 });
+         }},
+        {QStringLiteral("measures"),
+         [this, f, ops, part](step_run& run) {
+             if (!f->measures())
+                 return;
+             m_view.progressPhase(!f->panelWhole(), true, 1530);
+             part(run, QStringLiteral("ReadMeasures"), [op = ops.readMeasures, s = f->start, e = f->end](LoggerRecord& r, data_set& set) {
+                 return op ? op(r, set, s, e) : kMbOk;
+             });
+         }},
+        {QStringLiteral("events"),
+         [this, f, ops, part](step_run& run) {
+             if (f->kind == download_kind::usage_log)
+                 return;
+             const bool panel = f->panelWhole();
+             m_view.progressPhase(!panel, !panel, 1531);
+             part(run, QStringLiteral("ReadEvents"), [op = ops.readEvents, s = f->start, e = f->end](LoggerRecord& r, data_set& set) {
+                 return op ? op(r, set, s, e) : kMbOk;
+             });
+         }},
+        {QStringLiteral("usage log"),
+         [this, f, ops, part](step_run& run) {
+             m_view.progressPhase(true, true, f->kind == download_kind::usage_log ? 1551 : 1532);
+             part(run, QStringLiteral("ReadUsageLog"), [op = ops.readUsageLog](LoggerRecord& r, data_set& set) {
+                 return op ? op(r, set) : kMbOk;
+             });
+         }},
+        {QStringLiteral("report"),
+         [this, f](step_run&) {
+             if (f->measures())
+                 reportMeasures(*f);
+             else if (f->alarms())
+                 reportAlarms(*f);
+             else
+                 reportUsageLog(*f);
+         }},
+    };
+    m_steps.start(QStringLiteral("download"), std::move(phases));
 }
 
-void download_flows::ShowDownloadedData(const LoggerRecord& record, int result)
+void download_flows::reportMeasures(flow_state& f)
 {
-    Q_UNUSED(record);
+    const bool ok = f.config == kMbOk;
+    errorBox(f.result);
+    if (ok) {
+        SortLoadedData(f.record, *f.fresh);
+        RemoveDuplicateEvents(f.record, *f.fresh);
+        RemoveDuplicateMeasures(f.record, *f.fresh);
+    }
+    WriteLog(f.betweenDates() ? QStringLiteral("Télechargement des données entre 2 dates - Fin")
+                              : QStringLiteral("Téléchargement de toutes les données - Fin"));
+    if (ok) {
+        gd().CurrentLogger = f.record;
+        gd().DataSet.swap(*f.fresh);
+        showDownloadedData(f.result);
+    } else {
+        // Nothing was downloaded: the data set on screen stays, and nothing
+        // is offered for saving or erasing.
+        m_view.progressClose();
+        m_view.armEraseOffer(false);
+    }
+    gd().LoggerList(f.k) = f.record;
+}
+
+void download_flows::showDownloadedData(int result)
+{
     m_view.plot();
     m_view.showInfo();
     m_view.progressClose();
@@ -109,196 +332,56 @@ void download_flows::ShowDownloadedData(const LoggerRecord& record, int result)
     m_view.reopenTools();
 }
 
-void download_flows::DownloadAll(int k)
+void download_flows::reportAlarms(flow_state& f)
 {
-    measureFlow(k, false);
-}
-
-void download_flows::DownloadDataBetweenDates(int k)
-{
-    measureFlow(k, true);
-}
-
-void download_flows::measureFlow(int k, bool betweenDates)
-{
-    gate_pass pass(m_gate);
-    if (!pass)
-        return;
-    m_view.pauseMonitoring();
-    if (validSlot(k) && present(k)) {
-        double start = -1.0;
-        double end = -1.0;
-        bool go = true;
-        if (betweenDates) {
-            const auto dates = m_view.chooseDates();
-            go = dates.has_value();
-            if (go) {
-                start = dates->first;
-                end = dates->second;
-            }
-        }
-        if (go) {
-            CurrentLoggerIndex = k;
-            LoggerRecord record = gd().LoggerList(k);
-            if (betweenDates)
-                WriteLog(QStringLiteral("Télechargement des données entre le ") + dateText(start)
-                         + QStringLiteral(" et le ") + dateText(end) + QStringLiteral(" - Début"));
-            else
-                WriteLog(QStringLiteral("Téléchargement de toutes les données - Début"));
-            const int config = refreshConfig(record, k);
-            int result = config;
-            data_set fresh;
-            if (config == kMbOk) {
-                clearCounts(record);
-                const bool panel = record.Type == ModelType::Quenby && !betweenDates;
-                m_view.progressPhase(!panel, true, 1530);
-                result = m_ops.readMeasures ? m_ops.readMeasures(record, fresh, start, end) : kMbOk;
-                if (result == kMbOk) {
-                    m_view.progressPhase(!panel, !panel, 1531);
-                    result = m_ops.readEvents ? m_ops.readEvents(record, fresh, start, end) : kMbOk;
-                }
-                if (result == kMbOk) {
-                    m_view.progressPhase(true, true, 1532);
-                    result = m_ops.readUsageLog ? m_ops.readUsageLog(record, fresh) : kMbOk;
-                }
-            }
-            errorBox(result);
-            if (config == kMbOk) {
-                SortLoadedData(record, fresh);
-                RemoveDuplicateEvents(record, fresh);
-                RemoveDuplicateMeasures(record, fresh);
-            }
-            WriteLog(betweenDates ? QStringLiteral("Télechargement des données entre 2 dates - Fin")
-                                  : QStringLiteral("Téléchargement de toutes les données - Fin"));
-            if (config == kMbOk) {
-                putOnScreen(record, fresh);
-                ShowDownloadedData(gd().CurrentLogger, result);
-            } else {
-                // Nothing was downloaded: the data set on screen stays, and
-                // nothing is offered for saving or erasing.
-                m_view.progressClose();
-                m_view.armEraseOffer(false);
-            }
-            gd().LoggerList(k) = record;
-        }
+    const bool ok = f.config == kMbOk;
+    errorBox(f.result);
+    if (ok) {
+        gd().CurrentLogger = f.record;
+        gd().DataSet.swap(*f.fresh);
+        m_view.plot();
+        m_view.showInfo();
+        if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+            == prompt_answer::Yes)
+            m_view.saveData(-1.0, -1.0);
     }
-    m_view.resumeMonitoring();
-}
-
-void download_flows::DownloadAllAlarms(int k)
-{
-    alarmFlow(k, false);
-}
-
-void download_flows::DownloadAlarmsBetweenDates(int k)
-{
-    alarmFlow(k, true);
-}
-
-void download_flows::alarmFlow(int k, bool betweenDates)
-{
-    gate_pass pass(m_gate);
-    if (!pass)
-        return;
-    m_view.pauseMonitoring();
-    if (validSlot(k) && present(k)) {
-        CurrentLoggerIndex = k;
-        LoggerRecord record = gd().LoggerList(k);
-        double start = -1.0;
-        double end = -1.0;
-        bool go = true;
-        if (betweenDates) {
-            const auto dates = m_view.chooseDates();
-            go = dates.has_value();
-            if (go) {
-                start = dates->first;
-                end = dates->second;
-                WriteLog(QStringLiteral("Télechargement du journal des alarmes entre le ") + dateText(start)
-                         + QStringLiteral(" et le ") + dateText(end) + QStringLiteral(" - Début"));
-            }
-        } else {
-            WriteLog(QStringLiteral("Télechargement du journal des alarmes - Début"));
-        }
-        if (go) {
-            const int config = refreshConfig(record, k);
-            int result = config;
-            data_set fresh;
-            if (config == kMbOk) {
-                clearCounts(record);
-                m_view.progressPhase(true, true, 1531);
-                result = m_ops.readEvents ? m_ops.readEvents(record, fresh, start, end) : kMbOk;
-                if (result == kMbOk) {
-                    m_view.progressPhase(true, true, 1532);
-                    result = m_ops.readUsageLog ? m_ops.readUsageLog(record, fresh) : kMbOk;
-                }
-            }
-            errorBox(result);
-            if (config == kMbOk) {
-                putOnScreen(record, fresh);
-                m_view.plot();
-                m_view.showInfo();
-                if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question,
-                                               prompt_buttons::YesNo)
-                    == prompt_answer::Yes)
-                    m_view.saveData(-1.0, -1.0);
-            }
-            m_view.progressClose();
-            if (config == kMbOk) {
-                LoggerRecord& current = gd().CurrentLogger;
-                data_set& set = gd().DataSet;
-                if (current.NbAlarmes > 0)
-                    m_view.setTimeAxis(set.EventData(1).DateEvt, set.EventData(current.NbAlarmes).DateEvt);
-                SortLoadedData(current, set);
-                RemoveDuplicateEvents(current, set);
-            }
-            WriteLog(betweenDates ? QStringLiteral("Télechargement du journal des alarmes entre 2 dates - Fin")
-                                  : QStringLiteral("Télechargement du journal des alarmes - Fin"));
-            if (config == kMbOk)
-                m_view.showNumericTable();
-        }
+    m_view.progressClose();
+    if (ok) {
+        LoggerRecord& current = gd().CurrentLogger;
+        data_set& set = gd().DataSet;
+        if (current.NbAlarmes > 0)
+            m_view.setTimeAxis(set.EventData(1).DateEvt, set.EventData(current.NbAlarmes).DateEvt);
+        SortLoadedData(current, set);
+        RemoveDuplicateEvents(current, set);
     }
-    m_view.resumeMonitoring();
+    WriteLog(f.betweenDates() ? QStringLiteral("Télechargement du journal des alarmes entre 2 dates - Fin")
+                              : QStringLiteral("Télechargement du journal des alarmes - Fin"));
+    if (ok)
+        m_view.showNumericTable();
 }
 
-void download_flows::DownloadUsageLog(int k)
+void download_flows::reportUsageLog(flow_state& f)
 {
-    gate_pass pass(m_gate);
-    if (!pass)
-        return;
-    m_view.pauseMonitoring();
-    if (validSlot(k) && present(k)) {
-        CurrentLoggerIndex = k;
-        LoggerRecord record = gd().LoggerList(k);
-        WriteLog(QStringLiteral("Télechargement du mouchard - Début"));
-        const int config = refreshConfig(record, k);
-        int result = config;
-        data_set fresh;
-        if (config == kMbOk) {
-            clearCounts(record);
-            m_view.progressPhase(true, true, 1551);
-            result = m_ops.readUsageLog ? m_ops.readUsageLog(record, fresh) : kMbOk;
-        }
-        errorBox(result);
-        if (config == kMbOk) {
-            putOnScreen(record, fresh);
-            m_view.plot();
-            m_view.showInfo();
-        }
-        m_view.progressClose();
-        if (config == kMbOk) {
-            if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
-                == prompt_answer::Yes)
-                m_view.saveData(-1.0, -1.0);
-            const LoggerRecord& current = gd().CurrentLogger;
-            if (current.NbLogs > 0)
-                m_view.setTimeAxis(gd().DataSet.UsageLogData(1).DateLog,
-                                   gd().DataSet.UsageLogData(current.NbLogs).DateLog);
-        }
-        WriteLog(QStringLiteral("Télechargement du mouchard - Fin"));
-        if (config == kMbOk)
-            m_view.showNumericTable();
+    const bool ok = f.config == kMbOk;
+    errorBox(f.result);
+    if (ok) {
+        gd().CurrentLogger = f.record;
+        gd().DataSet.swap(*f.fresh);
+        m_view.plot();
+        m_view.showInfo();
     }
-    m_view.resumeMonitoring();
+    m_view.progressClose();
+    if (ok) {
+        if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+            == prompt_answer::Yes)
+            m_view.saveData(-1.0, -1.0);
+        const LoggerRecord& current = gd().CurrentLogger;
+        if (current.NbLogs > 0)
+            m_view.setTimeAxis(gd().DataSet.UsageLogData(1).DateLog, gd().DataSet.UsageLogData(current.NbLogs).DateLog);
+    }
+    WriteLog(QStringLiteral("Télechargement du mouchard - Fin"));
+    if (ok)
+        m_view.showNumericTable();
 }
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "core/records.h"
 #include "main_window/operation_gate.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
+#include "recorder_access/step_engine.h"
 
 #include <QString>
 #include <functional>
@@ -11,26 +12,33 @@
 
 // The download commands of the main window: all data, measurements between
 // two dates, the alarm log (all or between two dates) and the usage log of one
-// recorder slot. Each flow pauses supervision, refreshes the recorder's
-// configuration, downloads into a fresh data set and puts it on screen only
-// when the configuration refresh succeeded; it resumes supervision at its end
-// whatever happened.
+// recorder slot. Each is one sequence of the step engine over one phase
+// table: it pauses supervision, refreshes the recorder's configuration (a
+// job), downloads into a fresh data set (one job per part) and puts it on
+// screen only when the configuration refresh succeeded; it resumes
+// supervision at its end whatever happened. The window's thread never waits
+// for a job: each phase goes on from the job's completion.
 namespace tessaly {
 
-// The recorder operations a flow calls; each blocks until the recorder has
-// answered (the program runs them as jobs of the recorder session) and
-// returns the result code of its last exchange.
+// The recorder operations of a flow. Each runs as the work of one job, on the
+// session's thread, on the copies the flow hands it, and returns the result
+// code of its last exchange.
 struct download_operations {
-    std::function<int(LoggerRecord&)> readConfig;
+    std::function<int(LoggerRecord&, pelion_tables&)> readConfig;
     std::function<int(LoggerRecord&, data_set&, double start, double end)> readMeasures;
     std::function<int(LoggerRecord&, data_set&, double start, double end)> readEvents;
     std::function<int(LoggerRecord&, data_set&)> readUsageLog;
 };
 
-// What a flow asks of the main window.
+// The operation set's (IDevices) operations.
+download_operations RecorderDownloadOperations();
+
+// What a flow asks of the main window, on the window's thread.
 class download_view {
 public:
     virtual ~download_view() = default;
+    // One pause of supervision for the flow; resumeMonitoring ends it (called
+    // once per pause, whatever way the flow ends).
     virtual void pauseMonitoring() = 0;
     virtual void resumeMonitoring() = 0;
     // The wait window ("Please wait") around the configuration refresh.
@@ -56,20 +64,25 @@ public:
     virtual void armEraseOffer(bool armed) = 0;
 };
 
+// The five download commands.
+enum class download_kind { all, data_between_dates, all_alarms, alarms_between_dates, usage_log };
+
 class download_flows {
 public:
-    download_flows(download_operations ops, download_view& view, operation_gate& gate);
+    download_flows(download_operations ops, download_view& view, operation_gate& gate, step_engine& steps);
     void set_operations(download_operations ops) { m_ops = std::move(ops); }
 
-    void DownloadAll(int k);
-    void DownloadDataBetweenDates(int k);
-    void DownloadAllAlarms(int k);
-    void DownloadAlarmsBetweenDates(int k);
-    void DownloadUsageLog(int k);
+    // Starts the command's sequence for slot k; nothing when another
+    // operation of the window runs. Returns at once: the sequence goes on
+    // from its jobs' completions (steps().running()).
+    void start(download_kind kind, int k);
+    void DownloadAll(int k) { start(download_kind::all, k); }
+    void DownloadDataBetweenDates(int k) { start(download_kind::data_between_dates, k); }
+    void DownloadAllAlarms(int k) { start(download_kind::all_alarms, k); }
+    void DownloadAlarmsBetweenDates(int k) { start(download_kind::alarms_between_dates, k); }
+    void DownloadUsageLog(int k) { start(download_kind::usage_log, k); }
 
-    // Plot, record information, save question and erase offer after a
-    // measurement download.
-    void ShowDownloadedData(const LoggerRecord& record, int result);
+    step_engine& steps() { return m_steps; }
 
     // The slot the main window's commands work on.
     int CurrentLoggerIndex = 1;
@@ -78,16 +91,19 @@ public:
     static QString ErrorBoxText(int code);
 
 private:
+    struct flow_state;
     bool present(int k);
-    int refreshConfig(LoggerRecord& record, int k);
     void errorBox(int code);
-    void putOnScreen(LoggerRecord& record, data_set& fresh);
-    void measureFlow(int k, bool betweenDates);
-    void alarmFlow(int k, bool betweenDates);
+    // The end of each command once its parts were read.
+    void reportMeasures(flow_state& f);
+    void reportAlarms(flow_state& f);
+    void reportUsageLog(flow_state& f);
+    void showDownloadedData(int result);
 
     download_operations m_ops;
     download_view& m_view;
     operation_gate& m_gate;
+    step_engine& m_steps;
 };
 
 // The erase offer's models: those whose memory the program may erase after a

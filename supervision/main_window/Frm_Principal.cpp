@@ -2,7 +2,7 @@
 
 #include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/Frm_UpLoad.h"
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
@@ -10,7 +10,7 @@
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Alarm_Popups.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
@@ -21,7 +21,9 @@
 #include "platform/progress.h"
 #include "platform/prompt.h"
 #include "recorder_access/A_ETAGE_COMM.h"
+#include "program_state/program_devices.h"
 #include "recorder_access/IDevices.h"
+#include "recorder_access/IDevices_search.h"
 #include "views/Dlg_Print_Cfg.h"
 #include "views/Frm_Graph.h"
 #include "views/Frm_Outils.h"
@@ -38,13 +40,6 @@
 namespace tessaly {
 
 namespace {
-
-// Runs on the session thread.
-void eraseRecorder(const LoggerRecord& record)
-{
-    LoggerRecord r = record;
-    IDevices::EraseLoggerData(r);
-}
 
 // A caption whose keyboard letter is not the one a neighbour already takes
 // ("Table" and "Tools" share their first letter).
@@ -66,7 +61,7 @@ QString MnemonicApart(const QString& text, const QString& neighbour)
 } // namespace
 
 Frm_Principal::Frm_Principal(QWidget* parent)
-    : QMainWindow(parent), m_flows(SessionDownloadOperations(m_session), *this, m_gate)
+    : QMainWindow(parent), m_flows(RecorderDownloadOperations(), *this, m_gate, m_steps)
 {
     setWindowTitle(ProgramTitle());
     resize(800, 600);
@@ -120,7 +115,10 @@ Frm_Principal::Frm_Principal(QWidget* parent)
                                     w->set_percent(p);
                             }},
                            this);
-    platform::set_progress(m_download);
+    // File routines report from any thread: their reports reach the
+    // progress window on this one.
+    m_progress = std::make_unique<platform::thread_bound_progress>(*m_download, this);
+    platform::set_progress(m_progress.get());
 
     Tmr_Launch_Monitor.setSingleShot(true);
     Tmr_Launch_Monitor.setInterval(500);
@@ -138,8 +136,9 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     connect(&Tmr_EndApplication, &QTimer::timeout, this, &Frm_Principal::OnEndApplicationTick);
 
     m_gate.set_observer([this](bool busy) { set_busy(busy); });
+    connect(&m_steps, &step_engine::finished, this, [this] { QTimer::singleShot(0, this, &Frm_Principal::run_deferred); });
     // The start-up search: every configured link probed, each marked present or not.
-    m_probe = [] { tessaly::ProbeDevices(); };
+    m_probe = [] { return tessaly::ProbeDevices(); };
     SetExpertMenuHandler([this](bool on) {
         Mnu_Sniffer_Reseau->setVisible(on);
         Mnu_Sniffer_Reseau->setEnabled(on);
@@ -148,8 +147,9 @@ Frm_Principal::Frm_Principal(QWidget* parent)
 
 Frm_Principal::~Frm_Principal()
 {
-    if (&platform::progress() == m_download)
+    if (&platform::progress() == m_progress.get())
         platform::set_progress(nullptr);
+    m_steps.cancel();
     m_session.stop();
     SetExpertMenuHandler({});
     RemoveCopyDataHook(*this);
@@ -280,7 +280,7 @@ void Frm_Principal::ApplyFeatures()
 {
     StatusPanel1->clear();
     int n = 0;
-    if (m_startPath.isEmpty() || gd().ExpertMode) {
+    if (m_startPath.isEmpty() || ExpertMode()) {
         CopyConnectionsToLoggers();
         n = CountConnectedDevices();
         if (n == 0)
@@ -306,7 +306,7 @@ void Frm_Principal::ApplyFeatures()
         g.alarms->menuAction()->setVisible(f.EventLog);
         g.alarmsAll->setVisible(true);
         g.alarmsDates->setEnabled(f.EventsByDate);
-        g.usageLog->setVisible(f.UsageLog && gd().ExpertMode);
+        g.usageLog->setVisible(f.UsageLog && ExpertMode());
     }
     if (n == 0) {
         Mnu_Dummy->setText(ResText(1557));
@@ -321,15 +321,33 @@ void Frm_Principal::set_busy(bool busy)
 {
     for (QAction* a : m_busyActions)
         a->setEnabled(!busy);
-    if (!busy && !m_pendingOpens.isEmpty())
-        QTimer::singleShot(0, this, &Frm_Principal::open_pending);
+    if (!busy && !m_deferred.empty())
+        QTimer::singleShot(0, this, &Frm_Principal::run_deferred);
 }
 
-void Frm_Principal::open_pending()
+void Frm_Principal::after_current(std::function<void()> fn)
 {
-    if (m_gate.busy() || m_pendingOpens.isEmpty())
+    if (busy() || !m_deferred.empty()) {
+        m_deferred.push_back(std::move(fn));
         return;
-    OpenFileRoutine(m_pendingOpens.takeFirst());
+    }
+    fn();
+}
+
+void Frm_Principal::pause_for_file()
+{
+    if (!m_filePause || !m_filePause->held())
+        m_filePause.emplace();
+}
+
+void Frm_Principal::run_deferred()
+{
+    // One at a time: each may start an operation, after which the rest waits again.
+    while (!busy() && !m_deferred.empty()) {
+        std::function<void()> next = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        next();
+    }
 }
 
 bool Frm_Principal::Load(const QString& commandLine)
@@ -341,7 +359,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     WriteLog(SystemVersionText());
     PurgeLogs();
     setWindowTitle(ProgramTitle());
-    SplitCommandLine(commandLine);
+    gd().CommandArgs = SplitCommandLine(commandLine);
     WriteLog(QStringLiteral("Arguments : ") + LogOutsideText(commandLine));
     // Recorded for the log of the settings only: numbers inside the program
     // always use "." and the user's locale is left as it is.
@@ -356,6 +374,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     for (LoggerRecord& l : gd().LoggerList)
         InitLoggerDefaults(l, l.Type);
     InitLoggerDefaults(gd().CurrentLogger, ModelType::Pelion);
+    m_session.set_links(ConnectedDevices());
 
     if (HasBackupSwitch(commandLine)) {
         WriteConfIni();
@@ -365,7 +384,8 @@ bool Frm_Principal::Load(const QString& commandLine)
         BackupSettings settings;
         ParseBackupArguments(gd().CommandArgs, settings);
         WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-        RunBackup(settings, m_session);
+        // No window is shown: the run keeps its own event loop.
+        RunBackupHeadless(m_session, settings);
         ShutdownApplication();
         return false;
     }
@@ -385,17 +405,33 @@ bool Frm_Principal::Load(const QString& commandLine)
     if (m_startPath.isEmpty()) {
         StatusPanel1->setText(ResText(1534));
         StatusPanel1->repaint();
-        ProbeDevices();
-        if (m_wait)
-            m_wait->hide();
-        Start_Monitoring();
-    } else {
-        Pause_Monitoring();
-        gd().CurrentLogger.Etat = kEtatNotPresent;
-        UnloadAbout();
-        repaint();
-        OpenFileRoutine(m_startPath);
+        // The search is a job: the start goes on from its completion, while
+        // this thread serves its events (a hand-over waits for its end).
+        auto pass = std::make_shared<gate_pass>(m_gate);
+        m_steps.start(QStringLiteral("start-up search"),
+                      {{QStringLiteral("probe"), [this, pass](step_run& run) {
+                            run.job(QStringLiteral("ProbeDevices"), m_probe,
+                                    [this](step_run&, device_table links) { ApplyLearnedDevices(links); });
+                        }},
+                       {QStringLiteral("start"), [this](step_run&) {
+                            if (m_wait)
+                                m_wait->hide();
+                            Start_Monitoring();
+                            finish_start();
+                        }}});
+        return true;
     }
+    pause_for_file();
+    gd().CurrentLogger.Etat = kEtatNotPresent;
+    UnloadAbout();
+    repaint();
+    OpenFileRoutine(m_startPath);
+    finish_start();
+    return true;
+}
+
+void Frm_Principal::finish_start()
+{
     ApplyFeatures();
     Tmr_Tick_AutoBackup.start();
     if (m_wait)
@@ -407,7 +443,6 @@ bool Frm_Principal::Load(const QString& commandLine)
         WriteLog(QStringLiteral("Début scrutation dans ") + QString::number(qRound(Tmr_Launch_Monitor.interval() / 1000.0))
                  + QStringLiteral(" sec"));
     }
-    return true;
 }
 
 void Frm_Principal::Mnu_Tools_Click()
@@ -421,12 +456,6 @@ void Frm_Principal::Mnu_Comm_Click()
     hooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
     hooks.apply_features = [this] { ApplyFeatures(); };
     OpenCommWindow(m_session, std::move(hooks), this);
-}
-
-void Frm_Principal::ProbeDevices()
-{
-    if (m_probe)
-        m_session.run(QStringLiteral("ProbeDevices"), m_probe);
 }
 
 void Frm_Principal::Tmr_Launch_Monitor_Timer()
@@ -444,18 +473,51 @@ void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
     BackupSchedule schedule;
     InitBackupSettings(settings);
     InitBackupSchedule(schedule);
+    if (busy()) {
+        // The check runs once the operation under way has ended.
+        after_current([this] { Tmr_Tick_AutoBackup_Timer(); });
+        return;
+    }
     const std::int16_t found = m_backupJobReader ? m_backupJobReader(settings, schedule)
                                                  : ReadBackupJob(settings, schedule);
-    if (found > 0 && !m_gate.busy() && BackupDue(schedule, platform::app_clock().now(), m_backupMemory)) {
+    if (found > 0 && BackupDue(schedule, platform::app_clock().now(), m_backupMemory)) {
         WriteLog(QStringLiteral("Backup à effectuer détecté"));
-        gate_pass pass(m_gate);
-        if (m_backupRunner)
+        if (m_backupRunner) {
+            gate_pass pass(m_gate);
             m_backupRunner(settings);
-        else
-            RunBackup(settings, m_session);
+        } else {
+            start_backup(settings);
+        }
     }
     if (!Tmr_EndApplication.isActive())
         Tmr_Tick_AutoBackup.start();
+}
+
+void Frm_Principal::start_backup(const BackupSettings& settings)
+{
+    if (BackupUnderWay()) {
+        WriteLog(QStringLiteral("Backup : une sauvegarde est déjà en cours, demande refusée"));
+        return;
+    }
+    after_current([this, settings] {
+        auto pass = std::make_shared<gate_pass>(m_gate);
+        std::vector<step_phase> phases = BackupSequence(m_session, settings, [pass](int, const backup_summary&) {});
+        m_steps.start(QStringLiteral("backup"), std::move(phases));
+    });
+}
+
+void Frm_Principal::start_erase(const LoggerRecord& record)
+{
+    after_current([this, record] {
+        auto pass = std::make_shared<gate_pass>(m_gate);
+        // The status of the erase request is not reported.
+        m_steps.start(QStringLiteral("erase"), {{QStringLiteral("erase"), [record, pass](step_run& run) {
+                                                     run.job(QStringLiteral("erase"), [record] {
+                                                         LoggerRecord r = record;
+                                                         return IDevices::EraseLoggerData(r);
+                                                     }, [](step_run&, int) {});
+                                                 }}});
+    });
 }
 
 void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
@@ -465,9 +527,7 @@ void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
                                    platform::prompt_buttons::YesNo)
         != platform::prompt_answer::Yes)
         return;
-    const LoggerRecord record = gd().CurrentLogger;
-    // The status of the erase request is not reported.
-    m_session.run(QStringLiteral("erase"), [record] { eraseRecorder(record); });
+    start_erase(gd().CurrentLogger);
 }
 
 void Frm_Principal::Tmr_ShowConfig_Timer()
@@ -516,27 +576,22 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
     WriteLog(QStringLiteral("Demande de fermeture du logiciel ") + ProgramTitle());
     PurgeLogs();
     RemoveCopyDataHook(*this);
-    Pause_Monitoring();
+    if (!m_closePause)
+        m_closePause.emplace();
     if (!m_closing)
         m_closing = new Frm_Closing_App(this);
     m_closing->show();
     Tmr_EndApplication.start();
 }
 
-void Frm_Principal::run_on_window(const std::function<void()>& fn)
-{
-    if (QThread::currentThread() == thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
-}
-
 void Frm_Principal::OnEndApplicationTick()
 {
-    // Every wait of an exchange under way ends, and every later one returns 68.
+    // Every wait of an exchange under way ends, and every later one returns 68;
+    // the sequence under way ends here (what it holds is released), its job
+    // ends on the session's thread before the session stops.
     m_session.abort_link();
-    // A download flow still in its own event loop ends first: its exchanges
-    // now return at once.
+    m_steps.cancel();
+    m_deferred.clear();
     if (m_gate.busy())
         return;
     Tmr_Ask_Erase_Data.stop();

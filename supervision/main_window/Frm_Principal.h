@@ -9,12 +9,17 @@
 #include "main_window/Frm_Velka.h"
 #include "main_window/backup_check.h"
 #include "main_window/operation_gate.h"
+#include "live/Monitoring.h"
 #include "platform/printing.h"
 #include "recorder_access/recorder_session.h"
+#include "recorder_access/step_engine.h"
 
 #include <array>
+#include <deque>
+#include <memory>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QWidget;
@@ -30,10 +35,6 @@ class hand_over_server;
 class Frm_Graph;
 class tools_window_host;
 class Frm_Num_Data;
-
-// The recorder operations of the download flows, each run as one job of the
-// session while the caller's events keep running.
-download_operations SessionDownloadOperations(recorder_session& session);
 
 // The supervision program's main window; its caption is the program title.
 // It owns the start, the periodic work (timers) and the two-phase close of
@@ -91,10 +92,23 @@ public:
     // The recorder session: every recorder job of the program goes through
     // its queue and runs on its thread. Started by Load.
     recorder_session& recorder() { return m_session; }
-
-    // Runs fn on this window's thread and waits for its end; from a job, the
-    // way to reach the window.
-    void run_on_window(const std::function<void()>& fn);
+    // The window's sequences (the start-up search, the downloads, the erase,
+    // the backup) run on this engine, one at a time, each holding the gate.
+    step_engine& steps() { return m_steps; }
+    // True while a sequence or another operation of the window runs.
+    bool busy() const { return m_gate.busy() || m_steps.running(); }
+    // Runs fn now when nothing runs, else once the operation under way has
+    // ended (a file handed over, a timer's work): never inside it.
+    void after_current(std::function<void()> fn);
+    // The backup run as a sequence of the window (the gate held), once the
+    // operation under way has ended; refused (logged) while one is under way.
+    void start_backup(const BackupSettings& settings);
+    // The erase of a recorder as a sequence of the window: one job, the
+    // operation set's erase.
+    void start_erase(const LoggerRecord& record);
+    // A file handed over or named on the command line is about to be shown:
+    // supervision is paused while the window lives (once).
+    void pause_for_file();
 
     platform::hand_over_server* hand_over() const { return m_handOver; }
     void set_hand_over(platform::hand_over_server* s) { m_handOver = s; }
@@ -122,8 +136,9 @@ public:
         m_backupJobReader = std::move(reader);
     }
 
-    // The search of every configured link, run as a session job by the start.
-    void set_device_probe(std::function<void()> probe) { m_probe = std::move(probe); }
+    // The search of every configured link: the work of the start-up's job, on
+    // the session's list, returning it. ProbeDevices unless replaced.
+    void set_device_probe(std::function<device_table()> probe) { m_probe = std::move(probe); }
 
     Frm_Graph* graph_area() const { return m_graph; }
     tools_window_host& tools() { return *m_tools; }
@@ -187,9 +202,8 @@ private:
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
 
-    // Searches every configured link (a job of the session) and marks the
-    // recorders that answer.
-    void ProbeDevices();
+    // The rest of the start once the search has ended.
+    void finish_start();
     std::optional<platform::print_target> choose_printer(QWidget* owner);
 
     void build_menus();
@@ -198,28 +212,36 @@ private:
     void OnEndApplicationTick();
     void ShutdownApplication();
     void set_busy(bool busy);
-    void open_pending();
+    void run_deferred();
     void show_opened_data();
 
     recorder_session m_session;
+    step_engine m_steps{m_session};
     operation_gate m_gate;
     download_flows m_flows;
+    // The pauses of supervision the window holds: a download flow's, the
+    // one of a file shown (from the command line or a hand-over), the close's.
+    std::optional<monitoring_pause> m_flowPause;
+    std::optional<monitoring_pause> m_filePause;
+    std::optional<monitoring_pause> m_closePause;
+    // Work asked for while an operation ran, in order.
+    std::deque<std::function<void()>> m_deferred;
     platform::hand_over_server* m_handOver = nullptr;
     Frm_Graph* m_graph = nullptr;
     std::unique_ptr<tools_window_host> m_tools;
     Frm_Download* m_download = nullptr;
+    std::unique_ptr<platform::thread_bound_progress> m_progress;
     QPointer<Frm_Velka> m_about;
     QPointer<Frm_Patientez> m_wait;
     QPointer<Frm_Closing_App> m_closing;
     std::array<download_group, 20> m_groups{};
     QList<QAction*> m_busyActions;
-    QStringList m_pendingOpens;
     QString m_startPath;
     backup_check_memory m_backupMemory;
     std::function<void(BackupSettings&)> m_backupRunner;
     std::function<std::int16_t(BackupSettings&, BackupSchedule&)> m_backupJobReader;
     std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
-    std::function<void()> m_probe;
+    std::function<device_table()> m_probe;
     std::function<std::optional<platform::print_target>(QWidget*)> m_printerChooser;
     // Panel 2 of the status line: the exchange state ("Comm", "Wait", "Ready").
     QLabel* m_commPanel = nullptr;

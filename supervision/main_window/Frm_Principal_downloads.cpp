@@ -3,7 +3,7 @@
 #include "main_window/Frm_Principal.h"
 
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Choix_Date.h"
 #include "recorder_access/IDevices.h"
@@ -14,32 +14,6 @@
 
 namespace tessaly {
 
-download_operations SessionDownloadOperations(recorder_session& session)
-{
-    download_operations o;
-    o.readConfig = [&session](LoggerRecord& r) {
-        int rc = 0;
-        session.run(QStringLiteral("ReadLoggerConfig"), [&] { rc = IDevices::ReadLoggerConfig(r); });
-        return rc;
-    };
-    o.readMeasures = [&session](LoggerRecord& r, data_set& set, double start, double end) {
-        int rc = 0;
-        session.run(QStringLiteral("ReadMeasures"), [&] { rc = IDevices::ReadMeasures(r, set, start, end, true); });
-        return rc;
-    };
-    o.readEvents = [&session](LoggerRecord& r, data_set& set, double start, double end) {
-        int rc = 0;
-        session.run(QStringLiteral("ReadEvents"), [&] { rc = IDevices::ReadEvents(r, set, start, end, true); });
-        return rc;
-    };
-    o.readUsageLog = [&session](LoggerRecord& r, data_set& set) {
-        int rc = 0;
-        session.run(QStringLiteral("ReadUsageLog"), [&] { rc = IDevices::ReadUsageLog(r, set, true); });
-        return rc;
-    };
-    return o;
-}
-
 void Frm_Principal::set_download_operations(download_operations ops)
 {
     m_flows.set_operations(std::move(ops));
@@ -47,13 +21,16 @@ void Frm_Principal::set_download_operations(download_operations ops)
 
 void Frm_Principal::pauseMonitoring()
 {
-    Pause_Monitoring();
+    m_flowPause.emplace();
 }
 
 void Frm_Principal::resumeMonitoring()
 {
-    // Supervision restarts from reading the configurations.
-    Start_Monitoring();
+    m_flowPause.reset();
+    // Supervision restarts from reading the configurations, unless another
+    // pause is still held.
+    if (MonitoringPauseCount() == 0)
+        Start_Monitoring();
 }
 
 void Frm_Principal::showWait(bool shown)

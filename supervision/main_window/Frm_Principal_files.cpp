@@ -6,7 +6,7 @@
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/Export_To_Excel.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Global_Import_Export.h"
@@ -36,6 +36,19 @@ void openError(const QString& detail)
     platform::prompt().message(text, ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
 }
 
+// Opens a file into the program's record and set; when it was read, its path
+// and its radio and slave tables become the program's.
+file_result openIntoProgram(const QString& path, LoggerRecord& record, data_set& set)
+{
+    pelion_tables tables = gd().PelionTables();
+    const file_result r = OpenFileByExtension(path, record, set, &tables);
+    if (r) {
+        gd().LastFilePath = path;
+        gd().SetPelionTables(tables);
+    }
+    return r;
+}
+
 } // namespace
 
 void Frm_Principal::ShowCurrentLoggerInfo(const LoggerRecord& record)
@@ -58,12 +71,12 @@ void Frm_Principal::show_opened_data()
 
 int Frm_Principal::OpenFileRoutine(const QString& given)
 {
-    gate_pass pass(m_gate);
-    if (!pass) {
+    if (busy()) {
         // A flow runs: the opening waits for its end.
-        m_pendingOpens << given;
+        after_current([this, given] { OpenFileRoutine(given); });
         return 0;
     }
+    gate_pass pass(m_gate);
     const QString path = StripPathQuotes(given);
     LoggerRecord& record = gd().CurrentLogger;
     data_set& set = gd().DataSet;
@@ -74,9 +87,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->setRemainingTimeVisible(false);
         m_download->Affiche_Progress_Bar(true);
         WriteLog(QStringLiteral("OpenDataFile ") + LogOutsideText(path));
-        const file_result r = OpenFileByExtension(path, record, set);
-        if (r)
-            gd().LastFilePath = path;
+        const file_result r = openIntoProgram(path, record, set);
         show_opened_data();
         if (!r)
             openError(r.error);
@@ -87,7 +98,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->setRemainingTimeVisible(false);
         m_download->Affiche_Progress_Bar(true);
         WriteLog(QStringLiteral("OpenLogFile ") + LogOutsideText(path));
-        const file_result r = OpenFileByExtension(path, record, set);
+        const file_result r = openIntoProgram(path, record, set);
         ShowCurrentLoggerInfo(record);
         m_download->Affiche_Progress_Bar(false);
         m_download->Unload();
@@ -132,9 +143,8 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         break;
     }
     case open_kind::Config: {
-        const file_result r = OpenFileByExtension(path, record, set);
+        const file_result r = openIntoProgram(path, record, set);
         if (r) {
-            gd().LastFilePath = path;
             Tmr_ShowConfig.start();
         } else {
             openError(r.error);
@@ -152,7 +162,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
 void Frm_Principal::Mnu_Ouvrir()
 {
     const std::optional<QString> chosen =
-        platform::prompt().choose_open_file(ResText(1546), DefaultDataFolder(), DialogFilter(OpenFilter(gd().ExpertMode)));
+        platform::prompt().choose_open_file(ResText(1546), DefaultDataFolder(), DialogFilter(OpenFilter(ExpertMode())));
     if (!chosen || chosen->isEmpty())
         return;
     OpenFileRoutine(*chosen);
@@ -174,7 +184,7 @@ bool Frm_Principal::SaveDataFile(double start, double end)
     const save_format format = SaveFormatFor(record.Type);
     const QString suggested = DefaultDataFolder() + DefaultSaveName(platform::app_clock().now()) + format.extension;
     const std::optional<QString> chosen = platform::prompt().choose_save_file(
-        ResText(1548), suggested, DialogFilter(SaveFilter(record.Type, gd().ExpertMode)));
+        ResText(1548), suggested, DialogFilter(SaveFilter(record.Type, ExpertMode())));
     if (!chosen || chosen->isEmpty()) {
         WriteLog(QStringLiteral("Sauvegarde annulée par l'utilisateur"));
         return false;
@@ -186,7 +196,8 @@ bool Frm_Principal::SaveDataFile(double start, double end)
     WriteLog(QStringLiteral("SaveDataFile ") + LogOutsideText(path));
     // The writer reports its own failures; a file that does not read back
     // is reported here.
-    const bool written = static_cast<bool>(SaveFileByExtension(path, record, gd().DataSet, start, end));
+    const bool written =
+        static_cast<bool>(SaveFileByExtension(path, record, gd().DataSet, gd().PelionTables(), start, end));
     m_download->Unload();
     if (!written) {
         WriteLog(QStringLiteral("SaveDataFile échec"));

@@ -5,7 +5,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "main_window/Form_Style.h"
 #include "platform/printing.h"
 #include "platform/prompt.h"

@@ -5,6 +5,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Messages.h"
 #include "core/Hand_Over.h"
+#include "core/unattended_prompt.h"
 #include "core/Program_Info.h"
 #include "main_window/Form_Style.h"
 #include "main_window/Frm_Principal.h"
@@ -17,24 +18,6 @@
 #include <QGuiApplication>
 
 namespace tessaly {
-
-namespace {
-
-// On the off-screen platform (a "-backup" run started by cron) nobody can see
-// or answer a dialog, which would wait for ever: each message is logged and
-// gets its default answer (the scripted prompt with an empty script), each
-// choice is cancelled.
-class unattended_prompt final : public platform::scripted_prompt {
-public:
-    platform::prompt_answer message(const QString& text, const QString& caption, platform::prompt_icon icon,
-                                   platform::prompt_buttons buttons) override
-    {
-        WriteLog(QStringLiteral("Message sans affichage possible, réponse par défaut : ") + text);
-        return scripted_prompt::message(text, caption, icon, buttons);
-    }
-};
-
-} // namespace
 
 int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
 {

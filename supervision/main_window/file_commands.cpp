@@ -156,9 +156,10 @@ QString DialogFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
-file_result SaveVerified(QString& path, const LoggerRecord& record, const data_set& set, double start, double end)
+file_result SaveVerified(QString& path, const LoggerRecord& record, const data_set& set, const pelion_tables& tables,
+                         double start, double end)
 {
-    file_result written = SaveFileByExtension(path, record, set, start, end);
+    file_result written = SaveFileByExtension(path, record, set, tables, start, end);
     if (!written)
         return written;
     const file_result verified = VerifySavedFile(path, record, start, end);

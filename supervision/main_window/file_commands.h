@@ -58,6 +58,7 @@ file_result VerifySavedFile(const QString& path, const LoggerRecord& record, dou
 // the date window, then reads the written file back into a scratch set: the
 // result fails when the write failed or the file does not read back.
 // path may change as SaveFileByExtension says.
-file_result SaveVerified(QString& path, const LoggerRecord& record, const data_set& set, double start, double end);
+file_result SaveVerified(QString& path, const LoggerRecord& record, const data_set& set, const pelion_tables& tables,
+                         double start, double end);
 
 } // namespace tessaly

@@ -1,4 +1,6 @@
 #pragma once
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -60,6 +62,21 @@ private:
     float m_lastPercent = 0;
     int m_percentCalls = 0;
     std::atomic<bool> m_cancelled{false};
+};
+
+// Hands every report to a sink that lives on the thread of context (a
+// window): at once on that thread, queued from any other, dropped once the
+// context is gone. cancelled() is read from any thread.
+class thread_bound_progress : public progress_sink {
+public:
+    thread_bound_progress(progress_sink& target, QObject* context);
+    void set_caption(const QString& caption) override;
+    void set_percent(float percent) override;
+    bool cancelled() const override { return m_target.cancelled(); }
+
+private:
+    progress_sink& m_target;
+    QPointer<QObject> m_context;
 };
 
 // The progress sink in use. Until one is installed, one that drops every report.

@@ -28,8 +28,12 @@ prompt_answer scripted_prompt::message(const QString& text, const QString& capti
                                      prompt_buttons buttons)
 {
     m_asked.push_back({QStringLiteral("message"), text, caption, icon, buttons});
-    if (m_answers.empty())
+    if (m_answers.empty()) {
+        // A box with one button asks nothing; a question needs its answer.
+        if (buttons != prompt_buttons::Ok && m_unscripted)
+            m_unscripted(m_asked.back());
         return firstButton(buttons);
+    }
     const prompt_answer a = m_answers.front();
     m_answers.pop_front();
     return a;
@@ -37,6 +41,8 @@ prompt_answer scripted_prompt::message(const QString& text, const QString& capti
 
 std::optional<QString> scripted_prompt::nextChoice()
 {
+    if (m_choices.empty() && m_unscripted)
+        m_unscripted(m_asked.back());
     std::optional<QString> c;
     if (!m_choices.empty()) {
         c.swap(m_choices.front());

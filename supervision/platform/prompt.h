@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,7 +34,8 @@ public:
 
 // Answers from a script, in order; records every question asked. When the
 // script is empty a message gets the first button's answer and a choice gets
-// nothing (cancel).
+// nothing (cancel). A strict script (set_unscripted) reports every question
+// it has no answer for (a box with only Ok is no question).
 class scripted_prompt : public user_prompt {
 public:
     struct asked_entry {
@@ -45,6 +47,8 @@ public:
     };
 
     void push_answer(prompt_answer a) { m_answers.push_back(a); }
+    // Called with each question asked beyond the script; none: defaults.
+    void set_unscripted(std::function<void(const asked_entry&)> handler) { m_unscripted = std::move(handler); }
     void push_choice(std::optional<QString> c) { m_choices.push_back(std::move(c)); }
 
     prompt_answer message(const QString& text, const QString& caption, prompt_icon icon,
@@ -65,6 +69,7 @@ private:
     std::deque<prompt_answer> m_answers;
     std::deque<std::optional<QString>> m_choices;
     std::vector<asked_entry> m_asked;
+    std::function<void(const asked_entry&)> m_unscripted;
 };
 
 // The prompt in use. Until one is installed, a scripted_prompt that answers

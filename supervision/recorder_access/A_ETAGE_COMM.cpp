@@ -67,6 +67,11 @@ transport_settings& transportSettings()
     return session().settings();
 }
 
+device_table& session_links()
+{
+    return session().links();
+}
+
 void InstallCommControls(serial_port_control* serial, tcp_socket_control* tcp, udp_socket_control* udp)
 {
     session().install_controls(serial, tcp, udp);

@@ -30,6 +30,8 @@ constexpr int kUdpTextBytes = 1001;
 // The link state and settings of the current recorder session.
 comm_data& comm();
 transport_settings& transportSettings();
+// The links of the current recorder session (recorder_session::links()).
+device_table& session_links();
 
 // The controls the transport drives. Without installed ones, the session
 // creates Qt-backed controls of its own, on its thread. Installed controls stay owned by the caller;

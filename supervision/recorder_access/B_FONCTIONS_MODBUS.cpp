@@ -65,7 +65,7 @@ transaction_reply request(std::uint8_t idSlave, std::initializer_list<std::uint8
         return refuse();
     auto& tx = comm().TxBuffer;
     std::size_t n = 0;
-    tx[n++] = FindDevice(idSlave).ModbusAddress;
+    tx[n++] = FindDevice(session_links(), idSlave).ModbusAddress;
     for (std::uint8_t b : head)
         tx[n++] = b;
     for (std::uint8_t b : data)
@@ -182,7 +182,7 @@ transaction_reply ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave
     if (comm().InTransaction)
         return nested();
     ModbusStatus result = kMbNoAnswer;
-    const DeviceRecord link = FindDevice(idSlave);
+    const DeviceRecord link = FindDevice(session_links(), idSlave);
     if ((link.IfType == kIfSerial && link.ComPort == 0)
         || ((link.IfType == kIfRtuOverTcp || link.IfType == kIfModbusTcp) && link.IpAddress.trimmed().isEmpty()))
         return {kMbLinkUnusable, {}};

@@ -18,9 +18,10 @@
 // 0 (SetLoggerClock: kNoClockOperation).
 //
 // Every operation runs inside a job of the recorder session (it blocks on its
-// exchanges); a window posts the work with recorder_session::post/run, or with
-// download_and_swap below for a download. The operations never touch
-// LoggerList: the caller copies the record back.
+// exchanges): a window hands the work to recorder_session::submit or to a
+// sequence of the step engine, on copies of the record and a fresh data set,
+// and applies the returned values on its own thread. The operations never
+// touch the program's data.
 //
 // Downloads write into the data set they are given, from entry 1, and set the
 // counts of the record (NbMesures, NbAlarmes, NbLogs). Callers give a fresh
@@ -49,7 +50,10 @@ namespace IDevices {
 // Block of measurement records asked in one request by ReadMeasures.
 int MeasureBlockSize(const LoggerRecord& record);
 
+// The configuration into the record and, for the radio-capable family, its
+// tables (the first form drops them).
 int ReadLoggerConfig(LoggerRecord& record);
+int ReadLoggerConfig(LoggerRecord& record, pelion_tables& tables);
 int SetLoggerClock(LoggerRecord& record, double date);
 
 // Measurements dated inside [start, end] (-1.0: open bound) into set.MeasureData.
@@ -91,58 +95,12 @@ int EventIndexForDate(double date, std::int32_t& index, std::uint8_t kind, Logge
 int SearchMeasureByDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
 int SearchEventByDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
 
-// Programs the recorder from the record (wireless-module table: Pelion family
-// only; the MODBUS slaves come from gd().MbSlaves), then offers the erase.
-config_write_result WriteLoggerConfig(LoggerRecord& record, std::span<const RfModule> rfModules);
+// Programs the recorder from the record and, for the radio-capable family,
+// the wireless-module and MODBUS-slave tables given, then offers the erase.
+config_write_result WriteLoggerConfig(LoggerRecord& record, const pelion_tables& tables);
+// A family without tables (the radio-capable family writes empty ones).
 config_write_result WriteLoggerConfig(LoggerRecord& record);
 
 } // namespace IDevices
-
-class recorder_session;
-
-// Runs op as one job of the session (the caller's events keep running) on a
-// fresh data set and a copy of the shown record, and swaps the parts into
-// the shown set and record only when op returns 0. Returns op's result.
-// Call it from the thread that owns the shown set, never from a job.
-int download_and_swap(recorder_session& session, LoggerRecord& shownRecord, data_set& shownSet, data_parts parts,
-                      const std::function<int(LoggerRecord&, data_set&)>& op);
-
-} // namespace tessaly
-
-// Finding the recorders the program can reach and learning who they are:
-// the probe of one link, the probe of every configured link, and the search
-// that rebuilds the connection list from what answers. Every routine runs
-// inside a job of the recorder session (they reach recorders).
-namespace tessaly {
-
-// True for a MODBUS exception reply's status (the recorder answered).
-constexpr bool IsExceptionReply(ModbusStatus st)
-{
-    return st >= 1 && st < kMbCrcError;
-}
-
-// Reads the firmware version into scratch by its Type ("V 1.0" and 16 when
-// the read fails); a QV8 answering with firmware 6 becomes type 10.
-ModbusStatus ReadDeviceVersion(const DeviceRecord& device, LoggerRecord& scratch);
-// The two print-header lines by Type; a type without them reads nothing (0).
-ModbusStatus ReadDeviceHeader(std::uint8_t idSlave, LoggerRecord& scratch);
-// Decides the model of a recorder not yet identified and reads the Pelion
-// serial number: the status of the last read, -1 when no read was made.
-std::int16_t DetectModelType(const DeviceRecord& device, LoggerRecord& scratch);
-
-// Probes one link. On success (0) the device is rewritten with what was
-// learned, Connected set and IdSlave 255 (the caller restores or assigns it);
-// on failure it is left as it was, except a panel link that did not answer,
-// which is marked not connected.
-ModbusStatus IdentifyDevice(DeviceRecord& device);
-
-// Probes every configured link and marks each connected or not.
-void ProbeDevices();
-
-// Rebuilds the connection list from what answers on the serial ports, the
-// converters of the network search and the panels of the UDP discovery,
-// then writes Conf.ini. The wait window's captions go to the session's
-// progress when show is true. Returns true.
-bool SearchDevices(bool show);
 
 } // namespace tessaly

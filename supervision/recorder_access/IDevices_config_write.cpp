@@ -6,7 +6,6 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
 #include "platform/prompt.h"
 #include "recorder_access/recorder_session.h"
 
@@ -27,7 +26,7 @@ bool askYes(const QString& text, platform::prompt_icon icon)
 
 } // namespace
 
-config_write_result WriteLoggerConfig(LoggerRecord& record, std::span<const RfModule> rfModules)
+config_write_result WriteLoggerConfig(LoggerRecord& record, const pelion_tables& tables)
 {
     WriteLog(QStringLiteral("Programmation de l'enregistreur : Début"));
     recorder_model* m = recorder_model_for(record.Type);
@@ -59,8 +58,8 @@ config_write_result WriteLoggerConfig(LoggerRecord& record, std::span<const RfMo
     }
 
     config_write_context context;
-    context.rfModules = rfModules;
-    context.mbSlaves = std::span<const MbSlave>(gd().MbSlaves.items.data(), gd().MbSlaves.items.size());
+    context.rfModules = std::span<const RfModule>(tables.RfModules.items.data(), tables.RfModules.items.size());
+    context.mbSlaves = std::span<const MbSlave>(tables.MbSlaves.items.data(), tables.MbSlaves.items.size());
     context.label = [](const QString& text) { session().report_caption(text); };
     ModbusStatus st = m->write_config(record, context);
     if (st != kMbOk)
@@ -72,6 +71,8 @@ config_write_result WriteLoggerConfig(LoggerRecord& record, std::span<const RfMo
         const platform::prompt_icon icon = m->erase_question_has_icon() ? platform::prompt_icon::Question : platform::prompt_icon::None;
         if (eraseWithoutAsking || askYes(ResText(124), icon)) {
             st = m->erase(record);
+            if (st == kMbOk)
+                st = m->after_config_erase(record);
             if (st != kMbOk)
                 return failedWith(st);
             erased = true;
@@ -83,7 +84,7 @@ config_write_result WriteLoggerConfig(LoggerRecord& record, std::span<const RfMo
 
 config_write_result WriteLoggerConfig(LoggerRecord& record)
 {
-    return WriteLoggerConfig(record, std::span<const RfModule>(gd().RfModules.items.data(), gd().RfModules.items.size()));
+    return WriteLoggerConfig(record, pelion_tables{});
 }
 
 } // namespace tessaly::IDevices

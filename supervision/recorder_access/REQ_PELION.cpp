@@ -1,6 +1,7 @@
 // Pelion family: link firmware, configuration, clock, counts and live values.
 #include "recorder_access/REQ_PELION_map.h"
 
+#include "core/Global_Records.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
 #include "platform/clock.h"
@@ -138,7 +139,7 @@ bool decodeDate(int day, int month, int year2000, int hour, int minute, int seco
 
 std::int16_t LinkFirmwareVersion(std::uint8_t idSlave)
 {
-    const DeviceRecord link = FindDevice(idSlave);
+    const DeviceRecord link = FindDevice(session_links(), idSlave);
     const auto& versions = session().link_firmwares();
     const auto it = versions.find(idSlave);
     if (it != versions.end() && sameLink(it->second.link, link))
@@ -148,7 +149,7 @@ std::int16_t LinkFirmwareVersion(std::uint8_t idSlave)
 
 void SetLinkFirmwareVersion(std::uint8_t idSlave, std::int16_t version)
 {
-    session().link_firmwares()[idSlave] = link_firmware{FindDevice(idSlave), version};
+    session().link_firmwares()[idSlave] = link_firmware{FindDevice(session_links(), idSlave), version};
 }
 
 void ClearLinkFirmwareVersions()
@@ -204,16 +205,7 @@ ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& ch, std::uin
     for (std::size_t i = 0; i < kChannelConfig.size(); ++i) {
         const transaction_reply r = get_raw(idSlave, *kChannelConfig[i], n);
         if (!r.ok()) {
-            ch.SeuilHaut = 250;
-            ch.SeuilBas = -100;
-            ch.Valide = false;
-            ch.AlarmeValide = false;
-            ch.EchelleBasse = -100;
-            ch.EchelleHaute = 250;
-            ch.EtorNeutAlarme = 0;
-            ch.TempoAlarme = 30;
-            ch.NatureCapteur = 0;
-            ch.CodeUnite = 0;
+            ClearChannelConfig(ch);
             return r.status;
         }
         value[i] = ToInt16(r.at(3), r.at(4));

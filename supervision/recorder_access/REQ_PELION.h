@@ -193,13 +193,9 @@ int FirmwareLineLimit(std::uint8_t idSlave);
 } // namespace REQ_PELION
 
 // Reads the whole configuration of a Pelion-family recorder into record, and
-// its radio and controller tables into RfModules, RfGateways and MbSlaves.
-// idSlave receives record.IdSlave.
-ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave);
-// Downloads the usage log into UsageLogData (at most its capacity);
-// nbLogs counts the lines kept.
-ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress);
-// The same into another array, entries 1 to its capacity; cut (when given)
+// its radio and controller tables into tables. idSlave receives record.IdSlave.
+ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables);
+// Downloads the usage log into the array, entries 1 to its capacity; cut (when given)
 // gets the number of lines left on the recorder because the array was full.
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
                                 one_based_vector<UsageLogRecord>& into, long long* cut = nullptr);

@@ -3,7 +3,6 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
 
 #include <algorithm>
 
@@ -16,9 +15,8 @@ namespace {
 using namespace REQ_PELION;
 
 // The wireless part of a configuration read.
-ModbusStatus readWirelessPart(LoggerRecord& r, std::uint8_t id)
+ModbusStatus readWirelessPart(LoggerRecord& r, std::uint8_t id, pelion_tables& g)
 {
-    global_data& g = gd();
     setWaitCaption(ResText(2601));
     if (r.Version >= 0x700) {
         for (int n = 1; n <= 16; ++n)
@@ -101,9 +99,8 @@ ModbusStatus readWirelessPart(LoggerRecord& r, std::uint8_t id)
     return kMbOk;
 }
 
-ModbusStatus readControllerPart(LoggerRecord& r, std::uint8_t id)
+ModbusStatus readControllerPart(LoggerRecord& r, std::uint8_t id, pelion_tables& g)
 {
-    global_data& g = gd();
     setWaitCaption(ResText(2602));
     r.NbEsclavesMb = 0;
     for (std::uint8_t s = 1; s <= kMaxMbSlaves; ++s) {
@@ -136,7 +133,7 @@ ModbusStatus readControllerPart(LoggerRecord& r, std::uint8_t id)
 
 } // namespace
 
-ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave)
+ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tables& tables)
 {
     idSlave = r.IdSlave;
     const std::uint8_t id = r.IdSlave;
@@ -180,7 +177,7 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave)
     ReadBuzzer(id, r.Buzzer);
     ReadWirelessOption(id, r.OptPasserelle);
 
-    if (r.OptPasserelle && (st = readWirelessPart(r, id)) != kMbOk)
+    if (r.OptPasserelle && (st = readWirelessPart(r, id, tables)) != kMbOk)
         return st;
 
     st = ReadModbusMasterOption(id, r.OptModbusMaitre);
@@ -189,12 +186,7 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave)
         return kMbOk;
     if (!r.OptModbusMaitre)
         return st;
-    return readControllerPart(r, id);
-}
-
-ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress)
-{
-    return ReadPelionUsageLog(idSlave, nbLogs, showProgress, gd().DataSet.UsageLogData);
+    return readControllerPart(r, id, tables);
 }
 
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,

@@ -1,7 +1,8 @@
 // Pelion family: channel sources, MODBUS controllers and firmware transfer.
 #include "recorder_access/REQ_PELION_map.h"
 
-#include "config_editor/Global_MB_Slaves.h"
+#include "recorder_access/A_ETAGE_COMM.h"
+#include "core/Global_MB_Slaves.h"
 #include "core/Global_Connected_Devices.h"
 #include "platform/text_codec.h"
 
@@ -91,7 +92,7 @@ ModbusStatus StartFirmwareUpdate(std::uint8_t idSlave)
 
 int FirmwareLineLimit(std::uint8_t idSlave)
 {
-    return FindDevice(idSlave).IfType == kIfModbusTcp ? kMaxFirmwareLineBytesTcp : kMaxFirmwareLineBytes;
+    return FindDevice(session_links(), idSlave).IfType == kIfModbusTcp ? kMaxFirmwareLineBytesTcp : kMaxFirmwareLineBytes;
 }
 
 ModbusStatus WriteFirmwareLine(std::uint8_t idSlave, const QString& line, std::int16_t& record)

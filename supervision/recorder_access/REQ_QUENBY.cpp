@@ -1,6 +1,7 @@
 // Operator-panel recorder: register map, configuration read and writes.
 #include "recorder_access/REQ_QUENBY.h"
 
+#include "core/Global_Records.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
@@ -119,18 +120,9 @@ ModbusStatus writeText(std::uint8_t id, const register_entry& e, const QString& 
 
 void setChannelDefaults(ChannelRecord& c)
 {
-    c.SeuilHaut = 250;
-    c.SeuilBas = -100;
-    c.Valide = false;
-    c.AlarmeValide = false;
+    ClearChannelConfig(c);
     c.PeriodeVoie = 30;
-    c.EchelleBasse = -100;
-    c.EchelleHaute = 250;
-    c.EtorNeutAlarme = 0;
     c.EtorNeutEnreg = 0;
-    c.TempoAlarme = 30;
-    c.NatureCapteur = 0;
-    c.CodeUnite = 0;
 }
 
 ModbusStatus writeCoil(std::uint8_t id, std::uint16_t coil, std::int16_t timeoutMs)

@@ -24,8 +24,7 @@ struct scanned_ips {
 
 scanned_ips& scanned()
 {
-    static scanned_ips s;
-    return s;
+    return session().module_state<scanned_ips>();
 }
 
 } // namespace

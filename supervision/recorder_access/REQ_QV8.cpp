@@ -42,10 +42,14 @@ std::uint8_t inRange(std::uint8_t v)
 
 } // namespace
 
-std::int16_t& ModuleVersion()
+std::int16_t ModuleVersion(std::uint8_t idSlave)
 {
-    static std::int16_t version = 0;
-    return version;
+    return session().module_firmware(static_cast<int>(model_family::QV8), idSlave);
+}
+
+void SetModuleVersion(std::uint8_t idSlave, std::int16_t version)
+{
+    session().set_module_firmware(static_cast<int>(model_family::QV8), idSlave, version);
 }
 
 ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version)
@@ -55,7 +59,7 @@ ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_
         return r.status;
     versionText = QStringLiteral("V %1.%2").arg(r.at(3)).arg(r.at(4));
     version = static_cast<std::int16_t>(r.at(3) * 256 + r.at(4));
-    ModuleVersion() = version;
+    SetModuleVersion(idSlave, version);
     return kMbOk;
 }
 
@@ -87,7 +91,7 @@ ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& c, int chann
 {
     ModbusStatus st = kMbOk;
     ChannelRecord got = c;
-    if (ModuleVersion() < kSingleRegisters) {
+    if (ModuleVersion(idSlave) < kSingleRegisters) {
         const transaction_reply r = register_table::read_raw(idSlave, map::ChannelBlock, channel, kNoGate);
         st = r.status;
         if (r.ok() && !codec::decodeQv8ChannelBlock(dataOf(r, 6), got))
@@ -279,7 +283,7 @@ ModbusStatus ReadConfig(LoggerRecord& r)
     const std::uint8_t id = r.IdSlave;
     const bool fullModel = r.Type == ModelType::DunmarkN;
     r.NbVoies = kChannels;
-    ModuleVersion() = r.Version;
+    SetModuleVersion(id, r.Version);
     ModbusStatus st = ReadPeriod(id, r.Periode, r.TempoAlarmeGenerale);
     if (st != kMbOk)
         return st;

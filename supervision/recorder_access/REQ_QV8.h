@@ -12,8 +12,11 @@
 // registers from 768 on. Registers 28 and 29 are record windows (window_read.h).
 namespace tessaly::REQ_QV8 {
 
-// The version of the last QV8 whose version was read (or configuration read) in this run.
-std::int16_t& ModuleVersion();
+// The version last read (or configuration read) from the QV8 on this link (0
+// before any): it chooses the layout of the channel settings. Kept per link
+// by the session.
+std::int16_t ModuleVersion(std::uint8_t idSlave);
+void SetModuleVersion(std::uint8_t idSlave, std::int16_t version);
 
 ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
 ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel);

@@ -47,10 +47,14 @@ void correctChannel(std::uint8_t& n, int limit)
 
 } // namespace
 
-std::int16_t& ModuleVersion()
+std::int16_t ModuleVersion(std::uint8_t idSlave)
 {
-    static std::int16_t version = 0;
-    return version;
+    return session().module_firmware(static_cast<int>(model_family::Sorvex), idSlave);
+}
+
+void SetModuleVersion(std::uint8_t idSlave, std::int16_t version)
+{
+    session().set_module_firmware(static_cast<int>(model_family::Sorvex), idSlave, version);
 }
 
 ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version)
@@ -60,7 +64,7 @@ ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_
         return r.status;
     versionText = QStringLiteral("V %1.%2").arg(r.at(3)).arg(r.at(4));
     version = static_cast<std::int16_t>(r.at(3) * 256 + r.at(4));
-    ModuleVersion() = version;
+    SetModuleVersion(idSlave, version);
     return kMbOk;
 }
 
@@ -96,7 +100,7 @@ ModbusStatus ReadOptions(std::uint8_t idSlave, LoggerRecord& record)
 {
     QString text;
     ReadVersionText(idSlave, text);
-    const bool moved = ModuleVersion() >= kOptionsMoved;
+    const bool moved = ModuleVersion(idSlave) >= kOptionsMoved;
     const transaction_reply r = register_table::read_raw(idSlave, moved ? map::OptionsNew : map::OptionsOld, 0, kNoGate);
     if (!r.ok()) {
         record.NbVoies = 16;
@@ -121,7 +125,7 @@ ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, std::uint
         nbVoies = 16;
     if (relay1 > 3)
         relay1 = 0;
-    const bool moved = ModuleVersion() >= kOptionsMoved;
+    const bool moved = ModuleVersion(idSlave) >= kOptionsMoved;
     int value = nbVoies * 256 + (buzzer ? 8 : 0);
     if (!moved)
         value += relay1;

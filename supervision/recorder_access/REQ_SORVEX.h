@@ -30,8 +30,10 @@ struct window_download {
 
 namespace REQ_SORVEX {
 
-// The version of the last Sorvex whose version was read in this run (0 before any).
-std::int16_t& ModuleVersion();
+// The version last read from the Sorvex on this link (0 before any): it
+// chooses the layout of the options word. Kept per link by the session.
+std::int16_t ModuleVersion(std::uint8_t idSlave);
+void SetModuleVersion(std::uint8_t idSlave, std::int16_t version);
 
 ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
 ModbusStatus ReadVersionText(std::uint8_t idSlave, QString& versionText);

@@ -144,8 +144,7 @@ std::int16_t boundedPeriod(std::int16_t p)
 
 talvo_state& Talvo()
 {
-    static talvo_state state;
-    return state;
+    return session().module_state<talvo_state>();
 }
 
 double TalvoEpochOf(int year)
@@ -231,7 +230,7 @@ ModbusStatus TalvoExchange(std::uint8_t idSlave, talvo_download* download)
         return kMbLinkUnusable;
     }
     pause(0);
-    const DeviceRecord link = FindDevice(idSlave);
+    const DeviceRecord link = FindDevice(session_links(), idSlave);
     auto& port = SerialControl();
     CloseComPort(static_cast<std::uint8_t>(port.portNumber()));
     OpenComPort(link.ComPort, 9600);

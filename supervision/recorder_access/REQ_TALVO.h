@@ -22,6 +22,7 @@ struct talvo_state {
     std::uint8_t TalvoProgressModel = 0;
     float TalvoProgressCount = 0;
 };
+// The state of the current session's exchanges with Talvo recorders.
 talvo_state& Talvo();
 
 // Seconds without a character after which a download answer that has not

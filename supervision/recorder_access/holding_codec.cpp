@@ -1,5 +1,6 @@
 #include "recorder_access/holding_codec.h"
 
+#include "core/Global_Records.h"
 #include "core/Global_Helpers.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
@@ -264,17 +265,8 @@ bool encodeQv8ChannelBlock(const ChannelRecord& c, std::array<std::uint8_t, 6>& 
 
 void setChannelDefaults(ChannelRecord& c)
 {
-    c.SeuilHaut = 250;
-    c.SeuilBas = -100;
-    c.Valide = false;
-    c.AlarmeValide = false;
-    c.EchelleBasse = -100;
-    c.EchelleHaute = 250;
-    c.EtorNeutAlarme = 0;
+    ClearChannelConfig(c);
     c.EtorNeutEnreg = 0;
-    c.TempoAlarme = 30;
-    c.NatureCapteur = 0;
-    c.CodeUnite = 0;
 }
 
 } // namespace tessaly::holding_codec

@@ -38,7 +38,7 @@ ModbusStatus readWindow(std::span<MeasureRecord> out, std::int16_t count, std::i
 
 class sorvex final : public recorder_model {
 public:
-    ModbusStatus read_config(LoggerRecord& r) override { return REQ_SORVEX::ReadConfig(r); }
+    ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override { return REQ_SORVEX::ReadConfig(r); }
 
     // Period, channel settings, names (and alarm relays), relay codes,
     // header, options and print-out flag, in the order the recorder takes them.
@@ -119,7 +119,7 @@ public:
 
 class qv8 final : public recorder_model {
 public:
-    ModbusStatus read_config(LoggerRecord& r) override { return REQ_QV8::ReadConfig(r); }
+    ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override { return REQ_QV8::ReadConfig(r); }
 
     // Period and general delay, channel settings, names (alarm relays and
     // delays), relay codes, header.
@@ -182,12 +182,10 @@ public:
         nbLogs = 0;
         return kMbOk;
     }
-    // The recorder is told to start again (register 25) after its memory is erased.
-    ModbusStatus erase(const LoggerRecord& r) override
-    {
-        const ModbusStatus st = REQ_QV8::EraseData(r.IdSlave);
-        return st == kMbOk ? REQ_QV8::SendCommand25(r.IdSlave) : st;
-    }
+    ModbusStatus erase(const LoggerRecord& r) override { return REQ_QV8::EraseData(r.IdSlave); }
+    // A configuration write that erased tells the recorder to start again
+    // (command 25).
+    ModbusStatus after_config_erase(const LoggerRecord& r) override { return REQ_QV8::SendCommand25(r.IdSlave); }
     ModbusStatus acknowledge_alarms(const LoggerRecord& r) override { return REQ_QV8::AcknowledgeAlarms(r.IdSlave); }
     ModbusStatus read_channel_value(const LoggerRecord& r, float& value, std::uint8_t& channel) override
     {

@@ -75,10 +75,10 @@ ModbusStatus writeChannel(LoggerRecord& r, ChannelRecord& ch, std::uint8_t n)
 
 class pelion final : public recorder_model {
 public:
-    ModbusStatus read_config(LoggerRecord& record) override
+    ModbusStatus read_config(LoggerRecord& record, pelion_tables& tables) override
     {
         std::uint8_t id = 0;
-        return ReadPelionConfig(record, id);
+        return ReadPelionConfig(record, id, tables);
     }
 
     // Options, period, then per channel its settings, alarm output, record

@@ -3,7 +3,7 @@
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "platform/progress.h"
+#include "recorder_access/recorder_session.h"
 #include "recorder_access/ftp_client.h"
 
 #include <QDir>
@@ -122,14 +122,14 @@ public:
     void percent(float value)
     {
         if (m_job.showProgress)
-            platform::progress().set_percent(value);
+            session().report_percent(value);
     }
     void processingCaption()
     {
         WriteLog(QStringLiteral("Conversion des fichiers"), 1);
         if (m_job.showProgress) {
-            platform::progress().set_caption(ResText(kDataProcessingText));
-            platform::progress().set_percent(0);
+            session().report_caption(ResText(kDataProcessingText));
+            session().report_percent(0);
         }
     }
 

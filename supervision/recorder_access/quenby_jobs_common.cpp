@@ -1,5 +1,6 @@
 #include "recorder_access/quenby_jobs.h"
 
+#include "recorder_access/A_ETAGE_COMM.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Log.h"
 #include "platform/clock.h"
@@ -180,7 +181,7 @@ quenby_ftp_account LoadQuenbyFtpAccount()
 
 QString QuenbyRecorderHost(const LoggerRecord& record)
 {
-    const QString ip = FindDevice(record.IdSlave).IpAddress.trimmed();
+    const QString ip = FindDevice(session_links(), record.IdSlave).IpAddress.trimmed();
     return ip == QLatin1String("0.0.0.0") ? QString() : ip;
 }
 

@@ -29,7 +29,7 @@ quenby_job_context jobFor(const LoggerRecord& r, bool showProgress)
 
 class quenby final : public recorder_model {
 public:
-    ModbusStatus read_config(LoggerRecord& r) override { return REQ_QUENBY::ReadRecorderConfig(r); }
+    ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override { return REQ_QUENBY::ReadRecorderConfig(r); }
 
     // Per channel its settings, name and alarm output; the relay codes, the
     // header and the buzzer flag.

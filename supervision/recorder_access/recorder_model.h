@@ -47,8 +47,9 @@ class recorder_model {
 public:
     virtual ~recorder_model() = default;
 
-    // Fills the record (and the family's own tables) from the recorder.
-    virtual ModbusStatus read_config(LoggerRecord& record) = 0;
+    // Fills the record and, for the radio-capable family, its tables from
+    // the recorder.
+    virtual ModbusStatus read_config(LoggerRecord& record, pelion_tables& tables) = 0;
     // Writes the record's settings to the recorder, in the order the family
     // takes them, stopping at the first failed request (its code returned).
     // Thresholds are put in order in the record first.
@@ -65,6 +66,9 @@ public:
     // A configuration write ends with the question whether to erase the
     // recorder's data (with the question icon or none).
     virtual bool offers_erase_after_write() const { return true; }
+    // After the erase that ends a configuration write: what the family sends
+    // then (the QV8 is told to start again). Not part of a plain erase.
+    virtual ModbusStatus after_config_erase(const LoggerRecord&) { return kMbOk; }
     virtual bool erase_question_has_icon() const { return true; }
     virtual ModbusStatus set_clock(const LoggerRecord& record, double date) = 0;
     // False: the family has no clock write (set_clock is never asked).

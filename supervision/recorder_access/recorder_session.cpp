@@ -4,10 +4,10 @@
 #include "platform/prompt.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
+#include <condition_variable>
 
 Q_LOGGING_CATEGORY(lcSession, "tessaly.recorder.session", QtWarningMsg)
 
@@ -62,20 +62,16 @@ private:
     caller m_call;
 };
 
-// Runs the caller's event loop until done holds (checked whenever an event
-// arrives and at least every few milliseconds).
-void pump_until(const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    tick.start(5);
-    if (!done())
-        loop.exec();
-}
+// A call handed to another thread that the caller waits for. The wait ends
+// when the call has run, or when the session stops before the call started
+// (the call is then dropped and never runs).
+struct handed_call {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool started = false;
+    bool done = false;
+    bool dropped = false;
+};
 
 } // namespace
 
@@ -90,7 +86,11 @@ recorder_session::recorder_session(QObject* parent)
             ask(defaults);
             return;
         }
-        call_on(context, [&] { ask(platform::prompt()); }, true);
+        if (!call_on(context, [&] { ask(platform::prompt()); }, true)) {
+            // The session stopped before the window could ask: the default answer.
+            platform::scripted_prompt defaults;
+            ask(defaults);
+        }
     });
 }
 
@@ -129,9 +129,9 @@ void recorder_session::stop()
         m_stopping = false;
         return;
     }
-    // The jobs left end quickly (every exchange returns 68) and may still ask
-    // the window: the caller's events keep running meanwhile.
-    pump_until([this] { return pending() == 0; });
+    // The jobs left end quickly (every exchange returns 68); what they would
+    // ask the window now gets its default answer, so the caller waits for the
+    // thread without serving its own events.
     QThread* caller = QThread::currentThread();
     QMetaObject::invokeMethod(
         this,
@@ -145,7 +145,6 @@ void recorder_session::stop()
         },
         Qt::QueuedConnection);
     QThread* t = m_thread;
-    pump_until([t] { return t->isFinished(); });
     t->wait();
     delete t;
     m_thread = nullptr;
@@ -186,19 +185,30 @@ void recorder_session::post_with_completion(const QString& name, std::function<a
     });
 }
 
-void recorder_session::run(const QString& name, job fn)
+namespace {
+bool sameLink(const DeviceRecord& a, const DeviceRecord& b)
 {
-    if (QThread::currentThread() == thread() && m_draining) {
-        // From inside a job it could only run nested, or never.
-        qCCritical(lcSession) << "job waited for from inside a job: refused:" << name;
-        return;
-    }
-    std::atomic<bool> done{false};
-    post(name, [&] {
-        fn();
-        done = true;
-    });
-    pump_until([&] { return done.load() || m_stopping.load(); });
+    return a.IdSlave == b.IdSlave && a.IfType == b.IfType && a.ComPort == b.ComPort
+        && a.IpAddress.trimmed() == b.IpAddress.trimmed() && a.ModbusAddress == b.ModbusAddress;
+}
+} // namespace
+
+std::int16_t recorder_session::module_firmware(int family, std::uint8_t idSlave) const
+{
+    const auto it = m_moduleFirmwares.find({family, idSlave});
+    if (it == m_moduleFirmwares.end() || !sameLink(it->second.link, FindDevice(m_links, idSlave)))
+        return 0;
+    return it->second.version;
+}
+
+void recorder_session::set_module_firmware(int family, std::uint8_t idSlave, std::int16_t version)
+{
+    m_moduleFirmwares[{family, idSlave}] = link_firmware{FindDevice(m_links, idSlave), version};
+}
+
+void recorder_session::set_links(const device_table& table)
+{
+    post(QStringLiteral("links"), [this, table] { m_links = table; });
 }
 
 int recorder_session::pending() const
@@ -287,16 +297,44 @@ udp_socket_control& recorder_session::udp()
     return *m_ownUdp;
 }
 
-void recorder_session::call_on(QObject* context, const std::function<void()>& fn, bool wait)
+bool recorder_session::call_on(QObject* context, const std::function<void()>& fn, bool wait)
 {
     if (!context || context->thread() == QThread::currentThread()) {
         fn();
-        return;
+        return true;
     }
-    if (wait)
-        QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
-    else
+    if (!wait) {
         QMetaObject::invokeMethod(context, fn, Qt::QueuedConnection);
+        return true;
+    }
+    if (m_stopping)
+        return false;
+    auto call = std::make_shared<handed_call>();
+    QMetaObject::invokeMethod(
+        context,
+        [call, fn] {
+            {
+                std::lock_guard lock(call->mutex);
+                if (call->dropped)
+                    return;
+                call->started = true;
+            }
+            fn();
+            std::lock_guard lock(call->mutex);
+            call->done = true;
+            call->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(call->mutex);
+    while (!call->done) {
+        if (m_stopping && !call->started) {
+            call->dropped = true;
+            return false;
+        }
+        // stop() wakes this wait; the bound only keeps a lost wake-up short.
+        call->cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 void recorder_session::set_status_line(status_line_sink sink, QObject* context)
@@ -330,7 +368,7 @@ void recorder_session::report_caption(const QString& text)
     }
     if (m_thread && !m_progressContext)
         return;
-    call_on(m_progressContext.data(), [&] { m_progress.caption(text); }, true);
+    call_on(m_progressContext.data(), [sink = m_progress.caption, text] { sink(text); }, false);
 }
 
 void recorder_session::report_percent(float percent)
@@ -341,7 +379,7 @@ void recorder_session::report_percent(float percent)
     }
     if (m_thread && !m_progressContext)
         return;
-    call_on(m_progressContext.data(), [&] { m_progress.percent(percent); }, true);
+    call_on(m_progressContext.data(), [sink = m_progress.percent, percent] { sink(percent); }, false);
 }
 
 void recorder_session::set_prompt_context(QObject* context)

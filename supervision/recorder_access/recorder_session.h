@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 class QThread;
@@ -111,8 +113,12 @@ public:
     // Starts the session's thread; the controls are made on it.
     void start();
     // Aborts the link (every exchange then returns 68 at once), lets the
-    // queued jobs end while the caller's events keep running, and ends the
-    // thread. Later posts are refused. A session without a thread drops its queue.
+    // queued jobs end and ends the thread; the caller's events are not served
+    // meanwhile (a job's question to the window gets its default answer, its
+    // reports are dropped). The completions of the jobs that ran are
+    // delivered later by the caller's event loop, as usual. Later posts are
+    // refused (their completion never comes). A session without a thread
+    // drops its queue.
     void stop();
     bool threaded() const;
 
@@ -126,9 +132,9 @@ public:
     // never called from inside submit.
     template <typename Work, typename Done>
     void submit(const QString& name, Work work, QObject* context, Done done);
-    // Posts a job and runs the caller's event loop until it has ended.
-    // Never call it from the session thread.
-    void run(const QString& name, job fn);
+    // Hands a copy of the program's connection list to the session: the jobs
+    // posted after this call reach those links. Thread-safe.
+    void set_links(const device_table& table);
     // Jobs queued or running.
     int pending() const;
 
@@ -143,8 +149,27 @@ public:
 
     // Session-thread state.
     comm_data& data() { return m_data; }
+    // The session's copy of the connection list: the links its jobs reach.
+    device_table& links() { return m_links; }
     transport_settings& settings() { return m_settings; }
     std::map<std::uint8_t, link_firmware>& link_firmwares() { return m_firmwares; }
+    // The firmware version a family's module last read on a link (Sorvex and
+    // QV8, whose register layout follows it): 0 before any, or once the slot
+    // names another link.
+    std::int16_t module_firmware(int family, std::uint8_t idSlave) const;
+    void set_module_firmware(int family, std::uint8_t idSlave, std::int16_t version);
+    void clear_module_firmwares() { m_moduleFirmwares.clear(); }
+    // What a request module keeps of its exchanges with the session's links
+    // (the small model's answer and epochs, the panels a discovery found),
+    // made on first use and kept with the session: nothing of it is static.
+    template <typename T>
+    T& module_state()
+    {
+        std::shared_ptr<void>& slot = m_moduleStates[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
 
     // The installed controls, else the session's own, made on first use.
     // Installed controls stay owned by the caller; nullptr returns to the session's own.
@@ -155,7 +180,7 @@ public:
 
     // The window side. Each sink is called on the thread of its context
     // object: at once when that is the session thread, else queued (status
-    // texts) or waited for (progress, prompts). Without progress sinks the
+    // texts, progress) or waited for (prompts). Without progress sinks the
     // reports go to the program's progress interface (platform/progress.h).
     void set_status_line(status_line_sink sink, QObject* context = nullptr);
     void status_text(int panel, const QString& text);
@@ -176,7 +201,10 @@ private:
     friend class session_scope;
     friend recorder_session& session();
     void drain();
-    void call_on(QObject* context, const std::function<void()>& fn, bool wait);
+    // Runs fn on the thread of context: at once on that thread, else queued
+    // or, with wait, waited for. False when the session stopped before a
+    // waited call could start (fn then never runs).
+    bool call_on(QObject* context, const std::function<void()>& fn, bool wait);
 
     struct queued_job {
         QString name;
@@ -184,8 +212,11 @@ private:
     };
 
     comm_data m_data;
+    device_table m_links;
     transport_settings m_settings;
     std::map<std::uint8_t, link_firmware> m_firmwares;
+    std::map<std::pair<int, std::uint8_t>, link_firmware> m_moduleFirmwares;
+    std::map<std::type_index, std::shared_ptr<void>> m_moduleStates;
     std::unique_ptr<serial_port_control> m_ownSerial;
     std::unique_ptr<tcp_socket_control> m_ownTcp;
     std::unique_ptr<udp_socket_control> m_ownUdp;

@@ -18,7 +18,7 @@ class talvo final : public recorder_model {
 public:
     // Identity (once to wake the answer up), defaults of its type, identity
     // again, then the status.
-    ModbusStatus read_config(LoggerRecord& r) override
+    ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override
     {
         REQ_TALVO::TalvoReadIdentity(r);
         const std::uint8_t id = r.IdSlave;

@@ -20,7 +20,7 @@ transaction_reply ReadWindowOnce(std::uint8_t idSlave, std::uint16_t start, std:
         qCCritical(lcWindow, "window read inside a running transaction: refused");
         return {kMbLinkUnusable, {}};
     }
-    const DeviceRecord link = FindDevice(idSlave);
+    const DeviceRecord link = FindDevice(session_links(), idSlave);
     if ((link.IfType == kIfSerial && link.ComPort == 0)
         || ((link.IfType == kIfRtuOverTcp || link.IfType == kIfModbusTcp) && link.IpAddress.trimmed().isEmpty()))
         return {kMbLinkUnusable, {}};

@@ -2,7 +2,7 @@
 
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/progress.h"

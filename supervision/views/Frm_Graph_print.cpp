@@ -1,6 +1,6 @@
 #include "views/Frm_Graph_print.h"
 
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "views/Frm_Graph.h"
 #include "views/Graphique.h"

@@ -3,7 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "views/Dlg_Print_Cfg.h"
@@ -144,7 +144,7 @@ void Frm_Num_Data::ChangeCurrentLogger(int index)
                                                    std::numeric_limits<double>::infinity()};
     const QFont font = tableFont(10);
     Lst_Data->setFont(font);
-    m_model->set_table(BuildNumericTable(m_record, m_data.DataSet, range.first, range.second, m_data.ExpertMode), font);
+    m_model->set_table(BuildNumericTable(m_record, m_data.DataSet, range.first, range.second, ExpertMode()), font);
     if (m_hooks.wait)
         m_hooks.wait(false);
 }

@@ -1,5 +1,6 @@
 #include "views/Frm_Outils.h"
 
+#include "core/Global_Records.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
@@ -297,7 +298,7 @@ void Frm_Outils::LayoutToolsByModel()
         Txt_Alm_Min_Talvo->setText(QStringLiteral("0"));
         Txt_Alm_Max_Talvo->setText(QStringLiteral("100"));
     }
-    LayoutCalculation(CookingPanelShown(r, data.CookingOption));
+    LayoutCalculation(CookingPanelShown(r, CookingOption()));
 
     Cmb_SelectSeuils->clear();
     Cmb_SelectSeuils->addItem(ResText(1427));
@@ -305,7 +306,7 @@ void Frm_Outils::LayoutToolsByModel()
     for (int i = 1; i <= count; ++i) {
         QCheckBox* box = Chk_Voie[static_cast<std::size_t>(i - 1)];
         QPushButton* colour = Cmd_Color[static_cast<std::size_t>(i - 1)];
-        const channel_box_state s = ChannelBoxState(r, i, data.CookingOption, canvas.curveVisible(i));
+        const channel_box_state s = ChannelBoxState(r, i, CookingOption(), canvas.curveVisible(i));
         box->show();
         colour->show();
         box->setEnabled(s.enabled);

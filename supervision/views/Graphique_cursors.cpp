@@ -1,6 +1,7 @@
 // The graph's cursors and read-out, and the cooking-value curve.
 #include "views/Graphique.h"
 
+#include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "views/readout.h"
 
@@ -42,7 +43,7 @@ cursor_mark Graphique::Cursor(int i) const
 graph_axis Graphique::readoutAxis(int channel) const
 {
     const LoggerRecord& logger = m_data.CurrentLogger;
-    const bool second = logger.Type == ModelType::TalvoTH || (logger.Type == ModelType::TalvoT && m_data.CookingOption);
+    const bool second = logger.Type == ModelType::TalvoTH || (logger.Type == ModelType::TalvoT && CookingOption());
     return channel == 2 && second ? graph_axis::second_value : graph_axis::value;
 }
 
@@ -131,7 +132,7 @@ void Graphique::ShowCursorReadout(double x, double y)
 
 float Graphique::ComputeCookingValue(const LoggerRecord& record, const cooking_coefficients& c)
 {
-    return tessaly::ComputeCookingValue(record, m_data.DataSet, m_data.CookingOption, c);
+    return tessaly::ComputeCookingValue(record, m_data.DataSet, CookingOption(), c);
 }
 
 void Graphique::ShowCookingValueCurve(const LoggerRecord& record, bool show)
@@ -144,7 +145,7 @@ void Graphique::ShowCookingValueCurve(const LoggerRecord& record, bool show)
         m_canvas.replot();
         return;
     }
-    if (record.Type != ModelType::TalvoT || !m_data.CookingOption)
+    if (record.Type != ModelType::TalvoT || !CookingOption())
         return;
     clearCurve(2);
     m_canvas.setCurveVisible(2, false);

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "views/Graphique.h"
 #include "views/cooking_value.h"
 #include "views/tools_rules.h"

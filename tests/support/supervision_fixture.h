@@ -1,9 +1,13 @@
 #pragma once
 // The set-up most supervision tests share: a fresh install root in a
-// temporary folder, a manual clock, scripted answers and cleared settings.
-// Tests that use it link tessaly_core.
+// temporary folder, a manual clock, strict scripted answers (a question the
+// test did not script fails it) and cleared settings, put back in the
+// teardown whatever way the test ended. Tests that use it link
+// tessaly_program_state.
 #include "core/Global_Log.h"
-#include "core/global_data.h"
+#include "core/Global_Records.h"
+#include "program_state/global_data.h"
+#include "program_state/program_devices.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 
@@ -24,15 +28,26 @@ protected:
         ASSERT_TRUE(dir.isValid());
         qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
         platform::set_app_clock(&clock);
+        answers.set_unscripted([](const platform::scripted_prompt::asked_entry& e) {
+            ADD_FAILURE() << "unscripted " << e.kind.toStdString() << ": " << e.text.toStdString();
+        });
         platform::set_prompt(&answers);
-        gd().resetSettings();
+        resetProgramState();
     }
     void TearDown() override
     {
         platform::set_prompt(nullptr);
         platform::set_app_clock(nullptr);
         qunsetenv("TESSALY_ROOT");
+        resetProgramState();
+    }
+    static void resetProgramState()
+    {
         gd().resetSettings();
+        gd().DataSet.release();
+        ClearAllDevices();
+        SetExpertMode(false);
+        SetCookingOption(false);
     }
     // Today's log, empty when nothing was logged.
     QByteArray todaysLog() const

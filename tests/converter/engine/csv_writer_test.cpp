@@ -143,7 +143,9 @@ TEST_F(CsvWriter, EncodingsReadBackWithPython)
         ASSERT_TRUE(ok);
         ASSERT_EQ(rows.size(), 70002u);  // header in each part
         EXPECT_EQ(rows[0].size(), 20);
-        EXPECT_EQ(rows[0][9], c.encoding == kCsvAnsi ? QStringLiteral("Température") : QStringLiteral("Température"));
+        // A letter of Windows-1252 is kept in every encoding; a letter outside
+        // it (the Omega below) becomes "?" in ANSI only.
+        EXPECT_EQ(rows[0][9], QStringLiteral("Température"));
         EXPECT_EQ(rows[0][12], QStringLiteral("rev \"q\", x"));
         EXPECT_EQ(rows[1][10], QStringLiteral("ab,\"c\""));
         EXPECT_EQ(rows[1][11], c.encoding == kCsvAnsi ? QStringLiteral("?mé") : QStringLiteral("Ωmé"));

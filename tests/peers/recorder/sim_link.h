@@ -11,11 +11,12 @@
 // fills link slot 1 (IdSlave 1) so that the transport reaches it.
 namespace tessaly::peers {
 
-// settings: those of the session that will reach it (a session on its own
-// thread is given its settings before the jobs that use them are posted).
-inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link, transport_settings& settings)
+// session: the one that will reach it (a session on its own thread is given
+// its settings and list before it starts, or by a job).
+inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link, recorder_session& session)
 {
-    DeviceRecord& d = ConnectedDevices()(1);
+    transport_settings& settings = session.settings();
+    DeviceRecord& d = session.links()(1);
     d = DeviceRecord{};
     d.IdSlave = 1;
     d.ModbusAddress = sim.slaveAddress();
@@ -42,7 +43,7 @@ inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link, transport
 // The same for the session current on this thread.
 inline DeviceRecord& ConnectSlotOne(SimulatedRecorder& sim, Link link)
 {
-    return ConnectSlotOne(sim, link, transportSettings());
+    return ConnectSlotOne(sim, link, session());
 }
 
 } // namespace tessaly::peers

@@ -6,7 +6,8 @@
 
 #include "comm_window/Dlg_Add_Edit_Device.h"
 #include "comm_window/Frm_Choix_Comm.h"
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/program_devices.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
 #include "platform/progress.h"

@@ -1,6 +1,7 @@
 // The connection dialog's rules, without a window: IP field check, port
 // preselection, interface choice by model, what OK stores.
 #include "comm_window/device_dialog_model.h"
+#include "program_state/program_devices.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"

@@ -12,6 +12,8 @@
 #include "core/Global_Texts.h"
 #include "data_files/File_Dispatch.h"
 #include "holding_map.h"
+
+#include <tuple>
 #include "live/Monitoring.h"
 #include "pelion_map.h"
 #include "recorder_access/IDevices.h"
@@ -122,15 +124,25 @@ protected:
         });
         session.start();
     }
-    LoggerRecord readRecorder(LoggerRecord r)
+    // A read of the recorder as a job; tables (when given) get the radio and
+    // controller tables it read.
+    LoggerRecord readRecorder(LoggerRecord r, pelion_tables* tables = nullptr)
     {
         int status = -1;
         bool done = false;
         session.submit(
-            QStringLiteral("test read"), [r]() mutable { return std::make_pair(IDevices::ReadLoggerConfig(r), r); }, nullptr,
-            [&](std::pair<int, LoggerRecord> out) {
-                status = out.first;
-                r = out.second;
+            QStringLiteral("test read"),
+            [r]() mutable {
+                pelion_tables read;
+                const int status = IDevices::ReadLoggerConfig(r, read);
+                return std::make_tuple(status, r, read);
+            },
+            nullptr,
+            [&](std::tuple<int, LoggerRecord, pelion_tables> out) {
+                status = std::get<0>(out);
+                r = std::get<1>(out);
+                if (tables)
+                    *tables = std::get<2>(out);
                 done = true;
             });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));

@@ -11,8 +11,7 @@ TEST_F(ConfigWindow, RadioCapableRecorderProgrammedThroughTheWindow)
     setup.channels = 5;
     auto recorder = std::make_shared<peers::PelionRecorder>(setup);
     peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
-    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session.settings());
-    ConnectedDevices()(1).VersionNumber = setup.firmware;
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session).VersionNumber = setup.firmware;
     startSession();
 
     programThroughTheWindow(
@@ -42,7 +41,7 @@ TEST_F(ConfigWindow, SorvexRecorderProgrammedThroughTheWindow)
     setup.header = "Cold room       North";
     auto recorder = peers::MakeSorvexRecorder(setup);
     peers::SimulatedRecorder sim(peers::HoldingRecorderMap(recorder));
-    peers::ConnectSlotOne(sim, peers::Link::ModbusTcp, session.settings());
+    peers::ConnectSlotOne(sim, peers::Link::ModbusTcp, session);
     startSession();
 
     programThroughTheWindow(
@@ -74,7 +73,7 @@ TEST_F(ConfigWindow, Qv8RecorderProgrammedThroughTheWindow)
     setup.header = "Freezer         ";
     auto recorder = peers::MakeQv8Recorder(setup);
     peers::SimulatedRecorder sim(peers::HoldingRecorderMap(recorder));
-    peers::ConnectSlotOne(sim, peers::Link::Serial, session.settings());
+    peers::ConnectSlotOne(sim, peers::Link::Serial, session);
     startSession();
 
     // One sensor type and unit on this model: the thresholds and the name change.
@@ -150,7 +149,7 @@ TEST_F(ConfigWindow, ShowingChannelsNeverWrites)
 TEST_F(ConfigWindow, RecorderThatDoesNotAnswerKeepsTheWindowOpen)
 {
     // A present recorder whose link leads nowhere: the error, then the defaults.
-    DeviceRecord& d = ConnectedDevices()(1);
+    DeviceRecord& d = session.links()(1);
     d.IdSlave = 1;
     d.IfType = kIfModbusTcp;
     d.IpAddress = QStringLiteral("127.0.0.1");

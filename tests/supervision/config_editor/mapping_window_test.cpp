@@ -3,7 +3,7 @@
 // radio-capable recorder, programmed with Configure and read back; the
 // schedules window's cells; pictures of both windows in English and French.
 #include "config_editor/Frm_Planning.h"
-#include "config_editor/Global_MB_Slaves.h"
+#include "core/Global_MB_Slaves.h"
 #include "config_window_fixture.h"
 
 #include <QHeaderView>
@@ -63,8 +63,7 @@ TEST_F(MappingWindow, MappingProgrammedWithConfigureReadsBackEqual)
     const peers::PelionSetup setup = radioSetup();
     auto recorder = std::make_shared<peers::PelionRecorder>(setup);
     peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
-    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session.settings());
-    ConnectedDevices()(1).VersionNumber = setup.firmware;
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session).VersionNumber = setup.firmware;
     startSession();
 
     const LoggerRecord start = presentRecord(ModelType::Pelion, setup.firmware, setup.channels);
@@ -135,12 +134,9 @@ TEST_F(MappingWindow, MappingProgrammedWithConfigureReadsBackEqual)
     w->Mnu_Programmer->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window stays open";
 
-    // A fresh read, into cleared program tables.
-    for (int i = 1; i <= kMaxRfModules; ++i)
-        gd().RfModules(i) = RfModule{};
-    for (int i = 1; i <= kMaxMbSlaves; ++i)
-        ClearSlave(gd().MbSlaves(i));
-    const LoggerRecord back = readRecorder(start);
+    // A fresh read, into fresh tables.
+    pelion_tables read;
+    const LoggerRecord back = readRecorder(start, &read);
     struct Expect {
         int channel, sensor, address, input;
     } mapped[] = {{1, 5, 11, 2}, {2, 9, 21, 3}, {3, 8, 12, 2}, {4, 0, 0, 0}};
@@ -152,13 +148,13 @@ TEST_F(MappingWindow, MappingProgrammedWithConfigureReadsBackEqual)
         EXPECT_EQ(back.Voies(e.channel).AdrSource, edited.Voies(e.channel).AdrSource);
         EXPECT_EQ(back.Voies(e.channel).EntreeSource, edited.Voies(e.channel).EntreeSource);
     }
-    EXPECT_EQ(gd().MbSlaves(2).Adresse, 21);
-    EXPECT_EQ(gd().MbSlaves(2).CodeEsclave, 258);
-    EXPECT_EQ(gd().MbSlaves(2).SortieAlarme, 3);
-    EXPECT_EQ(gd().MbSlaves(6).Adresse, 40);
-    EXPECT_EQ(gd().MbSlaves(6).SortieAlarme, 3);
-    EXPECT_EQ(gd().RfModules(1).SortieAlarme, 3);
-    EXPECT_EQ(gd().RfModules(2).SortieAlarme, 3);
+    EXPECT_EQ(read.MbSlaves(2).Adresse, 21);
+    EXPECT_EQ(read.MbSlaves(2).CodeEsclave, 258);
+    EXPECT_EQ(read.MbSlaves(2).SortieAlarme, 3);
+    EXPECT_EQ(read.MbSlaves(6).Adresse, 40);
+    EXPECT_EQ(read.MbSlaves(6).SortieAlarme, 3);
+    EXPECT_EQ(read.RfModules(1).SortieAlarme, 3);
+    EXPECT_EQ(read.RfModules(2).SortieAlarme, 3);
 }
 
 TEST_F(MappingWindow, SchedulesOpenFromTheHiddenItem)

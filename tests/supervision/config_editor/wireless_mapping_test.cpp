@@ -1,6 +1,6 @@
 // The mapping panel's logic: module serial formats, the module and input
 // lists, the controller record, and what a choice stores.
-#include "config_editor/Global_MB_Slaves.h"
+#include "core/Global_MB_Slaves.h"
 #include "config_editor/wireless_mapping.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"

@@ -1,9 +1,10 @@
 #include "core_fixture.h"
 
-#include "core/Global_Conf_Ini.h"
-#include "core/Global_Connected_Devices.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/program_devices.h"
+#include "core/Global_Records.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 
 #include "file_size_limit.h"
 
@@ -79,7 +80,7 @@ TEST_F(ConfIni, GoldenFileReadsAndWritesBackByteForByte)
     EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
 
     const global_data& g = gd();
-    EXPECT_TRUE(g.CookingOption);
+    EXPECT_TRUE(CookingOption());
     EXPECT_EQ(g.ConfComPort, 3);
     EXPECT_EQ(g.CurveColours(3), 16711680);
     EXPECT_EQ(g.CurveColours(13), -1);
@@ -142,7 +143,7 @@ TEST_F(ConfIni, SpecialValues)
     lines[lines.size() - 1] = "10";
     put(joinCrLf(lines));
     ReadConfIni();
-    EXPECT_FALSE(gd().CookingOption);
+    EXPECT_FALSE(CookingOption());
     EXPECT_EQ(gd().YScaleMin, -30);  // equal limits are replaced
     EXPECT_EQ(gd().YScaleMax, 30);
     EXPECT_TRUE(todaysLog().contains("Conf.ini : limites Y ")) << todaysLog().constData();
@@ -229,7 +230,7 @@ TEST_F(ConfIni, DamagedFileStartsWithDefaults)
     EXPECT_NE(s, conf_ini_status::Missing);
     const global_data& g = gd();
     EXPECT_EQ(g.ConfComPort, 1);
-    EXPECT_FALSE(g.CookingOption);
+    EXPECT_FALSE(CookingOption());
     EXPECT_EQ(g.YScaleMin, -30);
     EXPECT_EQ(g.YScaleMax, 30);
     for (int k = 1; k <= 16; ++k)
@@ -284,7 +285,7 @@ TEST_F(ConfIni, FailedWriteKeepsThePreviousFileWholeAndIsLogged)
 TEST_F(ConfIni, WrittenFileReadsBackTheSameValues)
 {
     global_data& g = gd();
-    g.CookingOption = true;
+    SetCookingOption(true);
     g.ConfComPort = 16;
     g.ConfModbusAddress = 9;
     for (int k = 1; k <= 16; ++k) {
@@ -307,7 +308,7 @@ TEST_F(ConfIni, WrittenFileReadsBackTheSameValues)
     g.resetSettings();
     ClearAllDevices();
     EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
-    EXPECT_TRUE(g.CookingOption);
+    EXPECT_TRUE(CookingOption());
     EXPECT_EQ(g.ConfComPort, 16);
     EXPECT_EQ(g.ConfModbusAddress, 1);
     EXPECT_EQ(g.CurveColours, colours);

@@ -1,7 +1,7 @@
 #include "core_fixture.h"
 
-#include "core/Global_Connected_Devices.h"
-#include "core/global_data.h"
+#include "program_state/program_devices.h"
+#include "program_state/global_data.h"
 
 using namespace tessaly;
 using M = ModelType;

@@ -1,7 +1,7 @@
 #pragma once
 // Shared set-up of the Conf.ini and connection-list tests: the supervision
 // set-up with an empty connection list.
-#include "core/Global_Connected_Devices.h"
+#include "program_state/program_devices.h"
 #include "supervision_fixture.h"
 
 namespace tessaly::testing {

@@ -1,5 +1,5 @@
 #include "core/Global_Data_Routines.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 
 #include <QBuffer>

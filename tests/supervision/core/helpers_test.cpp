@@ -1,5 +1,6 @@
 #include "core/Global_Helpers.h"
-#include "core/global_data.h"
+#include "core/Global_Log.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 
@@ -122,7 +123,6 @@ TEST(CommandLine, KeepsTwentyArgumentsAndQuotes)
     EXPECT_EQ(args[0], QString());
     EXPECT_EQ(args[1], "w1");
     EXPECT_EQ(args[20], "w20");
-    EXPECT_EQ(gd().CommandArgs, args);
 
     const QStringList quoted = SplitCommandLine(QStringLiteral("\"C:\\My Data\\a b.pnd\" -log"));
     ASSERT_EQ(quoted.size(), 3);
@@ -158,10 +158,10 @@ TEST(CommandLine, LogSwitchSetsExpertModeAndMenu)
     bool menu = false;
     SetExpertMenuHandler([&menu](bool on) { menu = on; });
     ApplyLogSwitch(QStringLiteral("x.pnd -Log"));
-    EXPECT_TRUE(gd().ExpertMode);
+    EXPECT_TRUE(ExpertMode());
     EXPECT_TRUE(menu);
     ApplyLogSwitch(QStringLiteral("catalog.pnd"));
-    EXPECT_FALSE(gd().ExpertMode);
+    EXPECT_FALSE(ExpertMode());
     EXPECT_FALSE(menu);
     SetExpertMenuHandler({});
 }

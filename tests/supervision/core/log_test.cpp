@@ -1,6 +1,6 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "supervision_fixture.h"
 
@@ -32,7 +32,7 @@ TEST_F(LogTest, LevelOneOnlyInExpertMode)
 {
     WriteLog(QStringLiteral("detail"), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("logs/Log_5-3-2024.txt")));
-    gd().ExpertMode = true;
+    SetExpertMode(true);
     WriteLog(QStringLiteral("detail"), 1);
     EXPECT_TRUE(QFile::exists(dir.filePath("logs/Log_5-3-2024.txt")));
 }

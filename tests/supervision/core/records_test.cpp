@@ -1,6 +1,6 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ protected:
     {
         platform::set_app_clock(&clock);
         SetTextLanguage(text_language::English);
-        gd().CookingOption = false;
+        SetCookingOption(false);
     }
     void TearDown() override
     {
@@ -136,7 +136,7 @@ TEST_F(Defaults, TalvoModelsAndTheCookingOption)
                           {M::TalvoTH, true, 2, "8829"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(ModelCode(c.model) * 10 + c.cooking);
-        gd().CookingOption = c.cooking;
+        SetCookingOption(c.cooking);
         LoggerRecord r = marked();
         InitLoggerDefaults(r, c.model);
         EXPECT_EQ(r.Type, c.model);
@@ -181,8 +181,8 @@ TEST_F(Defaults, OtherCodesChangeOnlyTheType)
 TEST(Slaves, FindClearAndRemoveDuplicates)
 {
     gd().resetSettings();
-    auto& s = gd().MbSlaves;
-    MbSlave first = FindSlave(0);
+    slave_table s;
+    MbSlave first = FindSlave(s, 0);
     EXPECT_EQ(first, s(1));
 
     const int addresses[] = {5, 7, 5, 5};
@@ -191,13 +191,13 @@ TEST(Slaves, FindClearAndRemoveDuplicates)
         s(i).CodeEsclave = static_cast<std::int16_t>(100 + i);
         s(i).SortieAlarme = 9;
     }
-    EXPECT_EQ(FindSlave(5).CodeEsclave, 101);
-    const MbSlave none = FindSlave(42);
+    EXPECT_EQ(FindSlave(s, 5).CodeEsclave, 101);
+    const MbSlave none = FindSlave(s, 42);
     EXPECT_EQ(none.Adresse, 0);
     EXPECT_EQ(none.CodeEsclave, 0);
     EXPECT_EQ(none.SortieAlarme, 2);
 
-    RemoveDuplicateSlaves();
+    RemoveDuplicateSlaves(s);
     EXPECT_EQ(s(1).Adresse, 5);
     EXPECT_EQ(s(1).CodeEsclave, 101);
     EXPECT_EQ(s(2).Adresse, 7);

@@ -3,7 +3,7 @@
 // records and data sets, and file helpers.
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/file_common.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"

@@ -121,7 +121,7 @@ TEST_F(DispatchTest, SaveWritesEachKindAndTheCaption)
         FillData(r, set, 3, 1, 1);
         QString file = path(QLatin1String(c.name));
         const qsizetype seen = progress.captions().size();
-        ASSERT_TRUE(SaveFileByExtension(file, r, set, -1.0, -1.0));
+        ASSERT_TRUE(SaveFileByExtension(file, r, set, {}, -1.0, -1.0));
         EXPECT_EQ(file, path(QLatin1String(c.name)));
         EXPECT_EQ(FileLines(file).value(0), QString::fromUtf8(c.firstLine));
         const QStringList captions = progress.captions().mid(seen);
@@ -133,7 +133,7 @@ TEST_F(DispatchTest, SaveWritesEachKindAndTheCaption)
         LoggerRecord r = SampleRecord(ModelType::Sorvex, 2);
         data_set set;
         QString file = path(QLatin1String(name));
-        EXPECT_FALSE(SaveFileByExtension(file, r, set, -1.0, -1.0)) << name;
+        EXPECT_FALSE(SaveFileByExtension(file, r, set, {}, -1.0, -1.0)) << name;
         EXPECT_FALSE(QFileInfo::exists(file)) << name;
     }
 }
@@ -161,7 +161,7 @@ TEST_F(DispatchTest, TwinConfigurationReplacesOnlyTheFinalExtension)
         const LoggerRecord before = r;
         data_set set;
         QString file = path(QLatin1String(c.name));
-        ASSERT_TRUE(SaveFileByExtension(file, r, set, -1.0, -1.0));
+        ASSERT_TRUE(SaveFileByExtension(file, r, set, {}, -1.0, -1.0));
         EXPECT_EQ(r, before);
         EXPECT_TRUE(QFileInfo::exists(path(QLatin1String(c.name))));
         if (!c.twin) {
@@ -185,13 +185,13 @@ TEST_F(DispatchTest, SaveOntoAFullDiskKeepsTheOldFile)
     data_set set;
     FillData(r, set, 20, 2, 2);
     QString file = path(QStringLiteral("full.pnd"));
-    ASSERT_TRUE(SaveFileByExtension(file, r, set, -1.0, -1.0));
+    ASSERT_TRUE(SaveFileByExtension(file, r, set, {}, -1.0, -1.0));
     const QByteArray old = ReadAll(file);
     FillData(r, set, 20000, 2, 2);
     {
         FileSizeLimit limit(64 * 1024);
         ASSERT_TRUE(limit.active());
-        const file_result res = SaveFileByExtension(file, r, set, -1.0, -1.0);
+        const file_result res = SaveFileByExtension(file, r, set, {}, -1.0, -1.0);
         EXPECT_FALSE(res);
         EXPECT_FALSE(res.error.isEmpty());
     }
@@ -201,7 +201,7 @@ TEST_F(DispatchTest, SaveOntoAFullDiskKeepsTheOldFile)
     EXPECT_EQ(answers.asked().back().icon, platform::prompt_icon::Critical);
     // A missing folder is reported too.
     QString missing = path(QStringLiteral("nowhere/a.pnd"));
-    EXPECT_FALSE(SaveFileByExtension(missing, r, set, -1.0, -1.0));
+    EXPECT_FALSE(SaveFileByExtension(missing, r, set, {}, -1.0, -1.0));
 }
 
 } // namespace
@@ -257,7 +257,7 @@ TEST_F(DispatchTest, EveryWriterWritesPlainDecimals)
             set.MeasureData(2).Valeurs(k).Valeur = v.value;
         }
         QString file = path(QLatin1String(name));
-        ASSERT_TRUE(SaveFileByExtension(file, r, set, -1.0, -1.0));
+        ASSERT_TRUE(SaveFileByExtension(file, r, set, {}, -1.0, -1.0));
         const QByteArray bytes = ReadAll(file);
         const QString text = platform::fromWindows1252(bytes);
         const QRegularExpressionMatch m = exponent.match(text);

@@ -13,7 +13,11 @@ using namespace tessaly::testing;
 
 namespace {
 
-class PelionFilesTest : public DataFilesTest {};
+class PelionFilesTest : public DataFilesTest {
+protected:
+    // The radio and slave tables the files carry.
+    pelion_tables tables;
+};
 
 TEST(PelionLineCodecs, FastPackedDatesMatchTheCoreRoutines)
 {
@@ -91,7 +95,7 @@ TEST_F(PelionFilesTest, GoldenDataFileReadsAsLaidOut)
     LoggerRecord r;
     set_model(r, ModelType::Pelion);
     data_set set;
-    ASSERT_TRUE(OpenPelionDataFile(GoldenFile("golden.pnd"), r, set));
+    ASSERT_TRUE(OpenPelionDataFile(GoldenFile("golden.pnd"), r, set, tables));
     EXPECT_EQ(model_of(r), ModelType::Pelion); // firmware 2.5 keeps the caller's type
     EXPECT_EQ(r.Version, 2 * 256 + 5);
     EXPECT_EQ(r.NbVoies, 5);
@@ -108,10 +112,10 @@ TEST_F(PelionFilesTest, GoldenDataFileReadsAsLaidOut)
     EXPECT_TRUE(r.OptPasserelle);
     EXPECT_TRUE(r.Buzzer);
     EXPECT_EQ(r.NbPasserelles, 2);
-    EXPECT_EQ(gd().RfGateways(1).PanId, QStringLiteral("1A2B"));
+    EXPECT_EQ(tables.RfGateways(1).PanId, QStringLiteral("1A2B"));
     EXPECT_EQ(r.NbModulesRf, 1);
-    EXPECT_FLOAT_EQ(gd().RfModules(1).Batterie, 3600.f);
-    EXPECT_EQ(gd().RfModules(1).NumSerieRf, 0x1234);
+    EXPECT_FLOAT_EQ(tables.RfModules(1).Batterie, 3600.f);
+    EXPECT_EQ(tables.RfModules(1).NumSerieRf, 0x1234);
     EXPECT_EQ(r.Relais(2), 3);
 
     ASSERT_EQ(r.NbAlarmes, 2); // the line with a wrong checksum is skipped
@@ -136,20 +140,19 @@ TEST_F(PelionFilesTest, GoldenDataFileReadsAsLaidOut)
     ASSERT_EQ(r.NbLogs, 2);
     EXPECT_EQ(set.UsageLogData(1).Texte, QStringLiteral("Démarrage; manuel"));
     EXPECT_EQ(set.UsageLogData(2).DateLog, At(2026, 2, 14));
-    EXPECT_EQ(gd().LastFilePath, GoldenFile("golden.pnd"));
 }
 
 TEST_F(PelionFilesTest, GoldenConfigurationOfFirmwareSix)
 {
     LoggerRecord r;
     r.Commentaire = QStringLiteral("kept");
-    ASSERT_TRUE(OpenPelionConfigFile(GoldenFile("golden.pnc"), r));
+    ASSERT_TRUE(OpenPelionConfigFile(GoldenFile("golden.pnc"), r, tables));
     EXPECT_EQ(model_of(r), ModelType::PelionSorvexN); // firmware 6 with 8 channels
     EXPECT_EQ(r.Version, 1536);
     EXPECT_EQ(r.Commentaire, QStringLiteral("kept"));
     EXPECT_TRUE(r.OptModbusMaitre);
     EXPECT_EQ(r.NbEsclavesMb, 1);
-    EXPECT_EQ(gd().MbSlaves(1).CodeEsclave, -300);
+    EXPECT_EQ(tables.MbSlaves(1).CodeEsclave, -300);
     EXPECT_EQ(r.Voies(8).Nom, QStringLiteral("Voie 8 é"));
     EXPECT_EQ(r.Voies(1).EtorNeutEnreg, 1); // column 20 read with firmware 6
     EXPECT_EQ(r.Voies(3).EtorNeutEnreg, 0);
@@ -161,25 +164,25 @@ TEST_F(PelionFilesTest, DataFileRoundTripsAndPassesTheChecker)
     r.VersionText.clear(); // written as V6.0
     r.OptPasserelle = true;
     r.OptModbusMaitre = true;
-    gd().RfModules(1).Adresse = 4;
-    gd().RfModules(1).Batterie = 4095;
-    gd().RfModules(1).NumSerieRf = 4660;
-    gd().RfGateways(1).Canal = 12;
-    gd().MbSlaves(2).Adresse = 9;
+    tables.RfModules(1).Adresse = 4;
+    tables.RfModules(1).Batterie = 4095;
+    tables.RfModules(1).NumSerieRf = 4660;
+    tables.RfGateways(1).Canal = 12;
+    tables.MbSlaves(2).Adresse = 9;
     data_set set;
     FillData(r, set, 500, 40, 12);
     const QString file = path(QStringLiteral("rt.pnd"));
-    ASSERT_TRUE(SavePelionDataFile(file, r, set, -1.0, -1.0));
+    ASSERT_TRUE(SavePelionDataFile(file, r, set, tables, -1.0, -1.0));
     const auto check = RunPythonFile(PeerScript("hex_line_checker.py"), {file});
     ASSERT_TRUE(check.ok) << check.err.toStdString();
     EXPECT_EQ(check.out.trimmed(), QStringLiteral("40 500"));
     const QStringList lines = FileLines(file);
     EXPECT_EQ(lines[1], QStringLiteral("V6.0"));
 
-    gd().RfModules(1) = RfModule{};
+    tables.RfModules(1) = RfModule{};
     LoggerRecord back;
     data_set got;
-    ASSERT_TRUE(OpenPelionDataFile(file, back, got));
+    ASSERT_TRUE(OpenPelionDataFile(file, back, got, tables));
     EXPECT_EQ(model_of(back), ModelType::PelionSorvexN);
     ExpectSameData(r, set, back, got, 16);
     for (int k = 1; k <= 16; ++k) {
@@ -197,9 +200,9 @@ TEST_F(PelionFilesTest, DataFileRoundTripsAndPassesTheChecker)
     EXPECT_EQ(back.Commentaire, r.Commentaire);
     EXPECT_EQ(back.Entete1, r.Entete1);
     EXPECT_EQ(back.Relais, r.Relais);
-    EXPECT_EQ(gd().RfModules(1).Batterie, 4095.f);
-    EXPECT_EQ(gd().RfModules(1).NumSerieRf, 4660);
-    EXPECT_EQ(gd().MbSlaves(2).Adresse, 9);
+    EXPECT_EQ(tables.RfModules(1).Batterie, 4095.f);
+    EXPECT_EQ(tables.RfModules(1).NumSerieRf, 4660);
+    EXPECT_EQ(tables.MbSlaves(2).Adresse, 9);
 }
 
 TEST_F(PelionFilesTest, EmptyVersionTextStillWritesItsLine)
@@ -207,14 +210,14 @@ TEST_F(PelionFilesTest, EmptyVersionTextStillWritesItsLine)
     LoggerRecord r = SampleRecord(ModelType::Pelion, 4);
     r.VersionText.clear();
     const QString file = path(QStringLiteral("v.pnc"));
-    ASSERT_TRUE(SavePelionConfigFile(file, r));
+    ASSERT_TRUE(SavePelionConfigFile(file, r, tables));
     const QStringList lines = FileLines(file);
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("[FWV]"));
     EXPECT_EQ(lines[1], QString());
     EXPECT_EQ(lines[2], QStringLiteral("[NBV]"));
     LoggerRecord back;
-    ASSERT_TRUE(OpenPelionConfigFile(file, back));
+    ASSERT_TRUE(OpenPelionConfigFile(file, back, tables));
     EXPECT_EQ(back.NbVoies, 4);
     EXPECT_EQ(back.Voies(4).Nom, r.Voies(4).Nom);
 }
@@ -238,13 +241,13 @@ TEST_F(PelionFilesTest, ColumnTwentyFollowsTheMajorFirmware)
         LoggerRecord r = SampleRecord(c.type, c.channels);
         r.VersionText = c.version;
         const QString file = path(QStringLiteral("c20.pnc"));
-        ASSERT_TRUE(SavePelionConfigFile(file, r));
+        ASSERT_TRUE(SavePelionConfigFile(file, r, tables));
         const QStringList lines = FileLines(file);
         const QString row = lines[lines.indexOf(QStringLiteral("[CFGV]")) + 1];
         EXPECT_EQ(row.count(QLatin1Char(';')), c.column20 ? 20 : 19) << row.toStdString();
         LoggerRecord back;
         set_model(back, ModelType::Pelion);
-        ASSERT_TRUE(OpenPelionConfigFile(file, back));
+        ASSERT_TRUE(OpenPelionConfigFile(file, back, tables));
         EXPECT_EQ(model_of(back), c.readBack);
         EXPECT_EQ(back.Voies(3).EtorNeutEnreg, c.column20 ? r.Voies(3).EtorNeutEnreg : 0);
     }
@@ -267,10 +270,10 @@ TEST_F(PelionFilesTest, DateWindowKeepsBoundsAndNeedsBoth)
         {d(1), d(1), 1},
     };
     for (const window_case& c : cases) {
-        ASSERT_TRUE(SavePelionDataFile(file, r, set, c.start, c.end));
+        ASSERT_TRUE(SavePelionDataFile(file, r, set, tables, c.start, c.end));
         LoggerRecord back;
         data_set got;
-        ASSERT_TRUE(OpenPelionDataFile(file, back, got));
+        ASSERT_TRUE(OpenPelionDataFile(file, back, got, tables));
         EXPECT_EQ(back.NbMesures, c.rows);
     }
 }
@@ -283,14 +286,14 @@ TEST_F(PelionFilesTest, GatewaysFollowedDirectlyByModulesAndSerialForms)
         QStringLiteral("2;c;d;3;v;"), QStringLiteral("0;e;f;3;v;"), QStringLiteral("[CFGRF]"),
         QStringLiteral("1;7;1;3,000;;1;00004660;"), QStringLiteral("16;0;0;0;0.0;0;0;"), QStringLiteral("[COMM]")};
     WriteBytes(path(QStringLiteral("g.pnc")), CrLf(lines));
-    gd().RfGateways(5).PanId = QStringLiteral("old");
+    tables.RfGateways(5).PanId = QStringLiteral("old");
     LoggerRecord r;
     r.OptModbusMaitre = true;
-    ASSERT_TRUE(OpenPelionConfigFile(path(QStringLiteral("g.pnc")), r));
+    ASSERT_TRUE(OpenPelionConfigFile(path(QStringLiteral("g.pnc")), r, tables));
     EXPECT_EQ(r.NbPasserelles, 2);
-    EXPECT_EQ(gd().RfGateways(3).PanId, QStringLiteral("e"));
-    EXPECT_EQ(gd().RfGateways(5).PanId, QStringLiteral("old"));
-    EXPECT_EQ(gd().RfModules(1).NumSerieRf, 4660); // bit 11 of 8.0 set: decimal
+    EXPECT_EQ(tables.RfGateways(3).PanId, QStringLiteral("e"));
+    EXPECT_EQ(tables.RfGateways(5).PanId, QStringLiteral("old"));
+    EXPECT_EQ(tables.RfModules(1).NumSerieRf, 4660); // bit 11 of 8.0 set: decimal
     EXPECT_TRUE(r.OptModbusMaitre);                // five option fields leave it
     EXPECT_TRUE(r.PrinterFitted);
     EXPECT_TRUE(r.PrintOnTheFly);
@@ -302,12 +305,12 @@ TEST_F(PelionFilesTest, UsageLogFileRoundTripsAndLeavesTheMeasurements)
     data_set set;
     FillData(r, set, 5, 2, 30);
     const QString file = path(QStringLiteral("u.pnl"));
-    ASSERT_TRUE(SavePelionLogFile(file, r, set));
+    ASSERT_TRUE(SavePelionLogFile(file, r, set, tables));
     LoggerRecord back = r;
     back.NbLogs = 0;
     data_set got;
     got.MeasureData(1).Valeurs(1).Valeur = 42.f;
-    ASSERT_TRUE(OpenPelionLogFile(file, back, got));
+    ASSERT_TRUE(OpenPelionLogFile(file, back, got, tables));
     ASSERT_EQ(back.NbLogs, 30);
     for (int i = 1; i <= 30; ++i)
         EXPECT_EQ(got.UsageLogData(i), set.UsageLogData(i));

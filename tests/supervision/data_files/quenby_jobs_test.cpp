@@ -53,7 +53,7 @@ protected:
 TEST_F(QuenbyJobsTest, DatalogJobFillsEachChannelAndRemovesItsFolder)
 {
     startPeer();
-    gd().ExpertMode = true;
+    SetExpertMode(true);
     record.Voies(2).NbMesuresVoie = 40; // restarts at row 1
     ASSERT_EQ(DownloadDatalogByFtp(job, record, set, -1, -1), 0) << todaysLog().toStdString();
     EXPECT_EQ(record.Voies(1).NbMesuresVoie, 3);

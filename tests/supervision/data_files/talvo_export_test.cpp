@@ -63,9 +63,10 @@ TEST_F(TalvoExportTest, TalvoRoundTripsBothModels)
 
 TEST_F(TalvoExportTest, RecipesAreCreatedWithTheirDefaults)
 {
-    ASSERT_TRUE(LoadRecipes());
-    EXPECT_EQ(gd().RecipeList(99).Nom, QStringLiteral("Formula nr99"));
-    EXPECT_FLOAT_EQ(gd().RecipeList(1).Tstart, 55.f);
+    recipe_table recipes;
+    ASSERT_TRUE(LoadRecipes(recipes));
+    EXPECT_EQ(recipes(99).Nom, QStringLiteral("Formula nr99"));
+    EXPECT_FLOAT_EQ(recipes(1).Tstart, 55.f);
     const QStringList lines = FileLines(RecipeFilePath());
     EXPECT_EQ(lines.size(), 99 * 6);
     // A file of ten blocks leaves the others as they were.
@@ -73,11 +74,11 @@ TEST_F(TalvoExportTest, RecipesAreCreatedWithTheirDefaults)
     WriteBytes(RecipeFilePath(), CrLf(lines.mid(0, 60))
                                      .replace("Formula nr3\r\n", platform::toWindows1252(QStringLiteral("Rôti\r\n")))
                                      .replace("[Recette 4]\r\n4\r\nFormula nr4", "[RECETTE 4]\r\n4\r\nFour"));
-    gd().RecipeList(50).Nom = QStringLiteral("kept");
-    ASSERT_TRUE(LoadRecipes());
-    EXPECT_EQ(gd().RecipeList(3).Nom, QStringLiteral("Rôti"));
-    EXPECT_EQ(gd().RecipeList(4).Nom, QStringLiteral("Four"));
-    EXPECT_EQ(gd().RecipeList(50).Nom, QStringLiteral("kept"));
+    recipes(50).Nom = QStringLiteral("kept");
+    ASSERT_TRUE(LoadRecipes(recipes));
+    EXPECT_EQ(recipes(3).Nom, QStringLiteral("Rôti"));
+    EXPECT_EQ(recipes(4).Nom, QStringLiteral("Four"));
+    EXPECT_EQ(recipes(50).Nom, QStringLiteral("kept"));
 }
 
 TEST_F(TalvoExportTest, ExportReadsBackThroughPythonsCsvModule)

@@ -3,9 +3,9 @@
 // mapped as COM ports, a holding-register recorder behind a loopback TCP
 // converter, and a configured recorder that is not there. The files it writes
 // are read back by our own file readers and by an independent checker.
-#include "core/Global_Conf_Ini.h"
-#include "core/Global_Connected_Devices.h"
-#include "core/global_data.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/program_devices.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "holding_map.h"
 #include "live/Global_Backup.h"

@@ -1,6 +1,6 @@
 // The backup run inside a recorder job, against the simulated radio recorder
 // reached through an in-memory port: no link, no thread, a clock of its own.
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "file_size_limit.h"
 #include "live/Global_Backup.h"
 #include "pelion_fixture.h"
@@ -25,7 +25,7 @@ protected:
         start(s);
         for (int i = 0; i < 40; ++i)
             recorder->addMeasure(peers::PelionMeasureRecord(2026, 1, 15, 10, i, 0, {std::int16_t(i), std::int16_t(-i)}, 2));
-        ConnectedDevices()(1).Model = ModelCode(ModelType::Pelion);
+        session_links()(1).Model = ModelCode(ModelType::Pelion);
         ASSERT_TRUE(QDir(root.path()).mkdir("out"));
         InitBackupSettings(settings);
         settings.Folder = root.filePath("out") + "/";
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(BackupRun, AFailedSaveNeverSpoilsTheFileOfTheSameMinute)
 {
-    ASSERT_EQ(RunBackup(settings), kBackupDone);
+    ASSERT_EQ(RunBackup(settings, gd().LoggerList).result, kBackupDone);
     const QStringList first = backups(settings.Folder);
     ASSERT_EQ(first.size(), 1);
     const QString path = settings.Folder + first[0];
@@ -57,7 +57,7 @@ TEST_F(BackupRun, AFailedSaveNeverSpoilsTheFileOfTheSameMinute)
     {
         FileSizeLimit full(500);
         ASSERT_TRUE(full.active());
-        result = RunBackup(settings);
+        result = RunBackup(settings, gd().LoggerList).result;
     }
     EXPECT_EQ(result, kBackupIncomplete);
     ASSERT_EQ(backups(settings.Folder), first) << "the run moved to another minute: the clock is the test's own";

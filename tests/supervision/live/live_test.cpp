@@ -1,11 +1,12 @@
-#include "core/Global_Connected_Devices.h"
-#include "core/global_data.h"
+#include "program_state/program_devices.h"
+#include "program_state/global_data.h"
 #include "live/Alarm_Popups.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
 #include "live/Monitoring.h"
 #include "platform/clock.h"
 #include "recorder_access/recorder_session.h"
+#include "recorder_access/step_engine.h"
 #include "supervision_fixture.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QStringDecoder>
 #include <QFileInfo>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -118,10 +120,10 @@ TEST_F(Live, BackupRunWithoutRecordersRestartsSupervision)
     BackupSettings s;
     InitBackupSettings(s);
     recorder_session session;
-    {
-        session_scope inJob(session);
-        EXPECT_EQ(RunBackup(s), kBackupDone);
-    }
+    session.start();
+    EXPECT_EQ(RunBackupHeadless(session, s), kBackupDone);
+    session.stop();
+    EXPECT_EQ(MonitoringPauseCount(), 0);
     EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
     const QString text = log();
@@ -138,7 +140,7 @@ TEST_F(Live, BackupRunOutsideTheRecorderQueueIsRefused)
     Init_Monitoring();
     BackupSettings s;
     InitBackupSettings(s);
-    EXPECT_EQ(RunBackup(s), kBackupRefused);
+    EXPECT_EQ(RunBackup(s, gd().LoggerList).result, kBackupRefused);
     EXPECT_TRUE(log().contains("Backup : demande refusée"));
     EXPECT_FALSE(log().contains("Backup : Début Exécution"));
     EXPECT_EQ(GetMonitoringState(), MONSTATE_IDLE);
@@ -155,32 +157,29 @@ TEST_F(Live, ASecondBackupWhileOneIsUnderWayIsRefused)
         while (!release)
             QThread::msleep(1);
     });
-    BackupSettings first;
-    InitBackupSettings(first);
-    int second = -1;
-    int inJob = -1;
-    // Both arrive while the first run waits for its turn: the hand-over from
-    // the window's thread, and one from a job of the queue.
-    QTimer::singleShot(0, [&] {
-        EXPECT_TRUE(BackupUnderWay());
-        BackupSettings other;
-        InitBackupSettings(other);
-        second = RunBackup(other, session);
-        session.post("another backup", [&inJob] {
-            BackupSettings s;
-            InitBackupSettings(s);
-            inJob = RunBackup(s);
-        });
-        release = true;
-    });
-    EXPECT_EQ(RunBackup(first, session), kBackupDone);
-    session.run("after", [] {});
+    BackupSettings settings;
+    InitBackupSettings(settings);
+    step_engine first(session);
+    step_engine second(session);
+    QList<int> results;
+    ASSERT_TRUE(first.start("backup", BackupSequence(session, settings, [&](int r, const backup_summary&) { results << r; })));
+    // The first run waits for its turn; one asked for meanwhile is refused at once.
+    EXPECT_TRUE(BackupUnderWay());
+    ASSERT_TRUE(second.start("backup", BackupSequence(session, settings, [&](int r, const backup_summary&) { results << r; })));
+    EXPECT_EQ(results, QList<int>{kBackupRefused});
+    EXPECT_FALSE(second.running());
+    release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.running(); }, 30000));
+    EXPECT_EQ(results, (QList<int>{kBackupRefused, kBackupDone}));
+    EXPECT_FALSE(BackupUnderWay());
+    // Once it has ended, another runs.
+    ASSERT_TRUE(second.start("backup", BackupSequence(session, settings, [&](int r, const backup_summary&) { results << r; })));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second.running(); }, 30000));
     session.stop();
-    EXPECT_EQ(second, kBackupRefused);
-    EXPECT_EQ(inJob, kBackupDone);  // the first run had ended by then
+    EXPECT_EQ(results, (QList<int>{kBackupRefused, kBackupDone, kBackupDone}));
     EXPECT_EQ(log().count("Backup : une sauvegarde est déjà en cours, demande refusée"), 1);
     EXPECT_EQ(log().count("Backup : Début Exécution"), 2);
-    EXPECT_FALSE(BackupUnderWay());
+    EXPECT_EQ(MonitoringPauseCount(), 0);
 }
 
 TEST_F(Live, ClosingAllAlarmPopupsSurvivesAFailingOne)

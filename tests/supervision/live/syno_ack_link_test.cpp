@@ -14,7 +14,7 @@ class SynoAckLink : public PelionTest {};
 TEST_F(SynoAckLink, PresentRecorderIsAcknowledgedAndOneThatDoesNotAnswerIsNamed)
 {
     start(peers::PelionSetup{});
-    ConnectedDevices()(1).Model = ModelCode(ModelType::Pelion);
+    session_links()(1).Model = ModelCode(ModelType::Pelion);
     LoggerRecord here;
     here.Type = ModelType::Pelion;
     here.IdSlave = 1;

@@ -150,6 +150,7 @@ TEST_F(SynoWindowTest, AllPanelsInUseAndPagesAddedAndDeleted)
         full(1).panels(k) = SynoPanel{1, 1, static_cast<std::int16_t>(k * 150), 0, true};
     ASSERT_TRUE(SaveSynoDef(definition, full));
     Frm_Syno* w = open(true);
+    answers.push_answer(platform::prompt_answer::Ok);
     w->MnuNewLabel->trigger();
     EXPECT_FALSE(w->AddingPanel);
     ASSERT_EQ(answers.asked().size(), 1u);
@@ -157,6 +158,7 @@ TEST_F(SynoWindowTest, AllPanelsInUseAndPagesAddedAndDeleted)
 
     for (int p = 2; p <= kSynoPageCount; ++p)
         w->ssMenu_Add_Page->trigger();
+    answers.push_answer(platform::prompt_answer::Ok);
     w->ssMenu_Add_Page->trigger();
     EXPECT_EQ(answers.asked().back().text, ResText(1814));
 
@@ -298,6 +300,7 @@ TEST_F(SynoWindowTest, AcknowledgementGoesToPresentSlotsThroughTheSessionWithOne
     const int pausesBefore = MonitoringPauseCount();
     QSignalSpy done(w, &Frm_Syno::acknowledged);
     answers.push_answer(platform::prompt_answer::Yes);
+    answers.push_answer(platform::prompt_answer::Ok); // the failure's message
     w->Mnu_Ack->trigger();
     EXPECT_EQ(MonitoringPauseCount(), pausesBefore + 1);
     ASSERT_TRUE(done.wait(30000));

@@ -1,13 +1,16 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "main_window/Download_Flows.h"
 #include "main_window/file_commands.h"
 #include "platform/clock.h"
 #include "supervision_fixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -62,7 +65,7 @@ struct fake_recorder {
     download_operations operations()
     {
         download_operations o;
-        o.readConfig = [this](LoggerRecord& r) -> ModbusStatus {
+        o.readConfig = [this](LoggerRecord& r, pelion_tables&) -> ModbusStatus {
             ops << "config";
             r.Commentaire = "refreshed";
             return failAt == "config" ? code : 0;
@@ -128,9 +131,21 @@ protected:
         return out;
     }
 
+    // Runs this thread's events until the flow's sequence has ended (its jobs
+    // run on this thread's session).
+    void finish()
+    {
+        const QDeadlineTimer hang(30000); // only catches a hang
+        while (steps.running() && !hang.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(steps.running());
+    }
+
     recording_view view;
     fake_recorder recorder;
     operation_gate gate;
+    recorder_session session;
+    step_engine steps{session};
 };
 
 } // namespace
@@ -159,8 +174,9 @@ TEST_F(DownloadFlows, DownloadAllSucceedsThenOffersSaveAndErasePerModel)
         answers.clear();
         view.saveResult = c.saved;
         answers.push_answer(c.save);
-        download_flows flows(recorder.operations(), view, gate);
+        download_flows flows(recorder.operations(), view, gate, steps);
         flows.DownloadAll(3);
+        finish();
         const QString erase = c.eraseArmed ? "erase armed" : "erase off";
         const bool panel = c.type == ModelType::Quenby;
         QStringList expected = {"pause", "wait", "wait off",
@@ -188,8 +204,9 @@ TEST_F(DownloadFlows, FailedConfigurationShowsTheCodeAndOffersNothing)
     gd().CurrentLogger.NbMesures = 1;
     gd().DataSet.MeasureData(1).DateVoie(1) = 45000.0;
     recorder.failAt = "config";
-    download_flows flows(recorder.operations(), view, gate);
+    download_flows flows(recorder.operations(), view, gate, steps);
     flows.DownloadAll(3);
+    finish();
     EXPECT_EQ(recorder.ops, QStringList{"config"});
     EXPECT_EQ(messages(), QStringList{"15 - Error Nr : 15"});
     EXPECT_EQ(answers.asked()[0].icon, prompt_icon::Critical);
@@ -206,8 +223,9 @@ TEST_F(DownloadFlows, FailedPhaseSkipsTheRestAndOffersNoErase)
     recorder.code = 68;
     answers.push_answer(prompt_answer::Ok);
     answers.push_answer(prompt_answer::Yes);
-    download_flows flows(recorder.operations(), view, gate);
+    download_flows flows(recorder.operations(), view, gate, steps);
     flows.DownloadAll(3);
+    finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events"}));
     EXPECT_EQ(messages(), (QStringList{"15 - Error Nr : 68", ResText(1552)}));
     EXPECT_TRUE(view.calls.contains("save"));
@@ -219,14 +237,17 @@ TEST_F(DownloadFlows, FailedPhaseSkipsTheRestAndOffersNoErase)
 
 TEST_F(DownloadFlows, AbsentRecorderOrSlotOutOfRange)
 {
-    download_flows flows(recorder.operations(), view, gate);
-    flows.DownloadAll(4);  // a slot that is not present
+    download_flows flows(recorder.operations(), view, gate, steps);
+    flows.DownloadAll(4);
+    finish();  // a slot that is not present
     EXPECT_EQ(messages(), QStringList{ResText(113) + "\n" + ResText(114)});
     EXPECT_EQ(view.calls, (QStringList{"pause", "resume"}));
     for (int k : {0, 21}) {
         view.calls.clear();
         flows.DownloadUsageLog(k);
+        finish();
         flows.DownloadAllAlarms(k);
+        finish();
         EXPECT_EQ(view.calls, (QStringList{"pause", "resume", "pause", "resume"}));
     }
     EXPECT_TRUE(recorder.ops.isEmpty());
@@ -235,9 +256,11 @@ TEST_F(DownloadFlows, AbsentRecorderOrSlotOutOfRange)
 
 TEST_F(DownloadFlows, CancelledDatesReadNothing)
 {
-    download_flows flows(recorder.operations(), view, gate);
+    download_flows flows(recorder.operations(), view, gate, steps);
     flows.DownloadDataBetweenDates(3);
+    finish();
     flows.DownloadAlarmsBetweenDates(3);
+    finish();
     EXPECT_TRUE(recorder.ops.isEmpty());
     EXPECT_EQ(view.calls, (QStringList{"pause", "dates", "resume", "pause", "dates", "resume"}));
     EXPECT_FALSE(todaysLog().contains("journal des alarmes entre le"));
@@ -247,8 +270,9 @@ TEST_F(DownloadFlows, BetweenDatesPassesTheDates)
 {
     view.dates = std::make_pair(46001.5, 46002.5);
     answers.push_answer(prompt_answer::No);
-    download_flows flows(recorder.operations(), view, gate);
+    download_flows flows(recorder.operations(), view, gate, steps);
     flows.DownloadDataBetweenDates(3);
+    finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures 46001.5 46002.5", "events", "usage"}));
     EXPECT_TRUE(view.calls.contains("phase 1530 1 1"));
 }
@@ -256,8 +280,9 @@ TEST_F(DownloadFlows, BetweenDatesPassesTheDates)
 TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
 {
     answers.push_answer(prompt_answer::No);
-    download_flows flows(recorder.operations(), view, gate);
+    download_flows flows(recorder.operations(), view, gate, steps);
     flows.DownloadAllAlarms(3);
+    finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "events", "usage"}));
     // The axis runs from the first to the last event as downloaded.
     EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1531 1 1", "phase 1532 1 1", "plot",
@@ -270,8 +295,9 @@ TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
 TEST_F(DownloadFlows, UsageLogFlow)
 {
     answers.push_answer(prompt_answer::Yes);
-    download_flows flows(recorder.operations(), view, gate);
+    download_flows flows(recorder.operations(), view, gate, steps);
     flows.DownloadUsageLog(3);
+    finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "usage"}));
     EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1551 1 1", "plot", "info", "progress off",
                                        "save", "axis 46003 46003", "table", "resume"}));
@@ -281,7 +307,7 @@ TEST_F(DownloadFlows, UsageLogFlow)
 // reaching the flows then is refused, and the first runs to its end.
 TEST_F(DownloadFlows, OneFlowAtATime)
 {
-    download_flows flows(recorder.operations(), view, gate);
+    download_flows flows(recorder.operations(), view, gate, steps);
     bool nestedTried = false;
     view.duringPhase = [&] {
         if (nestedTried)
@@ -293,6 +319,7 @@ TEST_F(DownloadFlows, OneFlowAtATime)
     };
     answers.push_answer(prompt_answer::No);
     flows.DownloadAll(3);
+    finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events", "usage"}));
     EXPECT_EQ(view.calls.count("pause"), 1);
     EXPECT_FALSE(gate.busy());
@@ -311,7 +338,7 @@ TEST_F(DownloadFlows, SaveIsReadBackAndAFailedWriteIsReported)
     r.NbMesures = 3;
     r.Voies(1).NbMesuresVoie = 3;
     QString path = dir.filePath("saved.pnd");
-    const file_result ok = SaveVerified(path, r, set, -1, -1);
+    const file_result ok = SaveVerified(path, r, set, {}, -1, -1);
     EXPECT_TRUE(ok) << ok.error.toStdString();
     LoggerRecord back;
     data_set backSet;
@@ -323,8 +350,8 @@ TEST_F(DownloadFlows, SaveIsReadBackAndAFailedWriteIsReported)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString missing = dir.filePath("afile/x.pnd");
-    EXPECT_FALSE(SaveVerified(missing, r, set, -1, -1));
+    EXPECT_FALSE(SaveVerified(missing, r, set, {}, -1, -1));
     QString so2 = dir.filePath("x.so2");
-    EXPECT_FALSE(SaveVerified(so2, r, set, -1, -1));
+    EXPECT_FALSE(SaveVerified(so2, r, set, {}, -1, -1));
     EXPECT_FALSE(QFile::exists(so2));
 }

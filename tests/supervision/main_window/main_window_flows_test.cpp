@@ -2,13 +2,15 @@
 // COM1) or on loopback TCP, the download of everything from the menu, the
 // graph, the save read back, the close, and a second start that opens the
 // saved file from its command line.
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Records.h"
+#include "core/Hand_Over.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "live/Monitoring.h"
+#include "main_window/Copy_Data.h"
 #include "main_window/Frm_Principal.h"
 #include "pelion_map.h"
 #include "platform/clock.h"
@@ -32,6 +34,9 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -64,6 +69,23 @@ protected:
         SupervisionTest::TearDown();
     }
     QString log() const { return QString::fromLatin1(todaysLog()); }
+    // Runs the test's one event loop until the window's sequence (a download,
+    // the start-up search) has ended; false after 30 s (a hang).
+    static bool idle(Frm_Principal& w) { return runUntil([&] { return !w.busy(); }); }
+    static bool runUntil(const std::function<bool()>& done)
+    {
+        if (done())
+            return true;
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        check.start(1);
+        QTimer::singleShot(30000, &loop, [&] { loop.exit(1); });
+        return loop.exec() == 0;
+    }
     static int drawnCurves(Frm_Principal& w)
     {
         int n = 0;
@@ -82,6 +104,7 @@ class EndToEnd : public MainWindowFlows, public ::testing::WithParamInterface<pe
 void loadWithOneRecorder(Frm_Principal& w)
 {
     ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
 }
 
 } // namespace
@@ -104,10 +127,12 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
     LoggerRecord downloadedRecord;
     {
         Frm_Principal w;
-        DeviceRecord& d = peers::ConnectSlotOne(sim, GetParam(), w.recorder().settings());
+        DeviceRecord& d = peers::ConnectSlotOne(sim, GetParam(), w.recorder());
         d.Model = ModelCode(ModelType::Pelion);
         d.VersionNumber = setup.firmware;
         d.HeaderLine1 = "Cold room";
+        // The link goes into Conf.ini, which the start reads.
+        ConnectedDevices()(1) = d;
         WriteConfIni();
         loadWithOneRecorder(w);
         EXPECT_EQ(w.StatusPanel1->text(), "1" + ResText(1553));
@@ -120,6 +145,7 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
         answers.push_answer(prompt_answer::Yes);   // save the data
         answers.push_choice(saved);
         group.all->trigger();
+        ASSERT_TRUE(idle(w));
 
         const LoggerRecord& r = gd().CurrentLogger;
         EXPECT_EQ(r.NbMesures, 40.0f);
@@ -190,7 +216,7 @@ namespace {
 download_operations quickRecorder(std::function<void()> duringMeasures = {})
 {
     download_operations o;
-    o.readConfig = [](LoggerRecord& r) {
+    o.readConfig = [](LoggerRecord& r, pelion_tables&) {
         InitLoggerDefaults(r, r.Type);
         return 0;
     };
@@ -210,15 +236,18 @@ download_operations quickRecorder(std::function<void()> duringMeasures = {})
     return o;
 }
 
-void presentSlot(int k, ModelType type)
+// The start-up search's work: the session's list with slot k present.
+device_table presentSlot(int k, ModelType type)
 {
-    DeviceRecord& d = ConnectedDevices()(k);
+    device_table links = session_links();
+    DeviceRecord& d = links(k);
     d.IdSlave = static_cast<std::uint8_t>(k);
     d.Model = ModelCode(type);
     d.IfType = kIfSerial;
     d.ComPort = 1;
     d.HeaderLine1 = "Slot " + QString::number(k);
     d.Connected = true;
+    return links;
 }
 
 } // namespace
@@ -227,13 +256,15 @@ TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
 {
     clock.set_real_grace_ms(200);
     Frm_Principal w;
-    w.set_device_probe([] { presentSlot(2, ModelType::Sorvex); });
+    w.set_device_probe([] { return presentSlot(2, ModelType::Sorvex); });
     ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(idle(w));
     w.set_download_operations(quickRecorder());
     answers.clear();
     answers.push_answer(prompt_answer::Yes);
     answers.push_choice(dir.filePath("s.sod"));
     w.download_items(2).all->trigger();
+    ASSERT_TRUE(idle(w));
     EXPECT_TRUE(QFile::exists(dir.filePath("s.sod")));
     ASSERT_TRUE(w.Tmr_Ask_Erase_Data.isActive());
     EXPECT_EQ(w.Tmr_Ask_Erase_Data.interval(), 2000);
@@ -241,6 +272,7 @@ TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
     // is not there: its status is not reported).
     answers.push_answer(prompt_answer::Yes);
     w.Tmr_Ask_Erase_Data_Timer();
+    ASSERT_TRUE(idle(w));
     EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
     EXPECT_EQ(answers.asked().back().text, ResText(124));
     EXPECT_EQ(answers.asked().back().icon, prompt_icon::Question);
@@ -250,8 +282,9 @@ TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
 TEST_F(MainWindowFlows, FailedSaveIsShownAndOffersNoErase)
 {
     Frm_Principal w;
-    w.set_device_probe([] { presentSlot(2, ModelType::Sorvex); });
+    w.set_device_probe([] { return presentSlot(2, ModelType::Sorvex); });
     ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(idle(w));
     w.set_download_operations(quickRecorder());
     QFile blocker(dir.filePath("afile"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -260,6 +293,7 @@ TEST_F(MainWindowFlows, FailedSaveIsShownAndOffersNoErase)
     answers.push_answer(prompt_answer::Yes);
     answers.push_choice(dir.filePath("afile/s.sod"));
     w.download_items(2).all->trigger();
+    ASSERT_TRUE(idle(w));
     EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
     // The writer's own report, once.
     ASSERT_EQ(answers.asked().size(), 3u);
@@ -267,13 +301,16 @@ TEST_F(MainWindowFlows, FailedSaveIsShownAndOffersNoErase)
     EXPECT_TRUE(log().contains(QString::fromLatin1("SaveDataFile \xe9" "chec")));
 }
 
-// While a flow waits for its recorder the menus are off, and a file opening
-// handed over then waits for the flow's end.
-TEST_F(MainWindowFlows, OneOperationAtATime)
+// While a download waits for its recorder (its job held on the session's
+// thread) the window's thread serves its events at the test's one loop level:
+// the menus are off, a file opening handed over and the backup timer's check
+// wait for the download's end and then run, in that order, never inside it.
+TEST_F(MainWindowFlows, HandOverAndTimerDuringADownloadRunAfterItWithoutANestedLoop)
 {
     Frm_Principal w;
-    w.set_device_probe([] { presentSlot(1, ModelType::Pelion); });
+    w.set_device_probe([] { return presentSlot(1, ModelType::Pelion); });
     ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(idle(w));
     const QString file = dir.filePath("other.pnd");
     {
         LoggerRecord r;
@@ -283,30 +320,67 @@ TEST_F(MainWindowFlows, OneOperationAtATime)
         r.NbMesures = 1;
         r.Voies(1).NbMesuresVoie = 1;
         QString p = file;
-        ASSERT_TRUE(SaveFileByExtension(p, r, set, -1, -1));
+        ASSERT_TRUE(SaveFileByExtension(p, r, set, {}, -1, -1));
     }
-    bool menusOffDuringFlow = false;
+    std::atomic<bool> inJob{false};
+    std::atomic<bool> release{false};
     w.set_download_operations(quickRecorder([&] {
-        menusOffDuringFlow = !w.Mnu_Download->menuAction()->isEnabled() && !w.Mnu_Fichier->menuAction()->isEnabled();
-        w.OpenFileRoutine(file);  // refused for now
-        w.Mnu_Clear();            // refused
-        EXPECT_FALSE(log().contains("Effacement Ecran"));
+        inJob = true;
+        while (!release.load())
+            QThread::msleep(1);
     }));
+    QStringList order;
+    QList<int> levels;
+    QObject::connect(&w.steps(), &step_engine::finished, [&](const QString& name) {
+        order << name + " end";
+        levels << QThread::currentThread()->loopLevel();
+    });
+    w.set_backup_job_reader([&](BackupSettings&, BackupSchedule&) -> std::int16_t {
+        order << "backup check";
+        levels << QThread::currentThread()->loopLevel();
+        return 0;
+    });
     answers.clear();
     answers.push_answer(prompt_answer::No);
+
+    bool checked = false;
     w.download_items(1).all->trigger();
-    EXPECT_TRUE(menusOffDuringFlow);
+    // The download's job is under way on the session's thread.
+    ASSERT_TRUE(runUntil([&] { return inJob.load(); }));
+    EXPECT_FALSE(w.Mnu_Download->menuAction()->isEnabled());
+    EXPECT_FALSE(w.Mnu_Fichier->menuAction()->isEnabled());
+    // A file handed over, the backup timer and a menu command, all now.
+    EXPECT_EQ(ReceiveCopyData(w, kHandOverKindCommandLine, *EncodeHandOverLine(file)), 1);
+    w.Tmr_Tick_AutoBackup_Timer();
+    w.Mnu_Clear(); // refused
+    QTimer::singleShot(0, &w, [&] {
+        levels << QThread::currentThread()->loopLevel();
+        checked = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return checked; }));
+    EXPECT_TRUE(order.isEmpty());
+    EXPECT_FALSE(log().contains("OpenDataFile " + file));
+    EXPECT_FALSE(log().contains("Effacement Ecran"));
+
+    release = true;
+    ASSERT_TRUE(runUntil([&] { return log().contains("OpenDataFile " + file) && order.contains("backup check"); }));
+    ASSERT_TRUE(idle(w));
+    EXPECT_EQ(order, (QStringList{"download end", "backup check"}));
+    const QString text = log();
+    EXPECT_LT(text.indexOf(QStringLiteral("Téléchargement de toutes les données - Fin")), text.indexOf("OpenDataFile " + file));
+    EXPECT_EQ(gd().CurrentLogger.NbMesures, 1.0f); // the file opened after the download
     EXPECT_TRUE(w.Mnu_Download->menuAction()->isEnabled());
-    EXPECT_EQ(gd().CurrentLogger.NbMesures, 3.0f);
-    // The opening runs once the flow has ended.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains("OpenDataFile " + file); }, 30000));
-    EXPECT_EQ(gd().CurrentLogger.NbMesures, 1.0f);
+    // Every observation was made from the test's one event loop: no nested loop.
+    for (int level : levels)
+        EXPECT_EQ(level, 1);
+    EXPECT_GE(levels.size(), 3);
 }
 
 TEST_F(MainWindowFlows, AutomaticBackupRunsOnceInItsMinute)
 {
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(idle(w));
     EXPECT_TRUE(w.Tmr_Tick_AutoBackup.isActive());
     EXPECT_EQ(w.Tmr_Tick_AutoBackup.interval(), 30000);
     int runs = 0;
@@ -348,9 +422,10 @@ TEST_F(MainWindowFlows, CaptionsFollowTheLanguageAndScreenshots)
         SetTextLanguage(language);
         ClearAllDevices();
         Frm_Principal w;
-        w.set_device_probe([] { presentSlot(1, ModelType::Pelion); });
+        w.set_device_probe([] { return presentSlot(1, ModelType::Pelion); });
         w.set_download_operations(quickRecorder());
         ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(idle(w));
         EXPECT_EQ(w.Mnu_Fichier->title(), ResText(1500));
         EXPECT_EQ(w.Mnu_Download->title(), ResText(1511));
         EXPECT_EQ(w.Mnu_Propos->text(), ResText(1527));
@@ -389,6 +464,7 @@ TEST_F(MainWindowFlows, CommMenuOpensTheCommunicationWindow)
 {
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(idle(w));
     EXPECT_EQ(w.Mnu_Comm->text(), ResText(1523));
     w.Mnu_Comm->trigger();
     QWidget* comm = nullptr;
@@ -425,7 +501,7 @@ TEST_F(MainWindowFlows, CursorReadoutOfAFileOpenedFromTheCommandLine)
         }
     }
     QString path = dir.filePath(QStringLiteral("three probes.pnd"));
-    ASSERT_TRUE(SaveFileByExtension(path, r, set, -1.0, -1.0));
+    ASSERT_TRUE(SaveFileByExtension(path, r, set, {}, -1.0, -1.0));
     gd().CurrentLogger = LoggerRecord{};
 
     Frm_Principal w;

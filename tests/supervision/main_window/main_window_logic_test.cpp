@@ -1,7 +1,7 @@
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
 #include "core/Global_Log.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "main_window/Download_Flows.h"
 #include "main_window/backup_check.h"
 #include "main_window/file_commands.h"

@@ -3,7 +3,7 @@
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "main_window/Frm_Principal.h"
 #include "pdf_text.h"
 #include "supervision_fixture.h"
@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -35,17 +36,20 @@ protected:
         gd().DataSet.release();
         // The start-up search finds a recorder in slot 1.
         w.set_device_probe([] {
-            DeviceRecord& d = ConnectedDevices()(1);
+            device_table links = ConnectedDevices();
+            DeviceRecord& d = links(1);
             d.IdSlave = 1;
             d.Model = ModelCode(ModelType::Pelion);
             d.IfType = kIfSerial;
             d.ComPort = 1;
             d.HeaderLine1 = "Cold room";
             d.Connected = true;
+            return links;
         });
         ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(idle());
         download_operations o;
-        o.readConfig = [](LoggerRecord& r) {
+        o.readConfig = [](LoggerRecord& r, pelion_tables&) {
             InitLoggerDefaults(r, ModelType::Pelion);
             r.Entete1 = QStringLiteral("Cold room");
             return 0;
@@ -80,7 +84,10 @@ protected:
         answers.clear();
         answers.push_answer(prompt_answer::No); // no save
         w.download_items(1).all->trigger();
+        ASSERT_TRUE(idle());
     }
+    // Downloads and the start-up search run as jobs: the window's work ends with them.
+    bool idle() { return QTest::qWaitFor([this] { return !w.busy(); }, 60000); }
 
     Frm_Principal w;
     QString pdf = dir.filePath("printout.pdf");
@@ -141,7 +148,10 @@ TEST_F(MainWindowPrint, PrintCommandPrintsTheGraph)
 TEST_F(MainWindowPrint, AlarmDownloadShowsTheTable)
 {
     ASSERT_EQ(w.numeric_table_window(), nullptr);
+    answers.clear();
+    answers.push_answer(prompt_answer::No); // no save
     w.download_items(1).alarmsAll->trigger();
+    ASSERT_TRUE(idle());
     Frm_Num_Data* table = w.numeric_table_window();
     ASSERT_NE(table, nullptr);
     EXPECT_TRUE(table->isVisible());

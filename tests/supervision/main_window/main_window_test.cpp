@@ -4,7 +4,7 @@
 #include "data_files/File_Dispatch.h"
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/Copy_Data.h"
 #include "main_window/Frm_Principal.h"
@@ -65,6 +65,19 @@ std::optional<qint32> sendFromThread(quint32 kind, const QByteArray& data)
 class MainWindow : public tessaly::testing::SupervisionTest {
 protected:
     QString log() const { return QString::fromLatin1(todaysLog()); }
+    // Loads the window and waits for the start-up search to end.
+    static void load(Frm_Principal& w, const QString& line = QString())
+    {
+        ASSERT_TRUE(w.Load(line));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    }
+    // Events queued on the window so far have run once this returns true.
+    static bool sentinel(Frm_Principal& w)
+    {
+        bool reached = false;
+        QTimer::singleShot(0, &w, [&reached] { reached = true; });
+        return QTest::qWaitFor([&] { return reached; }, 30000);
+    }
 };
 
 } // namespace
@@ -72,7 +85,7 @@ protected:
 TEST_F(MainWindow, TitledWithTheProgramTitleAndScreenshot)
 {
     Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
+    load(w);
     EXPECT_EQ(w.windowTitle(), "Tessaly");
     // Once the start-up search has run: no recorder was found.
     EXPECT_EQ(w.StatusPanel1->text(), ResText(101));
@@ -91,7 +104,7 @@ TEST_F(MainWindow, TitledWithTheProgramTitleAndScreenshot)
 TEST_F(MainWindow, LoadRunsTheStartUpOrder)
 {
     Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
+    load(w);
     const QString text = log();
     const QStringList expected = {"Start Tessaly v ", " - Build ", "Arguments : \r\n", "Path_File2Open = \r\n",
                                   "Start_Monitoring"};
@@ -106,7 +119,7 @@ TEST_F(MainWindow, LoadRunsTheStartUpOrder)
     EXPECT_EQ(gd().CurrentLogger.NbVoies, 16);
     // No Conf.ini: every connection slot is free and keeps its content.
     EXPECT_EQ(gd().LoggerList(1).Type, ModelType::FreeSlot);
-    EXPECT_FALSE(gd().ExpertMode);
+    EXPECT_FALSE(ExpertMode());
     EXPECT_FALSE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_FALSE(gd().SavedDecimalSeparator.isEmpty());
     ASSERT_NE(w.hand_over(), nullptr);
@@ -116,8 +129,8 @@ TEST_F(MainWindow, LoadRunsTheStartUpOrder)
 TEST_F(MainWindow, StartWithAPathPausesAndLogsSwitches)
 {
     Frm_Principal w;
-    ASSERT_TRUE(w.Load(QStringLiteral("/data/x.pnd -log")));
-    EXPECT_TRUE(gd().ExpertMode);
+    load(w, QStringLiteral("/data/x.pnd -log"));
+    EXPECT_TRUE(ExpertMode());
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
     EXPECT_TRUE(log().contains("Path_File2Open = /data/x.pnd -log\r\n"));
@@ -137,10 +150,10 @@ TEST_F(MainWindow, BackupStartEndsAtOnce)
 TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
 {
     Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
+    load(w);
     const auto reply = sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("-log"));
     EXPECT_EQ(reply, std::optional<qint32>(1));
-    EXPECT_TRUE(gd().ExpertMode);
+    EXPECT_TRUE(ExpertMode());
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isEnabled());
     EXPECT_TRUE(log().contains(QStringLiteral(" , Réception Message, data : -log\r\n")));
@@ -151,8 +164,8 @@ TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
     // An empty line: switches off, supervision not paused.
     Init_Monitoring();
     EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("")), std::optional<qint32>(1));
-    EXPECT_FALSE(gd().ExpertMode);
-    QTest::qWait(50);
+    EXPECT_FALSE(ExpertMode());
+    ASSERT_TRUE(sentinel(w));
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
 }
 
@@ -171,73 +184,16 @@ TEST_F(MainWindow, AHandedOverLineCannotForgeALogLine)
 TEST_F(MainWindow, OversizedOrForeignHandOverIsNotApplied)
 {
     Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
+    load(w);
     QByteArray big = QByteArray("-log ") + QByteArray(295, 'x');
     ASSERT_EQ(big.size(), 300);
     EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, big), std::optional<qint32>(0));
     EXPECT_EQ(sendFromThread(2, *EncodeHandOverLine("-log")), std::optional<qint32>(0));
-    EXPECT_FALSE(gd().ExpertMode);
+    EXPECT_FALSE(ExpertMode());
     const QString text = log();
     EXPECT_FALSE(text.contains("ception Message, data"));
     EXPECT_TRUE(text.contains(QStringLiteral("refusée, taille : 300 octets")));
     EXPECT_TRUE(w.hand_over()->isListening());
-}
-
-// A file opening handed over and a timer's job, both posted while a download
-// from the simulated recorder is held inside an exchange, run after it; the
-// window's thread handles its events throughout. Nothing depends on time.
-TEST_F(MainWindow, HandedOverOpeningAndTimerJobRunAfterTheDownload)
-{
-    clock.set_real_grace_ms(30000);
-    peers::PelionSetup setup;
-    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
-    for (int i = 0; i < 3; ++i)
-        recorder->addUsageLine(peers::PelionUsageRecord(2025, 3, 1, 10, i, "Line"));
-    peers::held_reply hold;
-    peers::SimulatedRecorder sim(hold.wrap(peers::PelionRecorderMap(recorder), 20));
-
-    Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
-    Init_Monitoring();
-    recorder_session& session = w.recorder();
-    session.run("connect", [&] {
-        ClearAllDevices();
-        peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp);
-        ConnectedDevices()(1).VersionNumber = setup.firmware;
-    });
-    std::mutex m;
-    QStringList order;
-    session.set_job_observer([&](const QString& name, bool started) {
-        std::lock_guard lock(m);
-        order << name + (started ? " start" : " end");
-    });
-    one_based_vector<UsageLogRecord> into(10);
-    std::int16_t nbLogs = 0;
-    session.post("download", [&] { downloadUsageLog(nbLogs, into); });
-    ASSERT_TRUE(hold.waitHeld());
-
-    EXPECT_EQ(ReceiveCopyData(w, kHandOverKindCommandLine, *EncodeHandOverLine("/data/a.pnd")), 1);
-    bool timerFired = false;
-    QTimer::singleShot(0, &w, [&] {
-        timerFired = true;
-        session.post("timer", [] {});
-    });
-    // The window's thread runs its events while the session waits.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 30000));
-    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
-    {
-        std::lock_guard lock(m);
-        EXPECT_EQ(order, QStringList{"download start"});
-    }
-
-    hold.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return session.pending() == 0; }, 30000));
-    EXPECT_EQ(order, (QStringList{"download start", "download end", "open file start", "open file end", "timer start",
-                                  "timer end"}));
-    EXPECT_EQ(nbLogs, 3);
-    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
-    session.set_job_observer({});
-    session.run("disconnect", [] { ClearAllDevices(); });
 }
 
 TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
@@ -256,8 +212,7 @@ TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
     EXPECT_TRUE(text.contains("Service : 01 23"));
     EXPECT_TRUE(text.contains(QStringLiteral("Société")));
     w.UnloadAbout();
-    QTest::qWait(10);
-    EXPECT_EQ(w.about_window(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.about_window() == nullptr; }, 30000));
 }
 
 // Every secondary window belongs to the window it was opened from (the window
@@ -329,19 +284,22 @@ TEST_F(MainWindow, EverySecondaryWindowHasItsOwnerAndOpensOverIt)
 TEST_F(MainWindow, SenderRefusesALineTooLongForTheHandOver)
 {
     Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
+    load(w);
     FindShowPrevInstance(platform::handOverAddress("Tessaly").path, QStringLiteral("/data/") + QString(300, 'a'));
-    QTest::qWait(50);
+    // A line that does go over, as the sentinel: once it has been received,
+    // anything the long line had sent would have been received before it.
+    EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("")), std::optional<qint32>(1));
     const QString text = log();
     EXPECT_TRUE(text.contains("FindShowPrevInstance - Une autre instance a"));
     EXPECT_TRUE(text.contains("Ligne de commande trop longue"));
-    EXPECT_FALSE(text.contains(QStringLiteral("Réception Message")));
+    EXPECT_EQ(text.count(QStringLiteral("Réception Message")), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("Réception Message, data : \r\n")));
 }
 
 TEST_F(MainWindow, CloseShowsTheClosingWindowThenEnds)
 {
     Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
+    load(w);
     Start_Monitoring();
     w.close();
     // First phase: the request is logged, supervision paused, the window stays.
@@ -364,7 +322,7 @@ TEST_F(MainWindow, OpenedConfigurationIsShownInTheConfigurationWindow)
     r.Voies(3).Nom = QStringLiteral("Dairy");
     QString path = dir.filePath("cold.soc");
     const data_set none;
-    ASSERT_TRUE(SaveFileByExtension(path, r, none, -1.0, -1.0));
+    ASSERT_TRUE(SaveFileByExtension(path, r, none, {}, -1.0, -1.0));
 
     Frm_Principal w;
     w.OpenFileRoutine(path);

@@ -129,10 +129,14 @@ TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
     ASSERT_EQ(answer.size(), 4);
     EXPECT_EQ(qFromLittleEndian<qint32>(answer.constData()), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return logs().contains("taille : 300 octets"); }, 5000));
-    QTest::qWait(100);
+    // A good line after it, as the sentinel: once it is in, the refused one
+    // would have been applied before it.
+    ASSERT_EQ(platform::sendHandOver(name, kHandOverKindCommandLine, *EncodeHandOverLine(QString())),
+              std::optional<qint32>(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().count("ception Message, data") == 2; }, 5000));
     text = logs();
     EXPECT_FALSE(text.contains(QStringLiteral("Demande d'exécution d'un backup")));
-    EXPECT_EQ(text.count("ception Message, data"), 1);
+    EXPECT_EQ(text.count("ception Message, data"), 2);
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(platform::instanceRunning(name, 1000));
 }

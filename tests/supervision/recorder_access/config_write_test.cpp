@@ -4,7 +4,6 @@
 // then the channel-count question, the erase question and their answers.
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
 #include "holding_map.h"
 #include "pelion_fixture.h"
 #include "platform/progress.h"
@@ -125,13 +124,13 @@ protected:
         modules[0].SortieAlarme = 1;
         modules[1].SortieAlarme = 3;
         for (int s2 = 1; s2 <= kMaxMbSlaves; ++s2)
-            gd().MbSlaves(s2) = MbSlave{};
-        gd().MbSlaves(1) = MbSlave{12, 0x0203, 2, true};
+            configTables().MbSlaves(s2) = MbSlave{};
+        configTables().MbSlaves(1) = MbSlave{12, 0x0203, 2, true};
     }
     void TearDown() override
     {
         for (int s2 = 1; s2 <= kMaxMbSlaves; ++s2)
-            gd().MbSlaves(s2) = MbSlave{};
+            configTables().MbSlaves(s2) = MbSlave{};
         PelionTest::TearDown();
     }
 
@@ -174,7 +173,7 @@ protected:
         EXPECT_EQ(WriteSensorAlarmOutput(1, 1, 1), kMbOk);
         EXPECT_EQ(WriteSensorAlarmOutput(1, 3, 2), kMbOk);
         for (int s2 = 1; s2 <= kMaxMbSlaves; ++s2) {
-            const MbSlave& e = gd().MbSlaves(s2);
+            const MbSlave& e = configTables().MbSlaves(s2);
             EXPECT_EQ(WriteSlaveAddress(1, e.Adresse, s2), kMbOk);
             EXPECT_EQ(WriteSlaveCode(1, e.CodeEsclave, s2), kMbOk);
             EXPECT_EQ(WriteSlaveAlarmOutput(1, e.SortieAlarme, s2), kMbOk);
@@ -190,7 +189,10 @@ protected:
 
     config_write_result write()
     {
-        return IDevices::WriteLoggerConfig(r, std::span<const RfModule>(modules));
+        pelion_tables tables = configTables();
+        for (std::size_t i = 0; i < modules.size(); ++i)
+            tables.RfModules(static_cast<long long>(i + 1)) = modules[i];
+        return IDevices::WriteLoggerConfig(r, tables);
     }
 
     LoggerRecord r;
@@ -342,8 +344,8 @@ protected:
     }
     void TearDown() override
     {
-        REQ_SORVEX::ModuleVersion() = 0;
-        REQ_QV8::ModuleVersion() = 0;
+        session().clear_module_firmwares();
+
         LinkTest::TearDown();
     }
     std::vector<Bytes> takeRequests()
@@ -387,7 +389,7 @@ LoggerRecord holdingRecord(ModelType type, std::uint8_t channels)
 TEST_F(RegisterConfigWrite, SorvexWritesInOrderAndErasesWhenAsked)
 {
     use(peers::HoldingRecorderMap(peers::MakeSorvexRecorder({})), peers::Link::Serial);
-    REQ_SORVEX::ModuleVersion() = 0x010A;
+    REQ_SORVEX::SetModuleVersion(1, 0x010A);
     LoggerRecord r = holdingRecord(ModelType::SorvexN, 3);
     {
         using namespace REQ_SORVEX;
@@ -449,6 +451,21 @@ TEST_F(RegisterConfigWrite, Qv8ErasesThenRestartsAndAsksWithoutIcon)
     ASSERT_EQ(watch.prompt.asked().size(), 1u);
     EXPECT_EQ(watch.prompt.asked()[0].icon, prompt_icon::None);
     EXPECT_EQ(qv8->commands().size(), commandsBefore.size() * 2);
+}
+
+// The erase of the operation set (the main window's erase offer) sends the
+// erase alone: the restart command belongs to the configuration write.
+TEST_F(RegisterConfigWrite, Qv8EraseSendsTheEraseOnly)
+{
+    auto qv8 = peers::MakeQv8Recorder({});
+    use(peers::HoldingRecorderMap(qv8), peers::Link::ModbusTcp);
+    LoggerRecord r = holdingRecord(ModelType::QV8, 5);
+    ASSERT_EQ(REQ_QV8::EraseData(1), kMbOk);
+    const std::vector<Bytes> expected = takeRequests();
+    const std::size_t commandsBefore = qv8->commands().size();
+    ASSERT_EQ(IDevices::EraseLoggerData(r), kMbOk);
+    EXPECT_EQ(takeRequests(), expected);
+    EXPECT_EQ(qv8->commands().size(), commandsBefore * 2);
 }
 
 TEST_F(RegisterConfigWrite, PanelWritesChannelsRelaysHeaderAndBuzzer)

@@ -99,7 +99,7 @@ TEST_F(FtpClientTest, MissingRemoteFileFailsAndLeavesNoLocalFile)
 
 TEST_F(FtpClientTest, WrongPasswordIsAClearErrorAndTheSecretIsNotLogged)
 {
-    gd().ExpertMode = true;
+    SetExpertMode(true);
     FTPModule ftp;
     const int r = connect(ftp, QStringLiteral("wrong-secret-77"));
     EXPECT_NE(r, 0);

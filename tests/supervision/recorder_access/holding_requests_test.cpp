@@ -184,8 +184,8 @@ class Holding : public LinkTest, public ::testing::WithParamInterface<peers::Lin
 protected:
     void TearDown() override
     {
-        REQ_SORVEX::ModuleVersion() = 0;
-        REQ_QV8::ModuleVersion() = 0;
+        session().clear_module_firmwares();
+
         LinkTest::TearDown();
     }
 
@@ -303,7 +303,7 @@ TEST_P(Holding, SorvexWritesInOrderAndReadBack)
         SCOPED_TRACE(version);
         const peers::SorvexSetup s = sorvexSetup(version, 4, 8);
         use(peers::MakeSorvexRecorder(s));
-        REQ_SORVEX::ModuleVersion() = version;
+        REQ_SORVEX::SetModuleVersion(1, version);
         LoggerRecord r = sorvexGolden(s);
         change(r);
         clearRequests();
@@ -381,6 +381,50 @@ TEST_P(Holding, QV8WritesInOrderAndReadBack)
     }
 }
 
+// Two Sorvex recorders of different firmware, each on its own link, polled
+// in turn: each keeps the layout of its own version, whichever was read last.
+TEST_F(LinkTest, TwoSorvexOfDifferentFirmwareEachKeepTheirLayout)
+{
+    auto older = peers::MakeSorvexRecorder(sorvexSetup(266, 4, 16));
+    auto newer = peers::MakeSorvexRecorder(sorvexSetup(768, 4, 16));
+    peers::SimulatedRecorder simOlder(peers::HoldingRecorderMap(older));
+    peers::SimulatedRecorder simNewer(peers::HoldingRecorderMap(newer));
+    transportSettings().converterPort = simOlder.startRtuOverTcp();
+    transportSettings().modbusTcpPort = simNewer.startModbusTcp();
+    for (std::uint8_t id : {1, 2}) {
+        DeviceRecord& d = session_links()(id);
+        d = DeviceRecord{};
+        d.IdSlave = id;
+        d.IfType = id == 1 ? kIfRtuOverTcp : kIfModbusTcp;
+        d.IpAddress = QStringLiteral("127.0.0.1");
+        d.Model = ModelCode(ModelType::Sorvex);
+    }
+    clock.peerBusy = [&] { return simOlder.busy() || simNewer.busy(); };
+    QString text;
+    std::int16_t version = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (std::uint8_t id : {1, 2}) {
+            ResetTcpSocket();
+            ASSERT_EQ(REQ_SORVEX::ReadVersion(id, text, version), kMbOk);
+        }
+        EXPECT_EQ(REQ_SORVEX::ModuleVersion(1), 266);
+        EXPECT_EQ(REQ_SORVEX::ModuleVersion(2), 768);
+        simOlder.clearRequests();
+        simNewer.clearRequests();
+        for (std::uint8_t id : {1, 2}) {
+            ResetTcpSocket();
+            std::uint8_t channels = 16, relay = 0;
+            ASSERT_EQ(REQ_SORVEX::WriteOptions(id, channels, relay, true), kMbOk);
+        }
+        EXPECT_EQ(peers::RequestRegisters(simOlder.requests()), (Sent{{6, 91}}));
+        EXPECT_EQ(peers::RequestRegisters(simNewer.requests()), (Sent{{6, 295}}));
+    }
+    clock.peerBusy = {};
+    ResetTcpSocket();
+    session().clear_module_firmwares();
+}
+
 TEST_P(Holding, SorvexOptionsRegisterFollowsTheVersionRead)
 {
     use(peers::MakeSorvexRecorder(sorvexSetup(266, 4, 16)));
@@ -395,7 +439,7 @@ TEST_P(Holding, SorvexOptionsRegisterFollowsTheVersionRead)
     use(peers::MakeSorvexRecorder(sorvexSetup(768, 4, 16)));
     LoggerRecord r;
     ASSERT_EQ(REQ_SORVEX::ReadOptions(1, r), kMbOk);
-    EXPECT_EQ(REQ_SORVEX::ModuleVersion(), 768);
+    EXPECT_EQ(REQ_SORVEX::ModuleVersion(1), 768);
     clearRequests();
     relay = 2;
     ASSERT_EQ(REQ_SORVEX::WriteOptions(1, channels, relay, true), kMbOk);

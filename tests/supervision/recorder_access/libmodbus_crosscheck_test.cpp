@@ -19,7 +19,7 @@ protected:
         server = std::make_unique<peers::ReferenceModbusServer>();
         for (int i = 0; i < 20; ++i)
             server->setHolding(i, static_cast<std::uint16_t>(0x0100 * i + 7));
-        DeviceRecord& d = ConnectedDevices()(1);
+        DeviceRecord& d = session_links()(1);
         d = DeviceRecord{};
         d.IdSlave = 1;
         d.ModbusAddress = 1;

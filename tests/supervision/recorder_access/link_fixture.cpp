@@ -93,7 +93,6 @@ void LinkTest::SetUp()
     qputenv("TESSALY_SERIAL_PORTS", "");
     SetTextLanguage(text_language::English);
     platform::set_app_clock(&clock);
-    ClearAllDevices();
     inSession.emplace(recorder);
     sim = std::make_unique<peers::SimulatedRecorder>(peers::BasicRecorderMap());
     SetStatusLine([this](int panel, const QString& text) {
@@ -116,7 +115,7 @@ void LinkTest::TearDown()
     ResetUdpSocket();
     SetStatusLine({});
     sim.reset();
-    ClearAllDevices();
+    ClearAllDevices(session_links());
     inSession.reset();
     platform::set_app_clock(nullptr);
     qunsetenv("TESSALY_SERIAL_PORTS");

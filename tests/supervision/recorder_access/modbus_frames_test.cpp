@@ -51,7 +51,11 @@ struct CheckCase {
     ModbusStatus expected;
 };
 
-class VerifTrame : public ::testing::TestWithParam<CheckCase> {};
+class VerifTrame : public ::testing::TestWithParam<CheckCase> {
+protected:
+    recorder_session s;
+    session_scope scope{s};
+};
 
 } // namespace
 
@@ -109,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VerifTrameTcp, CountsTheMissingCrcAndKeepsThatLength)
 {
+    recorder_session s;
+    session_scope scope(s);
     setTx(withCrc(hexBytes("01 03 00 00 00 01")));
     setRx(hexBytes("01 03 02 03 05"));
     comm().RxHeaderMismatch = false;

@@ -36,8 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        REQ_SORVEX::ModuleVersion() = 0;
-        REQ_QV8::ModuleVersion() = 0;
+        session().clear_module_firmwares();
+
         LinkTest::TearDown();
     }
     std::size_t requestCount() const { return sim->requests().size(); }
@@ -142,6 +142,6 @@ TEST_F(LinkTest, PanelRegistersAndFailingTransfersAreReported)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(IDevices::ReadUsageLog(record, set, false), kJobFileFailed);
     // A recorder without an address.
-    ConnectedDevices()(1).IpAddress = QString();
+    session_links()(1).IpAddress = QString();
     EXPECT_EQ(IDevices::ReadMeasures(record, set, -1.0, -1.0, false), kJobNoAddress);
 }

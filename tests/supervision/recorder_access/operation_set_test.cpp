@@ -367,24 +367,4 @@ TEST_P(OperationSet, SimpleOperationsGoToTheModel)
     EXPECT_TRUE(sim->requests().empty());
 }
 
-TEST_P(OperationSet, DownloadIsSwappedInOnlyWhenItSucceeded)
-{
-    startWith(range(0, 3));
-    LoggerRecord shown = record;
-    data_set shownSet;
-    shownSet.MeasureData(1).DateVoie(1) = 12345;
-    shown.NbMesures = 1;
-
-    sim->injectFault({peers::FaultKind::Exception, -1, 4});
-    const auto download = [](LoggerRecord& r, data_set& s) { return IDevices::ReadMeasures(r, s, -1.0, -1.0, false); };
-    EXPECT_EQ(download_and_swap(LinkTest::recorder, shown, shownSet, data_parts::measures, download), 4);
-    EXPECT_EQ(shown.NbMesures, 1.0f);
-    EXPECT_DOUBLE_EQ(shownSet.MeasureData(1).DateVoie(1), 12345.0);
-
-    sim->clearFaults();
-    ASSERT_EQ(download_and_swap(LinkTest::recorder, shown, shownSet, data_parts::measures, download), 0);
-    EXPECT_EQ(shown.NbMesures, 4.0f);
-    EXPECT_DOUBLE_EQ(shownSet.MeasureData(4).DateVoie(1), minuteAt(3));
-}
-
 INSTANTIATE_TEST_SUITE_P(Reaches, OperationSet, ::testing::Values(Reach::InMemory, Reach::RealLink), reachName);

@@ -32,8 +32,7 @@ protected:
                                            {{evtfixture::storedTime(2024, 3, 15, 14, 5, 0), 0, 3, 0, 0, "Door opened"}}));
         ASSERT_TRUE(peer.start(root, QStringLiteral("uploadhis"), QStringLiteral("583920")));
         QSettings().setValue(QStringLiteral("QuenbyFtp/Port"), peer.port());
-        ClearAllDevices();
-        DeviceRecord& d = ConnectedDevices()(1);
+        DeviceRecord& d = session.links()(1);
         d.IdSlave = 1;
         d.IfType = kIfModbusTcp;
         d.IpAddress = QStringLiteral("127.0.0.1");
@@ -48,7 +47,6 @@ protected:
         inSession.reset();
         set_quenby_csv_imports(nullptr);
         QSettings().remove(QStringLiteral("QuenbyFtp"));
-        ClearAllDevices();
         PanelTest::TearDown();
     }
 

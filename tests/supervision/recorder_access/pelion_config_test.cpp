@@ -2,7 +2,6 @@
 // and controller options, compared with a golden record, and the write-back
 // of that record in the configuration write's order.
 #include "core/Global_Log.h"
-#include "core/global_data.h"
 #include "pelion_fixture.h"
 #include "platform/clock.h"
 
@@ -118,7 +117,7 @@ QStringList dump(const LoggerRecord& r)
     add("NbModulesRf", num(r.NbModulesRf));
     add("OptModbusMaitre", num(r.OptModbusMaitre));
     add("NbEsclavesMb", num(r.NbEsclavesMb));
-    const global_data& g = gd();
+    const pelion_tables& g = configTables();
     for (int gw = 1; gw <= kMaxRfGateways; ++gw) {
         const RfGateway& e = g.RfGateways(gw);
         add(QStringLiteral("Passerelle%1").arg(gw),
@@ -158,7 +157,7 @@ protected:
     void SetUp() override
     {
         PelionTest::SetUp();
-        global_data& g = gd();
+        pelion_tables& g = configTables();
         g.RfModules = {};
         g.RfGateways = {};
         g.MbSlaves = {};
@@ -216,11 +215,11 @@ ModbusStatus writeBack(LoggerRecord& r)
     }
     if (r.OptPasserelle)
         for (int i = 1; i <= r.NbModulesRf; ++i)
-            if (!ok(WriteSensorAlarmOutput(id, gd().RfModules(i).SortieAlarme, i)))
+            if (!ok(WriteSensorAlarmOutput(id, configTables().RfModules(i).SortieAlarme, i)))
                 return st;
     if (r.OptModbusMaitre)
         for (int s = 1; s <= kMaxMbSlaves; ++s) {
-            const MbSlave& e = gd().MbSlaves(s);
+            const MbSlave& e = configTables().MbSlaves(s);
             if (!ok(WriteSlaveAddress(id, e.Adresse, s)) || !ok(WriteSlaveCode(id, e.CodeEsclave, s))
                 || !ok(WriteSlaveAlarmOutput(id, e.SortieAlarme, s)))
                 return st;
@@ -245,7 +244,7 @@ TEST_P(PelionConfigOnEveryLink, WholeConfigurationMatchesTheGoldenRecord)
 {
     start(sixteenChannelsWithOptions(), GetParam());
     std::uint8_t idOut = 0;
-    ASSERT_EQ(ReadPelionConfig(record, idOut), kMbOk);
+    ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
     EXPECT_EQ(idOut, 1);
     const QStringList lines = dump(record);
     EXPECT_EQ(lines, golden("pelion_config_16ch.golden", lines));
@@ -266,7 +265,7 @@ TEST_P(PelionConfigReached, WriteBackSendsTheRegistersInOrderAndReadsBackTheSame
 {
     start(sixteenChannelsWithOptions());
     std::uint8_t idOut = 0;
-    ASSERT_EQ(ReadPelionConfig(record, idOut), kMbOk);
+    ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
     const QStringList first = dump(record);
     sim->clearRequests();
 
@@ -305,10 +304,10 @@ TEST_P(PelionConfigReached, WriteBackSendsTheRegistersInOrderAndReadsBackTheSame
     LoggerRecord again;
     again.Type = ModelType::Pelion;
     again.IdSlave = 1;
-    gd().RfModules = {};
-    gd().RfGateways = {};
-    gd().MbSlaves = {};
-    ASSERT_EQ(ReadPelionConfig(again, idOut), kMbOk);
+    configTables().RfModules = {};
+    configTables().RfGateways = {};
+    configTables().MbSlaves = {};
+    ASSERT_EQ(ReadPelionConfig(again, idOut, configTables()), kMbOk);
     EXPECT_EQ(dump(again), first);
 }
 
@@ -321,7 +320,7 @@ TEST_P(PelionConfigReached, FirmwareSixReadsTheRecordingInhibit)
     s.modbusMaster = false;
     start(s);
     std::uint8_t idOut = 0;
-    ASSERT_EQ(ReadPelionConfig(record, idOut), kMbOk);
+    ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
     EXPECT_EQ(record.Voies(2).EtorNeutEnreg, 5);
     // 6.4 has identifiers: modules by identifier.
     EXPECT_EQ(record.AdressageModules, 2);
@@ -337,7 +336,7 @@ TEST_P(PelionConfigReached, FirmwareWithoutIdentifiersAddressesModulesByAddress)
     s.channel[1].inhibitRecord = 5;
     start(s);
     std::uint8_t idOut = 0;
-    ASSERT_EQ(ReadPelionConfig(record, idOut), kMbOk);
+    ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
     EXPECT_EQ(record.AdressageModules, 1);
     for (const auto& [fc, reg] : sent())
         EXPECT_FALSE(reg >= 760 && reg <= 839) << "register " << reg << " sent to firmware 2.3";
@@ -350,7 +349,7 @@ TEST_P(PelionConfigReached, ReadStopsAtTheFirstFailingStepWithItsResult)
     // The header of line 2 is missing: the recorder answers exception 2.
     recorder->setBlock(355, {});
     std::uint8_t idOut = 0;
-    EXPECT_EQ(ReadPelionConfig(record, idOut), 2);
+    EXPECT_EQ(ReadPelionConfig(record, idOut, configTables()), 2);
     EXPECT_EQ(record.Voies(16).Nom, "Room 16");
     EXPECT_EQ(record.Entete1, "Cold store B");
     EXPECT_EQ(record.Entete2, "");
@@ -365,9 +364,9 @@ TEST_P(PelionConfigReached, ModuleCountIsBoundedByTheModuleTable)
     s.modbusMaster = false;
     start(s);
     std::uint8_t idOut = 0;
-    ASSERT_EQ(ReadPelionConfig(record, idOut), kMbOk);
+    ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
     EXPECT_EQ(record.NbModulesRf, 16);
-    EXPECT_EQ(gd().RfGateways(1).NbModules, 16);
+    EXPECT_EQ(configTables().RfGateways(1).NbModules, 16);
     // The version of module m is at 507 + m; nothing is asked past module 16.
     int versions = 0;
     for (const auto& [fc, reg] : sent()) {

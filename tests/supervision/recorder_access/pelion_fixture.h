@@ -30,20 +30,28 @@ inline std::string reachName(const ::testing::TestParamInfo<Reach>& info)
     return info.param == Reach::InMemory ? "InMemory" : "RealLink";
 }
 
+// The radio and slave tables the configuration tests read into and write
+// from; emptied by every PelionTest.
+inline pelion_tables& configTables()
+{
+    static pelion_tables tables;
+    return tables;
+}
+
 // A simulated Pelion-family recorder behind link slot 1 (IdSlave 1), its
 // firmware known for that link as a search would have identified it.
 class PelionTest : public LinkTest {
 protected:
     void TearDown() override
     {
+        configTables() = pelion_tables{};
         REQ_PELION::ClearLinkFirmwareVersions();
         REQ_PELION::SetWaitCaptionSink({});
         REQ_PELION::SetProgressSink({});
-        LinkTest::TearDown();
-        if (memoryPort) {
+        if (memoryPort)
             InstallCommControls(nullptr, nullptr, nullptr);
-            memoryPort.reset();
-        }
+        LinkTest::TearDown();
+        memoryPort.reset();
     }
 
     // Without a link kind: the fixture's way (reach), RTU over TCP for a real
@@ -58,7 +66,7 @@ protected:
                 return QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
             });
             InstallCommControls(memoryPort.get(), nullptr, nullptr);
-            DeviceRecord& d = ConnectedDevices()(1);
+            DeviceRecord& d = session_links()(1);
             d = DeviceRecord{};
             d.IdSlave = 1;
             d.ModbusAddress = sim->slaveAddress();
@@ -70,7 +78,7 @@ protected:
             connect(kind.value_or(peers::Link::RtuOverTcp));
         }
         REQ_PELION::ClearLinkFirmwareVersions();
-        ConnectedDevices()(1).VersionNumber = setup.firmware;
+        session_links()(1).VersionNumber = setup.firmware;
     }
 
     Reach reach = Reach::RealLink;

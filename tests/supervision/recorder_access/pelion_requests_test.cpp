@@ -2,7 +2,7 @@
 // bytes they send, the decoding of the answers, the firmware gate and the
 // refused arguments.
 #include "core/Global_Log.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "pelion_fixture.h"
 #include "platform/clock.h"
 
@@ -582,10 +582,10 @@ TEST_P(Pelion, FirmwareVersionIsKeptPerLink)
     s.firmware = 0x0702;
     start(s);
     // A second link to an older recorder, identified as firmware 1.1.
-    DeviceRecord other = ConnectedDevices()(1);
+    DeviceRecord other = session_links()(1);
     other.IdSlave = 2;
     other.VersionNumber = 257;
-    ConnectedDevices()(2) = other;
+    session_links()(2) = other;
     FirmwareVersion() = 0x0702; // the last version read anywhere
 
     std::uint8_t status = 9;
@@ -605,12 +605,12 @@ TEST_P(Pelion, FirmwareVersionIsKeptPerLink)
 
     // The recorder of slot 1 is removed and another link, identified as 1.0,
     // is added in its place: it is not gated by its predecessor's version.
-    RemoveDevice(1);
+    RemoveDevice(session_links(), 1);
     DeviceRecord replacement = other;
     replacement.IpAddress = QStringLiteral("127.0.0.2");
     replacement.SerialNumber = QStringLiteral("NEW-1");
     replacement.VersionNumber = 256;
-    ASSERT_EQ(AddDevice(replacement), 0);
+    ASSERT_EQ(AddDevice(session_links(), replacement), 0);
     ASSERT_EQ(replacement.IdSlave, 1);
     EXPECT_EQ(LinkFirmwareVersion(1), 256);
 }

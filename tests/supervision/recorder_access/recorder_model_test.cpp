@@ -41,7 +41,8 @@ TEST_F(PelionModel, ReadsTheConfigurationAndMeasuresByTheFamilysBlocks)
     record.IdSlave = 1;
     record.Type = ModelType::PelionSorvexN;
     recorder_model& model = *recorder_model_for(record.Type);
-    ASSERT_EQ(model.read_config(record), kMbOk);
+    pelion_tables tables;
+    ASSERT_EQ(model.read_config(record, tables), kMbOk);
     EXPECT_EQ(record.NbVoies, 8);
     EXPECT_EQ(record.Entete1, QStringLiteral("Velka"));
 

@@ -120,7 +120,7 @@ public:
     std::vector<DeviceRecord> used() const
     {
         std::vector<DeviceRecord> out;
-        for (const DeviceRecord& d : ConnectedDevices()) {
+        for (const DeviceRecord& d : session_links()) {
             if (d.IdSlave != kFreeSlot)
                 out.push_back(d);
         }

@@ -4,12 +4,14 @@
 // scripted converter search.
 #include "search_fixture.h"
 
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/IDevices_Models.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
+#include "program_state/program_devices.h"
 #include "recorder_access/IDevices.h"
+#include "recorder_access/IDevices_search.h"
 
 #include <QTcpServer>
 
@@ -26,7 +28,12 @@ TEST_F(Search, FindsSerialRecordersAndThePanelAndWritesConfIni)
     mapPorts({pelionOnSerial(), talvoOnSerial()});
     peers::SimulatedRecorder& panel = panelByDiscovery();
 
-    EXPECT_TRUE(SearchDevices(false));
+    // The search returns the session's list; the window's completion puts it
+    // in the program's list and Conf.ini.
+    const device_table learned = SearchDevices(false);
+    EXPECT_EQ(learned, session_links());
+    ApplyLearnedDevices(learned);
+    WriteConfIni();
 
     const std::vector<DeviceRecord> found = used();
     ASSERT_EQ(found.size(), 3u);
@@ -186,7 +193,7 @@ TEST_P(Identify, DecidesTheModel)
 {
     const IdentifyCase& c = GetParam();
     mapPorts({c.start(*this)});
-    DeviceRecord& d = ConnectedDevices()(1);
+    DeviceRecord& d = session_links()(1);
     d.IdSlave = 1;
     d.IfType = kIfSerial;
     d.ComPort = 1;
@@ -227,7 +234,7 @@ TEST_F(Search, PanelIsPresentOnlyWhenItAnswers)
         transportSettings().modbusTcpPort = panel.startModbusTcp();
         if (c.fault)
             panel.injectFault(peers::Fault{.kind = *c.fault, .times = c.fault == peers::FaultKind::NoReply ? -1 : 1, .exceptionCode = 2});
-        DeviceRecord& d = ConnectedDevices()(1);
+        DeviceRecord& d = session_links()(1);
         d = DeviceRecord{};
         d.IdSlave = 1;
         d.Model = ModelCode(ModelType::Quenby);
@@ -254,20 +261,21 @@ TEST_F(Search, ProbeMarksEachLinkAndKeepsItsPlace)
     DeviceRecord b = a;
     b.ComPort = 2;
     b.Connected = true;
-    ASSERT_EQ(AddDevice(b), 0);
-    ASSERT_EQ(AddDevice(a), 0);
-    ConnectedDevices()(1).IdSlave = 7;
+    ASSERT_EQ(AddDevice(session_links(), b), 0);
+    ASSERT_EQ(AddDevice(session_links(), a), 0);
+    session_links()(1).IdSlave = 7;
 
-    ProbeDevices();
+    logger_table loggers;
+    CopyConnectionsToLoggers(ProbeDevices(), loggers);
 
-    EXPECT_EQ(ConnectedDevices()(1).IdSlave, 7);
-    EXPECT_FALSE(ConnectedDevices()(1).Connected);
-    EXPECT_EQ(ConnectedDevices()(2).IdSlave, 2);
-    EXPECT_TRUE(ConnectedDevices()(2).Connected);
-    EXPECT_TRUE(ConnectedDevices()(2).SerialNumber.startsWith(QStringLiteral("SN-000000")));
-    EXPECT_EQ(gd().LoggerList(1).Etat, kEtatNotPresent);
-    EXPECT_EQ(gd().LoggerList(2).Etat, kEtatPresent);
-    EXPECT_EQ(gd().LoggerList(2).IdSlave, 2);
+    EXPECT_EQ(session_links()(1).IdSlave, 7);
+    EXPECT_FALSE(session_links()(1).Connected);
+    EXPECT_EQ(session_links()(2).IdSlave, 2);
+    EXPECT_TRUE(session_links()(2).Connected);
+    EXPECT_TRUE(session_links()(2).SerialNumber.startsWith(QStringLiteral("SN-000000")));
+    EXPECT_EQ(loggers(1).Etat, kEtatNotPresent);
+    EXPECT_EQ(loggers(2).Etat, kEtatPresent);
+    EXPECT_EQ(loggers(2).IdSlave, 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The recorder session's job queue: jobs run one at a time, never inside one
 // another; on its own thread, the caller's thread keeps handling its events
 // while a job waits for a recorder.
+#include "critical_messages.h"
 #include "held_reply.h"
 #include "link_fixture.h"
 #include "pelion_map.h"
@@ -93,11 +94,12 @@ TEST(JobQueue, QuestionsAndProgressOfAJobAreAnsweredOnTheWindowThread)
     s.start();
     platform::prompt_answer answer = platform::prompt_answer::Ok;
     std::optional<QString> chosen;
-    s.run("ask", [&] {
+    s.post("ask", [&] {
         answer = session().prompt().message("Erase?", "Tessaly", platform::prompt_icon::Question, platform::prompt_buttons::YesNo);
         chosen = session().prompt().choose_open_file("Open", "/data", "*.pnd");
         session().report_percent(50.0f);
     });
+    ASSERT_TRUE(pumpUntil([&] { return s.pending() == 0 && !percents.isEmpty(); }));
     EXPECT_EQ(answer, platform::prompt_answer::No);
     EXPECT_EQ(chosen, std::optional<QString>("/data/x.pnd"));
     ASSERT_EQ(answers.asked().size(), 2u);
@@ -110,18 +112,16 @@ TEST(JobQueue, QuestionsAndProgressOfAJobAreAnsweredOnTheWindowThread)
 
 TEST(JobQueue, StopAbortsTheLinkAndLetsQueuedJobsEndAt68)
 {
-    ClearAllDevices();
-    DeviceRecord& d = ConnectedDevices()(1);
+    recorder_session s;
+    DeviceRecord& d = s.links()(1);
     d.IdSlave = 1;
     d.IfType = kIfModbusTcp;
     d.IpAddress = QStringLiteral("127.0.0.1");
-    recorder_session s;
     s.start();
     std::atomic<int> status{-1};
     s.post("read", [&] { status = ReadHoldingRegisters(1, 0, 1, 1000).status; });
     s.stop();
     EXPECT_EQ(status.load(), kMbLinkUnusable);
-    ClearAllDevices();
 }
 
 // A download from the simulated recorder on the session's thread, held inside
@@ -144,9 +144,7 @@ TEST(JobQueue, WindowThreadRunsDuringADownloadAndATimersJobWaitsForIt)
     peers::SimulatedRecorder sim(hold.wrap(peers::PelionRecorderMap(recorder), 20));
 
     recorder_session s;
-    ClearAllDevices();
-    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, s.settings());
-    ConnectedDevices()(1).VersionNumber = setup.firmware;
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, s).VersionNumber = setup.firmware;
     std::mutex m;
     QStringList order;
     s.set_job_observer([&](const QString& name, bool started) {
@@ -181,7 +179,6 @@ TEST(JobQueue, WindowThreadRunsDuringADownloadAndATimersJobWaitsForIt)
     EXPECT_EQ(nbLogs, 5);
     EXPECT_EQ(into(5).Texte, QStringLiteral("Line 4"));
     s.stop();
-    ClearAllDevices();
     platform::set_app_clock(nullptr);
     qunsetenv("TESSALY_ROOT");
 }
@@ -189,6 +186,8 @@ TEST(JobQueue, WindowThreadRunsDuringADownloadAndATimersJobWaitsForIt)
 TEST(JobQueue, RequestOutsideAnySessionGets68AndSendsNothing)
 {
     // A thread of its own, so that no session of another test is current.
+    // The refusal is a critical message: expected here.
+    expected_critical refusal;
     std::atomic<int> status{-1};
     QThread* t = QThread::create([&] {
         ASSERT_EQ(recorder_session::current(), nullptr);
@@ -198,4 +197,5 @@ TEST(JobQueue, RequestOutsideAnySessionGets68AndSendsNothing)
     t->wait();
     delete t;
     EXPECT_EQ(status.load(), kMbLinkUnusable);
+    EXPECT_EQ(refusal.seen(), 1);
 }

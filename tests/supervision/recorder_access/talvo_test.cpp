@@ -99,6 +99,9 @@ protected:
     }
     void TearDown() override { platform::set_app_clock(nullptr); }
     platform::manual_clock clock{QDateTime(QDate(2026, 6, 15), QTime(12, 0))};
+    // The protocol state belongs to a session.
+    recorder_session owner;
+    session_scope scope{owner};
 };
 
 } // namespace
@@ -174,7 +177,6 @@ protected:
         qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
         SetTextLanguage(text_language::English);
         platform::set_app_clock(&clock);
-        ClearAllDevices();
         inSession.emplace(session);
         SetStatusLine([this](int panel, const QString& text) {
             if (panel == 2)
@@ -189,7 +191,7 @@ protected:
         if (sim)
             sim->stop();
         sim.reset();
-        ClearAllDevices();
+        ClearAllDevices(session_links());
         inSession.reset();
         platform::set_app_clock(nullptr);
         qunsetenv("TESSALY_SERIAL_PORTS");
@@ -201,7 +203,7 @@ protected:
         statusTexts.clear();
         sim = std::make_unique<peers::TalvoSimulator>(std::move(setup));
         qputenv("TESSALY_SERIAL_PORTS", QByteArray::fromStdString(sim->start()));
-        DeviceRecord& d = ConnectedDevices()(1);
+        DeviceRecord& d = session_links()(1);
         d = DeviceRecord{};
         d.IdSlave = 1;
         d.IfType = kIfSerial;

@@ -147,7 +147,7 @@ TEST_F(LinkTest, ModbusTcpRetriesKeepTheTransactionIdAndTheNextTakesTheNextOne)
 TEST_F(LinkTest, UnknownIdSlaveExchangesNothingAndEndsWith15AfterFiveAttempts)
 {
     connect(Link::Serial);
-    const DeviceRecord none = FindDevice(9);
+    const DeviceRecord none = FindDevice(session_links(), 9);
     comm().TxLength = 8;
     EXPECT_EQ(SendFrame(none, 1), kCommOk);
     EXPECT_EQ(ReceiveFrame(1000, none), kCommOk);
@@ -176,7 +176,7 @@ TEST_F(LinkTest, AfterCloseCommEveryExchangeReturns68AtOnce)
     ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
     CloseComm();
     const qint64 before = clock.monotonic_ms();
-    const DeviceRecord d = FindDevice(1);
+    const DeviceRecord d = FindDevice(session_links(), 1);
     EXPECT_EQ(SendFrame(d, 1), kCommUnusable);
     EXPECT_EQ(ReceiveFrame(1000, d), kCommUnusable);
     EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbLinkUnusable);
@@ -220,7 +220,7 @@ TEST_F(LinkTest, RefusedConnectionGives68WithoutWaitingFiveSeconds)
 TEST_F(LinkTest, ReplyWaitLastsTheWholeTimeOutOnTheMonotonicClock)
 {
     connect(Link::Serial);
-    const DeviceRecord d = FindDevice(1);
+    const DeviceRecord d = FindDevice(session_links(), 1);
     // Half a second is waited in full, not rounded down to a whole second.
     ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
     sim->injectFault({FaultKind::NoReply, 1});
@@ -241,7 +241,7 @@ TEST_F(LinkTest, IdleReplyWaitUsesNoCpu)
 {
     connect(Link::Serial);
     platform::set_app_clock(nullptr);
-    const DeviceRecord d = FindDevice(1);
+    const DeviceRecord d = FindDevice(session_links(), 1);
     ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
     sim->injectFault({FaultKind::NoReply, 1});
     ASSERT_EQ(SendFrame(d, 1), kCommOk);

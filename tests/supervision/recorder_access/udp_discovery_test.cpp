@@ -65,20 +65,33 @@ TEST_F(UdpDiscovery, KeepsTheFirst1001BytesOfEachAnswerFromTheRecorderPort)
     EXPECT_TRUE(answers[0].Text.endsWith(QLatin1Char('Z')));
     EXPECT_EQ(answers[1], UdpAnswerRecord{});
 
-    // After the discovery window nothing more is kept.
+    // After the discovery window nothing more is kept: the port is given
+    // back (the test binds it), so a late answer reaches the test, not us.
     ResetUdpSocket();
+    QUdpSocket taker;
+    ASSERT_TRUE(taker.bind(QHostAddress::LocalHost, localPort));
     peer.writeDatagram(QByteArray("late"), QHostAddress::LocalHost, localPort);
-    platform::app_clock().sleep_ms(50);
+    ASSERT_TRUE(waitFor([&] { return taker.hasPendingDatagrams(); }));
     EXPECT_EQ(GetUdpAnswers().size(), 2u);
 }
 
 TEST_F(UdpDiscovery, KeepsABoundedNumberOfAnswers)
 {
     InitUdpDiscovery();
+    // A last datagram of its own size tells when every one before it was read.
+    constexpr int kLastSize = 777;
+    bool lastRead = false;
+    UdpControl().setDataArrival([&](qint64 n) {
+        OnUdpData(static_cast<std::int32_t>(n));
+        if (n == kLastSize)
+            lastRead = true;
+    });
     for (int i = 0; i < kMaxUdpAnswers + 40; ++i)
         peer.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, localPort);
-    waitFor([] { return GetUdpAnswers().size() > static_cast<std::size_t>(kMaxUdpAnswers); });
-    platform::app_clock().sleep_ms(100);
+    ASSERT_TRUE(waitFor([] { return GetUdpAnswers().size() > static_cast<std::size_t>(kMaxUdpAnswers); }));
+    // Sent once the socket's buffer has room again; read after every earlier one.
+    peer.writeDatagram(QByteArray(kLastSize, 'x'), QHostAddress::LocalHost, localPort);
+    ASSERT_TRUE(waitFor([&] { return lastRead; }));
     const auto answers = GetUdpAnswers();
     ASSERT_EQ(answers.size(), static_cast<std::size_t>(kMaxUdpAnswers) + 1);
     EXPECT_EQ(answers.front().Text, QStringLiteral("0"));

@@ -122,6 +122,8 @@ protected:
         d.IfType = kIfSerial;
         d.ComPort = 2;
         d.ModbusAddress = 1;
+        // The session reaches recorders through its own copy of the list.
+        session.set_links(ConnectedDevices());
         session.start();
     }
     QString firmwareFile(const QString& name, const QByteArray& bytes)

@@ -128,7 +128,7 @@ protected:
     {
         recorder = std::make_shared<peers::PelionRecorder>(setup);
         sim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(recorder));
-        peers::ConnectSlotOne(*sim, peers::Link::Serial, session.settings());
+        peers::ConnectSlotOne(*sim, peers::Link::Serial, session);
         session.start();
         LoggerRecord& r = gd().LoggerList(1);
         r.Type = ModelType::Pelion;

@@ -1,6 +1,6 @@
 #pragma once
 // A recording stand-in for the chart and small data sets for the graph tests.
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "views/graph_canvas.h"
 

@@ -6,7 +6,8 @@
 #include "graph_fixture.h"
 #include "supervision_fixture.h"
 
-#include "core/Global_Texts.h"
+#include "core/Global_Records.h"
+#include "core//Global_Texts.h"
 #include "data_files/Import_Export_TALVO.h"
 #include "platform/text_codec.h"
 #include "views/Frm_Graph.h"
@@ -196,7 +197,7 @@ class CookingPanelTest : public ToolsWindowTest {
 protected:
     Frm_Outils* openCooking()
     {
-        data.CookingOption = true;
+        SetCookingOption(true);
         Frm_Outils* w = open(ModelType::TalvoT, 2);
         data.CurrentLogger.Voies(2).Nom = ResText(2140);
         return w;

@@ -1,4 +1,4 @@
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 
 namespace tessaly {
 
@@ -28,12 +28,26 @@ void global_data::resetSettings()
     YScaleMax = 30;
     ConfComPort = 1;
     ConfModbusAddress = 1;
-    CookingOption = false;
-    ExpertMode = false;
     SynoEditMode = false;
     CommandArgs = QStringList{QString()};
     SavedDecimalSeparator.clear();
     LastFilePath.clear();
+}
+
+pelion_tables global_data::PelionTables() const
+{
+    pelion_tables t;
+    t.RfGateways = RfGateways;
+    t.RfModules = RfModules;
+    t.MbSlaves = MbSlaves;
+    return t;
+}
+
+void global_data::SetPelionTables(const pelion_tables& tables)
+{
+    RfGateways = tables.RfGateways;
+    RfModules = tables.RfModules;
+    MbSlaves = tables.MbSlaves;
 }
 
 global_data& gd()

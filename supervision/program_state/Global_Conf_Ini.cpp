@@ -1,9 +1,10 @@
-#include "core/Global_Conf_Ini.h"
+#include "program_state/Global_Conf_Ini.h"
 
-#include "core/Global_Connected_Devices.h"
+#include "core/Global_Records.h"
+#include "program_state/program_devices.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
-#include "core/global_data.h"
+#include "program_state/global_data.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/text_codec.h"
@@ -123,7 +124,7 @@ void setDefaults(global_data& g)
 {
     g.ConfComPort = 1;
     g.ConfModbusAddress = 1;
-    g.CookingOption = false;
+    SetCookingOption(false);
     for (auto& v : g.CurveVisible)
         v = true;
     g.YScaleMin = -30;
@@ -169,7 +170,7 @@ conf_ini_status ReadConfIni()
 
     in.next(line);  // [Option]
     if (in.next(line))
-        g.CookingOption = line == kCooking;
+        SetCookingOption(line == kCooking);
     in.next(line);  // port header
     if (in.next(line)) {
         // The port number indexes the port table: 1 to 16, 0 meaning 1.
@@ -252,7 +253,7 @@ bool WriteConfIni()
 {
     const global_data& g = gd();
     QStringList lines;
-    lines << kOptionHeader << (g.CookingOption ? kCooking : QString()) << kPortHeader
+    lines << kOptionHeader << (CookingOption() ? kCooking : QString()) << kPortHeader
           << QString::number(g.ConfComPort) << kAddressHeader << QStringLiteral("1") << kColoursHeader;
     for (const std::int32_t c : g.CurveColours)
         lines << QString::number(c);

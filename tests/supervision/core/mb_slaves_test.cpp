@@ -1,4 +1,4 @@
-#include "config_editor/Global_MB_Slaves.h"
+#include "core/Global_MB_Slaves.h"
 #include "core/Global_Texts.h"
 
 #include <gtest/gtest.h>

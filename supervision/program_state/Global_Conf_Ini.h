@@ -1,4 +1,7 @@
 #pragma once
+#ifdef TESSALY_NO_PROGRAM_STATE
+#error "recorder and file code never reach the program's state: take copies in, return values"
+#endif
 #include <QString>
 
 namespace tessaly {

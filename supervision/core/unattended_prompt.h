@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/prompt.h"
+
+namespace tessaly {
+
+// The prompt when nobody can see or answer a dialog (a "-backup" run started
+// by cron, the off-screen platform): each message is written to the daily
+// log and gets its default answer (the first button's), each choice is
+// cancelled. A dialog would wait for ever.
+class unattended_prompt final : public platform::scripted_prompt {
+public:
+    platform::prompt_answer message(const QString& text, const QString& caption, platform::prompt_icon icon,
+                                   platform::prompt_buttons buttons) override;
+};
+
+} // namespace tessaly
