@@ -1,5 +1,6 @@
 #include "core/Global_Channel_Texts.h"
 
+#include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
 
 #include <array>
@@ -387,6 +388,20 @@ std::int32_t ChannelCodeFlag(const LoggerRecord& record, const EventRecord& even
     else if (isPanel(m))
         alarm = c == 17 || c == 18 || c == 19;
     return alarm ? 255 : 0;
+}
+
+} // namespace tessaly
+
+namespace tessaly {
+
+QString ChannelModuleText(const LoggerRecord& record, const EventRecord& event)
+{
+    const QString date = DateTimeText(event.DateEvt);
+    if (!event.Texte.trimmed().isEmpty())
+        return date + QLatin1Char(' ') + event.Texte;
+    const QString name = record.Voies.valid(event.Voie) ? record.Voies(event.Voie).Nom.trimmed() : QString();
+    return PadText(date, 22, QStringLiteral(" "), 1) + PadText(name, 13, QStringLiteral(" "), 1)
+        + PadText(EventCodeText(record, event.Code), 7, QStringLiteral(" "), 1);
 }
 
 } // namespace tessaly

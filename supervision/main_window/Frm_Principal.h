@@ -14,6 +14,7 @@
 #include "main_window/operation_gate.h"
 #include "live/Frm_Alarm_Popup.h"
 #include "live/Frm_Mesures.h"
+#include "live/syno_live.h"
 #include "main_window/tray_icon.h"
 #include "live/Monitoring.h"
 #include "live/supervision_driver.h"
@@ -322,6 +323,8 @@ private:
     model_chooser m_modelChooser;
     std::function<bool()> m_commOk;
     std::function<bool(const QString&)> m_synoLoader;
+    // What the synoptic shows live.
+    program_live_source m_synoLive;
     std::function<void()> m_synopticRestorer;
     QPointer<QWidget> m_wizard;
     // The alert where the desktop has no tray.

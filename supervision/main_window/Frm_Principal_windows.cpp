@@ -4,6 +4,8 @@
 
 #include "config_editor/Frm_Nb_Voies.h"
 #include "config_editor/Frm_UpLoad.h"
+#include "live/Frm_Syno.h"
+#include "live/Global_Syno.h"
 #include "program_state/global_data.h"
 #include "recorder_tools/Frm_Sniffer.h"
 #include "recorder_tools/Frm_Update_PN.h"
@@ -48,6 +50,24 @@ void Frm_Principal::wire_windows()
         }
         return ShowLiveTable(slot);
     });
+
+    // The synoptic over this window: the program's records as supervision
+    // writes them and supervision's latest events.
+    m_synoLive.set_events_source([this] {
+        QList<syno_event> events;
+        for (const LatestEvent& e : m_supervision.machine().events().entries())
+            events.push_back({e.Idx_Logger, e.Event});
+        return events;
+    });
+    m_commands.set_handler(c::synoptic, [this](int) -> QObject* { return OpenSynoptic(this, m_session, &m_synoLive); });
+    m_synoLoader = [](const QString& path) {
+        syno_table pages;
+        return LoadSynoDef(path, pages);
+    };
+    m_synopticRestorer = [] {
+        if (Frm_Syno* syno = SynopticWindow())
+            syno->restore();
+    };
 
     // The graph's tools window, beside this one.
     m_commands.set_handler(c::tools, [this](int) -> QObject* { return Mnu_Tools_Click(); });

@@ -338,3 +338,24 @@ TEST_F(MainWindow, OpenedConfigurationIsShownInTheConfigurationWindow)
     editor->close();
     EXPECT_EQ(MonitoringPauseCount(), held - 1);
 }
+
+TEST_F(MainWindow, BackupAndEditSwitchesAreWholeArgumentsAtStartAndInAHandOver)
+{
+    Frm_Principal w;
+    // A file whose name holds the switches is a file: the window starts.
+    ASSERT_TRUE(w.Load(QStringLiteral("/data/site-backup.pnd")));
+    EXPECT_FALSE(gd().SynoEditMode);
+    EXPECT_FALSE(log().contains(QStringLiteral("Demande d'exécution d'un backup")));
+
+    EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("'/data/a -editsyno.pnd'")),
+              std::optional<qint32>(1));
+    EXPECT_FALSE(gd().SynoEditMode);
+    EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("/data/site-backup.pnd -EDITSYNO")),
+              std::optional<qint32>(1));
+    EXPECT_TRUE(gd().SynoEditMode);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.recorder().pending() == 0; }, 30000));
+    EXPECT_FALSE(log().contains(QStringLiteral("Demande d'exécution d'un backup")));
+    // A line without the switch ends the edit mode.
+    EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("")), std::optional<qint32>(1));
+    EXPECT_FALSE(gd().SynoEditMode);
+}
