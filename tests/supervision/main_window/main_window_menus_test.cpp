@@ -152,9 +152,17 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindowMenus, EveryItemActsOrSaysWhyNotInBothLanguages)
+// One language a test case: each walks a fresh program.
+class MainWindowMenuWalk : public MainWindowMenus, public ::testing::WithParamInterface<text_language> {};
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainWindowMenuWalk,
+                         ::testing::Values(text_language::English, text_language::French),
+                         [](const auto& info) { return info.param == text_language::French ? "French" : "English"; });
+
+TEST_P(MainWindowMenuWalk, EveryItemActsOrSaysWhyNot)
 {
-    for (text_language language : {text_language::English, text_language::French}) {
+    {
+        const text_language language = GetParam();
         SetTextLanguage(language);
         SCOPED_TRACE(language == text_language::French ? "French" : "English");
         ClearAllDevices();
