@@ -112,7 +112,7 @@ TEST_F(FrameTest, MenusToolbarLanguageBoxAndStatusLine)
 }
 
 // Every command shows its status-line text and tooltip from the string table (the
-// spec's texts for the program's own commands, ours for the others), in English and
+// catalogue's texts for the program's own commands, ours for the others), in English and
 // French; "Ready" comes back once the pointer leaves a command.
 TEST_F(FrameTest, CommandsShowTheirStatusTextAndTooltip)
 {

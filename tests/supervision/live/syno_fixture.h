@@ -33,7 +33,7 @@ inline LoggerRecord SynoRecorder(std::uint8_t idSlave, const QString& prefix, in
 
 // Writes a definition file with Debian's python (an independent writer):
 // every key of the 20 pages in the file's order, Windows-1252, CR LF. The
-// spec maps a page number to (image path, page text, back colour, panels:
+// description maps a page number to (image path, page text, back colour, panels:
 // list of (index, channel, top, left)).
 inline bool WriteSynoByPython(const QString& path, const QString& pagesJson)
 {
