@@ -4,6 +4,7 @@
 // pointer event, the read-out and the repaint it asks for, done at once) beside
 // a full replot of the same chart in the same run; counts the full replots
 // the moves caused (none expected).
+#include "bench_full_set.h"
 #include "bench_report.h"
 #include "program_state/global_data.h"
 #include "views/Frm_Graph.h"
@@ -58,28 +59,6 @@ timing median(int runs, const std::function<void(int)>& work)
     return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
-void fillFull(global_data& g)
-{
-    LoggerRecord& r = g.CurrentLogger;
-    r.Type = ModelType::Pelion;
-    r.NbVoies = kMaxChannels;
-    r.NbMesures = kMaxMeasures;
-    for (int c = 1; c <= kMaxChannels; ++c) {
-        r.Voies(c).Valide = true;
-        r.Voies(c).Nom = QStringLiteral("Channel %1").arg(c);
-        r.Voies(c).NbMesuresVoie = kMaxMeasures;
-        g.CurveColours(c) = 0x101010 * c;
-    }
-    auto rows = g.DataSet.MeasureData.first(kMaxMeasures);
-    std::uint32_t noise = 12345;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        for (int c = 1; c <= kMaxChannels; ++c) {
-            noise = noise * 1664525u + 1013904223u;
-            rows[k].DateVoie(c) = kStart + static_cast<double>(k) / 1440.0;
-            rows[k].Valeurs(c).Valeur = static_cast<float>(c * 4 + 3 * std::sin(k / 700.0 + c) + (noise >> 24) / 256.0);
-        }
-    }
-}
 
 } // namespace
 
@@ -88,7 +67,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     global_data& g = gd();
-    fillFull(g);
+    bench::FillFullSet(g, kStart, false);
 
     Frm_Graph w;
     w.resize(1400, 800);

@@ -8,6 +8,7 @@
 //    replot of the graph on screen.
 // Each side runs in a process of its own (this program started again with
 // its name), so each peak memory is its own.
+#include "bench_full_set.h"
 #include "bench_report.h"
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Helpers.h"
@@ -48,30 +49,6 @@ double msSince(clock_type::time_point t0)
     return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
 }
 
-void fillFull(global_data& g)
-{
-    LoggerRecord& r = g.CurrentLogger;
-    r.Type = ModelType::Pelion;
-    r.NbVoies = kMaxChannels;
-    r.NbMesures = kMaxMeasures;
-    for (int c = 1; c <= kMaxChannels; ++c) {
-        r.Voies(c).Valide = true;
-        r.Voies(c).Nom = QStringLiteral("Channel %1").arg(c);
-        r.Voies(c).NbMesuresVoie = kMaxMeasures;
-        g.CurveColours(c) = 0x101010 * c;
-    }
-    auto rows = g.DataSet.MeasureData.first(kMaxMeasures);
-    std::uint32_t noise = 12345;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        for (int c = 1; c <= kMaxChannels; ++c) {
-            noise = noise * 1664525u + 1013904223u;
-            rows[k].DateVoie(c) = kStart + static_cast<double>(k) / 1440.0;
-            rows[k].Valeurs(c).Valeur = static_cast<float>(c * 4 + 3 * std::sin(k / 700.0 + c) + (noise >> 24) / 256.0);
-            rows[k].Valeurs(c).Alarme = (noise & 0xFF) == 0;
-        }
-    }
-}
-
 // Waits for the first paint of a widget.
 class paint_watch : public QObject {
 public:
@@ -87,7 +64,7 @@ public:
 int runTable()
 {
     global_data& g = gd();
-    fillFull(g);
+    bench::FillFullSet(g, kStart, true);
     const long before = peakRssKiB();
     const auto t0 = clock_type::now();
     Frm_Num_Data w(nullptr, {});
@@ -107,7 +84,7 @@ int runTable()
 int runPlain()
 {
     global_data& g = gd();
-    fillFull(g);
+    bench::FillFullSet(g, kStart, true);
     const LoggerRecord& r = g.CurrentLogger;
     const long before = peakRssKiB();
     const auto t0 = clock_type::now();
@@ -129,7 +106,7 @@ int runPlain()
 int runGraph()
 {
     global_data& g = gd();
-    fillFull(g);
+    bench::FillFullSet(g, kStart, true);
     Frm_Graph w;
     w.resize(1400, 800);
     w.show();
