@@ -6,7 +6,6 @@
 //   bench_data_files            runs everything and prints the figures
 //   bench_data_files write F    writes F      bench_data_files open F    opens F
 #include "core/Global_Data_Routines.h"
-#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_PN.h"
 #include "platform/clock.h"
@@ -99,12 +98,14 @@ int openFile(const QString& file)
     const double start = cpuSeconds();
     // The steps of OpenFileByExtension for a ".pnd", timed one by one.
     set_model(r, ModelType::Pelion);
-    const file_result res = OpenPelionDataFile(file, r, gd().DataSet);
+    pelion_tables tables;
+    data_set set;
+    const file_result res = OpenPelionDataFile(file, r, set, tables);
     const double read = cpuSeconds();
-    SortLoadedData(r, gd().DataSet);
+    SortLoadedData(r, set);
     const double sorted = cpuSeconds();
-    RemoveDuplicateEvents(r, gd().DataSet);
-    RemoveDuplicateMeasures(r, gd().DataSet);
+    RemoveDuplicateEvents(r, set);
+    RemoveDuplicateMeasures(r, set);
     const double end = cpuSeconds();
     std::printf("  open: CPU before %.3f s, read %.3f s, sort %.3f s, dedup %.3f s; peak %ld MiB (%ld MiB before "
                 "opening), %.0f records kept on channel 1  %s\n",

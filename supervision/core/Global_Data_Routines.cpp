@@ -125,58 +125,75 @@ void sortChannel(MeasureRecord* records, std::size_t n, std::size_t k, std::vect
     }
 }
 
-// The rows 0..n-1 in the stable order of their dates: (date key, row) pairs
-// sorted in place, the row number breaking ties. from[i] is the row that goes
-// to place i.
-std::vector<std::uint32_t> stableOrderByDate(const MeasureRecord* records, std::size_t n)
-{
-    struct [[gnu::packed]] keyed_row {
-        std::uint64_t key;
-        std::uint32_t row;
-        bool operator<(const keyed_row& o) const { return key != o.key ? key < o.key : row < o.row; }
-    };
-    static_assert(sizeof(keyed_row) == 12);
-    // Each entry is written once; the pairs sit on large pages where the system offers them.
-    const std::unique_ptr<keyed_row[]> order(new keyed_row[n]);
-    advise_large_pages(order.get(), n * sizeof(keyed_row));
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = {orderKey(records[i].DateVoie.items[0]), static_cast<std::uint32_t>(i)};
-    std::sort(order.get(), order.get() + n);
-    std::vector<std::uint32_t> from(n);
-    for (std::size_t i = 0; i < n; ++i)
-        from[i] = order[i].row;
-    return from;
-}
+// 32-bit entries over bytes held by another array (memcpy: no type punning).
+class word_view {
+public:
+    explicit word_view(void* bytes) : m_bytes(static_cast<unsigned char*>(bytes)) {}
+    std::uint32_t operator[](std::size_t i) const
+    {
+        std::uint32_t v = 0;
+        std::memcpy(&v, m_bytes + 4 * i, sizeof v);
+        return v;
+    }
+    void set(std::size_t i, std::uint32_t v) { std::memcpy(m_bytes + 4 * i, &v, sizeof v); }
 
-// Moves row from[i] to place i for every i, in place: the cycles of the order
-// are listed first (a walk through 4-byte entries), then the rows move along
-// them with one spare row. Each move reads a row far away, so the rows are
-// fetched well ahead instead of waited for one by one.
-void moveRows(MeasureRecord* records, std::vector<std::uint32_t> from)
+private:
+    unsigned char* m_bytes;
+};
+
+// Moves the rows 0..n-1 into the stable order of their dates, in place. The
+// (date key, row) pairs are sorted, the row number breaking ties; their room
+// then holds, one after the other, from[i] (the row that goes to place i) and
+// the cycles of that order (a walk through 4-byte entries), along which the
+// rows move with one spare row. Each move reads a row far away, so the rows
+// are fetched well ahead instead of waited for one by one. Nothing else is
+// allocated: new pages cost more than the work on them.
+void sortRowsByDate(MeasureRecord* records, std::size_t n)
 {
     static_assert(kMaxMeasures < (1u << 31));
+    struct keyed_row {
+        std::uint32_t high;
+        std::uint32_t low;
+        std::uint32_t row;
+        bool operator<(const keyed_row& o) const
+        {
+            return high != o.high ? high < o.high : low != o.low ? low < o.low : row < o.row;
+        }
+    };
+    static_assert(sizeof(keyed_row) == 12);
+    const std::unique_ptr<keyed_row[]> order(new keyed_row[n]);
+    advise_large_pages(order.get(), n * sizeof(keyed_row));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = orderKey(records[i].DateVoie.items[0]);
+        order[i] = {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key),
+                    static_cast<std::uint32_t>(i)};
+    }
+    std::sort(order.get(), order.get() + n);
+    // from[i] in bytes 0..4n, written behind the pairs still to be read.
+    word_view from(order.get());
+    for (std::size_t i = 0; i < n; ++i)
+        from.set(i, order[i].row);
+    word_view cycles(reinterpret_cast<unsigned char*>(order.get()) + 4 * n);
     constexpr std::uint32_t kCycleStart = 1u << 31;
-    std::vector<std::uint32_t> cycles;
-    cycles.reserve(from.size());
-    for (std::size_t i = 0; i < from.size(); ++i) {
+    std::size_t moves = 0;
+    for (std::size_t i = 0; i < n; ++i) {
         if (from[i] == i)
             continue;
-        cycles.push_back(static_cast<std::uint32_t>(i) | kCycleStart);
+        cycles.set(moves++, static_cast<std::uint32_t>(i) | kCycleStart);
         for (std::size_t to = i;;) {
             const std::uint32_t source = from[to];
-            from[to] = static_cast<std::uint32_t>(to); // placed
+            from.set(to, static_cast<std::uint32_t>(to)); // placed
             if (source == i)
                 break;
-            cycles.push_back(source);
+            cycles.set(moves++, source);
             to = source;
         }
     }
-    std::vector<std::uint32_t>().swap(from);
     constexpr std::size_t kAhead = 16;
     MeasureRecord spare;
     std::size_t last = 0;
-    for (std::size_t j = 0; j < cycles.size(); ++j) {
-        if (j + kAhead < cycles.size()) {
+    for (std::size_t j = 0; j < moves; ++j) {
+        if (j + kAhead < moves) {
             const char* p = reinterpret_cast<const char*>(records + (cycles[j + kAhead] & ~kCycleStart));
             for (std::size_t b = 0; b < sizeof(MeasureRecord); b += 64)
                 __builtin_prefetch(p + b);
@@ -191,7 +208,7 @@ void moveRows(MeasureRecord* records, std::vector<std::uint32_t> from)
         }
         last = row;
     }
-    if (!cycles.empty())
+    if (moves > 0)
         records[last] = spare;
 }
 
@@ -216,7 +233,7 @@ bool sortSharedDateRows(MeasureRecord* records, const std::array<std::size_t, kM
         sorted = sorted && (i == 0 || key >= orderKey(records[i - 1].DateVoie.items[0]));
     }
     if (!sorted)
-        moveRows(records, stableOrderByDate(records, n));
+        sortRowsByDate(records, n);
     return true;
 }
 

@@ -146,29 +146,56 @@ std::string EncodeMeasureLine(const MeasureRecord& m, int channels, int* saturat
     return line;
 }
 
-bool DecodeMeasureLine(std::string_view line, int channels, MeasureRecord& out)
+namespace {
+
+// A 16-bit field of four characters; one cut by a non-digit keeps its leading digits.
+std::uint32_t fieldBits(const char* f)
+{
+    std::uint32_t v = 0;
+    return hex_lines::hex4(f, v) ? v : hex_lines::hexPrefix(std::string_view(f, 4));
+}
+
+// dateOf turns the packed date into the date of every channel.
+template <typename DateOf>
+bool decodeMeasure(std::string_view line, int channels, MeasureRecord& out, DateOf&& dateOf)
 {
     if (channels < 0 || channels > kMaxChannels || line.size() != 14 + 4 * static_cast<std::size_t>(channels))
         return false;
-    if (!hex_lines::checksumOk(line) || !hex_lines::allHex(line.substr(0, 8)))
-        return false;
     const char* p = line.data();
-    const double date = hex_lines::packedToDate(hex_lines::hexPrefix(line.substr(0, 8)));
-    const std::uint32_t mask = hex_lines::hexPrefix(line.substr(8, 4));
-    for (int n = 1; n <= channels; ++n) {
-        const char* f = p + 8 + 4 * n;
-        const int d0 = hex_lines::digit(f[0]), d1 = hex_lines::digit(f[1]), d2 = hex_lines::digit(f[2]),
-                  d3 = hex_lines::digit(f[3]);
-        // Four digits (the usual case) at once; a field cut by a non-digit keeps its leading digits.
-        const std::uint32_t bits = (d0 | d1 | d2 | d3) >= 0
-                                       ? static_cast<std::uint32_t>((d0 << 12) | (d1 << 8) | (d2 << 4) | d3)
-                                       : hex_lines::hexPrefix(std::string_view(f, 4));
-        out.DateVoie.items[static_cast<std::size_t>(n - 1)] = date;
-        MeasureValue& v = out.Valeurs.items[static_cast<std::size_t>(n - 1)];
+    std::uint32_t packed = 0;
+    if (!hex_lines::checksumOk(line) || !hex_lines::hex8(p, packed))
+        return false;
+    const double date = dateOf(packed);
+    const std::uint32_t mask = fieldBits(p + 8);
+    const auto put = [&](std::size_t k, std::uint32_t bits) {
+        out.DateVoie.items[k] = date;
+        MeasureValue& v = out.Valeurs.items[k];
         v.Valeur = static_cast<float>(static_cast<std::int16_t>(bits)) / 10.0f;
-        v.Alarme = (mask >> (n - 1)) & 1u;
+        v.Alarme = (mask >> k) & 1u;
+    };
+    const auto n = static_cast<std::size_t>(channels);
+    std::size_t k = 0;
+    // Two fields at a time (the usual case: eight digits at once).
+    for (; k + 1 < n; k += 2) {
+        const char* f = p + 12 + 4 * k;
+        std::uint32_t a = 0, b = 0;
+        if (!hex_lines::hex4x2(f, a, b)) {
+            a = fieldBits(f);
+            b = fieldBits(f + 4);
+        }
+        put(k, a);
+        put(k + 1, b);
     }
+    if (k < n)
+        put(k, fieldBits(p + 12 + 4 * k));
     return true;
+}
+
+} // namespace
+
+bool DecodeMeasureLine(std::string_view line, int channels, MeasureRecord& out)
+{
+    return decodeMeasure(line, channels, out, hex_lines::packedToDate);
 }
 
 bool ParseEventLine(const QString& line, EventRecord& event)
@@ -315,6 +342,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     bool sawLog = false;
     std::string_view bytes;
     MeasureRecord row; // channels past NbVoies stay empty
+    hex_lines::packed_dates dates;
     std::size_t lineNo = 0;
     while (in.nextBytes(bytes)) {
         if ((++lineNo & 0x3FFF) == 0)
@@ -324,7 +352,8 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
                 sawLog = true;
                 continue;
             }
-            if (DecodeMeasureLine(bytes, channels, row) && !fresh.MeasureData.append(row))
+            if (decodeMeasure(bytes, channels, row, [&dates](std::uint32_t v) { return dates.toDate(v); })
+                && !fresh.MeasureData.append(row))
                 ++measuresCut;
             continue;
         }
