@@ -1,10 +1,13 @@
 // Opening a full radio-capable data file (530000 records of 16 channels, rows
 // shuffled with 1 % repeated) and sorting and de-duplicating it, beside awk
 // reading the same lines (the floor), taking their fields apart and decoding
-// them, and saving the same data set. Each step runs as a whole process of its
+// them, and saving the same data set; and, as the floor of any open, a process
+// that only writes arrays of the same size (on a machine where new pages are
+// dear, most of the open's time). Each step runs as a whole process of its
 // own, so that its CPU time and peak memory are its own.
 //   bench_data_files            runs everything and prints the figures
 //   bench_data_files write F    writes F      bench_data_files open F    opens F
+//   bench_data_files arrays     writes the arrays alone
 #include "core/Global_Data_Routines.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_PN.h"
@@ -114,6 +117,20 @@ int openFile(const QString& file)
     return res ? 0 : 1;
 }
 
+// The arrays of a full set, reserved once and written row by row, nothing read.
+int writeArrays()
+{
+    data_set set;
+    set.MeasureData.reserve(kMaxMeasures);
+    MeasureRecord row;
+    for (std::size_t i = 0; i < kMaxMeasures; ++i) {
+        row.DateVoie.items.fill(double(i));
+        if (!set.MeasureData.append(row))
+            return 1;
+    }
+    return set.MeasureData.stored() == kMaxMeasures ? 0 : 1;
+}
+
 // The floor: awk reading every line, dropping its CR and checking its length.
 const char* const kAwkLines = R"AWK(
 { sub(/\r$/, "") }
@@ -181,6 +198,8 @@ int main(int argc, char** argv)
         return writeFile(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("open"))
         return openFile(args[2]);
+    if (args.size() == 2 && args[1] == QLatin1String("arrays"))
+        return writeArrays();
 
     QTemporaryDir dir;
     const std::string self = app.applicationFilePath().toStdString();
@@ -198,9 +217,10 @@ int main(int argc, char** argv)
     const std::vector<std::string> lines{"awk", kAwkLines, file};
     const std::vector<std::string> fields{"awk", kAwkFields, file};
     const std::vector<std::string> decode{"awk", kAwkDecode, file};
+    const std::vector<std::string> arrays{self, "arrays"};
     runProcess(open);
     runProcess(lines);
-    std::vector<double> openCpu, openPeak, linesCpu, fieldsCpu;
+    std::vector<double> openCpu, openPeak, linesCpu, fieldsCpu, arraysCpu;
     for (int i = 0; i < kRuns; ++i) {
         const process_cost o = runProcess(open);
         if (!o.ok)
@@ -209,6 +229,7 @@ int main(int argc, char** argv)
         openPeak.push_back(o.peakMiB);
         linesCpu.push_back(runProcess(lines).cpu);
         fieldsCpu.push_back(runProcess(fields).cpu);
+        arraysCpu.push_back(runProcess(arrays).cpu);
     }
     const double decodeCpu = runProcess(decode).cpu;
     const double arraysMiB = double(kMaxMeasures) * sizeof(MeasureRecord) / 1048576.0;
@@ -220,6 +241,7 @@ int main(int argc, char** argv)
     std::printf("  awk reading the lines         %6.3f s  -> %.2f x\n", floor, ours / floor);
     std::printf("  awk taking the fields apart   %6.3f s  -> %.2f x\n", median(fieldsCpu), ours / median(fieldsCpu));
     std::printf("  awk decoding the fields       %6.3f s  -> %.2f x (one run)\n", decodeCpu, ours / decodeCpu);
+    std::printf("  writing the arrays alone      %6.3f s  -> %.2f x\n", median(arraysCpu), ours / median(arraysCpu));
     std::printf("peak memory of the open process %.0f MiB = %.2f x the arrays (%.0f MiB)\n", peak, peak / arraysMiB,
                 arraysMiB);
     bench::report_row("data file 530000x16: open CPU s (awk reading the lines)", ours, floor, 3.0);

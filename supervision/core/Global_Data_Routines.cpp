@@ -227,7 +227,16 @@ bool sortSharedDateRows(MeasureRecord* records, const std::array<std::size_t, kM
     for (std::size_t i = 0; i < n; ++i) {
         const double* d = records[i].DateVoie.items.data();
         const std::uint64_t key = orderKey(d[0]);
-        for (std::size_t k = 1; k < channels; ++k)
+        // The same bits give the same key; only rows whose bits differ look closer.
+        std::uint64_t first = 0;
+        std::memcpy(&first, d, sizeof first);
+        bool same = true;
+        for (std::size_t k = 1; k < channels; ++k) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, d + k, sizeof bits);
+            same &= bits == first;
+        }
+        for (std::size_t k = 1; k < channels && !same; ++k)
             if (orderKey(d[k]) != key)
                 return false;
         sorted = sorted && (i == 0 || key >= orderKey(records[i - 1].DateVoie.items[0]));
@@ -300,9 +309,40 @@ void RemoveDuplicateMeasures(LoggerRecord& record, data_set& g)
         count[k] = countInArray(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
         longest = std::max(longest, count[k]);
     }
+    std::size_t d = 0;
+    // While every channel holds the same rows and has kept the same ones (the
+    // files whose lines carry all channels), a row that repeats the last one
+    // kept on every channel, or on none, keeps them in step: one write place.
+    if (channels > 0 && std::all_of(count.begin(), count.begin() + channels, [&](std::size_t c) { return c == longest; })) {
+        std::size_t w = 0;
+        for (; d < longest; ++d) {
+            const MeasureRecord& in = records[d];
+            if (w > 0) {
+                const MeasureRecord& last = records[w - 1];
+                bool all = true;
+                bool any = false;
+                for (std::size_t k = 0; k < channels; ++k) {
+                    const bool same = last.DateVoie.items[k] == in.DateVoie.items[k]
+                                      && last.Valeurs.items[k] == in.Valeurs.items[k];
+                    all = all && same;
+                    any = any || same;
+                }
+                if (all)
+                    continue;
+                if (any)
+                    break; // the channels part ways: the sweep below goes on from this row
+            }
+            if (w != d) {
+                std::copy_n(in.DateVoie.items.begin(), channels, records[w].DateVoie.items.begin());
+                std::copy_n(in.Valeurs.items.begin(), channels, records[w].Valeurs.items.begin());
+            }
+            ++w;
+        }
+        std::fill_n(kept.begin(), channels, w);
+    }
     // One sweep over the records for all channels; each channel keeps its own
     // write place, at or behind the read place.
-    for (std::size_t d = 0; d < longest; ++d) {
+    for (; d < longest; ++d) {
         const MeasureRecord& in = records[d];
         for (std::size_t k = 0; k < channels; ++k) {
             if (d >= count[k])

@@ -12,6 +12,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcPelionFiles, "tessaly.data_files.pelion")
 
@@ -155,6 +159,42 @@ std::uint32_t fieldBits(const char* f)
     return hex_lines::hex4(f, v) ? v : hex_lines::hexPrefix(std::string_view(f, 4));
 }
 
+#if defined(__SSE2__)
+// Sixteen characters at f as four 16-bit values, stored with their date and
+// alarm bits (the lowest four of mask) as the scalar path stores them; false,
+// with nothing stored, when one of them is not a hexadecimal digit.
+bool putFourFields(const char* f, double date, std::uint32_t mask, double* dates, MeasureValue* values)
+{
+    static_assert(sizeof(MeasureValue) == 8 && offsetof(MeasureValue, Alarme) == 4);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    // Signed comparisons: a byte at or above 0x80 is below '0' and fails both.
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF)
+        return false;
+    // Each byte's value: its low four bits, plus 9 for a letter (bit 6 set).
+    const __m128i isLetter = _mm_and_si128(_mm_srli_epi16(x, 6), _mm_set1_epi8(1));
+    __m128i v = _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x0F)),
+                             _mm_add_epi8(isLetter, _mm_slli_epi16(isLetter, 3)));
+    v = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(v, 4), _mm_srli_epi16(v, 8)), _mm_set1_epi16(0xFF));
+    v = _mm_and_si128(_mm_or_si128(_mm_slli_epi32(v, 8), _mm_srli_epi32(v, 16)), _mm_set1_epi32(0xFFFF));
+    const __m128i sign = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    const __m128 value = _mm_div_ps(_mm_cvtepi32_ps(sign), _mm_set1_ps(10.0f));
+    const __m128i bit = _mm_set_epi32(8, 4, 2, 1);
+    const __m128i alarm = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(mask & 0xF)), bit), bit), _mm_set1_epi32(1));
+    const __m128i valueBits = _mm_castps_si128(value);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm_unpacklo_epi32(valueBits, alarm));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 2), _mm_unpackhi_epi32(valueBits, alarm));
+    const __m128d d = _mm_set1_pd(date);
+    _mm_storeu_pd(dates, d);
+    _mm_storeu_pd(dates + 2, d);
+    return true;
+}
+#endif
+
 // dateOf turns the packed date into the date of every channel.
 template <typename DateOf>
 bool decodeMeasure(std::string_view line, int channels, MeasureRecord& out, DateOf&& dateOf)
@@ -175,7 +215,14 @@ bool decodeMeasure(std::string_view line, int channels, MeasureRecord& out, Date
     };
     const auto n = static_cast<std::size_t>(channels);
     std::size_t k = 0;
-    // Two fields at a time (the usual case: eight digits at once).
+#if defined(__SSE2__)
+    // Four fields at a time where all sixteen characters are digits.
+    for (; k + 4 <= n && putFourFields(p + 12 + 4 * k, date, mask >> k, out.DateVoie.items.data() + k,
+                                       out.Valeurs.items.data() + k);
+         k += 4) {
+    }
+#endif
+    // Two fields at a time (eight digits at once).
     for (; k + 1 < n; k += 2) {
         const char* f = p + 12 + 4 * k;
         std::uint32_t a = 0, b = 0;

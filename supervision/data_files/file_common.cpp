@@ -19,6 +19,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcDataFiles, "tessaly.data_files")
 
@@ -330,10 +333,20 @@ namespace {
 // How much of a mapped file is read before its pages are handed back.
 constexpr qsizetype kDropChunk = qsizetype(4) << 20;
 
-// The first CR or LF in [p, e), or e: eight bytes a step (a file may hold
-// only one kind of line end, so each is looked for).
+// The first CR or LF in [p, e), or e: sixteen or eight bytes a step (a file
+// may hold only one kind of line end, so each is looked for).
 const char* lineEnd(const char* p, const char* e)
 {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; e - p >= 16; p += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+        if (hit)
+            return p + std::countr_zero(static_cast<unsigned>(hit));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101ull;
         constexpr std::uint64_t high = ones * 0x80;
