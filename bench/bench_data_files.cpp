@@ -1,12 +1,14 @@
 // Opening a full radio-capable data file (530000 records of 16 channels, rows
 // shuffled with 1 % repeated) and sorting and de-duplicating it, beside awk
 // reading the same lines (the floor), taking their fields apart and decoding
-// them, and saving the same data set. Each step runs as a whole process of its
+// them, and saving the same data set; and, as the floor of any open, a process
+// that only writes arrays of the same size (on a machine where new pages are
+// dear, most of the open's time). Each step runs as a whole process of its
 // own, so that its CPU time and peak memory are its own.
 //   bench_data_files            runs everything and prints the figures
 //   bench_data_files write F    writes F      bench_data_files open F    opens F
+//   bench_data_files arrays     writes the arrays alone
 #include "core/Global_Data_Routines.h"
-#include "program_state/global_data.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_PN.h"
 #include "platform/clock.h"
@@ -99,18 +101,34 @@ int openFile(const QString& file)
     const double start = cpuSeconds();
     // The steps of OpenFileByExtension for a ".pnd", timed one by one.
     set_model(r, ModelType::Pelion);
-    const file_result res = OpenPelionDataFile(file, r, gd().DataSet);
+    pelion_tables tables;
+    data_set set;
+    const file_result res = OpenPelionDataFile(file, r, set, tables);
     const double read = cpuSeconds();
-    SortLoadedData(r, gd().DataSet);
+    SortLoadedData(r, set);
     const double sorted = cpuSeconds();
-    RemoveDuplicateEvents(r, gd().DataSet);
-    RemoveDuplicateMeasures(r, gd().DataSet);
+    RemoveDuplicateEvents(r, set);
+    RemoveDuplicateMeasures(r, set);
     const double end = cpuSeconds();
     std::printf("  open: CPU before %.3f s, read %.3f s, sort %.3f s, dedup %.3f s; peak %ld MiB (%ld MiB before "
                 "opening), %.0f records kept on channel 1  %s\n",
                 start, read - start, sorted - read, end - sorted, peakRssKiB() / 1024, before / 1024,
                 double(r.Voies(1).NbMesuresVoie), res ? "ok" : qPrintable(res.error));
     return res ? 0 : 1;
+}
+
+// The arrays of a full set, reserved once and written row by row, nothing read.
+int writeArrays()
+{
+    data_set set;
+    set.MeasureData.reserve(kMaxMeasures);
+    MeasureRecord row;
+    for (std::size_t i = 0; i < kMaxMeasures; ++i) {
+        row.DateVoie.items.fill(double(i));
+        if (!set.MeasureData.append(row))
+            return 1;
+    }
+    return set.MeasureData.stored() == kMaxMeasures ? 0 : 1;
 }
 
 // The floor: awk reading every line, dropping its CR and checking its length.
@@ -180,6 +198,8 @@ int main(int argc, char** argv)
         return writeFile(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("open"))
         return openFile(args[2]);
+    if (args.size() == 2 && args[1] == QLatin1String("arrays"))
+        return writeArrays();
 
     QTemporaryDir dir;
     const std::string self = app.applicationFilePath().toStdString();
@@ -197,9 +217,10 @@ int main(int argc, char** argv)
     const std::vector<std::string> lines{"awk", kAwkLines, file};
     const std::vector<std::string> fields{"awk", kAwkFields, file};
     const std::vector<std::string> decode{"awk", kAwkDecode, file};
+    const std::vector<std::string> arrays{self, "arrays"};
     runProcess(open);
     runProcess(lines);
-    std::vector<double> openCpu, openPeak, linesCpu, fieldsCpu;
+    std::vector<double> openCpu, openPeak, linesCpu, fieldsCpu, arraysCpu;
     for (int i = 0; i < kRuns; ++i) {
         const process_cost o = runProcess(open);
         if (!o.ok)
@@ -208,6 +229,7 @@ int main(int argc, char** argv)
         openPeak.push_back(o.peakMiB);
         linesCpu.push_back(runProcess(lines).cpu);
         fieldsCpu.push_back(runProcess(fields).cpu);
+        arraysCpu.push_back(runProcess(arrays).cpu);
     }
     const double decodeCpu = runProcess(decode).cpu;
     const double arraysMiB = double(kMaxMeasures) * sizeof(MeasureRecord) / 1048576.0;
@@ -219,6 +241,7 @@ int main(int argc, char** argv)
     std::printf("  awk reading the lines         %6.3f s  -> %.2f x\n", floor, ours / floor);
     std::printf("  awk taking the fields apart   %6.3f s  -> %.2f x\n", median(fieldsCpu), ours / median(fieldsCpu));
     std::printf("  awk decoding the fields       %6.3f s  -> %.2f x (one run)\n", decodeCpu, ours / decodeCpu);
+    std::printf("  writing the arrays alone      %6.3f s  -> %.2f x\n", median(arraysCpu), ours / median(arraysCpu));
     std::printf("peak memory of the open process %.0f MiB = %.2f x the arrays (%.0f MiB)\n", peak, peak / arraysMiB,
                 arraysMiB);
     bench::report_row("data file 530000x16: open CPU s (awk reading the lines)", ours, floor, 3.0);

@@ -125,58 +125,75 @@ void sortChannel(MeasureRecord* records, std::size_t n, std::size_t k, std::vect
     }
 }
 
-// The rows 0..n-1 in the stable order of their dates: (date key, row) pairs
-// sorted in place, the row number breaking ties. from[i] is the row that goes
-// to place i.
-std::vector<std::uint32_t> stableOrderByDate(const MeasureRecord* records, std::size_t n)
-{
-    struct [[gnu::packed]] keyed_row {
-        std::uint64_t key;
-        std::uint32_t row;
-        bool operator<(const keyed_row& o) const { return key != o.key ? key < o.key : row < o.row; }
-    };
-    static_assert(sizeof(keyed_row) == 12);
-    // Each entry is written once; the pairs sit on large pages where the system offers them.
-    const std::unique_ptr<keyed_row[]> order(new keyed_row[n]);
-    advise_large_pages(order.get(), n * sizeof(keyed_row));
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = {orderKey(records[i].DateVoie.items[0]), static_cast<std::uint32_t>(i)};
-    std::sort(order.get(), order.get() + n);
-    std::vector<std::uint32_t> from(n);
-    for (std::size_t i = 0; i < n; ++i)
-        from[i] = order[i].row;
-    return from;
-}
+// 32-bit entries over bytes held by another array (memcpy: no type punning).
+class word_view {
+public:
+    explicit word_view(void* bytes) : m_bytes(static_cast<unsigned char*>(bytes)) {}
+    std::uint32_t operator[](std::size_t i) const
+    {
+        std::uint32_t v = 0;
+        std::memcpy(&v, m_bytes + 4 * i, sizeof v);
+        return v;
+    }
+    void set(std::size_t i, std::uint32_t v) { std::memcpy(m_bytes + 4 * i, &v, sizeof v); }
 
-// Moves row from[i] to place i for every i, in place: the cycles of the order
-// are listed first (a walk through 4-byte entries), then the rows move along
-// them with one spare row. Each move reads a row far away, so the rows are
-// fetched well ahead instead of waited for one by one.
-void moveRows(MeasureRecord* records, std::vector<std::uint32_t> from)
+private:
+    unsigned char* m_bytes;
+};
+
+// Moves the rows 0..n-1 into the stable order of their dates, in place. The
+// (date key, row) pairs are sorted, the row number breaking ties; their room
+// then holds, one after the other, from[i] (the row that goes to place i) and
+// the cycles of that order (a walk through 4-byte entries), along which the
+// rows move with one spare row. Each move reads a row far away, so the rows
+// are fetched well ahead instead of waited for one by one. Nothing else is
+// allocated: new pages cost more than the work on them.
+void sortRowsByDate(MeasureRecord* records, std::size_t n)
 {
     static_assert(kMaxMeasures < (1u << 31));
+    struct keyed_row {
+        std::uint32_t high;
+        std::uint32_t low;
+        std::uint32_t row;
+        bool operator<(const keyed_row& o) const
+        {
+            return high != o.high ? high < o.high : low != o.low ? low < o.low : row < o.row;
+        }
+    };
+    static_assert(sizeof(keyed_row) == 12);
+    const std::unique_ptr<keyed_row[]> order(new keyed_row[n]);
+    advise_large_pages(order.get(), n * sizeof(keyed_row));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = orderKey(records[i].DateVoie.items[0]);
+        order[i] = {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key),
+                    static_cast<std::uint32_t>(i)};
+    }
+    std::sort(order.get(), order.get() + n);
+    // from[i] in bytes 0..4n, written behind the pairs still to be read.
+    word_view from(order.get());
+    for (std::size_t i = 0; i < n; ++i)
+        from.set(i, order[i].row);
+    word_view cycles(reinterpret_cast<unsigned char*>(order.get()) + 4 * n);
     constexpr std::uint32_t kCycleStart = 1u << 31;
-    std::vector<std::uint32_t> cycles;
-    cycles.reserve(from.size());
-    for (std::size_t i = 0; i < from.size(); ++i) {
+    std::size_t moves = 0;
+    for (std::size_t i = 0; i < n; ++i) {
         if (from[i] == i)
             continue;
-        cycles.push_back(static_cast<std::uint32_t>(i) | kCycleStart);
+        cycles.set(moves++, static_cast<std::uint32_t>(i) | kCycleStart);
         for (std::size_t to = i;;) {
             const std::uint32_t source = from[to];
-            from[to] = static_cast<std::uint32_t>(to); // placed
+            from.set(to, static_cast<std::uint32_t>(to)); // placed
             if (source == i)
                 break;
-            cycles.push_back(source);
+            cycles.set(moves++, source);
             to = source;
         }
     }
-    std::vector<std::uint32_t>().swap(from);
     constexpr std::size_t kAhead = 16;
     MeasureRecord spare;
     std::size_t last = 0;
-    for (std::size_t j = 0; j < cycles.size(); ++j) {
-        if (j + kAhead < cycles.size()) {
+    for (std::size_t j = 0; j < moves; ++j) {
+        if (j + kAhead < moves) {
             const char* p = reinterpret_cast<const char*>(records + (cycles[j + kAhead] & ~kCycleStart));
             for (std::size_t b = 0; b < sizeof(MeasureRecord); b += 64)
                 __builtin_prefetch(p + b);
@@ -191,7 +208,7 @@ void moveRows(MeasureRecord* records, std::vector<std::uint32_t> from)
         }
         last = row;
     }
-    if (!cycles.empty())
+    if (moves > 0)
         records[last] = spare;
 }
 
@@ -210,13 +227,22 @@ bool sortSharedDateRows(MeasureRecord* records, const std::array<std::size_t, kM
     for (std::size_t i = 0; i < n; ++i) {
         const double* d = records[i].DateVoie.items.data();
         const std::uint64_t key = orderKey(d[0]);
-        for (std::size_t k = 1; k < channels; ++k)
+        // The same bits give the same key; only rows whose bits differ look closer.
+        std::uint64_t first = 0;
+        std::memcpy(&first, d, sizeof first);
+        bool same = true;
+        for (std::size_t k = 1; k < channels; ++k) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, d + k, sizeof bits);
+            same &= bits == first;
+        }
+        for (std::size_t k = 1; k < channels && !same; ++k)
             if (orderKey(d[k]) != key)
                 return false;
         sorted = sorted && (i == 0 || key >= orderKey(records[i - 1].DateVoie.items[0]));
     }
     if (!sorted)
-        moveRows(records, stableOrderByDate(records, n));
+        sortRowsByDate(records, n);
     return true;
 }
 
@@ -283,9 +309,40 @@ void RemoveDuplicateMeasures(LoggerRecord& record, data_set& g)
         count[k] = countInArray(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
         longest = std::max(longest, count[k]);
     }
+    std::size_t d = 0;
+    // While every channel holds the same rows and has kept the same ones (the
+    // files whose lines carry all channels), a row that repeats the last one
+    // kept on every channel, or on none, keeps them in step: one write place.
+    if (channels > 0 && std::all_of(count.begin(), count.begin() + channels, [&](std::size_t c) { return c == longest; })) {
+        std::size_t w = 0;
+        for (; d < longest; ++d) {
+            const MeasureRecord& in = records[d];
+            if (w > 0) {
+                const MeasureRecord& last = records[w - 1];
+                bool all = true;
+                bool any = false;
+                for (std::size_t k = 0; k < channels; ++k) {
+                    const bool same = last.DateVoie.items[k] == in.DateVoie.items[k]
+                                      && last.Valeurs.items[k] == in.Valeurs.items[k];
+                    all = all && same;
+                    any = any || same;
+                }
+                if (all)
+                    continue;
+                if (any)
+                    break; // the channels part ways: the sweep below goes on from this row
+            }
+            if (w != d) {
+                std::copy_n(in.DateVoie.items.begin(), channels, records[w].DateVoie.items.begin());
+                std::copy_n(in.Valeurs.items.begin(), channels, records[w].Valeurs.items.begin());
+            }
+            ++w;
+        }
+        std::fill_n(kept.begin(), channels, w);
+    }
     // One sweep over the records for all channels; each channel keeps its own
     // write place, at or behind the read place.
-    for (std::size_t d = 0; d < longest; ++d) {
+    for (; d < longest; ++d) {
         const MeasureRecord& in = records[d];
         for (std::size_t k = 0; k < channels; ++k) {
             if (d >= count[k])

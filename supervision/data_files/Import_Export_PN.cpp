@@ -12,6 +12,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcPelionFiles, "tessaly.data_files.pelion")
 
@@ -146,29 +150,99 @@ std::string EncodeMeasureLine(const MeasureRecord& m, int channels, int* saturat
     return line;
 }
 
-bool DecodeMeasureLine(std::string_view line, int channels, MeasureRecord& out)
+namespace {
+
+// A 16-bit field of four characters; one cut by a non-digit keeps its leading digits.
+std::uint32_t fieldBits(const char* f)
+{
+    std::uint32_t v = 0;
+    return hex_lines::hex4(f, v) ? v : hex_lines::hexPrefix(std::string_view(f, 4));
+}
+
+#if defined(__SSE2__)
+// Sixteen characters at f as four 16-bit values, stored with their date and
+// alarm bits (the lowest four of mask) as the scalar path stores them; false,
+// with nothing stored, when one of them is not a hexadecimal digit.
+bool putFourFields(const char* f, double date, std::uint32_t mask, double* dates, MeasureValue* values)
+{
+    static_assert(sizeof(MeasureValue) == 8 && offsetof(MeasureValue, Alarme) == 4);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    // Signed comparisons: a byte at or above 0x80 is below '0' and fails both.
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF)
+        return false;
+    // Each byte's value: its low four bits, plus 9 for a letter (bit 6 set).
+    const __m128i isLetter = _mm_and_si128(_mm_srli_epi16(x, 6), _mm_set1_epi8(1));
+    __m128i v = _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x0F)),
+                             _mm_add_epi8(isLetter, _mm_slli_epi16(isLetter, 3)));
+    v = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(v, 4), _mm_srli_epi16(v, 8)), _mm_set1_epi16(0xFF));
+    v = _mm_and_si128(_mm_or_si128(_mm_slli_epi32(v, 8), _mm_srli_epi32(v, 16)), _mm_set1_epi32(0xFFFF));
+    const __m128i sign = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    const __m128 value = _mm_div_ps(_mm_cvtepi32_ps(sign), _mm_set1_ps(10.0f));
+    const __m128i bit = _mm_set_epi32(8, 4, 2, 1);
+    const __m128i alarm = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(mask & 0xF)), bit), bit), _mm_set1_epi32(1));
+    const __m128i valueBits = _mm_castps_si128(value);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm_unpacklo_epi32(valueBits, alarm));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 2), _mm_unpackhi_epi32(valueBits, alarm));
+    const __m128d d = _mm_set1_pd(date);
+    _mm_storeu_pd(dates, d);
+    _mm_storeu_pd(dates + 2, d);
+    return true;
+}
+#endif
+
+// dateOf turns the packed date into the date of every channel.
+template <typename DateOf>
+bool decodeMeasure(std::string_view line, int channels, MeasureRecord& out, DateOf&& dateOf)
 {
     if (channels < 0 || channels > kMaxChannels || line.size() != 14 + 4 * static_cast<std::size_t>(channels))
         return false;
-    if (!hex_lines::checksumOk(line) || !hex_lines::allHex(line.substr(0, 8)))
-        return false;
     const char* p = line.data();
-    const double date = hex_lines::packedToDate(hex_lines::hexPrefix(line.substr(0, 8)));
-    const std::uint32_t mask = hex_lines::hexPrefix(line.substr(8, 4));
-    for (int n = 1; n <= channels; ++n) {
-        const char* f = p + 8 + 4 * n;
-        const int d0 = hex_lines::digit(f[0]), d1 = hex_lines::digit(f[1]), d2 = hex_lines::digit(f[2]),
-                  d3 = hex_lines::digit(f[3]);
-        // Four digits (the usual case) at once; a field cut by a non-digit keeps its leading digits.
-        const std::uint32_t bits = (d0 | d1 | d2 | d3) >= 0
-                                       ? static_cast<std::uint32_t>((d0 << 12) | (d1 << 8) | (d2 << 4) | d3)
-                                       : hex_lines::hexPrefix(std::string_view(f, 4));
-        out.DateVoie.items[static_cast<std::size_t>(n - 1)] = date;
-        MeasureValue& v = out.Valeurs.items[static_cast<std::size_t>(n - 1)];
+    std::uint32_t packed = 0;
+    if (!hex_lines::checksumOk(line) || !hex_lines::hex8(p, packed))
+        return false;
+    const double date = dateOf(packed);
+    const std::uint32_t mask = fieldBits(p + 8);
+    const auto put = [&](std::size_t k, std::uint32_t bits) {
+        out.DateVoie.items[k] = date;
+        MeasureValue& v = out.Valeurs.items[k];
         v.Valeur = static_cast<float>(static_cast<std::int16_t>(bits)) / 10.0f;
-        v.Alarme = (mask >> (n - 1)) & 1u;
+        v.Alarme = (mask >> k) & 1u;
+    };
+    const auto n = static_cast<std::size_t>(channels);
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Four fields at a time where all sixteen characters are digits.
+    for (; k + 4 <= n && putFourFields(p + 12 + 4 * k, date, mask >> k, out.DateVoie.items.data() + k,
+                                       out.Valeurs.items.data() + k);
+         k += 4) {
     }
+#endif
+    // Two fields at a time (eight digits at once).
+    for (; k + 1 < n; k += 2) {
+        const char* f = p + 12 + 4 * k;
+        std::uint32_t a = 0, b = 0;
+        if (!hex_lines::hex4x2(f, a, b)) {
+            a = fieldBits(f);
+            b = fieldBits(f + 4);
+        }
+        put(k, a);
+        put(k + 1, b);
+    }
+    if (k < n)
+        put(k, fieldBits(p + 12 + 4 * k));
     return true;
+}
+
+} // namespace
+
+bool DecodeMeasureLine(std::string_view line, int channels, MeasureRecord& out)
+{
+    return decodeMeasure(line, channels, out, hex_lines::packedToDate);
 }
 
 bool ParseEventLine(const QString& line, EventRecord& event)
@@ -315,6 +389,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     bool sawLog = false;
     std::string_view bytes;
     MeasureRecord row; // channels past NbVoies stay empty
+    hex_lines::packed_dates dates;
     std::size_t lineNo = 0;
     while (in.nextBytes(bytes)) {
         if ((++lineNo & 0x3FFF) == 0)
@@ -324,7 +399,8 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
                 sawLog = true;
                 continue;
             }
-            if (DecodeMeasureLine(bytes, channels, row) && !fresh.MeasureData.append(row))
+            if (decodeMeasure(bytes, channels, row, [&dates](std::uint32_t v) { return dates.toDate(v); })
+                && !fresh.MeasureData.append(row))
                 ++measuresCut;
             continue;
         }

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cerrno>
@@ -18,6 +19,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcDataFiles, "tessaly.data_files")
 
@@ -328,6 +332,40 @@ bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
 namespace {
 // How much of a mapped file is read before its pages are handed back.
 constexpr qsizetype kDropChunk = qsizetype(4) << 20;
+
+// The first CR or LF in [p, e), or e: sixteen or eight bytes a step (a file
+// may hold only one kind of line end, so each is looked for).
+const char* lineEnd(const char* p, const char* e)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; e - p >= 16; p += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+        if (hit)
+            return p + std::countr_zero(static_cast<unsigned>(hit));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t high = ones * 0x80;
+        for (; e - p >= 8; p += 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, p, sizeof x);
+            const std::uint64_t cr = x ^ (ones * '\r');
+            const std::uint64_t lf = x ^ (ones * '\n');
+            // The lowest flagged byte is the first zero byte of cr or lf.
+            const std::uint64_t hit = (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & high;
+            if (hit)
+                return p + std::countr_zero(hit) / 8;
+        }
+    }
+    while (p < e && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
 } // namespace
 
 bool line_reader::nextBytes(std::string_view& line)
@@ -336,19 +374,7 @@ bool line_reader::nextBytes(std::string_view& line)
         return false;
     const char* p = m_data + m_pos;
     const char* e = m_data + m_size;
-    // The first CR or LF, looked for a window at a time (a file may hold only
-    // one kind of line end, so neither search may run to the end of the file).
-    const char* q = p;
-    while (q < e) {
-        const auto span = static_cast<std::size_t>(std::min<qsizetype>(e - q, 256));
-        const auto* lf = static_cast<const char*>(std::memchr(q, '\n', span));
-        const auto* cr = static_cast<const char*>(std::memchr(q, '\r', lf ? static_cast<std::size_t>(lf - q) : span));
-        if (cr || lf) {
-            q = cr ? cr : lf;
-            break;
-        }
-        q += span;
-    }
+    const char* q = lineEnd(p, e);
     line = std::string_view(p, static_cast<std::size_t>(q - p));
     if (q < e) {
         if (*q == '\r' && q + 1 < e && q[1] == '\n')

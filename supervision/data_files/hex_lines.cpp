@@ -100,12 +100,15 @@ bool checksumOk(std::string_view line)
 {
     if (line.size() < 2)
         return false;
-    const std::string_view last = line.substr(line.size() - 2);
-    const unsigned given = allHex(last) ? hexPrefix(last) : 0;
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 2 < line.size(); ++i)
-        sum += static_cast<unsigned char>(line[i]);
-    return ((sum + given) & 0xFFu) == 0;
+    const std::size_t n = line.size() - 2;
+    const int high = digit(line[n]), low = digit(line[n + 1]);
+    const auto given = static_cast<std::uint8_t>((high | low) >= 0 ? high * 16 + low : 0);
+    // Summed modulo 256 from the start, a loop the compiler widens.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    std::uint8_t sum = given;
+    for (std::size_t i = 0; i < n; ++i)
+        sum = static_cast<std::uint8_t>(sum + bytes[i]);
+    return sum == 0;
 }
 
 void putHex(char* out, std::uint32_t v, int n)

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <QBuffer>
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -325,6 +326,58 @@ TEST_F(DataArrays, RowsSharingTheirDatesSortAsEachChannelOnItsOwn)
         // Columns past NbVoies stay empty.
         EXPECT_EQ(gd().DataSet.MeasureData(1).DateVoie(kChannels + 1), 0);
     }
+}
+
+TEST_F(DataArrays, RepeatsDroppedPerChannelWhetherTheChannelsKeepInStepOrNot)
+{
+    // Equal counts on every channel, runs of repeats on all channels, and
+    // rows that repeat on some channels only (from there the channels keep
+    // different rows); a NaN date never repeats.
+    constexpr int kRows = 4000;
+    constexpr int kChannels = 5;
+    std::vector<std::vector<channel_point>> expected(kChannels);
+    unsigned seed = 26;
+    double date = 45000.0;
+    for (int i = 1; i <= kRows; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned pick = (seed >> 8) % 10;
+        if (pick >= 4 || i == 1)
+            date += 1.0 / 1440.0; // a new row; else a repeat of the date
+        for (int k = 1; k <= kChannels; ++k) {
+            // From row 2500 on, channel 2 sometimes differs within a repeat.
+            const float value = i > 2500 && k == 2 && pick == 1 ? float(i) : float(std::floor(date * 1440.0)) + k;
+            double d = date;
+            if (i == 3000 && k == 4)
+                d = std::nan("");
+            setMeasure(k, i, d, value, k == 3 && pick == 2 && i < 100);
+            expected[k - 1].push_back({d, value, k == 3 && pick == 2 && i < 100});
+        }
+    }
+    rec.NbVoies = kChannels;
+    for (int k = 1; k <= kChannels; ++k)
+        rec.Voies(k).NbMesuresVoie = kRows;
+    rec.NbMesures = kRows;
+    RemoveDuplicateMeasures(rec, gd().DataSet);
+    for (int k = 1; k <= kChannels; ++k) {
+        // Each channel on its own: a point equal (by ==) to the last one kept goes.
+        std::vector<channel_point> want;
+        for (const channel_point& p : expected[k - 1])
+            if (want.empty() || !(want.back().date == p.date && want.back().value == p.value
+                                  && want.back().alarm == p.alarm))
+                want.push_back(p);
+        const channel_column got = columnOf(gd().DataSet, rec, k);
+        ASSERT_EQ(got.size(), want.size()) << "channel " << k;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const channel_point g = got.points()[i];
+            ASSERT_TRUE(std::bit_cast<std::uint64_t>(g.date) == std::bit_cast<std::uint64_t>(want[i].date)
+                        && g.value == want[i].value && g.alarm == want[i].alarm)
+                << "channel " << k << " point " << i;
+        }
+        // The freed places are empty.
+        for (std::size_t i = want.size() + 1; i <= std::size_t(kRows); ++i)
+            ASSERT_EQ(gd().DataSet.MeasureData(static_cast<long long>(i)).DateVoie(k), 0) << k << ' ' << i;
+    }
+    EXPECT_NE(rec.Voies(2).NbMesuresVoie, rec.Voies(1).NbMesuresVoie);
 }
 
 TEST(OneBasedVector, AppendWritesEachEntryOnceUpToTheCapacity)
