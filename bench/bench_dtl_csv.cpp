@@ -4,7 +4,8 @@
 // tabulon writes (the floor: copying text out), one exporting the same numbers as
 // REAL columns (formatting them). Every side is a whole process; the sides take turns
 // after a warm-up round and each keeps the median of its rounds. CPU time (user and
-// system) is the compared figure. Usage: bench_dtl_csv [records...]
+// system) is the compared figure; the 10-record round also times a Qt Core program that
+// does nothing (the start-up floor of any Qt command line). Usage: bench_dtl_csv [records...]
 #include "bench_csv_peers.h"
 #include "bench_dtl_gen.h"
 #include "bench_process.h"
@@ -89,8 +90,12 @@ bool BenchSize(const std::string& dir, const std::string& tabulon, int records)
         [&] { return bench::RunProcess({tabulon, "/cu", "/t0", dtl, dir + "/ours16.csv"}); },
         [&] { return bench::RunProcess({tabulon, "/c8", "/t0", dtl, dir + "/ours8.csv"}); },
     };
+    // A short run is mostly start-up: beside it, a Qt Core program doing nothing.
+    std::vector<std::function<bench::ProcessRun()>> all = sides;
+    if (records <= 1000)
+        all.push_back([] { return bench::RunProcess({bench::ProgramFolder() + "/qtcore_idle"}); });
     const int rounds = records <= 1000 ? 21 : records <= 100000 ? 7 : 3;
-    const std::vector<bench::Side> m = bench::Alternate(sides, rounds);
+    const std::vector<bench::Side> m = bench::Alternate(all, rounds);
     std::printf("bench_dtl_csv: %d records x %d REAL32 channels (.dtl %lld bytes), median of %d rounds\n", records,
                 kChannels, bench::FileBytes(dtl), rounds);
     Row("tabulon .dtl -> CSV ANSI", m[0], bench::PartsBytes(ours));
@@ -98,6 +103,8 @@ bool BenchSize(const std::string& dir, const std::string& tabulon, int records)
     Row("sqlite3 -csv, REAL numbers", m[2], 0);
     Row("tabulon .dtl -> CSV UTF-16LE", m[3], bench::PartsBytes(dir + "/ours16.csv"));
     Row("tabulon .dtl -> CSV UTF-8", m[4], bench::PartsBytes(dir + "/ours8.csv"));
+    if (m.size() > sides.size())
+        Row("Qt Core program, no work", m[5], 0);
 
     const std::string size = std::to_string(records) + " rows";
     bench::report_row(("dtl CSV " + size + " CPU s / sqlite3 same text").c_str(), m[0].cpu, m[1].cpu,

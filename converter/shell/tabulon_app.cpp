@@ -7,7 +7,7 @@
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
 
-#include <QCoreApplication>
+#include <QStringList>
 
 #include <cerrno>
 #include <csignal>
@@ -51,9 +51,14 @@ int RunTabulonCommandLine(int argc, char** argv)
     // A file size limit makes a write fail with EFBIG, which is reported, instead of
     // ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Dravine"));
-    QCoreApplication::setApplicationName(LoadText(text::kAppTitle));
+    // No application object: a conversion runs no event loop, and its start-up
+    // (locale files, event dispatcher) is a good part of a short run's time. The C
+    // library keeps its "C" locale, so the numbers that the workbook library prints
+    // into a book always have a decimal point; Qt reads the user's language from the
+    // environment by itself.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(QString::fromLocal8Bit(argv[i]));
     QString storePath;
     RegistrySettings settings;
     if (!InitSettingsRegistry(storePath, settings)) {
@@ -63,7 +68,7 @@ int RunTabulonCommandLine(int argc, char** argv)
     // The profile is read only for a setting file ("/s"): the millisecond column
     // follows "/t", and Tabulon.conf is not made by a command line.
     ConsoleConversionUi ui;
-    return RunCommandLine(app.arguments().mid(1), settings, ui);
+    return RunCommandLine(arguments, settings, ui);
 }
 
 int RunTabulon(int argc, char** argv)

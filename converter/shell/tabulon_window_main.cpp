@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <clocale>
 #include <csignal>
 
 using namespace tabulon;
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
         return RunTabulonCommandLine(argc, argv);
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
+    // Qt takes the whole locale from the environment; numbers keep the "C" form in
+    // the C library, as the workbook library prints and reads them with it (a French
+    // locale would put "2,5" into a book).
+    std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setOrganizationName(QStringLiteral("Dravine"));
     QCoreApplication::setApplicationName(LoadText(text::kAppTitle));
     QString storePath;

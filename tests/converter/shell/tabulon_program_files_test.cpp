@@ -1,7 +1,7 @@
 // The real tabulon program against the file system: destinations in any script,
 // full disks and file size limits, a source cut short while it is converted, logs
 // wider than an XLS sheet, text channels and non-finite numbers in every output
-// kind, and a start with neither arguments nor display.
+// kind, book numbers under any locale, and a start with neither arguments nor display.
 #include "dtl_fixture.h"
 #include "evt_fixture.h"
 
@@ -217,6 +217,34 @@ TEST_F(TabulonFiles, LogWiderThanAnXlsSheet)
     ASSERT_EQ(rows.size(), 2);
     ASSERT_EQ(rows.at(1).toArray().size(), 302);
     EXPECT_EQ(cell(rows, 1, 301), QStringLiteral("299"));
+}
+
+// Numbers in the books are the same under a French locale, whose decimal mark is a
+// comma, as under the C locale: read back as numbers, not as "2,5".
+TEST_F(TabulonFiles, BookNumbersDoNotFollowTheLocale)
+{
+    DtlBuilder log(0x11100);
+    log.names(true).channel(REAL32, 2, "real");
+    const float values[] = {2.5f, -40.25f, 1234.5f};
+    for (int r = 0; r < 3; ++r)
+        log.record(storedTime(2024, 3, 9, 13, 5, r), 0, real32(values[r]));
+    ASSERT_TRUE(log.write(path(QStringLiteral("n.dtl")).toStdString()));
+    for (const char* locale : {"C.UTF-8", "fr_FR.UTF-8"}) {
+        for (const char* kind : {"xlsx", "xls"}) {
+            SCOPED_TRACE(std::string(kind) + " under " + locale);
+            const QString book = path(QStringLiteral("n.") + QLatin1String(kind));
+            QFile::remove(book);
+            const Outcome r = run(program(), {path(QStringLiteral("n.dtl")), book},
+                                  environment(QString::fromLatin1(locale)));
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const QJsonArray rows = rowsOf(book);
+            ASSERT_EQ(rows.size(), 4);
+            const int last = rows.at(1).toArray().size() - 1;
+            EXPECT_EQ(cell(rows, 1, last), QStringLiteral("2.5"));
+            EXPECT_EQ(cell(rows, 2, last), QStringLiteral("-40.25"));
+            EXPECT_EQ(cell(rows, 3, last), QStringLiteral("1234.5"));
+        }
+    }
 }
 
 // A file size limit: the write fails with EFBIG, reported by its own text, instead
