@@ -59,34 +59,11 @@ public:
                 return false;
             }
         }
-        {
-            DbStatement data(db, "SELECT * FROM data");
-            if (!data.ok() || static_cast<std::size_t>(data.ColumnCount()) < 2 + channels.size()) {
-                ReportNotALog(ctx);
-                return false;
-            }
-            DateListBuilder dates(range);
-            int rc;
-            while ((rc = data.Step()) == 1) {
-                ++rowCount;
-                const std::int64_t seconds = TimeSeconds(data.Text(1));
-                dates.Add(seconds);
-                CountDay(DateOfSeconds(seconds));
-            }
-            if (rc < 0) {
-                ReportNotALog(ctx);
-                return false;
-            }
-            dates.Finish();
-            // A log whose rows all have the time 0 has no dates: such rows lie
-            // outside every range.
-            if (dates.Empty())
-                range.start = range.end = DateYmd{};
-            else if (askRange && !AskDbDateRange(path, ctx, range))
-                return false;
-            else if (!askRange)
-                KeepDateRange(ctx, range);
-        }
+        const auto rows = ScanDbDates(db, "SELECT * FROM data", 2 + channels.size(), path, ctx, askRange, range,
+                                      [this](std::int64_t seconds) { CountDay(DateOfSeconds(seconds)); });
+        if (!rows)
+            return false;
+        rowCount = *rows;
         if (!given.empty()) {
             ChannelSettings reference;
             for (const DbChannel& c : channels) {

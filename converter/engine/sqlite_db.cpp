@@ -242,6 +242,39 @@ bool AskDbDateRange(const QString& sourcePath, ConversionContext& ctx, LogDateRa
     return AskDateRange(ctx, sourcePath, range);
 }
 
+std::optional<std::uint64_t> ScanDbDates(const LogDb& db, const char* query, std::size_t minColumns,
+                                         const QString& sourcePath, ConversionContext& ctx, bool askRange,
+                                         LogDateRange& range, const std::function<void(std::int64_t)>& onRow)
+{
+    DbStatement st(db, query);
+    if (!st.ok() || static_cast<std::size_t>(st.ColumnCount()) < minColumns) {
+        ReportNotALog(ctx);
+        return std::nullopt;
+    }
+    std::uint64_t rows = 0;
+    DateListBuilder dates(range);
+    int rc;
+    while ((rc = st.Step()) == 1) {
+        ++rows;
+        const std::int64_t seconds = TimeSeconds(st.Text(1));
+        dates.Add(seconds);
+        if (onRow)
+            onRow(seconds);
+    }
+    if (rc < 0) {
+        ReportNotALog(ctx);
+        return std::nullopt;
+    }
+    dates.Finish();
+    if (dates.Empty())
+        range.start = range.end = DateYmd{};
+    else if (askRange && !AskDbDateRange(sourcePath, ctx, range))
+        return std::nullopt;
+    else if (!askRange)
+        KeepDateRange(ctx, range);
+    return rows;
+}
+
 const QString& ShortDateText::Of(const DateYmd& d)
 {
     if (d == m_last)

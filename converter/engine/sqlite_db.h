@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,6 +135,18 @@ bool InDateRange(const DateYmd& d, const LogDateRange& range);
 
 // The date-range question (as AskDateRange, through the given interface).
 bool AskDbDateRange(const QString& sourcePath, ConversionContext& ctx, LogDateRange& range);
+
+// The first pass of a reader over every row of query (a fixed text that must
+// give at least minColumns columns): rows counted, the time of column 1 put in
+// the range's date lists and handed to onRow(seconds). Then the range: a log
+// whose rows all have the time 0 has no dates, and such rows lie outside every
+// range; otherwise the range is asked (askRange) or the last one kept. The row
+// count; nothing when the file is no log (reported) or the question was
+// cancelled (not reported).
+[[nodiscard]] std::optional<std::uint64_t> ScanDbDates(const LogDb& db, const char* query, std::size_t minColumns,
+                                                       const QString& sourcePath, ConversionContext& ctx,
+                                                       bool askRange, LogDateRange& range,
+                                                       const std::function<void(std::int64_t seconds)>& onRow = {});
 
 // The user's short date of a calendar date, with a four-digit year. Remembers the
 // last date asked, so that rows of one day cost one formatting.

@@ -21,10 +21,7 @@ QString printedNumber(long long v)
 
 file_result failRead(const QString& path, const QString& why)
 {
-    file_result r = file_result::failure(why);
-    LogFileResult("OpenTalvoDataFile", path, r);
-    ShowCorruptedFile(false);
-    return r;
+    return FailedRead("OpenTalvoDataFile", path, why, false);
 }
 
 } // namespace
@@ -59,11 +56,7 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& r, const 
             out.line(line);
         }
     }
-    file_result result = out.commit();
-    LogFileResult("SaveTalvoDataFile", path, result);
-    if (!result)
-        ShowSaveFailure(path, result.error);
-    return result;
+    return FinishSave(out, path, "SaveTalvoDataFile");
 }
 
 file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set)

@@ -153,6 +153,63 @@ void ShowSaveFailure(const QString& path, const QString& cause);
 // Logs a read or write failure and the warnings of a result.
 void LogFileResult(const char* routine, const QString& path, const file_result& result);
 
+// The end of a save: commits the writer and logs the result; a failure is
+// also shown with its cause.
+[[nodiscard]] file_result FinishSave(text_writer& out, const QString& path, const char* routine);
+// A read that failed: logged, shown as a damaged file, and returned.
+[[nodiscard]] file_result FailedRead(const char* routine, const QString& path, const QString& why, bool warningIcon);
+
+// The save steps of a recorder file: write(out, result) into a writer beside
+// the target, then the commit (FinishSave). The commit's failure, else what
+// write reported in result (logged when it carries warnings).
+template <typename Write>
+[[nodiscard]] file_result SaveRecorderFile(const char* routine, const QString& path, Write write)
+{
+    text_writer out(path);
+    file_result result;
+    if (out.open())
+        write(out, result);
+    file_result written = FinishSave(out, path, routine);
+    if (!written)
+        return written;
+    LogFileResult(routine, path, result);
+    return result;
+}
+
+// The open steps of a recorder file: the file opened, its configuration
+// sections read into a copy of record (readSections(in, copy)), then the rest
+// (readRest(in, copy), which fills the caller's fresh containers). The copy
+// is handed over only when everything was read; the caller then hands over
+// its containers. A failure is logged and shown as a damaged file (with the
+// warning icon or none). The result carries the warnings of both parts.
+template <typename ReadSections, typename ReadRest>
+[[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, bool warningIcon,
+                                           LoggerRecord& record, ReadSections readSections, ReadRest readRest)
+{
+    line_reader in;
+    QString why;
+    if (!in.open(path, &why))
+        return FailedRead(routine, path, why, warningIcon);
+    LoggerRecord work = record;
+    file_result result = readSections(in, work);
+    if (!result)
+        return FailedRead(routine, path, result.error, warningIcon);
+    file_result rest = readRest(in, work);
+    if (!rest)
+        return FailedRead(routine, path, rest.error, warningIcon);
+    result.warnings += rest.warnings;
+    record = std::move(work);
+    return result;
+}
+// A configuration file: the sections only.
+template <typename ReadSections>
+[[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, bool warningIcon,
+                                           LoggerRecord& record, ReadSections readSections)
+{
+    return OpenRecorderFile(routine, path, warningIcon, record, readSections,
+                            [](line_reader&, LoggerRecord&) { return file_result{}; });
+}
+
 // Date window of the writers: applies only when both bounds are set.
 inline bool InDateWindow(double date, double start, double end)
 {

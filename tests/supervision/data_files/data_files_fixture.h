@@ -76,18 +76,8 @@ inline QString GoldenFile(const char* name)
     return QStringLiteral(TESSALY_SOURCE_DIR "/tests/data/data_files/") + QLatin1String(name);
 }
 
-class DataFilesTest : public SupervisionTest {
+class DataFilesTest : public EnglishSupervisionTest {
 protected:
-    void SetUp() override
-    {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
-    }
-    void TearDown() override
-    {
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
-    }
     QString path(const QString& name) const { return dir.filePath(name); }
 
     // A recorder of the model with accented channel names and a few options.

@@ -47,12 +47,11 @@ using platform::prompt_icon;
 
 namespace {
 
-class MainWindowFlows : public tessaly::testing::SupervisionTest {
+class MainWindowFlows : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         // The simulated recorders answer on real links.
         clock.set_real_grace_ms(30000);
         ClearAllDevices();
@@ -66,8 +65,7 @@ protected:
         ClearAllDevices();
         gd().DataSet.release();
         qunsetenv("TESSALY_SERIAL_PORTS");
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
+        EnglishSupervisionTest::TearDown();
     }
     QString log() const { return QString::fromLatin1(todaysLog()); }
     // Runs the test's one event loop until the window's sequence (a download,

@@ -24,12 +24,11 @@ using platform::prompt_answer;
 
 namespace {
 
-class MainWindowPrint : public tessaly::testing::SupervisionTest {
+class MainWindowPrint : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         ClearAllDevices();
         for (int k = 1; k <= kMaxLoggers; ++k)
             gd().LoggerList(k) = LoggerRecord{};
@@ -77,8 +76,7 @@ protected:
     {
         ClearAllDevices();
         gd().DataSet.release();
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
+        EnglishSupervisionTest::TearDown();
     }
     void downloadAll()
     {
