@@ -111,6 +111,14 @@ int DbStatement::ColumnCount() const
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
+int DbStatement::Next(ConversionContext& ctx)
+{
+    const int rc = Step();
+    if (rc < 0)
+        ReportNotALog(ctx);
+    return rc;
+}
+
 int DbStatement::Step()
 {
     if (!m_stmt)
@@ -254,17 +262,15 @@ std::optional<std::uint64_t> ScanDbDates(const LogDb& db, const char* query, std
     std::uint64_t rows = 0;
     DateListBuilder dates(range);
     int rc;
-    while ((rc = st.Step()) == 1) {
+    while ((rc = st.Next(ctx)) == 1) {
         ++rows;
         const std::int64_t seconds = TimeSeconds(st.Text(1));
         dates.Add(seconds);
         if (onRow)
             onRow(seconds);
     }
-    if (rc < 0) {
-        ReportNotALog(ctx);
+    if (rc < 0)
         return std::nullopt;
-    }
     dates.Finish();
     if (dates.Empty())
         range.start = range.end = DateYmd{};

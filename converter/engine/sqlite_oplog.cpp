@@ -95,13 +95,11 @@ bool OpLogDbConverter::OpLogDbOpen(const QString& path, ConversionContext& ctx, 
     for (std::uint64_t i = 0;; ++i) {
         if (!progress.Step(i))
             return false;
-        const int rc = st.Step();
+        const int rc = st.Next(ctx);
+        if (rc < 0)
+            return false;
         if (rc == 0)
             break;
-        if (rc < 0) {
-            ReportNotALog(ctx);
-            return false;
-        }
         // Rows out of the range are skipped: a table out of time order may have
         // later rows back inside it.
         if (!InDateRange(DateOf(BrokenDown(TimeSeconds(st.Text(1)))), range))

@@ -61,20 +61,20 @@ std::size_t count_of(double value, std::size_t cap);
 // back as the same float, at most 7 significant ones (60, -40, 12.5, 0.05,
 // 1234567, 12345680).
 QString SingleText(float value);
-bool ParseSingle(const QString& text, float& out);
+[[nodiscard]] bool ParseSingle(const QString& text, float& out);
 // A number rounded to the nearest whole number (halves to even) within 0..255.
-bool ParseByte(const QString& text, std::uint8_t& out);
-bool ParseInt16(const QString& text, std::int16_t& out);
+[[nodiscard]] bool ParseByte(const QString& text, std::uint8_t& out);
+[[nodiscard]] bool ParseInt16(const QString& text, std::int16_t& out);
 // One decimal, the user's digit grouping and "." (1234.5 -> 1,234.5).
 QString GroupedText(double value, int decimals);
 // A number that may carry the user's digit grouping.
-bool ParseGroupedSingle(const QString& text, float& out);
+[[nodiscard]] bool ParseGroupedSingle(const QString& text, float& out);
 
 // Dates of the files: the user's short date (with a four-digit year) and the
 // time, the time left out at midnight. The parser takes that form, a two-digit
 // year and ISO dates.
 QString FileDateText(double date);
-bool ParseFileDate(const QString& text, double& out);
+[[nodiscard]] bool ParseFileDate(const QString& text, double& out);
 
 // Splits at sep into at most maxParts parts; the last part keeps the rest.
 QStringList SplitMax(const QString& text, QChar sep, int maxParts);
@@ -93,7 +93,7 @@ QString SourceFileProblem(const QString& path, qint64 maxBytes = -1);
 // large file never stays resident whole beside the arrays it fills.
 class line_reader {
 public:
-    bool open(const QString& path, QString* error, qint64 maxBytes = -1);
+    [[nodiscard]] bool open(const QString& path, QString* error, qint64 maxBytes = -1);
     bool atEnd() const { return m_pos >= m_size; }
     // The next line; false at the end of the file.
     bool next(QString& line);
@@ -125,12 +125,12 @@ private:
 class text_writer {
 public:
     explicit text_writer(const QString& path);
-    bool open();
+    [[nodiscard]] bool open();
     void line(const QString& text);
     // A line of plain ASCII bytes (hexadecimal data lines).
     void asciiLine(std::string_view bytes);
     // Writes what is buffered and renames into place; the failure carries its cause.
-    file_result commit();
+    [[nodiscard]] file_result commit();
     // Gives up: the target is left as it was.
     void cancel();
     bool failed() const { return m_failed; }

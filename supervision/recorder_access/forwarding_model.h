@@ -24,29 +24,29 @@ class forwarding_model : public recorder_model {
 public:
     explicit forwarding_model(const slave_requests& requests) : m_requests(requests) {}
 
-    ModbusStatus set_clock(const LoggerRecord& r, double date) override { return forward(m_requests.set_clock, r, date); }
-    ModbusStatus read_measure_count(const LoggerRecord& r, float& count) override
+    [[nodiscard]] ModbusStatus set_clock(const LoggerRecord& r, double date) override { return forward(m_requests.set_clock, r, date); }
+    [[nodiscard]] ModbusStatus read_measure_count(const LoggerRecord& r, float& count) override
     {
         return forward(m_requests.read_measure_count, r, count);
     }
-    ModbusStatus read_event_count(const LoggerRecord& r, std::int16_t& count) override
+    [[nodiscard]] ModbusStatus read_event_count(const LoggerRecord& r, std::int16_t& count) override
     {
         return forward(m_requests.read_event_count, r, count);
     }
-    ModbusStatus erase(const LoggerRecord& r) override { return forward(m_requests.erase, r); }
-    ModbusStatus acknowledge_alarms(const LoggerRecord& r) override { return forward(m_requests.acknowledge_alarms, r); }
-    ModbusStatus read_channel_value(const LoggerRecord& r, float& value, std::uint8_t& channel) override
+    [[nodiscard]] ModbusStatus erase(const LoggerRecord& r) override { return forward(m_requests.erase, r); }
+    [[nodiscard]] ModbusStatus acknowledge_alarms(const LoggerRecord& r) override { return forward(m_requests.acknowledge_alarms, r); }
+    [[nodiscard]] ModbusStatus read_channel_value(const LoggerRecord& r, float& value, std::uint8_t& channel) override
     {
         return forward(m_requests.read_channel_value, r, value, channel);
     }
-    ModbusStatus read_channel_state(const LoggerRecord& r, std::uint8_t& state, std::uint8_t& channel) override
+    [[nodiscard]] ModbusStatus read_channel_state(const LoggerRecord& r, std::uint8_t& state, std::uint8_t& channel) override
     {
         return forward(m_requests.read_channel_state, r, state, channel);
     }
 
 private:
     template <typename Request, typename... Args>
-    static ModbusStatus forward(Request request, const LoggerRecord& r, Args&&... args)
+    [[nodiscard]] static ModbusStatus forward(Request request, const LoggerRecord& r, Args&&... args)
     {
         return request ? request(r.IdSlave, std::forward<Args>(args)...) : kMbOk;
     }
@@ -62,13 +62,13 @@ public:
     using forwarding_model::forwarding_model;
 
     int measure_block_size(const LoggerRecord&) const override { return 1; }
-    ModbusStatus read_measures(const LoggerRecord&, std::span<MeasureRecord>, std::int32_t, std::int16_t,
+    [[nodiscard]] ModbusStatus read_measures(const LoggerRecord&, std::span<MeasureRecord>, std::int32_t, std::int16_t,
                                std::int16_t& read) override
     {
         read = 0;
         return kMbOk;
     }
-    ModbusStatus read_event(const LoggerRecord&, EventRecord&, std::int32_t) override { return kMbOk; }
+    [[nodiscard]] ModbusStatus read_event(const LoggerRecord&, EventRecord&, std::int32_t) override { return kMbOk; }
 };
 
 } // namespace tessaly

@@ -45,7 +45,8 @@ inline QByteArray CrLf(const QStringList& lines)
 inline QStringList FileLines(const QString& path)
 {
     QStringList lines;
-    platform::readTextLines(path, lines);
+    QString error;
+    EXPECT_TRUE(platform::readTextLines(path, lines, &error)) << error.toStdString();
     return lines;
 }
 
