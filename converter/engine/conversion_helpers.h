@@ -66,7 +66,7 @@ inline constexpr int kStageReading = 0, kStageSettingUp = 1, kStageRefreshing = 
 
 // Pushes the current text as one chunk (and empties it) when the percent is a new
 // non-zero multiple of 5. Always true.
-[[nodiscard]] bool FlushEvery5Percent(std::uint64_t itemsPerPercent, std::uint64_t& itemsDone,
+bool FlushEvery5Percent(std::uint64_t itemsPerPercent, std::uint64_t& itemsDone,
                         std::uint16_t& lastFlushedPercent, TextChunks& chunks, QString& current);
 
 // The same step for a CSV output: cuts it (CsvOutput::Cut) at a new non-zero multiple of 5.

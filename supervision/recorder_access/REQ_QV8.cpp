@@ -281,7 +281,7 @@ ModbusStatus ReadConfig(LoggerRecord& r)
         return st;
     st = ReadClock(id, r.DateConfig, r.JourSemaine);
     if (fullModel) {
-        ReadRelayConfig(id, 1, r.Relais(1));
+        (void)ReadRelayConfig(id, 1, r.Relais(1)); // always 0: a failed read gives code 3
         st = ReadRelayConfig(id, 2, r.Relais(2));
     } else {
         r.Relais(1) = 0;

@@ -87,7 +87,7 @@ ModbusStatus WritePeriod(std::uint8_t idSlave, std::uint8_t periode, std::uint8_
 ModbusStatus ReadOptions(std::uint8_t idSlave, LoggerRecord& record)
 {
     QString text;
-    ReadVersionText(idSlave, text);
+    (void)ReadVersionText(idSlave, text); // only learns the version; the options read says whether the link answers
     const bool moved = ModuleVersion(idSlave) >= kOptionsMoved;
     const transaction_reply r = register_table::read_raw(idSlave, moved ? map::OptionsNew : map::OptionsOld, 0, kNoGate);
     if (!r.ok()) {
@@ -320,7 +320,7 @@ ModbusStatus ReadConfig(LoggerRecord& r)
 {
     const std::uint8_t id = r.IdSlave;
     const bool withRelays = r.Type == ModelType::SorvexN;
-    ReadPeriod(id, r.Periode);
+    (void)ReadPeriod(id, r.Periode); // a failed read gives the default period; the options read decides
     ModbusStatus st = ReadOptions(id, r);
     if (st != kMbOk)
         return st;
@@ -347,7 +347,7 @@ ModbusStatus ReadConfig(LoggerRecord& r)
         || (st = ReadLivePrint(id, r.PrintOnTheFly)) != kMbOk)
         return st;
     if (withRelays) {
-        ReadRelayConfig(id, 1, r.Relais(1));
+        (void)ReadRelayConfig(id, 1, r.Relais(1)); // always 0: a failed read gives code 3
         st = ReadRelayConfig(id, 2, r.Relais(2));
     }
     return st;

@@ -23,7 +23,7 @@ public:
     // again, then the status.
     ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override
     {
-        REQ_TALVO::TalvoReadIdentity(r);
+        (void)REQ_TALVO::TalvoReadIdentity(r); // wakes the answer up; the second read counts
         const std::uint8_t id = r.IdSlave;
         InitLoggerDefaults(r, r.Type);
         r.IdSlave = id;
@@ -61,7 +61,7 @@ public:
     std::optional<int> download_measures(LoggerRecord& r, data_set& set, double, double, bool,
                                          download_report* report) override
     {
-        REQ_TALVO::TalvoWakeUp(r.IdSlave);
+        (void)REQ_TALVO::TalvoWakeUp(r.IdSlave); // the identity read below says whether it answers
         ModbusStatus st = REQ_TALVO::TalvoReadIdentity(r);
         if (st != kMbOk)
             return st;
