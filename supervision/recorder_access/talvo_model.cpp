@@ -17,7 +17,7 @@ constexpr ModbusStatus kNoClockWrite = 255; // -1 as the caller reads it
 // None of the single-request operations: each does nothing and returns 0.
 class talvo final : public whole_log_model {
 public:
-    talvo() : whole_log_model({}) {}
+    talvo() : whole_log_model(slave_requests{}) {}
 
     // Identity (once to wake the answer up), defaults of its type, identity
     // again, then the status.
