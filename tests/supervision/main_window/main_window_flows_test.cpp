@@ -132,7 +132,7 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
         d.HeaderLine1 = "Cold room";
         // The link goes into Conf.ini, which the start reads.
         ConnectedDevices()(1) = d;
-        WriteConfIni();
+        ASSERT_TRUE(WriteConfIni());
         loadWithOneRecorder(w);
         EXPECT_EQ(w.StatusPanel1->text(), "1" + ResText(1553));
         const auto& group = w.download_items(1);

@@ -66,7 +66,7 @@ TEST_F(MainWindowLive, TableStartsSupervisionAndShutdownStopsIt)
     d.VersionNumber = setup.firmware;
     // The program's list, which the start reads back from Conf.ini.
     ConnectedDevices()(1) = d;
-    WriteConfIni();
+    ASSERT_TRUE(WriteConfIni());
     ASSERT_TRUE(w.Load(QString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     ASSERT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
