@@ -218,7 +218,7 @@ int DownloadDatalogByFtp(const quenby_job_context& job, LoggerRecord& record, da
                 files << local;
             run.percent(100.0f * ch / channels);
         }
-        run.ftp().FtpQuit();
+        (void)run.ftp().FtpQuit(); // the files are here: a failed goodbye changes nothing
         run.processingCaption();
         for (const QString& f : files)
             run.convert(f);
@@ -252,7 +252,7 @@ int DownloadAlarmsByFtp(const quenby_job_context& job, one_based_vector<EventRec
         const QString folder = run.folder().makeFolder(QStringLiteral("datalog/Alarmes"));
         const QString local = folder.isEmpty() ? QString() : folder + QStringLiteral("/Alarmes.dtl");
         const bool fetched = run.download(QStringLiteral("datalog/Alarmes/Alarmes.dtl"), local) == job_run::fetched::yes;
-        run.ftp().FtpQuit();
+        (void)run.ftp().FtpQuit(); // the files are here: a failed goodbye changes nothing
         WriteLog(QStringLiteral("Conversion des fichiers"), 1);
         if (fetched) {
             const QString csv = run.convert(local);
@@ -286,7 +286,7 @@ int DownloadEventsByFtp(const quenby_job_context& job, LoggerRecord& record, dat
             if (run.download(QStringLiteral("eventlog/") + name, local) == job_run::fetched::yes)
                 files << local;
         }
-        run.ftp().FtpQuit();
+        (void)run.ftp().FtpQuit(); // the files are here: a failed goodbye changes nothing
         run.processingCaption();
         for (qsizetype k = 0; k < files.size(); ++k) {
             const QString csv = run.convert(files[k]);
