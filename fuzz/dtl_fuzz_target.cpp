@@ -36,17 +36,18 @@ extern "C" int DtlFuzzOne(const std::uint8_t* data, std::size_t size)
             }
         }
     }
+    // Any result will do: the target looks for crashes and undefined behaviour.
     TextChunks chunks;
-    DtlToCsvText(ctx, bytes.data(), bytes.size(), chunks, {}, 1);
+    (void)DtlToCsvText(ctx, bytes.data(), bytes.size(), chunks, {}, 1);
     TextChunks viewChunks;
     ChannelSettings settings;
     LogSource source;
     source.bytes = bytes.data();
     source.size = bytes.size();
-    DtlRowsToCsv(ctx, source, viewChunks, settings);
+    (void)DtlRowsToCsv(ctx, source, viewChunks, settings);
     if (!settings.empty()) {
         TextChunks again;
-        DtlToCsvText(ctx, bytes.data(), bytes.size(), again, settings, 0);
+        (void)DtlToCsvText(ctx, bytes.data(), bytes.size(), again, settings, 0);
     }
     // Sheets, for logs of a sane size (the writer's cost grows with the records).
     if (log && log->RecordCount() * static_cast<std::size_t>(log->ChannelCount() + 3) <= 1u << 16) {

@@ -19,12 +19,12 @@ public:
     virtual ~XLSSheetGenerator() = default;
 
     // Writes entry (i, j) of the table as a text cell at row i, column j, no format.
-    virtual bool WriteTable(platform::Sheet* sheet, const TextTable& table);
+    [[nodiscard]] virtual bool WriteTable(platform::Sheet* sheet, const TextTable& table);
     // Reads the used range: numbers as 17 significant digits ("0.10000000000000001",
     // "100"), texts as they are, any other cell as an empty text. A formula anywhere
     // gives false and leaves the table as it was, as does a used range of more
     // than kMaxSheetCells cells.
-    virtual bool ReadSheet(platform::Sheet* sheet, TextTable& table);
+    [[nodiscard]] virtual bool ReadSheet(platform::Sheet* sheet, TextTable& table);
 };
 
 // A number as the sheet reader gives it: 17 significant digits, general notation.

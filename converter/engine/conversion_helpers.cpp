@@ -266,7 +266,7 @@ void ShowTextInView(const TextChunks& chunks, ConvertMode mode, std::uint8_t par
         std::uint64_t done = 5 * i;
         if (done > 100 || partial == 1)
             done = 100;
-        ReportProgress(1, done, lastShown, start, kStageRefreshing, dialog);
+        (void)ReportProgress(1, done, lastShown, start, kStageRefreshing, dialog); // Cancel is disabled here
         if (toView)
             view->AppendAtCaret(chunks[i]);
         if (partial == 1) {

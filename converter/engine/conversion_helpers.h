@@ -60,7 +60,7 @@ inline constexpr int kStageReading = 0, kStageSettingUp = 1, kStageRefreshing = 
 // is 0). With a dialog: on a new percent or 100 posts percent + 1, sets the status text,
 // at 95 or more disables Cancel, at exactly 100 holds the dialog until 700 ms have passed
 // since startTime. False when the dialog's user has cancelled.
-bool ReportProgress(std::uint64_t itemsPerPercent, std::uint64_t& itemsDone,
+[[nodiscard]] bool ReportProgress(std::uint64_t itemsPerPercent, std::uint64_t& itemsDone,
                     std::uint16_t& lastShownPercent, std::uint16_t& startTime, int stage,
                     ProgressDialog* dialog);
 
@@ -85,7 +85,7 @@ void KeepDateRange(const ConversionContext& ctx, LogDateRange& range);
 // Sets range.start and range.end. A range the context carries, and modes 3 to 7:
 // as KeepDateRange (none of the lists empty). Other modes: asks with the date-range
 // dialog until a valid range is confirmed; false when the user cancels.
-bool AskDateRange(ConversionContext& ctx, const QString& sourcePath, LogDateRange& range);
+[[nodiscard]] bool AskDateRange(ConversionContext& ctx, const QString& sourcePath, LogDateRange& range);
 
 // Stable ascending sort of n (key, index) pairs by key.
 void SortByKey(double* keys, int* indexes, std::size_t n);

@@ -342,10 +342,11 @@ void CsvFileOutput::EndRow()
         return;
     ++m_rows;
     AppendAscii("\r\n", 2);
+    // A failure is kept (Fail) and reported by Finish.
     if (++m_lines >= kCsvMaxLinesPerFile)
-        EndPart();
+        (void)EndPart();
     else if (m_buffer.size() >= kFlushBytes)
-        Flush();
+        (void)Flush();
 }
 
 void CsvFileOutput::Line(QStringView text)
@@ -356,10 +357,11 @@ void CsvFileOutput::Line(QStringView text)
         Fail(CsvWriteStatus::EncodingError);
         return;
     }
+    // A failure is kept (Fail) and reported by Finish.
     if (++m_lines >= kCsvMaxLinesPerFile)
-        EndPart();
+        (void)EndPart();
     else if (m_buffer.size() >= kFlushBytes)
-        Flush();
+        (void)Flush();
 }
 
 CsvWriteResult CsvFileOutput::Finish()
@@ -368,7 +370,7 @@ CsvWriteResult CsvFileOutput::Finish()
     if (!m_failed && !m_headerGiven)
         m_status = CsvWriteStatus::NoText;
     if (!m_failed && m_partOpen)
-        EndPart();
+        (void)EndPart(); // a failure sets m_failed, read below
     // The first part last: a caller that waits for the destination to appear then
     // finds every continuation part too, and a part that cannot be renamed leaves no
     // new destination behind.

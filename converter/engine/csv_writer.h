@@ -65,13 +65,13 @@ public:
     CsvWriteResult Finish();
 
 private:
-    bool BeginPart();
-    bool EndPart();
-    bool Flush();
+    [[nodiscard]] bool BeginPart();
+    [[nodiscard]] bool EndPart();
+    [[nodiscard]] bool Flush();
     // Ends the writing; the message is raised unless reported is set.
     void Fail(CsvWriteStatus status, int errnoValue = 0, bool reported = false);
     void AppendAscii(const char* p, std::size_t n);
-    bool AppendText(QStringView text, bool quoted);
+    [[nodiscard]] bool AppendText(QStringView text, bool quoted);
 
     ConversionContext& m_ctx;
     QString m_destination;
@@ -119,9 +119,9 @@ private:
 
 // Reads the file: FF FE UTF-16LE, EF BB BF UTF-8, else ANSI; CR and LF kept. A file of
 // fewer than three bytes is read by the same rules. False when it cannot be read.
-bool TextFileRead(TextFile& file, const QString& path);
+[[nodiscard]] bool TextFileRead(TextFile& file, const QString& path);
 // Writes the text with the file's encoding (ANSI: the OEM code page) under a hidden
 // temporary name beside it, then renames it into place. False when it cannot be written.
-bool TextFileWrite(const TextFile& file, const QString& path);
+[[nodiscard]] bool TextFileWrite(const TextFile& file, const QString& path);
 
 } // namespace tabulon

@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kDtlVersion12000 = 0x12000;
 // that add up to the words per record, a channel table and a name block that lie
 // inside the file (a version 0x10000 file holds at most 8 channels), and a header that
 // ends inside the file. False: the bytes are not a data log.
-bool DtlCheckHeader(const std::uint8_t* bytes, std::size_t size, std::size_t& headerLength,
+[[nodiscard]] bool DtlCheckHeader(const std::uint8_t* bytes, std::size_t size, std::size_t& headerLength,
                     std::size_t& recordLength, std::optional<std::size_t>& firstNamePos);
 
 // Wall-clock fields of one record.
@@ -99,11 +99,11 @@ inline bool IsNumericType(std::int32_t type) { return type >= 0 && type <= 6; }
 // Fills the data-series dialog with the channels of a checked header (names from the
 // name block at firstNamePos when there is one), appends ,"name" per channel to
 // headerText when there is a name block, then shows the dialog. True on OK.
-bool DtlReadChannelNames(DataSeriesDialog& dialog, const std::uint8_t* bytes, std::size_t size,
+[[nodiscard]] bool DtlReadChannelNames(DataSeriesDialog& dialog, const std::uint8_t* bytes, std::size_t size,
                          std::optional<std::size_t> firstNamePos, QString& headerText);
 
 // BCD of 2 or 4 bytes, lowest pair first; false for another length or a nibble above 9.
-bool BcdDecode(const std::uint8_t* bytes, std::size_t length, std::uint32_t& value);
+[[nodiscard]] bool BcdDecode(const std::uint8_t* bytes, std::size_t length, std::uint32_t& value);
 
 // One numeric value from byteCount bytes: 2 bytes for codes 0, 2, 3; 4 bytes for 1, 4,
 // 5, 6; fewer bytes than the type needs read as zero bytes. Invalid BCD and other

@@ -158,7 +158,8 @@ bool DtlToCsvText(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t
     LogSource source;
     source.bytes = bytes;
     source.size = size;
-    DtlWriteCsv(ctx, source, *log, settings, withMs, out);
+    if (!DtlWriteCsv(ctx, source, *log, settings, withMs, out))
+        return false;
     TextChunks text = out.Take();
     chunks.insert(chunks.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
     return true;

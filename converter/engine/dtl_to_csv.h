@@ -17,14 +17,14 @@ namespace tabulon {
 // strings as text) and the Millisecond column when millisecond is set. Progress and
 // Cancel through ctx.Progress(); out is cut at every 5 % of the bytes read. False when
 // cancelled or out failed.
-bool DtlWriteCsv(ConversionContext& ctx, const LogSource& source, const DtlLog& log,
+[[nodiscard]] bool DtlWriteCsv(ConversionContext& ctx, const LogSource& source, const DtlLog& log,
                  const ChannelSettings& settings, bool millisecond, CsvOutput& out);
 
 // The header line: Date, Time, [Millisecond], the names of the name block.
 QString DtlHeaderLine(const DtlLog& log, bool millisecond);
 // True when the settings are empty or have the log's layout; else message 301 on the
 // console and false.
-bool DtlCsvSettingsFit(ConversionContext& ctx, const DtlLog& log, const ChannelSettings& settings);
+[[nodiscard]] bool DtlCsvSettingsFit(ConversionContext& ctx, const DtlLog& log, const ChannelSettings& settings);
 
 // The view's conversion: asks the data-series dialog (names from the log), replaces
 // settings by the confirmed channels (string channels with the text kind chosen),
@@ -32,12 +32,13 @@ bool DtlCsvSettingsFit(ConversionContext& ctx, const DtlLog& log, const ChannelS
 // A log of more than kViewCellLimit values is shown in part: only the records of its
 // first chunk are converted. The millisecond column follows the setting. False: not
 // a data log, dialog or progress cancelled.
-bool DtlRowsToCsv(ConversionContext& ctx, const LogSource& source, TextChunks& chunks, ChannelSettings& settings);
+[[nodiscard]] bool DtlRowsToCsv(ConversionContext& ctx, const LogSource& source, TextChunks& chunks, ChannelSettings& settings);
 
 // The file conversion as chunks: header line and rows of every record (see
 // DtlWriteCsv), the Millisecond column when millisecond is 1 and the log stores
-// hundredths. False: not a data log, or settings of another layout (301).
-bool DtlToCsvText(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
+// hundredths. False: not a data log, settings of another layout (301), or
+// progress cancelled.
+[[nodiscard]] bool DtlToCsvText(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
                   const ChannelSettings& settings, int millisecond);
 
 } // namespace tabulon

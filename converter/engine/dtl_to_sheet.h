@@ -33,7 +33,7 @@ inline constexpr long kSheetMaxCells = 1500000;
 // written), or no first sheet (61215). True otherwise, also when a continuation
 // sheet cannot be made (61215, the writing stops there).
 // millisecond: 1 on, 0 off, kMillisecondFollowSetting: the context's setting.
-bool DtlToSheet(ConversionContext& ctx, DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,
+[[nodiscard]] bool DtlToSheet(ConversionContext& ctx, DtlConverter& converter, const std::uint8_t* bytes, std::size_t size,
                 platform::Book* book, int& rowCounter, const QString& title,
                 const ChannelSettings& settings, std::uint16_t& allCounter, int millisecond);
 

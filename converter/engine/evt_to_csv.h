@@ -16,7 +16,7 @@ namespace tabulon {
 // switched-on columns of ctx.Options().eventColumns, each field in double quotes.
 // Progress and Cancel through ctx.Progress(); out is cut at every 5 % of the bytes
 // read. Returns false when cancelled or out failed; rows counts the rows written.
-bool EvtWriteCsv(ConversionContext& ctx, const LogSource& source, const EvtLog& log, CsvOutput& out,
+[[nodiscard]] bool EvtWriteCsv(ConversionContext& ctx, const LogSource& source, const EvtLog& log, CsvOutput& out,
                  std::uint64_t& rows);
 
 // Converts every whole record of the log into chunks (chunk 0 the header line),
@@ -24,7 +24,7 @@ bool EvtWriteCsv(ConversionContext& ctx, const LogSource& source, const EvtLog& 
 // B and 0 for layout A (left alone when the bytes are not an event log). False: not
 // an event log (nothing reported: the caller says so), or cancelled; chunks are then
 // left as they were.
-bool EvtDispatch(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
+[[nodiscard]] bool EvtDispatch(ConversionContext& ctx, const std::uint8_t* bytes, std::size_t size, TextChunks& chunks,
                  std::uint8_t& newLayout);
 
 } // namespace tabulon

@@ -32,7 +32,7 @@ inline constexpr int kEvtSheetLastRow = 60000;
 // or no first sheet (61215, console in mode 7). True otherwise, also when an overflow
 // sheet cannot be made (61215; the writing stops there and the shared sheet is given up).
 // The columns and the export time come from ctx.Options().
-bool EvtToSheet(ConversionContext& ctx, EvtConverter& converter, const std::uint8_t* bytes, std::size_t size,
+[[nodiscard]] bool EvtToSheet(ConversionContext& ctx, EvtConverter& converter, const std::uint8_t* bytes, std::size_t size,
                 platform::Book* book, int& row, const QString& sheetName, std::uint16_t& sheetCounter);
 
 } // namespace tabulon

@@ -54,7 +54,7 @@ struct LogTemplate {
 // records are written in layout A); the text kinds chosen with "Format ..." replace
 // those of the channel table. 0 (none) on success, else the text number of the refusal
 // (300 not a log; 61259 another log type; 61260 formats of another layout).
-int CheckTemplate(const QByteArray& bytes, std::int32_t logType, const ChannelFormats& chosen, LogTemplate& out);
+[[nodiscard]] int CheckTemplate(const QByteArray& bytes, std::int32_t logType, const ChannelFormats& chosen, LogTemplate& out);
 
 // The output: the import file's folder, the export name, ".dtl" or ".evt". Empty when
 // the export name is not a plain file name (empty, a separator, "." or "..").
@@ -69,7 +69,7 @@ struct ImportNotes {
 };
 void CsvToRecords(QStringView text, const LogTemplate& tmpl, QByteArray& out, ImportNotes& notes);
 // False when the book cannot be loaded.
-bool WorkbookToRecords(const QString& path, const LogTemplate& tmpl, QByteArray& out, ImportNotes& notes);
+[[nodiscard]] bool WorkbookToRecords(const QString& path, const LogTemplate& tmpl, QByteArray& out, ImportNotes& notes);
 
 // The whole command. Messages: 61206 (template or output cannot be opened), the
 // refusals of CheckTemplate, 61263 (export name), 61264 (import kind), 61261 (import
@@ -79,6 +79,6 @@ ExcelToLogResult ExcelToLogCommand(const ExcelToLogParams& params);
 
 // Writes the bytes beside the target and renames them onto it; false when the file
 // cannot be written (the target is then as it was).
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes);
+[[nodiscard]] bool WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
 } // namespace tabulon

@@ -281,10 +281,11 @@ RowFault AppendChannelValue(const ChannelFormat& channel, QStringView text, QByt
             return RowFault::OutOfRange;
         if (channel.type == kBcd16 || channel.type == kBcd32) {
             std::uint8_t b[4] = {};
+            // In range (checked above): the encoding cannot fail.
             if (channel.type == kBcd16)
-                EncodeBcd16(static_cast<std::uint32_t>(v), b);
+                (void)EncodeBcd16(static_cast<std::uint32_t>(v), b);
             else
-                EncodeBcd32(static_cast<std::uint32_t>(v), b);
+                (void)EncodeBcd32(static_cast<std::uint32_t>(v), b);
             bytes.append(reinterpret_cast<const char*>(b), wide ? 4 : 2);
         } else {
             appendLe(bytes, static_cast<std::uint64_t>(v), wide ? 4 : 2);

@@ -37,10 +37,10 @@ bool IsExportTimeLine(const CsvLine& line);
 // Stored log time (local wall-clock seconds since 1970-01-01 00:00 counted as if they
 // were universal time) of calendar fields; false outside 1970 to 2106 or for fields
 // that name no time (month 13, 31 April, 25 o'clock...).
-bool StoredLogTime(int year, int month, int day, int hour, int minute, int second, std::uint32_t& stored);
+[[nodiscard]] bool StoredLogTime(int year, int month, int day, int hour, int minute, int second, std::uint32_t& stored);
 
 // Reads "year/month/day[ hour[:minute[:second]]]" (blanks around it allowed).
-bool ParseLogTimeText(QStringView text, std::uint32_t& stored);
+[[nodiscard]] bool ParseLogTimeText(QStringView text, std::uint32_t& stored);
 
 // Why a row could not become a record (text numbers of the reasons).
 enum class RowFault {
@@ -54,8 +54,8 @@ enum class RowFault {
 int RowFaultText(RowFault fault);
 
 // BCD bytes, lowest digit pair first; false for a value with too many digits.
-bool EncodeBcd16(std::uint32_t value, std::uint8_t out[2]);
-bool EncodeBcd32(std::uint32_t value, std::uint8_t out[4]);
+[[nodiscard]] bool EncodeBcd16(std::uint32_t value, std::uint8_t out[2]);
+[[nodiscard]] bool EncodeBcd32(std::uint32_t value, std::uint8_t out[4]);
 
 // One channel of the record layout: its DataType code and its size in 16-bit words.
 struct ChannelFormat {

@@ -20,16 +20,16 @@ inline constexpr qint64 kLgsRecordFixedBytes = 42;
 // False, the list unchanged, when the file cannot be read, is not a setting file,
 // announces more channels than its bytes can hold (or than kLgsMaxChannels), or ends
 // inside a record.
-bool LoadLgsFile(const QString& path, ChannelSettings& channels);
+[[nodiscard]] bool LoadLgsFile(const QString& path, ChannelSettings& channels);
 // The same over the file's bytes.
-bool ParseLgsBytes(const uchar* data, qint64 size, ChannelSettings& channels);
+[[nodiscard]] bool ParseLgsBytes(const uchar* data, qint64 size, ChannelSettings& channels);
 
 // The bytes of a setting file holding the channels; false when a name is longer than
 // 65535 bytes in UTF-8 or the list is longer than kLgsMaxChannels.
-bool LgsBytes(const ChannelSettings& channels, QByteArray& bytes);
+[[nodiscard]] bool LgsBytes(const ChannelSettings& channels, QByteArray& bytes);
 // Writes a setting file beside the target, then renames it onto the target. False when
 // the list cannot be stored or the file cannot be written; the target is then as before.
-bool SaveLgsFile(const QString& path, const ChannelSettings& channels);
+[[nodiscard]] bool SaveLgsFile(const QString& path, const ChannelSettings& channels);
 
 // Name of a DataType code in the channel grid: 0 "16-bit BCD" ... 6 "32-bit Float",
 // the text kinds 7, 8, 9 by their string-table texts, 10 "64-bit BCD" ... 16 "Boolean";

@@ -64,12 +64,12 @@ public:
 
     // The CSV text of the whole log: out.Header once, then every row. False when the
     // log cannot be converted (messages raised in ctx), cancelled, or out failed.
-    virtual bool ToCsv(ConversionContext& ctx, CsvOutput& out) = 0;
+    [[nodiscard]] virtual bool ToCsv(ConversionContext& ctx, CsvOutput& out) = 0;
 
     // Every record into sheets of the book at the cursor (header rows, date and time
     // cells, continuation sheets). False when nothing could be written (messages
     // raised in ctx); true also when a continuation sheet could not be made.
-    virtual bool ToSheet(ConversionContext& ctx, platform::Book& book, SheetCursor& cursor,
+    [[nodiscard]] virtual bool ToSheet(ConversionContext& ctx, platform::Book& book, SheetCursor& cursor,
                          const QString& title) = 0;
 };
 

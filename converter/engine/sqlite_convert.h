@@ -20,12 +20,12 @@ public:
     // (61221) or its reader failed (reported by the reader).
     // The context's options apply: channel formats and millisecond switch (data logs),
     // event columns and language (event logs).
-    bool ToCsv(const QString& path, ConversionContext& ctx, CsvOutput& out);
+    [[nodiscard]] bool ToCsv(const QString& path, ConversionContext& ctx, CsvOutput& out);
     // Sheets into the book, named after sheetName.
-    bool ToBook(const QString& path, platform::Book* book, const QString& sheetName, ConversionContext& ctx);
+    [[nodiscard]] bool ToBook(const QString& path, platform::Book* book, const QString& sheetName, ConversionContext& ctx);
     // The same for a log whose kind is already told (lastKind).
-    bool KnownKindToCsv(const QString& path, ConversionContext& ctx, CsvOutput& out);
-    bool KnownKindToBook(const QString& path, platform::Book* book, const QString& sheetName, ConversionContext& ctx);
+    [[nodiscard]] bool KnownKindToCsv(const QString& path, ConversionContext& ctx, CsvOutput& out);
+    [[nodiscard]] bool KnownKindToBook(const QString& path, platform::Book* book, const QString& sheetName, ConversionContext& ctx);
 
     EventDbConverter events;
     OpLogDbConverter operations;

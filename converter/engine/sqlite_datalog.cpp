@@ -47,46 +47,21 @@ public:
                 return false;
             }
             int rc;
-            while ((rc = format.Step()) == 1) {
+            while ((rc = format.Next(ctx)) == 1) {
                 DbChannel c;
                 c.name = Utf8UpToNul(format.Text(1));
                 c.type = DbTypeCode(format.Text(2));
                 c.words = std::clamp<std::int32_t>(format.Int(3), 0, kMaxWords);
                 channels.push_back(std::move(c));
             }
-            if (rc < 0) {
-                ReportNotALog(ctx);
+            if (rc < 0)
                 return false;
-            }
         }
-        {
-            DbStatement data(db, "SELECT * FROM data");
-            if (!data.ok() || static_cast<std::size_t>(data.ColumnCount()) < 2 + channels.size()) {
-                ReportNotALog(ctx);
-                return false;
-            }
-            DateListBuilder dates(range);
-            int rc;
-            while ((rc = data.Step()) == 1) {
-                ++rowCount;
-                const std::int64_t seconds = TimeSeconds(data.Text(1));
-                dates.Add(seconds);
-                CountDay(DateOfSeconds(seconds));
-            }
-            if (rc < 0) {
-                ReportNotALog(ctx);
-                return false;
-            }
-            dates.Finish();
-            // A log whose rows all have the time 0 has no dates: such rows lie
-            // outside every range.
-            if (dates.Empty())
-                range.start = range.end = DateYmd{};
-            else if (askRange && !AskDbDateRange(path, ctx, range))
-                return false;
-            else if (!askRange)
-                KeepDateRange(ctx, range);
-        }
+        const auto rows = ScanDbDates(db, "SELECT * FROM data", 2 + channels.size(), path, ctx, askRange, range,
+                                      [this](std::int64_t seconds) { CountDay(DateOfSeconds(seconds)); });
+        if (!rows)
+            return false;
+        rowCount = *rows;
         if (!given.empty()) {
             ChannelSettings reference;
             for (const DbChannel& c : channels) {
@@ -270,13 +245,11 @@ bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, 
         if (!progress.Step(r))
             return false;
         cutter.Step(r, out);
-        const int rc = st.Step();
+        const int rc = st.Next(ctx);
+        if (rc < 0)
+            return false;
         if (rc == 0)
             break;
-        if (rc < 0) {
-            ReportNotALog(ctx);
-            return false;
-        }
         const RowTime t = RowTimeOf(st.Text(1));
         // Rows out of the range are skipped: a panel whose clock was set back may
         // have later rows dated inside it.
@@ -407,13 +380,11 @@ bool DtlDbToSheet(platform::Book* book, const QString& sheetName, const ChannelS
     int row = 1;
     int ownCounter = 0;
     for (;;) {
-        const int rc = st.Step();
+        const int rc = st.Next(ctx);
+        if (rc < 0)
+            return false;
         if (rc == 0)
             break;
-        if (rc < 0) {
-            ReportNotALog(ctx);
-            return false;
-        }
         const RowTime t = RowTimeOf(st.Text(1));
         if (!InDateRange(t.date, range))
             continue;

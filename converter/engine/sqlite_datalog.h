@@ -28,7 +28,7 @@ int FractionMilliseconds(std::string_view timeText);
 // in mode 7 when it does not fit). millisecond 1: the Millisecond column.
 // False when the file cannot be read (61207 / 300 reported), the list does not fit,
 // the date question is cancelled, the progress cancelled or the output failed.
-bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int millisecond,
+[[nodiscard]] bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int millisecond,
                     ConversionContext& ctx, LogDateRange& range, CsvOutput& out);
 
 // The view's conversion: asks the date range and the data-series dialog (names and
@@ -38,7 +38,7 @@ bool DtlDbToCsvText(const QString& path, const ChannelSettings& channels, int mi
 // hands the confirmed list back in channels when a row was written, and fills the
 // view (only the first chunks above 6,000,000 values). False when the file cannot be
 // read, a dialog or the progress was cancelled.
-bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& channels, ConversionContext& ctx,
+[[nodiscard]] bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& channels, ConversionContext& ctx,
                     LogDateRange& range, EditView* view, ProgressDialog* dialog);
 
 // The workbook conversion: sheets of the book named after sheetName ("unnamed" when
@@ -46,7 +46,7 @@ bool DtlDbRowsToCsv(TextChunks& chunks, const QString& path, ChannelSettings& ch
 // rows times the row's cells exceed 1,500,000. millisecond 1 on, 255 follow
 // the context's millisecond setting, other values off. Modes 3 and 4 keep the range as it is.
 // False as for the CSV conversion, or without a book or first sheet (61215).
-bool DtlDbToSheet(platform::Book* book, const QString& sheetName, const ChannelSettings& channels,
+[[nodiscard]] bool DtlDbToSheet(platform::Book* book, const QString& sheetName, const ChannelSettings& channels,
                   const QString& path, int millisecond, ConversionContext& ctx, LogDateRange& range);
 
 } // namespace tabulon

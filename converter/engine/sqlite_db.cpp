@@ -111,6 +111,14 @@ int DbStatement::ColumnCount() const
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
+int DbStatement::Next(ConversionContext& ctx)
+{
+    const int rc = Step();
+    if (rc < 0)
+        ReportNotALog(ctx);
+    return rc;
+}
+
 int DbStatement::Step()
 {
     if (!m_stmt)
@@ -240,6 +248,37 @@ void DateListBuilder::Finish()
 bool AskDbDateRange(const QString& sourcePath, ConversionContext& ctx, LogDateRange& range)
 {
     return AskDateRange(ctx, sourcePath, range);
+}
+
+std::optional<std::uint64_t> ScanDbDates(const LogDb& db, const char* query, std::size_t minColumns,
+                                         const QString& sourcePath, ConversionContext& ctx, bool askRange,
+                                         LogDateRange& range, const std::function<void(std::int64_t)>& onRow)
+{
+    DbStatement st(db, query);
+    if (!st.ok() || static_cast<std::size_t>(st.ColumnCount()) < minColumns) {
+        ReportNotALog(ctx);
+        return std::nullopt;
+    }
+    std::uint64_t rows = 0;
+    DateListBuilder dates(range);
+    int rc;
+    while ((rc = st.Next(ctx)) == 1) {
+        ++rows;
+        const std::int64_t seconds = TimeSeconds(st.Text(1));
+        dates.Add(seconds);
+        if (onRow)
+            onRow(seconds);
+    }
+    if (rc < 0)
+        return std::nullopt;
+    dates.Finish();
+    if (dates.Empty())
+        range.start = range.end = DateYmd{};
+    else if (askRange && !AskDbDateRange(sourcePath, ctx, range))
+        return std::nullopt;
+    else if (!askRange)
+        KeepDateRange(ctx, range);
+    return rows;
 }
 
 const QString& ShortDateText::Of(const DateYmd& d)

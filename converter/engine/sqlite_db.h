@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,7 +32,7 @@ class DbProgress {
 public:
     DbProgress(ConversionContext& ctx, std::uint64_t total, int stage);
     // False when the user has cancelled.
-    bool Step(std::uint64_t done);
+    [[nodiscard]] bool Step(std::uint64_t done);
 
 private:
     ProgressDialog* m_dialog;
@@ -64,7 +65,7 @@ public:
 
     // Opens the file and reads its schema; false for a missing file or one that is
     // not a SQLite database (nothing is created).
-    bool Open(const QString& path);
+    [[nodiscard]] bool Open(const QString& path);
     sqlite3* handle() const { return m_db; }
     // Names of the table's columns in order (empty when it has none or does not exist).
     std::vector<std::string> TableColumns(const char* table) const;
@@ -75,7 +76,7 @@ private:
 
 // Opens the log for a reader: 61207 "Failed to open the database." (console in
 // mode 7, message box otherwise) when it cannot be opened.
-bool OpenLogDbOrReport(LogDb& db, const QString& path, ConversionContext& ctx);
+[[nodiscard]] bool OpenLogDbOrReport(LogDb& db, const QString& path, ConversionContext& ctx);
 
 // A prepared statement of a fixed text.
 class DbStatement {
@@ -89,7 +90,9 @@ public:
     sqlite3_stmt* handle() const { return m_stmt; }
     int ColumnCount() const;
     // Next row: 1 a row, 0 done, -1 an error (a busy file is retried first).
-    int Step();
+    [[nodiscard]] int Step();
+    // The same, an error reported as a file that is no log (ReportNotALog).
+    [[nodiscard]] int Next(ConversionContext& ctx);
 
     // Cell readers; NULL gives "" or 0, a column outside the row too.
     // Text bytes (not NUL-terminated: use the size).
@@ -133,7 +136,19 @@ int CompareDates(const DateYmd& a, const DateYmd& b);
 bool InDateRange(const DateYmd& d, const LogDateRange& range);
 
 // The date-range question (as AskDateRange, through the given interface).
-bool AskDbDateRange(const QString& sourcePath, ConversionContext& ctx, LogDateRange& range);
+[[nodiscard]] bool AskDbDateRange(const QString& sourcePath, ConversionContext& ctx, LogDateRange& range);
+
+// The first pass of a reader over every row of query (a fixed text that must
+// give at least minColumns columns): rows counted, the time of column 1 put in
+// the range's date lists and handed to onRow(seconds). Then the range: a log
+// whose rows all have the time 0 has no dates, and such rows lie outside every
+// range; otherwise the range is asked (askRange) or the last one kept. The row
+// count; nothing when the file is no log (reported) or the question was
+// cancelled (not reported).
+[[nodiscard]] std::optional<std::uint64_t> ScanDbDates(const LogDb& db, const char* query, std::size_t minColumns,
+                                                       const QString& sourcePath, ConversionContext& ctx,
+                                                       bool askRange, LogDateRange& range,
+                                                       const std::function<void(std::int64_t seconds)>& onRow = {});
 
 // The user's short date of a calendar date, with a four-digit year. Remembers the
 // last date asked, so that rows of one day cost one formatting.

@@ -86,7 +86,7 @@ bool ReadEvents(const QString& path, ConversionContext& ctx, LogDateRange& range
     std::int64_t lastEvent = 0;
     bool first = true;
     int rc;
-    while ((rc = st.Step()) == 1) {
+    while ((rc = st.Next(ctx)) == 1) {
         const std::int64_t rowid = LeadingInteger(st.Text(0));
         if (!first && rowid == lastEvent)
             continue;  // a further event_log row of the same event
@@ -112,10 +112,8 @@ bool ReadEvents(const QString& path, ConversionContext& ctx, LogDateRange& range
         times.push_back(t);
         out.events.push_back(std::move(e));
     }
-    if (rc < 0) {
-        ReportNotALog(ctx);
+    if (rc < 0)
         return false;
-    }
     dates.Finish();
     if (!out.events.empty() && !dates.Empty() && !AskDbDateRange(path, ctx, range))
         return false;

@@ -47,18 +47,18 @@ public:
     // moments. Replaces the kept rows once the range is settled. False when the file
     // cannot be read (61207 / 300), the date question or the progress was cancelled,
     // or the output failed.
-    bool EventDbToCsv(const QString& path, ConversionContext& ctx, const EvtColumnSwitches& columns,
+    [[nodiscard]] bool EventDbToCsv(const QString& path, ConversionContext& ctx, const EvtColumnSwitches& columns,
                       EventLanguageChoice& language, LogDateRange& range, CsvOutput& out);
 
     // Reads the file and writes the rows into sheets of the book (title row, data
     // from row 1, "<name>-NN" after 60000 rows). The language is never asked.
-    bool EventDbToSheet(platform::Book* book, const QString& sheetName, const QString& path,
+    [[nodiscard]] bool EventDbToSheet(platform::Book* book, const QString& sheetName, const QString& path,
                         ConversionContext& ctx, const EvtColumnSwitches& columns,
                         EventLanguageChoice& language, LogDateRange& range);
 
     // Writes the kept rows the same way.
     bool EventDbRowsToCsv(ConversionContext& ctx, const EvtColumnSwitches& columns, CsvOutput& out) const;
-    bool EventDbRowsToSheet(platform::Book* book, const QString& sheetName, ConversionContext& ctx,
+    [[nodiscard]] bool EventDbRowsToSheet(platform::Book* book, const QString& sheetName, ConversionContext& ctx,
                             const EvtColumnSwitches& columns) const;
 
     const std::vector<EventDbRow>& Rows() const { return m_rows; }

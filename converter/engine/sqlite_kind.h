@@ -36,6 +36,6 @@ DbKindResult DetectDbKind(const LogDb& db);
 
 // Opens the file and tells its kind. False, after 61207 (console in mode 7, box
 // otherwise), when the file is missing or not a SQLite database.
-bool DetectDbKind(const QString& path, ConversionContext& ctx, DbKindResult& result);
+[[nodiscard]] bool DetectDbKind(const QString& path, ConversionContext& ctx, DbKindResult& result);
 
 } // namespace tabulon

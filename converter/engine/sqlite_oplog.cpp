@@ -81,29 +81,10 @@ bool OpLogDbConverter::OpLogDbOpen(const QString& path, ConversionContext& ctx, 
     const int needed = dataForm ? kOpLogDataColumns : kOpLogTableColumns;
 
     // The date lists and the range test both use the time of column 1.
-    std::uint64_t rows = 0;
-    {
-        DbStatement st(db, query);
-        if (!st.ok() || st.ColumnCount() < needed) {
-            ReportNotALog(ctx);
-            return false;
-        }
-        DateListBuilder dates(range);
-        int rc;
-        while ((rc = st.Step()) == 1) {
-            ++rows;
-            dates.Add(TimeSeconds(st.Text(1)));
-        }
-        if (rc < 0) {
-            ReportNotALog(ctx);
-            return false;
-        }
-        dates.Finish();
-        if (dates.Empty())
-            range.start = range.end = DateYmd{};
-        else if (!AskDbDateRange(path, ctx, range))
-            return false;
-    }
+    const auto scanned = ScanDbDates(db, query, static_cast<std::size_t>(needed), path, ctx, true, range);
+    if (!scanned)
+        return false;
+    const std::uint64_t rows = *scanned;
     m_rows.clear();
     DbStatement st(db, query);
     if (!st.ok()) {
@@ -114,13 +95,11 @@ bool OpLogDbConverter::OpLogDbOpen(const QString& path, ConversionContext& ctx, 
     for (std::uint64_t i = 0;; ++i) {
         if (!progress.Step(i))
             return false;
-        const int rc = st.Step();
+        const int rc = st.Next(ctx);
+        if (rc < 0)
+            return false;
         if (rc == 0)
             break;
-        if (rc < 0) {
-            ReportNotALog(ctx);
-            return false;
-        }
         // Rows out of the range are skipped: a table out of time order may have
         // later rows back inside it.
         if (!InDateRange(DateOf(BrokenDown(TimeSeconds(st.Text(1)))), range))

@@ -41,7 +41,7 @@ public:
     // are skipped) from the table the kind names. Replaces the kept rows once the
     // range is settled. False when the file cannot be read (61207 / 300), the date
     // question or the progress was cancelled.
-    bool OpLogDbOpen(const QString& path, ConversionContext& ctx, const DbKindResult& kind, LogDateRange& range);
+    [[nodiscard]] bool OpLogDbOpen(const QString& path, ConversionContext& ctx, const DbKindResult& kind, LogDateRange& range);
 
     // The kept rows as CSV text: header line of 14 titles ("data") or 11
     // ("operationlog"), one line per row, cut at every 5 % of the rows.
@@ -49,7 +49,7 @@ public:
 
     // The kept rows in sheets of the book (title row, data from row 1, "<name>-NN"
     // after 60000 rows). False without a book or first sheet (61215).
-    bool OpLogRowsToSheet(platform::Book* book, const QString& sheetName, ConversionContext& ctx,
+    [[nodiscard]] bool OpLogRowsToSheet(platform::Book* book, const QString& sheetName, ConversionContext& ctx,
                           const DbKindResult& kind) const;
 
     const std::vector<OpLogRow>& Rows() const { return m_rows; }

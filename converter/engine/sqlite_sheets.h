@@ -24,14 +24,14 @@ public:
     DbRowSheets(platform::Book& book, const QString& sheetName, std::vector<std::wstring> titles,
                 ConversionContext& ctx);
     // Makes the first sheet, the formats and the title row; false after 61215.
-    bool Begin();
+    [[nodiscard]] bool Begin();
     platform::Sheet* sheet() const { return m_sheet; }
     int row() const { return m_row; }
     const SheetFormats& formats() const { return m_formats; }
     platform::Book& book() const { return m_book; }
     // Ends the row; false when a continuation sheet was needed and could not be made
     // (61215 given): the writing stops there.
-    bool EndRow();
+    [[nodiscard]] bool EndRow();
 
 private:
     platform::Book& m_book;

@@ -272,7 +272,7 @@ void Frm_Choix_Comm::Cmd_Scan_Click()
                return true;
            },
            [this](bool) {
-               WriteConfIni();
+               (void)WriteConfIni(); // logs its own failure
                FillGrid();
                applyFeatures();
            });
@@ -282,7 +282,7 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
 {
     if (m_busy)
         return;
-    WriteConfIni();
+    (void)WriteConfIni(); // logs its own failure
     close();
     applyFeatures();
     m_pause.release();

@@ -29,7 +29,7 @@ std::vector<comm_grid_row> CommGridRows();
 // answer is stored as MODBUS TCP (kind 3) and probed once more; when that
 // fails too, the entry gets its converter kind back. probed is the record
 // learned (IdSlave 255) on success.
-ModbusStatus ProbeStoredDevice(std::uint8_t idSlave, DeviceRecord& probed);
+[[nodiscard]] ModbusStatus ProbeStoredDevice(std::uint8_t idSlave, DeviceRecord& probed);
 
 // After the dialog stored an entry: probe it; when it answers, replace it by
 // the probed record (a new identifier) and log it. False: not found (the

@@ -56,7 +56,7 @@ QString ConfigExtension(ModelType type, config_file_use use)
 QString ConfigFolder()
 {
     const QString folder = platform::rootPath(QStringLiteral("Sauvegardes/Configurations"));
-    platform::ensureFolder(folder);
+    (void)platform::ensureFolder(folder); // a folder that cannot be made fails the save, which says so
     return folder + QLatin1Char('/');
 }
 

@@ -82,8 +82,8 @@ void WriteLog(const QString& text, std::uint8_t level)
     std::lock_guard lock(g_logMutex);
     if (!platform::appendTextLine(path, line)) {
         // The folder may be missing: create it and try once more; errors stay silent.
-        platform::ensureFolder(LogFolder());
-        platform::appendTextLine(path, line);
+        (void)platform::ensureFolder(LogFolder());
+        (void)platform::appendTextLine(path, line); // the log has nowhere to report its own failure
     }
 }
 

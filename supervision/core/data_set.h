@@ -177,7 +177,7 @@ private:
 // Runs fill(record, set) on a data_set_load of the shown record and set and
 // commits the parts when fill returns true. Returns what fill returned.
 template <typename Fill>
-bool fillAndSwap(LoggerRecord& shownRecord, data_set& shownSet, Fill&& fill, data_parts parts = data_parts::all)
+[[nodiscard]] bool fillAndSwap(LoggerRecord& shownRecord, data_set& shownSet, Fill&& fill, data_parts parts = data_parts::all)
 {
     data_set_load load(shownRecord, shownSet);
     const bool ok = fill(load.record(), load.set());

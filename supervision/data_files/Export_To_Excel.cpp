@@ -72,11 +72,7 @@ file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const da
             }
         }
     }
-    file_result result = out.commit();
-    LogFileResult("Export_To_Excel", path, result);
-    if (!result)
-        ShowSaveFailure(path, result.error);
-    return result;
+    return FinishSave(out, path, "Export_To_Excel");
 }
 
 } // namespace tessaly

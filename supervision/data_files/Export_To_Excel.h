@@ -7,7 +7,7 @@
 namespace tessaly {
 
 // Writes the export; the file is replaced only when written whole.
-file_result Export_To_Excel(const QString& path, const LoggerRecord& record, const data_set& set);
+[[nodiscard]] file_result Export_To_Excel(const QString& path, const LoggerRecord& record, const data_set& set);
 // The settings lines and the channel table.
 void WriteExportSettings(text_writer& out, const LoggerRecord& record);
 

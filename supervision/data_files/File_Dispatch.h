@@ -14,7 +14,7 @@ QString FileKey(const QString& path);
 // and events are sorted by date and de-duplicated. On failure the record, the
 // data set and the tables are left as they were. The caller keeps the path
 // and the tables where the program keeps them.
-file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_set& set,
+[[nodiscard]] file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_set& set,
                                 pelion_tables* tables = nullptr);
 
 // Writes the record and data set to the file the extension names, within the
@@ -24,7 +24,7 @@ file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_
 // ".pnc"); path then holds that file's path. The files of the radio-capable
 // family carry the tables given. An extension without a writer (".so2"
 // included) writes nothing and fails.
-file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const data_set& set,
+[[nodiscard]] file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const data_set& set,
                                 const pelion_tables& tables, double start, double end);
 
 } // namespace tessaly

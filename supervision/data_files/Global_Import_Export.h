@@ -13,6 +13,6 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
 // False when the workbook was read, true on failure (detail in status): no
 // workbook, a sheet whose cell A1 does not hold "Date", a date that does not
 // convert.
-bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set, file_result* status = nullptr);
+[[nodiscard]] bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set, file_result* status = nullptr);
 
 } // namespace tessaly

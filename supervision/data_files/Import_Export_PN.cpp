@@ -37,6 +37,13 @@ QString usageLogLine(const UsageLogRecord& log)
     return FileDateText(log.DateLog) + QLatin1Char(';') + log.Texte;
 }
 
+void writeUsageLog(text_writer& out, const LoggerRecord& r, const data_set& set)
+{
+    const std::size_t logs = count_of(r.NbLogs, kMaxUsageLogs);
+    for (std::size_t i = 1; i <= logs; ++i)
+        out.line(usageLogLine(set.UsageLogData(static_cast<long long>(i))));
+}
+
 // The usage-log entry of a line: the text is everything after the first ";".
 bool parseUsageLog(const QString& line, UsageLogRecord& out)
 {
@@ -49,23 +56,6 @@ bool parseUsageLog(const QString& line, UsageLogRecord& out)
     out.DateLog = date;
     out.Texte = line.mid(sep + 1);
     return true;
-}
-
-file_result finishWrite(text_writer& out, const QString& path, const char* routine)
-{
-    file_result r = out.commit();
-    LogFileResult(routine, path, r);
-    if (!r)
-        ShowSaveFailure(path, r.error);
-    return r;
-}
-
-file_result failRead(const char* routine, const QString& path, const QString& why, bool warningIcon)
-{
-    file_result r = file_result::failure(why);
-    LogFileResult(routine, path, r);
-    ShowCorruptedFile(warningIcon);
-    return r;
 }
 
 void writeEventsAndMeasures(text_writer& out, const LoggerRecord& r, const data_set& set, double start, double end,
@@ -282,59 +272,44 @@ bool IsUsageLogLine(const QString& line)
 
 file_result SavePelionConfigFile(const QString& path, const LoggerRecord& record, const pelion_tables& tables)
 {
-    text_writer out(path);
-    if (out.open())
-        WritePelionConfigSections(out, record, tables);
-    return finishWrite(out, path, "SavePelionConfigFile");
+    return SaveRecorderFile("SavePelionConfigFile", path, [&](text_writer& out, file_result&) {
+        (void)WritePelionConfigSections(out, record, tables); // a failed section fails the writer: the commit says so
+    });
 }
 
 file_result SavePelionDataFile(const QString& path, const LoggerRecord& record, const data_set& set,
                                const pelion_tables& tables, double start, double end)
 {
-    text_writer out(path);
-    file_result result;
-    if (out.open() && WritePelionConfigSections(out, record, tables)) {
+    return SaveRecorderFile("SavePelionDataFile", path, [&](text_writer& out, file_result& result) {
+        if (!WritePelionConfigSections(out, record, tables))
+            return;
         out.line(commentLine(record.Commentaire));
         writeEventsAndMeasures(out, record, set, start, end, result);
         out.line(QStringLiteral("[LOG]"));
-        const std::size_t logs = count_of(record.NbLogs, kMaxUsageLogs);
-        for (std::size_t i = 1; i <= logs; ++i)
-            out.line(usageLogLine(set.UsageLogData(static_cast<long long>(i))));
-    }
-    file_result written = finishWrite(out, path, "SavePelionDataFile");
-    if (!written)
-        return written;
-    LogFileResult("SavePelionDataFile", path, result);
-    return result;
+        writeUsageLog(out, record, set);
+    });
 }
 
 file_result SavePelionLogFile(const QString& path, const LoggerRecord& record, const data_set& set,
                               const pelion_tables& tables)
 {
-    text_writer out(path);
-    if (out.open() && WritePelionConfigSections(out, record, tables)) {
+    return SaveRecorderFile("SavePelionLogFile", path, [&](text_writer& out, file_result&) {
+        if (!WritePelionConfigSections(out, record, tables))
+            return;
         out.line(commentLine(record.Commentaire));
         out.line(QStringLiteral("[LOG]"));
-        const std::size_t logs = count_of(record.NbLogs, kMaxUsageLogs);
-        for (std::size_t i = 1; i <= logs; ++i)
-            out.line(usageLogLine(set.UsageLogData(static_cast<long long>(i))));
-    }
-    return finishWrite(out, path, "SavePelionLogFile");
+        writeUsageLog(out, record, set);
+    });
 }
 
 file_result OpenPelionConfigFile(const QString& path, LoggerRecord& record, pelion_tables& tablesOut)
 {
-    line_reader in;
-    QString why;
-    if (!in.open(path, &why))
-        return failRead("OpenPelionConfigFile", path, why, true);
-    LoggerRecord work = record;
     pelion_tables tables = tablesOut;
-    file_result r = ReadPelionConfigSections(in, work, tables);
-    if (!r)
-        return failRead("OpenPelionConfigFile", path, r.error, true);
-    record = std::move(work);
-    tablesOut = std::move(tables);
+    file_result r = OpenRecorderFile("OpenPelionConfigFile", path, true, record, [&](line_reader& in, LoggerRecord& work) {
+        return ReadPelionConfigSections(in, work, tables);
+    });
+    if (r)
+        tablesOut = std::move(tables);
     return r;
 }
 
@@ -343,99 +318,99 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     const char* routine = "OpenPelionDataFile";
     auto& progress = platform::progress();
     progress.set_caption(ResText(2201));
-    line_reader in;
-    QString why;
-    if (!in.open(path, &why))
-        return failRead(routine, path, why, false);
-    LoggerRecord work = record;
     pelion_tables tables = tablesOut;
-    file_result result = ReadPelionConfigSections(in, work, tables);
-    if (!result)
-        return failRead(routine, path, result.error, false);
-    const int channels = work.NbVoies;
     data_set fresh;
+    const auto sections = [&](line_reader& in, LoggerRecord& work) { return ReadPelionConfigSections(in, work, tables); };
+    const auto rest = [&](line_reader& in, LoggerRecord& work) {
+        const int channels = work.NbVoies;
+        file_result result;
 
-    // "[JALM]" header, then events until "[DATAS]".
-    QString line;
-    if (!in.next(line))
-        return failRead(routine, path, QStringLiteral("no alarm section"), false);
-    long long events = 0;
-    int eventsCut = 0;
-    bool sawData = false;
-    EventRecord event;
-    while (in.next(line)) {
-        if (line == QLatin1String("[DATAS]")) {
-            sawData = true;
-            break;
-        }
-        if (!ParseEventLine(line, event))
-            continue;
-        if (events >= kMaxEvents) {
-            ++eventsCut;
-            continue;
-        }
-        fresh.EventData(++events) = event;
-    }
-    if (!sawData)
-        return failRead(routine, path, QStringLiteral("no [DATAS] line"), false);
-
-    // Measure lines, then the usage log after "[LOG]". Room for every line the
-    // rest of the file can hold is reserved once; each row is written once.
-    const auto lineBytes = static_cast<qsizetype>(15 + 4 * std::clamp(channels, 0, kMaxChannels));
-    fresh.MeasureData.reserve(static_cast<std::size_t>(in.remainingBytes() / lineBytes + 1));
-    long long measuresCut = 0;
-    long long logs = 0;
-    int logsCut = 0;
-    bool sawLog = false;
-    std::string_view bytes;
-    MeasureRecord row; // channels past NbVoies stay empty
-    hex_lines::packed_dates dates;
-    std::size_t lineNo = 0;
-    while (in.nextBytes(bytes)) {
-        if ((++lineNo & 0x3FFF) == 0)
-            progress.set_percent(in.percent());
-        if (!sawLog) {
-            if (bytes == "[LOG]") {
-                sawLog = true;
+        // "[JALM]" header, then events until "[DATAS]".
+        QString line;
+        if (!in.next(line))
+            return file_result::failure(QStringLiteral("no alarm section"));
+        long long events = 0;
+        int eventsCut = 0;
+        bool sawData = false;
+        EventRecord event;
+        while (in.next(line)) {
+            if (line == QLatin1String("[DATAS]")) {
+                sawData = true;
+                break;
+            }
+            if (!ParseEventLine(line, event))
+                continue;
+            if (events >= kMaxEvents) {
+                ++eventsCut;
                 continue;
             }
-            if (decodeMeasure(bytes, channels, row, [&dates](std::uint32_t v) { return dates.toDate(v); })
-                && !fresh.MeasureData.append(row))
-                ++measuresCut;
-            continue;
+            fresh.EventData(++events) = event;
         }
-        UsageLogRecord log;
-        if (!parseUsageLog(platform::fromWindows1252(QByteArray::fromRawData(bytes.data(),
-                                                                             static_cast<qsizetype>(bytes.size()))),
-                           log))
-            continue;
-        if (logs >= kMaxUsageLogs) {
-            ++logsCut;
-            continue;
-        }
-        fresh.UsageLogData(++logs) = std::move(log);
-    }
-    if (!sawLog)
-        return failRead(routine, path, QStringLiteral("the file ends before [LOG]: it was cut"), false);
-    const std::size_t stored = fresh.MeasureData.stored();
-    if (eventsCut)
-        result.warnings.append(QStringLiteral("%1 alarm events past %2 left out").arg(eventsCut).arg(kMaxEvents));
-    if (measuresCut)
-        result.warnings.append(
-            QStringLiteral("%1 measurement records past %2 left out").arg(measuresCut).arg(kMaxMeasures));
-    if (logsCut)
-        result.warnings.append(QStringLiteral("%1 usage-log entries past %2 left out").arg(logsCut).arg(kMaxUsageLogs));
+        if (!sawData)
+            return file_result::failure(QStringLiteral("no [DATAS] line"));
 
-    work.NbAlarmes = static_cast<std::int16_t>(events);
-    work.NbMesures = static_cast<float>(stored);
-    for (int n = 1; n <= kMaxChannels; ++n)
-        work.Voies(n).NbMesuresVoie = n <= channels ? static_cast<float>(stored) : 0.f;
-    work.NbLogs = static_cast<std::int16_t>(logs);
-    record = std::move(work);
-    set.swap(fresh);
-    tablesOut = std::move(tables);
-    progress.set_percent(100);
-    LogFileResult(routine, path, result);
+        // Measure lines, then the usage log after "[LOG]". Room for every line the
+        // rest of the file can hold is reserved once; each row is written once.
+        const auto lineBytes = static_cast<qsizetype>(15 + 4 * std::clamp(channels, 0, kMaxChannels));
+        fresh.MeasureData.reserve(static_cast<std::size_t>(in.remainingBytes() / lineBytes + 1));
+        long long measuresCut = 0;
+        long long logs = 0;
+        int logsCut = 0;
+        bool sawLog = false;
+        std::string_view bytes;
+        MeasureRecord row; // channels past NbVoies stay empty
+        hex_lines::packed_dates dates;
+        std::size_t lineNo = 0;
+        while (in.nextBytes(bytes)) {
+            if ((++lineNo & 0x3FFF) == 0)
+                progress.set_percent(in.percent());
+            if (!sawLog) {
+                if (bytes == "[LOG]") {
+                    sawLog = true;
+                    continue;
+                }
+                if (decodeMeasure(bytes, channels, row, [&dates](std::uint32_t v) { return dates.toDate(v); })
+                    && !fresh.MeasureData.append(row))
+                    ++measuresCut;
+                continue;
+            }
+            UsageLogRecord log;
+            if (!parseUsageLog(platform::fromWindows1252(
+                                   QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+                               log))
+                continue;
+            if (logs >= kMaxUsageLogs) {
+                ++logsCut;
+                continue;
+            }
+            fresh.UsageLogData(++logs) = std::move(log);
+        }
+        if (!sawLog)
+            return file_result::failure(QStringLiteral("the file ends before [LOG]: it was cut"));
+        const std::size_t stored = fresh.MeasureData.stored();
+        if (eventsCut)
+            result.warnings.append(QStringLiteral("%1 alarm events past %2 left out").arg(eventsCut).arg(kMaxEvents));
+        if (measuresCut)
+            result.warnings.append(
+                QStringLiteral("%1 measurement records past %2 left out").arg(measuresCut).arg(kMaxMeasures));
+        if (logsCut)
+            result.warnings.append(
+                QStringLiteral("%1 usage-log entries past %2 left out").arg(logsCut).arg(kMaxUsageLogs));
+
+        work.NbAlarmes = static_cast<std::int16_t>(events);
+        work.NbMesures = static_cast<float>(stored);
+        for (int n = 1; n <= kMaxChannels; ++n)
+            work.Voies(n).NbMesuresVoie = n <= channels ? static_cast<float>(stored) : 0.f;
+        work.NbLogs = static_cast<std::int16_t>(logs);
+        return result;
+    };
+    file_result result = OpenRecorderFile(routine, path, false, record, sections, rest);
+    if (result) {
+        set.swap(fresh);
+        tablesOut = std::move(tables);
+        progress.set_percent(100);
+        LogFileResult(routine, path, result);
+    }
     return result;
 }
 
@@ -444,45 +419,45 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
     const char* routine = "OpenPelionLogFile";
     auto& progress = platform::progress();
     progress.set_caption(ResText(2201));
-    line_reader in;
-    QString why;
-    if (!in.open(path, &why))
-        return failRead(routine, path, why, false);
-    LoggerRecord work = record;
     pelion_tables tables = tablesOut;
-    file_result result = ReadPelionConfigSections(in, work, tables);
-    if (!result)
-        return failRead(routine, path, result.error, false);
-    QString line;
-    bool sawLog = false;
-    while (in.next(line))
-        if (line == QLatin1String("[LOG]")) {
-            sawLog = true;
-            break;
-        }
-    if (!sawLog)
-        return failRead(routine, path, QStringLiteral("no [LOG] line"), false);
     one_based_vector<UsageLogRecord> logs(kMaxUsageLogs);
-    long long count = 0;
-    int cut = 0;
-    UsageLogRecord log;
-    while (in.next(line)) {
-        if (!parseUsageLog(line, log))
-            continue;
-        if (count >= kMaxUsageLogs) {
-            ++cut;
-            continue;
+    const auto sections = [&](line_reader& in, LoggerRecord& work) { return ReadPelionConfigSections(in, work, tables); };
+    const auto rest = [&](line_reader& in, LoggerRecord& work) {
+        QString line;
+        bool sawLog = false;
+        while (in.next(line))
+            if (line == QLatin1String("[LOG]")) {
+                sawLog = true;
+                break;
+            }
+        if (!sawLog)
+            return file_result::failure(QStringLiteral("no [LOG] line"));
+        file_result result;
+        long long count = 0;
+        int cut = 0;
+        UsageLogRecord log;
+        while (in.next(line)) {
+            if (!parseUsageLog(line, log))
+                continue;
+            if (count >= kMaxUsageLogs) {
+                ++cut;
+                continue;
+            }
+            logs(++count) = log;
         }
-        logs(++count) = log;
+        if (cut)
+            result.warnings.append(
+                QStringLiteral("%1 usage-log entries past %2 left out").arg(cut).arg(kMaxUsageLogs));
+        work.NbLogs = static_cast<std::int16_t>(count);
+        return result;
+    };
+    file_result result = OpenRecorderFile(routine, path, false, record, sections, rest);
+    if (result) {
+        set.UsageLogData.swap(logs);
+        tablesOut = std::move(tables);
+        progress.set_percent(100);
+        LogFileResult(routine, path, result);
     }
-    if (cut)
-        result.warnings.append(QStringLiteral("%1 usage-log entries past %2 left out").arg(cut).arg(kMaxUsageLogs));
-    work.NbLogs = static_cast<std::int16_t>(count);
-    record = std::move(work);
-    set.UsageLogData.swap(logs);
-    tablesOut = std::move(tables);
-    progress.set_percent(100);
-    LogFileResult(routine, path, result);
     return result;
 }
 

@@ -26,9 +26,9 @@ namespace tessaly {
 [[nodiscard]] file_result OpenPelionConfigFile(const QString& path, LoggerRecord& record, pelion_tables& tables);
 
 // Line codecs.
-bool ParseEventLine(const QString& line, EventRecord& event);
+[[nodiscard]] bool ParseEventLine(const QString& line, EventRecord& event);
 // parts: 0 date, 1 mask, 2..channels+1 the values, as hexadecimal texts.
-bool ParseMeasureLine(const QString& line, int channels, QStringList& parts);
+[[nodiscard]] bool ParseMeasureLine(const QString& line, int channels, QStringList& parts);
 bool IsUsageLogLine(const QString& line);
 
 // The event line of an event; empty when its date cannot be packed.
@@ -38,6 +38,6 @@ std::string EncodeEventLine(const EventRecord& event);
 std::string EncodeMeasureLine(const MeasureRecord& record, int channels, int* saturated = nullptr);
 // Decodes a measure line of the given channel count into out (channels
 // 1..channels); false when the line is not one.
-bool DecodeMeasureLine(std::string_view line, int channels, MeasureRecord& out);
+[[nodiscard]] bool DecodeMeasureLine(std::string_view line, int channels, MeasureRecord& out);
 
 } // namespace tessaly

@@ -53,15 +53,15 @@ public:
 // a fresh set, which replace record and set only when every present log was
 // converted and imported (0); otherwise both stay as they were and the first
 // failure's code (logged) is returned.
-int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set,
+[[nodiscard]] int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set,
                      const converter_options& converter = {});
 
 // ---- ".qud" and ".quc" files ------------------------------------------------
 // Save routines write a temporary file beside the target and rename it into
 // place: true when the file was written; on failure the old file stays whole.
-bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
+[[nodiscard]] bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                         double end);
-bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record);
+[[nodiscard]] bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record);
 // Read routines, line by line from the mapped file (memory goes to the data
 // kept): ok when the file was read. A damaged file (a missing section, a
 // channel count outside 1..16, a line over 64 KiB) is reported with the
@@ -69,11 +69,11 @@ bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record);
 // folder, a device or a pipe, or a file larger than the format can hold, is
 // refused with a result that says so (nothing is shown). A failure changes
 // neither the record nor the set.
-file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set);
-file_result OpenQuenbyConfigFile(const QString& path, LoggerRecord& record);
+[[nodiscard]] file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_set& set);
+[[nodiscard]] file_result OpenQuenbyConfigFile(const QString& path, LoggerRecord& record);
 
-bool ParseJournalLine(const QString& line, EventRecord& event);
-bool ParseDataLine(const QString& line, double& date, float& value, bool& alarm);
+[[nodiscard]] bool ParseJournalLine(const QString& line, EventRecord& event);
+[[nodiscard]] bool ParseDataLine(const QString& line, double& date, float& value, bool& alarm);
 // The 14- and 16-character lines; a value whose tenths do not fit 16 bits is
 // saturated (and saturated set true).
 QString JournalLineText(const EventRecord& event);

@@ -27,23 +27,6 @@ const QString kChannelTempo = QStringLiteral("[Tempo Alm Voies]");
 
 QString num(long long v) { return QString::number(v); }
 
-file_result failRead(const char* routine, const QString& path, const QString& why)
-{
-    file_result r = file_result::failure(why);
-    LogFileResult(routine, path, r);
-    ShowCorruptedFile(false);
-    return r;
-}
-
-file_result finishWrite(text_writer& out, const QString& path, const char* routine)
-{
-    file_result r = out.commit();
-    LogFileResult(routine, path, r);
-    if (!r)
-        ShowSaveFailure(path, r.error);
-    return r;
-}
-
 } // namespace
 
 QString Qv8FlagText(bool value)
@@ -253,63 +236,44 @@ bool ParseQv8Row(const QString& line, MeasureRecord& out)
 
 file_result SaveQv8ConfigFile(const QString& path, const LoggerRecord& record)
 {
-    text_writer out(path);
-    if (out.open())
-        WriteQv8ConfigSections(out, record);
-    return finishWrite(out, path, "SaveQv8ConfigFile");
+    return SaveRecorderFile("SaveQv8ConfigFile", path,
+                            [&](text_writer& out, file_result&) { WriteQv8ConfigSections(out, record); });
 }
 
 file_result SaveQv8DataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                             double end)
 {
-    text_writer out(path);
-    file_result result;
-    if (out.open()) {
+    return SaveRecorderFile("SaveQv8DataFile", path, [&](text_writer& out, file_result& result) {
         WriteQv8ConfigSections(out, record);
         text_data_body::Write(out, record, set, start, end, kQv8Channels, Qv8FlagText, result);
-    }
-    file_result written = finishWrite(out, path, "SaveQv8DataFile");
-    if (!written)
-        return written;
-    return result;
+    });
 }
 
 file_result OpenQv8ConfigFile(const QString& path, LoggerRecord& record)
 {
-    line_reader in;
-    QString why;
-    if (!in.open(path, &why))
-        return failRead("OpenQv8ConfigFile", path, why);
-    LoggerRecord work = record;
-    file_result r = ReadQv8ConfigSections(in, work);
-    if (!r)
-        return failRead("OpenQv8ConfigFile", path, r.error);
-    record = std::move(work);
-    return r;
+    return OpenRecorderFile("OpenQv8ConfigFile", path, false, record, ReadQv8ConfigSections);
 }
 
 file_result OpenQv8DataFile(const QString& path, LoggerRecord& record, data_set& set)
 {
     const char* routine = "OpenQv8DataFile";
-    line_reader in;
-    QString why;
-    if (!in.open(path, &why))
-        return failRead(routine, path, why);
-    const qsizetype lines = in.remainingLines();
-    LoggerRecord work = record;
-    file_result result = ReadQv8ConfigSections(in, work);
-    if (!result)
-        return failRead(routine, path, result.error);
+    qsizetype lines = 0;
     data_set fresh;
-    platform::progress().set_caption(ResText(2201));
-    const float base = lines ? float(100.0 * 54 / double(lines)) : 0.f;
-    file_result body = text_data_body::Read(in, work, fresh, kQv8Channels, ParseQv8Row, true, std::min(base, 100.f));
-    if (!body)
-        return failRead(routine, path, body.error);
-    record = std::move(work);
-    set.swap(fresh);
-    LogFileResult(routine, path, body);
-    return body;
+    const auto sections = [&](line_reader& in, LoggerRecord& work) {
+        lines = in.remainingLines();
+        return ReadQv8ConfigSections(in, work);
+    };
+    const auto body = [&](line_reader& in, LoggerRecord& work) {
+        platform::progress().set_caption(ResText(2201));
+        const float base = lines ? float(100.0 * 54 / double(lines)) : 0.f;
+        return text_data_body::Read(in, work, fresh, kQv8Channels, ParseQv8Row, true, std::min(base, 100.f));
+    };
+    file_result result = OpenRecorderFile(routine, path, false, record, sections, body);
+    if (result) {
+        set.swap(fresh);
+        LogFileResult(routine, path, result);
+    }
+    return result;
 }
 
 } // namespace tessaly

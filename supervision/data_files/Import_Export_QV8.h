@@ -6,22 +6,22 @@
 
 namespace tessaly {
 
-file_result SaveQv8DataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
+[[nodiscard]] file_result SaveQv8DataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                             double end);
-file_result OpenQv8DataFile(const QString& path, LoggerRecord& record, data_set& set);
-file_result SaveQv8ConfigFile(const QString& path, const LoggerRecord& record);
-file_result OpenQv8ConfigFile(const QString& path, LoggerRecord& record);
+[[nodiscard]] file_result OpenQv8DataFile(const QString& path, LoggerRecord& record, data_set& set);
+[[nodiscard]] file_result SaveQv8ConfigFile(const QString& path, const LoggerRecord& record);
+[[nodiscard]] file_result OpenQv8ConfigFile(const QString& path, LoggerRecord& record);
 
 void WriteQv8ConfigSections(text_writer& out, const LoggerRecord& record);
-file_result ReadQv8ConfigSections(line_reader& in, LoggerRecord& record);
+[[nodiscard]] file_result ReadQv8ConfigSections(line_reader& in, LoggerRecord& record);
 
 bool IsQv8EventRow(const QString& line);
-bool ParseQv8Row(const QString& line, MeasureRecord& out);
+[[nodiscard]] bool ParseQv8Row(const QString& line, MeasureRecord& out);
 
 // "True"/"False", or "Vrai"/"Faux" with the French texts.
 QString Qv8FlagText(bool value);
 // Those words in any case, or a number (0 false); anything else does not convert.
-bool ParseQv8Flag(const QString& text, bool& out);
+[[nodiscard]] bool ParseQv8Flag(const QString& text, bool& out);
 
 constexpr int kQv8Channels = 5;
 

@@ -71,23 +71,6 @@ bool FileKeyIsSo2(const QString& path)
     return path.right(4).toLower() == QLatin1String(".so2");
 }
 
-file_result failRead(const char* routine, const QString& path, const QString& why, bool warningIcon)
-{
-    file_result r = file_result::failure(why);
-    LogFileResult(routine, path, r);
-    ShowCorruptedFile(warningIcon);
-    return r;
-}
-
-file_result finishWrite(text_writer& out, const QString& path, const char* routine)
-{
-    file_result r = out.commit();
-    LogFileResult(routine, path, r);
-    if (!r)
-        ShowSaveFailure(path, r.error);
-    return r;
-}
-
 bool isHeaderLine(const QString& line, sec id)
 {
     const QString t = line.startsWith(QLatin1Char('E')) ? line.mid(1) : line;
@@ -362,39 +345,22 @@ bool ParseSorvexHexRow(const QString& text, int channels, MeasureRecord& out)
 
 file_result SaveSorvexConfigFile(const QString& path, const LoggerRecord& record)
 {
-    text_writer out(path);
-    if (out.open())
-        WriteSorvexConfigSections(out, record);
-    return finishWrite(out, path, "SaveSorvexConfigFile");
+    return SaveRecorderFile("SaveSorvexConfigFile", path,
+                            [&](text_writer& out, file_result&) { WriteSorvexConfigSections(out, record); });
 }
 
 file_result SaveSorvexDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                                double end)
 {
-    text_writer out(path);
-    file_result result;
-    if (out.open()) {
+    return SaveRecorderFile("SaveSorvexDataFile", path, [&](text_writer& out, file_result& result) {
         WriteSorvexConfigSections(out, record);
         text_data_body::Write(out, record, set, start, end, record.NbVoies, BoolToText, result);
-    }
-    file_result written = finishWrite(out, path, "SaveSorvexDataFile");
-    if (!written)
-        return written;
-    return result;
+    });
 }
 
 file_result OpenSorvexConfigFile(const QString& path, LoggerRecord& record)
 {
-    line_reader in;
-    QString why;
-    if (!in.open(path, &why))
-        return failRead("OpenSorvexConfigFile", path, why, true);
-    LoggerRecord work = record;
-    file_result r = ReadSorvexConfigSections(in, work);
-    if (!r)
-        return failRead("OpenSorvexConfigFile", path, r.error, true);
-    record = std::move(work);
-    return r;
+    return OpenRecorderFile("OpenSorvexConfigFile", path, true, record, ReadSorvexConfigSections);
 }
 
 file_result OpenSorvexDataFile(const QString& path, LoggerRecord& record, data_set& set)
@@ -402,28 +368,26 @@ file_result OpenSorvexDataFile(const QString& path, LoggerRecord& record, data_s
     const char* routine = "OpenSorvexDataFile";
     const bool hex = FileKeyIsSo2(path);
     platform::progress().set_caption(ResText(2201));
-    line_reader in;
-    QString why;
-    if (!in.open(path, &why))
-        return failRead(routine, path, why, false);
-    const qsizetype lines = in.remainingLines();
-    LoggerRecord work = record;
-    file_result result = ReadSorvexConfigSections(in, work);
-    if (!result)
-        return failRead(routine, path, result.error, false);
-    const int channels = work.NbVoies;
+    qsizetype lines = 0;
     data_set fresh;
-    const auto parse = [channels, hex](const QString& line, MeasureRecord& out) {
-        return hex ? ParseSorvexHexRow(line, channels, out) : ParseSorvexTextRow(line, channels, out);
+    const auto sections = [&](line_reader& in, LoggerRecord& work) {
+        lines = in.remainingLines();
+        return ReadSorvexConfigSections(in, work);
     };
-    const float base = lines ? float(100.0 * (30 + 15 * channels) / double(lines)) : 0.f;
-    file_result body = text_data_body::Read(in, work, fresh, channels, parse, !hex, std::min(base, 100.f));
-    if (!body)
-        return failRead(routine, path, body.error, false);
-    record = std::move(work);
-    set.swap(fresh);
-    LogFileResult(routine, path, body);
-    return body;
+    const auto body = [&](line_reader& in, LoggerRecord& work) {
+        const int channels = work.NbVoies;
+        const auto parse = [channels, hex](const QString& line, MeasureRecord& out) {
+            return hex ? ParseSorvexHexRow(line, channels, out) : ParseSorvexTextRow(line, channels, out);
+        };
+        const float base = lines ? float(100.0 * (30 + 15 * channels) / double(lines)) : 0.f;
+        return text_data_body::Read(in, work, fresh, channels, parse, !hex, std::min(base, 100.f));
+    };
+    file_result result = OpenRecorderFile(routine, path, false, record, sections, body);
+    if (result) {
+        set.swap(fresh);
+        LogFileResult(routine, path, result);
+    }
+    return result;
 }
 
 } // namespace tessaly

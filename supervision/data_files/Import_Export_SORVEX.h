@@ -7,21 +7,21 @@
 
 namespace tessaly {
 
-file_result SaveSorvexDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
+[[nodiscard]] file_result SaveSorvexDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                                double end);
-file_result OpenSorvexDataFile(const QString& path, LoggerRecord& record, data_set& set);
-file_result SaveSorvexConfigFile(const QString& path, const LoggerRecord& record);
-file_result OpenSorvexConfigFile(const QString& path, LoggerRecord& record);
+[[nodiscard]] file_result OpenSorvexDataFile(const QString& path, LoggerRecord& record, data_set& set);
+[[nodiscard]] file_result SaveSorvexConfigFile(const QString& path, const LoggerRecord& record);
+[[nodiscard]] file_result OpenSorvexConfigFile(const QString& path, LoggerRecord& record);
 
 void WriteSorvexConfigSections(text_writer& out, const LoggerRecord& record);
 // Reads up to and including "[Nombre d'alarme]", or to the end of a
 // configuration file that ends where one may end.
-file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& record);
+[[nodiscard]] file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& record);
 
 bool IsSorvexEventRow(const QString& line);
 // Rows of channels 1..channels.
-bool ParseSorvexTextRow(const QString& line, int channels, MeasureRecord& out);
-bool ParseSorvexHexRow(const QString& line, int channels, MeasureRecord& out);
+[[nodiscard]] bool ParseSorvexTextRow(const QString& line, int channels, MeasureRecord& out);
+[[nodiscard]] bool ParseSorvexHexRow(const QString& line, int channels, MeasureRecord& out);
 
 // The mark of a missing value.
 constexpr float kMissingValue = -9992.0f / 10.0f;

@@ -21,10 +21,7 @@ QString printedNumber(long long v)
 
 file_result failRead(const QString& path, const QString& why)
 {
-    file_result r = file_result::failure(why);
-    LogFileResult("OpenTalvoDataFile", path, r);
-    ShowCorruptedFile(false);
-    return r;
+    return FailedRead("OpenTalvoDataFile", path, why, false);
 }
 
 } // namespace
@@ -59,11 +56,7 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& r, const 
             out.line(line);
         }
     }
-    file_result result = out.commit();
-    LogFileResult("SaveTalvoDataFile", path, result);
-    if (!result)
-        ShowSaveFailure(path, result.error);
-    return result;
+    return FinishSave(out, path, "SaveTalvoDataFile");
 }
 
 file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set)
@@ -195,18 +188,18 @@ file_result LoadRecipes(recipe_table& recipes)
     // Each recipe is the block under its own header; a short block or a
     // value that does not convert leaves the fields concerned as they were.
     for (int i = 1; i <= kMaxRecipes; ++i) {
-        RecipeRecord& r = recipes(i);
+        RecipeRecord& r = recipes(i); // a line that does not convert keeps the recipe's value
         const QStringList lines = file.section_lines(RecipeSection(i));
         if (lines.size() > 0)
-            ParseByte(lines[0], r.Numero);
+            (void)ParseByte(lines[0], r.Numero);
         if (lines.size() > 1)
             r.Nom = lines[1];
         if (lines.size() > 2)
-            ParseSingle(lines[2], r.Tref);
+            (void)ParseSingle(lines[2], r.Tref);
         if (lines.size() > 3)
-            ParseSingle(lines[3], r.Z);
+            (void)ParseSingle(lines[3], r.Z);
         if (lines.size() > 4)
-            ParseSingle(lines[4], r.Tstart);
+            (void)ParseSingle(lines[4], r.Tstart);
     }
     return {};
 }

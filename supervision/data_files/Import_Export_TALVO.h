@@ -5,11 +5,11 @@
 
 namespace tessaly {
 
-file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
+[[nodiscard]] file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                               double end);
 // Reads into a copy of the record (given the model's defaults) and a fresh
 // data set; both are handed over only when the whole file was read.
-file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set);
+[[nodiscard]] file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set);
 
 using recipe_table = one_based<RecipeRecord, kMaxRecipes>;
 

@@ -66,7 +66,7 @@ bool isInt16(const QString& t)
 std::uint8_t byteOf(const QString& t, std::uint8_t keep)
 {
     std::uint8_t b = keep;
-    ParseByte(t, b);
+    (void)ParseByte(t, b); // a field that does not convert keeps the value given
     return b;
 }
 // Field n (from 1), empty when absent; a trailing ";" of the last part is dropped.
@@ -131,21 +131,22 @@ bool validChannel(const QStringList& f)
     return isInt16(field(f, 14));
 }
 
+// The row passed validChannel: the fields parsed here convert.
 void readChannel(const QStringList& f, ChannelRecord& c, int major, std::int16_t version)
 {
     c.Nom = field(f, 2).trimmed();
     c.Valide = field(f, 3).trimmed() == QLatin1String("1");
     c.AlarmeValide = field(f, 4).trimmed() == QLatin1String("1");
-    ParseSingle(field(f, 5), c.SeuilBas);
-    ParseSingle(field(f, 6), c.SeuilHaut);
+    (void)ParseSingle(field(f, 5), c.SeuilBas);
+    (void)ParseSingle(field(f, 6), c.SeuilHaut);
     c.TempoAlarme = byteOf(field(f, 7), c.TempoAlarme);
     c.NatureCapteur = static_cast<std::uint8_t>(byteOf(field(f, 8), 1) - 1);
     c.CodeUnite = static_cast<std::uint8_t>(byteOf(field(f, 9), 1) - 1);
-    ParseSingle(field(f, 10), c.Offset);
-    ParseSingle(field(f, 11), c.EchelleBasse);
-    ParseSingle(field(f, 12), c.EchelleHaute);
+    (void)ParseSingle(field(f, 10), c.Offset);
+    (void)ParseSingle(field(f, 11), c.EchelleBasse);
+    (void)ParseSingle(field(f, 12), c.EchelleHaute);
     c.EtorNeutAlarme = byteOf(field(f, 13), c.EtorNeutAlarme);
-    ParseInt16(field(f, 14), c.TempoRappel);
+    (void)ParseInt16(field(f, 14), c.TempoRappel);
     c.SortieAlarme = byteOf(field(f, 15), c.SortieAlarme);
     c.AdrSource = byteOf(field(f, 16), c.AdrSource);
     c.EntreeSource = byteOf(field(f, 17), c.EntreeSource);
@@ -267,7 +268,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             std::uint8_t p = 0;
             if (!takeValue(value) || (!ParseByte(value, p) && isFirst))
                 return corrupted(QStringLiteral("unreadable recording period"));
-            ParseByte(value, r.Periode);
+            (void)ParseByte(value, r.Periode); // after the first pass an unreadable period keeps the one read
         } else if (line == QLatin1String("[S/N]")) {
             if (!takeValue(value))
                 return corrupted(QStringLiteral("no serial number line"));
@@ -278,7 +279,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             const QStringList f = SplitMax(value, QLatin1Char(';'), 7);
             if (!validOption(f))
                 return corrupted(QStringLiteral("invalid option row"));
-            ParseByte(field(f, 1).trimmed(), r.OptionCode);
+            (void)ParseByte(field(f, 1).trimmed(), r.OptionCode); // validated by validOption
             r.OptPasserelle = flagValue(field(f, 2));
             r.PrintOnTheFly = r.OptionCode == 2 ? flagValue(field(f, 3)) : false;
             r.OptRappelAlarme = flagValue(field(f, 4));
@@ -301,10 +302,11 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                     return corrupted(QStringLiteral("invalid gateway row"));
                 RfGateway& gw = tables.RfGateways(g);
                 gw.Adresse = static_cast<std::uint8_t>(g);
-                ParseByte(field(f, 1), gw.Canal);
+                // Fields validated by validGateway.
+                (void)ParseByte(field(f, 1), gw.Canal);
                 gw.PanId = field(f, 2).trimmed();
                 gw.ExtPanId = field(f, 3).trimmed();
-                ParseByte(field(f, 4), gw.NbModules);
+                (void)ParseByte(field(f, 4), gw.NbModules);
                 gw.VersionPasserelle = field(f, 5).trimmed();
                 if (gw.Canal != 0)
                     ++r.NbPasserelles;
@@ -320,14 +322,14 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                     break;
                 const int m = indexOf(field(f, 1));
                 if (m != 0) {
-                    RfModule& mod = tables.RfModules(m);
-                    ParseByte(field(f, 2), mod.Adresse);
+                    RfModule& mod = tables.RfModules(m); // fields validated by validModule
+                    (void)ParseByte(field(f, 2), mod.Adresse);
                     if (mod.Adresse != 0) {
                         ++count;
-                        ParseByte(field(f, 3), mod.Modele);
-                        ParseGroupedSingle(field(f, 4), mod.Batterie);
+                        (void)ParseByte(field(f, 3), mod.Modele);
+                        (void)ParseGroupedSingle(field(f, 4), mod.Batterie);
                         mod.Texte = field(f, 5);
-                        ParseByte(field(f, 6), mod.SortieAlarme);
+                        (void)ParseByte(field(f, 6), mod.SortieAlarme);
                         mod.NumSerieRf = serialValue(field(f, 7), r.Version);
                     }
                 }
@@ -346,12 +348,12 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                     break;
                 const int s = indexOf(field(f, 1));
                 if (s != 0) {
-                    MbSlave& sl = tables.MbSlaves(s);
-                    ParseByte(field(f, 2), sl.Adresse);
+                    MbSlave& sl = tables.MbSlaves(s); // fields validated by validSlave
+                    (void)ParseByte(field(f, 2), sl.Adresse);
                     if (sl.Adresse != 0) {
                         ++count;
-                        ParseInt16(field(f, 3), sl.CodeEsclave);
-                        ParseByte(field(f, 4), sl.SortieAlarme);
+                        (void)ParseInt16(field(f, 3), sl.CodeEsclave);
+                        (void)ParseByte(field(f, 4), sl.SortieAlarme);
                     }
                 }
                 float first = 0;
@@ -377,7 +379,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                 break;
             const QStringList f = value.split(QLatin1Char(';'));
             for (int i = 1; i <= kMaxChannels && i <= f.size(); ++i)
-                ParseByte(f[i - 1], r.Relais(i));
+                (void)ParseByte(f[i - 1], r.Relais(i)); // a code that does not convert keeps its value
         } else if (line == QLatin1String("[ETL]")) {
             QString e1, e2;
             if (in.next(e1))

@@ -12,12 +12,12 @@ QString PelionFirmwareText(const LoggerRecord& record);
 
 // Writes the block, ending with "[COMM]". False (nothing more written) when
 // the record has more than 16 channels.
-bool WritePelionConfigSections(text_writer& out, const LoggerRecord& record, const pelion_tables& tables);
+[[nodiscard]] bool WritePelionConfigSections(text_writer& out, const LoggerRecord& record, const pelion_tables& tables);
 
 // Reads the block from the first line into the record and tables, and the
 // comment line after "[COMM]" when there is one. A file that ends before
 // "[COMM]", an unreadable first section, more than 16 channels or an invalid
 // option or gateway row fail.
-file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& record, pelion_tables& tables);
+[[nodiscard]] file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& record, pelion_tables& tables);
 
 } // namespace tessaly

@@ -540,4 +540,21 @@ void LogFileResult(const char* routine, const QString& path, const file_result& 
         qCWarning(lcDataFiles) << routine << path << w;
 }
 
+file_result FinishSave(text_writer& out, const QString& path, const char* routine)
+{
+    file_result r = out.commit();
+    LogFileResult(routine, path, r);
+    if (!r)
+        ShowSaveFailure(path, r.error);
+    return r;
+}
+
+file_result FailedRead(const char* routine, const QString& path, const QString& why, bool warningIcon)
+{
+    file_result r = file_result::failure(why);
+    LogFileResult(routine, path, r);
+    ShowCorruptedFile(warningIcon);
+    return r;
+}
+
 } // namespace tessaly

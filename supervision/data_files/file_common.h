@@ -61,20 +61,20 @@ std::size_t count_of(double value, std::size_t cap);
 // back as the same float, at most 7 significant ones (60, -40, 12.5, 0.05,
 // 1234567, 12345680).
 QString SingleText(float value);
-bool ParseSingle(const QString& text, float& out);
+[[nodiscard]] bool ParseSingle(const QString& text, float& out);
 // A number rounded to the nearest whole number (halves to even) within 0..255.
-bool ParseByte(const QString& text, std::uint8_t& out);
-bool ParseInt16(const QString& text, std::int16_t& out);
+[[nodiscard]] bool ParseByte(const QString& text, std::uint8_t& out);
+[[nodiscard]] bool ParseInt16(const QString& text, std::int16_t& out);
 // One decimal, the user's digit grouping and "." (1234.5 -> 1,234.5).
 QString GroupedText(double value, int decimals);
 // A number that may carry the user's digit grouping.
-bool ParseGroupedSingle(const QString& text, float& out);
+[[nodiscard]] bool ParseGroupedSingle(const QString& text, float& out);
 
 // Dates of the files: the user's short date (with a four-digit year) and the
 // time, the time left out at midnight. The parser takes that form, a two-digit
 // year and ISO dates.
 QString FileDateText(double date);
-bool ParseFileDate(const QString& text, double& out);
+[[nodiscard]] bool ParseFileDate(const QString& text, double& out);
 
 // Splits at sep into at most maxParts parts; the last part keeps the rest.
 QStringList SplitMax(const QString& text, QChar sep, int maxParts);
@@ -93,7 +93,7 @@ QString SourceFileProblem(const QString& path, qint64 maxBytes = -1);
 // large file never stays resident whole beside the arrays it fills.
 class line_reader {
 public:
-    bool open(const QString& path, QString* error, qint64 maxBytes = -1);
+    [[nodiscard]] bool open(const QString& path, QString* error, qint64 maxBytes = -1);
     bool atEnd() const { return m_pos >= m_size; }
     // The next line; false at the end of the file.
     bool next(QString& line);
@@ -125,12 +125,12 @@ private:
 class text_writer {
 public:
     explicit text_writer(const QString& path);
-    bool open();
+    [[nodiscard]] bool open();
     void line(const QString& text);
     // A line of plain ASCII bytes (hexadecimal data lines).
     void asciiLine(std::string_view bytes);
     // Writes what is buffered and renames into place; the failure carries its cause.
-    file_result commit();
+    [[nodiscard]] file_result commit();
     // Gives up: the target is left as it was.
     void cancel();
     bool failed() const { return m_failed; }
@@ -152,6 +152,63 @@ void ShowCorruptedFile(bool warningIcon);
 void ShowSaveFailure(const QString& path, const QString& cause);
 // Logs a read or write failure and the warnings of a result.
 void LogFileResult(const char* routine, const QString& path, const file_result& result);
+
+// The end of a save: commits the writer and logs the result; a failure is
+// also shown with its cause.
+[[nodiscard]] file_result FinishSave(text_writer& out, const QString& path, const char* routine);
+// A read that failed: logged, shown as a damaged file, and returned.
+[[nodiscard]] file_result FailedRead(const char* routine, const QString& path, const QString& why, bool warningIcon);
+
+// The save steps of a recorder file: write(out, result) into a writer beside
+// the target, then the commit (FinishSave). The commit's failure, else what
+// write reported in result (logged when it carries warnings).
+template <typename Write>
+[[nodiscard]] file_result SaveRecorderFile(const char* routine, const QString& path, Write write)
+{
+    text_writer out(path);
+    file_result result;
+    if (out.open())
+        write(out, result);
+    file_result written = FinishSave(out, path, routine);
+    if (!written)
+        return written;
+    LogFileResult(routine, path, result);
+    return result;
+}
+
+// The open steps of a recorder file: the file opened, its configuration
+// sections read into a copy of record (readSections(in, copy)), then the rest
+// (readRest(in, copy), which fills the caller's fresh containers). The copy
+// is handed over only when everything was read; the caller then hands over
+// its containers. A failure is logged and shown as a damaged file (with the
+// warning icon or none). The result carries the warnings of both parts.
+template <typename ReadSections, typename ReadRest>
+[[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, bool warningIcon,
+                                           LoggerRecord& record, ReadSections readSections, ReadRest readRest)
+{
+    line_reader in;
+    QString why;
+    if (!in.open(path, &why))
+        return FailedRead(routine, path, why, warningIcon);
+    LoggerRecord work = record;
+    file_result result = readSections(in, work);
+    if (!result)
+        return FailedRead(routine, path, result.error, warningIcon);
+    file_result rest = readRest(in, work);
+    if (!rest)
+        return FailedRead(routine, path, rest.error, warningIcon);
+    result.warnings += rest.warnings;
+    record = std::move(work);
+    return result;
+}
+// A configuration file: the sections only.
+template <typename ReadSections>
+[[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, bool warningIcon,
+                                           LoggerRecord& record, ReadSections readSections)
+{
+    return OpenRecorderFile(routine, path, warningIcon, record, readSections,
+                            [](line_reader&, LoggerRecord&) { return file_result{}; });
+}
 
 // Date window of the writers: applies only when both bounds are set.
 inline bool InDateWindow(double date, double start, double end)

@@ -128,7 +128,7 @@ private:
     std::array<slot, kSlots> m_slots{};
 };
 // The packed value of a date, as EncodePackedDate gives it; false outside 1980..2107.
-bool dateToPacked(double date, std::uint32_t& v);
+[[nodiscard]] bool dateToPacked(double date, std::uint32_t& v);
 
 // Value of the hexadecimal digits of s; the first non-digit ends the number.
 std::uint32_t hexPrefix(std::string_view s);

@@ -5,11 +5,11 @@
 
 namespace tessaly::quenby_entry {
 
-file_result OpenConfig(const QString& path, LoggerRecord& record);
-file_result OpenData(const QString& path, LoggerRecord& record, data_set& set);
-file_result SaveConfig(const QString& path, const LoggerRecord& record);
-file_result SaveData(const QString& path, const LoggerRecord& record, const data_set& set, double start, double end);
+[[nodiscard]] file_result OpenConfig(const QString& path, LoggerRecord& record);
+[[nodiscard]] file_result OpenData(const QString& path, LoggerRecord& record, data_set& set);
+[[nodiscard]] file_result SaveConfig(const QString& path, const LoggerRecord& record);
+[[nodiscard]] file_result SaveData(const QString& path, const LoggerRecord& record, const data_set& set, double start, double end);
 // A copied storage folder of the recorder.
-file_result ImportFolder(const QString& path, LoggerRecord& record, data_set& set);
+[[nodiscard]] file_result ImportFolder(const QString& path, LoggerRecord& record, data_set& set);
 
 } // namespace tessaly::quenby_entry

@@ -21,7 +21,7 @@ using row_parser = std::function<bool(const QString& line, MeasureRecord& out)>;
 // and a fresh data set. Alarm rows that do not convert, the end of the file
 // before "[Nombre de mesure]" and, when requireLog, a file without "[LOG]"
 // (cut short) fail. Rows past the capacities are counted in the warnings.
-file_result Read(line_reader& in, LoggerRecord& record, data_set& fresh, int channels, const row_parser& parse,
+[[nodiscard]] file_result Read(line_reader& in, LoggerRecord& record, data_set& fresh, int channels, const row_parser& parse,
                  bool requireLog, float progressBase);
 
 } // namespace tessaly::text_data_body

@@ -155,8 +155,9 @@ bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings,
         }
     }
     if (status == 0 && features.UsageLog) {
+        step("lecture du journal", "usage log");
         WriteLog(QStringLiteral("Backup : Début Lecture Log"));
-        IDevices::ReadUsageLog(r, set, false);
+        status = IDevices::ReadUsageLog(r, set, false);
         WriteLog(QStringLiteral("Backup : Fin Lecture Log"));
     }
     if (status != 0) {
@@ -194,7 +195,7 @@ int runProbed(const BackupSettings& settings, logger_table& loggers, backup_summ
 {
     // The program's own backup folder (the default and the fallback) is made
     // when missing; a folder the user chose is never created.
-    platform::ensureFolder(platform::rootPath(QStringLiteral("Sauvegardes/Donnees")));
+    (void)platform::ensureFolder(platform::rootPath(QStringLiteral("Sauvegardes/Donnees"))); // a failed save is reported
     // Every configured link identified again; the recorders found are present.
     const device_table& links = ProbeDevices();
     CopyConnectionsToLoggers(links, loggers);

@@ -124,7 +124,7 @@ int run_backup_command(const QString& commandLine)
     ReadConfIni();
     for (LoggerRecord& l : gd().LoggerList)
         InitLoggerDefaults(l, l.Type);
-    WriteConfIni();
+    (void)WriteConfIni(); // logs its own failure
 
     portFromEnvironment("TESSALY_CONVERTER_PORT", session.settings().converterPort);
     portFromEnvironment("TESSALY_MODBUS_TCP_PORT", session.settings().modbusTcpPort);
@@ -147,7 +147,7 @@ int run_backup_command(const QString& commandLine)
         CloseComm();
     });
     session.stop();
-    WriteConfIni();
+    (void)WriteConfIni(); // logs its own failure
     if (stoppedBy) {
         result = kBackupStopped;
         WriteLog(QStringLiteral("Backup : exécution arrêtée par le signal ") + platform::signal_name(*stoppedBy));

@@ -117,14 +117,7 @@ void Frm_Download::set_percent(float percent)
 void Frm_Download::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
-    // Takes the focus back from the main window (not from another window of
-    // the program, such as the wait window or a message box).
-    if (e->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && parentWidget()
-        && QApplication::activeWindow() == parentWidget()->window())
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible())
-                activateWindow();
-        });
+    KeepFocusFromOwner(this, e);
 }
 
 } // namespace tessaly

@@ -4,9 +4,7 @@
 #include "core/Program_Info.h"
 #include "main_window/Form_Style.h"
 
-#include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -28,14 +26,7 @@ Frm_Patientez::Frm_Patientez(QWidget* parent, int textId)
 void Frm_Patientez::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
-    // Takes the focus back from the main window only, so that two windows of
-    // the program never take it from each other in turn.
-    if (e->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && parentWidget()
-        && QApplication::activeWindow() == parentWidget()->window())
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible())
-                activateWindow();
-        });
+    KeepFocusFromOwner(this, e);
 }
 
 } // namespace tessaly

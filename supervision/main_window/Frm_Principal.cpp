@@ -282,7 +282,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     m_session.set_links(ConnectedDevices());
 
     if (HasBackupSwitch(commandLine)) {
-        WriteConfIni();
+        (void)WriteConfIni(); // logs its own failure
         hide();
         m_wait = new Frm_Patientez(this);
         Tmr_Tick_AutoBackup.stop();
@@ -508,7 +508,7 @@ void Frm_Principal::ShutdownApplication()
     if (m_liveTable)
         m_liveTable->close();
     CloseAllAlarmPopups();
-    WriteConfIni();
+    (void)WriteConfIni(); // logs its own failure
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });
     // Every job, the port closing included, ends before the windows go.
     m_session.stop();

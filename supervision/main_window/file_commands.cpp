@@ -68,7 +68,7 @@ open_kind OpenKindOf(const QString& path)
 QString DefaultDataFolder()
 {
     const QString folder = platform::rootPath(QStringLiteral("Sauvegardes/Donnees"));
-    platform::ensureFolder(folder);
+    (void)platform::ensureFolder(folder); // a folder that cannot be made fails the save, which says so
     return folder + QLatin1Char('/');
 }
 

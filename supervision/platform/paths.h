@@ -10,7 +10,7 @@ QString rootFolder();
 QString rootPath(const QString& relative);
 
 // Creates the folder (and its parents) when missing; true when it exists afterwards.
-bool ensureFolder(const QString& path);
+[[nodiscard]] bool ensureFolder(const QString& path);
 
 // True when a file or folder exists at the path (the file system's own test).
 bool pathExists(const QString& path);

@@ -94,7 +94,7 @@ private:
     bool fail(const QString& why);
     bool check_painter();
     bool verify_pdf(const QString& path);
-    bool submit(const QString& path);
+    [[nodiscard]] bool submit(const QString& path);
 
     print_target m_target;
     QString m_title;
@@ -132,7 +132,7 @@ public:
     const QString& error() const { return m_job.error(); }
 
 private:
-    bool open();
+    [[nodiscard]] bool open();
     double line_height() const;
 
     print_job& m_job;

@@ -73,7 +73,7 @@ public:
     // Starts listening at the path. A stale socket of ours (nobody answers) or
     // a plain file of ours in its place is replaced; a name held by another
     // user, a folder in its place or a live instance is refused (lastError).
-    bool listen(const QString& socketPath);
+    [[nodiscard]] bool listen(const QString& socketPath);
     // Stops listening and removes the socket file.
     void close();
     bool isListening() const;

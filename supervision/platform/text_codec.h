@@ -11,16 +11,16 @@ QString fromWindows1252(const QByteArray& bytes);
 
 // Reads a Windows-1252 text file into lines (CR LF, LF or CR end a line).
 // Returns false when the file cannot be opened.
-bool readTextLines(const QString& path, QStringList& lines, QString* error = nullptr);
+[[nodiscard]] bool readTextLines(const QString& path, QStringList& lines, QString* error = nullptr);
 
 // Writes the lines, each followed by CR LF, under a temporary name beside the
 // target and renames it into place; the target is untouched on any failure.
-bool writeTextLines(const QString& path, const QStringList& lines, QString* error = nullptr);
+[[nodiscard]] bool writeTextLines(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 // Writes raw bytes the same safe way.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+[[nodiscard]] bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Appends one line followed by CR LF (opens and closes the file).
-bool appendTextLine(const QString& path, const QString& line);
+[[nodiscard]] bool appendTextLine(const QString& path, const QString& line);
 
 } // namespace tessaly::platform

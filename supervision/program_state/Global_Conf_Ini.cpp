@@ -266,7 +266,7 @@ bool WriteConfIni()
     lines << kLimitsHeader << QString::number(g.YScaleMin) << QString::number(g.YScaleMax);
 
     const QString path = ConfIniPath();
-    platform::ensureFolder(QFileInfo(path).absolutePath());
+    (void)platform::ensureFolder(QFileInfo(path).absolutePath()); // the write below fails and is logged
     QString error;
     if (!platform::writeTextLines(path, lines, &error)) {
         WriteLog(QStringLiteral("Erreur d'écriture de Conf.ini (%1) : %2").arg(path, error));

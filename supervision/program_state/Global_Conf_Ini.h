@@ -25,6 +25,6 @@ conf_ini_status ReadConfIni();
 // Writes the whole file under a temporary name and renames it into place, so
 // the previous file stays whole on any failure; a failure is logged and
 // returned as false.
-bool WriteConfIni();
+[[nodiscard]] bool WriteConfIni();
 
 } // namespace tessaly

@@ -56,7 +56,7 @@ std::uint8_t ReceiveFrame(std::int16_t timeoutMs, const DeviceRecord& device);
 std::uint8_t OpenComPort(std::uint8_t port, std::int32_t baud);
 void CloseComPort(std::uint8_t port);
 void CloseAllComPorts();
-bool TryOpenComPort(std::int16_t port);
+[[nodiscard]] bool TryOpenComPort(std::int16_t port);
 std::int16_t ListComPorts(std::vector<std::uint8_t>& ports);
 void InitTcpSocket();
 void ResetTcpSocket();

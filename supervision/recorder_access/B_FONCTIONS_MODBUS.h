@@ -55,7 +55,7 @@ std::int16_t& FirmwareVersion();
 // MODBUS RTU CRC-16, low byte first.
 std::array<std::uint8_t, 2> ModbusCrc16(std::span<const std::uint8_t> bytes);
 
-ModbusStatus Verif_trame(const DeviceRecord& device);
+[[nodiscard]] ModbusStatus Verif_trame(const DeviceRecord& device);
 transaction_reply ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave);
 
 transaction_reply ReadHoldingRegisters(std::uint8_t idSlave, std::uint16_t start, std::uint16_t count, std::int16_t timeoutMs);
@@ -71,6 +71,6 @@ transaction_reply WriteFileRecord(std::uint8_t idSlave, std::uint16_t file, std:
                              std::span<const std::uint8_t> data, std::uint8_t byteCount, std::int16_t timeoutMs);
 
 // Reads register 0: version text "V h.l" and number h * 256 + l.
-ModbusStatus ReadFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& versionNumber);
+[[nodiscard]] ModbusStatus ReadFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& versionNumber);
 
 } // namespace tessaly

@@ -52,36 +52,36 @@ int MeasureBlockSize(const LoggerRecord& record);
 
 // The configuration into the record and, for the radio-capable family, its
 // tables (the first form drops them).
-int ReadLoggerConfig(LoggerRecord& record);
-int ReadLoggerConfig(LoggerRecord& record, pelion_tables& tables);
-int SetLoggerClock(LoggerRecord& record, double date);
+[[nodiscard]] int ReadLoggerConfig(LoggerRecord& record);
+[[nodiscard]] int ReadLoggerConfig(LoggerRecord& record, pelion_tables& tables);
+[[nodiscard]] int SetLoggerClock(LoggerRecord& record, double date);
 
 // Measurements dated inside [start, end] (-1.0: open bound) into set.MeasureData.
-int ReadMeasures(LoggerRecord& record, data_set& set, double start, double end, bool showProgress,
+[[nodiscard]] int ReadMeasures(LoggerRecord& record, data_set& set, double start, double end, bool showProgress,
                  download_report* report = nullptr);
-int ReadMeasureRecord(LoggerRecord& record, MeasureRecord& out, std::int32_t index);
+[[nodiscard]] int ReadMeasureRecord(LoggerRecord& record, MeasureRecord& out, std::int32_t index);
 // count records from first into out[0..]; read: the records filled.
-int ReadMeasureRecords(LoggerRecord& record, std::span<MeasureRecord> out, std::int32_t first, std::int16_t count,
+[[nodiscard]] int ReadMeasureRecords(LoggerRecord& record, std::span<MeasureRecord> out, std::int32_t first, std::int16_t count,
                        std::int16_t& read);
 
 // Alarm-log entries dated inside [start, end] into set.EventData.
-int ReadEvents(LoggerRecord& record, data_set& set, double start, double end, bool showProgress,
+[[nodiscard]] int ReadEvents(LoggerRecord& record, data_set& set, double start, double end, bool showProgress,
                download_report* report = nullptr);
-int ReadEventRecord(LoggerRecord& record, EventRecord& out, std::int32_t index);
+[[nodiscard]] int ReadEventRecord(LoggerRecord& record, EventRecord& out, std::int32_t index);
 // The latest alarm-log entries (at most maximum, at most events.size()) into
 // events[0..count-1] when the recorder's event count differs from NbAlarmes,
 // which then takes the recorder's count.
-int ReadNewEvents(LoggerRecord& record, std::span<EventRecord> events, std::uint8_t maximum, std::int16_t& count);
+[[nodiscard]] int ReadNewEvents(LoggerRecord& record, std::span<EventRecord> events, std::uint8_t maximum, std::int16_t& count);
 
 // The usage log into set.UsageLogData (the panel appends after NbLogs).
-int ReadUsageLog(LoggerRecord& record, data_set& set, bool showProgress, download_report* report = nullptr);
+[[nodiscard]] int ReadUsageLog(LoggerRecord& record, data_set& set, bool showProgress, download_report* report = nullptr);
 
-int AcknowledgeAlarms(LoggerRecord& record);
-int EraseLoggerData(LoggerRecord& record);
-int ReadChannelValue(LoggerRecord& record, float& value, std::uint8_t& channel);
-int ReadChannelState(LoggerRecord& record, std::uint8_t& state, std::uint8_t& channel);
-int ReadMeasureCount(LoggerRecord& record, float& count);
-int ReadEventCount(LoggerRecord& record, std::int16_t& count);
+[[nodiscard]] int AcknowledgeAlarms(LoggerRecord& record);
+[[nodiscard]] int EraseLoggerData(LoggerRecord& record);
+[[nodiscard]] int ReadChannelValue(LoggerRecord& record, float& value, std::uint8_t& channel);
+[[nodiscard]] int ReadChannelState(LoggerRecord& record, std::uint8_t& state, std::uint8_t& channel);
+[[nodiscard]] int ReadMeasureCount(LoggerRecord& record, float& count);
+[[nodiscard]] int ReadEventCount(LoggerRecord& record, std::int16_t& count);
 
 // Index (from 0) of the first record at or after date (kind 1) or the last
 // at or before it (kind 2). An open bound (-1.0), or a model without the
@@ -89,11 +89,11 @@ int ReadEventCount(LoggerRecord& record, std::int16_t& count);
 // count or a record could not be read (the failing code; index unchanged).
 constexpr std::uint8_t kStartBound = 1;
 constexpr std::uint8_t kEndBound = 2;
-int MeasureIndexForDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
-int EventIndexForDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
+[[nodiscard]] int MeasureIndexForDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
+[[nodiscard]] int EventIndexForDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
 // The bisection itself (records in ascending date order).
-int SearchMeasureByDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
-int SearchEventByDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
+[[nodiscard]] int SearchMeasureByDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
+[[nodiscard]] int SearchEventByDate(double date, std::int32_t& index, std::uint8_t kind, LoggerRecord& record);
 
 // Programs the recorder from the record and, for the radio-capable family,
 // the wireless-module and MODBUS-slave tables given, then offers the erase.

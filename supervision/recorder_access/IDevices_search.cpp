@@ -185,7 +185,7 @@ ModbusStatus IdentifyDevice(DeviceRecord& device)
             device.Connected = false;
             return st;
         }
-        ReadDeviceVersion(device, s);
+        (void)ReadDeviceVersion(device, s); // the panel is present: its version is shown when it answers
         s.NumSerie.clear();
     } else {
         s.Type = model;
@@ -193,7 +193,7 @@ ModbusStatus IdentifyDevice(DeviceRecord& device)
         if (st != kMbOk)
             return st;
         DetectModelType(device, s);
-        ReadDeviceHeader(device.IdSlave, s);
+        (void)ReadDeviceHeader(device.IdSlave, s); // identified by its version: the header lines are extra
     }
 
     ClearDevice(device);

@@ -22,9 +22,9 @@ constexpr bool IsExceptionReply(ModbusStatus st)
 
 // Reads the firmware version into scratch by its Type ("V 1.0" and 16 when
 // the read fails); a QV8 answering with firmware 6 becomes type 10.
-ModbusStatus ReadDeviceVersion(const DeviceRecord& device, LoggerRecord& scratch);
+[[nodiscard]] ModbusStatus ReadDeviceVersion(const DeviceRecord& device, LoggerRecord& scratch);
 // The two print-header lines by Type; a type without them reads nothing (0).
-ModbusStatus ReadDeviceHeader(std::uint8_t idSlave, LoggerRecord& scratch);
+[[nodiscard]] ModbusStatus ReadDeviceHeader(std::uint8_t idSlave, LoggerRecord& scratch);
 // Decides the model of a recorder not yet identified and reads the Pelion
 // serial number: the status of the last read, -1 when no read was made.
 std::int16_t DetectModelType(const DeviceRecord& device, LoggerRecord& scratch);
@@ -33,7 +33,7 @@ std::int16_t DetectModelType(const DeviceRecord& device, LoggerRecord& scratch);
 // learned, Connected set and IdSlave 255 (the caller restores or assigns it);
 // on failure it is left as it was, except a panel link that did not answer,
 // which is marked not connected.
-ModbusStatus IdentifyDevice(DeviceRecord& device);
+[[nodiscard]] ModbusStatus IdentifyDevice(DeviceRecord& device);
 
 // Probes every link of the session's list and marks each connected or not;
 // returns the list.

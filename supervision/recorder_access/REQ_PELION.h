@@ -49,7 +49,7 @@ void SetLinkFirmwareVersion(std::uint8_t idSlave, std::int16_t version);
 // Forgets every link's version (a new search, tests).
 void ClearLinkFirmwareVersions();
 // Reads register 0 of the link and keeps the version for that link.
-ModbusStatus ReadLinkFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
+[[nodiscard]] ModbusStatus ReadLinkFirmwareVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
 
 // Where the long operations report, in the current session: the wait
 // window's caption and the download window's progress in percent. Unset
@@ -60,42 +60,42 @@ void SetProgressSink(std::function<void(float)> sink);
 
 // --- Configuration, clock, counts and live values ---
 
-ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel);
-ModbusStatus ReadChannelState(std::uint8_t idSlave, std::uint8_t& state, std::uint8_t& channel);
-ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode);
+[[nodiscard]] ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadChannelState(std::uint8_t idSlave, std::uint8_t& state, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode);
 // Writes only Valide, AlarmeValide, SeuilHaut, SeuilBas, EchelleBasse,
 // EchelleHaute, EtorNeutAlarme, TempoAlarme, NatureCapteur and CodeUnite. A
 // sensor-type or unit register holding 0 gives kPelionRefused; the fields read
 // keep their values and the undecodable one is left as it was.
-ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& channelRecord, std::uint8_t& channel);
-ModbusStatus ReadAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int channel);
-ModbusStatus ReadRecordInhibitInput(std::uint8_t idSlave, std::uint8_t& input, int channel);
-ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, int channel);
-ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& channel);
-ModbusStatus ReadReminderDelay(std::uint8_t idSlave, std::int16_t& delay, std::uint8_t& channel);
-ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2);
+[[nodiscard]] ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& channelRecord, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int channel);
+[[nodiscard]] ModbusStatus ReadRecordInhibitInput(std::uint8_t idSlave, std::uint8_t& input, int channel);
+[[nodiscard]] ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, int channel);
+[[nodiscard]] ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadReminderDelay(std::uint8_t idSlave, std::int16_t& delay, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2);
 // The clock as a day count and the weekday byte as received.
-ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
+[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
 // The counts are 0 when the read fails.
-ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count);
-ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
-ModbusStatus ReadUsageLogCount(std::uint8_t idSlave, std::int16_t& count);
-ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial);
-ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais,
+[[nodiscard]] ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count);
+[[nodiscard]] ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
+[[nodiscard]] ModbusStatus ReadUsageLogCount(std::uint8_t idSlave, std::int16_t& count);
+[[nodiscard]] ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial);
+[[nodiscard]] ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais,
                          bool& printerFitted, std::uint8_t& optionCode);
-ModbusStatus ReadReminderOption(std::uint8_t idSlave, bool& option);
-ModbusStatus ReadLivePrint(std::uint8_t idSlave, bool& printOnTheFly);
-ModbusStatus ReadBuzzer(std::uint8_t idSlave, bool& buzzer);
+[[nodiscard]] ModbusStatus ReadReminderOption(std::uint8_t idSlave, bool& option);
+[[nodiscard]] ModbusStatus ReadLivePrint(std::uint8_t idSlave, bool& printOnTheFly);
+[[nodiscard]] ModbusStatus ReadBuzzer(std::uint8_t idSlave, bool& buzzer);
 
 // Record files. Indexes count from 0, oldest first; a negative index or a
 // channel count outside 1..16 is refused.
-ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record, std::int32_t index, std::uint8_t channels);
+[[nodiscard]] ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record, std::int32_t index, std::uint8_t channels);
 // count records from first into out[0..count-1]; count at most out.size() and 10.
-ModbusStatus ReadMeasureBlock(std::uint8_t idSlave, std::span<MeasureRecord> out, std::int32_t first,
+[[nodiscard]] ModbusStatus ReadMeasureBlock(std::uint8_t idSlave, std::span<MeasureRecord> out, std::int32_t first,
                               std::uint8_t channels, std::int16_t count);
 // Writes DateEvt, Voie and Code.
-ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event, std::int32_t index);
-ModbusStatus ReadUsageLogRecord(std::uint8_t idSlave, UsageLogRecord& line, std::int32_t index);
+[[nodiscard]] ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event, std::int32_t index);
+[[nodiscard]] ModbusStatus ReadUsageLogRecord(std::uint8_t idSlave, UsageLogRecord& line, std::int32_t index);
 
 // File and record numbers of record i of the measurement, alarm-log and usage-log files.
 struct file_address {
@@ -108,85 +108,85 @@ file_address UsageLogFileAddress(std::int32_t index);
 // Record length in registers of a measurement record of that many channels.
 std::uint8_t MeasureRecordLength(std::uint8_t channels);
 
-ModbusStatus WritePeriod(std::uint8_t idSlave, std::uint8_t periode);
-ModbusStatus WriteChannelConfig(std::uint8_t idSlave, const ChannelRecord& channelRecord, int channel);
-ModbusStatus WriteAlarmOutput(std::uint8_t idSlave, std::uint8_t output, int channel);
-ModbusStatus WriteRecordInhibitInput(std::uint8_t idSlave, std::uint8_t input, int channel);
+[[nodiscard]] ModbusStatus WritePeriod(std::uint8_t idSlave, std::uint8_t periode);
+[[nodiscard]] ModbusStatus WriteChannelConfig(std::uint8_t idSlave, const ChannelRecord& channelRecord, int channel);
+[[nodiscard]] ModbusStatus WriteAlarmOutput(std::uint8_t idSlave, std::uint8_t output, int channel);
+[[nodiscard]] ModbusStatus WriteRecordInhibitInput(std::uint8_t idSlave, std::uint8_t input, int channel);
 // A delay outside 1..360 becomes 60 in the caller's field and is sent so.
-ModbusStatus WriteReminderDelay(std::uint8_t idSlave, std::int16_t& delay, std::uint8_t& channel);
-ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& channel);
-ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2);
+[[nodiscard]] ModbusStatus WriteReminderDelay(std::uint8_t idSlave, std::int16_t& delay, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2);
 // A date before 2000 (or after 2255) is refused.
-ModbusStatus WriteClock(std::uint8_t idSlave, double date);
+[[nodiscard]] ModbusStatus WriteClock(std::uint8_t idSlave, double date);
 // A channel count other than 1, 2, 5, 8, 16 becomes 16 and a relay code
 // other than 0..3 becomes 0, in the caller's fields.
-ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais);
-ModbusStatus WriteReminderOption(std::uint8_t idSlave, bool option);
-ModbusStatus WriteLivePrint(std::uint8_t idSlave, bool printOnTheFly);
-ModbusStatus WriteBuzzer(std::uint8_t idSlave, bool buzzer);
-ModbusStatus EraseData(std::uint8_t idSlave);
-ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais);
+[[nodiscard]] ModbusStatus WriteReminderOption(std::uint8_t idSlave, bool option);
+[[nodiscard]] ModbusStatus WriteLivePrint(std::uint8_t idSlave, bool printOnTheFly);
+[[nodiscard]] ModbusStatus WriteBuzzer(std::uint8_t idSlave, bool buzzer);
+[[nodiscard]] ModbusStatus EraseData(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave);
 
 // --- Radio network, channel sources, MODBUS controllers, firmware ---
 
-ModbusStatus ReadWirelessOption(std::uint8_t idSlave, bool& option);
-ModbusStatus ReadSensorCount(std::uint8_t idSlave, std::uint8_t& count);
-ModbusStatus ReadSensorBattery(std::uint8_t idSlave, float& millivolts, std::uint8_t& module);
-ModbusStatus ReadSensorModel(std::uint8_t idSlave, std::uint8_t& model, int module);
-ModbusStatus ReadSensorAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& module);
-ModbusStatus ReadSensorVersion(std::uint8_t idSlave, QString& version, int module);
-ModbusStatus ReadSensorCommState(std::uint8_t idSlave, bool& communicating, int module);
-ModbusStatus ReadSensorAlarm539(std::uint8_t idSlave, std::uint8_t& alarm2, int module);
-ModbusStatus ReadSensorAlarm555(std::uint8_t idSlave, std::uint8_t& alarm1, int module);
-ModbusStatus ReadSensorSetting571(std::uint8_t idSlave, std::uint8_t& alarmOutput, int module);
-ModbusStatus WriteSensorAlarmOutput(std::uint8_t idSlave, std::uint8_t alarmOutput, int module);
-ModbusStatus ReadSensorSignal(std::uint8_t idSlave, float& signal, int module, std::uint8_t& adressageModules);
-ModbusStatus ReadSensorGateway(std::uint8_t idSlave, std::uint8_t& gateway, int module);
-ModbusStatus ReadSensorIdentifier(std::uint8_t idSlave, std::int32_t& identifier, int module);
+[[nodiscard]] ModbusStatus ReadWirelessOption(std::uint8_t idSlave, bool& option);
+[[nodiscard]] ModbusStatus ReadSensorCount(std::uint8_t idSlave, std::uint8_t& count);
+[[nodiscard]] ModbusStatus ReadSensorBattery(std::uint8_t idSlave, float& millivolts, std::uint8_t& module);
+[[nodiscard]] ModbusStatus ReadSensorModel(std::uint8_t idSlave, std::uint8_t& model, int module);
+[[nodiscard]] ModbusStatus ReadSensorAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& module);
+[[nodiscard]] ModbusStatus ReadSensorVersion(std::uint8_t idSlave, QString& version, int module);
+[[nodiscard]] ModbusStatus ReadSensorCommState(std::uint8_t idSlave, bool& communicating, int module);
+[[nodiscard]] ModbusStatus ReadSensorAlarm539(std::uint8_t idSlave, std::uint8_t& alarm2, int module);
+[[nodiscard]] ModbusStatus ReadSensorAlarm555(std::uint8_t idSlave, std::uint8_t& alarm1, int module);
+[[nodiscard]] ModbusStatus ReadSensorSetting571(std::uint8_t idSlave, std::uint8_t& alarmOutput, int module);
+[[nodiscard]] ModbusStatus WriteSensorAlarmOutput(std::uint8_t idSlave, std::uint8_t alarmOutput, int module);
+[[nodiscard]] ModbusStatus ReadSensorSignal(std::uint8_t idSlave, float& signal, int module, std::uint8_t& adressageModules);
+[[nodiscard]] ModbusStatus ReadSensorGateway(std::uint8_t idSlave, std::uint8_t& gateway, int module);
+[[nodiscard]] ModbusStatus ReadSensorIdentifier(std::uint8_t idSlave, std::int32_t& identifier, int module);
 
-ModbusStatus ReadGatewayChannel(std::uint8_t idSlave, std::uint8_t& canal, int gateway);
-ModbusStatus WriteGatewayChannel(std::uint8_t idSlave, std::uint8_t canal, int gateway);
-ModbusStatus ReadGatewayPanId(std::uint8_t idSlave, QString& panId, int gateway);
+[[nodiscard]] ModbusStatus ReadGatewayChannel(std::uint8_t idSlave, std::uint8_t& canal, int gateway);
+[[nodiscard]] ModbusStatus WriteGatewayChannel(std::uint8_t idSlave, std::uint8_t canal, int gateway);
+[[nodiscard]] ModbusStatus ReadGatewayPanId(std::uint8_t idSlave, QString& panId, int gateway);
 // A text that is not exactly 4 characters is refused.
-ModbusStatus WriteGatewayPanId(std::uint8_t idSlave, const QString& panId, int gateway);
+[[nodiscard]] ModbusStatus WriteGatewayPanId(std::uint8_t idSlave, const QString& panId, int gateway);
 // A failed read leaves the text unchanged.
-ModbusStatus ReadGatewayExtPanId(std::uint8_t idSlave, QString& extPanId, int gateway);
+[[nodiscard]] ModbusStatus ReadGatewayExtPanId(std::uint8_t idSlave, QString& extPanId, int gateway);
 // A text that is not exactly 16 characters is refused.
-ModbusStatus WriteGatewayExtPanId(std::uint8_t idSlave, const QString& extPanId, int gateway);
-ModbusStatus ReadGatewayVersion(std::uint8_t idSlave, QString& version, int gateway);
-ModbusStatus ReadGatewayStatus(std::uint8_t idSlave, std::uint8_t& status, int gateway);
+[[nodiscard]] ModbusStatus WriteGatewayExtPanId(std::uint8_t idSlave, const QString& extPanId, int gateway);
+[[nodiscard]] ModbusStatus ReadGatewayVersion(std::uint8_t idSlave, QString& version, int gateway);
+[[nodiscard]] ModbusStatus ReadGatewayStatus(std::uint8_t idSlave, std::uint8_t& status, int gateway);
 // Repeater 1..128 of gateway 1..7.
-ModbusStatus ReadRepeaterRecord(std::uint8_t idSlave, RfRepeater& record, int gateway, int repeater);
+[[nodiscard]] ModbusStatus ReadRepeaterRecord(std::uint8_t idSlave, RfRepeater& record, int gateway, int repeater);
 // Register of the first of a repeater's 12 registers.
 std::uint16_t RepeaterRegister(int gateway, int repeater);
 
-ModbusStatus OpenWirelessNetwork(std::uint8_t idSlave);
-ModbusStatus CloseWirelessNetwork(std::uint8_t idSlave);
-ModbusStatus ApplyGatewaySettings(std::uint8_t idSlave, int gateway);
-ModbusStatus DissociateGateway(std::uint8_t idSlave, int gateway);
-ModbusStatus RebootRecorder(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus OpenWirelessNetwork(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus CloseWirelessNetwork(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus ApplyGatewaySettings(std::uint8_t idSlave, int gateway);
+[[nodiscard]] ModbusStatus DissociateGateway(std::uint8_t idSlave, int gateway);
+[[nodiscard]] ModbusStatus RebootRecorder(std::uint8_t idSlave);
 
-ModbusStatus ReadChannelSourceAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& channel);
-ModbusStatus WriteChannelSourceAddress(std::uint8_t idSlave, std::uint8_t address, int channel);
-ModbusStatus ReadChannelSourceInput(std::uint8_t idSlave, std::uint8_t& input, std::uint8_t& channel);
-ModbusStatus WriteChannelSourceInput(std::uint8_t idSlave, std::uint8_t input, std::uint8_t& channel);
-ModbusStatus ReadChannelSourceId(std::uint8_t idSlave, std::int32_t& identifier, int channel);
-ModbusStatus WriteChannelSourceId(std::uint8_t idSlave, std::int32_t identifier, int channel);
+[[nodiscard]] ModbusStatus ReadChannelSourceAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus WriteChannelSourceAddress(std::uint8_t idSlave, std::uint8_t address, int channel);
+[[nodiscard]] ModbusStatus ReadChannelSourceInput(std::uint8_t idSlave, std::uint8_t& input, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus WriteChannelSourceInput(std::uint8_t idSlave, std::uint8_t input, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadChannelSourceId(std::uint8_t idSlave, std::int32_t& identifier, int channel);
+[[nodiscard]] ModbusStatus WriteChannelSourceId(std::uint8_t idSlave, std::int32_t identifier, int channel);
 
-ModbusStatus ReadModbusMasterOption(std::uint8_t idSlave, bool& option);
-ModbusStatus ReadSlaveAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& entry);
-ModbusStatus WriteSlaveAddress(std::uint8_t idSlave, std::uint8_t address, int entry);
-ModbusStatus ReadSlaveCode(std::uint8_t idSlave, std::int16_t& code, int entry);
-ModbusStatus WriteSlaveCode(std::uint8_t idSlave, std::int16_t code, int entry);
-ModbusStatus ReadSlaveEnabled(std::uint8_t idSlave, bool& enabled, int entry);
-ModbusStatus ReadSlaveAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int entry);
-ModbusStatus WriteSlaveAlarmOutput(std::uint8_t idSlave, std::uint8_t output, int entry);
+[[nodiscard]] ModbusStatus ReadModbusMasterOption(std::uint8_t idSlave, bool& option);
+[[nodiscard]] ModbusStatus ReadSlaveAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& entry);
+[[nodiscard]] ModbusStatus WriteSlaveAddress(std::uint8_t idSlave, std::uint8_t address, int entry);
+[[nodiscard]] ModbusStatus ReadSlaveCode(std::uint8_t idSlave, std::int16_t& code, int entry);
+[[nodiscard]] ModbusStatus WriteSlaveCode(std::uint8_t idSlave, std::int16_t code, int entry);
+[[nodiscard]] ModbusStatus ReadSlaveEnabled(std::uint8_t idSlave, bool& enabled, int entry);
+[[nodiscard]] ModbusStatus ReadSlaveAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int entry);
+[[nodiscard]] ModbusStatus WriteSlaveAlarmOutput(std::uint8_t idSlave, std::uint8_t output, int entry);
 
-ModbusStatus StartFirmwareUpdate(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus StartFirmwareUpdate(std::uint8_t idSlave);
 // Sends one line of a firmware file as record `record` of file 200. A line of
 // more bytes (after padding to an even count) than the link's echo allows
 // (kMaxFirmwareLineBytes, kMaxFirmwareLineBytesTcp on MODBUS TCP) is refused.
-ModbusStatus WriteFirmwareLine(std::uint8_t idSlave, const QString& line, std::int16_t& record);
+[[nodiscard]] ModbusStatus WriteFirmwareLine(std::uint8_t idSlave, const QString& line, std::int16_t& record);
 // The largest firmware line (bytes, made even) the link of idSlave carries.
 int FirmwareLineLimit(std::uint8_t idSlave);
 
@@ -194,10 +194,10 @@ int FirmwareLineLimit(std::uint8_t idSlave);
 
 // Reads the whole configuration of a Pelion-family recorder into record, and
 // its radio and controller tables into tables. idSlave receives record.IdSlave.
-ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables);
+[[nodiscard]] ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables);
 // Downloads the usage log into the array, entries 1 to its capacity; cut (when given)
 // gets the number of lines left on the recorder because the array was full.
-ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
+[[nodiscard]] ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
                                 one_based_vector<UsageLogRecord>& into, long long* cut = nullptr);
 
 } // namespace tessaly

@@ -20,7 +20,7 @@ ModbusStatus readWirelessPart(LoggerRecord& r, std::uint8_t id, pelion_tables& g
     setWaitCaption(ResText(2601));
     if (r.Version >= 0x700) {
         for (int n = 1; n <= 16; ++n)
-            ReadSensorIdentifier(id, g.RfModules(n).NumSerieRf, n);
+            (void)ReadSensorIdentifier(id, g.RfModules(n).NumSerieRf, n); // a module that does not answer keeps 0
         r.AdressageModules = 2;
     } else {
         for (int n = 1; n <= 16; ++n) {
@@ -70,7 +70,7 @@ ModbusStatus readWirelessPart(LoggerRecord& r, std::uint8_t id, pelion_tables& g
         if (st != kMbOk)
             return st;
         k = n;
-        ReadChannelSourceInput(id, ch.EntreeSource, k);
+        (void)ReadChannelSourceInput(id, ch.EntreeSource, k); // the source itself was read: its input is extra
     }
 
     ModbusStatus st = ReadSensorCount(id, r.NbModulesRf);
@@ -173,9 +173,10 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
         return st;
     if ((st = ReadClock(id, r.DateConfig, r.JourSemaine)) != kMbOk)
         return st;
-    ReadLivePrint(id, r.PrintOnTheFly);
-    ReadBuzzer(id, r.Buzzer);
-    ReadWirelessOption(id, r.OptPasserelle);
+    // Options the recorder may not have: a failed read keeps the record's value.
+    (void)ReadLivePrint(id, r.PrintOnTheFly);
+    (void)ReadBuzzer(id, r.Buzzer);
+    (void)ReadWirelessOption(id, r.OptPasserelle);
 
     if (r.OptPasserelle && (st = readWirelessPart(r, id, tables)) != kMbOk)
         return st;

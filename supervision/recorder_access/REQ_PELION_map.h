@@ -129,12 +129,12 @@ const firmware_of& firmware();
 
 // The generic accessors over the family's gate.
 template <typename T, typename Index = int>
-ModbusStatus get(std::uint8_t idSlave, const register_entry& e, T& out, Index&& index = 0)
+[[nodiscard]] ModbusStatus get(std::uint8_t idSlave, const register_entry& e, T& out, Index&& index = 0)
 {
     return register_table::read(idSlave, e, out, index, firmware());
 }
 template <typename Index = int>
-ModbusStatus put(std::uint8_t idSlave, const register_entry& e, std::int64_t value, Index&& index = 0)
+[[nodiscard]] ModbusStatus put(std::uint8_t idSlave, const register_entry& e, std::int64_t value, Index&& index = 0)
 {
     return register_table::write(idSlave, e, value, index, firmware());
 }
@@ -142,7 +142,7 @@ inline transaction_reply get_raw(std::uint8_t idSlave, const register_entry& e, 
 {
     return register_table::read_raw(idSlave, e, index, firmware());
 }
-inline ModbusStatus put_bytes(std::uint8_t idSlave, const register_entry& e, std::span<const std::uint8_t> bytes, int index = 0)
+[[nodiscard]] inline ModbusStatus put_bytes(std::uint8_t idSlave, const register_entry& e, std::span<const std::uint8_t> bytes, int index = 0)
 {
     return register_table::write_bytes(idSlave, e, bytes, index, firmware());
 }

@@ -17,34 +17,34 @@
 // in the caller's variable where the routine corrects it.
 namespace tessaly::REQ_QUENBY {
 
-ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& versionNumber);
-ModbusStatus ReadLiveValue(std::uint8_t idSlave, float& value, std::uint8_t& ch);
-ModbusStatus ReadChannelStatus(std::uint8_t idSlave, std::uint8_t& status, std::uint8_t& ch);
-ModbusStatus ReadChannelConfig(LoggerRecord& record, std::uint8_t& ch);
-ModbusStatus WriteChannelConfig(const LoggerRecord& record, std::uint8_t& ch);
-ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, std::uint8_t& ch);
-ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& ch);
-ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& ch);
-ModbusStatus ReadAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, std::uint8_t ch);
-ModbusStatus WriteAlarmOutput(std::uint8_t idSlave, std::uint8_t output, std::uint8_t ch);
-ModbusStatus ReadHeaderTexts(std::uint8_t idSlave, QString& line1, QString& line2);
-ModbusStatus WriteHeaderTexts(std::uint8_t idSlave, const QString& line1, const QString& line2);
+[[nodiscard]] ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& versionNumber);
+[[nodiscard]] ModbusStatus ReadLiveValue(std::uint8_t idSlave, float& value, std::uint8_t& ch);
+[[nodiscard]] ModbusStatus ReadChannelStatus(std::uint8_t idSlave, std::uint8_t& status, std::uint8_t& ch);
+[[nodiscard]] ModbusStatus ReadChannelConfig(LoggerRecord& record, std::uint8_t& ch);
+[[nodiscard]] ModbusStatus WriteChannelConfig(const LoggerRecord& record, std::uint8_t& ch);
+[[nodiscard]] ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, std::uint8_t& ch);
+[[nodiscard]] ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& ch);
+[[nodiscard]] ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& ch);
+[[nodiscard]] ModbusStatus ReadAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, std::uint8_t ch);
+[[nodiscard]] ModbusStatus WriteAlarmOutput(std::uint8_t idSlave, std::uint8_t output, std::uint8_t ch);
+[[nodiscard]] ModbusStatus ReadHeaderTexts(std::uint8_t idSlave, QString& line1, QString& line2);
+[[nodiscard]] ModbusStatus WriteHeaderTexts(std::uint8_t idSlave, const QString& line1, const QString& line2);
 // The clock to the minute; weekday 0 = Sunday as the recorder counts.
-ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
-ModbusStatus WriteClock(std::uint8_t idSlave, double date);
+[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
+[[nodiscard]] ModbusStatus WriteClock(std::uint8_t idSlave, double date);
 // Relay configuration codes; a code written reads back as the same code. A
 // failed read returns its status and leaves the code as it was.
-ModbusStatus ReadRelayConfig(std::uint8_t idSlave, std::uint8_t& code, std::uint8_t relay);
-ModbusStatus WriteRelayConfig(std::uint8_t idSlave, std::uint8_t code, std::uint8_t relay);
+[[nodiscard]] ModbusStatus ReadRelayConfig(std::uint8_t idSlave, std::uint8_t& code, std::uint8_t relay);
+[[nodiscard]] ModbusStatus WriteRelayConfig(std::uint8_t idSlave, std::uint8_t code, std::uint8_t relay);
 // Both reads are made; the first failure is returned. A count outside 1..16
 // is refused (16 kept, status 3).
-ModbusStatus ReadChannelCountAndFlag(std::uint8_t idSlave, std::uint8_t& count, bool& buzzer);
-ModbusStatus WriteFlag10699(std::uint8_t idSlave, bool buzzer);
+[[nodiscard]] ModbusStatus ReadChannelCountAndFlag(std::uint8_t idSlave, std::uint8_t& count, bool& buzzer);
+[[nodiscard]] ModbusStatus WriteFlag10699(std::uint8_t idSlave, bool buzzer);
 // Erases the recorder's stored data.
-ModbusStatus SetCoil139(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus SetCoil139(std::uint8_t idSlave);
 // Acknowledges the recorder's alarms.
-ModbusStatus SetCoil100(std::uint8_t idSlave);
-ModbusStatus ReadRecorderConfig(LoggerRecord& record);
+[[nodiscard]] ModbusStatus SetCoil100(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus ReadRecorderConfig(LoggerRecord& record);
 
 // 20 characters in 10 registers, each register's low byte first: the data
 // bytes of a reply (high byte of each register first) to text, NULs as

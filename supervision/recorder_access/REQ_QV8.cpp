@@ -4,6 +4,7 @@
 #include "core/Global_Texts.h"
 #include "core/model_type.h"
 #include "recorder_access/holding_codec.h"
+#include "recorder_access/holding_requests.h"
 #include "recorder_access/recorder_session.h"
 
 #include <array>
@@ -15,13 +16,6 @@ namespace codec = holding_codec;
 namespace {
 
 const firmware_of kNoGate{};
-
-std::span<const std::uint8_t> dataOf(const transaction_reply& r, int bytes)
-{
-    if (r.size() < 3 + bytes)
-        return {};
-    return std::span<const std::uint8_t>(r.frame.data() + 3, static_cast<std::size_t>(bytes));
-}
 
 ModbusStatus put(std::uint8_t idSlave, const register_entry& e, std::int64_t value, int index = 0)
 {
@@ -54,13 +48,7 @@ void SetModuleVersion(std::uint8_t idSlave, std::int16_t version)
 
 ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::Version, 0, kNoGate);
-    if (!r.ok())
-        return r.status;
-    versionText = QStringLiteral("V %1.%2").arg(r.at(3)).arg(r.at(4));
-    version = static_cast<std::int16_t>(r.at(3) * 256 + r.at(4));
-    SetModuleVersion(idSlave, version);
-    return kMbOk;
+    return holding_requests::read_version(idSlave, model_family::QV8, map::Version, versionText, version);
 }
 
 ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel)
@@ -94,7 +82,7 @@ ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& c, int chann
     if (ModuleVersion(idSlave) < kSingleRegisters) {
         const transaction_reply r = register_table::read_raw(idSlave, map::ChannelBlock, channel, kNoGate);
         st = r.status;
-        if (r.ok() && !codec::decodeQv8ChannelBlock(dataOf(r, 6), got))
+        if (r.ok() && !codec::decodeQv8ChannelBlock(holding_requests::reply_data(r, 6), got))
             st = kRegisterRefused;
     } else {
         const auto step = [&](const register_entry& e, auto& field) {
@@ -147,26 +135,18 @@ ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& 
     register_table::check_index(map::ChannelName, n);
     channel = static_cast<std::uint8_t>(n);
     const transaction_reply r = register_table::read_raw(idSlave, map::ChannelName, n, kNoGate);
-    name = r.ok() ? codec::decodeQv8Name(dataOf(r, std::min<int>(r.at(2), r.size() - 5))) : QString();
+    name = r.ok() ? codec::decodeQv8Name(holding_requests::reply_data(r, std::min<int>(r.at(2), r.size() - 5))) : QString();
     return r.status;
 }
 
 ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& channel)
 {
-    int n = channel;
-    register_table::check_index(map::ChannelName, n);
-    channel = static_cast<std::uint8_t>(n);
-    return register_table::write_bytes(idSlave, map::ChannelName, codec::encodeName(name), n, kNoGate);
+    return holding_requests::write_channel_name(idSlave, map::ChannelName, name, channel);
 }
 
 ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::Header, 0, kNoGate);
-    header1.clear();
-    header2.clear();
-    if (r.ok())
-        codec::decodeHeader(dataOf(r, 32), header1, header2);
-    return r.status;
+    return holding_requests::read_header(idSlave, map::Header, header1, header2);
 }
 
 ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2)
@@ -181,7 +161,7 @@ ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday
         return r.status;
     double d = 0;
     std::uint8_t w = 0;
-    if (!codec::decodeClock(dataOf(r, 6), d, w))
+    if (!codec::decodeClock(holding_requests::reply_data(r, 6), d, w))
         return kRegisterRefused;
     date = d;
     weekday = w;
@@ -208,16 +188,18 @@ ModbusStatus SendCommand25(std::uint8_t idSlave)
 
 ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::MeasureCount, 0, kNoGate);
-    count = static_cast<float>(r.at(3) * 256 + r.at(4));
-    return r.status;
+    int n = 0;
+    const ModbusStatus st = holding_requests::read_count(idSlave, map::MeasureCount, n);
+    count = static_cast<float>(n);
+    return st;
 }
 
 ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::EventCount, 0, kNoGate);
-    count = static_cast<std::int16_t>(r.at(3) * 256 + r.at(4));
-    return r.status;
+    int n = 0;
+    const ModbusStatus st = holding_requests::read_count(idSlave, map::EventCount, n);
+    count = static_cast<std::int16_t>(n);
+    return st;
 }
 
 ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record)
@@ -226,20 +208,14 @@ ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record)
         ReadWindowOnce(idSlave, map::MeasureWindow.address, map::MeasureWindow.count, map::MeasureWindow.timeout_ms);
     if (!r.ok())
         return r.status;
-    if (!codec::decodeMeasure(model_family::QV8, kChannels, dataOf(r, 16), record))
+    if (!codec::decodeMeasure(model_family::QV8, kChannels, holding_requests::reply_data(r, 16), record))
         return kRegisterRefused;
     return kMbOk;
 }
 
 ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event)
 {
-    const transaction_reply r =
-        ReadWindowOnce(idSlave, map::EventWindow.address, map::EventWindow.count, map::EventWindow.timeout_ms);
-    if (!r.ok())
-        return r.status;
-    if (!codec::decodeEvent(model_family::QV8, dataOf(r, 6), event))
-        return kRegisterRefused;
-    return kMbOk;
+    return holding_requests::read_event_record(idSlave, model_family::QV8, map::EventWindow, event);
 }
 
 ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave)
@@ -259,7 +235,7 @@ ModbusStatus WriteAlarmRelay(std::uint8_t idSlave, int channel, std::uint8_t val
 
 ModbusStatus ReadRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t& code)
 {
-    register_table::read(idSlave, map::RelayConfig, code, relay, kNoGate);
+    (void)register_table::read(idSlave, map::RelayConfig, code, relay, kNoGate); // a failed read gives code 3, status 0
     return kMbOk;
 }
 
@@ -305,7 +281,7 @@ ModbusStatus ReadConfig(LoggerRecord& r)
         return st;
     st = ReadClock(id, r.DateConfig, r.JourSemaine);
     if (fullModel) {
-        ReadRelayConfig(id, 1, r.Relais(1));
+        (void)ReadRelayConfig(id, 1, r.Relais(1)); // always 0: a failed read gives code 3
         st = ReadRelayConfig(id, 2, r.Relais(2));
     } else {
         r.Relais(1) = 0;
@@ -329,15 +305,8 @@ ModbusStatus DownloadMeasures(std::uint8_t idSlave, LoggerRecord& record, data_s
 
 ModbusStatus DownloadEvents(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report)
 {
-    std::int16_t count = 0;
-    const ModbusStatus st = ReadEventCount(idSlave, count);
-    if (st != kMbOk)
-        return st;
-    const ModbusStatus result = DownloadWindow<EventRecord>(
-        static_cast<std::uint16_t>(count), set.EventData, report, [&](EventRecord& e) { return ReadEventRecord(idSlave, e); },
-        QStringLiteral("Alarmes QV8"));
-    record.NbAlarmes = static_cast<std::int16_t>(report.stored);
-    return result;
+    return holding_requests::download_events(idSlave, record, set, report, ReadEventCount, ReadEventRecord,
+                                             QStringLiteral("Alarmes QV8"));
 }
 
 } // namespace tessaly::REQ_QV8

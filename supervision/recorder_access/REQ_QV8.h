@@ -18,45 +18,45 @@ namespace tessaly::REQ_QV8 {
 std::int16_t ModuleVersion(std::uint8_t idSlave);
 void SetModuleVersion(std::uint8_t idSlave, std::int16_t version);
 
-ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
-ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel);
-ModbusStatus ReadChannelState(std::uint8_t idSlave, std::uint8_t& state, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
+[[nodiscard]] ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadChannelState(std::uint8_t idSlave, std::uint8_t& state, std::uint8_t& channel);
 // Periode and TempoAlarmeGenerale (both 30 when the read fails).
-ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode, std::uint8_t& tempoAlarmeGenerale);
+[[nodiscard]] ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode, std::uint8_t& tempoAlarmeGenerale);
 // A period or delay outside 1..240 is sent as 30; the delay is also corrected in the caller's field.
-ModbusStatus WritePeriod(std::uint8_t idSlave, std::uint8_t periode, std::uint8_t& tempoAlarmeGenerale);
+[[nodiscard]] ModbusStatus WritePeriod(std::uint8_t idSlave, std::uint8_t periode, std::uint8_t& tempoAlarmeGenerale);
 // Valide, AlarmeValide, SeuilHaut and SeuilBas of channel n (outside 1..5: channel 1's registers).
-ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& channelRecord, int channel);
-ModbusStatus WriteChannelConfig(std::uint8_t idSlave, const LoggerRecord& record, int channel);
-ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, std::uint8_t& channel);
-ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& channel);
-ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& channel);
-ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2);
-ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2);
+[[nodiscard]] ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& channelRecord, int channel);
+[[nodiscard]] ModbusStatus WriteChannelConfig(std::uint8_t idSlave, const LoggerRecord& record, int channel);
+[[nodiscard]] ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2);
+[[nodiscard]] ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2);
 // JourSemaine as received (Sunday = 1).
-ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
-ModbusStatus WriteClock(std::uint8_t idSlave, double date);
-ModbusStatus EraseData(std::uint8_t idSlave);
-ModbusStatus SendCommand25(std::uint8_t idSlave);
-ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count);
-ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
-ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record);
-ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event);
-ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave);
-ModbusStatus ReadAlarmRelay(std::uint8_t idSlave, std::uint8_t& output, int channel);
+[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
+[[nodiscard]] ModbusStatus WriteClock(std::uint8_t idSlave, double date);
+[[nodiscard]] ModbusStatus EraseData(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus SendCommand25(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count);
+[[nodiscard]] ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
+[[nodiscard]] ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record);
+[[nodiscard]] ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event);
+[[nodiscard]] ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus ReadAlarmRelay(std::uint8_t idSlave, std::uint8_t& output, int channel);
 // A channel outside 1..5 is refused.
-ModbusStatus WriteAlarmRelay(std::uint8_t idSlave, int channel, std::uint8_t value);
+[[nodiscard]] ModbusStatus WriteAlarmRelay(std::uint8_t idSlave, int channel, std::uint8_t value);
 // A failed read gives code 3 and status 0.
-ModbusStatus ReadRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t& code);
-ModbusStatus WriteRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t value);
-ModbusStatus ReadChannelDelay(std::uint8_t idSlave, std::uint8_t& delay, int channel);
+[[nodiscard]] ModbusStatus ReadRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t& code);
+[[nodiscard]] ModbusStatus WriteRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t value);
+[[nodiscard]] ModbusStatus ReadChannelDelay(std::uint8_t idSlave, std::uint8_t& delay, int channel);
 // A channel outside 1..5 is refused.
-ModbusStatus WriteChannelDelay(std::uint8_t idSlave, int channel, std::uint8_t value);
+[[nodiscard]] ModbusStatus WriteChannelDelay(std::uint8_t idSlave, int channel, std::uint8_t value);
 
-ModbusStatus ReadConfig(LoggerRecord& record);
+[[nodiscard]] ModbusStatus ReadConfig(LoggerRecord& record);
 
 // As REQ_SORVEX::DownloadMeasures and DownloadEvents.
-ModbusStatus DownloadMeasures(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report);
-ModbusStatus DownloadEvents(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report);
+[[nodiscard]] ModbusStatus DownloadMeasures(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report);
+[[nodiscard]] ModbusStatus DownloadEvents(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report);
 
 } // namespace tessaly::REQ_QV8

@@ -5,6 +5,7 @@
 #include "core/Global_Texts.h"
 #include "core/model_type.h"
 #include "recorder_access/holding_codec.h"
+#include "recorder_access/holding_requests.h"
 #include "recorder_access/recorder_session.h"
 
 #include <QLoggingCategory>
@@ -19,13 +20,6 @@ namespace codec = holding_codec;
 namespace {
 
 const firmware_of kNoGate{};
-
-std::span<const std::uint8_t> dataOf(const transaction_reply& r, int bytes)
-{
-    if (r.size() < 3 + bytes)
-        return {};
-    return std::span<const std::uint8_t>(r.frame.data() + 3, static_cast<std::size_t>(bytes));
-}
 
 ModbusStatus put(std::uint8_t idSlave, const register_entry& e, std::int64_t value, int index = 0)
 {
@@ -59,13 +53,7 @@ void SetModuleVersion(std::uint8_t idSlave, std::int16_t version)
 
 ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::Version, 0, kNoGate);
-    if (!r.ok())
-        return r.status;
-    versionText = QStringLiteral("V %1.%2").arg(r.at(3)).arg(r.at(4));
-    version = static_cast<std::int16_t>(r.at(3) * 256 + r.at(4));
-    SetModuleVersion(idSlave, version);
-    return kMbOk;
+    return holding_requests::read_version(idSlave, model_family::Sorvex, map::Version, versionText, version);
 }
 
 ModbusStatus ReadVersionText(std::uint8_t idSlave, QString& versionText)
@@ -99,7 +87,7 @@ ModbusStatus WritePeriod(std::uint8_t idSlave, std::uint8_t periode, std::uint8_
 ModbusStatus ReadOptions(std::uint8_t idSlave, LoggerRecord& record)
 {
     QString text;
-    ReadVersionText(idSlave, text);
+    (void)ReadVersionText(idSlave, text); // only learns the version; the options read says whether the link answers
     const bool moved = ModuleVersion(idSlave) >= kOptionsMoved;
     const transaction_reply r = register_table::read_raw(idSlave, moved ? map::OptionsNew : map::OptionsOld, 0, kNoGate);
     if (!r.ok()) {
@@ -149,7 +137,7 @@ ModbusStatus ReadChannelConfig(std::uint8_t idSlave, LoggerRecord& record, std::
     const int n = channel;
     if (record.Version <= kLastBlockLayout) {
         const transaction_reply r = register_table::read_raw(idSlave, map::ChannelBlock, n, kNoGate);
-        if (!r.ok() || !codec::decodeSorvexChannelBlock(dataOf(r, 16), c)) {
+        if (!r.ok() || !codec::decodeSorvexChannelBlock(holding_requests::reply_data(r, 16), c)) {
             codec::setChannelDefaults(c);
             return r.ok() ? kRegisterRefused : r.status;
         }
@@ -223,26 +211,18 @@ ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& 
     register_table::check_index(map::ChannelName, n);
     channel = static_cast<std::uint8_t>(n);
     const transaction_reply r = register_table::read_raw(idSlave, map::ChannelName, n, kNoGate);
-    name = r.ok() ? codec::decodeSorvexName(dataOf(r, std::min<int>(r.at(2), r.size() - 5))) : QString();
+    name = r.ok() ? codec::decodeSorvexName(holding_requests::reply_data(r, std::min<int>(r.at(2), r.size() - 5))) : QString();
     return r.status;
 }
 
 ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& channel)
 {
-    int n = channel;
-    register_table::check_index(map::ChannelName, n);
-    channel = static_cast<std::uint8_t>(n);
-    return register_table::write_bytes(idSlave, map::ChannelName, codec::encodeName(name), n, kNoGate);
+    return holding_requests::write_channel_name(idSlave, map::ChannelName, name, channel);
 }
 
 ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::Header, 0, kNoGate);
-    header1.clear();
-    header2.clear();
-    if (r.ok())
-        codec::decodeHeader(dataOf(r, 32), header1, header2);
-    return r.status;
+    return holding_requests::read_header(idSlave, map::Header, header1, header2);
 }
 
 ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2)
@@ -257,7 +237,7 @@ ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday
         return r.status;
     double d = 0;
     std::uint8_t w = 0;
-    if (!codec::decodeClock(dataOf(r, 6), d, w))
+    if (!codec::decodeClock(holding_requests::reply_data(r, 6), d, w))
         return kRegisterRefused;
     date = d;
     weekday = static_cast<std::uint8_t>(w + 1);
@@ -279,16 +259,18 @@ ModbusStatus EraseData(std::uint8_t idSlave)
 
 ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::MeasureCount, 0, kNoGate);
-    count = static_cast<float>(r.at(3) * 256 + r.at(4));
-    return r.status;
+    int n = 0;
+    const ModbusStatus st = holding_requests::read_count(idSlave, map::MeasureCount, n);
+    count = static_cast<float>(n);
+    return st;
 }
 
 ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::EventCount, 0, kNoGate);
-    count = static_cast<std::int16_t>(r.at(3) * 256 + r.at(4));
-    return r.status;
+    int n = 0;
+    const ModbusStatus st = holding_requests::read_count(idSlave, map::EventCount, n);
+    count = static_cast<std::int16_t>(n);
+    return st;
 }
 
 ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record, std::uint8_t channels)
@@ -298,20 +280,14 @@ ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record, std:
                                                map::MeasureWindow.timeout_ms);
     if (!r.ok())
         return r.status;
-    if (!codec::decodeMeasure(model_family::Sorvex, channels, dataOf(r, 2 * registers), record))
+    if (!codec::decodeMeasure(model_family::Sorvex, channels, holding_requests::reply_data(r, 2 * registers), record))
         return kRegisterRefused;
     return kMbOk;
 }
 
 ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event)
 {
-    const transaction_reply r =
-        ReadWindowOnce(idSlave, map::EventWindow.address, map::EventWindow.count, map::EventWindow.timeout_ms);
-    if (!r.ok())
-        return r.status;
-    if (!codec::decodeEvent(model_family::Sorvex, dataOf(r, 6), event))
-        return kRegisterRefused;
-    return kMbOk;
+    return holding_requests::read_event_record(idSlave, model_family::Sorvex, map::EventWindow, event);
 }
 
 ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave)
@@ -331,7 +307,7 @@ ModbusStatus WriteAlarmRelay(std::uint8_t idSlave, int channel, std::uint8_t val
 
 ModbusStatus ReadRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t& code)
 {
-    register_table::read(idSlave, map::RelayConfig, code, relay, kNoGate);
+    (void)register_table::read(idSlave, map::RelayConfig, code, relay, kNoGate); // a failed read gives code 3, status 0
     return kMbOk;
 }
 
@@ -344,7 +320,7 @@ ModbusStatus ReadConfig(LoggerRecord& r)
 {
     const std::uint8_t id = r.IdSlave;
     const bool withRelays = r.Type == ModelType::SorvexN;
-    ReadPeriod(id, r.Periode);
+    (void)ReadPeriod(id, r.Periode); // a failed read gives the default period; the options read decides
     ModbusStatus st = ReadOptions(id, r);
     if (st != kMbOk)
         return st;
@@ -371,7 +347,7 @@ ModbusStatus ReadConfig(LoggerRecord& r)
         || (st = ReadLivePrint(id, r.PrintOnTheFly)) != kMbOk)
         return st;
     if (withRelays) {
-        ReadRelayConfig(id, 1, r.Relais(1));
+        (void)ReadRelayConfig(id, 1, r.Relais(1)); // always 0: a failed read gives code 3
         st = ReadRelayConfig(id, 2, r.Relais(2));
     }
     return st;
@@ -394,15 +370,8 @@ ModbusStatus DownloadMeasures(std::uint8_t idSlave, LoggerRecord& record, data_s
 
 ModbusStatus DownloadEvents(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report)
 {
-    std::int16_t count = 0;
-    const ModbusStatus st = ReadEventCount(idSlave, count);
-    if (st != kMbOk)
-        return st;
-    const ModbusStatus result = DownloadWindow<EventRecord>(
-        static_cast<std::uint16_t>(count), set.EventData, report, [&](EventRecord& e) { return ReadEventRecord(idSlave, e); },
-        QStringLiteral("Alarmes Sorvex"));
-    record.NbAlarmes = static_cast<std::int16_t>(report.stored);
-    return result;
+    return holding_requests::download_events(idSlave, record, set, report, ReadEventCount, ReadEventRecord,
+                                             QStringLiteral("Alarmes Sorvex"));
 }
 
 } // namespace tessaly::REQ_SORVEX

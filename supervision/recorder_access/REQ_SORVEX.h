@@ -35,58 +35,58 @@ namespace REQ_SORVEX {
 std::int16_t ModuleVersion(std::uint8_t idSlave);
 void SetModuleVersion(std::uint8_t idSlave, std::int16_t version);
 
-ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
-ModbusStatus ReadVersionText(std::uint8_t idSlave, QString& versionText);
-ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel);
-ModbusStatus ReadChannelState(std::uint8_t idSlave, std::uint8_t& state, std::uint8_t& channel);
-ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode);
+[[nodiscard]] ModbusStatus ReadVersion(std::uint8_t idSlave, QString& versionText, std::int16_t& version);
+[[nodiscard]] ModbusStatus ReadVersionText(std::uint8_t idSlave, QString& versionText);
+[[nodiscard]] ModbusStatus ReadChannelValue(std::uint8_t idSlave, float& value, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadChannelState(std::uint8_t idSlave, std::uint8_t& state, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode);
 // A period outside 1..240 is sent as 30; a general alarm delay, when given,
 // outside 1..240 becomes 30 in the caller's field and is not sent.
-ModbusStatus WritePeriod(std::uint8_t idSlave, std::uint8_t periode, std::uint8_t* tempoAlarmeGenerale = nullptr);
+[[nodiscard]] ModbusStatus WritePeriod(std::uint8_t idSlave, std::uint8_t periode, std::uint8_t* tempoAlarmeGenerale = nullptr);
 // NbVoies, Relais(1) (register 91 only), Buzzer and PrinterFitted of record.
-ModbusStatus ReadOptions(std::uint8_t idSlave, LoggerRecord& record);
+[[nodiscard]] ModbusStatus ReadOptions(std::uint8_t idSlave, LoggerRecord& record);
 // A count other than 8 or 16 becomes 16, a relay code above 3 becomes 0, in the caller's fields.
-ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, std::uint8_t& relay1, bool buzzer);
-ModbusStatus ReadLivePrint(std::uint8_t idSlave, bool& printOnTheFly);
-ModbusStatus WriteLivePrint(std::uint8_t idSlave, bool printOnTheFly);
+[[nodiscard]] ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, std::uint8_t& relay1, bool buzzer);
+[[nodiscard]] ModbusStatus ReadLivePrint(std::uint8_t idSlave, bool& printOnTheFly);
+[[nodiscard]] ModbusStatus WriteLivePrint(std::uint8_t idSlave, bool printOnTheFly);
 // Channel n of record (0 or above record.NbVoies reads channel 1, also in the caller's variable).
-ModbusStatus ReadChannelConfig(std::uint8_t idSlave, LoggerRecord& record, std::uint8_t& channel);
-ModbusStatus WriteChannelConfig(std::uint8_t idSlave, const LoggerRecord& record, std::uint8_t& channel);
-ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, std::uint8_t& channel);
-ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& channel);
-ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& channel);
-ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2);
-ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2);
+[[nodiscard]] ModbusStatus ReadChannelConfig(std::uint8_t idSlave, LoggerRecord& record, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus WriteChannelConfig(std::uint8_t idSlave, const LoggerRecord& record, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadChannelOffset(std::uint8_t idSlave, float& offset, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus WriteChannelName(std::uint8_t idSlave, const QString& name, std::uint8_t& channel);
+[[nodiscard]] ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2);
+[[nodiscard]] ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2);
 // JourSemaine counts from Sunday = 1.
-ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
+[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
 // A date before 2000 is refused (3), nothing sent.
-ModbusStatus WriteClock(std::uint8_t idSlave, double date);
-ModbusStatus EraseData(std::uint8_t idSlave);
-ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count);
-ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
+[[nodiscard]] ModbusStatus WriteClock(std::uint8_t idSlave, double date);
+[[nodiscard]] ModbusStatus EraseData(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count);
+[[nodiscard]] ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
 // The next record of the measurement window; 3 when it cannot be decoded,
 // kWindowReplyLost when its reply was lost.
-ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record, std::uint8_t channels);
-ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event);
-ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave);
-ModbusStatus ReadAlarmRelay(std::uint8_t idSlave, std::uint8_t& output, int channel);
+[[nodiscard]] ModbusStatus ReadMeasureRecord(std::uint8_t idSlave, MeasureRecord& record, std::uint8_t channels);
+[[nodiscard]] ModbusStatus ReadEventRecord(std::uint8_t idSlave, EventRecord& event);
+[[nodiscard]] ModbusStatus AcknowledgeAlarms(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus ReadAlarmRelay(std::uint8_t idSlave, std::uint8_t& output, int channel);
 // A channel outside 1..16 is refused.
-ModbusStatus WriteAlarmRelay(std::uint8_t idSlave, int channel, std::uint8_t value);
+[[nodiscard]] ModbusStatus WriteAlarmRelay(std::uint8_t idSlave, int channel, std::uint8_t value);
 // A failed read gives code 3 and status 0.
-ModbusStatus ReadRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t& code);
-ModbusStatus WriteRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t value);
+[[nodiscard]] ModbusStatus ReadRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t& code);
+[[nodiscard]] ModbusStatus WriteRelayConfig(std::uint8_t idSlave, int relay, std::uint8_t value);
 
 // The whole configuration into record (its IdSlave, Type and Version say
 // which recorder and which layout).
-ModbusStatus ReadConfig(LoggerRecord& record);
+[[nodiscard]] ModbusStatus ReadConfig(LoggerRecord& record);
 
 // Reads the measurement (or event) count, then the window that many times,
 // into set from entry 1; at most the set's capacity (the rest is logged as
 // cut). A lost reply is counted and the download goes on; the result is then
 // kWindowReplyLost with what arrived kept. record.NbMesures (NbAlarmes) is
 // set to the records kept.
-ModbusStatus DownloadMeasures(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report);
-ModbusStatus DownloadEvents(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report);
+[[nodiscard]] ModbusStatus DownloadMeasures(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report);
+[[nodiscard]] ModbusStatus DownloadEvents(std::uint8_t idSlave, LoggerRecord& record, data_set& set, window_download& report);
 
 } // namespace REQ_SORVEX
 

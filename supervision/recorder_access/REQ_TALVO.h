@@ -56,28 +56,28 @@ float TalvoProgressPercent(qsizetype answerLength);
 // 15 when five attempts brought none, 68 when aborted or the port failed.
 // A "D" command reads until every announced record line has come or the line
 // has been silent for kTalvoIdleMs; download (when given) says how many came.
-ModbusStatus TalvoExchange(std::uint8_t idSlave, talvo_download* download = nullptr);
+[[nodiscard]] ModbusStatus TalvoExchange(std::uint8_t idSlave, talvo_download* download = nullptr);
 
 namespace REQ_TALVO {
 
 // Each command returns 0 or 15.
-ModbusStatus TalvoWakeUp(std::uint8_t idSlave);
-ModbusStatus TalvoReadIdentity(LoggerRecord& record);
-ModbusStatus TalvoReadStatus(LoggerRecord& record);
-ModbusStatus TalvoWriteId(LoggerRecord& record, const QString& identite, bool veilleAuto);
+[[nodiscard]] ModbusStatus TalvoWakeUp(std::uint8_t idSlave);
+[[nodiscard]] ModbusStatus TalvoReadIdentity(LoggerRecord& record);
+[[nodiscard]] ModbusStatus TalvoReadStatus(LoggerRecord& record);
+[[nodiscard]] ModbusStatus TalvoWriteId(LoggerRecord& record, const QString& identite, bool veilleAuto);
 // A date before TalvoEpoch is replaced by it, also in the caller's variable.
-ModbusStatus TalvoWriteTime(LoggerRecord& record, double& date);
+[[nodiscard]] ModbusStatus TalvoWriteTime(LoggerRecord& record, double& date);
 // Thresholds outside -49..194 become -49 (low) and 194 (high), also in the record.
-ModbusStatus TalvoWriteAlarms(LoggerRecord& record, float seuilBas, float seuilHaut);
+[[nodiscard]] ModbusStatus TalvoWriteAlarms(LoggerRecord& record, float seuilBas, float seuilHaut);
 // A period of 0 or less or above 7200 becomes 900, also in PeriodeTalvo.
-ModbusStatus TalvoStartProgram(LoggerRecord& record, std::int16_t periode, const QString& uniteTexte, double dateDepart,
+[[nodiscard]] ModbusStatus TalvoStartProgram(LoggerRecord& record, std::int16_t periode, const QString& uniteTexte, double dateDepart,
                                std::int32_t capacite);
 // Downloads the records into set (channel 1 the temperature, channel 2 the
 // humidity for type 7). An answer that brought fewer record lines than its
 // status line announced gives 15 with the records that came kept and counted
 // in NbMesures; so does a line that cannot be decoded (NbMesures then keeps
 // the announced count).
-ModbusStatus TalvoDownload(LoggerRecord& record, data_set& set, talvo_download* report = nullptr);
+[[nodiscard]] ModbusStatus TalvoDownload(LoggerRecord& record, data_set& set, talvo_download* report = nullptr);
 
 // The command text of each (CR included), for tests of the frames.
 QString WakeUpCommand();

@@ -43,18 +43,18 @@ public:
     void FtpInit();
     // Keeps host, port (0 means 21), user and password, blanks trimmed, and
     // logs in ("CD /"). The password is never logged.
-    int FtpConnect(const QString& host, int port, const QString& user, const QString& password);
+    [[nodiscard]] int FtpConnect(const QString& host, int port, const QString& user, const QString& password);
     // Goes to the root folder of the server (checks the login).
-    int FtpNavToRoot();
+    [[nodiscard]] int FtpNavToRoot();
     // Names of the plain files of a remote folder, in listing order; folders
     // are left out. Empty on any failure (status, when given, tells which).
     QStringList FtpListDir(const QString& folder, int* status = nullptr);
     // Stores the remote file at the local path: written beside it under a
     // temporary name and renamed when complete, so a failed download leaves
     // nothing (or the previous file) behind.
-    int FtpDownloadFile(const QString& remotePath, const QString& localPath);
+    [[nodiscard]] int FtpDownloadFile(const QString& remotePath, const QString& localPath);
     // Ends the session.
-    int FtpQuit();
+    [[nodiscard]] int FtpQuit();
 
     void setRequestTimeoutSeconds(int seconds);
     // Values below 1 keep the defaults.

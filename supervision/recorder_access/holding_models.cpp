@@ -3,7 +3,7 @@
 #include "core/model_type.h"
 #include "recorder_access/REQ_QV8.h"
 #include "recorder_access/REQ_SORVEX.h"
-#include "recorder_access/recorder_model.h"
+#include "recorder_access/forwarding_model.h"
 
 #include <algorithm>
 #include <utility>
@@ -36,9 +36,58 @@ ModbusStatus readWindow(std::span<MeasureRecord> out, std::int16_t count, std::i
     return kMbOk;
 }
 
-class sorvex final : public recorder_model {
+// What the two holding-register families share beside their write
+// sequences: the single-request operations, records handed out one at a time
+// through the window registers, and no usage log.
+class holding_model : public forwarding_model {
 public:
-    ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override { return REQ_SORVEX::ReadConfig(r); }
+    holding_model(const slave_requests& requests, ModbusStatus (*readConfig)(LoggerRecord&),
+                  ModbusStatus (*readEvent)(std::uint8_t, EventRecord&))
+        : forwarding_model(requests), m_readConfig(readConfig), m_readEvent(readEvent)
+    {
+    }
+
+    ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override { return m_readConfig(r); }
+    int measure_block_size(const LoggerRecord&) const override { return 1; }
+    bool reads_in_sequence() const override { return true; }
+    ModbusStatus read_measures(const LoggerRecord& r, std::span<MeasureRecord> out, std::int32_t, std::int16_t count,
+                               std::int16_t& read) override
+    {
+        return readWindow(out, count, read, [&](MeasureRecord& m) { return read_next_measure(r, m); });
+    }
+    ModbusStatus read_event(const LoggerRecord& r, EventRecord& event, std::int32_t) override
+    {
+        return m_readEvent(r.IdSlave, event);
+    }
+    ModbusStatus read_usage_log(const LoggerRecord&, bool, one_based_vector<UsageLogRecord>&, std::int16_t& nbLogs,
+                                download_report*) override
+    {
+        nbLogs = 0; // the families keep no usage log
+        return kMbOk;
+    }
+
+protected:
+    // The next record of the measurement window.
+    virtual ModbusStatus read_next_measure(const LoggerRecord& r, MeasureRecord& m) = 0;
+
+private:
+    ModbusStatus (*m_readConfig)(LoggerRecord&);
+    ModbusStatus (*m_readEvent)(std::uint8_t, EventRecord&);
+};
+
+class sorvex final : public holding_model {
+public:
+    sorvex()
+        : holding_model({.set_clock = REQ_SORVEX::WriteClock,
+                         .read_measure_count = REQ_SORVEX::ReadMeasureCount,
+                         .read_event_count = REQ_SORVEX::ReadEventCount,
+                         .erase = REQ_SORVEX::EraseData,
+                         .acknowledge_alarms = REQ_SORVEX::AcknowledgeAlarms,
+                         .read_channel_value = REQ_SORVEX::ReadChannelValue,
+                         .read_channel_state = REQ_SORVEX::ReadChannelState},
+                        REQ_SORVEX::ReadConfig, REQ_SORVEX::ReadEventRecord)
+    {
+    }
 
     // Period, channel settings, names (and alarm relays), relay codes,
     // header, options and print-out flag, in the order the recorder takes them.
@@ -80,46 +129,26 @@ public:
         return st;
     }
 
-    ModbusStatus set_clock(const LoggerRecord& r, double date) override { return REQ_SORVEX::WriteClock(r.IdSlave, date); }
-    ModbusStatus read_measure_count(const LoggerRecord& r, float& count) override
+protected:
+    ModbusStatus read_next_measure(const LoggerRecord& r, MeasureRecord& m) override
     {
-        return REQ_SORVEX::ReadMeasureCount(r.IdSlave, count);
-    }
-    ModbusStatus read_event_count(const LoggerRecord& r, std::int16_t& count) override
-    {
-        return REQ_SORVEX::ReadEventCount(r.IdSlave, count);
-    }
-    int measure_block_size(const LoggerRecord&) const override { return 1; }
-    bool reads_in_sequence() const override { return true; }
-    ModbusStatus read_measures(const LoggerRecord& r, std::span<MeasureRecord> out, std::int32_t, std::int16_t count,
-                               std::int16_t& read) override
-    {
-        return readWindow(out, count, read, [&](MeasureRecord& m) { return REQ_SORVEX::ReadMeasureRecord(r.IdSlave, m, r.NbVoies); });
-    }
-    ModbusStatus read_event(const LoggerRecord& r, EventRecord& event, std::int32_t) override
-    {
-        return REQ_SORVEX::ReadEventRecord(r.IdSlave, event);
-    }
-    ModbusStatus read_usage_log(const LoggerRecord&, bool, one_based_vector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
-    {
-        nbLogs = 0; // the family keeps no usage log
-        return kMbOk;
-    }
-    ModbusStatus erase(const LoggerRecord& r) override { return REQ_SORVEX::EraseData(r.IdSlave); }
-    ModbusStatus acknowledge_alarms(const LoggerRecord& r) override { return REQ_SORVEX::AcknowledgeAlarms(r.IdSlave); }
-    ModbusStatus read_channel_value(const LoggerRecord& r, float& value, std::uint8_t& channel) override
-    {
-        return REQ_SORVEX::ReadChannelValue(r.IdSlave, value, channel);
-    }
-    ModbusStatus read_channel_state(const LoggerRecord& r, std::uint8_t& state, std::uint8_t& channel) override
-    {
-        return REQ_SORVEX::ReadChannelState(r.IdSlave, state, channel);
+        return REQ_SORVEX::ReadMeasureRecord(r.IdSlave, m, r.NbVoies);
     }
 };
 
-class qv8 final : public recorder_model {
+class qv8 final : public holding_model {
 public:
-    ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override { return REQ_QV8::ReadConfig(r); }
+    qv8()
+        : holding_model({.set_clock = REQ_QV8::WriteClock,
+                         .read_measure_count = REQ_QV8::ReadMeasureCount,
+                         .read_event_count = REQ_QV8::ReadEventCount,
+                         .erase = REQ_QV8::EraseData,
+                         .acknowledge_alarms = REQ_QV8::AcknowledgeAlarms,
+                         .read_channel_value = REQ_QV8::ReadChannelValue,
+                         .read_channel_state = REQ_QV8::ReadChannelState},
+                        REQ_QV8::ReadConfig, REQ_QV8::ReadEventRecord)
+    {
+    }
 
     // Period and general delay, channel settings, names (alarm relays and
     // delays), relay codes, header.
@@ -157,43 +186,14 @@ public:
     // The question comes without an icon on this family.
     bool erase_question_has_icon() const override { return false; }
 
-    ModbusStatus set_clock(const LoggerRecord& r, double date) override { return REQ_QV8::WriteClock(r.IdSlave, date); }
-    ModbusStatus read_measure_count(const LoggerRecord& r, float& count) override
-    {
-        return REQ_QV8::ReadMeasureCount(r.IdSlave, count);
-    }
-    ModbusStatus read_event_count(const LoggerRecord& r, std::int16_t& count) override
-    {
-        return REQ_QV8::ReadEventCount(r.IdSlave, count);
-    }
-    int measure_block_size(const LoggerRecord&) const override { return 1; }
-    bool reads_in_sequence() const override { return true; }
-    ModbusStatus read_measures(const LoggerRecord& r, std::span<MeasureRecord> out, std::int32_t, std::int16_t count,
-                               std::int16_t& read) override
-    {
-        return readWindow(out, count, read, [&](MeasureRecord& m) { return REQ_QV8::ReadMeasureRecord(r.IdSlave, m); });
-    }
-    ModbusStatus read_event(const LoggerRecord& r, EventRecord& event, std::int32_t) override
-    {
-        return REQ_QV8::ReadEventRecord(r.IdSlave, event);
-    }
-    ModbusStatus read_usage_log(const LoggerRecord&, bool, one_based_vector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
-    {
-        nbLogs = 0;
-        return kMbOk;
-    }
-    ModbusStatus erase(const LoggerRecord& r) override { return REQ_QV8::EraseData(r.IdSlave); }
     // A configuration write that erased tells the recorder to start again
     // (command 25).
     ModbusStatus after_config_erase(const LoggerRecord& r) override { return REQ_QV8::SendCommand25(r.IdSlave); }
-    ModbusStatus acknowledge_alarms(const LoggerRecord& r) override { return REQ_QV8::AcknowledgeAlarms(r.IdSlave); }
-    ModbusStatus read_channel_value(const LoggerRecord& r, float& value, std::uint8_t& channel) override
+
+protected:
+    ModbusStatus read_next_measure(const LoggerRecord& r, MeasureRecord& m) override
     {
-        return REQ_QV8::ReadChannelValue(r.IdSlave, value, channel);
-    }
-    ModbusStatus read_channel_state(const LoggerRecord& r, std::uint8_t& state, std::uint8_t& channel) override
-    {
-        return REQ_QV8::ReadChannelState(r.IdSlave, state, channel);
+        return REQ_QV8::ReadMeasureRecord(r.IdSlave, m);
     }
 };
 

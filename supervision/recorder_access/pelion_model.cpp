@@ -2,7 +2,7 @@
 #include "core/Global_Texts.h"
 #include "core/model_type.h"
 #include "recorder_access/REQ_PELION.h"
-#include "recorder_access/recorder_model.h"
+#include "recorder_access/forwarding_model.h"
 
 #include <algorithm>
 #include <utility>
@@ -73,8 +73,19 @@ ModbusStatus writeChannel(LoggerRecord& r, ChannelRecord& ch, std::uint8_t n)
     return WriteReminderDelay(id, standard, k);
 }
 
-class pelion final : public recorder_model {
+class pelion final : public forwarding_model {
 public:
+    pelion()
+        : forwarding_model({.set_clock = REQ_PELION::WriteClock,
+                            .read_measure_count = REQ_PELION::ReadMeasureCount,
+                            .read_event_count = REQ_PELION::ReadEventCount,
+                            .erase = REQ_PELION::EraseData,
+                            .acknowledge_alarms = REQ_PELION::AcknowledgeAlarms,
+                            .read_channel_value = REQ_PELION::ReadChannelValue,
+                            .read_channel_state = REQ_PELION::ReadChannelState})
+    {
+    }
+
     ModbusStatus read_config(LoggerRecord& record, pelion_tables& tables) override
     {
         std::uint8_t id = 0;
@@ -143,18 +154,6 @@ public:
         return REQ_PELION::ReadOptions(r.IdSlave, count, relais, printer, option);
     }
 
-    ModbusStatus set_clock(const LoggerRecord& r, double date) override { return REQ_PELION::WriteClock(r.IdSlave, date); }
-
-    ModbusStatus read_measure_count(const LoggerRecord& r, float& count) override
-    {
-        return REQ_PELION::ReadMeasureCount(r.IdSlave, count);
-    }
-
-    ModbusStatus read_event_count(const LoggerRecord& r, std::int16_t& count) override
-    {
-        return REQ_PELION::ReadEventCount(r.IdSlave, count);
-    }
-
     int measure_block_size(const LoggerRecord& r) const override
     {
         switch (modelOf(r)) {
@@ -211,18 +210,6 @@ public:
         return st;
     }
 
-    ModbusStatus erase(const LoggerRecord& r) override { return REQ_PELION::EraseData(r.IdSlave); }
-    ModbusStatus acknowledge_alarms(const LoggerRecord& r) override { return REQ_PELION::AcknowledgeAlarms(r.IdSlave); }
-
-    ModbusStatus read_channel_value(const LoggerRecord& r, float& value, std::uint8_t& channel) override
-    {
-        return REQ_PELION::ReadChannelValue(r.IdSlave, value, channel);
-    }
-
-    ModbusStatus read_channel_state(const LoggerRecord& r, std::uint8_t& state, std::uint8_t& channel) override
-    {
-        return REQ_PELION::ReadChannelState(r.IdSlave, state, channel);
-    }
 };
 
 } // namespace

@@ -169,131 +169,137 @@ int badContext(const quenby_job_context& job)
     return 0;
 }
 
+// The steps every job takes: the context checked, then the job's own check
+// (0 or its code), the log-in and the private folder; then body(run) and the
+// folder removed. The first failure's code.
+template <typename Check, typename Body>
+int runJob(const quenby_job_context& job, Check check, Body body)
+{
+    if (const int r = badContext(job))
+        return r;
+    if (const int r = check())
+        return r;
+    job_run run(job);
+    if (const int r = run.connect())
+        return r;
+    if (!run.folder().isValid())
+        return kJobFileFailed;
+    body(run);
+    run.folder().remove();
+    return run.result();
+}
+
+int noCheck()
+{
+    return 0;
+}
+
 } // namespace
 
 int DownloadDatalogByFtp(const quenby_job_context& job, LoggerRecord& record, data_set& set, double start,
                          double end)
 {
-    if (const int r = badContext(job))
-        return r;
-    if (record.NbVoies < 1 || record.NbVoies > kMaxChannels) {
+    const auto channelCount = [&] {
+        if (record.NbVoies >= 1 && record.NbVoies <= kMaxChannels)
+            return 0;
         WriteLog(QStringLiteral("Nombre de voies refusé : %1").arg(record.NbVoies));
         return kJobFileFailed;
-    }
-    job_run run(job);
-    if (const int r = run.connect())
-        return r;
-    if (!run.folder().isValid())
-        return kJobFileFailed;
-    const int channels = record.NbVoies;
-    run.percent(0);
-    QStringList files;
-    for (int ch = 1; ch <= channels; ++ch) {
-        const QString name = channelName(ch);
-        const QString folder = run.folder().makeFolder(QStringLiteral("datalog/") + name);
-        const QString local = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".dtl");
-        // A channel whose log the recorder does not hold has no rows; the others import.
-        if (run.download(QStringLiteral("datalog/%1/%1.dtl").arg(name), local, true) == job_run::fetched::yes)
-            files << local;
-        run.percent(100.0f * ch / channels);
-    }
-    run.ftp().FtpQuit();
-    run.processingCaption();
-    for (const QString& f : files)
-        run.convert(f);
-
-    for (int ch = 1; ch <= channels; ++ch) {
-        const QString name = channelName(ch);
-        const QString folder = run.folder().inside(QStringLiteral("datalog/") + name);
-        ChannelRecord& channel = record.Voies(ch);
-        channel.NbMesuresVoie = 0;
-        for (const QString& csvName : ListFiles(folder, name.toLower() + QStringLiteral("*.csv"))) {
-            const QString csv = folder + QLatin1Char('/') + csvName;
-            WriteLog(QStringLiteral("OpenDataCsvFile(") + csv + QLatin1Char(')'), 1);
-            const csv_import_result r =
-                job.imports->dataCsv(csv, set, ch, start, end, static_cast<int>(channel.NbMesuresVoie));
-            run.checkImport(r, csv);
-            if (r.read)
-                channel.NbMesuresVoie = static_cast<float>(r.count);
-            record.NbMesures = std::max(record.NbMesures, channel.NbMesuresVoie);
-            QFile::remove(csv);
+    };
+    return runJob(job, channelCount, [&](job_run& run) {
+        const int channels = record.NbVoies;
+        run.percent(0);
+        QStringList files;
+        for (int ch = 1; ch <= channels; ++ch) {
+            const QString name = channelName(ch);
+            const QString folder = run.folder().makeFolder(QStringLiteral("datalog/") + name);
+            const QString local = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".dtl");
+            // A channel whose log the recorder does not hold has no rows; the others import.
+            if (run.download(QStringLiteral("datalog/%1/%1.dtl").arg(name), local, true) == job_run::fetched::yes)
+                files << local;
+            run.percent(100.0f * ch / channels);
         }
-        run.percent(100.0f * ch / channels);
-    }
-    run.folder().remove();
-    return run.result();
+        (void)run.ftp().FtpQuit(); // the files are here: a failed goodbye changes nothing
+        run.processingCaption();
+        for (const QString& f : files)
+            run.convert(f);
+
+        for (int ch = 1; ch <= channels; ++ch) {
+            const QString name = channelName(ch);
+            const QString folder = run.folder().inside(QStringLiteral("datalog/") + name);
+            ChannelRecord& channel = record.Voies(ch);
+            channel.NbMesuresVoie = 0;
+            for (const QString& csvName : ListFiles(folder, name.toLower() + QStringLiteral("*.csv"))) {
+                const QString csv = folder + QLatin1Char('/') + csvName;
+                WriteLog(QStringLiteral("OpenDataCsvFile(") + csv + QLatin1Char(')'), 1);
+                const csv_import_result r =
+                    job.imports->dataCsv(csv, set, ch, start, end, static_cast<int>(channel.NbMesuresVoie));
+                run.checkImport(r, csv);
+                if (r.read)
+                    channel.NbMesuresVoie = static_cast<float>(r.count);
+                record.NbMesures = std::max(record.NbMesures, channel.NbMesuresVoie);
+                QFile::remove(csv);
+            }
+            run.percent(100.0f * ch / channels);
+        }
+    });
 }
 
 int DownloadAlarmsByFtp(const quenby_job_context& job, one_based_vector<EventRecord>& events, std::int16_t& count,
                         double start, double end)
 {
-    if (const int r = badContext(job))
-        return r;
-    job_run run(job);
-    if (const int r = run.connect())
-        return r;
-    if (!run.folder().isValid())
-        return kJobFileFailed;
-    run.percent(0);
-    const QString folder = run.folder().makeFolder(QStringLiteral("datalog/Alarmes"));
-    const QString local = folder.isEmpty() ? QString() : folder + QStringLiteral("/Alarmes.dtl");
-    const bool fetched = run.download(QStringLiteral("datalog/Alarmes/Alarmes.dtl"), local) == job_run::fetched::yes;
-    run.ftp().FtpQuit();
-    WriteLog(QStringLiteral("Conversion des fichiers"), 1);
-    if (fetched) {
-        const QString csv = run.convert(local);
-        if (!csv.isEmpty()) {
-            const csv_import_result r = job.imports->alarmCsv(csv, events, start, end);
-            run.checkImport(r, csv);
-            if (r.read)
-                count = static_cast<std::int16_t>(r.count);
-            QFile::remove(csv);
+    return runJob(job, noCheck, [&](job_run& run) {
+        run.percent(0);
+        const QString folder = run.folder().makeFolder(QStringLiteral("datalog/Alarmes"));
+        const QString local = folder.isEmpty() ? QString() : folder + QStringLiteral("/Alarmes.dtl");
+        const bool fetched = run.download(QStringLiteral("datalog/Alarmes/Alarmes.dtl"), local) == job_run::fetched::yes;
+        (void)run.ftp().FtpQuit(); // the files are here: a failed goodbye changes nothing
+        WriteLog(QStringLiteral("Conversion des fichiers"), 1);
+        if (fetched) {
+            const QString csv = run.convert(local);
+            if (!csv.isEmpty()) {
+                const csv_import_result r = job.imports->alarmCsv(csv, events, start, end);
+                run.checkImport(r, csv);
+                if (r.read)
+                    count = static_cast<std::int16_t>(r.count);
+                QFile::remove(csv);
+            }
         }
-    }
-    run.folder().remove();
-    return run.result();
+    });
 }
 
 int DownloadEventsByFtp(const quenby_job_context& job, LoggerRecord& record, data_set& set)
 {
-    if (const int r = badContext(job))
-        return r;
-    job_run run(job);
-    if (const int r = run.connect())
-        return r;
-    if (!run.folder().isValid())
-        return kJobFileFailed;
-    int status = 0;
-    const QStringList names = run.ftp().FtpListDir(QStringLiteral("eventlog/"), &status);
-    if (status != 0)
-        run.fail(status, QStringLiteral("FtpListDir(eventlog/) : ") + run.ftp().lastError());
-    QStringList files;
-    for (const QString& name : names) {
-        run.percent(0);
-        if (!IsSafeEventLogName(name)) {
-            run.fail(kJobFileFailed, QStringLiteral("Nom de fichier refusé : ") + printable(name));
-            continue;
+    return runJob(job, noCheck, [&](job_run& run) {
+        int status = 0;
+        const QStringList names = run.ftp().FtpListDir(QStringLiteral("eventlog/"), &status);
+        if (status != 0)
+            run.fail(status, QStringLiteral("FtpListDir(eventlog/) : ") + run.ftp().lastError());
+        QStringList files;
+        for (const QString& name : names) {
+            run.percent(0);
+            if (!IsSafeEventLogName(name)) {
+                run.fail(kJobFileFailed, QStringLiteral("Nom de fichier refusé : ") + printable(name));
+                continue;
+            }
+            const QString folder = run.folder().makeFolder(QStringLiteral("eventlog"));
+            const QString local = folder.isEmpty() ? QString() : run.folder().inside(QStringLiteral("eventlog/") + name);
+            if (run.download(QStringLiteral("eventlog/") + name, local) == job_run::fetched::yes)
+                files << local;
         }
-        const QString folder = run.folder().makeFolder(QStringLiteral("eventlog"));
-        const QString local = folder.isEmpty() ? QString() : run.folder().inside(QStringLiteral("eventlog/") + name);
-        if (run.download(QStringLiteral("eventlog/") + name, local) == job_run::fetched::yes)
-            files << local;
-    }
-    run.ftp().FtpQuit();
-    run.processingCaption();
-    for (qsizetype k = 0; k < files.size(); ++k) {
-        const QString csv = run.convert(files[k]);
-        if (!csv.isEmpty()) {
-            const csv_import_result r = job.imports->eventCsv(csv, set, record.NbLogs + 1);
-            run.checkImport(r, csv);
-            if (r.read)
-                record.NbLogs = static_cast<std::int16_t>(record.NbLogs + r.count);
-            QFile::remove(csv);
+        (void)run.ftp().FtpQuit(); // the files are here: a failed goodbye changes nothing
+        run.processingCaption();
+        for (qsizetype k = 0; k < files.size(); ++k) {
+            const QString csv = run.convert(files[k]);
+            if (!csv.isEmpty()) {
+                const csv_import_result r = job.imports->eventCsv(csv, set, record.NbLogs + 1);
+                run.checkImport(r, csv);
+                if (r.read)
+                    record.NbLogs = static_cast<std::int16_t>(record.NbLogs + r.count);
+                QFile::remove(csv);
+            }
+            run.percent(100.0f * static_cast<float>(k + 1) / static_cast<float>(files.size()));
         }
-        run.percent(100.0f * static_cast<float>(k + 1) / static_cast<float>(files.size()));
-    }
-    run.folder().remove();
-    return run.result();
+    });
 }
 
 } // namespace tessaly

@@ -55,7 +55,7 @@ QString ConverterProgramPath();
 // (time-out scaled to the source size), and checks its exit code and the
 // destination. 0 on success, else one of the codes above; failures are logged
 // ("Conv csv de ", "num_err = ", "cmd = ").
-int RunConverter(const converter_options& options, const QString& source, const QString& destination);
+[[nodiscard]] int RunConverter(const converter_options& options, const QString& source, const QString& destination);
 
 // A fresh private folder (mode 0700) for one job below the install root's
 // Sauvegardes/Temp, named after the start time (DD-MM-YYYY-HHhMMmSS) plus a
@@ -118,12 +118,12 @@ constexpr int kJobFileFailed = 5;    // a download, a remote name or an import f
 // Each channel's data log into the set (channels 1..NbVoies restart at row 1).
 // A channel whose log the recorder does not hold is passed over (logged) with
 // no rows; a log that is there but fails to download or convert fails the job.
-int DownloadDatalogByFtp(const quenby_job_context& job, LoggerRecord& record, data_set& set, double start,
+[[nodiscard]] int DownloadDatalogByFtp(const quenby_job_context& job, LoggerRecord& record, data_set& set, double start,
                          double end);
 // The alarm log into events; count gets the number of entries.
-int DownloadAlarmsByFtp(const quenby_job_context& job, one_based_vector<EventRecord>& events, std::int16_t& count,
+[[nodiscard]] int DownloadAlarmsByFtp(const quenby_job_context& job, one_based_vector<EventRecord>& events, std::int16_t& count,
                         double start, double end);
 // The event logs appended to the usage log after NbLogs.
-int DownloadEventsByFtp(const quenby_job_context& job, LoggerRecord& record, data_set& set);
+[[nodiscard]] int DownloadEventsByFtp(const quenby_job_context& job, LoggerRecord& record, data_set& set);
 
 } // namespace tessaly

@@ -81,7 +81,7 @@ int RunConverter(const converter_options& options, const QString& source, const 
 job_folder::job_folder()
 {
     const QString temp = platform::rootPath(QStringLiteral("Sauvegardes/Temp"));
-    platform::ensureFolder(temp);
+    (void)platform::ensureFolder(temp); // the job folder below fails then, and says so
     const QString stamp = platform::app_clock().now().toString(QStringLiteral("dd-MM-yyyy-HH'h'mm'm'ss"));
     m_dir = std::make_unique<QTemporaryDir>(temp + QLatin1Char('/') + stamp + QStringLiteral("-XXXXXX"));
     if (m_dir->isValid()) {

@@ -5,7 +5,7 @@
 #include "core/Global_Texts.h"
 #include "recorder_access/REQ_QUENBY.h"
 #include "recorder_access/quenby_jobs.h"
-#include "recorder_access/recorder_model.h"
+#include "recorder_access/forwarding_model.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,8 +27,18 @@ quenby_job_context jobFor(const LoggerRecord& r, bool showProgress)
     return job;
 }
 
-class quenby final : public recorder_model {
+class quenby final : public whole_log_model {
 public:
+    // No counts to read: the logs come whole by file transfer.
+    quenby()
+        : whole_log_model({.set_clock = REQ_QUENBY::WriteClock,
+                            .erase = REQ_QUENBY::SetCoil139,
+                            .acknowledge_alarms = REQ_QUENBY::SetCoil100,
+                            .read_channel_value = REQ_QUENBY::ReadLiveValue,
+                            .read_channel_state = REQ_QUENBY::ReadChannelStatus})
+    {
+    }
+
     ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override { return REQ_QUENBY::ReadRecorderConfig(r); }
 
     // Per channel its settings, name and alarm output; the relay codes, the
@@ -67,30 +77,10 @@ public:
         return WriteFlag10699(id, r.Buzzer);
     }
 
-    ModbusStatus set_clock(const LoggerRecord& r, double date) override { return REQ_QUENBY::WriteClock(r.IdSlave, date); }
-    ModbusStatus read_measure_count(const LoggerRecord&, float&) override { return kMbOk; }
-    ModbusStatus read_event_count(const LoggerRecord&, std::int16_t&) override { return kMbOk; }
-    int measure_block_size(const LoggerRecord&) const override { return 1; }
-    ModbusStatus read_measures(const LoggerRecord&, std::span<MeasureRecord>, std::int32_t, std::int16_t, std::int16_t& read) override
-    {
-        read = 0;
-        return kMbOk;
-    }
-    ModbusStatus read_event(const LoggerRecord&, EventRecord&, std::int32_t) override { return kMbOk; }
     // The panel's usage log comes by file transfer (download_usage_log).
     ModbusStatus read_usage_log(const LoggerRecord&, bool, one_based_vector<UsageLogRecord>&, std::int16_t&, download_report*) override
     {
         return kMbOk;
-    }
-    ModbusStatus erase(const LoggerRecord& r) override { return REQ_QUENBY::SetCoil139(r.IdSlave); }
-    ModbusStatus acknowledge_alarms(const LoggerRecord& r) override { return REQ_QUENBY::SetCoil100(r.IdSlave); }
-    ModbusStatus read_channel_value(const LoggerRecord& r, float& value, std::uint8_t& channel) override
-    {
-        return REQ_QUENBY::ReadLiveValue(r.IdSlave, value, channel);
-    }
-    ModbusStatus read_channel_state(const LoggerRecord& r, std::uint8_t& state, std::uint8_t& channel) override
-    {
-        return REQ_QUENBY::ReadChannelStatus(r.IdSlave, state, channel);
     }
 
     std::optional<int> download_measures(LoggerRecord& r, data_set& set, double start, double end, bool showProgress,

@@ -49,16 +49,16 @@ public:
 
     // Fills the record and, for the radio-capable family, its tables from
     // the recorder.
-    virtual ModbusStatus read_config(LoggerRecord& record, pelion_tables& tables) = 0;
+    [[nodiscard]] virtual ModbusStatus read_config(LoggerRecord& record, pelion_tables& tables) = 0;
     // Writes the record's settings to the recorder, in the order the family
     // takes them, stopping at the first failed request (its code returned).
     // Thresholds are put in order in the record first.
-    virtual ModbusStatus write_config(LoggerRecord& record, const config_write_context& context) = 0;
-    ModbusStatus write_config(LoggerRecord& record) { return write_config(record, config_write_context{}); }
+    [[nodiscard]] virtual ModbusStatus write_config(LoggerRecord& record, const config_write_context& context) = 0;
+    [[nodiscard]] ModbusStatus write_config(LoggerRecord& record) { return write_config(record, config_write_context{}); }
     // Families whose channel count can change only with an erase: the count
     // the recorder holds now (read before a configuration write).
     virtual bool channel_count_change_erases() const { return false; }
-    virtual ModbusStatus read_channel_count(const LoggerRecord&, std::uint8_t& count)
+    [[nodiscard]] virtual ModbusStatus read_channel_count(const LoggerRecord&, std::uint8_t& count)
     {
         count = 0;
         return kMbOk;
@@ -68,59 +68,59 @@ public:
     virtual bool offers_erase_after_write() const { return true; }
     // After the erase that ends a configuration write: what the family sends
     // then (the QV8 is told to start again). Not part of a plain erase.
-    virtual ModbusStatus after_config_erase(const LoggerRecord&) { return kMbOk; }
+    [[nodiscard]] virtual ModbusStatus after_config_erase(const LoggerRecord&) { return kMbOk; }
     virtual bool erase_question_has_icon() const { return true; }
-    virtual ModbusStatus set_clock(const LoggerRecord& record, double date) = 0;
+    [[nodiscard]] virtual ModbusStatus set_clock(const LoggerRecord& record, double date) = 0;
     // False: the family has no clock write (set_clock is never asked).
     virtual bool has_clock_write() const { return true; }
 
-    virtual ModbusStatus read_measure_count(const LoggerRecord& record, float& count) = 0;
-    virtual ModbusStatus read_event_count(const LoggerRecord& record, std::int16_t& count) = 0;
+    [[nodiscard]] virtual ModbusStatus read_measure_count(const LoggerRecord& record, float& count) = 0;
+    [[nodiscard]] virtual ModbusStatus read_event_count(const LoggerRecord& record, std::int16_t& count) = 0;
     // Records asked in one request by a download.
     virtual int measure_block_size(const LoggerRecord& record) const = 0;
     // count records from first (from 0) into out; read: the records filled.
-    virtual ModbusStatus read_measures(const LoggerRecord& record, std::span<MeasureRecord> out, std::int32_t first,
+    [[nodiscard]] virtual ModbusStatus read_measures(const LoggerRecord& record, std::span<MeasureRecord> out, std::int32_t first,
                                        std::int16_t count, std::int16_t& read) = 0;
     // One record by its index (from 0).
-    virtual ModbusStatus read_measure(const LoggerRecord& record, MeasureRecord& out, std::int32_t index)
+    [[nodiscard]] virtual ModbusStatus read_measure(const LoggerRecord& record, MeasureRecord& out, std::int32_t index)
     {
         std::int16_t read = 0;
         return read_measures(record, std::span<MeasureRecord>(&out, 1), index, 1, read);
     }
-    virtual ModbusStatus read_event(const LoggerRecord& record, EventRecord& event, std::int32_t index) = 0;
+    [[nodiscard]] virtual ModbusStatus read_event(const LoggerRecord& record, EventRecord& event, std::int32_t index) = 0;
     // True: the records come through a window that hands out the next one
     // on every read (the index is not sent), so skipping means reading.
     virtual bool reads_in_sequence() const { return false; }
     // The usage log into `into` (at most its capacity); nbLogs: the lines
     // kept; report (when given): the cut at the capacity.
-    virtual ModbusStatus read_usage_log(const LoggerRecord& record, bool showProgress, one_based_vector<UsageLogRecord>& into,
+    [[nodiscard]] virtual ModbusStatus read_usage_log(const LoggerRecord& record, bool showProgress, one_based_vector<UsageLogRecord>& into,
                                         std::int16_t& nbLogs, download_report* report) = 0;
-    virtual ModbusStatus erase(const LoggerRecord& record) = 0;
-    virtual ModbusStatus acknowledge_alarms(const LoggerRecord& record) = 0;
-    virtual ModbusStatus read_channel_value(const LoggerRecord& record, float& value, std::uint8_t& channel) = 0;
-    virtual ModbusStatus read_channel_state(const LoggerRecord& record, std::uint8_t& state, std::uint8_t& channel) = 0;
+    [[nodiscard]] virtual ModbusStatus erase(const LoggerRecord& record) = 0;
+    [[nodiscard]] virtual ModbusStatus acknowledge_alarms(const LoggerRecord& record) = 0;
+    [[nodiscard]] virtual ModbusStatus read_channel_value(const LoggerRecord& record, float& value, std::uint8_t& channel) = 0;
+    [[nodiscard]] virtual ModbusStatus read_channel_state(const LoggerRecord& record, std::uint8_t& state, std::uint8_t& channel) = 0;
 
     // Families whose logs come whole rather than record by record (by an
     // answer or by file transfer) download them here into set; nullopt: the
     // family goes by index through the operations above. The results are
     // the family's own codes.
-    virtual std::optional<int> download_measures(LoggerRecord&, data_set&, double /*start*/, double /*end*/,
+    [[nodiscard]] virtual std::optional<int> download_measures(LoggerRecord&, data_set&, double /*start*/, double /*end*/,
                                                  bool /*showProgress*/, download_report*)
     {
         return std::nullopt;
     }
-    virtual std::optional<int> download_events(LoggerRecord&, data_set&, double /*start*/, double /*end*/,
+    [[nodiscard]] virtual std::optional<int> download_events(LoggerRecord&, data_set&, double /*start*/, double /*end*/,
                                                bool /*showProgress*/, download_report*)
     {
         return std::nullopt;
     }
     // The whole alarm log, both bounds open, into events (at most its capacity); count: entries.
-    virtual std::optional<int> download_all_events(LoggerRecord&, one_based_vector<EventRecord>&, std::int16_t& /*count*/)
+    [[nodiscard]] virtual std::optional<int> download_all_events(LoggerRecord&, one_based_vector<EventRecord>&, std::int16_t& /*count*/)
     {
         return std::nullopt;
     }
     // The family's usage-log download appended after record.NbLogs into set.
-    virtual std::optional<int> download_usage_log(LoggerRecord&, data_set&, bool /*showProgress*/)
+    [[nodiscard]] virtual std::optional<int> download_usage_log(LoggerRecord&, data_set&, bool /*showProgress*/)
     {
         return std::nullopt;
     }

@@ -66,7 +66,7 @@ namespace register_table {
 // Applies the entry's index check: false refuses; a corrected index becomes 1.
 bool check_index(const register_entry& e, int& index);
 // Index check, then firmware gate. kMbOk when the request may go.
-ModbusStatus admit(const register_entry& e, std::uint8_t idSlave, int& index, const firmware_of& firmware);
+[[nodiscard]] ModbusStatus admit(const register_entry& e, std::uint8_t idSlave, int& index, const firmware_of& firmware);
 
 // The entry's registers for index, raw: the reply to decode, or the
 // refusal (3) or gate (69) with an empty frame.
@@ -88,7 +88,7 @@ void assign(T& out, double v)
 // Reads the entry into out; on failure (or an old firmware) out takes the
 // entry's fail value; a refused index leaves it alone.
 template <typename T>
-ModbusStatus read(std::uint8_t idSlave, const register_entry& e, T& out, int index, const firmware_of& firmware)
+[[nodiscard]] ModbusStatus read(std::uint8_t idSlave, const register_entry& e, T& out, int index, const firmware_of& firmware)
 {
     const transaction_reply r = read_raw(idSlave, e, index, firmware);
     if (r.status == kRegisterRefused && r.frame.empty() && !check_index(e, index))
@@ -99,7 +99,7 @@ ModbusStatus read(std::uint8_t idSlave, const register_entry& e, T& out, int ind
 
 // The same with the caller's index variable, corrected in place.
 template <typename T>
-ModbusStatus read(std::uint8_t idSlave, const register_entry& e, T& out, std::uint8_t& index, const firmware_of& firmware)
+[[nodiscard]] ModbusStatus read(std::uint8_t idSlave, const register_entry& e, T& out, std::uint8_t& index, const firmware_of& firmware)
 {
     int i = index;
     if (e.check == index_check::corrected && check_index(e, i))
@@ -108,11 +108,11 @@ ModbusStatus read(std::uint8_t idSlave, const register_entry& e, T& out, std::ui
 }
 
 // Writes value to the entry (see write_function).
-ModbusStatus write(std::uint8_t idSlave, const register_entry& e, std::int64_t value, int index, const firmware_of& firmware);
-ModbusStatus write(std::uint8_t idSlave, const register_entry& e, std::int64_t value, std::uint8_t& index,
+[[nodiscard]] ModbusStatus write(std::uint8_t idSlave, const register_entry& e, std::int64_t value, int index, const firmware_of& firmware);
+[[nodiscard]] ModbusStatus write(std::uint8_t idSlave, const register_entry& e, std::int64_t value, std::uint8_t& index,
                    const firmware_of& firmware);
 // Writes bytes (an even count) from the entry's register with function 16.
-ModbusStatus write_bytes(std::uint8_t idSlave, const register_entry& e, std::span<const std::uint8_t> bytes, int index,
+[[nodiscard]] ModbusStatus write_bytes(std::uint8_t idSlave, const register_entry& e, std::span<const std::uint8_t> bytes, int index,
                          const firmware_of& firmware);
 
 } // namespace register_table

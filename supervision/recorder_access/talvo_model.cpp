@@ -6,7 +6,7 @@
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
 #include "recorder_access/REQ_TALVO.h"
-#include "recorder_access/recorder_model.h"
+#include "recorder_access/forwarding_model.h"
 
 namespace tessaly {
 
@@ -14,13 +14,16 @@ namespace {
 
 constexpr ModbusStatus kNoClockWrite = 255; // -1 as the caller reads it
 
-class talvo final : public recorder_model {
+// None of the single-request operations: each does nothing and returns 0.
+class talvo final : public whole_log_model {
 public:
+    talvo() : whole_log_model(slave_requests{}) {}
+
     // Identity (once to wake the answer up), defaults of its type, identity
     // again, then the status.
     ModbusStatus read_config(LoggerRecord& r, pelion_tables&) override
     {
-        REQ_TALVO::TalvoReadIdentity(r);
+        (void)REQ_TALVO::TalvoReadIdentity(r); // wakes the answer up; the second read counts
         const std::uint8_t id = r.IdSlave;
         InitLoggerDefaults(r, r.Type);
         r.IdSlave = id;
@@ -58,7 +61,7 @@ public:
     std::optional<int> download_measures(LoggerRecord& r, data_set& set, double, double, bool,
                                          download_report* report) override
     {
-        REQ_TALVO::TalvoWakeUp(r.IdSlave);
+        (void)REQ_TALVO::TalvoWakeUp(r.IdSlave); // the identity read below says whether it answers
         ModbusStatus st = REQ_TALVO::TalvoReadIdentity(r);
         if (st != kMbOk)
             return st;
@@ -84,24 +87,11 @@ public:
     {
         return 0;
     }
-    ModbusStatus read_measure_count(const LoggerRecord&, float&) override { return kMbOk; }
-    ModbusStatus read_event_count(const LoggerRecord&, std::int16_t&) override { return kMbOk; }
-    int measure_block_size(const LoggerRecord&) const override { return 1; }
-    ModbusStatus read_measures(const LoggerRecord&, std::span<MeasureRecord>, std::int32_t, std::int16_t, std::int16_t& read) override
-    {
-        read = 0;
-        return kMbOk;
-    }
-    ModbusStatus read_event(const LoggerRecord&, EventRecord&, std::int32_t) override { return kMbOk; }
     ModbusStatus read_usage_log(const LoggerRecord&, bool, one_based_vector<UsageLogRecord>&, std::int16_t& nbLogs, download_report*) override
     {
         nbLogs = 0;
         return kMbOk;
     }
-    ModbusStatus erase(const LoggerRecord&) override { return kMbOk; }
-    ModbusStatus acknowledge_alarms(const LoggerRecord&) override { return kMbOk; }
-    ModbusStatus read_channel_value(const LoggerRecord&, float&, std::uint8_t&) override { return kMbOk; }
-    ModbusStatus read_channel_state(const LoggerRecord&, std::uint8_t&, std::uint8_t&) override { return kMbOk; }
 };
 
 } // namespace

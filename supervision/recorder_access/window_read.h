@@ -37,7 +37,7 @@ struct window_download;
 // a lost reply is counted and reading goes on; any other failure ends it.
 // kWindowReplyLost when a reply was lost, else the status.
 template <typename Record, typename Report>
-ModbusStatus DownloadWindow(long long count, one_based_vector<Record>& into, Report& report,
+[[nodiscard]] ModbusStatus DownloadWindow(long long count, one_based_vector<Record>& into, Report& report,
                             const std::function<ModbusStatus(Record&)>& readNext, const QString& what)
 {
     report = Report{};

@@ -71,7 +71,7 @@ struct analysis_run {
             if (!passed(st))
                 return st;
             at = k;
-            ReadChannelSourceInput(id, ch.EntreeSource, at);
+            (void)ReadChannelSourceInput(id, ch.EntreeSource, at); // the source itself was read: its input is extra
         }
         const ModbusStatus st = ReadSensorCount(id, rec().NbModulesRf);
         clamp(rec().NbModulesRf, kMaxRfModules, "modules sans fil");
@@ -96,7 +96,7 @@ struct analysis_run {
         radio_network& n = out.network;
         if (rec().Version >= kIdentifiersFirmware) {
             for (int m = 1; m <= kMaxRfModules; ++m)
-                ReadSensorIdentifier(id, n.modules(m).NumSerieRf, m);
+                (void)ReadSensorIdentifier(id, n.modules(m).NumSerieRf, m); // a module that does not answer keeps 0
             rec().AdressageModules = 2;
             return true;
         }
@@ -175,7 +175,7 @@ radio_analysis AnalyseRadioNetwork(radio_network network, const std::function<vo
     if (const ModbusStatus st = ReadLinkFirmwareVersion(run.id, versionText, version); st != kMbOk)
         return fail(st);
     run.rec().Version = version;
-    ReadWirelessOption(run.id, run.rec().OptPasserelle);
+    (void)ReadWirelessOption(run.id, run.rec().OptPasserelle); // a failed read keeps the record's value
     if (run.rec().OptPasserelle) {
         caption(ResText(1715));
         if (const ModbusStatus st = run.configuration(); st != kMbOk)

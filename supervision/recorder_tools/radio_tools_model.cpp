@@ -173,7 +173,7 @@ void network_analysis_model::reboot()
 bool network_analysis_model::save()
 {
     const QString folder = platform::rootPath(QStringLiteral("Sauvegardes/Donnees/"));
-    platform::ensureFolder(folder);
+    (void)platform::ensureFolder(folder); // only the folder the question opens in
     const std::optional<QString> chosen =
         prompt().choose_save_file(ResText(1744), folder + NetworkAnalysisName(platform::app_clock().now()) + QStringLiteral(".txt"),
                                   ResText(1746) + QStringLiteral("(*.txt)"));

@@ -5,6 +5,7 @@
 // teardown whatever way the test ended. Tests that use it link
 // tessaly_program_state.
 #include "core/Global_Log.h"
+#include "core/Global_Texts.h"
 #include "core/Global_Records.h"
 #include "program_state/global_data.h"
 #include "program_state/program_devices.h"
@@ -59,6 +60,22 @@ protected:
     QTemporaryDir dir;
     platform::manual_clock clock;
     platform::scripted_prompt answers;
+};
+
+// The same with the English texts, put back in the teardown.
+class EnglishSupervisionTest : public SupervisionTest {
+protected:
+    using SupervisionTest::SupervisionTest;
+    void SetUp() override
+    {
+        SupervisionTest::SetUp();
+        SetTextLanguage(text_language::English);
+    }
+    void TearDown() override
+    {
+        ResetTextLanguage();
+        SupervisionTest::TearDown();
+    }
 };
 
 } // namespace tessaly::testing

@@ -91,7 +91,7 @@ TEST(ReportProgress, AboveHundredPostsWithoutHold)
     FakeProgress dlg;
     std::uint64_t done = 150;
     std::uint16_t last = 0, start = MillisecondsOfMinute();
-    ReportProgress(1, done, last, start, kStageRefreshing, &dlg);
+    EXPECT_TRUE(ReportProgress(1, done, last, start, kStageRefreshing, &dlg));
     EXPECT_EQ(dlg.posted, std::vector<int>{151});
     EXPECT_TRUE(dlg.holds.empty());
     EXPECT_EQ(dlg.cancelDisabled, 1);

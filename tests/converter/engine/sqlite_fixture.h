@@ -1,9 +1,11 @@
 #pragma once
 // SQLite log fixtures made with the sqlite3 command-line tool from the panel's
 // schemas, and the tool's own CSV export of a table as the peer's view.
+#include <QDateTime>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 namespace tabulon::test {
 
@@ -65,6 +67,12 @@ inline QString OpLogTableSchema()
 {
     return QStringLiteral("CREATE TABLE operationlog(id INTEGER, time, time2, user_name, user_class, window_id, "
                           "object_name, object_comment, action, tag_name, information, [Date@timestamp]);\n");
+}
+
+// Seconds since 1970 of a UTC time.
+inline qint64 Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()).toSecsSinceEpoch();
 }
 
 } // namespace tabulon::test

@@ -7,7 +7,7 @@
 #include "engine_fakes.h"
 #include "python_csv.h"
 #include "scripted_ui.h"
-#include "sqlite_fixture.h"
+#include "sqlite_test.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,29 +20,10 @@
 namespace tabulon {
 namespace {
 
-using test::RunSqlite;
+using test::Utc;
 
-qint64 Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()).toSecsSinceEpoch();
-}
-
-class SqliteLogs : public ::testing::Test {
+class SqliteLogs : public test::SqliteTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
-    QString Db(const QString& name, const QString& sql)
-    {
-        const QString path = m_dir.filePath(name);
-        QString error;
-        EXPECT_TRUE(RunSqlite(path, sql, &error)) << error.toStdString();
-        return path;
-    }
     static ConversionOptions Opts(ConvertMode mode = kModeCommandLine)
     {
         ConversionOptions o;
@@ -81,9 +62,6 @@ protected:
         return rows;
     }
 
-    QTemporaryDir m_dir;
-    ScriptedConversionUi m_ui;
-    DbConverters m_converters;
     int m_files = 0;
 };
 

@@ -3,7 +3,7 @@
 #include "engine/sqlite_convert.h"
 #include "python_books.h"
 #include "scripted_ui.h"
-#include "sqlite_fixture.h"
+#include "sqlite_test.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -16,29 +16,10 @@
 namespace tabulon {
 namespace {
 
-using test::RunSqlite;
+using test::Utc;
 
-qint64 Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()).toSecsSinceEpoch();
-}
-
-class SqliteSheets : public ::testing::Test {
+class SqliteSheets : public test::SqliteTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
-    QString Db(const QString& name, const QString& sql)
-    {
-        const QString path = m_dir.filePath(name);
-        QString error;
-        EXPECT_TRUE(RunSqlite(path, sql, &error)) << error.toStdString();
-        return path;
-    }
     // Converts into a book saved as name; false when the conversion failed.
     bool Book(const QString& db, const QString& name, const QString& title, int ms = 1)
     {
@@ -52,10 +33,6 @@ protected:
         return book->save(file);
     }
     std::filesystem::path File(const QString& name) const { return m_dir.filePath(name).toStdString(); }
-
-    QTemporaryDir m_dir;
-    ScriptedConversionUi m_ui;
-    DbConverters m_converters;
 };
 
 TEST_F(SqliteSheets, DataLogCellsInBothFormats)

@@ -90,12 +90,11 @@ std::string differences(const LoggerRecord& a, const LoggerRecord& b)
     return out.empty() ? "other fields" : out;
 }
 
-class ConfigWindow : public tessaly::testing::SupervisionTest {
+class ConfigWindow : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         clock.set_real_grace_ms(30000);
         Init_Monitoring();
         ClearAllDevices();
@@ -109,8 +108,7 @@ protected:
         session.stop();
         ClearAllDevices();
         Init_Monitoring();
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
+        EnglishSupervisionTest::TearDown();
     }
 
     // The session of the program: its own thread, prompts asked on the main window's.

@@ -22,12 +22,11 @@ using platform::prompt_answer;
 
 namespace {
 
-class EditorCommands : public tessaly::testing::SupervisionTest {
+class EditorCommands : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         Init_Monitoring();
         for (int i = 1; i <= kMaxRfModules; ++i)
             gd().RfModules(i) = RfModule{};
@@ -38,8 +37,7 @@ protected:
     {
         set_removable_drives(nullptr);
         Init_Monitoring();
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
+        EnglishSupervisionTest::TearDown();
     }
 
     static LoggerRecord sample(ModelType type)

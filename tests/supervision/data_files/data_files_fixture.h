@@ -45,7 +45,8 @@ inline QByteArray CrLf(const QStringList& lines)
 inline QStringList FileLines(const QString& path)
 {
     QStringList lines;
-    platform::readTextLines(path, lines);
+    QString error;
+    EXPECT_TRUE(platform::readTextLines(path, lines, &error)) << error.toStdString();
     return lines;
 }
 
@@ -76,18 +77,8 @@ inline QString GoldenFile(const char* name)
     return QStringLiteral(TESSALY_SOURCE_DIR "/tests/data/data_files/") + QLatin1String(name);
 }
 
-class DataFilesTest : public SupervisionTest {
+class DataFilesTest : public EnglishSupervisionTest {
 protected:
-    void SetUp() override
-    {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
-    }
-    void TearDown() override
-    {
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
-    }
     QString path(const QString& name) const { return dir.filePath(name); }
 
     // A recorder of the model with accented channel names and a few options.

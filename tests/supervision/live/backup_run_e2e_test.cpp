@@ -297,6 +297,37 @@ TEST_F(BackupRunE2E, AnAbsentRecorderMakesTheRunFail)
     EXPECT_EQ(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 3);
 }
 
+// A usage log the recorder counts but does not hand out fails that
+// recorder's backup like a failed measurement read: no file that would look
+// complete, and the others are saved.
+TEST_F(BackupRunE2E, AUsageLogThatCannotBeReadLeavesTheRecorderUnsaved)
+{
+    const QDateTime u = minutesAgo(45);
+    pelion->addUsageLine(peers::PelionUsageRecord(u.date().year(), u.date().month(), u.date().day(), u.time().hour(),
+                                                  u.time().minute(), "Mise en service"));
+    peers::RegisterMap map = peers::PelionRecorderMap(pelion);
+    const auto execute = map.execute;
+    map.execute = [execute](peers::RegisterImage& image, const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
+        // Function 20: byte count, reference type, then the file; files 192 to 199 hold the usage log.
+        if (pdu.size() >= 5 && pdu[0] == 20) {
+            const int file = pdu[3] << 8 | pdu[4];
+            if (file >= 192 && file < 200)
+                return peers::Bytes{0x94, 0x02};
+        }
+        return execute(image, pdu);
+    };
+    pelionSim->stop();
+    pelionSim = std::make_unique<peers::SimulatedRecorder>(std::move(map));
+    pelionPty = QString::fromStdString(pelionSim->startSerial());
+    writeConf(false);
+    EXPECT_EQ(runBackup({"/p", out.path(), "/tb", "all"}), kBackupIncomplete);
+    const QString text = log();
+    EXPECT_TRUE(text.contains("Backup : enregistreur n° 2 non sauvegardé : échec de la lecture du journal"))
+        << text.toStdString();
+    EXPECT_TRUE(QDir(out.path()).entryList({"*Pelion*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 2);
+}
+
 TEST_F(BackupRunE2E, AnUnwritableFolderSkipsEveryRecorder)
 {
     // The write test's file cannot be made: a folder stands in its place.

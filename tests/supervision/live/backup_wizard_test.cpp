@@ -16,18 +16,8 @@ using platform::prompt_icon;
 
 namespace {
 
-class BackupWizard : public tessaly::testing::SupervisionTest {
+class BackupWizard : public tessaly::testing::EnglishSupervisionTest {
 protected:
-    void SetUp() override
-    {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
-    }
-    void TearDown() override
-    {
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
-    }
     QString folder(const QString& name)
     {
         QDir(dir.path()).mkpath(name);

@@ -29,16 +29,15 @@ using tessaly::testing::fake_recorders;
 
 namespace {
 
-class LiveWindows : public tessaly::testing::SupervisionTest {
+class LiveWindows : public tessaly::testing::EnglishSupervisionTest {
 protected:
     LiveWindows()
-        : SupervisionTest(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0)))
+        : EnglishSupervisionTest(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0)))
     {
     }
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         // Slot 1: three channels (an analog pair and a contact) and two
         // radio modules; slot 2: present, not polled by the tests.
         LoggerRecord& r = gd().LoggerList(1);
@@ -71,8 +70,7 @@ protected:
     {
         session.stop();
         popups.close_all();
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
+        EnglishSupervisionTest::TearDown();
     }
     void step()
     {

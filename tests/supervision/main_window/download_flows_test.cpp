@@ -98,12 +98,11 @@ struct fake_recorder {
     }
 };
 
-class DownloadFlows : public tessaly::testing::SupervisionTest {
+class DownloadFlows : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         for (int k = 1; k <= kMaxLoggers; ++k)
             gd().LoggerList(k) = LoggerRecord{};
         present(3, ModelType::Pelion);
@@ -113,8 +112,7 @@ protected:
     void TearDown() override
     {
         gd().DataSet.release();
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
+        EnglishSupervisionTest::TearDown();
     }
     static void present(int k, ModelType type)
     {

@@ -47,12 +47,11 @@ using platform::prompt_icon;
 
 namespace {
 
-class MainWindowFlows : public tessaly::testing::SupervisionTest {
+class MainWindowFlows : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         // The simulated recorders answer on real links.
         clock.set_real_grace_ms(30000);
         ClearAllDevices();
@@ -66,8 +65,7 @@ protected:
         ClearAllDevices();
         gd().DataSet.release();
         qunsetenv("TESSALY_SERIAL_PORTS");
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
+        EnglishSupervisionTest::TearDown();
     }
     QString log() const { return QString::fromLatin1(todaysLog()); }
     // Runs the test's one event loop until the window's sequence (a download,
@@ -134,7 +132,7 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
         d.HeaderLine1 = "Cold room";
         // The link goes into Conf.ini, which the start reads.
         ConnectedDevices()(1) = d;
-        WriteConfIni();
+        ASSERT_TRUE(WriteConfIni());
         loadWithOneRecorder(w);
         EXPECT_EQ(w.StatusPanel1->text(), "1" + ResText(1553));
         const auto& group = w.download_items(1);

@@ -20,12 +20,11 @@ using namespace tessaly;
 
 namespace {
 
-class MainWindowLive : public tessaly::testing::SupervisionTest {
+class MainWindowLive : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         clock.set_real_grace_ms(30000);
         ClearAllDevices();
         for (int k = 1; k <= kMaxLoggers; ++k)
@@ -35,8 +34,7 @@ protected:
     {
         ClearAllDevices();
         qunsetenv("TESSALY_SERIAL_PORTS");
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
+        EnglishSupervisionTest::TearDown();
     }
 };
 
@@ -68,7 +66,7 @@ TEST_F(MainWindowLive, TableStartsSupervisionAndShutdownStopsIt)
     d.VersionNumber = setup.firmware;
     // The program's list, which the start reads back from Conf.ini.
     ConnectedDevices()(1) = d;
-    WriteConfIni();
+    ASSERT_TRUE(WriteConfIni());
     ASSERT_TRUE(w.Load(QString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     ASSERT_EQ(gd().LoggerList(1).Etat, kEtatPresent);

@@ -19,19 +19,7 @@ namespace {
 
 const QDateTime kT0(QDate(2026, 12, 13), QTime(9, 5, 0));
 
-class MainWindowLogic : public tessaly::testing::SupervisionTest {
-protected:
-    void SetUp() override
-    {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
-    }
-    void TearDown() override
-    {
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
-    }
-};
+class MainWindowLogic : public tessaly::testing::EnglishSupervisionTest { };
 
 } // namespace
 

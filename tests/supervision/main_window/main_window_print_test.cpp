@@ -7,6 +7,7 @@
 #include "program_state/global_data.h"
 #include "main_window/Frm_Principal.h"
 #include "pdf_text.h"
+#include "probe_fixture.h"
 #include "supervision_fixture.h"
 #include "views/Frm_Num_Data.h"
 #include "views/Frm_Outils.h"
@@ -24,29 +25,18 @@ using platform::prompt_answer;
 
 namespace {
 
-class MainWindowPrint : public tessaly::testing::SupervisionTest {
+class MainWindowPrint : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         ClearAllDevices();
         for (int k = 1; k <= kMaxLoggers; ++k)
             gd().LoggerList(k) = LoggerRecord{};
         gd().CurrentLogger = LoggerRecord{};
         gd().DataSet.release();
         // The start-up search finds a recorder in slot 1.
-        w.set_device_probe([] {
-            device_table links = ConnectedDevices();
-            DeviceRecord& d = links(1);
-            d.IdSlave = 1;
-            d.Model = ModelCode(ModelType::Pelion);
-            d.IfType = kIfSerial;
-            d.ComPort = 1;
-            d.HeaderLine1 = "Cold room";
-            d.Connected = true;
-            return links;
-        });
+        w.set_device_probe([] { return tessaly::testing::OneRecorderInSlotOne(ConnectedDevices()); });
         ASSERT_TRUE(w.Load(QString()));
         ASSERT_TRUE(idle());
         download_operations o;
@@ -77,8 +67,7 @@ protected:
     {
         ClearAllDevices();
         gd().DataSet.release();
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
+        EnglishSupervisionTest::TearDown();
     }
     void downloadAll()
     {

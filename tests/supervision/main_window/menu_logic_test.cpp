@@ -20,20 +20,14 @@ using namespace tessaly;
 
 namespace {
 
-class MenuLogic : public tessaly::testing::SupervisionTest {
+class MenuLogic : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         for (LoggerRecord& r : loggers)
             InitLoggerDefaults(r, ModelType::FreeSlot);
         Init_Monitoring();
-    }
-    void TearDown() override
-    {
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
     }
     LoggerRecord& slot(int i, ModelType type, const QString& h1, const QString& h2, std::uint8_t etat)
     {

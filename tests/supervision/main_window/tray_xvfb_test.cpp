@@ -9,6 +9,7 @@
 #include "program_state/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
+#include "probe_fixture.h"
 #include "supervision_fixture.h"
 
 #include <QApplication>
@@ -122,17 +123,7 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         const QString lang = language == text_language::French ? "fr" : "en";
         ClearAllDevices();
         Frm_Principal w;
-        w.set_device_probe([] {
-            device_table links;
-            DeviceRecord& d = links(1);
-            d.IdSlave = 1;
-            d.Model = ModelCode(ModelType::Pelion);
-            d.IfType = kIfSerial;
-            d.ComPort = 1;
-            d.HeaderLine1 = "Cold room";
-            d.Connected = true;
-            return links;
-        });
+        w.set_device_probe([] { return tessaly::testing::OneRecorderInSlotOne(); });
         bool commOk = true;
         w.set_comm_ok_source([&] { return commOk; });
         ASSERT_TRUE(w.Load(QString()));

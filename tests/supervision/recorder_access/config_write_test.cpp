@@ -332,22 +332,8 @@ namespace {
 
 // A holding-register or panel recorder on a pseudo-terminal (COM1) or on
 // MODBUS TCP over loopback.
-class RegisterConfigWrite : public LinkTest {
+class RegisterConfigWrite : public RegisterLinkTest {
 protected:
-    void use(peers::RegisterMap map, peers::Link kind)
-    {
-        CloseAllComPorts();
-        ResetTcpSocket();
-        sim = std::make_unique<peers::SimulatedRecorder>(std::move(map));
-        statusTexts.clear();
-        connect(kind);
-    }
-    void TearDown() override
-    {
-        session().clear_module_firmwares();
-
-        LinkTest::TearDown();
-    }
     std::vector<Bytes> takeRequests()
     {
         std::vector<Bytes> got = requestsOf(*sim);

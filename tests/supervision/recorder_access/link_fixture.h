@@ -63,6 +63,25 @@ protected:
     peers::Link link = peers::Link::Serial;
 };
 
+// A link test over a register map: use() puts a fresh simulator on the link;
+// TearDown also forgets the firmware versions the session learnt.
+class RegisterLinkTest : public LinkTest {
+protected:
+    void use(peers::RegisterMap map, peers::Link kind)
+    {
+        CloseAllComPorts();
+        ResetTcpSocket();
+        sim = std::make_unique<peers::SimulatedRecorder>(std::move(map));
+        statusTexts.clear();
+        connect(kind);
+    }
+    void TearDown() override
+    {
+        session().clear_module_firmwares();
+        LinkTest::TearDown();
+    }
+};
+
 const char* linkName(peers::Link link);
 
 } // namespace tessaly::testing

@@ -24,22 +24,8 @@ double minuteAt(int i)
     return platform::toOleDate(QDateTime(QDate(2025, 3, 1), QTime(8, 0)).addSecs(60LL * i));
 }
 
-class FamilyOperations : public LinkTest, public ::testing::WithParamInterface<peers::Link> {
+class FamilyOperations : public RegisterLinkTest, public ::testing::WithParamInterface<peers::Link> {
 protected:
-    void use(peers::RegisterMap map, peers::Link kind)
-    {
-        CloseAllComPorts();
-        ResetTcpSocket();
-        sim = std::make_unique<peers::SimulatedRecorder>(std::move(map));
-        statusTexts.clear();
-        connect(kind);
-    }
-    void TearDown() override
-    {
-        session().clear_module_firmwares();
-
-        LinkTest::TearDown();
-    }
     std::size_t requestCount() const { return sim->requests().size(); }
 
     LoggerRecord record;

@@ -33,7 +33,7 @@ TEST_F(Search, FindsSerialRecordersAndThePanelAndWritesConfIni)
     const device_table learned = SearchDevices(false);
     EXPECT_EQ(learned, session_links());
     ApplyLearnedDevices(learned);
-    WriteConfIni();
+    ASSERT_TRUE(WriteConfIni());
 
     const std::vector<DeviceRecord> found = used();
     ASSERT_EQ(found.size(), 3u);

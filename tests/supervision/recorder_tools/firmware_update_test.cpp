@@ -12,7 +12,7 @@
 #include "recorder_access/recorder_session.h"
 #include "recorder_tools/Frm_Update_PN.h"
 #include "supervision_fixture.h"
-#include "tool_clock.h"
+#include "tool_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,32 +84,17 @@ QString recordLine(int record, const QString& field)
     return QStringLiteral("record 200 %1 %2").arg(record).arg(QString::fromLatin1(b.toHex()));
 }
 
-class FirmwareUpdate : public tessaly::testing::SupervisionTest {
+class FirmwareUpdate : public tessaly::testing::RecorderToolTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        platform::set_app_clock(&toolClock);
-        platform::set_progress(&progress);
-        SetTextLanguage(text_language::English);
-        Init_Monitoring();
-        ClearAllDevices();
+        RecorderToolTest::SetUp();
         gd().ConfComPort = 1;
         LoggerRecord& r = gd().LoggerList(2);
         r.Type = ModelType::Pelion;
         r.IdSlave = 1;
         r.Etat = kEtatPresent;
         r.NumSerie = QStringLiteral("PN-004711");
-    }
-    void TearDown() override
-    {
-        session.stop();
-        ClearAllDevices();
-        qunsetenv("TESSALY_SERIAL_PORTS");
-        platform::set_progress(nullptr);
-        Init_Monitoring();
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
     }
 
     // The recorder is behind COM2; COM1 (the Conf.ini port) leads nowhere.
@@ -153,11 +138,6 @@ protected:
             out << a.text;
         return out;
     }
-
-    tessaly::testing::tool_clock toolClock;
-    platform::recording_progress progress;
-    QWidget mainWindow;
-    recorder_session session;
 };
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "recorder_tools/Frm_Upload_Talvo.h"
 #include "sim_link.h"
 #include "supervision_fixture.h"
-#include "tool_clock.h"
+#include "tool_fixture.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -100,28 +100,12 @@ const char kFrenchAnalysis[] = "Informations r\xe9seau\r\n"
                                "Signal : -60 dBm\r\n"
                                "\r\n";
 
-class RadioTools : public tessaly::testing::SupervisionTest {
+class RadioTools : public tessaly::testing::RecorderToolTest {
 protected:
-    void SetUp() override
+    void stopPeer() override
     {
-        SupervisionTest::SetUp();
-        platform::set_app_clock(&toolClock);
-        platform::set_progress(&progress);
-        SetTextLanguage(text_language::English);
-        Init_Monitoring();
-        ClearAllDevices();
-    }
-    void TearDown() override
-    {
-        session.stop();
         if (sim)
             sim->stop();
-        ClearAllDevices();
-        qunsetenv("TESSALY_SERIAL_PORTS");
-        platform::set_progress(nullptr);
-        Init_Monitoring();
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
     }
 
     void start(const peers::PelionSetup& setup, std::uint8_t state = kEtatPresent)
@@ -168,10 +152,6 @@ protected:
         return w;
     }
 
-    tessaly::testing::tool_clock toolClock;
-    platform::recording_progress progress;
-    QWidget mainWindow;
-    recorder_session session;
     std::shared_ptr<peers::PelionRecorder> recorder;
     std::unique_ptr<peers::SimulatedRecorder> sim;
 };

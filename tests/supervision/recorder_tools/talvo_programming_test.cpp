@@ -11,7 +11,7 @@
 #include "recorder_tools/Frm_Upload_Talvo.h"
 #include "supervision_fixture.h"
 #include "talvo_sim.h"
-#include "tool_clock.h"
+#include "tool_fixture.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -30,29 +30,12 @@ using namespace tessaly;
 
 namespace {
 
-class TalvoProgramming : public tessaly::testing::SupervisionTest {
+class TalvoProgramming : public tessaly::testing::RecorderToolTest {
 protected:
-    void SetUp() override
+    void stopPeer() override
     {
-        SupervisionTest::SetUp();
-        platform::set_app_clock(&toolClock);
-        platform::set_progress(&progress);
-        SetTextLanguage(text_language::English);
-        Init_Monitoring();
-        ClearAllDevices();
-    }
-    void TearDown() override
-    {
-        session.stop();
-        toolClock.peerBusy = {};
         if (sim)
             sim->stop();
-        ClearAllDevices();
-        qunsetenv("TESSALY_SERIAL_PORTS");
-        platform::set_progress(nullptr);
-        Init_Monitoring();
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
     }
     LoggerRecord start()
     {
@@ -87,10 +70,6 @@ protected:
         return std::find(sent.begin(), sent.end(), command) != sent.end();
     }
 
-    tessaly::testing::tool_clock toolClock;
-    platform::recording_progress progress;
-    QWidget mainWindow;
-    recorder_session session;
     std::unique_ptr<peers::TalvoSimulator> sim;
 };
 

@@ -34,12 +34,11 @@ QString grabDir()
     return qEnvironmentVariable("TESSALY_GRAB_DIR");
 }
 
-class PrintoutWindowTest : public SupervisionTest {
+class PrintoutWindowTest : public EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         FillDataSet(gd(), ModelType::Pelion, 16, Ole(2024, 3, 1), 120, 15);
         gd().CurrentLogger.Entete1 = QStringLiteral("Cold room A");
         gd().CurrentLogger.Entete2 = QStringLiteral("Site of Lyon");
@@ -47,11 +46,6 @@ protected:
         gd().CurrentLogger.NbAlarmes = 1;
         gd().DataSet.EventData(1) = {Ole(2024, 3, 1, 2), 0, 1, QString()};
         gd().DataSet.MeasureData(3).Valeurs(2).Alarme = true;
-    }
-    void TearDown() override
-    {
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
     }
     numeric_table_hooks hooks(const QString& pdf)
     {

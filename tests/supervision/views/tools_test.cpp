@@ -144,22 +144,16 @@ TEST(ReadoutTest, LayoutClosesUpFlipsAndClamps)
     EXPECT_EQ(l.dateTop, -17);
 }
 
-class CursorTest : public SupervisionTest {
+class CursorTest : public EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
-        SetTextLanguage(text_language::English);
+        EnglishSupervisionTest::SetUp();
         // Four channels, a sample every 10 minutes from 1 March.
         FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 3, 1), 6 * 24 * 10, 10);
         graph.PlotDataSet(data.CurrentLogger);
         canvas.setAxisRange(graph_axis::time, Ole(2024, 3, 5), Ole(2024, 3, 6));
         canvas.setAxisRange(graph_axis::value, 0, 100);
-    }
-    void TearDown() override
-    {
-        ResetTextLanguage();
-        SupervisionTest::TearDown();
     }
     const MeasureRecord& row(long long k) const { return data.DataSet.MeasureData(k); }
 

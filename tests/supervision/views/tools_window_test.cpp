@@ -32,7 +32,7 @@ namespace {
 QStringList FileLines(const QString& path)
 {
     QStringList lines;
-    platform::readTextLines(path, lines);
+    EXPECT_TRUE(platform::readTextLines(path, lines)) << path.toStdString();
     return lines;
 }
 
