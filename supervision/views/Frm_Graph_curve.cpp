@@ -102,9 +102,12 @@ void column_curve::summarise(const std::vector<column_curve*>& curves)
         c->m_changed = false;
         c->m_ordered = true;
         c->m_rows = walks.back().pts.size();
+        // Filled in order below, each entry written once.
+        c->m_blocks.clear();
+        c->m_parts.clear();
         if (c->m_summarised) {
-            c->m_blocks.assign((c->m_rows + kBlockRows - 1) / kBlockRows, block{});
-            c->m_parts.assign((c->m_rows + kPartRows - 1) / kPartRows, part{});
+            c->m_blocks.reserve((c->m_rows + kBlockRows - 1) / kBlockRows);
+            c->m_parts.reserve((c->m_rows + kPartRows - 1) / kPartRows);
         }
         longest = std::max(longest, c->m_rows);
     }
@@ -116,7 +119,10 @@ void column_curve::summarise(const std::vector<column_curve*>& curves)
             if (k >= c.m_rows)
                 continue;
             const std::size_t to = std::min(k + kPartRows, c.m_rows);
-            block* b = c.m_blocks.empty() ? nullptr : &c.m_blocks[k / kBlockRows];
+            const bool summarised = c.m_summarised;
+            if (summarised && k % kBlockRows == 0)
+                c.m_blocks.emplace_back();
+            block* b = summarised ? &c.m_blocks.back() : nullptr;
             const bool blockOpen = b && b->count() > 0;
             double minKey = blockOpen ? b->minKey : std::numeric_limits<double>::infinity();
             double maxKey = blockOpen ? b->maxKey : -std::numeric_limits<double>::infinity();
@@ -126,13 +132,15 @@ void column_curve::summarise(const std::vector<column_curve*>& curves)
             float high = -std::numeric_limits<float>::infinity();
             unsigned n = 0;
             bool ordered = true;
+            double previous = w.previous;
+            const bool skip = w.skip;
             auto at = w.pts.begin() + static_cast<std::ptrdiff_t>(k);
             for (std::size_t r = k; r < to; ++r, ++at) {
                 const channel_point p = *at;
-                if (w.skip && p.date == 0)
+                if (skip && p.date == 0)
                     continue;
-                ordered = ordered && p.date >= w.previous;
-                w.previous = p.date;
+                ordered = ordered && p.date >= previous;
+                previous = p.date;
                 if (!std::isfinite(p.value))
                     continue;
                 if (!firstFound) {
@@ -145,12 +153,13 @@ void column_curve::summarise(const std::vector<column_curve*>& curves)
                 high = std::max(high, p.value);
                 ++n;
             }
+            w.previous = previous;
             c.m_ordered = c.m_ordered && ordered;
-            if (!b || n == 0)
+            if (!b)
                 continue;
-            part& q = c.m_parts[k / kPartRows];
-            q.low = low;
-            q.high = high;
+            c.m_parts.push_back({low, high});
+            if (n == 0)
+                continue;
             b->partCount[(k % kBlockRows) / kPartRows] = static_cast<std::uint8_t>(n);
             b->minKey = minKey;
             b->maxKey = maxKey;
@@ -206,8 +215,8 @@ void column_curve::clearPoints()
     m_changed = false;
     m_ordered = false;
     m_rows = 0;
-    m_blocks.clear();
-    m_parts.clear();
+    m_blocks = {};
+    m_parts = {};
 }
 
 double column_curve::selectTest(const QPointF&, bool, QVariant*) const
@@ -365,21 +374,23 @@ void column_curve::reduce(const column_points& pts, std::size_t begin, std::size
             }
             if (m_ordered && c1 == c0 + 1) {
                 // The block straddles one column edge: its rows on either side of
-                // it, split where the first drawn date past the edge stands.
-                std::size_t lo = k;
-                std::size_t hi = k + kBlockRows;
-                while (lo < hi) {
-                    const std::size_t mid = lo + (hi - lo) / 2;
-                    std::size_t j = mid;
-                    while (j < hi && !Drawn(*m_source, pts[j].date))
-                        ++j;
-                    if (j == hi)
-                        hi = mid;
-                    else if (pixelColumn(toX(pts[j].date)) <= c0)
-                        lo = j + 1;
-                    else
-                        hi = mid;
-                }
+                // it, split before the first drawn date past the edge. Dates
+                // mostly come at even steps, so the search starts where the
+                // edge's date would stand and walks from there (reading a row
+                // or two, not a bisection's worth).
+                const std::size_t last = k + kBlockRows;
+                const auto past = [&](std::size_t r) { return pixelColumn(toX(pts[r].date)) > c0; };
+                const auto drawn = [&](std::size_t r) { return Drawn(*m_source, pts[r].date); };
+                const double edge = kr.lower + (static_cast<double>(c0 + 1) - kx0) / kScale;
+                const double share = (edge - b.minKey) / (b.maxKey - b.minKey);
+                std::size_t split = k + static_cast<std::size_t>(std::clamp(std::ceil(share * (kBlockRows - 1)), 0.0,
+                                                                            static_cast<double>(kBlockRows)));
+                // Back over the drawn rows past the edge, then on to the first one.
+                while (split > k && (!drawn(split - 1) || past(split - 1)))
+                    --split;
+                while (split < last && (!drawn(split) || !past(split)))
+                    ++split;
+                const std::size_t lo = split;
                 for (const auto& [from, to] : {std::pair{k, lo}, std::pair{lo, k + kBlockRows}}) {
                     const span_summary side = summariseRows(pts, from, to);
                     if (side.count == 0)
