@@ -1,22 +1,31 @@
 // Drawing a full data set (530000 records of 16 channels): our graph, which
 // reads the data set in place, beside a bare QCustomPlot given the same points once,
-// in its own data containers (adaptive sampling on). Times: plotting the set and the
-// first full replot, a full replot, a replot after zooming to one week. Peak
-// memory of each side in a process of its own (this program started again with the
-// side's name): ours holds the data set (and its events and usage log), the bare
-// side only its containers; both beside the raw arrays.
+// in its own data containers (adaptive sampling on). Both draw the same picture:
+// the plot's size, the value range, the time axis (our date labels, tick counts and
+// offset), 1-pixel pens of the same colours without antialiasing, the plot area's
+// colour; the images of the whole set are left beside the program and compared.
+// Times (CPU and wall): plotting the set and the first full replot, a full
+// replot, a replot after zooming to one week. Each side runs in a process of its
+// own (this program started again with the side's name), the sides in turn; peak
+// memory: ours holds the data set (and its events and usage log), the bare side
+// only its containers; both beside the raw arrays.
+#include "bench_process.h"
 #include "bench_report.h"
 #include "program_state/global_data.h"
 #include "views/Frm_Graph.h"
+#include "views/Frm_Graph_curve.h"
+#include "views/Frm_Graph_readout.h"
 #include "views/Graphique.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <qcustomplot.h>
 #include <sys/resource.h>
@@ -26,7 +35,8 @@ using namespace tessaly;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 5;    // rounds of each phase in a process
+constexpr int kRounds = 5;  // processes of each side
 constexpr double kStart = 46000.0;
 
 long peakRssKiB()
@@ -34,18 +44,6 @@ long peakRssKiB()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
-}
-
-double medianMs(const std::function<void()>& work)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
 }
 
 // The points of both sides: a record a minute on 16 channels, with noise.
@@ -98,28 +96,85 @@ void weekView(QCPAxis* x)
     x->setRange(mid, mid + 7);
 }
 
-int runOurs()
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// One phase's medians over kRuns: wall and CPU milliseconds.
+struct Phase {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Phase measure(const std::function<void()>& work)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuMs();
+        work();
+        cpu.push_back(cpuMs() - c0);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return {bench::Median(wall), bench::Median(cpu)};
+}
+
+// What one side prints: the three phases, its peak memory and the raw arrays'
+// size, then what the bare side must copy to draw the same picture (the plot's
+// size, the axes' tick counts, the time axis' offset).
+void printSide(const Phase (&phases)[3], std::size_t raw, const QCustomPlot& p)
+{
+    for (const Phase& f : phases)
+        std::printf("%.2f %.2f ", f.wall, f.cpu);
+    std::printf("%ld %zu %d %d %d %d %d\n", peakRssKiB(), raw, p.width(), p.height(),
+                p.xAxis->ticker()->tickCount(), p.yAxis->ticker()->tickCount(), p.xAxis->offset());
+}
+
+// The same time axis, value range, pens and colours as our graph: a window's
+// plot shows them on both sides, so the images can be set side by side.
+constexpr std::int32_t kPlotArea = 0x00F0F0F0;
+
+int runOurs(const char* image)
 {
     global_data& g = gd();
     const std::size_t raw = fillFull(g);
+    g.YScaleMin = -30;
+    g.YScaleMax = 80;
     Frm_Graph w;
     w.resize(1400, 800);
     w.show();
+    w.graph().setPlotAreaColour(kPlotArea);
     w.graph().InitGraph();
     QCustomPlot* p = w.plot();
-    const double plot = medianMs([&] {
+    Phase phases[3];
+    phases[0] = measure([&] {
         w.graph().PlotDataSet(g.CurrentLogger);
         fullView(p->xAxis);
         p->replot(QCustomPlot::rpImmediateRefresh);
     });
-    const double full = medianMs([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
+    if (image)
+        p->toPixmap().save(QString::fromLocal8Bit(image));
+    phases[1] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
     weekView(p->xAxis);
-    const double zoom = medianMs([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
-    std::printf("%.1f %.1f %.1f %ld %zu\n", plot, full, zoom, peakRssKiB(), raw);
+    phases[2] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
+    printSide(phases, raw, *p);
     return 0;
 }
 
-int runBare()
+// The plot's layout as our side reported it.
+struct Layout {
+    int width = 1400;
+    int height = 760;
+    int xTicks = 5;
+    int yTicks = 5;
+    int xOffset = 0;
+};
+
+int runBare(const Layout& layout, const char* image)
 {
     // The points once, in the library's own containers; every plot round hands the
     // same containers over (shared, not copied).
@@ -139,42 +194,83 @@ int runBare()
     }
     const std::size_t raw = static_cast<std::size_t>(kMaxMeasures) * sizeof(MeasureRecord);
     QCustomPlot p;
-    p.resize(1400, 760);
+    p.resize(layout.width, layout.height);
     p.show();
+    auto ticker = QSharedPointer<date_value_ticker>::create();
+    ticker->setTickCount(layout.xTicks);
+    p.xAxis->setTicker(ticker);
+    p.xAxis->setOffset(layout.xOffset);
+    p.yAxis->ticker()->setTickCount(layout.yTicks);
+    p.xAxis->grid()->setVisible(true);
+    p.axisRect()->setBackground(QBrush(ColourOfStored(kPlotArea)));
     std::vector<QCPGraph*> graphs;
     for (int c = 1; c <= kMaxChannels; ++c) {
         graphs.push_back(p.addGraph());
         graphs.back()->setAdaptiveSampling(true);
+        graphs.back()->setAntialiased(false);
+        graphs.back()->setPen(QPen(ColourOfStored(0x101010 * c), 1));
     }
-    const double plot = medianMs([&] {
+    Phase phases[3];
+    phases[0] = measure([&] {
         for (int c = 0; c < kMaxChannels; ++c)
             graphs[static_cast<std::size_t>(c)]->setData(data[static_cast<std::size_t>(c)]);
         fullView(p.xAxis);
         p.yAxis->setRange(-30, 80);
         p.replot(QCustomPlot::rpImmediateRefresh);
     });
-    const double full = medianMs([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
+    if (image)
+        p.toPixmap().save(QString::fromLocal8Bit(image));
+    phases[1] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
     weekView(p.xAxis);
-    const double zoom = medianMs([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
-    std::printf("%.1f %.1f %.1f %ld %zu\n", plot, full, zoom, peakRssKiB(), raw);
+    phases[2] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
+    printSide(phases, raw, p);
     return 0;
 }
 
-bool runChild(const char* exe, const char* side, double out[5])
+// A side's figures as printed by printSide.
+constexpr int kFields = 13;
+
+bool runChild(const char* exe, const QStringList& args, std::vector<double>& out)
 {
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     proc.setProcessEnvironment(env);
-    proc.start(QString::fromLocal8Bit(exe), {QString::fromLatin1(side)});
+    proc.start(QString::fromLocal8Bit(exe), args);
     if (!proc.waitForFinished(600000) || proc.exitCode() != 0)
         return false;
     const QList<QByteArray> f = proc.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 5)
+    if (f.size() != kFields)
         return false;
-    for (int i = 0; i < 5; ++i)
-        out[i] = f[i].toDouble();
+    out.clear();
+    for (const QByteArray& v : f)
+        out.push_back(v.toDouble());
     return true;
+}
+
+QStringList bareArgs(const std::vector<double>& ours)
+{
+    QStringList args{QStringLiteral("bare")};
+    for (int i = 8; i < kFields; ++i)
+        args << QString::number(static_cast<int>(ours[static_cast<std::size_t>(i)]));
+    return args;
+}
+
+// Share of the pixels of two images of the same size that differ.
+double differingShare(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return 1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    long differing = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c)
+            differing += p[c] != q[c];
+    }
+    return static_cast<double>(differing) / (static_cast<double>(x.width()) * x.height());
 }
 
 } // namespace
@@ -184,28 +280,66 @@ int main(int argc, char** argv)
     if (argc > 1 && (std::strcmp(argv[1], "ours") == 0 || std::strcmp(argv[1], "bare") == 0)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return std::strcmp(argv[1], "ours") == 0 ? runOurs() : runBare();
+        if (std::strcmp(argv[1], "ours") == 0)
+            return runOurs(argc > 2 ? argv[2] : nullptr);
+        if (argc < 7)
+            return 2;
+        const Layout layout{std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                            std::atoi(argv[6])};
+        return runBare(layout, argc > 7 ? argv[7] : nullptr);
     }
     QCoreApplication app(argc, argv);
-    double ours[5];
-    double bare[5];
-    if (!runChild(argv[0], "ours", ours) || !runChild(argv[0], "bare", bare)) {
+    // A warm-up round of each side, which also leaves the images of the whole set
+    // beside this program; then the sides in turn, each run a process of its own.
+    const QString folder = QString::fromStdString(bench::ProgramFolder());
+    const QString oursImage = folder + QStringLiteral("/bench_graph-ours.png");
+    const QString bareImage = folder + QStringLiteral("/bench_graph-bare.png");
+    std::vector<double> ours;
+    std::vector<double> bare;
+    if (!runChild(argv[0], {QStringLiteral("ours"), oursImage}, ours) ||
+        !runChild(argv[0], bareArgs(ours) << bareImage, bare)) {
         std::fprintf(stderr, "bench_graph: a side failed\n");
         return 1;
     }
-    std::printf("graph, %d records x %d channels (median of %d runs, ms)\n", kMaxMeasures, kMaxChannels, kRuns);
+    std::vector<std::vector<double>> oursRuns(kFields);
+    std::vector<std::vector<double>> bareRuns(kFields);
+    for (int r = 0; r < kRounds; ++r) {
+        if (!runChild(argv[0], {QStringLiteral("ours")}, ours) || !runChild(argv[0], bareArgs(ours), bare)) {
+            std::fprintf(stderr, "bench_graph: a side failed\n");
+            return 1;
+        }
+        for (int i = 0; i < kFields; ++i) {
+            oursRuns[static_cast<std::size_t>(i)].push_back(ours[static_cast<std::size_t>(i)]);
+            bareRuns[static_cast<std::size_t>(i)].push_back(bare[static_cast<std::size_t>(i)]);
+        }
+    }
+    for (int i = 0; i < kFields; ++i) {
+        ours[static_cast<std::size_t>(i)] = bench::Median(oursRuns[static_cast<std::size_t>(i)]);
+        bare[static_cast<std::size_t>(i)] = bench::Median(bareRuns[static_cast<std::size_t>(i)]);
+    }
+
+    std::printf("graph, %d records x %d channels, plot %d x %d px (medians of %d alternating processes,\n"
+                "each the median of %d rounds; ms of CPU time, wall time in brackets)\n",
+                kMaxMeasures, kMaxChannels, static_cast<int>(ours[8]), static_cast<int>(ours[9]), kRounds, kRuns);
     const char* names[3] = {"plot + first full replot", "full replot", "replot of one week"};
-    for (int i = 0; i < 3; ++i)
-        std::printf("  %-26s ours %8.1f  bare QCustomPlot %8.1f  ratio %.2f\n", names[i], ours[i], bare[i],
-                    bare[i] > 0 ? ours[i] / bare[i] : 0.0);
-    const double rawMiB = ours[4] / 1048576.0;
+    for (int i = 0; i < 3; ++i) {
+        const double o = ours[static_cast<std::size_t>(2 * i + 1)];
+        const double b = bare[static_cast<std::size_t>(2 * i + 1)];
+        std::printf("  %-26s ours %8.1f (%6.1f)  bare QCustomPlot %8.1f (%6.1f)  ratio %.2f\n", names[i], o,
+                    ours[static_cast<std::size_t>(2 * i)], b, bare[static_cast<std::size_t>(2 * i)], b > 0 ? o / b : 0.0);
+    }
+    const double rawMiB = ours[7] / 1048576.0;
     std::printf("peak memory (MiB), each side in its own process; the set's arrays %.1f MiB\n", rawMiB);
-    std::printf("  ours %.1f (%.2fx the arrays)  bare QCustomPlot %.1f (%.2fx)\n", ours[3] / 1024.0,
-                ours[3] / 1024.0 / rawMiB, bare[3] / 1024.0, bare[3] / 1024.0 / rawMiB);
+    std::printf("  ours %.1f (%.2fx the arrays)  bare QCustomPlot %.1f (%.2fx)\n", ours[6] / 1024.0,
+                ours[6] / 1024.0 / rawMiB, bare[6] / 1024.0, bare[6] / 1024.0 / rawMiB);
+    const double differing =
+        differingShare(QImage(oursImage), QImage(bareImage));
+    std::printf("images of the whole set: %s, %s; %.2f%% of the pixels differ\n", qPrintable(oursImage),
+                qPrintable(bareImage), 100 * differing);
     const char* metrics[3] = {"graph plot + first replot ms", "graph full replot ms", "graph replot of one week ms"};
     for (int i = 0; i < 3; ++i)
-        bench::report_row(metrics[i], ours[i], bare[i], 1.2);
-    bench::report_row("graph peak MiB / bare QCustomPlot", ours[3] / 1024.0, bare[3] / 1024.0, 1.0);
-    bench::report_row("graph peak MiB / the arrays", ours[3] / 1024.0, rawMiB, 1.5);
+        bench::report_row(metrics[i], ours[static_cast<std::size_t>(2 * i + 1)], bare[static_cast<std::size_t>(2 * i + 1)], 1.2);
+    bench::report_row("graph peak MiB / bare QCustomPlot", ours[6] / 1024.0, bare[6] / 1024.0, 1.0);
+    bench::report_row("graph peak MiB / the arrays", ours[6] / 1024.0, rawMiB, 1.5);
     return 0;
 }

@@ -26,6 +26,12 @@ bool Drawn(const curve_source& s, double date)
     return !s.skipEmptyDates || date != 0;
 }
 
+// The pixel column of an x position.
+long long pixelColumn(double px)
+{
+    return static_cast<long long>(std::floor(px));
+}
+
 } // namespace
 
 column_curve::column_curve(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis)
@@ -38,33 +44,163 @@ void column_curve::setSource(const curve_source& source)
 {
     m_source = source;
     m_points.clear();
-    const column_points pts = source.points();
-    m_rows = pts.size();
-    m_blocks.assign((m_rows + kBlockRows - 1) / kBlockRows, block{});
-    m_ordered = true;
-    double previous = -std::numeric_limits<double>::infinity();
-    auto it = pts.begin();
-    for (std::size_t k = 0; k < m_rows; ++k, ++it) {
-        const channel_point p = *it;
-        if (!Drawn(source, p.date))
-            continue;
-        if (p.date < previous)
-            m_ordered = false;
-        previous = p.date;
-        if (!std::isfinite(p.value))
-            continue;
-        block& b = m_blocks[k / kBlockRows];
-        if (b.count == 0) {
-            b.minKey = b.maxKey = p.date;
-            b.first = b.low = b.high = p.value;
-        } else {
-            b.minKey = std::min(b.minKey, p.date);
-            b.maxKey = std::max(b.maxKey, p.date);
-            b.low = std::min(b.low, p.value);
-            b.high = std::max(b.high, p.value);
+    m_changed = true;
+    m_ordered = false;
+    m_rows = 0;
+    m_blocks.clear();
+    m_parts.clear();
+}
+
+void column_curve::setSummarised(bool on)
+{
+    m_summarised = on;
+    if (m_source)
+        setSource(*m_source);
+}
+
+void column_curve::summariseChanged()
+{
+    std::vector<column_curve*> changed;
+    if (mParentPlot) {
+        for (int i = 0; i < mParentPlot->plottableCount(); ++i) {
+            auto* c = qobject_cast<column_curve*>(mParentPlot->plottable(i));
+            // Hidden curves are not drawn: each makes its own when it shows.
+            if (c && c != this && c->m_changed && c->m_source && c->realVisibility())
+                changed.push_back(c);
         }
-        ++b.count;
     }
+    if (m_source)
+        changed.push_back(this);
+    else
+        m_changed = false;
+    // The curves of one set in one pass over its records.
+    while (!changed.empty()) {
+        const data_set* set = changed.front()->m_source->set;
+        std::vector<column_curve*> same;
+        std::erase_if(changed, [&](column_curve* c) {
+            if (c->m_source->set != set)
+                return false;
+            same.push_back(c);
+            return true;
+        });
+        summarise(same);
+    }
+}
+
+void column_curve::summarise(const std::vector<column_curve*>& curves)
+{
+    struct walk {
+        column_curve* curve;
+        column_points pts;
+        bool skip = true;
+        double previous = -std::numeric_limits<double>::infinity();
+    };
+    std::vector<walk> walks;
+    std::size_t longest = 0;
+    for (column_curve* c : curves) {
+        walks.push_back({c, c->m_source->points(), c->m_source->skipEmptyDates});
+        c->m_changed = false;
+        c->m_ordered = true;
+        c->m_rows = walks.back().pts.size();
+        // Filled in order below, each entry written once.
+        c->m_blocks.clear();
+        c->m_parts.clear();
+        if (c->m_summarised) {
+            c->m_blocks.reserve((c->m_rows + kBlockRows - 1) / kBlockRows);
+            c->m_parts.reserve((c->m_rows + kPartRows - 1) / kPartRows);
+        }
+        longest = std::max(longest, c->m_rows);
+    }
+    // A part's rows at a time across the curves: the records are read from
+    // memory once, every curve after the first finding them in the cache.
+    for (std::size_t k = 0; k < longest; k += kPartRows) {
+        for (walk& w : walks) {
+            column_curve& c = *w.curve;
+            if (k >= c.m_rows)
+                continue;
+            const std::size_t to = std::min(k + kPartRows, c.m_rows);
+            const bool summarised = c.m_summarised;
+            if (summarised && k % kBlockRows == 0)
+                c.m_blocks.emplace_back();
+            block* b = summarised ? &c.m_blocks.back() : nullptr;
+            const bool blockOpen = b && b->count() > 0;
+            double minKey = blockOpen ? b->minKey : std::numeric_limits<double>::infinity();
+            double maxKey = blockOpen ? b->maxKey : -std::numeric_limits<double>::infinity();
+            float first = blockOpen ? b->first : 0;
+            bool firstFound = blockOpen;
+            float low = std::numeric_limits<float>::infinity();
+            float high = -std::numeric_limits<float>::infinity();
+            unsigned n = 0;
+            bool ordered = true;
+            double previous = w.previous;
+            const bool skip = w.skip;
+            auto at = w.pts.begin() + static_cast<std::ptrdiff_t>(k);
+            for (std::size_t r = k; r < to; ++r, ++at) {
+                const channel_point p = *at;
+                if (skip && p.date == 0)
+                    continue;
+                ordered = ordered && p.date >= previous;
+                previous = p.date;
+                if (!std::isfinite(p.value))
+                    continue;
+                if (!firstFound) {
+                    first = p.value;
+                    firstFound = true;
+                }
+                minKey = std::min(minKey, p.date);
+                maxKey = std::max(maxKey, p.date);
+                low = std::min(low, p.value);
+                high = std::max(high, p.value);
+                ++n;
+            }
+            w.previous = previous;
+            c.m_ordered = c.m_ordered && ordered;
+            if (!b)
+                continue;
+            c.m_parts.push_back({low, high});
+            if (n == 0)
+                continue;
+            b->partCount[(k % kBlockRows) / kPartRows] = static_cast<std::uint8_t>(n);
+            b->minKey = minKey;
+            b->maxKey = maxKey;
+            b->first = first;
+            b->low = blockOpen ? std::min(b->low, low) : low;
+            b->high = blockOpen ? std::max(b->high, high) : high;
+        }
+    }
+}
+
+column_curve::span_summary column_curve::summariseRows(const column_points& pts, std::size_t from, std::size_t to) const
+{
+    span_summary s;
+    std::size_t k = from;
+    while (k < to) {
+        // Whole parts once the first point is known.
+        if (s.count > 0 && k % kPartRows == 0 && k + kPartRows <= to) {
+            const std::uint8_t n = m_blocks[k / kBlockRows].partCount[(k % kBlockRows) / kPartRows];
+            if (n > 0) {
+                const part& q = m_parts[k / kPartRows];
+                s.low = std::min(s.low, q.low);
+                s.high = std::max(s.high, q.high);
+                s.count += n;
+            }
+            k += kPartRows;
+            continue;
+        }
+        const channel_point p = pts[k];
+        ++k;
+        if (!Drawn(*m_source, p.date) || !std::isfinite(p.value))
+            continue;
+        if (s.count == 0) {
+            s.firstKey = p.date;
+            s.first = s.low = s.high = p.value;
+        } else {
+            s.low = std::min(s.low, p.value);
+            s.high = std::max(s.high, p.value);
+        }
+        ++s.count;
+    }
+    return s;
 }
 
 void column_curve::appendPoint(double key, double value)
@@ -76,9 +212,11 @@ void column_curve::clearPoints()
 {
     m_source.reset();
     m_points.clear();
+    m_changed = false;
     m_ordered = false;
     m_rows = 0;
-    m_blocks.clear();
+    m_blocks = {};
+    m_parts = {};
 }
 
 double column_curve::selectTest(const QPointF&, bool, QVariant*) const
@@ -220,13 +358,47 @@ void column_curve::reduce(const column_points& pts, std::size_t begin, std::size
     while (k < end) {
         if (blocksHold && k % kBlockRows == 0 && k + kBlockRows <= end) {
             const block& b = m_blocks[k / kBlockRows];
+            const std::uint32_t n = b.count();
             const double px0 = toX(b.minKey);
-            const auto c0 = static_cast<long long>(std::floor(px0));
-            if (b.count == 0 || c0 == static_cast<long long>(std::floor(toX(b.maxKey)))) {
-                if (b.count > 0) {
+            const long long c0 = pixelColumn(px0);
+            const long long c1 = n == 0 ? c0 : pixelColumn(toX(b.maxKey));
+            if (c0 == c1) {
+                if (n > 0) {
                     const double y1 = toY(b.low);
                     const double y2 = toY(b.high);
-                    add(c0, px0, toY(b.first), std::min(y1, y2), std::max(y1, y2), b.count);
+                    add(c0, px0, toY(b.first), std::min(y1, y2), std::max(y1, y2), n);
+                }
+                k += kBlockRows;
+                it += static_cast<std::ptrdiff_t>(kBlockRows);
+                continue;
+            }
+            if (m_ordered && c1 == c0 + 1) {
+                // The block straddles one column edge: its rows on either side of
+                // it, split before the first drawn date past the edge. Dates
+                // mostly come at even steps, so the search starts where the
+                // edge's date would stand and walks from there (reading a row
+                // or two, not a bisection's worth).
+                const std::size_t last = k + kBlockRows;
+                const auto past = [&](std::size_t r) { return pixelColumn(toX(pts[r].date)) > c0; };
+                const auto drawn = [&](std::size_t r) { return Drawn(*m_source, pts[r].date); };
+                const double edge = kr.lower + (static_cast<double>(c0 + 1) - kx0) / kScale;
+                const double share = (edge - b.minKey) / (b.maxKey - b.minKey);
+                std::size_t split = k + static_cast<std::size_t>(std::clamp(std::ceil(share * (kBlockRows - 1)), 0.0,
+                                                                            static_cast<double>(kBlockRows)));
+                // Back over the drawn rows past the edge, then on to the first one.
+                while (split > k && (!drawn(split - 1) || past(split - 1)))
+                    --split;
+                while (split < last && (!drawn(split) || !past(split)))
+                    ++split;
+                const std::size_t lo = split;
+                for (const auto& [from, to] : {std::pair{k, lo}, std::pair{lo, k + kBlockRows}}) {
+                    const span_summary side = summariseRows(pts, from, to);
+                    if (side.count == 0)
+                        continue;
+                    const double px = toX(side.firstKey);
+                    const double y1 = toY(side.low);
+                    const double y2 = toY(side.high);
+                    add(pixelColumn(px), px, toY(side.first), std::min(y1, y2), std::max(y1, y2), side.count);
                 }
                 k += kBlockRows;
                 it += static_cast<std::ptrdiff_t>(kBlockRows);
@@ -240,7 +412,7 @@ void column_curve::reduce(const column_points& pts, std::size_t begin, std::size
             continue;
         const double px = toX(p.date);
         const double py = toY(p.value);
-        add(static_cast<long long>(std::floor(px)), px, py, py, py, 1);
+        add(pixelColumn(px), px, py, py, py, 1);
     }
     flush();
 }
@@ -249,6 +421,8 @@ void column_curve::draw(QCPPainter* painter)
 {
     if (!mKeyAxis || !mValueAxis)
         return;
+    if (m_changed)
+        summariseChanged();
     std::vector<QPointF> line;
     if (m_source) {
         const column_points pts = m_source->points();

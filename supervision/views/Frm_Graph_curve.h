@@ -2,6 +2,7 @@
 #include "views/graph_canvas.h"
 
 #include <QPointF>
+#include <cstdint>
 #include <optional>
 #include <qcustomplot.h>
 #include <vector>
@@ -11,10 +12,14 @@
 // threshold lines). Keys are date values. When drawn, the points of the
 // visible date range are found by bisection (when the dates run in order) and
 // reduced to at most two per pixel column (the lowest and the highest).
-// A summary of each block of rows, made once when the source is set (a few
-// per cent of the column's size), stands for the block's rows when they all
-// fall in one pixel column, so a view of the whole set reads the blocks, not
-// every record.
+// A summary of each block of rows (a few per cent of the column's size)
+// stands for the block's rows when they all fall in one pixel column, and its
+// quarters' lowest and highest values for the rows on either side of a
+// column's edge, so a view of the whole set reads the blocks, not every
+// record. The summaries (and whether the dates run in order) are made at the
+// first draw after setSource, in one pass over the records for every curve of
+// the chart whose source changed: the set's rows are read once, not once a
+// channel.
 namespace tessaly {
 
 class column_curve : public QCPAbstractPlottable {
@@ -23,6 +28,9 @@ public:
     column_curve(QCPAxis* keyAxis, QCPAxis* valueAxis);
 
     void setSource(const curve_source& source);
+    // Off: every draw reads each row of the view, as if there were no
+    // summaries (what the summaries must draw the same as). On by default.
+    void setSummarised(bool on);
     void appendPoint(double key, double value);
     void clearPoints();
     bool empty() const { return !m_source && m_points.empty(); }
@@ -37,28 +45,60 @@ protected:
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
 private:
+    // Makes the summaries of every curve of the chart whose source changed.
+    void summariseChanged();
+    static void summarise(const std::vector<column_curve*>& curves);
     // Indexes [begin, end) of the source rows to draw for the key range.
     std::pair<std::size_t, std::size_t> visibleRows(const column_points& pts, double lo, double hi) const;
     void reduce(const column_points& pts, std::size_t begin, std::size_t end, std::vector<QPointF>& out) const;
 
-    // Rows kBlockRows * b .. kBlockRows * (b + 1) - 1 of the source.
+    // Rows kBlockRows * b .. kBlockRows * (b + 1) - 1 of the source; each
+    // quarter of it a part.
+    static constexpr std::size_t kBlockRows = 64;
+    static constexpr std::size_t kPartRows = 16;
+    static constexpr std::size_t kPartsPerBlock = kBlockRows / kPartRows;
     struct block {
         double minKey = 0;
         double maxKey = 0;
         float first = 0;
         float low = 0;
         float high = 0;
-        std::uint32_t count = 0; // points drawn; 0: the block draws nothing
+        // Points drawn in each part; none: the part draws nothing.
+        std::uint8_t partCount[kPartsPerBlock] = {};
+        std::uint32_t count() const
+        {
+            std::uint32_t n = 0;
+            for (std::uint8_t c : partCount)
+                n += c;
+            return n;
+        }
     };
-    static constexpr std::size_t kBlockRows = 64;
+    struct part {
+        float low = 0;
+        float high = 0;
+    };
+    // The points drawn in rows [from, to) of one block, read from its parts
+    // where a part lies whole in the rows, from the rows elsewhere.
+    struct span_summary {
+        double firstKey = 0;
+        float first = 0;
+        float low = 0;
+        float high = 0;
+        std::uint64_t count = 0;
+    };
+    span_summary summariseRows(const column_points& pts, std::size_t from, std::size_t to) const;
 
     std::optional<curve_source> m_source;
-    // Whether the source's drawn dates never decrease (set with the source).
+    bool m_summarised = true;
+    // The source was set since the last summary.
+    bool m_changed = false;
+    // Whether the source's drawn dates never decrease (found with the summary).
     bool m_ordered = false;
     // The source's rows when the blocks were made; the blocks serve only
     // while the source still has as many.
     std::size_t m_rows = 0;
     std::vector<block> m_blocks;
+    std::vector<part> m_parts;
     std::vector<QPointF> m_points;
 };
 

@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -132,6 +133,48 @@ TEST_F(GraphWindowTest, AWholeSetViewKeepsASingleRecordsPeak)
     const QRect area = window.plot()->axisRect()->rect().translated(plotAt);
     const QImage top = image.copy(area.left(), area.top(), area.width(), peakTop - area.top());
     EXPECT_GT(pixelsOf(top, data.CurveColours(1)), 5);
+}
+
+TEST_F(GraphWindowTest, SummariesDrawWhatEveryRecordDraws)
+{
+    // Noise on every record, a lone peak and dip, records without a sample of
+    // channel 2 (date 0) and a value that is not a number: the picture drawn
+    // from the summaries is the one drawn by reading every record, in views
+    // where the blocks fall in one column, straddle column edges or are
+    // read record by record, at two widths.
+    constexpr int kRows = 60000;
+    const double start = Ole(2024, 1, 1);
+    FillDataSet(data, ModelType::Pelion, 3, start, kRows, 1);
+    std::uint32_t noise = 7;
+    for (long long k = 1; k <= kRows; ++k) {
+        noise = noise * 1664525u + 1013904223u;
+        data.DataSet.MeasureData(k).Valeurs(1).Valeur += static_cast<float>(noise >> 24) / 32.0f;
+        if (k % 3 == 0 || (k > 20000 && k < 20500))
+            data.DataSet.MeasureData(k).DateVoie(2) = 0;
+    }
+    data.DataSet.MeasureData(30001).Valeurs(1).Valeur = 48;
+    data.DataSet.MeasureData(30100).Valeurs(3).Valeur = -5;
+    data.DataSet.MeasureData(40000).Valeurs(3).Valeur = std::numeric_limits<float>::quiet_NaN();
+    window.graph().PlotDataSet(data.CurrentLogger);
+    window.setAxisRange(graph_axis::value, -10, 50);
+    const auto drawWith = [&](bool summarised) {
+        for (int i = 0; i < window.plot()->plottableCount(); ++i)
+            if (auto* curve = qobject_cast<column_curve*>(window.plot()->plottable(i)))
+                curve->setSummarised(summarised);
+        return draw();
+    };
+    const double end = start + kRows / 1440.0;
+    for (const QSize size : {QSize(900, 520), QSize(613, 400)}) {
+        window.resize(size);
+        for (const auto& [from, to] : {std::pair{start - 1, end + 1}, std::pair{start + 3.3, start + 21.7},
+                                       std::pair{start + 10, start + 11}}) {
+            SCOPED_TRACE(::testing::Message() << size.width() << " px, " << to - from << " days");
+            window.setAxisRange(graph_axis::time, from, to);
+            const QImage everyRecord = drawWith(false);
+            EXPECT_GT(pixelsOf(plotArea(everyRecord), data.CurveColours(2)), 100);
+            EXPECT_TRUE(drawWith(true) == everyRecord);
+        }
+    }
 }
 
 TEST_F(GraphWindowTest, ScrollbarMovesTheViewAndAZoomMovesTheScrollbar)
