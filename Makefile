@@ -39,7 +39,8 @@ test: deps
 	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(JOBS) --timeout 600
 
 # The threaded tests under ThreadSanitizer: only their targets (and what they
-# link) are built. A report fails the run; the end-to-end tests start the
+# link) are built. scripts/tsan-tests runs each test case in a process of its
+# own (it says why); a report fails the run, and the end-to-end tests start the
 # instrumented tessaly, whose reports fail them too. tests/tsan.supp says which
 # uninstrumented system libraries are left out, and why.
 TSAN_TESTS := test_tabulon_workers test_recorder_access test_main_window_logic test_main_window \
@@ -47,11 +48,7 @@ TSAN_TESTS := test_tabulon_workers test_recorder_access test_main_window_logic t
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Tsan -DTESSALY_BUILD_TESTS=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) tessaly
-	@set -e; for t in $(TSAN_TESTS); do \
-	  echo "== $$t"; \
-	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	    QT_QPA_PLATFORM=offscreen TESSALY_TEST_PYTHON=/usr/bin/python3 $(TSAN_DIR)/bin/$$t --gtest_brief=1; \
-	done
+	bash scripts/tsan-tests $(TSAN_DIR)/bin $(TSAN_TESTS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF -DTESSALY_BUILD_BENCH=ON
