@@ -1,23 +1,68 @@
 #include "shell/gui_thread.h"
 
-#include "handover/call_queue.h"
-
 #include <QCoreApplication>
 #include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
 
 namespace tabulon {
 
 namespace {
 
-// The queue of the user-interface thread, made on first use from a worker.
-handover::call_queue& gui_queue()
+struct GuiCall {
+    std::function<void()> fn;
+    bool blocking = false;
+    // Set after the call has run; read by the waiting thread. Atomic as well as
+    // guarded, so that the order is plain to a thread checker too.
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+};
+
+std::mutex g_mutex;
+std::condition_variable g_done;
+std::deque<std::shared_ptr<GuiCall>> g_calls;
+
+// Runs the queued calls, one at a time, on the user-interface thread. A call may
+// open a modal dialog whose loop runs this again: each call is taken off the queue
+// before it runs.
+void drain()
 {
-    static handover::call_queue* const queue = [] {
-        auto* q = new handover::call_queue;
-        q->moveToThread(QCoreApplication::instance()->thread());
-        return q;
-    }();
-    return *queue;
+    for (;;) {
+        std::shared_ptr<GuiCall> call;
+        {
+            std::lock_guard lock(g_mutex);
+            if (g_calls.empty())
+                return;
+            call = g_calls.front();
+            g_calls.pop_front();
+        }
+        std::exception_ptr error;
+        try {
+            call->fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(g_mutex);
+            call->error = error;
+            call->done.store(true, std::memory_order_release);
+        }
+        g_done.notify_all();
+    }
+}
+
+void enqueue(const std::shared_ptr<GuiCall>& call)
+{
+    {
+        std::lock_guard lock(g_mutex);
+        g_calls.push_back(call);
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &drain, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -34,7 +79,14 @@ void RunOnGuiThread(const std::function<void()>& fn)
         fn();
         return;
     }
-    gui_queue().call_and_wait(fn);
+    auto call = std::make_shared<GuiCall>();
+    call->fn = fn;
+    call->blocking = true;
+    enqueue(call);
+    std::unique_lock lock(g_mutex);
+    g_done.wait(lock, [&] { return call->done.load(std::memory_order_acquire); });
+    if (call->error)
+        std::rethrow_exception(call->error);
 }
 
 void PostToGuiThread(std::function<void()> fn)
@@ -43,7 +95,9 @@ void PostToGuiThread(std::function<void()> fn)
         fn();
         return;
     }
-    gui_queue().post(std::move(fn));
+    auto call = std::make_shared<GuiCall>();
+    call->fn = std::move(fn);
+    enqueue(call);
 }
 
 } // namespace tabulon

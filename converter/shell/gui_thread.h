@@ -3,8 +3,9 @@
 // user-interface thread runs at once; from another thread it is queued and run by the
 // user-interface thread's event loop (a modal dialog's loop serves it too).
 //
-// The calls go through a handover::call_queue (a queue of our own under a standard
-// mutex), so that every hand-over is visible to a thread checker.
+// The calls wait in a queue of our own, guarded by a standard mutex and woken by a
+// condition variable, so that every hand-over is visible to a thread checker; Qt
+// only carries a bare "run the queue" wake-up.
 #include <functional>
 
 namespace tabulon {

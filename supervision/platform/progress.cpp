@@ -15,7 +15,7 @@ std::atomic<progress_sink*> g_progress{nullptr};
 } // namespace
 
 thread_bound_progress::thread_bound_progress(progress_sink& target, QObject* context)
-    : m_target(target), m_context(context), m_queue(std::make_unique<handover::call_queue>())
+    : m_target(target), m_context(context), m_queue(std::make_unique<platform::call_queue>())
 {
     if (context && context->thread() != m_queue->thread())
         m_queue->moveToThread(context->thread());

@@ -1,5 +1,5 @@
 #pragma once
-#include "handover/call_queue.h"
+#include "platform/call_queue.h"
 
 #include <QObject>
 #include <QPointer>
@@ -84,7 +84,7 @@ private:
     progress_sink& m_target;
     QPointer<QObject> m_context;
     // Lives on the thread of context: the reports queued to it.
-    std::unique_ptr<handover::call_queue> m_queue;
+    std::unique_ptr<platform::call_queue> m_queue;
 };
 
 // The progress sink in use. Until one is installed, one that drops every report.

@@ -65,7 +65,7 @@ private:
 } // namespace
 
 recorder_session::recorder_session(QObject* parent)
-    : QObject(parent), m_home(std::make_unique<handover::call_queue>())
+    : QObject(parent), m_home(std::make_unique<platform::call_queue>())
 {
     m_prompt = std::make_unique<marshalled_prompt>([this](const std::function<void(platform::user_prompt&)>& ask) {
         QObject* context = m_promptContext.data();
@@ -182,7 +182,7 @@ void recorder_session::post_with_completion(const QString& name, std::function<a
 {
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
-    handover::call_queue* home = m_home.get();
+    platform::call_queue* home = m_home.get();
     post(name, [work = std::move(work), guard, guarded, home]() mutable {
         applier apply = work();
         // The home queue lives as long as the session, which outlives its jobs;

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Global_Connected_Devices.h"
 #include "recorder_access/comm_controls.h"
-#include "handover/call_queue.h"
+#include "platform/call_queue.h"
 
 #include <QObject>
 #include <QPointer>
@@ -253,7 +253,7 @@ private:
     std::condition_variable m_closedCv;
     // Lives on the thread that made the session: completions and the calls
     // to the window are queued to it.
-    std::unique_ptr<handover::call_queue> m_home;
+    std::unique_ptr<platform::call_queue> m_home;
 
     using applier = std::function<void()>;
     void post_with_completion(const QString& name, std::function<applier()> work, QObject* context);

@@ -1,4 +1,4 @@
-#include "handover/call_queue.h"
+#include "platform/call_queue.h"
 
 #include <QThread>
 
@@ -7,7 +7,7 @@
 #include <exception>
 #include <memory>
 
-namespace handover {
+namespace tessaly::platform {
 
 namespace {
 // A call that its caller waits for. Everything in it is guarded by mutex.
@@ -104,4 +104,4 @@ bool call_queue::call_and_wait(const std::function<void()>& fn, const std::funct
     return true;
 }
 
-} // namespace handover
+} // namespace tessaly::platform

@@ -12,7 +12,7 @@
 #include <functional>
 #include <mutex>
 
-namespace handover {
+namespace tessaly::platform {
 
 class call_queue : public QObject {
     Q_OBJECT
@@ -43,4 +43,4 @@ private:
     std::deque<std::function<void()>> m_calls;
 };
 
-} // namespace handover
+} // namespace tessaly::platform
