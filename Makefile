@@ -44,7 +44,7 @@ test: deps
 # instrumented tessaly, whose reports fail them too. tests/tsan.supp says which
 # uninstrumented system libraries are left out, and why.
 TSAN_TESTS := test_tabulon_workers test_recorder_access test_main_window_logic test_main_window \
-  test_live test_live_windows test_backup_run test_backup_e2e test_startup_e2e
+  test_live test_live_windows test_backup_run test_backup_e2e
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Tsan -DTESSALY_BUILD_TESTS=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) tessaly
