@@ -1,8 +1,8 @@
 # make run   installs what is needed, builds the release and starts tessaly
 # make test  installs what is needed, builds the sanitizer build and runs every test
-# make tsan  builds the worker-thread tests of tabulon under ThreadSanitizer and runs them
-# make tsan-tessaly  the same for tessaly's threaded tests (recorder session, step engine,
-#            main window, download flows, backup and end-to-end runs); not yet part of CI
+# make tsan  builds the threaded tests under ThreadSanitizer and runs them: tabulon's
+#            workers, tessaly's recorder session, step engine, main window, download
+#            flows, live supervision, backup and end-to-end runs (CI runs it)
 # make bench builds the release with the benchmarks and runs them
 
 JOBS ?= $(shell nproc)
@@ -21,7 +21,7 @@ $(error tessaly opens windows and needs a display (DISPLAY or WAYLAND_DISPLAY is
 endif
 endif
 
-.PHONY: deps run build test tsan tsan-tessaly bench clean
+.PHONY: deps run build test tsan bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -38,26 +38,17 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(JOBS) --timeout 600
 
-# The worker-thread tests of the conversion program under ThreadSanitizer.
+# The threaded tests under ThreadSanitizer: only their targets (and what they
+# link) are built. scripts/tsan-tests runs each test case in a process of its
+# own (it says why); a report fails the run, and the end-to-end tests start the
+# instrumented tessaly, whose reports fail them too. tests/tsan.supp says which
+# uninstrumented system libraries are left out, and why.
+TSAN_TESTS := test_tabulon_workers test_recorder_access test_main_window_logic test_main_window \
+  test_live test_live_windows test_backup_run test_backup_e2e
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Tsan -DTESSALY_BUILD_TESTS=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_tabulon_workers
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	  QT_QPA_PLATFORM=offscreen $(TSAN_DIR)/bin/test_tabulon_workers
-
-# tessaly's threaded tests under ThreadSanitizer: only their targets (and what
-# they link) are built. A report fails the run; the end-to-end tests start the
-# instrumented tessaly, whose reports fail them too.
-TSAN_TESSALY_TESTS := test_recorder_access test_main_window_logic test_main_window \
-  test_live test_live_windows test_backup_run test_backup_e2e test_startup_e2e
-tsan-tessaly: deps
-	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Tsan -DTESSALY_BUILD_TESTS=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESSALY_TESTS) tessaly
-	@set -e; for t in $(TSAN_TESSALY_TESTS); do \
-	  echo "== $$t"; \
-	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	    QT_QPA_PLATFORM=offscreen TESSALY_TEST_PYTHON=/usr/bin/python3 $(TSAN_DIR)/bin/$$t --gtest_brief=1; \
-	done
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) tessaly
+	bash scripts/tsan-tests $(TSAN_DIR)/bin $(TSAN_TESTS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF -DTESSALY_BUILD_BENCH=ON

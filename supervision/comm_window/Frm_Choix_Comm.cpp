@@ -185,11 +185,14 @@ void Frm_Choix_Comm::editThroughDialog(std::uint8_t idSlave, bool adding)
     recorder_session* session = &m_session;
     Dlg_Add_Edit_Device dialog(
         [session](Dlg_Add_Edit_Device::port_callback cb) {
-            session->post(QStringLiteral("ListComPorts"), [cb = std::move(cb)] {
-                std::vector<std::uint8_t> ports;
-                ListComPorts(ports);
-                QMetaObject::invokeMethod(qApp, [cb, ports] { cb(ports); }, Qt::QueuedConnection);
-            });
+            session->submit(
+                QStringLiteral("ListComPorts"),
+                [] {
+                    std::vector<std::uint8_t> ports;
+                    ListComPorts(ports);
+                    return ports;
+                },
+                nullptr, [cb = std::move(cb)](const std::vector<std::uint8_t>& ports) { cb(ports); });
         },
         this);
     if (m_hooks.apply_style)

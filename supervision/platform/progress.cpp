@@ -15,48 +15,40 @@ std::atomic<progress_sink*> g_progress{nullptr};
 } // namespace
 
 thread_bound_progress::thread_bound_progress(progress_sink& target, QObject* context)
-    : m_target(target), m_context(context)
+    : m_target(target), m_context(context), m_queue(std::make_unique<platform::call_queue>())
 {
+    if (context && context->thread() != m_queue->thread())
+        m_queue->moveToThread(context->thread());
+}
+
+thread_bound_progress::~thread_bound_progress() = default;
+
+void thread_bound_progress::hand_over(std::function<void()> report)
+{
+    QObject* context = m_context.data();
+    if (!context)
+        return;
+    if (context->thread() == QThread::currentThread()) {
+        report();
+        return;
+    }
+    QPointer<QObject> guard(context);
+    m_queue->post([guard, report = std::move(report)] {
+        if (guard)
+            report();
+    });
 }
 
 void thread_bound_progress::set_caption(const QString& caption)
 {
-    QObject* context = m_context.data();
-    if (!context)
-        return;
-    if (context->thread() == QThread::currentThread()) {
-        m_target.set_caption(caption);
-        return;
-    }
-    QPointer<QObject> guard(context);
     progress_sink* target = &m_target;
-    QMetaObject::invokeMethod(
-        context,
-        [guard, target, caption] {
-            if (guard)
-                target->set_caption(caption);
-        },
-        Qt::QueuedConnection);
+    hand_over([target, caption] { target->set_caption(caption); });
 }
 
 void thread_bound_progress::set_percent(float percent)
 {
-    QObject* context = m_context.data();
-    if (!context)
-        return;
-    if (context->thread() == QThread::currentThread()) {
-        m_target.set_percent(percent);
-        return;
-    }
-    QPointer<QObject> guard(context);
     progress_sink* target = &m_target;
-    QMetaObject::invokeMethod(
-        context,
-        [guard, target, percent] {
-            if (guard)
-                target->set_percent(percent);
-        },
-        Qt::QueuedConnection);
+    hand_over([target, percent] { target->set_percent(percent); });
 }
 
 progress_sink& progress()

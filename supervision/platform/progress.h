@@ -1,9 +1,12 @@
 #pragma once
+#include "platform/call_queue.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 // Where long work (downloads, file reads and writes, imports) reports: the wait
@@ -70,13 +73,18 @@ private:
 class thread_bound_progress : public progress_sink {
 public:
     thread_bound_progress(progress_sink& target, QObject* context);
+    ~thread_bound_progress() override;
     void set_caption(const QString& caption) override;
     void set_percent(float percent) override;
     bool cancelled() const override { return m_target.cancelled(); }
 
 private:
+    void hand_over(std::function<void()> report);
+
     progress_sink& m_target;
     QPointer<QObject> m_context;
+    // Lives on the thread of context: the reports queued to it.
+    std::unique_ptr<platform::call_queue> m_queue;
 };
 
 // The progress sink in use. Until one is installed, one that drops every report.

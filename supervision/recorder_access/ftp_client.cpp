@@ -133,14 +133,22 @@ struct FTPModule::impl {
     template <typename Work>
     static CURLcode runOnWorker(Work work)
     {
+        // The worker's result (and all it touched) comes back under a standard
+        // mutex: Qt's own end-of-thread wait is not seen by a thread checker.
+        std::mutex mutex;
         CURLcode rc = CURLE_OK;
-        QThread* thread = QThread::create([&] { rc = work(); });
+        QThread* thread = QThread::create([&] {
+            const CURLcode r = work();
+            std::lock_guard lock(mutex);
+            rc = r;
+        });
         QEventLoop loop;
         QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         thread->start();
         loop.exec();
         thread->wait();
         delete thread;
+        std::lock_guard lock(mutex);
         return rc;
     }
 

@@ -62,21 +62,10 @@ private:
     caller m_call;
 };
 
-// A call handed to another thread that the caller waits for. The wait ends
-// when the call has run, or when the session stops before the call started
-// (the call is then dropped and never runs).
-struct handed_call {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool started = false;
-    bool done = false;
-    bool dropped = false;
-};
-
 } // namespace
 
 recorder_session::recorder_session(QObject* parent)
-    : QObject(parent), m_home(std::make_unique<QObject>())
+    : QObject(parent), m_home(std::make_unique<platform::call_queue>())
 {
     m_prompt = std::make_unique<marshalled_prompt>([this](const std::function<void(platform::user_prompt&)>& ask) {
         QObject* context = m_promptContext.data();
@@ -132,8 +121,16 @@ void recorder_session::stop()
     // The jobs left end quickly (every exchange returns 68); what they would
     // ask the window now gets its default answer, so the caller waits for the
     // thread without serving its own events.
-    QThread* caller = QThread::currentThread();
-    QMetaObject::invokeMethod(this, [this, caller] { close_on_own_thread(caller); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_mutex);
+        m_closeCaller = QThread::currentThread();
+        m_closed = false;
+    }
+    QMetaObject::invokeMethod(this, &recorder_session::close_on_own_thread, Qt::QueuedConnection);
+    {
+        std::unique_lock lock(m_mutex);
+        m_closedCv.wait(lock, [this] { return m_closed; });
+    }
     QThread* t = m_thread;
     t->wait();
     delete t;
@@ -141,21 +138,30 @@ void recorder_session::stop()
     m_stopping = false;
 }
 
-void recorder_session::close_on_own_thread(QThread* caller)
+void recorder_session::close_on_own_thread()
 {
     // A job's wait serves this thread's events: the job under way still uses
     // the links, so they close once it has returned (it ends quickly, every
     // exchange now returning 68).
     if (m_draining) {
-        QMetaObject::invokeMethod(this, [this, caller] { close_on_own_thread(caller); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &recorder_session::close_on_own_thread, Qt::QueuedConnection);
         return;
     }
     m_ownSerial.reset();
     m_ownTcp.reset();
     m_ownUdp.reset();
     t_current = nullptr;
+    QThread* caller = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        caller = m_closeCaller;
+    }
     moveToThread(caller);
     QThread::currentThread()->quit();
+    // The last touch of the session on this thread.
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_closedCv.notify_all();
 }
 
 void recorder_session::post(const QString& name, job fn)
@@ -176,19 +182,16 @@ void recorder_session::post_with_completion(const QString& name, std::function<a
 {
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
-    QObject* home = m_home.get();
+    platform::call_queue* home = m_home.get();
     post(name, [work = std::move(work), guard, guarded, home]() mutable {
         applier apply = work();
-        // The home object lives as long as the session, which outlives its jobs;
+        // The home queue lives as long as the session, which outlives its jobs;
         // the guard is read on the home thread only.
-        QMetaObject::invokeMethod(
-            home,
-            [apply = std::move(apply), guard, guarded]() mutable {
-                if (guarded && !guard)
-                    return;
-                apply();
-            },
-            Qt::QueuedConnection);
+        home->post([apply = std::move(apply), guard, guarded]() mutable {
+            if (guarded && !guard)
+                return;
+            apply();
+        });
     });
 }
 
@@ -266,8 +269,10 @@ void recorder_session::drain()
 void recorder_session::abort_link()
 {
     m_aborted = true;
-    // Wakes a wait of the session thread so that it sees the flag.
-    QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+    // Wakes a wait of the session thread so that it sees the flag: a drain
+    // that arrives during a job returns at once, an idle one finds the queue
+    // as post left it.
+    QMetaObject::invokeMethod(this, &recorder_session::drain, Qt::QueuedConnection);
 }
 
 void recorder_session::install_controls(serial_port_control* serial, tcp_socket_control* tcp, udp_socket_control* udp)
@@ -310,38 +315,29 @@ bool recorder_session::call_on(QObject* context, const std::function<void()>& fn
         fn();
         return true;
     }
+    if (context->thread() != m_home->thread()) {
+        qCCritical(lcSession) << "a call for an object of another thread than the session's maker: dropped";
+        return false;
+    }
+    // The guard is read on the home thread only, where context lives.
+    QPointer<QObject> guard(context);
     if (!wait) {
-        QMetaObject::invokeMethod(context, fn, Qt::QueuedConnection);
+        m_home->post([guard, fn] {
+            if (guard)
+                fn();
+        });
         return true;
     }
-    if (m_stopping)
-        return false;
-    auto call = std::make_shared<handed_call>();
-    QMetaObject::invokeMethod(
-        context,
-        [call, fn] {
-            {
-                std::lock_guard lock(call->mutex);
-                if (call->dropped)
-                    return;
-                call->started = true;
+    bool ran = false;
+    const bool reached = m_home->call_and_wait(
+        [&] {
+            if (guard) {
+                fn();
+                ran = true;
             }
-            fn();
-            std::lock_guard lock(call->mutex);
-            call->done = true;
-            call->cv.notify_all();
         },
-        Qt::QueuedConnection);
-    std::unique_lock lock(call->mutex);
-    while (!call->done) {
-        if (m_stopping && !call->started) {
-            call->dropped = true;
-            return false;
-        }
-        // stop() wakes this wait; the bound only keeps a lost wake-up short.
-        call->cv.wait_for(lock, std::chrono::milliseconds(50));
-    }
-    return true;
+        [this] { return m_stopping.load(); });
+    return reached && ran;
 }
 
 void recorder_session::set_status_line(status_line_sink sink, QObject* context)

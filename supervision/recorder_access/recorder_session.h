@@ -1,12 +1,14 @@
 #pragma once
 #include "core/Global_Connected_Devices.h"
 #include "recorder_access/comm_controls.h"
+#include "platform/call_queue.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -202,11 +204,12 @@ private:
     friend recorder_session& session();
     void drain();
     // The end of stop() on the session's thread: its links closed, the
-    // session handed back to the caller's thread, the thread's loop ended.
-    void close_on_own_thread(QThread* caller);
-    // Runs fn on the thread of context: at once on that thread, else queued
-    // or, with wait, waited for. False when the session stopped before a
-    // waited call could start (fn then never runs).
+    // session handed back to m_closeCaller, the thread's loop ended.
+    void close_on_own_thread();
+    // Runs fn on the thread of context, unless context is destroyed first: at
+    // once on that thread, else queued or, with wait, waited for. context
+    // lives on the thread that made the session. False when fn did not run
+    // (context gone, or the session stopped before a waited call could start).
     bool call_on(QObject* context, const std::function<void()>& fn, bool wait);
 
     struct queued_job {
@@ -242,8 +245,15 @@ private:
     std::atomic<bool> m_aborted{false};
     std::atomic<bool> m_stopping{false};
     QThread* m_thread = nullptr;
-    // Lives on the thread that made the session: completions are queued to it.
-    std::unique_ptr<QObject> m_home;
+    // stop() hands the session back to this thread and waits for m_closed
+    // (both guarded by m_mutex): Qt's own end-of-thread wait is not seen by
+    // a thread checker, this one is.
+    QThread* m_closeCaller = nullptr;
+    bool m_closed = false;
+    std::condition_variable m_closedCv;
+    // Lives on the thread that made the session: completions and the calls
+    // to the window are queued to it.
+    std::unique_ptr<platform::call_queue> m_home;
 
     using applier = std::function<void()>;
     void post_with_completion(const QString& name, std::function<applier()> work, QObject* context);

@@ -38,7 +38,9 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -54,11 +56,15 @@ std::optional<qint32> sendFromThread(quint32 kind, const QByteArray& data)
 {
     const QString name = platform::handOverAddress(QStringLiteral("Tessaly")).path;
     std::optional<qint32> reply;
-    QThread* t = QThread::create([&] { reply = platform::sendHandOver(name, kind, data); });
-    t->start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return t->isFinished(); }, 10000));
-    t->wait();
-    delete t;
+    std::atomic<bool> done{false};
+    // A standard thread: its join orders the reply (and the sender's reads of
+    // data) for a thread checker, QThread's own wait does not.
+    std::thread t([&] {
+        reply = platform::sendHandOver(name, kind, data);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    t.join();
     return reply;
 }
 

@@ -3,6 +3,8 @@
 #include "core/Global_Texts.h"
 
 #include <QTimer>
+#include <map>
+#include <mutex>
 #include <time.h>
 
 using namespace tessaly;
@@ -95,6 +97,9 @@ TEST_P(EveryLink, WritesAndReadsBackEveryFunction)
 TEST_P(EveryLink, FileRecordsGoThroughTheModelHooks)
 {
     peers::RegisterMap map = peers::BasicRecorderMap();
+    // Written on the simulated recorder's thread, read here: the reply that
+    // orders the two goes through a socket, which a thread checker cannot see.
+    std::mutex filesMutex;
     std::map<std::pair<int, int>, peers::Bytes> files;
     map.readFileRecord = [](peers::RegisterImage&, std::uint16_t file, std::uint16_t record, std::uint16_t length) {
         peers::Bytes b;
@@ -102,7 +107,8 @@ TEST_P(EveryLink, FileRecordsGoThroughTheModelHooks)
             b.push_back(static_cast<std::uint8_t>(file + record + i));
         return std::optional<peers::Bytes>(b);
     };
-    map.writeFileRecord = [&files](peers::RegisterImage&, std::uint16_t file, std::uint16_t record, const peers::Bytes& data) {
+    map.writeFileRecord = [&](peers::RegisterImage&, std::uint16_t file, std::uint16_t record, const peers::Bytes& data) {
+        std::lock_guard lock(filesMutex);
         files[{file, record}] = data;
         return true;
     };
@@ -122,7 +128,10 @@ TEST_P(EveryLink, FileRecordsGoThroughTheModelHooks)
 
     const std::uint8_t data[] = {1, 2, 3, 4};
     ASSERT_EQ(WriteFileRecord(1, 7, 2, data, 4, 1000), kMbOk);
-    EXPECT_EQ(files[std::make_pair(7, 2)], hex("01 02 03 04"));
+    {
+        std::lock_guard lock(filesMutex);
+        EXPECT_EQ(files[std::make_pair(7, 2)], hex("01 02 03 04"));
+    }
     const auto log = sim->requests();
     EXPECT_EQ(bytesOf(log.back().frame),
               bytesOf(onLink(GetParam(), peers::WithCrc(hex("01 15 0B 06 00 07 00 02 00 02 01 02 03 04")), 2)));
