@@ -159,6 +159,10 @@ bool WindowOpen(const QString& path, const QString& storeDir, int cancelAtPercen
     ticker.start();
     f.opened = view.OpenLogFile(path, tabulon::kModeOpen) ? 1 : 0;
     ticker.stop();
+    // What the window's thread did after the last tick, up to the end of the open, is a
+    // gap too.
+    f.longestGapMs =
+        std::max(f.longestGapMs, std::chrono::duration<double, std::milli>(clock_source::now() - lastTick).count());
     opening = false;
     f.totalSeconds = std::chrono::duration<double>(clock_source::now() - start).count();
     f.dialogPaints = painter.paints;

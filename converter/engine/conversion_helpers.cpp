@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 #include <QTime>
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -124,10 +125,13 @@ char* PutFixedFast(char* p, double value, int digits)
 {
     if (digits < 0 || digits > 9 || !(std::fabs(value) < 8589934592.0))
         return nullptr;
-    int exponent = 0;
-    const double fraction = std::frexp(std::fabs(value), &exponent);  // value = fraction x 2^exponent
-    const std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    const int shift = 53 - exponent;  // value = mantissa / 2^shift, shift > 19 here
+    // value = mantissa / 2^shift, read from the bits (shift > 19 here).
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased != 0)
+        mantissa |= std::uint64_t{1} << 52;
+    const int shift = 1075 - std::max(biased, 1);
     if (mantissa != 0 && shift > 120)
         return nullptr;
     using u128 = unsigned __int128;
@@ -158,22 +162,29 @@ char* PutFixedFast(char* p, double value, int digits)
 
 } // namespace
 
-void AppendCsvNumber(std::string& row, double value, int digits)
+char* PutCsvNumber(char* p, double value, int digits)
 {
     constexpr int kMaxDigits = 100;  // bounds a digit count read from a setting file
     if (digits < 0)
         digits = 6;  // what "%.*f" does with a negative precision
     digits = std::min(digits, kMaxDigits);
-    char buf[512];
-    buf[0] = ',';
-    buf[1] = '"';
-    char* end = PutFixedFast(buf + 2, value, digits);
+    char* const start = p;
+    *p++ = ',';
+    *p++ = '"';
+    char* end = PutFixedFast(p, value, digits);
     if (!end) {
-        auto [e, ec] = std::to_chars(buf + 2, buf + sizeof buf - 1, value, std::chars_format::fixed, digits);
-        end = ec == std::errc() ? e : std::to_chars(buf + 2, buf + sizeof buf - 1, 0).ptr;
+        char* const last = start + kCsvNumberRoom - 1;
+        auto [e, ec] = std::to_chars(p, last, value, std::chars_format::fixed, digits);
+        end = ec == std::errc() ? e : std::to_chars(p, last, 0).ptr;
     }
     *end++ = '"';
-    row.append(buf, end);
+    return end;
+}
+
+void AppendCsvNumber(std::string& row, double value, int digits)
+{
+    char buf[kCsvNumberRoom];
+    row.append(buf, PutCsvNumber(buf, value, digits));
 }
 
 std::int64_t LogTimeToTimeT(std::uint32_t& recordTime)

@@ -49,6 +49,9 @@ char* PutInteger(char* p, int value);
 // Appends ,"<value with digits decimals>" as "%.*f" writes it (a negative digit count
 // as 6, at most 100 digits; a value too long to write gives 0).
 void AppendCsvNumber(std::string& row, double value, int digits);
+// The same field at p, which has room for kCsvNumberRoom bytes; returns the end.
+inline constexpr std::size_t kCsvNumberRoom = 512;
+char* PutCsvNumber(char* p, double value, int digits);
 
 // Milliseconds of the minute (second * 1000 + millisecond) of the local clock now.
 std::uint16_t MillisecondsOfMinute();

@@ -232,6 +232,13 @@ bool CsvFileOutput::AppendText(QStringView text, bool quoted)
             out[k++] = static_cast<char>(0x80 | (c & 0x3F));
             m_buffer.append(out, static_cast<std::size_t>(k));
         }
+    } else if (std::all_of(s, s + n, [](char16_t c) { return c < 0x80; })) {
+        // ASCII is its own Windows-1252 form.
+        for (qsizetype i = 0; i < n; ++i) {
+            m_buffer += static_cast<char>(s[i]);
+            if (quoted && s[i] == u'"')
+                m_buffer += '"';
+        }
     } else {
         // Windows-1252: only '"' encodes as a double quote.
         const QByteArray ansi = EncodeAnsi(text);

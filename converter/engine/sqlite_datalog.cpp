@@ -20,7 +20,6 @@ namespace tabulon {
 
 namespace {
 
-constexpr int kMaxDigits = 100;         // bounds a digit count read from a setting file
 constexpr std::int32_t kMaxWords = 1 << 20;  // bounds a string channel's size
 
 struct DbChannel {
@@ -28,6 +27,54 @@ struct DbChannel {
     std::int32_t type = 0;
     std::int32_t words = 0;
     bool IsString() const { return type == kString || type == kUnicode || type == kReverseString; }
+};
+
+// Time of a row: calendar fields and milliseconds.
+struct RowTime {
+    DateYmd date;
+    int hour = 0, minute = 0, second = 0;
+    int millisecond = 0;
+};
+
+// The times of the rows, read from their texts: rows of one day (they mostly come in
+// time order) cost one calendar computation.
+class RowClock {
+public:
+    RowTime Of(std::string_view text)
+    {
+        const std::int64_t inDay = dayOffset(TimeSeconds(text));
+        RowTime r;
+        r.date = m_date;
+        r.hour = static_cast<int>(inDay / 3600);
+        r.minute = static_cast<int>(inDay / 60 % 60);
+        r.second = static_cast<int>(inDay % 60);
+        r.millisecond = FractionMilliseconds(text);
+        return r;
+    }
+    // The calendar date of a time (seconds since 1970, UTC).
+    const DateYmd& DateOf(std::int64_t seconds)
+    {
+        dayOffset(seconds);
+        return m_date;
+    }
+
+private:
+    // Seconds since the start of the day of seconds (kept as the current day), in the
+    // years 1 to 9999.
+    std::int64_t dayOffset(std::int64_t seconds)
+    {
+        seconds = std::clamp<std::int64_t>(seconds, -62135596800LL, 253402300799LL);
+        if (seconds < m_dayStart || seconds >= m_dayStart + 86400) {
+            std::tm t;
+            GmTimeSigned(t, seconds);
+            m_date = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+            m_dayStart = seconds - (t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec);
+        }
+        return seconds - m_dayStart;
+    }
+
+    DateYmd m_date;
+    std::int64_t m_dayStart = std::numeric_limits<std::int64_t>::max() - 86400;
 };
 
 // The opened log: its channels, its row count and the date range.
@@ -57,11 +104,41 @@ public:
             if (rc < 0)
                 return false;
         }
-        const auto rows = ScanDbDates(db, "SELECT * FROM data", 2 + channels.size(), path, ctx, askRange, range,
-                                      [this](std::int64_t seconds) { CountDay(DateOfSeconds(seconds)); });
-        if (!rows)
-            return false;
-        rowCount = *rows;
+        {
+            DbStatement data(db, "SELECT * FROM data");
+            if (!data.ok() || static_cast<std::size_t>(data.ColumnCount()) < 2 + channels.size()) {
+                ReportNotALog(ctx);
+                return false;
+            }
+            // Only the times are read here: the time column alone when it has its
+            // usual name (the same rows in the same order: no index is used).
+            DbStatement times(db, data.ColumnName(1) == "time" ? "SELECT time FROM data NOT INDEXED" : nullptr);
+            DbStatement& walk = times.ok() ? times : data;
+            const int timeColumn = times.ok() ? 0 : 1;
+            DateListBuilder dates(range);
+            RowClock rowClock;
+            int rc;
+            while ((rc = walk.Step()) == 1) {
+                ++rowCount;
+                const std::int64_t seconds = TimeSeconds(walk.Text(timeColumn));
+                const DateYmd& date = rowClock.DateOf(seconds);
+                dates.Add(seconds, date);
+                CountDay(date);
+            }
+            if (rc < 0) {
+                ReportNotALog(ctx);
+                return false;
+            }
+            dates.Finish();
+            // A log whose rows all have the time 0 has no dates: such rows lie
+            // outside every range.
+            if (dates.Empty())
+                range.start = range.end = DateYmd{};
+            else if (askRange && !AskDbDateRange(path, ctx, range))
+                return false;
+            else if (!askRange)
+                KeepDateRange(ctx, range);
+        }
         if (!given.empty()) {
             ChannelSettings reference;
             for (const DbChannel& c : channels) {
@@ -110,27 +187,6 @@ private:
     std::vector<std::pair<DateYmd, std::uint64_t>> m_days;
 };
 
-// Time of a row: calendar fields and milliseconds.
-struct RowTime {
-    DateYmd date;
-    int hour = 0, minute = 0, second = 0;
-    int millisecond = 0;
-};
-
-RowTime RowTimeOf(std::string_view text)
-{
-    const std::int64_t seconds = std::clamp<std::int64_t>(TimeSeconds(text), -62135596800LL, 253402300799LL);
-    std::tm t;
-    GmTimeSigned(t, seconds);
-    RowTime r;
-    r.date = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
-    r.hour = t.tm_hour;
-    r.minute = t.tm_min;
-    r.second = t.tm_sec;
-    r.millisecond = FractionMilliseconds(text);
-    return r;
-}
-
 // A string channel's value: the stored bytes, at most two per word, as the type decodes them.
 QString StringValue(const DbStatement& st, int column, const DbChannel& c, std::int32_t type)
 {
@@ -139,21 +195,6 @@ QString StringValue(const DbStatement& st, int column, const DbChannel& c, std::
     if (n == 0)
         return QString();
     return ChannelStringText(reinterpret_cast<const std::uint8_t*>(v.data()), n, type);
-}
-
-// ,"<value with digits decimals>" as "%.*f" gives it, at p; returns the end.
-char* PutNumberField(char* p, char* end, double value, int digits)
-{
-    if (digits < 0)
-        digits = 6;  // what "%.*f" does with a negative precision
-    digits = std::min(digits, kMaxDigits);
-    *p++ = ',';
-    *p++ = '"';
-    auto [e, ec] = std::to_chars(p, end - 1, value, std::chars_format::fixed, digits);
-    if (ec != std::errc())
-        e = std::to_chars(p, end - 1, 0).ptr;
-    *e++ = '"';
-    return e;
 }
 
 // Cuts the text at each new non-zero multiple of 5 % of the rows.
@@ -236,6 +277,7 @@ bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, 
     const std::size_t n = src.channels.size();
     out.Expect(n, src.RowsIn(range));
     ShortDateText dates;
+    RowClock rowClock;
     ChunkCutter cutter(src.rowCount);
     written = 0;
     char buf[1024];
@@ -250,7 +292,7 @@ bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, 
             return false;
         if (rc == 0)
             break;
-        const RowTime t = RowTimeOf(st.Text(1));
+        const RowTime t = rowClock.Of(st.Text(1));
         // Rows out of the range are skipped: a panel whose clock was set back may
         // have later rows dated inside it.
         if (!InDateRange(t.date, range))
@@ -277,15 +319,15 @@ bool WriteCsvRows(DataLogSource& src, const ChannelSettings& list, bool withMs, 
                 out.Text(StringValue(st, column, ch, type), true);
                 continue;
             }
-            if (bufEnd - p < 512) {
+            if (bufEnd - p < static_cast<std::ptrdiff_t>(kCsvNumberRoom)) {
                 out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
                 p = buf;
             }
             const double v = st.Double(column);
             if (withList)
-                p = PutNumberField(p, bufEnd, ApplyScaling(v, list[c]), list[c].Digits);
+                p = PutCsvNumber(p, ApplyScaling(v, list[c]), list[c].Digits);
             else
-                p = PutNumberField(p, bufEnd, v, ch.type == kReal32 || ch.type == kReal64 ? 6 : 0);
+                p = PutCsvNumber(p, v, ch.type == kReal32 || ch.type == kReal64 ? 6 : 0);
         }
         out.Raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
         out.EndRow();
@@ -377,6 +419,7 @@ bool DtlDbToSheet(platform::Book* book, const QString& sheetName, const ChannelS
         return false;
     }
     ShortDateText dates;
+    RowClock rowClock;
     int row = 1;
     int ownCounter = 0;
     for (;;) {
@@ -385,7 +428,7 @@ bool DtlDbToSheet(platform::Book* book, const QString& sheetName, const ChannelS
             return false;
         if (rc == 0)
             break;
-        const RowTime t = RowTimeOf(st.Text(1));
+        const RowTime t = rowClock.Of(st.Text(1));
         if (!InDateRange(t.date, range))
             continue;
         int col = 0;

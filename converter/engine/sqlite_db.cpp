@@ -95,10 +95,11 @@ QString Utf8UpToNul(std::string_view bytes)
 
 DbStatement::DbStatement(const LogDb& db, const char* sql)
 {
-    if (!db.handle() || sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+    if (!sql || !db.handle() || sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
+    m_columns = m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
 DbStatement::~DbStatement()
@@ -108,7 +109,13 @@ DbStatement::~DbStatement()
 
 int DbStatement::ColumnCount() const
 {
-    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+    return m_columns;
+}
+
+std::string_view DbStatement::ColumnName(int column) const
+{
+    const char* name = m_stmt && column >= 0 && column < ColumnCount() ? sqlite3_column_name(m_stmt, column) : nullptr;
+    return name ? std::string_view(name) : std::string_view();
 }
 
 int DbStatement::Next(ConversionContext& ctx)
@@ -142,7 +149,7 @@ int DbStatement::Step()
 
 std::string_view DbStatement::Text(int column) const
 {
-    if (!m_stmt || column < 0 || column >= sqlite3_column_count(m_stmt))
+    if (column < 0 || column >= m_columns)
         return {};
     const unsigned char* p = sqlite3_column_text(m_stmt, column);
     if (!p)
@@ -153,7 +160,7 @@ std::string_view DbStatement::Text(int column) const
 
 double DbStatement::Double(int column) const
 {
-    if (!m_stmt || column < 0 || column >= sqlite3_column_count(m_stmt))
+    if (column < 0 || column >= m_columns)
         return 0.0;
     return sqlite3_column_double(m_stmt, column);
 }
@@ -226,9 +233,14 @@ DateListBuilder::DateListBuilder(LogDateRange& range) : m_range(range)
 
 void DateListBuilder::Add(std::int64_t seconds)
 {
+    if (seconds != 0)
+        Add(seconds, DateOfSeconds(seconds));
+}
+
+void DateListBuilder::Add(std::int64_t seconds, const DateYmd& d)
+{
     if (seconds == 0)
         return;
-    const DateYmd d = DateOfSeconds(seconds);
     const auto append = [](std::vector<std::int32_t>& list, int v) {
         if (list.empty() || list.back() != v)
             list.push_back(v);

@@ -78,7 +78,7 @@ private:
 // mode 7, message box otherwise) when it cannot be opened.
 [[nodiscard]] bool OpenLogDbOrReport(LogDb& db, const QString& path, ConversionContext& ctx);
 
-// A prepared statement of a fixed text.
+// A prepared statement of a fixed text (none for a null text).
 class DbStatement {
 public:
     DbStatement(const LogDb& db, const char* sql);
@@ -89,6 +89,8 @@ public:
     bool ok() const { return m_stmt != nullptr; }
     sqlite3_stmt* handle() const { return m_stmt; }
     int ColumnCount() const;
+    // The name of a result column ("" outside the row).
+    std::string_view ColumnName(int column) const;
     // Next row: 1 a row, 0 done, -1 an error (a busy file is retried first).
     [[nodiscard]] int Step();
     // The same, an error reported as a file that is no log (ReportNotALog).
@@ -104,6 +106,7 @@ public:
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+    int m_columns = 0;  // 0 without a statement
     bool m_started = false;
 };
 
@@ -121,6 +124,8 @@ class DateListBuilder {
 public:
     explicit DateListBuilder(LogDateRange& range);
     void Add(std::int64_t seconds);
+    // The same with the time's date (DateOfSeconds) already known.
+    void Add(std::int64_t seconds, const DateYmd& date);
     void Finish();
     bool Empty() const { return m_range.years.empty(); }
 

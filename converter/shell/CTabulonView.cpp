@@ -21,14 +21,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 
 namespace tabulon {
+
+namespace {
+
+// Blocks from this size on are mapped on their own (see the constructor).
+constexpr int kMappedBlockBytes = 4 << 20;
+
+} // namespace
 
 CTabulonView::CTabulonView(ShellState& state, CTabulonDoc& doc, QWidget* parent)
     : QPlainTextEdit(parent), m_state(state), m_doc(doc), m_pOpLogConverter(std::make_unique<OpLogDbConverter>()),
       m_pEventDbConverter(std::make_unique<EventDbConverter>())
 {
     setObjectName(QStringLiteral("CTabulonView"));
+    // Large blocks (the document's text and block tables, the text chunks) get mappings
+    // of their own: growing one moves its pages instead of copying them, so no single
+    // append to a long text costs in proportion to the text already shown.
+    static const bool largeBlocksMapped = mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes) != 0;
+    (void)largeBlocksMapped;
     // Lines wrap at the window's width; the text is read-only; files may be dropped.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setReadOnly(true);

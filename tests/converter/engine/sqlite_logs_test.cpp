@@ -1,6 +1,7 @@
 // The readers of the panel's SQLite logs, on fixture databases made by the sqlite3
 // tool; values checked against the tool's own CSV export, text read back by python.
 #include "engine/csv_output.h"
+#include "engine/csv_writer.h"
 #include "engine/engine_texts.h"
 #include "engine/log_reader.h"
 #include "engine/sqlite_convert.h"
@@ -276,6 +277,34 @@ TEST_F(SqliteLogs, DataLogMillisecondsAndChannelList)
     Csv(path, o, ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(m_ui.consoleIds, std::vector<int>{301});
+}
+
+// The CSV file of a small data log, byte for byte as committed: the numbers that need
+// care (ties of the sixth decimal, a negative value that rounds to zero, -0, values
+// beyond the quick path, NULL), rounding of integer channels, a quoted string with a
+// character outside ASCII, a row before 1970, a row at time 0 and a change of day.
+TEST_F(SqliteLogs, DataLogCsvFileIsTheCommittedText)
+{
+    const qint64 t0 = Utc(2024, 3, 9, 23, 59, 58);
+    const QString path = Db(QStringLiteral("golden.db"),
+        DataLogSql({QStringLiteral("'%1.5', 100, 0.0078125, 0.0000005, 'abcdef', 7").arg(t0),
+                    QStringLiteral("'%1.050', -3, -1e-9, -0.0, 'a\"bé', 2.5").arg(t0 + 1),
+                    QStringLiteral("'%1', 4, 1e10, 8589934591.75, NULL, -2.5").arg(t0 + 2),
+                    QStringLiteral("'%1.999', 5, NULL, 1e300, '', 3.5").arg(t0 + 86400),
+                    QStringLiteral("'-1.25', 6, 18.13, -123456.0000005, 'x', 0"),
+                    QStringLiteral("'0', 7, 0.1, 0.3, 'y', 1")}));
+    ConversionOptions o = Opts();
+    o.milliseconds = 1;
+    ConversionContext ctx(m_ui, o);
+    const QString csv = m_dir.filePath(QStringLiteral("golden.csv"));
+    CsvFileOutput out(ctx, csv, kCsvAnsi, {});
+    ASSERT_TRUE(m_converters.ToCsv(path, ctx, out));
+    ASSERT_EQ(out.Finish().status, CsvWriteStatus::Ok);
+    QFile written(csv);
+    QFile expected(QStringLiteral(TESSALY_SOURCE_DIR "/tests/data/converter/data_log.csv"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), expected.readAll());
 }
 
 TEST_F(SqliteLogs, ViewConversionAsksTheDataSeriesAndFillsTheView)
