@@ -1,1 +1,0 @@
-// Compiles the libraries' precompiled headers; holds no code.
