@@ -2,7 +2,7 @@
 # make test  installs what is needed, builds the sanitizer build and runs every test
 # make tsan  builds the threaded tests under ThreadSanitizer and runs them: tabulon's
 #            workers, tessaly's recorder session, step engine, main window, download
-#            flows, live supervision, backup and end-to-end runs (CI runs it)
+#            flows, live supervision, backup and the backup's end-to-end runs (CI runs it)
 # make bench builds the release with the benchmarks and runs them
 
 JOBS ?= $(shell nproc)
