@@ -27,33 +27,33 @@ std::mutex g_mutex;
 std::condition_variable g_done;
 std::deque<std::shared_ptr<GuiCall>> g_calls;
 
-// Runs the oldest queued call on the user-interface thread. Every call posts one run
-// of this, so the window's thread serves its other events between two calls: a worker
-// that hands over a long series (the pieces of a long text) does not hold it for the
-// whole series. A call may open a modal dialog whose loop runs this again: the call is
-// taken off the queue before it runs.
+// Runs the queued calls, one at a time, on the user-interface thread. A call may
+// open a modal dialog whose loop runs this again: each call is taken off the queue
+// before it runs.
 void drain()
 {
-    std::shared_ptr<GuiCall> call;
-    {
-        std::lock_guard lock(g_mutex);
-        if (g_calls.empty())
-            return;
-        call = g_calls.front();
-        g_calls.pop_front();
+    for (;;) {
+        std::shared_ptr<GuiCall> call;
+        {
+            std::lock_guard lock(g_mutex);
+            if (g_calls.empty())
+                return;
+            call = g_calls.front();
+            g_calls.pop_front();
+        }
+        std::exception_ptr error;
+        try {
+            call->fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(g_mutex);
+            call->error = error;
+            call->done.store(true, std::memory_order_release);
+        }
+        g_done.notify_all();
     }
-    std::exception_ptr error;
-    try {
-        call->fn();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    {
-        std::lock_guard lock(g_mutex);
-        call->error = error;
-        call->done.store(true, std::memory_order_release);
-    }
-    g_done.notify_all();
 }
 
 void enqueue(const std::shared_ptr<GuiCall>& call)

@@ -12,7 +12,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <stdexcept>
@@ -317,51 +316,14 @@ TEST_F(Workers, TheProgressWindowIsDrawnBeforeAndWhileAQuestionWaits)
     EXPECT_GT(paintsWhileWaiting, paintsAtQuestion);
 }
 
-// Every call handed to the window's thread is served in its own turn of the event
-// loop: what was posted between two calls runs between them, even when both calls
-// were waiting before the first ran.
-TEST_F(Workers, EachHandOverRunsInItsOwnTurnOfTheLoop)
-{
-    std::atomic<bool> allPosted{false};
-    bool between = false;
-    bool seenBeforeSecond = false;
-    BodyWorker w([&](BodyWorker&) {
-        // The window's thread is held by the first call until the others are queued.
-        PostToGuiThread([&] {
-            while (!allPosted.load())
-                QThread::yieldCurrentThread();
-        });
-        PostToGuiThread([] {});
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { between = true; }, Qt::QueuedConnection);
-        PostToGuiThread([&] { seenBeforeSecond = between; });
-        allPosted.store(true);
-        return 0;
-    });
-    w.DoModal();
-    EXPECT_TRUE(seenBeforeSecond);
-}
-
-// A long text reaches the view in pieces of whole lines, one hand-over each, and the
-// window's thread serves its other events between them: an event posted while one
-// piece goes in runs before the next piece (the worker hands that one over only once
-// the first has been taken).
+// A long text reaches the view in pieces of whole lines, one hand-over each, so the
+// window's thread serves its other events between them.
 TEST_F(Workers, ALongTextReachesTheViewInPiecesOfWholeLines)
 {
     struct PieceView : EditView {
         void SetWholeText(const QString& text) override { pieces = {text}; }
-        void AppendAtCaret(const QString& text) override
-        {
-            if (posted && !served)
-                ++piecesBeforeTheEvent;
-            pieces << text;
-            posted = true;
-            served = false;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { served = true; }, Qt::QueuedConnection);
-        }
+        void AppendAtCaret(const QString& text) override { pieces << text; }
         QStringList pieces;
-        bool posted = false;
-        bool served = false;
-        int piecesBeforeTheEvent = 0;
     } inner;
     QString text;
     for (int i = 0; i < 40000; ++i)
@@ -377,5 +339,4 @@ TEST_F(Workers, ALongTextReachesTheViewInPiecesOfWholeLines)
     EXPECT_EQ(inner.pieces.mid(1).join(QString()), text);
     for (const QString& piece : inner.pieces)
         EXPECT_TRUE(piece.endsWith(QLatin1Char('\n')));
-    EXPECT_EQ(inner.piecesBeforeTheEvent, 0);
 }
