@@ -10,7 +10,9 @@
 
 namespace bench {
 
-inline void FillFullSet(tessaly::global_data& g, double start, bool withAlarms)
+// The record of the full set: 16 valid channels named "Channel n", each with a
+// curve colour of its own, all records present.
+inline void FillFullRecord(tessaly::global_data& g)
 {
     using namespace tessaly;
     LoggerRecord& r = g.CurrentLogger;
@@ -23,6 +25,12 @@ inline void FillFullSet(tessaly::global_data& g, double start, bool withAlarms)
         r.Voies(c).NbMesuresVoie = kMaxMeasures;
         g.CurveColours(c) = 0x101010 * c;
     }
+}
+
+inline void FillFullSet(tessaly::global_data& g, double start, bool withAlarms)
+{
+    using namespace tessaly;
+    FillFullRecord(g);
     auto rows = g.DataSet.MeasureData.first(kMaxMeasures);
     std::uint32_t noise = 12345;
     for (std::size_t k = 0; k < rows.size(); ++k) {

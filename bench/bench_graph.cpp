@@ -9,6 +9,7 @@
 // own (this program started again with the side's name), the sides in turn; peak
 // memory: ours holds the data set (and its events and usage log), the bare side
 // only its containers; both beside the raw arrays.
+#include "bench_full_set.h"
 #include "bench_process.h"
 #include "bench_report.h"
 #include "program_state/global_data.h"
@@ -60,16 +61,7 @@ struct PointSource {
 // A radio-capable recorder's full set: a record a minute on 16 channels.
 std::size_t fillFull(global_data& g)
 {
-    LoggerRecord& r = g.CurrentLogger;
-    r.Type = ModelType::Pelion;
-    r.NbVoies = kMaxChannels;
-    r.NbMesures = kMaxMeasures;
-    for (int c = 1; c <= kMaxChannels; ++c) {
-        r.Voies(c).Valide = true;
-        r.Voies(c).Nom = QStringLiteral("Channel %1").arg(c);
-        r.Voies(c).NbMesuresVoie = kMaxMeasures;
-        g.CurveColours(c) = 0x101010 * c;
-    }
+    bench::FillFullRecord(g);
     auto rows = g.DataSet.MeasureData.first(kMaxMeasures);
     PointSource points;
     for (std::size_t k = 0; k < rows.size(); ++k) {
