@@ -1,0 +1,1 @@
+// Compiles the libraries' precompiled headers; holds no code.
