@@ -92,7 +92,7 @@ function(_tessaly_test_pch_host NAME LIBS HEADER)
 endfunction()
 
 # tessaly_add_test(NAME n LABEL l SOURCES ... LIBS ... [GUI])
-# One GoogleTest executable; each test case becomes a ctest test carrying the label.
+# One GoogleTest executable, one ctest test carrying the label.
 function(tessaly_add_test)
   cmake_parse_arguments(T "GUI" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -113,13 +113,15 @@ function(tessaly_add_test)
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     TESSALY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TESSALY_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "${T_LABEL}"
-      TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TESSALY_TEST_PYTHON=/usr/bin/python3")
+  # One ctest test per program, its cases in one process: a process per case
+  # paid the sanitizers' start-up and exit a thousand times over. Fixtures
+  # reset what they change, so the cases do not depend on running alone;
+  # "--gtest_filter" still runs any of them alone.
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
+  set_tests_properties(${T_NAME} PROPERTIES
+    LABELS "${T_LABEL}"
+    TIMEOUT 1200
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TESSALY_TEST_PYTHON=/usr/bin/python3")
 endfunction()
 
 # tessaly_logic_and_windows(LOGIC name WINDOWS name [LOGIC_LIBS ...] [WINDOW_LIBS ...])

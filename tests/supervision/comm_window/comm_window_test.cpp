@@ -34,6 +34,8 @@ protected:
     void SetUp() override
     {
         SearchTest::SetUp();
+        // The program's connection list outlives a test: each starts empty.
+        ClearAllDevices();
         FillModelList();
         platform::set_prompt(&answers);
         platform::set_progress(&progress);
@@ -51,6 +53,7 @@ protected:
         platform::set_prompt(nullptr);
         platform::set_progress(nullptr);
         SetTextLanguage(text_language::English);
+        ClearAllDevices();
         SearchTest::TearDown();
     }
 
