@@ -2,10 +2,14 @@
 # make test  installs what is needed, builds the sanitizer build and runs every test
 # make tsan  builds the threaded tests under ThreadSanitizer and runs them: tabulon's
 #            workers, tessaly's recorder session, step engine, main window, download
-#            flows, live supervision, backup and the backup's end-to-end runs (CI runs it)
+#            flows, live supervision, backup, the backup's end-to-end runs and the
+#            start-up's (CI runs it)
 # make bench builds the release with the benchmarks and runs them
 
 JOBS ?= $(shell nproc)
+# Test programs spend much of their time waiting on their peers (serial lines,
+# sockets, child processes): twice as many run as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 BENCH_DIR := build/bench
@@ -36,7 +40,7 @@ run: build
 test: deps
 	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Asan -DTESSALY_BUILD_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(JOBS) --timeout 600
+	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # The threaded tests under ThreadSanitizer: only their targets (and what they
 # link) are built. scripts/tsan-tests runs each test case in a process of its
@@ -44,7 +48,7 @@ test: deps
 # instrumented tessaly, whose reports fail them too. tests/tsan.supp says which
 # uninstrumented system libraries are left out, and why.
 TSAN_TESTS := test_tabulon_workers test_recorder_access test_main_window_logic test_main_window \
-  test_live test_live_windows test_backup_run test_backup_e2e
+  test_live test_live_windows test_backup_run test_backup_e2e test_startup_e2e
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Tsan -DTESSALY_BUILD_TESTS=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) tessaly

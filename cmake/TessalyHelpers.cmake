@@ -79,6 +79,14 @@ function(tessaly_check_headless_targets)
   endforeach()
 endfunction()
 
+# Test code is built with AddressSanitizer alone: the code under test keeps
+# both sanitizers (and the test programs link both runtimes), while the
+# undefined-behaviour checks of the tests' own assertions cost about a third
+# of their build.
+function(_tessaly_test_build_options TARGET)
+  target_compile_options(${TARGET} PRIVATE $<$<CONFIG:Asan>:-fno-sanitize=undefined>)
+endfunction()
+
 # One precompiled header shared by every test executable of its kind. Its host
 # defines only macros that every user defines alike (GCC refuses a header
 # built with a macro the user lacks or defines otherwise).
@@ -88,6 +96,7 @@ function(_tessaly_test_pch_host NAME LIBS HEADER)
   endif()
   add_library(${NAME} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/pch_host.cpp)
   target_link_libraries(${NAME} PRIVATE ${LIBS})
+  _tessaly_test_build_options(${NAME})
   target_precompile_headers(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/${HEADER})
 endfunction()
 
@@ -102,6 +111,7 @@ function(tessaly_add_test)
     target_link_libraries(${T_NAME} PRIVATE tessaly_test_main)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  _tessaly_test_build_options(${T_NAME})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     if(T_GUI)
       _tessaly_test_pch_host(tessaly_test_pch_gui "GTest::gtest;GTest::gmock;Qt6::Widgets" test_pch_gui.h)
@@ -189,7 +199,9 @@ function(tessaly_library_pch)
   _tessaly_targets_below(${CMAKE_SOURCE_DIR} _targets)
   foreach(_t IN LISTS _targets)
     get_target_property(_type ${_t} TYPE)
-    if(NOT _type STREQUAL "STATIC_LIBRARY")
+    get_target_property(_dir ${_t} SOURCE_DIR)
+    # The test folders' libraries are built with the tests' own options.
+    if(NOT _type STREQUAL "STATIC_LIBRARY" OR _dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
       continue()
     endif()
     get_target_property(_sources ${_t} SOURCES)

@@ -53,6 +53,9 @@ void AppendCsvNumber(std::string& row, double value, int digits);
 inline constexpr std::size_t kCsvNumberRoom = 512;
 char* PutCsvNumber(char* p, double value, int digits);
 
+// Bytes of a mapped source read between two releases of its pages.
+inline constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
+
 // Milliseconds of the minute (second * 1000 + millisecond) of the local clock now.
 std::uint16_t MillisecondsOfMinute();
 

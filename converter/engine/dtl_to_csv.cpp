@@ -11,9 +11,6 @@ namespace tabulon {
 
 namespace {
 
-// Bytes read between two releases of the mapped source.
-constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
-
 QString TitleLine(bool millisecond)
 {
     QString line = CsvField(LoadText(text::kDate));

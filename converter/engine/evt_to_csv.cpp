@@ -9,9 +9,6 @@ namespace tabulon {
 
 namespace {
 
-// Bytes read between two releases of the mapped source.
-constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
-
 // Formats the ASCII fields of one row; texts go through the output.
 class Row {
 public:

@@ -27,13 +27,6 @@ namespace tabulon {
 
 namespace {
 
-QPushButton* button(const QString& text, int id, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    return b;
-}
-
 std::uint32_t readLe32(const char* p)
 {
     std::uint32_t v;
@@ -65,8 +58,8 @@ CDlgExceltoLog::CDlgExceltoLog(ConversionUi& ui, QWidget* parent) : QDialog(pare
     m_templateEdit->setObjectName(QStringLiteral("1051"));
     m_templateEdit->setReadOnly(true);
     m_templateEdit->setMinimumWidth(320);
-    auto* chooseTemplate = button(WindowText("Choose ..."), 1049, sourceFrame);
-    m_format = button(WindowText("Format ..."), 1056, sourceFrame);
+    auto* chooseTemplate = NumberedButton(WindowText("Choose ..."), 1049, sourceFrame);
+    m_format = NumberedButton(WindowText("Format ..."), 1056, sourceFrame);
     m_format->setEnabled(false);
     sourceLayout->addWidget(m_templateEdit, 0, 0);
     sourceLayout->addWidget(chooseTemplate, 0, 1);
@@ -81,7 +74,7 @@ CDlgExceltoLog::CDlgExceltoLog(ConversionUi& ui, QWidget* parent) : QDialog(pare
     m_importEdit = new QLineEdit(importFrame);
     m_importEdit->setObjectName(QStringLiteral("1052"));
     m_importEdit->setReadOnly(true);
-    auto* chooseImport = button(WindowText("Choose ..."), 1050, importFrame);
+    auto* chooseImport = NumberedButton(WindowText("Choose ..."), 1050, importFrame);
     importLayout->addWidget(m_importEdit, 1);
     importLayout->addWidget(chooseImport);
     layout->addWidget(importFrame);

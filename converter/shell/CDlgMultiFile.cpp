@@ -37,12 +37,6 @@ const QString kSingleSheetKey = QStringLiteral("MERGE INTO A SINGLE SHEET");
 constexpr int kEmptyList = 168, kInputFileName = 141, kMergeHasNoName = 167, kSameOutputName = 166;
 constexpr int kMaxDropPath = 260;
 
-QPushButton* button(const QString& text, int id, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    return b;
-}
 } // namespace
 
 CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent)
@@ -61,8 +55,8 @@ CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent
     m_list->setMinimumSize(380, 160);
     listRow->addWidget(m_list, 1);
     auto* listButtons = new QVBoxLayout;
-    auto* add = button(WindowText("Add File..."), 1010, this);
-    auto* del = button(WindowText("Delete File"), 1011, this);
+    auto* add = NumberedButton(WindowText("Add File..."), 1010, this);
+    auto* del = NumberedButton(WindowText("Delete File"), 1011, this);
     listButtons->addWidget(add);
     listButtons->addWidget(del);
     listButtons->addStretch();
@@ -75,14 +69,14 @@ CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent
     m_useSetting->setObjectName(QStringLiteral("1016"));
     m_settingEdit = new QLineEdit(frame);
     m_settingEdit->setObjectName(QStringLiteral("1017"));
-    m_settingBrowse = button(QStringLiteral("..."), 1012, frame);
+    m_settingBrowse = NumberedButton(QStringLiteral("..."), 1012, frame);
     m_combineBox = new QCheckBox(WindowText("Combine to a file"), frame);
     m_combineBox->setObjectName(QStringLiteral("1018"));
     m_singleBox = new QCheckBox(WindowText("Merge data into a single sheet"), frame);
     m_singleBox->setObjectName(QStringLiteral("1037"));
     m_mergeEdit = new QLineEdit(frame);
     m_mergeEdit->setObjectName(QStringLiteral("1019"));
-    m_mergeBrowse = button(QStringLiteral("..."), 1013, frame);
+    m_mergeBrowse = NumberedButton(QStringLiteral("..."), 1013, frame);
     grid->addWidget(m_useSetting, 0, 0, 1, 2);
     grid->addWidget(m_settingEdit, 1, 0);
     grid->addWidget(m_settingBrowse, 1, 1);

@@ -53,10 +53,6 @@ QString generalDateText(double date)
     return DateTimeText(date);
 }
 
-
-bool isQv8(ModelType type) { return FamilyOf(type) == model_family::QV8; }
-bool isPanel(ModelType type) { return FamilyOf(type) == model_family::Quenby; }
-
 LoggerRecord modelRecord(ModelType type)
 {
     LoggerRecord r;
@@ -92,14 +88,14 @@ QString ChannelTableHeader(ModelType type)
         + centred(ResText(2111), 12) + QLatin1Char('|') + centred(ResText(2110), 12);
     if (type != ModelType::QV8)
         s += QLatin1Char('|') + centred(ResText(2122), 20);
-    if (isPanel(type))
+    if (IsPanelModel(type))
         s += QLatin1Char('|') + centred(ResText(2146), 20);
     return s;
 }
 
 QString ChannelTableRow(ModelType type, const ChannelRecord& ch)
 {
-    const bool listed = IsPelionFamily(type) || IsSorvexFamily(type) || isPanel(type) || isQv8(type);
+    const bool listed = IsPelionFamily(type) || IsSorvexFamily(type) || IsPanelModel(type) || IsQv8Family(type);
     if (!listed)
         return QString();
     if (!ch.Valide)
@@ -131,7 +127,7 @@ QString ChannelTableRow(ModelType type, const ChannelRecord& ch)
         }
     }
     s += body;
-    if (isPanel(type))
+    if (IsPanelModel(type))
         s += QLatin1Char('|') + centred(fmt0(ch.PeriodeVoie) + ResText(175), 20);
     return s;
 }
@@ -139,11 +135,11 @@ QString ChannelTableRow(ModelType type, const ChannelRecord& ch)
 QString ChannelTableLegend(ModelType type)
 {
     const QString contacts = QStringLiteral("#") + ResText(2133) + ResText(126) + ResText(2134) + ResText(127) + ResText(2135);
-    if (IsPelionFamily(type) || isPanel(type))
+    if (IsPelionFamily(type) || IsPanelModel(type))
         return contacts;
     if (IsSorvexFamily(type))
         return contacts + ResText(129) + ResText(2136);
-    if (isQv8(type))
+    if (IsQv8Family(type))
         return QStringLiteral("#") + ResText(2137) + ResText(2138);
     return QString();
 }
@@ -151,8 +147,8 @@ QString ChannelTableLegend(ModelType type)
 QString ChannelAlarmSummary(const LoggerRecord& record, const ChannelRecord& ch)
 {
     const ModelType type = record.Type;
-    const bool contactModel = IsPelionFamily(type) || IsSorvexFamily(type) || isPanel(type);
-    if (!contactModel && !isQv8(type))
+    const bool contactModel = IsPelionFamily(type) || IsSorvexFamily(type) || IsPanelModel(type);
+    if (!contactModel && !IsQv8Family(type))
         return QString();
     if (!ch.Valide)
         return ResText(2132);
@@ -199,8 +195,8 @@ QString AlarmLogLineText(const LoggerRecord& record, const EventRecord& ev)
     }
     if (IsSorvexFamily(type))
         return date + (ev.Code == 5 ? blanks : left(cleanName(channelNom(record, ev.Voie)), 13)) + code;
-    if (isQv8(type) || isPanel(type)) {
-        if (isPanel(type) && ev.Code == 10)
+    if (IsQv8Family(type) || IsPanelModel(type)) {
+        if (IsPanelModel(type) && ev.Code == 10)
             return date + code;
         return date + left(cleanName(channelNom(record, ev.Voie)), 13) + code;
     }
@@ -232,9 +228,9 @@ QString EventSourceText(const LoggerRecord& record, const EventRecord& ev)
             return ev.Voie <= 15 ? s + codeText + on + channelNom(record, ev.Voie) + semi : s;
         return s + codeText + semi;
     }
-    if (isQv8(type))
+    if (IsQv8Family(type))
         return s + codeText + on + channelNom(record, ev.Voie) + semi;
-    if (isPanel(type)) {
+    if (IsPanelModel(type)) {
         if (ev.Code == 10)
             return s + codeText;
         return s + codeText + on + channelNom(record, ev.Voie) + semi;

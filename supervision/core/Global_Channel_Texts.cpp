@@ -9,9 +9,7 @@ namespace tessaly {
 
 namespace {
 
-bool isQv8(ModelType m) { return FamilyOf(m) == model_family::QV8; }
 bool isTalvo(ModelType m) { return FamilyOf(m) == model_family::Talvo; }
-bool isPanel(ModelType m) { return FamilyOf(m) == model_family::Quenby; }
 
 bool isPelionContact(int code)
 {
@@ -23,7 +21,7 @@ bool isContactInput(ModelType m, int code)
 {
     if (IsPelionFamily(m))
         return isPelionContact(code);
-    return (IsSorvexFamily(m) || isPanel(m)) && (code == 2 || code == 3);
+    return (IsSorvexFamily(m) || IsPanelModel(m)) && (code == 2 || code == 3);
 }
 
 // Event code -> text number for codes 1..13, per model group.
@@ -38,11 +36,11 @@ int eventTextNumber(ModelType model, int code)
         table = &kPelionEvents;
     else if (IsSorvexFamily(model))
         table = &kSorvexEvents;
-    else if (isQv8(model))
+    else if (IsQv8Family(model))
         table = &kQv8Events;
     if (table)
         return (code >= 1 && code <= 13) ? (*table)[static_cast<std::size_t>(code - 1)] : 131;
-    if (isPanel(model)) {
+    if (IsPanelModel(model)) {
         switch (code) {
         case 0: return 131;
         case 17: return 152;
@@ -135,7 +133,7 @@ QString AlarmStateText(const LoggerRecord& record, int code)
 
 QString UnitText(const LoggerRecord& record, int unitCode)
 {
-    if (isQv8(record.Type))
+    if (IsQv8Family(record.Type))
         return ResText(107);
     switch (unitCode) {
     case 1: return ResText(108);
@@ -148,7 +146,7 @@ QString UnitText(const LoggerRecord& record, int unitCode)
 
 QString RelayText(const LoggerRecord& record, int relayCode)
 {
-    if (isPanel(record.Type)) {
+    if (IsPanelModel(record.Type)) {
         switch (relayCode) {
         case 2: case 3: return ResText(2078) + QString::number(relayCode - 1);
         case 4: return ResText(2050);
@@ -206,7 +204,7 @@ QString FormatChannelValue(ModelType model, std::uint8_t inputType, float value,
         if (inputType == 2 || inputType == 3) return contactText(value);
         return numberText(value, alarmFlag);
     }
-    if (isQv8(model)) {
+    if (IsQv8Family(model)) {
         if (t == 4096.0f) return ResText(137);
         if (t == 4097.0f) return ResText(138);
         if (value == 409.8f) return QString();
@@ -214,7 +212,7 @@ QString FormatChannelValue(ModelType model, std::uint8_t inputType, float value,
     }
     if (isTalvo(model))
         return numberText(value, 0);
-    if (isPanel(model)) {
+    if (IsPanelModel(model)) {
         if (t == -32767.0f) return ResText(128);
         if (t == -32768.0f) return ResText(159);
         if (inputType == 2 || inputType == 3) return contactText(value);
@@ -249,7 +247,7 @@ bool IsSensorFault(ModelType model, float value)
     const float t = value * 10.0f;
     if (IsSorvexFamily(model))
         return t == -9990.0f || t == -9991.0f;
-    if (isQv8(model))
+    if (IsQv8Family(model))
         return t == 4096.0f || t == 4097.0f;
     return false;
 }
@@ -292,7 +290,7 @@ std::uint8_t SensorTypeCode(ModelType model, const QString& name)
         QString known;
         if (IsPelionFamily(model))
             known = pelionTypeName(model, code);
-        else if (IsSorvexFamily(model) || isPanel(model))
+        else if (IsSorvexFamily(model) || IsPanelModel(model))
             known = sorvexTypeName(code);
         else
             return 0;
@@ -313,7 +311,7 @@ QString SensorTypeName(const LoggerRecord& record, int channel)
     QString name;
     if (IsPelionFamily(m))
         name = pelionTypeName(m, code);
-    else if (IsSorvexFamily(m) || isPanel(m))
+    else if (IsSorvexFamily(m) || IsPanelModel(m))
         name = sorvexTypeName(code);
     return name.isEmpty() ? QStringLiteral("PT1000") : name;
 }
@@ -323,9 +321,9 @@ bool IsAnalogInput(const LoggerRecord& record, int code)
     const ModelType m = record.Type;
     if (IsPelionFamily(m))
         return code == 0 || code == 1 || code == 5 || code == 8 || code == 9;
-    if (IsSorvexFamily(m) || isPanel(m))
+    if (IsSorvexFamily(m) || IsPanelModel(m))
         return code == 0 || code == 1;
-    return isQv8(m) || isTalvo(m);
+    return IsQv8Family(m) || isTalvo(m);
 }
 
 bool IsNormallyClosedInput(const LoggerRecord& record, int code)
@@ -333,7 +331,7 @@ bool IsNormallyClosedInput(const LoggerRecord& record, int code)
     const ModelType m = record.Type;
     if (IsPelionFamily(m))
         return code == 3 || code == 7 || code == 11;
-    if (IsSorvexFamily(m) || isPanel(m))
+    if (IsSorvexFamily(m) || IsPanelModel(m))
         return code == 2;
     return false;
 }
@@ -350,9 +348,9 @@ bool IsAlarmStateCode(const LoggerRecord& record, int code)
         return code == 1 || code == 2 || code == 3 || code == 4 || code == 6;
     if (IsSorvexFamily(m))
         return code >= 1 && code <= 4;
-    if (isQv8(m))
+    if (IsQv8Family(m))
         return code == 2 || code == 4 || code == 6;
-    if (isPanel(m))
+    if (IsPanelModel(m))
         return code == 17 || code == 18 || code == 19;
     return false;
 }
@@ -362,9 +360,9 @@ bool IsFaultStateCode(const LoggerRecord& record, int code)
     const ModelType m = record.Type;
     if (IsPelionFamily(m) || IsSorvexFamily(m))
         return code == 5;
-    if (isQv8(m))
+    if (IsQv8Family(m))
         return code == 1 || code == 3 || code == 5;
-    if (isPanel(m))
+    if (IsPanelModel(m))
         return code == 33 || code == 34 || code == 35;
     return false;
 }
@@ -383,9 +381,9 @@ std::int32_t ChannelCodeFlag(const LoggerRecord& record, const EventRecord& even
         alarm = c == 1 || c == 2 || c == 4 || c == 6 || c == 7 || c == 8 || c == 11 || c == 12;
     else if (IsSorvexFamily(m))
         alarm = c == 1 || c == 2 || c == 4;
-    else if (isQv8(m))
+    else if (IsQv8Family(m))
         alarm = c == 2 || c == 4 || c == 6;
-    else if (isPanel(m))
+    else if (IsPanelModel(m))
         alarm = c == 17 || c == 18 || c == 19;
     return alarm ? 255 : 0;
 }

@@ -78,4 +78,7 @@ QString GetDecimalSeparator();
 QString NumberText(double value, int decimals = -1);
 double ParseNumber(const QString& text, bool* ok = nullptr);
 
+// A whole number as decimal text.
+inline QString IntText(long long v) { return QString::number(v); }
+
 } // namespace tessaly

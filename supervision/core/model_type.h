@@ -62,4 +62,7 @@ constexpr model_family FamilyOf(ModelType t)
     return model_family::None;
 }
 
+constexpr bool IsQv8Family(ModelType t) { return FamilyOf(t) == model_family::QV8; }
+constexpr bool IsPanelModel(ModelType t) { return FamilyOf(t) == model_family::Quenby; }
+
 } // namespace tessaly

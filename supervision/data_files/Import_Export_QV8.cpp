@@ -25,7 +25,6 @@ const QString kOutputs = QStringLiteral("[Num Sortie Relais Alarme]");
 const QString kRelays = QStringLiteral("[Configuration Sortie Relais]");
 const QString kChannelTempo = QStringLiteral("[Tempo Alm Voies]");
 
-QString num(long long v) { return QString::number(v); }
 
 } // namespace
 
@@ -64,9 +63,9 @@ void WriteQv8ConfigSections(text_writer& out, const LoggerRecord& r)
     out.line(kVersion);
     out.line(r.VersionText);
     out.line(kPeriod);
-    out.line(num(r.Periode));
+    out.line(IntText(r.Periode));
     out.line(kTempo);
-    out.line(num(r.TempoAlarmeGenerale));
+    out.line(IntText(r.TempoAlarmeGenerale));
     perChannel(kValid, [](const ChannelRecord& c) { return Qv8FlagText(c.Valide); });
     perChannel(kAlarmValid, [](const ChannelRecord& c) { return Qv8FlagText(c.AlarmeValide); });
     perChannel(kLow, [](const ChannelRecord& c) { return SingleText(c.SeuilBas); });
@@ -77,11 +76,11 @@ void WriteQv8ConfigSections(text_writer& out, const LoggerRecord& r)
     out.line(r.Entete1);
     out.line(r.Entete2);
     if (model_of(r) == ModelType::DunmarkN) {
-        perChannel(kOutputs, [](const ChannelRecord& c) { return num(c.SortieAlarme); });
+        perChannel(kOutputs, [](const ChannelRecord& c) { return IntText(c.SortieAlarme); });
         out.line(kRelays);
-        out.line(num(r.Relais(1)));
-        out.line(num(r.Relais(2)));
-        perChannel(kChannelTempo, [](const ChannelRecord& c) { return num(c.TempoAlarme); });
+        out.line(IntText(r.Relais(1)));
+        out.line(IntText(r.Relais(2)));
+        perChannel(kChannelTempo, [](const ChannelRecord& c) { return IntText(c.TempoAlarme); });
     }
 }
 

@@ -64,7 +64,6 @@ const header* findHeader(const QString& line)
     return nullptr;
 }
 
-QString num(long long v) { return QString::number(v); }
 
 bool FileKeyIsSo2(const QString& path)
 {
@@ -94,23 +93,23 @@ void WriteSorvexConfigSections(text_writer& out, const LoggerRecord& r)
     out.line(h(sec::Version));
     out.line(r.VersionText);
     out.line(h(sec::Channels));
-    out.line(num(r.NbVoies));
+    out.line(IntText(r.NbVoies));
     out.line(h(sec::Period));
-    out.line(num(r.Periode));
+    out.line(IntText(r.Periode));
     perChannel(sec::Valid, [](const ChannelRecord& c) { return BoolToText(c.Valide); });
     perChannel(sec::Names, [](const ChannelRecord& c) { return QString(c.Nom).replace(QChar(0), QLatin1Char(' ')).trimmed(); });
-    perChannel(sec::Nature, [](const ChannelRecord& c) { return num(c.NatureCapteur); });
-    perChannel(sec::Unit, [](const ChannelRecord& c) { return num(c.CodeUnite); });
+    perChannel(sec::Nature, [](const ChannelRecord& c) { return IntText(c.NatureCapteur); });
+    perChannel(sec::Unit, [](const ChannelRecord& c) { return IntText(c.CodeUnite); });
     perChannel(sec::ScaleHigh, [](const ChannelRecord& c) { return SingleText(c.EchelleHaute); });
     perChannel(sec::ScaleLow, [](const ChannelRecord& c) { return SingleText(c.EchelleBasse); });
     perChannel(sec::PlanRec, [](const ChannelRecord&) { return QStringLiteral("0"); });
-    perChannel(sec::EtorRec, [](const ChannelRecord& c) { return num(c.EtorNeutEnreg); });
+    perChannel(sec::EtorRec, [](const ChannelRecord& c) { return IntText(c.EtorNeutEnreg); });
     perChannel(sec::AlarmValid, [](const ChannelRecord& c) { return BoolToText(c.AlarmeValide); });
     perChannel(sec::Low, [](const ChannelRecord& c) { return SingleText(c.SeuilBas); });
     perChannel(sec::High, [](const ChannelRecord& c) { return SingleText(c.SeuilHaut); });
-    perChannel(sec::Tempo, [](const ChannelRecord& c) { return num(c.TempoAlarme); });
+    perChannel(sec::Tempo, [](const ChannelRecord& c) { return IntText(c.TempoAlarme); });
     perChannel(sec::PlanAlm, [](const ChannelRecord&) { return QStringLiteral("0"); });
-    perChannel(sec::EtorAlm, [](const ChannelRecord& c) { return num(c.EtorNeutAlarme); });
+    perChannel(sec::EtorAlm, [](const ChannelRecord& c) { return IntText(c.EtorNeutAlarme); });
     out.line(h(sec::Buzzer));
     out.line(BoolToText(r.Buzzer));
     out.line(h(sec::Print));
@@ -121,10 +120,10 @@ void WriteSorvexConfigSections(text_writer& out, const LoggerRecord& r)
     out.line(r.Entete2);
     const bool typeN = model_of(r) == ModelType::SorvexN;
     out.line(h(sec::Relays));
-    out.line(num(r.Relais(1)));
+    out.line(IntText(r.Relais(1)));
     if (typeN) {
-        out.line(num(r.Relais(2)));
-        perChannel(sec::Outputs, [](const ChannelRecord& c) { return num(c.SortieAlarme); });
+        out.line(IntText(r.Relais(2)));
+        perChannel(sec::Outputs, [](const ChannelRecord& c) { return IntText(c.SortieAlarme); });
     }
 }
 

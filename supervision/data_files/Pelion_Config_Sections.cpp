@@ -7,7 +7,6 @@ namespace tessaly {
 namespace {
 
 QString flag(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
-QString num(long long v) { return QString::number(v); }
 
 // Serial numbers and identifiers: decimal of 8 digits when bit 11 of the
 // firmware version is set, else hexadecimal.
@@ -180,25 +179,25 @@ bool WritePelionConfigSections(text_writer& out, const LoggerRecord& r, const pe
     out.line(QStringLiteral("[FWV]"));
     out.line(firmware); // written even when empty: the reader always takes this line
     out.line(QStringLiteral("[NBV]"));
-    out.line(num(r.NbVoies));
+    out.line(IntText(r.NbVoies));
     out.line(QStringLiteral("[PENR]"));
-    out.line(num(r.Periode));
+    out.line(IntText(r.Periode));
     out.line(QStringLiteral("[S/N]"));
     out.line(r.NumSerie);
     out.line(QStringLiteral("[OPT]"));
-    out.line(row({num(r.OptionCode), flag(r.OptPasserelle), flag(r.PrinterFitted && r.PrintOnTheFly),
+    out.line(row({IntText(r.OptionCode), flag(r.OptPasserelle), flag(r.PrinterFitted && r.PrintOnTheFly),
                   flag(r.OptRappelAlarme), flag(r.Buzzer), flag(r.OptModbusMaitre)}));
     if (r.OptPasserelle) {
         out.line(QStringLiteral("[CFGGW]"));
         for (int g = 1; g <= kMaxRfGateways; ++g) {
             const RfGateway& gw = tables.RfGateways(g);
-            out.line(row({num(gw.Canal), gw.PanId, gw.ExtPanId, num(gw.NbModules), gw.VersionPasserelle}));
+            out.line(row({IntText(gw.Canal), gw.PanId, gw.ExtPanId, IntText(gw.NbModules), gw.VersionPasserelle}));
         }
         out.line(QStringLiteral("[CFGRF]"));
         for (int m = 1; m <= kMaxRfModules; ++m) {
             const RfModule& mod = tables.RfModules(m);
-            out.line(row({num(m), num(mod.Adresse), num(mod.Modele), GroupedText(std::nearbyint(mod.Batterie), 0),
-                          mod.Texte.isEmpty() ? QStringLiteral("0.0") : mod.Texte, num(mod.SortieAlarme),
+            out.line(row({IntText(m), IntText(mod.Adresse), IntText(mod.Modele), GroupedText(std::nearbyint(mod.Batterie), 0),
+                          mod.Texte.isEmpty() ? QStringLiteral("0.0") : mod.Texte, IntText(mod.SortieAlarme),
                           serialText(mod.NumSerieRf, version)}));
         }
     }
@@ -206,26 +205,26 @@ bool WritePelionConfigSections(text_writer& out, const LoggerRecord& r, const pe
         out.line(QStringLiteral("[CFGMBUS]"));
         for (int s = 1; s <= kMaxMbSlaves; ++s) {
             const MbSlave& sl = tables.MbSlaves(s);
-            out.line(row({num(s), num(sl.Adresse), num(sl.CodeEsclave), num(sl.SortieAlarme)}));
+            out.line(row({IntText(s), IntText(sl.Adresse), IntText(sl.CodeEsclave), IntText(sl.SortieAlarme)}));
         }
     }
     out.line(QStringLiteral("[CFGV]"));
     for (int n = 1; n <= r.NbVoies; ++n) {
         const ChannelRecord& c = r.Voies(n);
-        QStringList f{num(n), c.Nom.trimmed(), flag(c.Valide), flag(c.AlarmeValide), SingleText(c.SeuilBas),
-                      SingleText(c.SeuilHaut), num(c.TempoAlarme), num(c.NatureCapteur + 1),
-                      num(c.CodeUnite + 1), SingleText(c.Offset), SingleText(c.EchelleBasse),
-                      SingleText(c.EchelleHaute), num(c.EtorNeutAlarme), num(c.TempoRappel), num(c.SortieAlarme),
-                      num(c.AdrSource), num(c.EntreeSource), num(c.OptionVoie), serialText(c.IdSource, version)};
+        QStringList f{IntText(n), c.Nom.trimmed(), flag(c.Valide), flag(c.AlarmeValide), SingleText(c.SeuilBas),
+                      SingleText(c.SeuilHaut), IntText(c.TempoAlarme), IntText(c.NatureCapteur + 1),
+                      IntText(c.CodeUnite + 1), SingleText(c.Offset), SingleText(c.EchelleBasse),
+                      SingleText(c.EchelleHaute), IntText(c.EtorNeutAlarme), IntText(c.TempoRappel), IntText(c.SortieAlarme),
+                      IntText(c.AdrSource), IntText(c.EntreeSource), IntText(c.OptionVoie), serialText(c.IdSource, version)};
         // The reader takes column 20 whenever the major firmware is 6.
         if (major == 6)
-            f.append(num(c.EtorNeutEnreg));
+            f.append(IntText(c.EtorNeutEnreg));
         out.line(row(f));
     }
     out.line(QStringLiteral("[CFGR]"));
     QStringList relays;
     for (int i = 1; i <= kMaxChannels; ++i)
-        relays.append(num(r.Relais(i)));
+        relays.append(IntText(r.Relais(i)));
     out.line(row(relays));
     out.line(QStringLiteral("[ETL]"));
     out.line(r.Entete1.trimmed());

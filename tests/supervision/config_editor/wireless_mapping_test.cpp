@@ -121,7 +121,7 @@ TEST_F(Mapping, WirelessInputsByModuleModel)
         {5, 99, {"0"}, true},   // no module has this address
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.code << " " << int(c.address));
+        SCOPED_TRACE(::testing::Message() << c.code << " " << int(c.address));
         const mapping_view v = wireless(c.code, c.address);
         EXPECT_EQ(v.kind, mapping_kind::wireless);
         EXPECT_EQ(v.caption, 2033);

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -242,6 +243,31 @@ TEST_F(StartUp, TerminationSignalClosesInOrder)
     EXPECT_TRUE(QFile::exists(dir.filePath("Conf.ini")));
     // The hand-over name is free again.
     EXPECT_FALSE(platform::instanceRunning(socketPath(), 200));
+}
+
+// A running copy that is slow to answer (stopped here, as a long load or a
+// busy machine would hold it) still takes the line, and the second start
+// waits for that answer rather than report a refusal after a second or two.
+TEST_F(StartUp, ASlowRunningCopyStillTakesTheLine)
+{
+    ASSERT_TRUE(startFirst(first, {}, [&] { return logs(); })) << logs().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(TESSALY_EXE, {"-log"});
+    // The second start has sent its line and waits for the answer.
+    const bool waiting = QTest::qWaitFor([&] { return logs().contains("Args : -log"); }, 60000);
+    // Longer than the wait the second start used to allow.
+    if (waiting)
+        QTest::qWait(3000);
+    const bool stillWaiting = second.state() == QProcess::Running;
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGCONT), 0);
+    ASSERT_TRUE(waiting) << logs().toStdString();
+    EXPECT_TRUE(stillWaiting);
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second instance did not end";
+    EXPECT_EQ(second.exitCode(), 0) << logs().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logs().contains("ception Message, data : -log"); }, 10000));
 }
 
 TEST_F(StartUp, WithoutADisplay)

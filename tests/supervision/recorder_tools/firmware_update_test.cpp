@@ -235,6 +235,8 @@ TEST_F(FirmwareUpdate, DecliningTheConfirmationSendsNothing)
     modbus_peer peer(dir.path(), -1);
     ASSERT_TRUE(peer.started);
     link(peer);
+    // The session has taken its links: from here a job counted is one the update sent.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.pending() == 0; }, 30000));
     const QString path = firmwareFile(QStringLiteral("FIRMWARE.BSA"), "L0\r\n");
     answers.push_answer(prompt_answer::No);
     QPointer<Frm_Update_PN> w = ShowFirmwareUpdate(&mainWindow, session, 2);
