@@ -51,7 +51,7 @@ bool instanceRunning(const QString& socketPath, int timeoutMs = 500);
 // Wire format: kind (4 bytes, little-endian), size (4 bytes), the data; the
 // answer is a 4-byte little-endian value.
 std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, const QByteArray& data,
-                                   int timeoutMs = 1500, QString* error = nullptr);
+                                   int timeoutMs = 30000, QString* error = nullptr);
 
 // Receives hand-overs. Only the same user may connect: the socket is made
 // accessible to its owner only and each connection's credentials are checked.

@@ -63,7 +63,7 @@ std::optional<qint32> sendFromThread(quint32 kind, const QByteArray& data)
         reply = platform::sendHandOver(name, kind, data);
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
     t.join();
     return reply;
 }
