@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     peers::ConnectSlotOne(sim, peers::Link::Serial);
     run(1, 1);
     sim.injectFault({peers::FaultKind::NoReply, -1});
-    const DeviceRecord link = FindDevice(1);
+    const DeviceRecord link = FindDevice(session().links(), 1);
     const int waits = 5;
     const int timeout = 200;
     QElapsedTimer wall;
