@@ -19,10 +19,6 @@
 
 namespace tessaly {
 
-namespace {
-constexpr int kHandOverAnswerMs = 30000;
-}
-
 int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
 {
     const platform::instance_probe probe = platform::probeInstance(serverName);
@@ -38,13 +34,10 @@ int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
         WriteLog(QStringLiteral("Ligne de commande trop longue pour être transmise (plus de 254 octets)"));
         return 2;
     }
-    // The running copy answers once its window's thread has taken the line,
-    // which a busy machine or a long load can delay for seconds; a wait that
-    // gave up sooner would report a refusal for a line that is then taken.
-    // The bound only ends the wait for a copy that hangs.
+    // The default wait for the answer (see sendHandOver) outlasts a busy copy.
     QString why;
     const std::optional<qint32> ret =
-        platform::sendHandOver(serverName, kHandOverKindCommandLine, *data, kHandOverAnswerMs, &why);
+        platform::sendHandOver(serverName, kHandOverKindCommandLine, *data, platform::kHandOverAnswerMs, &why);
     WriteLog(QStringLiteral("ret SendMessage de WM_COPYDATA = ")
              + (ret ? QString::number(*ret) : QStringLiteral("pas de réponse (") + LogOutsideText(why) + QLatin1Char(')')));
     return ret && *ret == 1 ? 0 : 3;

@@ -50,8 +50,13 @@ bool instanceRunning(const QString& socketPath, int timeoutMs = 500);
 // when given, then says why; a process of another user is never sent anything).
 // Wire format: kind (4 bytes, little-endian), size (4 bytes), the data; the
 // answer is a 4-byte little-endian value.
+// The running copy answers once its window's thread has taken the data, which a
+// busy machine or a long load can delay for seconds; a wait that gave up sooner
+// would report a refusal for data that is then taken. The bound only ends the
+// wait for a copy that hangs.
+inline constexpr int kHandOverAnswerMs = 30000;
 std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, const QByteArray& data,
-                                   int timeoutMs = 30000, QString* error = nullptr);
+                                   int timeoutMs = kHandOverAnswerMs, QString* error = nullptr);
 
 // Receives hand-overs. Only the same user may connect: the socket is made
 // accessible to its owner only and each connection's credentials are checked.
