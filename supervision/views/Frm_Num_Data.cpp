@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QVBoxLayout>
+#include <functional>
 #include <limits>
 
 namespace tessaly {
@@ -44,17 +45,23 @@ private:
 
 } // namespace
 
-// The table's lines for the list view; only the rows on screen are read.
+// The table's lines for the list view; only the rows on screen are read (and
+// formatted). Once the data set under the table is replaced, the rows read
+// empty and the window builds the table again.
 class Frm_Num_Data::lines_model final : public QAbstractListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    lines_model(QObject* parent, std::function<void()> onStale)
+        : QAbstractListModel(parent), m_onStale(std::move(onStale))
+    {
+    }
 
     void set_table(numeric_table table, const QFont& font)
     {
         beginResetModel();
         m_table = std::move(table);
         const QFontMetrics fm(font);
-        m_rowSize = QSize(fm.horizontalAdvance(QLatin1Char('0')) * (m_table.lines.max_length() + 1), fm.height());
+        m_rowSize = QSize(fm.horizontalAdvance(QLatin1Char('0')) * (m_table.lines.view_length() + 1), fm.height());
+        m_staleSeen = false;
         endResetModel();
     }
     const numeric_table& table() const { return m_table; }
@@ -69,8 +76,13 @@ public:
     {
         if (!index.isValid())
             return {};
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole) {
+            if (m_table.lines.stale() && !m_staleSeen) {
+                m_staleSeen = true;
+                QMetaObject::invokeMethod(parent(), m_onStale, Qt::QueuedConnection);
+            }
             return m_table.lines.at(static_cast<std::size_t>(index.row()));
+        }
         if (role == Qt::SizeHintRole)
             return m_rowSize;
         return {};
@@ -79,6 +91,8 @@ public:
 private:
     numeric_table m_table;
     QSize m_rowSize;
+    std::function<void()> m_onStale;
+    mutable bool m_staleSeen = false;
 };
 
 Frm_Num_Data::Frm_Num_Data(QWidget* owner, numeric_table_hooks hooks, global_data& data)
@@ -112,7 +126,7 @@ Frm_Num_Data::Frm_Num_Data(QWidget* owner, numeric_table_hooks hooks, global_dat
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     Lst_Data->setPalette(p);
-    m_model = new lines_model(this);
+    m_model = new lines_model(this, [this] { build(); });
     Lst_Data->setModel(m_model);
     layout->addWidget(Lst_Data);
     setCentralWidget(central);
@@ -130,9 +144,15 @@ const numeric_table& Frm_Num_Data::table() const
 
 void Frm_Num_Data::ChangeCurrentLogger(int index)
 {
-    if (m_data.LoggerList.valid(index))
-        m_record = m_data.CurrentLogger;
+    m_index = index;
     WriteLog(QStringLiteral("Mesures - Tableau numérique : Lancement"));
+    build();
+}
+
+void Frm_Num_Data::build()
+{
+    if (m_data.LoggerList.valid(m_index))
+        m_record = m_data.CurrentLogger;
     const bool talvo = FamilyOf(m_record.Type) == model_family::Talvo;
     mnu_ImpEvent->setEnabled(!talvo);
     // A Talvo table has no events part.

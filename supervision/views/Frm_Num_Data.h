@@ -67,10 +67,14 @@ public:
 private:
     class lines_model;
     void print_choice(bool all);
+    // Builds the list from the window's record (CurrentLogger when the index
+    // is a recorder slot) and the data set.
+    void build();
 
     numeric_table_hooks m_hooks;
     global_data& m_data;
     LoggerRecord m_record;
+    int m_index = 0;
     lines_model* m_model = nullptr;
 };
 

@@ -25,8 +25,11 @@ QString TablePrintTitle(const QDateTime& now)
     return ProgramTitle() + ResText(1122) + DateTimeText(platform::toOleDate(now));
 }
 
-bool PrintTableLines(const text_lines& lines, std::size_t last, const table_page_format& format,
-                     const QString& title, print_line_sink& sink)
+namespace {
+
+template <typename Lines>
+bool printLines(const Lines& lines, std::size_t last, const table_page_format& format, const QString& title,
+                print_line_sink& sink)
 {
     const auto perPage = static_cast<std::size_t>(std::max(1, format.lines_per_page));
     const QString page = ResText(2520);
@@ -44,6 +47,20 @@ bool PrintTableLines(const text_lines& lines, std::size_t last, const table_page
             return false;
     }
     return sink.line(QString()) && sink.line(QString()) && sink.line(page + QString::number(breaks + 1));
+}
+
+} // namespace
+
+bool PrintTableLines(const text_lines& lines, std::size_t last, const table_page_format& format,
+                     const QString& title, print_line_sink& sink)
+{
+    return printLines(lines, last, format, title, sink);
+}
+
+bool PrintTableLines(const table_lines& lines, std::size_t last, const table_page_format& format,
+                     const QString& title, print_line_sink& sink)
+{
+    return printLines(lines, last, format, title, sink);
 }
 
 } // namespace tessaly

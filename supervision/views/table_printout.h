@@ -39,5 +39,7 @@ public:
 // empty). False as soon as the sink fails.
 bool PrintTableLines(const text_lines& lines, std::size_t last, const table_page_format& format,
                      const QString& title, print_line_sink& sink);
+bool PrintTableLines(const table_lines& lines, std::size_t last, const table_page_format& format,
+                     const QString& title, print_line_sink& sink);
 
 } // namespace tessaly

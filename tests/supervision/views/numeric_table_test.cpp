@@ -22,7 +22,8 @@ double at(int day, int h, int m, int s = 0)
     return platform::toOleDate(QDateTime(QDate(2024, 3, day), QTime(h, m, s)));
 }
 
-QStringList allLines(const text_lines& t)
+template <typename Lines>
+QStringList allLines(const Lines& t)
 {
     QStringList out;
     for (std::size_t i = 0; i < t.size(); ++i)
@@ -78,6 +79,48 @@ TEST_F(NumericTableTest, EveryMeasureLineIsKeptPastTheOldListLimit)
     const numeric_table t = BuildNumericTable(record, set, -kAll, kAll, false);
     ASSERT_GT(t.lines.size(), 40000u);
     EXPECT_TRUE(t.lines.at(t.lines.size() - 1).startsWith(PadText(DateTimeText(dates.back()), 22, " ", 1)));
+}
+
+// The lines are made when read: the table holds where they start, a small
+// part of their text; the longest line and the view's width agree with the
+// lines themselves, a wide value included.
+TEST_F(NumericTableTest, MeasureLinesAreMadeWhenReadFromAFractionOfTheirText)
+{
+    std::vector<double> dates;
+    for (int i = 0; i < 20000; ++i)
+        dates.push_back(at(1, 0, 0) + i / 1440.0);
+    fill(ModelType::Pelion, 16, dates);
+    set.MeasureData(777).Valeurs(5).Valeur = -123456.5f;
+    set.MeasureData(777).Valeurs(5).Alarme = true;
+    const numeric_table t = BuildNumericTable(record, set, -kAll, kAll, false);
+    std::size_t text = 0;
+    int longest = 0;
+    for (std::size_t i = 0; i < t.lines.size(); ++i) {
+        const QString line = t.lines.at(i);
+        text += static_cast<std::size_t>(line.toUtf8().size()) + 1;
+        longest = std::max(longest, static_cast<int>(line.size()));
+    }
+    EXPECT_LT(t.lines.bytes() * 10, text);
+    EXPECT_EQ(t.lines.max_length(), longest);
+    EXPECT_GE(t.lines.view_length(), longest);
+    EXPECT_GT(longest, 22 + 16 * 7);
+}
+
+// Once the data set's arrays are replaced (a new file or download), the rows
+// read empty instead of another set's values.
+TEST_F(NumericTableTest, RowsOfAReplacedSetReadEmpty)
+{
+    fill(ModelType::Sorvex, 2, {at(5, 10, 0), at(5, 10, 15)});
+    const numeric_table t = BuildNumericTable(record, set, -kAll, kAll, false);
+    const QString last = t.lines.at(t.lines.size() - 1);
+    ASSERT_TRUE(last.startsWith(DateTimeText(at(5, 10, 15))));
+    EXPECT_FALSE(t.lines.stale());
+    data_set fresh;
+    fresh.MeasureData(1).DateVoie(1) = at(6, 0, 0);
+    set.swap(fresh);
+    EXPECT_TRUE(t.lines.stale());
+    EXPECT_EQ(t.lines.at(t.lines.size() - 1), QString());
+    EXPECT_EQ(t.lines.at(0), TableRule(2));
 }
 
 TEST_F(NumericTableTest, PowerFailureMarkerOnChannelOneIsOneCell)
@@ -137,7 +180,7 @@ TEST_F(NumericTableTest, EventsPartEndsBeforeTheMeasures)
 TEST_F(NumericTableTest, PanelGridPlacesSamplesByTheirTime)
 {
     fill(ModelType::Quenby, 1, {at(5, 10, 0), at(5, 10, 30, 10), at(5, 11, 30), at(5, 16, 0), at(5, 16, 29, 50)});
-    text_lines out;
+    table_lines out;
     AppendChannelGrid(out, record, set, 1, -kAll, kAll);
     const QStringList lines = allLines(out);
     const QString v = PadText("12.5", 7, " ", 3);
@@ -154,7 +197,7 @@ TEST_F(NumericTableTest, PanelGridPlacesSamplesByTheirTime)
 TEST_F(NumericTableTest, PanelGridOpensEachDayAndClosesTheRowBefore)
 {
     fill(ModelType::Quenby, 1, {at(5, 23, 30), at(6, 0, 0)});
-    text_lines out;
+    table_lines out;
     AppendChannelGrid(out, record, set, 1, -kAll, kAll);
     const QStringList lines = allLines(out);
     ASSERT_EQ(lines.size(), 11);
@@ -172,7 +215,7 @@ TEST_F(NumericTableTest, PanelGridRowHoldsTenCells)
     for (int i = 0; i < 11; ++i)
         dates.push_back(at(5, 8, 0) + i * 30 / 1440.0);
     fill(ModelType::Quenby, 1, dates);
-    text_lines out;
+    table_lines out;
     AppendChannelGrid(out, record, set, 1, -kAll, kAll);
     const QStringList lines = allLines(out);
     ASSERT_EQ(lines.size(), 8);

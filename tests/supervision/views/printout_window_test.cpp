@@ -77,6 +77,30 @@ TEST_F(PrintoutWindowTest, TableWindowListsEveryLine)
     EXPECT_TRUE(logText().contains("Mesures - Tableau numérique : Lancement"));
 }
 
+// A table left open while another data set is shown follows it.
+TEST_F(PrintoutWindowTest, TableWindowFollowsANewDataSet)
+{
+    QWidget owner;
+    Frm_Num_Data* w = ShowNumericTable(&owner, 1, hooks(pdf("t.pdf")));
+    ASSERT_TRUE(w);
+    data_set fresh;
+    LoggerRecord record = gd().CurrentLogger;
+    for (long long i = 1; i <= 3; ++i)
+        for (int k = 1; k <= 16; ++k) {
+            fresh.MeasureData(i).DateVoie(k) = Ole(2024, 3, 10, static_cast<int>(i));
+            fresh.MeasureData(i).Valeurs(k).Valeur = 7.5f;
+        }
+    record.NbMesures = 3;
+    gd().DataSet.swap(fresh);
+    gd().CurrentLogger = record;
+    const QAbstractItemModel* m = w->Lst_Data->model();
+    (void)m->data(m->index(m->rowCount() - 1, 0));
+    for (int i = 0; i < 100 && w->table().lines.stale(); ++i)
+        QApplication::processEvents();
+    ASSERT_FALSE(w->table().lines.stale());
+    EXPECT_TRUE(m->data(m->index(m->rowCount() - 1, 0)).toString().startsWith(DateTimeText(Ole(2024, 3, 10, 3))));
+}
+
 TEST_F(PrintoutWindowTest, AllPrintsEveryLineWithPageFooters)
 {
     Frm_Num_Data w(nullptr, hooks(pdf("all.pdf")));
