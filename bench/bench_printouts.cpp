@@ -1,9 +1,9 @@
 // The numeric table and the graph printout on a full data set (530000
 // records of 16 channels).
 //  - table: the window opened on the set, from the build to its first paint,
-//    and the memory the build takes, beside the same text built by a plain
-//    loop into one string (goals: within 2x the loop's time, memory under 2x
-//    the text);
+//    a jump to its end, and the memory the table takes, beside the same text
+//    built by a plain loop into one string (goals: first paint and the jump
+//    under 100 ms, memory under a tenth of the text);
 //  - graph printout: the whole set printed to a PDF page beside one full
 //    replot of the graph on screen.
 // Each side runs in a process of its own (this program started again with
@@ -76,7 +76,16 @@ int runTable()
     while (!watch.painted)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = msSince(t0);
-    std::printf("%.1f %ld %zu %zu\n", ms, peakRssKiB() - before, w.table().lines.size(), w.table().lines.bytes());
+    // The longest the window's thread is held afterwards: a jump to the end
+    // of the list, until it is painted.
+    watch.painted = false;
+    const auto t1 = clock_type::now();
+    w.Lst_Data->scrollToBottom();
+    while (!watch.painted)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double jump = msSince(t1);
+    std::printf("%.1f %ld %zu %zu %.1f\n", ms, peakRssKiB() - before, w.table().lines.size(), w.table().lines.bytes(),
+                jump);
     return 0;
 }
 
@@ -160,7 +169,7 @@ int main(int argc, char** argv)
     const QList<double> table = runChild(argv[0], "table");
     const QList<double> plain = runChild(argv[0], "plain");
     const QList<double> graph = runChild(argv[0], "graph");
-    if (table.size() != 4 || plain.size() != 4 || graph.size() != 3) {
+    if (table.size() != 5 || plain.size() != 4 || graph.size() != 3) {
         std::fprintf(stderr, "bench_printouts: a side failed\n");
         return 1;
     }
@@ -169,11 +178,15 @@ int main(int argc, char** argv)
                 table[0] / plain[0]);
     std::printf("  memory taken %.1f MiB for %.1f MiB of text (UTF-8; %.1f MiB as one string)  ratio %.2f\n",
                 table[1] / 1024.0, plain[3] / 1048576.0, plain[2] * 2 / 1048576.0, table[1] * 1024.0 / plain[3]);
-    std::printf("  plain loop memory taken %.1f MiB\n", plain[1] / 1024.0);
+    std::printf("  plain loop memory taken %.1f MiB; a jump to the end painted in %.1f ms\n", plain[1] / 1024.0,
+                table[4]);
     std::printf("graph printout of the whole set: %.0f ms; one full replot on screen %.0f ms; ratio %.1f\n", graph[0],
                 graph[1], graph[0] / graph[1]);
-    bench::report_row("table first paint (ms) / plain loop", table[0], plain[0], 2.0);
-    bench::report_row("table memory (KiB) / text (KiB)", table[1], plain[3] / 1024.0, 2.0);
+    // Goals: first paint and every later stall of the window under 100 ms at any
+    // size, memory under a tenth of the text.
+    bench::report_row("table first paint (ms) / 100 ms", table[0], 100.0, 1.0);
+    bench::report_row("table jump to the end painted (ms) / 100 ms", table[4], 100.0, 1.0);
+    bench::report_row("table memory (KiB) / text (KiB)", table[1], plain[3] / 1024.0, 0.1);
     // No goal was set: the printout draws the page once, as a replot does, plus the PDF.
     bench::report_row("graph printout (ms) / full replot", graph[0], graph[1], 20.0);
     return 0;

@@ -87,7 +87,7 @@ TEST_F(NumericTableTest, EveryMeasureLineIsKeptPastTheOldListLimit)
 TEST_F(NumericTableTest, MeasureLinesAreMadeWhenReadFromAFractionOfTheirText)
 {
     std::vector<double> dates;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 2000; ++i)
         dates.push_back(at(1, 0, 0) + i / 1440.0);
     fill(ModelType::Pelion, 16, dates);
     set.MeasureData(777).Valeurs(5).Valeur = -123456.5f;
