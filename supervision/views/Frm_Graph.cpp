@@ -156,8 +156,10 @@ void Frm_Graph::setMode(graph_mode mode)
 {
     m_mode = mode;
     QCPAxisRect* rect = m_plot->axisRect();
-    rect->setRangeZoomAxes(m_plot->xAxis, m_plot->yAxis);
-    rect->setRangeDragAxes(m_plot->xAxis, m_plot->yAxis);
+    // Zoom and pan move the time axis alone: the value scales are the tools
+    // window's boxes, which always show them.
+    rect->setRangeZoomAxes(m_plot->xAxis, nullptr);
+    rect->setRangeDragAxes(m_plot->xAxis, nullptr);
     switch (mode) {
     case graph_mode::zoom:
         m_plot->setInteractions(QCP::iRangeZoom);

@@ -3,9 +3,12 @@
 #include "core/Global_Records.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
+#include "core/Program_Info.h"
 #include "platform/clock.h"
+#include "platform/prompt.h"
 #include "views/Frm_Graph_readout.h"
 #include "views/Frm_Outils_cooking.h"
+#include "views/tools_rules.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -169,15 +172,21 @@ void Frm_Outils::buildScales(QVBoxLayout* column)
     scales->addWidget(Frame_Echelles_Hygro);
     column->addLayout(scales);
 
-    const auto scaleChanged = [this](pair which, pair_box box) {
-        QLineEdit* low = which == pair::temperature ? Txt_E_T_Mini : Txt_E_H_Mini;
-        QLineEdit* high = which == pair::temperature ? Txt_E_T_Maxi : Txt_E_H_Maxi;
-        m_actions.ScaleBoxChanged(which, box, low->text(), high->text());
+    // A box applies once its edit ends (Enter, or the box is left), so that
+    // "-40" does not pass through "-4" on the way; a box that holds no number
+    // is refused with a message.
+    const auto edited = [this](QLineEdit* box, pair which, pair_box end) {
+        if (boxHoldsNumber(box))
+            scaleChanged(which, end);
     };
-    connect(Txt_E_T_Mini, &QLineEdit::textChanged, this, [=] { scaleChanged(pair::temperature, pair_box::minimum); });
-    connect(Txt_E_T_Maxi, &QLineEdit::textChanged, this, [=] { scaleChanged(pair::temperature, pair_box::maximum); });
-    connect(Txt_E_H_Mini, &QLineEdit::textChanged, this, [=] { scaleChanged(pair::humidity, pair_box::minimum); });
-    connect(Txt_E_H_Maxi, &QLineEdit::textChanged, this, [=] { scaleChanged(pair::humidity, pair_box::maximum); });
+    connect(Txt_E_T_Mini, &QLineEdit::editingFinished, this,
+            [=, this] { edited(Txt_E_T_Mini, pair::temperature, pair_box::minimum); });
+    connect(Txt_E_T_Maxi, &QLineEdit::editingFinished, this,
+            [=, this] { edited(Txt_E_T_Maxi, pair::temperature, pair_box::maximum); });
+    connect(Txt_E_H_Mini, &QLineEdit::editingFinished, this,
+            [=, this] { edited(Txt_E_H_Mini, pair::humidity, pair_box::minimum); });
+    connect(Txt_E_H_Maxi, &QLineEdit::editingFinished, this,
+            [=, this] { edited(Txt_E_H_Maxi, pair::humidity, pair_box::maximum); });
 
     Frame_Display_Alarms = Frame(this, "Frame_Display_Alarms");
     auto* alarms = new QGridLayout(Frame_Display_Alarms);
@@ -194,8 +203,28 @@ void Frm_Outils::buildScales(QVBoxLayout* column)
     column->addWidget(Frame_Display_Alarms);
 
     connect(Cmb_SelectSeuils, &QComboBox::currentIndexChanged, this, [this](int k) { Affiche_Seuils(k); });
-    connect(Txt_Alm_Min_Talvo, &QLineEdit::textChanged, this, [this] { thresholdBoxChanged(); });
-    connect(Txt_Alm_Max_Talvo, &QLineEdit::textChanged, this, [this] { thresholdBoxChanged(); });
+    for (QLineEdit* box : {Txt_Alm_Min_Talvo, Txt_Alm_Max_Talvo})
+        connect(box, &QLineEdit::editingFinished, this, [this, box] {
+            if (boxHoldsNumber(box))
+                thresholdBoxChanged();
+        });
+}
+
+void Frm_Outils::scaleChanged(tools_actions::scale_pair which, pair_box end)
+{
+    using pair = tools_actions::scale_pair;
+    QLineEdit* low = which == pair::temperature ? Txt_E_T_Mini : Txt_E_H_Mini;
+    QLineEdit* high = which == pair::temperature ? Txt_E_T_Maxi : Txt_E_H_Maxi;
+    m_actions.ScaleBoxChanged(which, end, low->text(), high->text());
+}
+
+bool Frm_Outils::boxHoldsNumber(QLineEdit* box)
+{
+    if (box->text().trimmed().isEmpty() || WholeNumberOf(box->text()))
+        return true;
+    platform::prompt().message(ResText(1435), ProgramTitle(), platform::prompt_icon::Exclamation,
+                               platform::prompt_buttons::Ok);
+    return false;
 }
 
 void Frm_Outils::buildChannels(QVBoxLayout* column)
@@ -283,8 +312,13 @@ void Frm_Outils::LayoutToolsByModel()
     }
     m_cooking->Cmd_Reset->setEnabled(false);
 
+    // The boxes show the axes' scale and apply it back as whole numbers, as
+    // the user's entry would.
+    using pair = tools_actions::scale_pair;
     Txt_E_T_Maxi->setText(ScaleText(canvas.axisMax(graph_axis::value)));
+    scaleChanged(pair::temperature, pair_box::maximum);
     Txt_E_T_Mini->setText(ScaleText(canvas.axisMin(graph_axis::value)));
+    scaleChanged(pair::temperature, pair_box::minimum);
 
     const bool small = r.Type == ModelType::TalvoT || r.Type == ModelType::TalvoTH;
     Frame_Echelles_Hygro->setVisible(r.Type == ModelType::TalvoTH);
@@ -293,10 +327,14 @@ void Frm_Outils::LayoutToolsByModel()
     if (small) {
         if (r.Type == ModelType::TalvoTH) {
             Txt_E_H_Maxi->setText(ScaleText(canvas.axisMax(graph_axis::second_value)));
+            scaleChanged(pair::humidity, pair_box::maximum);
             Txt_E_H_Mini->setText(ScaleText(canvas.axisMin(graph_axis::second_value)));
+            scaleChanged(pair::humidity, pair_box::minimum);
         }
         Txt_Alm_Min_Talvo->setText(QStringLiteral("0"));
+        thresholdBoxChanged();
         Txt_Alm_Max_Talvo->setText(QStringLiteral("100"));
+        thresholdBoxChanged();
     }
     LayoutCalculation(CookingPanelShown(r, CookingOption()));
 

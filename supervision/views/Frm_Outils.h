@@ -110,6 +110,10 @@ private:
     double dateOf(QDateTimeEdit* box) const;
     void setDate(QDateTimeEdit* box, double date);
     void thresholdBoxChanged();
+    // Applies the scale pair's box as the scale rule says.
+    void scaleChanged(tools_actions::scale_pair which, pair_box end);
+    // True when the box holds a number or nothing; a message otherwise.
+    bool boxHoldsNumber(QLineEdit* box);
 
     tools_actions m_actions;
     cooking_panel* m_cooking = nullptr;

@@ -518,6 +518,7 @@ TEST_F(MainWindowFlows, CursorReadoutOfAFileOpenedFromTheCommandLine)
     // known. Channel 3 reads 30, the top of the stored scale: a line shows
     // only strictly inside its axis, so the scale goes up to 50 first.
     tools->Txt_E_T_Maxi->setText(QStringLiteral("50"));
+    QTest::keyClick(tools->Txt_E_T_Maxi, Qt::Key_Return);
     tools->Chk_Curseur->setChecked(true);
     QCustomPlot* plot = w.graph_area()->plot();
     plot->replot(QCustomPlot::rpImmediateRefresh);

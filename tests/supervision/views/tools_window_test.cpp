@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -72,6 +74,13 @@ protected:
         Frm_Outils* w = host->Mnu_Tools(1);
         QApplication::processEvents();
         return w;
+    }
+    // Types text into the box as the user does and ends with Enter.
+    static void enter(QLineEdit* box, const QString& text)
+    {
+        box->clear();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
     }
     int shownBoxes(Frm_Outils* w) const
     {
@@ -143,11 +152,14 @@ TEST_F(ToolsWindowTest, BoxesDriveTheGraph)
     EXPECT_TRUE(graphArea->curveVisible(3));
     EXPECT_TRUE(data.CurveVisible(3));
 
-    // Scale boxes: whole numbers, a step of at least 1.
-    w->Txt_E_T_Mini->setText(QStringLiteral("10"));
-    w->Txt_E_T_Maxi->setText(QStringLiteral("10"));
+    // Scale boxes: whole numbers, a step of at least 1, applied when the
+    // entry ends (Enter), not at each keystroke.
+    enter(w->Txt_E_T_Mini, QStringLiteral("10"));
+    enter(w->Txt_E_T_Maxi, QStringLiteral("10"));
     EXPECT_EQ(plot->yAxis->range().upper, 30);
     w->Txt_E_T_Maxi->setText(QStringLiteral("11.5"));
+    EXPECT_EQ(plot->yAxis->range().upper, 30);
+    QTest::keyClick(w->Txt_E_T_Maxi, Qt::Key_Return);
     EXPECT_EQ(plot->yAxis->range().upper, 12);
     EXPECT_EQ(data.YScaleMax, 12);
 
@@ -302,6 +314,37 @@ TEST_F(CookingPanelTest, BadCoefficientsAndAnUnwritableFileAreReported)
     // The calculation itself went on, with the recipe kept in memory.
     EXPECT_EQ(data.RecipeList(1).Z, 9.0f);
     EXPECT_TRUE(graphArea->curveVisible(2));
+}
+
+// Typing "-40" passes through "-4": only the whole entry is applied. A
+// box holding letters is refused with a message and changes nothing; a wheel
+// turn zooms the time axis alone, so the boxes still show the scale.
+TEST_F(ToolsWindowTest, ScaleBoxesApplyTheWholeEntryAndRefuseLetters)
+{
+    Frm_Outils* w = open(ModelType::Pelion, 4);
+    QCustomPlot* plot = graphArea->plot();
+    const double max = plot->yAxis->range().upper;
+    w->Txt_E_T_Mini->clear();
+    QTest::keyClicks(w->Txt_E_T_Mini, QStringLiteral("-40"));
+    EXPECT_NE(plot->yAxis->range().lower, -4);
+    QTest::keyClick(w->Txt_E_T_Mini, Qt::Key_Return);
+    EXPECT_EQ(plot->yAxis->range().lower, -40);
+    EXPECT_EQ(data.YScaleMin, -40);
+
+    enter(w->Txt_E_T_Maxi, QStringLiteral("abc"));
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(1435));
+    EXPECT_EQ(plot->yAxis->range().upper, max);
+
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    const QPointF at = plot->axisRect()->center();
+    QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    const double span = plot->xAxis->range().size();
+    QApplication::sendEvent(plot, &wheel);
+    EXPECT_LT(plot->xAxis->range().size(), span);
+    EXPECT_EQ(plot->yAxis->range().lower, -40);
+    EXPECT_EQ(plot->yAxis->range().upper, max);
 }
 
 } // namespace
