@@ -1,6 +1,7 @@
 #include "shell/tabulon_app.h"
 
 #include "engine/engine_texts.h"
+#include "platform/file_beside.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/console_ui.h"
@@ -51,6 +52,9 @@ int RunTabulonCommandLine(int argc, char** argv)
     // A file size limit makes a write fail with EFBIG, which is reported, instead of
     // ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A conversion ended by SIGTERM, SIGINT or SIGHUP leaves none of its hidden
+    // temporaries in the output folder (a large log's parts run to gigabytes).
+    platform::removeTemporariesOnSignals();
     // No application object: a conversion runs no event loop, and its start-up
     // (locale files, event dispatcher) is a good part of a short run's time. The C
     // library keeps its "C" locale, so the numbers that the workbook library prints
