@@ -63,16 +63,15 @@ int RunTabulonCommandLine(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
-    QString storePath;
-    RegistrySettings settings;
-    if (!InitSettingsRegistry(storePath, settings)) {
-        ConsoleMessage(text::kRegistryFailed);
-        return 1;
-    }
-    // The profile is read only for a setting file ("/s"): the millisecond column
-    // follows "/t", and Tabulon.conf is not made by a command line.
+    // The settings store is opened only by a conversion that reads a setting. The
+    // profile is read only for a setting file ("/s"): the millisecond column follows
+    // "/t", and Tabulon.conf is not made by a command line.
+    const auto loadSettings = [](RegistrySettings& settings) {
+        QString storePath;
+        return InitSettingsRegistry(storePath, settings);
+    };
     ConsoleConversionUi ui;
-    return RunCommandLine(arguments, settings, ui);
+    return RunCommandLine(arguments, loadSettings, ui);
 }
 
 int RunTabulon(int argc, char** argv)

@@ -371,7 +371,7 @@ TEST_F(TabulonProgram, SupervisionCallConvertsEventLogs)
 TEST_F(TabulonProgram, EventColumnsAndExportTimeFromTheSettingsStore)
 {
     ASSERT_TRUE(evtfixture::sampleLog(evtfixture::kLayoutB, 2).write(path("e.evt").toStdString()));
-    ASSERT_EQ(run({"-h"}).exitCode, 0);  // makes the store
+    ASSERT_EQ(run({"/c8", path("e.evt"), path("first.csv")}).exitCode, 0);  // makes the store
     ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
                                 {storePath(), QStringLiteral("update Registry set Value='3' where Key='Export Time';"
                                                              "update Registry set Value='2' where Key='Category';"
@@ -528,7 +528,13 @@ TEST_F(TabulonProgram, SettingsStoreAfterFirstStartAndRepair)
     };
     const QString defaults = QStringLiteral(
         "AskDialog|0\nCategory|3\nDate|3\nElapsed Time|3\nEventNo|3\nExport Time|2\nLanguage|1\nOccurrence Count|3\nTime|3\n");
+    // Help and a data log read no setting: the store is not made for them.
     EXPECT_EQ(run({"-h"}).exitCode, 0);
+    EXPECT_EQ(run({"/c8", path("a.dtl"), path("a.csv")}).exitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(storePath()));
+    // An event log reads its columns there: the first such run makes it.
+    ASSERT_TRUE(evtfixture::sampleLog(evtfixture::kLayoutB, 1).write(path("e.evt").toStdString()));
+    EXPECT_EQ(run({"/c8", path("e.evt"), path("e.csv")}).exitCode, 0);
     EXPECT_EQ(rows(), defaults);
 
     ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
@@ -536,7 +542,7 @@ TEST_F(TabulonProgram, SettingsStoreAfterFirstStartAndRepair)
                                                              "update Registry set Value='5' where Key='EventNo';"
                                                              "update Registry set Value='2' where Key='Date';")}),
               0);
-    EXPECT_EQ(run({"-h"}).exitCode, 0);
+    EXPECT_EQ(run({"/c8", path("e.evt"), path("e.csv")}).exitCode, 0);
     EXPECT_EQ(rows(), QString(defaults).replace(QStringLiteral("Language|1"), QStringLiteral("Language|8")));
 }
 
@@ -547,10 +553,15 @@ TEST_F(TabulonProgram, SettingsStoreThatCannotBeMadeEndsTheRun)
     QFile blocker(configFolder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const Outcome r = run({"/cu", path("a.dtl"), path("B.csv")});
+    ASSERT_TRUE(evtfixture::sampleLog(evtfixture::kLayoutB, 1).write(path("e.evt").toStdString()));
+    const Outcome r = run({"/cu", path("e.evt"), path("B.csv")});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.err, QStringLiteral("Failed to create registry.\n"));
     EXPECT_FALSE(QFileInfo::exists(path("B.csv")));
+    // A data log's conversion reads no setting: it does not need the store.
+    const Outcome data = run({"/cu", path("a.dtl"), path("D.csv")});
+    EXPECT_EQ(data.exitCode, 0) << data.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("D.csv")));
 }
 
 TEST_F(TabulonProgram, NoArgumentOpensTheWindowOffscreen)
