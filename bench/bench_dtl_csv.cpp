@@ -111,8 +111,10 @@ bool BenchSize(const std::string& dir, const std::string& tabulon, int records)
                       records <= 1000 ? 3.8 : 1.0);
     bench::report_row(("dtl CSV " + size + " CPU s / sqlite3 numbers").c_str(), m[0].cpu, m[2].cpu,
                       records <= 1000 ? 3.8 : 0.5);
-    if (records <= 1000)
+    if (records <= 1000) {
         bench::report_row(("dtl CSV " + size + " start-up CPU s").c_str(), m[0].cpu, 0, 0.05);
+        bench::report_row(("dtl CSV " + size + " CPU s / Qt Core program").c_str(), m[0].cpu, m[5].cpu, 1.2);
+    }
     else
         bench::report_row(("dtl CSV " + size + " peak MiB").c_str(), m[0].peakKiB / 1024.0, 0, 64);
     for (const std::string& part : bench::CsvParts(ours))

@@ -22,6 +22,16 @@ void ConversionContext::DetailedMessage(int textId, const QString& detail)
         m_ui.DetailText(detail, Mode() == kModeCommandLine);
 }
 
+void ConversionContext::TextMessage(int textId, const QString& text)
+{
+    m_messages.push_back({textId, false});
+    QString line = LoadText(textId);
+    const qsizetype at = line.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        line.replace(at, 2, text);
+    m_ui.DetailText(line, Mode() == kModeCommandLine);
+}
+
 int FileErrorText(int errorCode)
 {
     switch (errorCode) {
@@ -36,9 +46,18 @@ int FileErrorText(int errorCode)
     }
 }
 
-void ConversionContext::FileError(int errorCode)
+void ConversionContext::FileError(int errorCode, const QString& path)
 {
-    Message(FileErrorText(errorCode));
+    const int reason = FileErrorText(errorCode);
+    if (path.isEmpty()) {
+        Message(reason);
+        return;
+    }
+    m_messages.push_back({reason, false});
+    if (Mode() == kModeCommandLine)
+        m_ui.ConsoleMessage(text::kFileAndReason, path, LoadText(reason));
+    else
+        m_ui.DetailText(FormatText(text::kFileAndReason, path, LoadText(reason)), false);
 }
 
 int FileErrorFromErrno(int e)

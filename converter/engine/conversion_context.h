@@ -72,11 +72,15 @@ public:
     void Message(int textId, bool consoleOnly = false);
     // Why a file cannot be written or read, from a Windows-style error code (3 path not
     // found, 5 no privileges, 32 file in use, 82 cannot create, 112 disk full, 122
-    // permission denied, 223 file too large, other codes "Unknown error").
-    void FileError(int errorCode);
+    // permission denied, 223 file too large, other codes "Unknown error"). With a path,
+    // the message names the file: "<path>: <reason>" (text 61244); Messages() keeps the
+    // reason's number.
+    void FileError(int errorCode, const QString& path = {});
     // Raises the message of the number, then a text of its own (the error a library
     // gave, such as a book's save) where the numbered message went.
     void DetailedMessage(int textId, const QString& detail);
+    // Raises the message of the number with its "%s" replaced by the text.
+    void TextMessage(int textId, const QString& text);
 
     const std::vector<ConversionMessage>& Messages() const { return m_messages; }
 

@@ -553,4 +553,18 @@ QString AnsiToWideString(const char* bytes)
     return AnsiOrUtf8ToWide(bytes, false);
 }
 
+bool AllZero(const std::uint8_t* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+void ReportCutRecord(ConversionContext& ctx, std::uint64_t wholeRecords)
+{
+    ctx.TextMessage(text::kEndsInsideRecord, QString::number(wholeRecords));
+}
+
 } // namespace tabulon

@@ -99,6 +99,13 @@ void SortByKey(double* keys, int* indexes, std::size_t n);
 // File name without folders (after the last "\" or "/") and without its last extension.
 QString FileTitleFromPath(const QString& path);
 
+// True when every byte is 0: zero padding after a log's last record is no record cut short.
+bool AllZero(const std::uint8_t* bytes, std::size_t size);
+// Says that the log ends inside a record and how many whole records were converted
+// (text 61243): on the console in mode 7, in a message box otherwise. The conversion
+// goes on: the whole records are kept.
+void ReportCutRecord(ConversionContext& ctx, std::uint64_t wholeRecords);
+
 // True when the path, after removing every character of removeChars, has the form of
 // an absolute file path with a name and an extension: Windows ("C:\dir\name.ext",
 // "\dir\name.ext") or POSIX ("/dir/name.ext").

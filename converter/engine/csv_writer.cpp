@@ -107,6 +107,12 @@ TextChunks CsvChunkOutput::Take()
 
 namespace {
 
+// A path of the system as text.
+QString PathText(const std::filesystem::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
 // Encoded bytes gathered before they are written.
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 
@@ -149,7 +155,7 @@ CsvFileOutput::CsvFileOutput(ConversionContext& ctx, const QString& destination,
 
 CsvFileOutput::~CsvFileOutput() = default;
 
-void CsvFileOutput::Fail(CsvWriteStatus status, int errnoValue, bool reported)
+void CsvFileOutput::Fail(CsvWriteStatus status, int errnoValue, bool reported, const QString& file)
 {
     if (m_failed)
         return;
@@ -165,7 +171,7 @@ void CsvFileOutput::Fail(CsvWriteStatus status, int errnoValue, bool reported)
         m_ctx.Message(text::kParameterIncorrect, true);
         break;
     case CsvWriteStatus::FileError:
-        m_ctx.FileError(FileErrorFromErrno(errnoValue));
+        m_ctx.FileError(FileErrorFromErrno(errnoValue), file);
         break;
     case CsvWriteStatus::EncodingError:
         m_ctx.Message(text::kUnknownError);
@@ -270,7 +276,7 @@ bool CsvFileOutput::BeginPart()
         }
     }
     if (!m_part.open(QFile::encodeName(name).toStdString())) {
-        Fail(CsvWriteStatus::FileError, errno);
+        Fail(CsvWriteStatus::FileError, errno, false, name);
         return false;
     }
     m_partOpen = true;
@@ -286,7 +292,7 @@ bool CsvFileOutput::BeginPart()
 bool CsvFileOutput::Flush()
 {
     if (!m_part.write(m_buffer.data(), m_buffer.size())) {
-        Fail(CsvWriteStatus::FileError, errno);
+        Fail(CsvWriteStatus::FileError, errno, false, PathText(m_part.target()));
         return false;
     }
     m_buffer.clear();
@@ -299,7 +305,7 @@ bool CsvFileOutput::EndPart()
     if (!Flush())
         return false;
     if (!m_part.close()) {
-        Fail(CsvWriteStatus::FileError, errno);
+        Fail(CsvWriteStatus::FileError, errno, false, PathText(m_part.target()));
         return false;
     }
     m_done.push_back(std::move(m_part));
@@ -384,7 +390,7 @@ CsvWriteResult CsvFileOutput::Finish()
     QStringList renamed;
     while (!m_failed && !m_done.empty()) {
         if (!m_done.back().rename()) {
-            Fail(CsvWriteStatus::FileError, errno);
+            Fail(CsvWriteStatus::FileError, errno, false, PathText(m_done.back().target()));
             break;
         }
         renamed.prepend(QFile::decodeName(QByteArray::fromStdString(m_done.back().target().native())));

@@ -68,8 +68,9 @@ private:
     [[nodiscard]] bool BeginPart();
     [[nodiscard]] bool EndPart();
     [[nodiscard]] bool Flush();
-    // Ends the writing; the message is raised unless reported is set.
-    void Fail(CsvWriteStatus status, int errnoValue = 0, bool reported = false);
+    // Ends the writing; the message (naming the file of a file error) is raised unless
+    // reported is set.
+    void Fail(CsvWriteStatus status, int errnoValue = 0, bool reported = false, const QString& file = {});
     void AppendAscii(const char* p, std::size_t n);
     [[nodiscard]] bool AppendText(QStringView text, bool quoted);
 

@@ -11,6 +11,11 @@ namespace {
 constexpr std::size_t kFixedHeaderOf10000 = 84;
 constexpr std::size_t kMaxChannelsOf10000 = 8;
 constexpr std::size_t kTableStart = 20;
+// The last type code of the format (16, Boolean).
+constexpr std::int32_t kLastDataType = 16;
+// A channel value holds at most this many words (128 KiB): a larger count, such as
+// 0x7fffffff, is a damaged header, not a value.
+constexpr std::int32_t kMaxChannelWords = 0xFFFF;
 
 bool KnownVersion(std::uint32_t v)
 {
@@ -46,8 +51,11 @@ bool DtlCheckHeader(const std::uint8_t* bytes, std::size_t size, std::size_t& he
         return false;
     std::uint64_t sum = 0;
     for (std::uint64_t i = 0; i < n; ++i) {
+        // A type code or a word count outside the format is damage: read anyway, the
+        // values would come out as cells of raw bytes.
+        const std::int32_t type = static_cast<std::int32_t>(ReadLe32(bytes + kTableStart + 8 * i));
         const std::int32_t count = static_cast<std::int32_t>(ReadLe32(bytes + kTableStart + 8 * i + 4));
-        if (count < 1)
+        if (type < 0 || type > kLastDataType || count < 1 || count > kMaxChannelWords)
             return false;
         sum += static_cast<std::uint64_t>(count);
     }
@@ -109,6 +117,8 @@ std::optional<DtlLog> DtlLog::Parse(const std::uint8_t* bytes, std::size_t size)
         }
     }
     log.m_recordCount = (size - log.m_headerLength) / log.m_recordLength;
+    const std::size_t tail = log.m_headerLength + log.m_recordCount * log.m_recordLength;
+    log.m_cutRecord = !AllZero(bytes + tail, size - tail);
     return log;
 }
 

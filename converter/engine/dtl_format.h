@@ -25,8 +25,8 @@ inline constexpr std::uint32_t kDtlVersion11100 = 0x11100;
 inline constexpr std::uint32_t kDtlVersion12000 = 0x12000;
 
 // Checks the header against the bytes present: magic, a known version, a channel
-// count and a words-per-record count that are not 0, channel word counts of at least 1
-// that add up to the words per record, a channel table and a name block that lie
+// count and a words-per-record count that are not 0, channel type codes from 0 to 16,
+// channel word counts from 1 to 65535 that add up to the words per record, a channel table and a name block that lie
 // inside the file (a version 0x10000 file holds at most 8 channels), and a header that
 // ends inside the file. False: the bytes are not a data log.
 [[nodiscard]] bool DtlCheckHeader(const std::uint8_t* bytes, std::size_t size, std::size_t& headerLength,
@@ -51,6 +51,8 @@ public:
     std::size_t RecordLength() const { return m_recordLength; }
     // Whole records present; a trailing part shorter than a record is ignored.
     std::size_t RecordCount() const { return m_recordCount; }
+    // The file ends inside a record: bytes after the whole records, not all zero.
+    bool EndsInsideRecord() const { return m_cutRecord; }
     bool HasNames() const { return m_firstNamePos.has_value(); }
     std::optional<std::size_t> FirstNamePos() const { return m_firstNamePos; }
     // Channel names of the name block ("" for a name of length 0; empty list without one).
@@ -86,6 +88,7 @@ private:
     std::size_t m_headerLength = 0;
     std::size_t m_recordLength = 0;
     std::size_t m_recordCount = 0;
+    bool m_cutRecord = false;
     std::optional<std::size_t> m_firstNamePos;
     std::vector<std::int32_t> m_types;
     std::vector<std::int32_t> m_wordCounts;

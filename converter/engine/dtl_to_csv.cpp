@@ -96,6 +96,8 @@ bool DtlWriteCsv(ConversionContext& ctx, const LogSource& source, const DtlLog& 
             released = at;
         }
     }
+    if (!out.Complete() && log.EndsInsideRecord())
+        ReportCutRecord(ctx, log.RecordCount());
     return true;
 }
 

@@ -74,6 +74,7 @@ bool DtlToSheet(ConversionContext& ctx, DtlConverter& converter, const std::uint
 
     int row = converter.SharedSheet ? rowCounter : 0;
     int sheetCounter = 0;
+    bool walked = true;
     if (row <= 0) {
         writeHeader(sheet);
         row = 1;
@@ -101,14 +102,18 @@ bool DtlToSheet(ConversionContext& ctx, DtlConverter& converter, const std::uint
             // A continuation sheet begins, even when no record is left for it.
             Sheet* next =
                 AddContinuationSheet(*book, converter.SharedSheet, allCounter, sheetCounter, sheetTitle, ctx);
-            if (!next)
+            if (!next) {
+                walked = false;
                 break;
+            }
             sheet = next;
             writeHeader(sheet);
             row = 1;
         }
     }
     rowCounter = converter.SharedSheet ? row : 0;
+    if (walked && log.EndsInsideRecord())
+        ReportCutRecord(ctx, log.RecordCount());
     return true;
 }
 

@@ -108,6 +108,8 @@ constexpr Entry kEnglish[] = {
     {61240, "There is not enough space on the disk."},
     {61241, "The file is too large for the destination file system."},
     {61242, "The log has more columns than an XLS sheet holds (256). Convert it to an XLSX file, which holds them."},
+    {61243, "The log ends inside a record (the file is cut short): the %s whole records before it were converted."},
+    {61244, "%s: %s"},
     {61250, "Line %s: %s"},
     {61251, "Sheet %s: %s"},
     {61252, "Some rows of the import file were not converted:"},

@@ -42,6 +42,7 @@ inline constexpr int kPathNotFound = 61230;
 inline constexpr int kCannotCreate = 61231;
 // Texts of this program's own (no number of the original table fits them).
 inline constexpr int kDiskFull = 61240, kFileTooLarge = 61241, kTooManyColumns = 61242;
+inline constexpr int kEndsInsideRecord = 61243, kFileAndReason = 61244;
 // Excel to Log and setting files.
 inline constexpr int kRowLine = 61250, kSheetLine = 61251, kRowsNotConverted = 61252, kBlankLinesSkipped = 61253;
 inline constexpr int kRowBadTime = 61254, kRowOutOfRange = 61255, kRowNotANumber = 61256, kRowFieldCount = 61257;

@@ -106,6 +106,11 @@ bool EvtLog::RecordAt(std::size_t pos, EvtRecord& record) const
     return true;
 }
 
+bool EvtLog::EndsInsideRecordAt(std::size_t pos) const
+{
+    return pos < m_size && !AllZero(m_bytes + pos, m_size - pos);
+}
+
 QString EvtMessageText(const EvtRecord& record)
 {
     if (!record.message || record.messageLength == 0)

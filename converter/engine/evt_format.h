@@ -81,6 +81,9 @@ public:
     // Reads the record that starts at pos. False when its fixed part, its length byte
     // or its message would pass the end of the bytes: the walk ends there.
     bool RecordAt(std::size_t pos, EvtRecord& record) const;
+    // Where the walk ended at pos: true when the bytes from there on are a record cut
+    // short (not nothing, not zero padding).
+    bool EndsInsideRecordAt(std::size_t pos) const;
 
 private:
     const std::uint8_t* m_bytes = nullptr;

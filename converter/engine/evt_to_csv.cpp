@@ -82,7 +82,8 @@ bool EvtWriteCsv(ConversionContext& ctx, const LogSource& source, const EvtLog& 
     // The rows are known only once walked: the view's rule counts them as they come.
     out.Expect(EvtShownColumns(log.Version(), columns).size(), 0);
     EvtRecord rec;
-    for (std::size_t pos = kEvtHeaderLength; !out.Complete() && log.RecordAt(pos, rec); pos += rec.stride) {
+    std::size_t pos = kEvtHeaderLength;
+    for (; !out.Complete() && log.RecordAt(pos, rec); pos += rec.stride) {
         consumed += rec.stride;
         if (!ReportProgress(itemsPerPercent, consumed, lastShown, start, kStageReading, ctx.Progress()))
             return false;
@@ -114,6 +115,8 @@ bool EvtWriteCsv(ConversionContext& ctx, const LogSource& source, const EvtLog& 
             released = pos;
         }
     }
+    if (!out.Complete() && log.EndsInsideRecordAt(pos))
+        ReportCutRecord(ctx, rows);
     return true;
 }
 

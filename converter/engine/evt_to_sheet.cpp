@@ -52,7 +52,10 @@ bool EvtToSheet(ConversionContext& ctx, EvtConverter& converter, const std::uint
 
     int ownCounter = 0;
     EvtRecord rec;
-    for (std::size_t pos = kEvtHeaderLength; log.RecordAt(pos, rec); pos += rec.stride) {
+    std::size_t pos = kEvtHeaderLength;
+    std::uint64_t records = 0;
+    bool walked = true;
+    for (; log.RecordAt(pos, rec); pos += rec.stride) {
         const WallClock t = LogTimeFields(rec.time);
         int col = 0;
         if (columns.eventNo)
@@ -72,6 +75,7 @@ bool EvtToSheet(ConversionContext& ctx, EvtConverter& converter, const std::uint
                 sheet->writeNum(row, col++, rec.elapsed);
         }
         ctx.CountRow();
+        ++records;
         ++row;
         if (row > kEvtSheetLastRow) {
             // The next sheet begins right after the row that passed the limit, even
@@ -80,6 +84,7 @@ bool EvtToSheet(ConversionContext& ctx, EvtConverter& converter, const std::uint
             if (!made) {
                 // Later files of a merged conversion start sheets of their own.
                 converter.SharedSheet = nullptr;
+                walked = false;
                 break;
             }
             sheet = made;
@@ -88,6 +93,8 @@ bool EvtToSheet(ConversionContext& ctx, EvtConverter& converter, const std::uint
         }
     }
     rowCounter = converter.SharedSheet ? row : 0;
+    if (walked && log.EndsInsideRecordAt(pos))
+        ReportCutRecord(ctx, records);
     return true;
 }
 

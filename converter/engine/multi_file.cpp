@@ -56,7 +56,7 @@ bool convertInto(ConversionContext& ctx, const QString& path, platform::Book& bo
     const MappedLog mapped(path);
     if (!mapped.Ok()) {
         if (mapped.Error())
-            ctx.FileError(FileErrorFromErrno(mapped.Error()));
+            ctx.FileError(FileErrorFromErrno(mapped.Error()), path);
         else
             ctx.Message(text::kNotALog);
         return false;
@@ -152,7 +152,7 @@ MultiFileResult ConvertFileList(ConversionContext& ctx, const MultiFileRequest& 
                     if (book->save(fsPath(target))) {
                         result.written << target;
                     } else {
-                        ctx.FileError(FileErrorFromErrno(errno));
+                        ctx.FileError(FileErrorFromErrno(errno), target);
                         ok = false;
                     }
                 }
@@ -184,7 +184,7 @@ MultiFileResult ConvertFileList(ConversionContext& ctx, const MultiFileRequest& 
         } else {
             // The save went to a temporary file that is gone again: what stood at the
             // merge path is untouched.
-            const QString cause = saveFailureText(errno, *book);
+            const QString cause = FormatText(text::kFileAndReason, request.mergeFileName, saveFailureText(errno, *book));
             ReplaceAll(report, QStringLiteral("  ") + LoadText(kTextSuccess) + QStringLiteral("!") + kCrLf,
                        QStringLiteral("  ") + LoadText(kTextFail) + QStringLiteral("!") + kCrLf);
             report += kCrLf + cause;

@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <limits>
-#include <sqlite3.h>
+#include "engine/sqlite_api.h"
 
 namespace tabulon {
 
@@ -26,34 +26,36 @@ bool DbProgress::Step(std::uint64_t done)
 LogDb::~LogDb()
 {
     if (m_db)
-        sqlite3_close_v2(m_db);
+        Sqlite().close_v2(m_db);
 }
 
 bool LogDb::Open(const QString& path)
 {
     if (m_db) {
-        sqlite3_close_v2(m_db);
+        Sqlite().close_v2(m_db);
         m_db = nullptr;
     }
     const QByteArray utf8 = path.toUtf8();
     if (utf8.isEmpty() || utf8.contains('\0'))
         return false;
     // Read-only: a missing path fails instead of making an empty database.
-    if (sqlite3_open_v2(utf8.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (!LoadSqlite())
+        return false;
+    if (Sqlite().open_v2(utf8.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         if (m_db)
-            sqlite3_close_v2(m_db);
+            Sqlite().close_v2(m_db);
         m_db = nullptr;
         return false;
     }
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_busy_timeout(m_db, kDbBusyTimeoutMs);
+    Sqlite().db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    Sqlite().db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    Sqlite().db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    Sqlite().db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    Sqlite().busy_timeout(m_db, kDbBusyTimeoutMs);
     // The file must hold a readable schema: a file that is not a database fails here.
     DbStatement probe(*this, "SELECT count(*) FROM sqlite_schema");
     if (!probe.ok() || probe.Step() != 1) {
-        sqlite3_close_v2(m_db);
+        Sqlite().close_v2(m_db);
         m_db = nullptr;
         return false;
     }
@@ -66,7 +68,7 @@ std::vector<std::string> LogDb::TableColumns(const char* table) const
     DbStatement st(*this, "SELECT name FROM pragma_table_info(?1)");
     if (!st.ok())
         return names;
-    sqlite3_bind_text(st.handle(), 1, table, -1, SQLITE_TRANSIENT);
+    Sqlite().bind_text(st.handle(), 1, table, -1, SQLITE_TRANSIENT);
     while (st.Step() == 1)
         names.emplace_back(st.Text(0));
     return names;
@@ -95,16 +97,18 @@ QString Utf8UpToNul(std::string_view bytes)
 
 DbStatement::DbStatement(const LogDb& db, const char* sql)
 {
-    if (!sql || !db.handle() || sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
+    if (!sql || !db.handle() || Sqlite().prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+        if (m_stmt)
+            Sqlite().finalize(m_stmt);
         m_stmt = nullptr;
     }
-    m_columns = m_stmt ? sqlite3_column_count(m_stmt) : 0;
+    m_columns = m_stmt ? Sqlite().column_count(m_stmt) : 0;
 }
 
 DbStatement::~DbStatement()
 {
-    sqlite3_finalize(m_stmt);
+    if (m_stmt)
+        Sqlite().finalize(m_stmt);
 }
 
 int DbStatement::ColumnCount() const
@@ -114,7 +118,7 @@ int DbStatement::ColumnCount() const
 
 std::string_view DbStatement::ColumnName(int column) const
 {
-    const char* name = m_stmt && column >= 0 && column < ColumnCount() ? sqlite3_column_name(m_stmt, column) : nullptr;
+    const char* name = m_stmt && column >= 0 && column < ColumnCount() ? Sqlite().column_name(m_stmt, column) : nullptr;
     return name ? std::string_view(name) : std::string_view();
 }
 
@@ -131,7 +135,7 @@ int DbStatement::Step()
     if (!m_stmt)
         return -1;
     for (int attempt = 0; attempt <= kDbBusyRetries; ++attempt) {
-        const int rc = sqlite3_step(m_stmt);
+        const int rc = Sqlite().step(m_stmt);
         if (rc == SQLITE_ROW) {
             m_started = true;
             return 1;
@@ -142,7 +146,7 @@ int DbStatement::Step()
         // start only when it has produced no row yet, so no row is skipped or repeated.
         if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || m_started)
             return -1;
-        sqlite3_reset(m_stmt);
+        Sqlite().reset(m_stmt);
     }
     return -1;
 }
@@ -151,10 +155,10 @@ std::string_view DbStatement::Text(int column) const
 {
     if (column < 0 || column >= m_columns)
         return {};
-    const unsigned char* p = sqlite3_column_text(m_stmt, column);
+    const unsigned char* p = Sqlite().column_text(m_stmt, column);
     if (!p)
         return {};
-    const int n = sqlite3_column_bytes(m_stmt, column);
+    const int n = Sqlite().column_bytes(m_stmt, column);
     return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(std::max(n, 0)));
 }
 
@@ -162,7 +166,7 @@ double DbStatement::Double(int column) const
 {
     if (column < 0 || column >= m_columns)
         return 0.0;
-    return sqlite3_column_double(m_stmt, column);
+    return Sqlite().column_double(m_stmt, column);
 }
 
 std::int32_t DbStatement::Int(int column) const

@@ -1,6 +1,11 @@
 #include "platform/file_beside.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -9,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tabulon::platform {
@@ -39,7 +45,132 @@ bool isOurTemporary(std::string_view name)
            && allDigits(counters.substr(dash + 1));
 }
 
+// The folders temporaries were made in, for the signal handler. A slot is claimed (1),
+// filled, then published (2); the handler reads published slots only. Slots are never
+// given back: the list is short and a folder stays worth a look.
+constexpr int kFolderSlots = 32;
+struct FolderSlot {
+    std::atomic<int> state{0};
+    char path[PATH_MAX];
+};
+FolderSlot g_folders[kFolderSlots];
+
+void rememberFolder(const std::filesystem::path& folder)
+{
+    const std::string& path = folder.empty() ? std::string(".") : folder.native();
+    if (path.size() >= PATH_MAX)
+        return;
+    for (FolderSlot& slot : g_folders) {
+        if (slot.state.load(std::memory_order_acquire) == 2 && path == slot.path)
+            return;
+    }
+    for (FolderSlot& slot : g_folders) {
+        int expected = 0;
+        if (slot.state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.state.store(2, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+// ".<name>.tmp~<pid>-<digits>" of the process whose pid is given in decimal.
+bool isTemporaryOf(const char* name, const char* pid)
+{
+    if (name[0] != '.')
+        return false;
+    const char* mark = nullptr;
+    for (const char* p = std::strstr(name, ".tmp~"); p; p = std::strstr(p + 1, ".tmp~"))
+        mark = p;
+    if (!mark || mark - name < 2)
+        return false;
+    const char* p = mark + 5;
+    for (const char* q = pid; *q; ++q, ++p) {
+        if (*p != *q)
+            return false;
+    }
+    if (*p++ != '-' || *p == 0)
+        return false;
+    for (; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+    }
+    return true;
+}
+
+// Only async-signal-safe calls from here on: open, getdents64, unlinkat, close.
+void removeOwnTemporaries()
+{
+    char pid[24];
+    {
+        char digits[24];
+        int n = 0;
+        for (long v = static_cast<long>(::getpid()); v > 0 && n < 23; v /= 10)
+            digits[n++] = static_cast<char>('0' + v % 10);
+        for (int i = 0; i < n; ++i)
+            pid[i] = digits[n - 1 - i];
+        pid[n] = 0;
+    }
+    struct Entry {
+        std::uint64_t ino;
+        std::int64_t off;
+        unsigned short reclen;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(8) char buffer[4096];
+    for (FolderSlot& slot : g_folders) {
+        if (slot.state.load(std::memory_order_acquire) != 2)
+            continue;
+        const int dir = ::open(slot.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            continue;
+        // Names are unlinked as they are read; a directory read on after an unlink
+        // still returns every name that stays, which is all that matters here.
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (long at = 0; at < n;) {
+                const Entry* e = reinterpret_cast<const Entry*>(buffer + at);
+                if (isTemporaryOf(e->name, pid))
+                    ::unlinkat(dir, e->name, 0);
+                at += e->reclen;
+            }
+        }
+        ::close(dir);
+    }
+}
+
+void onEndingSignal(int signo)
+{
+    const int cause = errno;
+    removeOwnTemporaries();
+    // The signal's own end: the default action, taken when the handler returns (the
+    // signal is blocked until then).
+    ::signal(signo, SIG_DFL);
+    ::raise(signo);
+    errno = cause;
+}
+
 } // namespace
+
+void removeTemporariesOnSignals()
+{
+    for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(signo, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = &onEndingSignal;
+        sigemptyset(&action.sa_mask);
+        // One handler at a time: another of these signals waits until the first ends the process.
+        sigaddset(&action.sa_mask, SIGTERM);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGHUP);
+        ::sigaction(signo, &action, nullptr);
+    }
+}
 
 FileBeside::~FileBeside()
 {
@@ -70,6 +201,7 @@ bool FileBeside::open(const std::filesystem::path& target)
     target_ = target;
     const std::filesystem::path folder = target.parent_path();
     removeStaleTemporaries(folder);
+    rememberFolder(folder);
     const std::string prefix = "." + target.filename().native() + ".tmp~" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_ = folder / (prefix + std::to_string(attempt));

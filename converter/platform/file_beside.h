@@ -50,6 +50,13 @@ private:
     FILE* stream_ = nullptr;
 };
 
+// From now on, SIGTERM, SIGINT and SIGHUP remove this process's temporaries before they
+// end it (with the signal's own status): the handler looks through the folders that
+// temporaries were made in (up to 32 of them, kept as they are opened) for the names
+// of this process and unlinks them, with system calls only. A signal that the process
+// inherited as ignored stays ignored.
+void removeTemporariesOnSignals();
+
 // Removes the temporaries of FileBeside in the folder that belong to this user and whose
 // last change is older than the age (left behind by a killed run). Returns how many went.
 int removeStaleTemporaries(const std::filesystem::path& folder,

@@ -276,7 +276,7 @@ void CDlgMultiFile::OnOkClicked()
         if (!ProbeMergePath(m_mergePath, error)) {
             ConversionOptions options;
             options.mode = kModeMultiFile;
-            ConversionContext(m_ui, options).FileError(FileErrorFromErrno(error));
+            ConversionContext(m_ui, options).FileError(FileErrorFromErrno(error), m_mergePath);
             return;
         }
         if (QFileInfo::exists(m_mergePath)

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include <QLoggingCategory>
-#include <sqlite3.h>
+#include "engine/sqlite_api.h"
 
 Q_LOGGING_CATEGORY(lcRegistry, "tabulon.registry")
 
@@ -19,7 +19,7 @@ const char kUpdate[] = "UPDATE Registry SET Value=:Value WHERE Key=:Key";
 
 [[noreturn]] void fail(sqlite3* db)
 {
-    throw std::runtime_error(std::string("sqlite3 error: ") + sqlite3_errmsg(db));
+    throw std::runtime_error(std::string("sqlite3 error: ") + tabulon::Sqlite().errmsg(db));
 }
 
 void logException(const std::exception& e)
@@ -39,28 +39,28 @@ struct GuiRegistry::Private {
     sqlite3_stmt* statement(sqlite3_stmt*& slot, const char* sql)
     {
         if (!slot) {
-            if (sqlite3_prepare_v2(db.get(), sql, -1, &slot, nullptr) != SQLITE_OK) {
-                sqlite3_finalize(slot);
+            if (tabulon::Sqlite().prepare_v2(db.get(), sql, -1, &slot, nullptr) != SQLITE_OK) {
+                tabulon::Sqlite().finalize(slot);
                 slot = nullptr;
                 fail(db.get());
             }
         } else {
-            sqlite3_reset(slot);
-            sqlite3_clear_bindings(slot);
+            tabulon::Sqlite().reset(slot);
+            tabulon::Sqlite().clear_bindings(slot);
         }
         return slot;
     }
 
     void bind(sqlite3_stmt* st, int index, const std::string& text)
     {
-        if (sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        if (tabulon::Sqlite().bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
             fail(db.get());
     }
 
     void stepDone(sqlite3_stmt* st)
     {
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
+        const int rc = tabulon::Sqlite().step(st);
+        tabulon::Sqlite().reset(st);
         if (rc != SQLITE_DONE)
             fail(db.get());
     }
@@ -70,35 +70,35 @@ GuiRegistry::GuiRegistry(std::unique_ptr<Private> p) : m_d(std::move(p)) {}
 
 GuiRegistry::~GuiRegistry()
 {
-    sqlite3_finalize(m_d->lookup);
-    sqlite3_finalize(m_d->insert);
-    sqlite3_finalize(m_d->update);
+    tabulon::Sqlite().finalize(m_d->lookup);
+    tabulon::Sqlite().finalize(m_d->insert);
+    tabulon::Sqlite().finalize(m_d->update);
 }
 
 std::shared_ptr<GuiRegistry> GuiRegistry::Open(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !tabulon::LoadSqlite())
         return {};
     try {
         sqlite3* raw = nullptr;
         const QByteArray utf8 = path.toUtf8();
-        const int rc = sqlite3_open_v2(utf8.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        std::shared_ptr<sqlite3> db(raw, [](sqlite3* h) { sqlite3_close_v2(h); });
+        const int rc = tabulon::Sqlite().open_v2(utf8.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        std::shared_ptr<sqlite3> db(raw, [](sqlite3* h) { tabulon::Sqlite().close_v2(h); });
         if (rc != SQLITE_OK)
             return {};
-        sqlite3_busy_timeout(db.get(), 2000);
+        tabulon::Sqlite().busy_timeout(db.get(), 2000);
         // The table of an existing store is found by a probe (cheaper than a CREATE
         // that fails); it is made when missing. A file that is not a database fails
         // both.
         const auto tableReady = [&] {
             sqlite3_stmt* st = nullptr;
             const char probe[] = "SELECT Key, Value FROM Registry LIMIT 0";
-            const int prc = sqlite3_prepare_v2(db.get(), probe, -1, &st, nullptr);
-            const int src = prc == SQLITE_OK ? sqlite3_step(st) : prc;
-            sqlite3_finalize(st);
+            const int prc = tabulon::Sqlite().prepare_v2(db.get(), probe, -1, &st, nullptr);
+            const int src = prc == SQLITE_OK ? tabulon::Sqlite().step(st) : prc;
+            tabulon::Sqlite().finalize(st);
             return src == SQLITE_DONE;
         };
-        if (!tableReady() && sqlite3_exec(db.get(), kCreate, nullptr, nullptr, nullptr) != SQLITE_OK && !tableReady())
+        if (!tableReady() && tabulon::Sqlite().exec(db.get(), kCreate, nullptr, nullptr, nullptr) != SQLITE_OK && !tableReady())
             fail(db.get());
         auto p = std::make_unique<Private>();
         p->db = std::move(db);
@@ -114,15 +114,15 @@ bool GuiRegistry::GetString(const std::string& key, std::string& value)
     try {
         sqlite3_stmt* st = m_d->statement(m_d->lookup, kLookup);
         m_d->bind(st, 1, key);
-        const int rc = sqlite3_step(st);
+        const int rc = tabulon::Sqlite().step(st);
         bool found = false;
         if (rc == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            const int n = sqlite3_column_bytes(st, 0);
+            const auto* text = reinterpret_cast<const char*>(tabulon::Sqlite().column_text(st, 0));
+            const int n = tabulon::Sqlite().column_bytes(st, 0);
             value.assign(text ? text : "", text ? static_cast<size_t>(n) : 0);
             found = true;
         }
-        sqlite3_reset(st);
+        tabulon::Sqlite().reset(st);
         return found;
     } catch (const std::exception& e) {
         logException(e);

@@ -8,7 +8,10 @@
 #include "shell/path_helpers.h"
 #include "shell/profile.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace tabulon {
 
@@ -163,7 +166,15 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
     return result;
 }
 
-int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, ConversionUi& ui)
+bool ConversionReadsSettings(const QString& source)
+{
+    QFile f(source);
+    char magic[4] = {};
+    return !(f.open(QIODevice::ReadOnly) && f.read(magic, 4) == 4 && std::memcmp(magic, "_dtl", 4) == 0);
+}
+
+int RunCommandLine(const QStringList& arguments, const std::function<bool(RegistrySettings&)>& loadSettings,
+                   ConversionUi& ui)
 {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     switch (parsed.kind) {
@@ -179,6 +190,13 @@ int RunCommandLine(const QStringList& arguments, const RegistrySettings& setting
         break;
     }
     const CommandLineRequest& r = parsed.request;
+    // Opening the store is a good part of a short run: only a conversion that reads a
+    // setting opens it.
+    RegistrySettings settings;
+    if (ConversionReadsSettings(r.source) && !loadSettings(settings)) {
+        ConsoleMessage(text::kRegistryFailed);
+        return 1;
+    }
 
     ChannelSettings channels;
     if (!r.settingFile.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tabulon {
 
@@ -30,10 +31,17 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments);
 struct RegistrySettings;
 class ConversionUi;
 
+// Whether converting the source reads the settings store: every log but a data log
+// (".dtl" by its first bytes), whose conversion uses none of its settings.
+bool ConversionReadsSettings(const QString& source);
+
 // Command-line mode: reads the arguments, prints every message on the console,
 // loads the setting file (kept as the profile's last setting file), converts (the
-// converters' messages through ui). Returns the process's exit code: 0 when the help
-// was printed or the output was written, 1 otherwise.
-int RunCommandLine(const QStringList& arguments, const RegistrySettings& settings, ConversionUi& ui);
+// converters' messages through ui). The settings store is opened (loadSettings) only
+// for a conversion that reads it; when it cannot be set up, text 61208 ends the run.
+// Returns the process's exit code: 0 when the help was printed or the output was
+// written, 1 otherwise.
+int RunCommandLine(const QStringList& arguments, const std::function<bool(RegistrySettings&)>& loadSettings,
+                   ConversionUi& ui);
 
 } // namespace tabulon

@@ -51,13 +51,13 @@ EvtColumnSwitches EventColumnsOf(const RegistrySettings& settings)
 namespace {
 
 // The reader of a mapped source; none after the message that says why.
-std::unique_ptr<LogReader> openReader(ConversionContext& ctx, const MappedLog& mapped)
+std::unique_ptr<LogReader> openReader(ConversionContext& ctx, const QString& source, const MappedLog& mapped)
 {
     if (!mapped.Ok()) {
         if (mapped.Changed())
             ctx.Message(text::kFailedToOpen);
         else if (mapped.Error())
-            ctx.FileError(FileErrorFromErrno(mapped.Error()));
+            ctx.FileError(FileErrorFromErrno(mapped.Error()), source);
         else
             ctx.Message(text::kNotALog);  // an empty file
         return nullptr;
@@ -104,7 +104,7 @@ bool ConversionDriver::convertToCsv(ConversionContext& ctx, const QString& sourc
                                     const QString& destination)
 {
     const MappedLog mapped(source);
-    const std::unique_ptr<LogReader> reader = openReader(ctx, mapped);
+    const std::unique_ptr<LogReader> reader = openReader(ctx, source, mapped);
     if (!reader)
         return false;
     QString target = destination;
@@ -142,7 +142,7 @@ bool ConversionDriver::convertToWorkbook(ConversionContext& ctx, const QString& 
     bool converted = false;
     {
         const MappedLog mapped(source);
-        const std::unique_ptr<LogReader> reader = openReader(ctx, mapped);
+        const std::unique_ptr<LogReader> reader = openReader(ctx, source, mapped);
         if (!reader)
             return false;
         // A fresh sheet cursor: sheets of their own, named after the title.
@@ -164,12 +164,12 @@ bool ConversionDriver::convertToWorkbook(ConversionContext& ctx, const QString& 
     const QString outputPath = ReplaceExtension(target.isEmpty() ? source : target, extension);
     errno = 0;
     if (!book->save(std::filesystem::path(QFile::encodeName(outputPath).toStdString()))) {
-        // The text of the cause; when the system names none, the book's own account too.
-        const int textId = FileErrorText(FileErrorFromErrno(errno));
-        if (textId == text::kUnknownError)
-            ctx.DetailedMessage(textId, QString::fromStdString(book->errorMessage()));
-        else
-            ctx.Message(textId);
+        // The file and the cause; when the system names none, the book's own account too.
+        const int code = FileErrorFromErrno(errno);
+        ctx.FileError(code, outputPath);
+        const QString detail = QString::fromStdString(book->errorMessage());
+        if (FileErrorText(code) == text::kUnknownError && !detail.isEmpty())
+            ctx.Ui().DetailText(detail, ctx.Mode() == kModeCommandLine);
         return false;
     }
     m_written = QStringList{outputPath};
@@ -201,7 +201,7 @@ bool ConversionDriver::makeFolder(ConversionContext& ctx, const QString& destina
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
         int error = 0;
         if (!CreateFolderPath(folder, &error)) {
-            ctx.FileError(FileErrorFromErrno(error));
+            ctx.FileError(FileErrorFromErrno(error), folder);
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "shell/tabulon_app.h"
 
 #include "engine/engine_texts.h"
+#include "platform/file_beside.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/console_ui.h"
@@ -51,6 +52,9 @@ int RunTabulonCommandLine(int argc, char** argv)
     // A file size limit makes a write fail with EFBIG, which is reported, instead of
     // ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A conversion ended by SIGTERM, SIGINT or SIGHUP leaves none of its hidden
+    // temporaries in the output folder (a large log's parts run to gigabytes).
+    platform::removeTemporariesOnSignals();
     // No application object: a conversion runs no event loop, and its start-up
     // (locale files, event dispatcher) is a good part of a short run's time. The C
     // library keeps its "C" locale, so the numbers that the workbook library prints
@@ -59,16 +63,15 @@ int RunTabulonCommandLine(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
-    QString storePath;
-    RegistrySettings settings;
-    if (!InitSettingsRegistry(storePath, settings)) {
-        ConsoleMessage(text::kRegistryFailed);
-        return 1;
-    }
-    // The profile is read only for a setting file ("/s"): the millisecond column
-    // follows "/t", and Tabulon.conf is not made by a command line.
+    // The settings store is opened only by a conversion that reads a setting. The
+    // profile is read only for a setting file ("/s"): the millisecond column follows
+    // "/t", and Tabulon.conf is not made by a command line.
+    const auto loadSettings = [](RegistrySettings& settings) {
+        QString storePath;
+        return InitSettingsRegistry(storePath, settings);
+    };
     ConsoleConversionUi ui;
-    return RunCommandLine(arguments, settings, ui);
+    return RunCommandLine(arguments, loadSettings, ui);
 }
 
 int RunTabulon(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include "shell/window_texts.h"
 #include "shell/window_ui.h"
 #include "engine/engine_texts.h"
+#include "platform/file_beside.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     if (argc > 1)
         return RunTabulonCommandLine(argc, argv);
     std::signal(SIGXFSZ, SIG_IGN);
+    // A save ended by a signal leaves no hidden temporary beside its target.
+    platform::removeTemporariesOnSignals();
     QApplication app(argc, argv);
     // Qt takes the whole locale from the environment; numbers keep the "C" form in
     // the C library, as the workbook library prints and reads them with it (a French

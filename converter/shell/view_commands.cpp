@@ -83,7 +83,7 @@ bool CTabulonView::writeWorkbook(const QString& source, const QString& output, C
             return false;
         errno = 0;
         if (!book->save(fsPath(output))) {
-            ctx.FileError(FileErrorFromErrno(errno));
+            ctx.FileError(FileErrorFromErrno(errno), output);
             return false;
         }
         return true;

@@ -42,6 +42,8 @@ const QHash<int, QString>& frenchNumbered()
         {61206, QStringLiteral("Impossible d'ouvrir le fichier")},
         {61207, QStringLiteral("Impossible d'ouvrir la base de données.")},
         {61218, QStringLiteral("Le fichier est ouvert, ou un dossier du même nom existe déjà.")},
+        {61243, QStringLiteral("Le journal se termine au milieu d'un enregistrement (le fichier est tronqué) : "
+                               "les %s enregistrements entiers qui le précèdent ont été convertis.")},
         {61270, QStringLiteral("La conversion n'a pas pu démarrer.")},
         {61271, QStringLiteral("La conversion s'est arrêtée sur une erreur inattendue :")},
         {61272, QStringLiteral("Aucune des lignes affichées ne serait écrite : le fichier n'a pas été enregistré.")},

@@ -369,3 +369,20 @@ TEST(ConversionContext, MessagesByModeAndKept)
     EXPECT_EQ(ui.consoleIds.back(), 61227);
     EXPECT_EQ(ui.boxDetails, std::vector<QString>{QStringLiteral("in use")});
 }
+
+// A file error with its path names the file and the reason, in one line or one box;
+// the kept message is the reason's.
+TEST(ConversionContext, FileErrorNamesTheFile)
+{
+    ScriptedConversionUi ui;
+    ConversionContext line = MakeContext(ui, kModeCommandLine);
+    line.FileError(122, QStringLiteral("/tmp/out/B.csv"));
+    EXPECT_EQ(ui.consoleLines, std::vector<QString>{QStringLiteral("/tmp/out/B.csv: Permission denied.")});
+    EXPECT_EQ(line.Messages(), (std::vector<ConversionMessage>{{165, false}}));
+    ConversionContext window = MakeContext(ui, kModeSaveAs);
+    window.FileError(5, QStringLiteral("/home/u/é.xlsx"));
+    EXPECT_TRUE(ui.boxIds.empty());
+    EXPECT_EQ(ui.boxDetails, std::vector<QString>{QStringLiteral(
+                                 "/home/u/é.xlsx: You do not have sufficient privileges to access the destination file.")});
+    EXPECT_EQ(window.Messages(), (std::vector<ConversionMessage>{{61229, false}}));
+}

@@ -215,10 +215,11 @@ TEST_F(CsvWriter, MissingFolderIsReportedByMode)
     const QString dest = Path("missing/out.csv");
     EXPECT_EQ(Write(NumberedRows(3), {}, dest, kCsvAnsi, kModeCommandLine).status,
               CsvWriteStatus::FileError);
-    EXPECT_EQ(ui.consoleIds, std::vector<int>{61230});
+    const QString said = dest + QStringLiteral(": System cannot find the path specified.");
+    EXPECT_EQ(ui.consoleLines, std::vector<QString>{said});
     EXPECT_EQ(Write(NumberedRows(3), {}, dest, kCsvAnsi, kModeSaveAs).status,
               CsvWriteStatus::FileError);
-    EXPECT_EQ(ui.boxIds, std::vector<int>{61230});
+    EXPECT_EQ(ui.boxDetails, std::vector<QString>{said});
 }
 
 TEST_F(CsvWriter, FailureKeepsTheGoodFileAndLeavesNoPart)
@@ -243,7 +244,8 @@ TEST_F(CsvWriter, UnwritableFolderIsReported)
     ASSERT_EQ(::chmod(QFile::encodeName(Path("ro")).constData(), 0555), 0);
     const CsvWriteResult r = Write(NumberedRows(3), {}, Path("ro/out.csv"), kCsvAnsi, kModeCommandLine);
     EXPECT_EQ(r.status, CsvWriteStatus::FileError);
-    EXPECT_EQ(ui.consoleIds, std::vector<int>{61229});
+    EXPECT_EQ(ui.consoleLines, std::vector<QString>{Path("ro/out.csv") + QStringLiteral(
+                                   ": You do not have sufficient privileges to access the destination file.")});
     ::chmod(QFile::encodeName(Path("ro")).constData(), 0755);
 }
 
@@ -252,7 +254,8 @@ TEST_F(CsvWriter, FolderInPlaceOfThePartIsReportedAndNoTemporaryStays)
     QDir(dir.path()).mkdir("out.csv");
     const CsvWriteResult r = Write(NumberedRows(3), {}, Path("out.csv"), kCsvAnsi, kModeCommandLine);
     EXPECT_EQ(r.status, CsvWriteStatus::FileError);
-    EXPECT_EQ(ui.consoleIds, std::vector<int>{61218});
+    EXPECT_EQ(ui.consoleLines, std::vector<QString>{Path("out.csv") + QStringLiteral(
+                                   ": The file is currently opened, or a folder with the same name already exists.")});
     EXPECT_TRUE(Files().isEmpty());
 }
 
@@ -263,7 +266,8 @@ TEST_F(CsvWriter, ContinuationPartThatCannotBeWrittenLeavesNoDestination)
     const CsvWriteResult r = Write(NumberedRows(65536), {}, Path("out.csv"), kCsvUtf16Le, kModeCommandLine);
     EXPECT_EQ(r.status, CsvWriteStatus::FileError);
     EXPECT_TRUE(r.files.isEmpty());
-    EXPECT_EQ(ui.consoleIds, std::vector<int>{61218});
+    EXPECT_EQ(ui.consoleLines, std::vector<QString>{Path("out_1.csv") + QStringLiteral(
+                                   ": The file is currently opened, or a folder with the same name already exists.")});
     EXPECT_TRUE(Files().isEmpty());
 }
 

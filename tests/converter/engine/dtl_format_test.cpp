@@ -83,6 +83,13 @@ TEST(DtlCheckHeader, RejectsWhatIsNoDataLog)
         {"sum 5 for 6 words", fx::DtlBuilder(0x11000).channel(fx::UINT16, 2).channel(fx::UINT16, 3).wordsPerRecord(6).bytes()},
         {"negative word count", fx::DtlBuilder(0x11000).channel(fx::UINT16, 3).channel(fx::UINT16, -1).bytes()},
         {"table past the end", fx::DtlBuilder(0x11000).channel(fx::UINT16, 1).channelCountField(1000000).bytes()},
+        // Absurd channel fields are damage, not values to show as raw bytes.
+        {"type 0x7fffffff", fx::DtlBuilder(0x11000).channel(fx::UINT16, 1).channel(0x7fffffff, 2).bytes()},
+        {"type 0xffffffff", fx::DtlBuilder(0x11000).channel(-1, 2).channel(fx::UINT16, 1).bytes()},
+        {"type 17", fx::DtlBuilder(0x11000).channel(17, 1).bytes()},
+        {"0x7fffffff words", fx::DtlBuilder(0x11000).channel(fx::STRING, 0x7fffffff).bytes()},
+        {"0xffffffff words", fx::DtlBuilder(0x11000).channel(fx::STRING, -1).wordsPerRecord(0xffffffff).bytes()},
+        {"65536 words", fx::DtlBuilder(0x11000).channel(fx::STRING, 65536).bytes()},
         {"nine channels in 0x10000", [] {
              fx::DtlBuilder b(0x10000);
              for (int i = 0; i < 9; ++i)
@@ -101,6 +108,14 @@ TEST(DtlCheckHeader, RejectsWhatIsNoDataLog)
         EXPECT_FALSE(Check(c.bytes).ok) << c.what;
         EXPECT_FALSE(DtlLog::Parse(c.bytes.data(), c.bytes.size())) << c.what;
     }
+}
+
+TEST(DtlCheckHeader, LastTypeCodeAndLargestValueAreAccepted)
+{
+    const fx::Bytes bytes = fx::DtlBuilder(0x11000).channel(fx::BOOL, 1).channel(fx::STRING, 65535).bytes();
+    const auto log = DtlLog::Parse(bytes.data(), bytes.size());
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->RecordLength(), 4u + 2u * 65536u);
 }
 
 TEST(DtlCheckHeader, EightChannelsFitTheFixedHeader)

@@ -5,10 +5,12 @@
 #include "dtl_fixture.h"
 #include "engine/csv_writer.h"
 #include "engine/dtl_to_csv.h"
+#include "engine/engine_texts.h"
 #include "engine/evt_to_csv.h"
 #include "engine/log_reader.h"
 #include "engine/mapped_log.h"
 #include "evt_fixture.h"
+#include "platform/book.h"
 #include "python_csv.h"
 #include "scripted_ui.h"
 
@@ -283,4 +285,84 @@ TEST_F(LogReaders, MappedLogLetGoAsItIsReadGivesTheSameText)
     ASSERT_EQ(streamed.files.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(ReadAll(streamed.files[i]) == ReadAll(old.files[i])) << i;
+}
+
+namespace {
+
+// A data log of 45 records and an event log of 5 events, each followed by the given
+// bytes after its last whole record.
+logfixture::Bytes DataLogFollowedBy(const logfixture::Bytes& tail)
+{
+    dfx::DtlBuilder b(0x11000);
+    b.channel(dfx::UINT16, 1).channel(dfx::REAL32, 2);
+    for (int r = 0; r < 45; ++r)
+        b.record(dfx::storedTime(2024, 3, 9, 13, 5, r), 0, dfx::cat({dfx::u16(static_cast<std::uint16_t>(r)), dfx::real32(1.5f)}));
+    b.trailer(tail);
+    return b.bytes();
+}
+
+logfixture::Bytes EventLogFollowedBy(const logfixture::Bytes& tail)
+{
+    efx::EvtBuilder b = efx::sampleLog(efx::kLayoutB, 5);
+    b.trailer(tail);
+    return b.bytes();
+}
+
+} // namespace
+
+// A log cut inside a record converts its whole records and says so, with their count,
+// on the console of a command line and in a box in the window, into CSV text and into
+// sheets; zero padding after the last record is no cut.
+TEST_F(LogReaders, LogCutInsideARecordSaysHowManyRecordsWereConverted)
+{
+    const logfixture::Bytes cut{0x10, 0x27, 0x00, 0x66, 0x01};
+    const struct {
+        const char* name;
+        logfixture::Bytes log;
+        std::uint64_t rows;
+        bool said;
+    } cases[] = {
+        {"data log cut in its 46th record", DataLogFollowedBy(cut), 45, true},
+        {"event log cut in its 6th event", EventLogFollowedBy(cut), 5, true},
+        {"data log with zero padding", DataLogFollowedBy(logfixture::Bytes(9, 0)), 45, false},
+        {"event log with zero padding", EventLogFollowedBy(logfixture::Bytes(3, 0)), 5, false},
+        {"whole data log", DataLogFollowedBy({}), 45, false},
+    };
+    for (const auto& c : cases) {
+        for (const ConvertMode mode : {kModeCommandLine, kModeSaveAs}) {
+            for (const bool sheet : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", mode " << int(mode) << (sheet ? ", sheet" : ", CSV"));
+                ScriptedConversionUi seen;
+                ConversionContext ctx = MakeContext(seen, mode);
+                const std::unique_ptr<LogReader> reader = OpenLogReader(ctx, SourceOf(c.log));
+                ASSERT_TRUE(reader);
+                std::uint64_t rows = 0;
+                if (sheet) {
+                    platform::BookPtr book = platform::CreateBookForFile(Path("cut.xls").toStdString());
+                    ASSERT_TRUE(book);
+                    SheetCursor cursor;
+                    ASSERT_TRUE(reader->ToSheet(ctx, *book, cursor, QStringLiteral("cut")));
+                    rows = ctx.RowsWritten();
+                } else {
+                    CsvChunkOutput out;
+                    ASSERT_TRUE(reader->ToCsv(ctx, out));
+                    rows = out.Rows();
+                }
+                EXPECT_EQ(rows, c.rows);
+                const std::vector<QString>& said = mode == kModeCommandLine ? seen.consoleDetails : seen.boxDetails;
+                const std::vector<QString>& other = mode == kModeCommandLine ? seen.boxDetails : seen.consoleDetails;
+                EXPECT_TRUE(other.empty());
+                if (!c.said) {
+                    EXPECT_TRUE(said.empty()) << (said.empty() ? "" : said.front().toStdString());
+                    EXPECT_TRUE(ctx.Messages().empty());
+                    continue;
+                }
+                ASSERT_EQ(said.size(), 1u);
+                EXPECT_EQ(said.front(),
+                          QStringLiteral("The log ends inside a record (the file is cut short): the %1 whole records "
+                                         "before it were converted.").arg(c.rows));
+                EXPECT_EQ(ctx.Messages(), (std::vector<ConversionMessage>{{text::kEndsInsideRecord, false}}));
+            }
+        }
+    }
 }

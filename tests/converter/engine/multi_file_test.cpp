@@ -180,7 +180,8 @@ TEST_F(MultiFileTest, FailedMergeSaveNamesTheRealCause)
     request.mergeFileName = path("out.xlsx");
     const MultiFileResult result = run(request);
     EXPECT_FALSE(result.mergeSaved);
-    EXPECT_EQ(result.report, line(request.files[0], false) + QStringLiteral("\r\n") + LoadText(text::kFileInUse));
+    EXPECT_EQ(result.report, line(request.files[0], false) + QStringLiteral("\r\n") + path("out.xlsx")
+                                 + QStringLiteral(": ") + LoadText(text::kFileInUse));
     EXPECT_FALSE(result.report.contains(LoadText(175)));
     EXPECT_TRUE(QFileInfo(path("out.xlsx")).isDir());
 }

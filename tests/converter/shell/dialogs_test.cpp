@@ -72,6 +72,7 @@ TEST_F(DialogsTest, MultiFileOkChecks)
         std::function<void(CDlgMultiFile&)> setUp;
         std::vector<int> boxes;
         bool accepted;
+        QString said;  // a box of a text of its own (a file named with the cause)
     };
     auto combineInto = [this](const QString& merge) {
         return [this, merge](CDlgMultiFile& d) {
@@ -98,7 +99,9 @@ TEST_F(DialogsTest, MultiFileOkChecks)
         {"merge path empty", combineInto(QString()), {141}, false},
         {"merge path typed without workbook extension", combineInto(path(QStringLiteral("result"))), {61217}, false},
         {"merge name only an extension", combineInto(path(QStringLiteral(".xlsx"))), {167}, false},
-        {"merge path is a folder", combineInto(path(QStringLiteral("folder.xlsx"))), {61218}, false},
+        {"merge path is a folder", combineInto(path(QStringLiteral("folder.xlsx"))), {}, false,
+         path(QStringLiteral("folder.xlsx"))
+             + QStringLiteral(": The file is currently opened, or a folder with the same name already exists.")},
         {"same output names",
          [this](CDlgMultiFile& d) { d.AddFiles({path(QStringLiteral("a.dtl")), path(QStringLiteral("a.evt"))}); },
          {166}, false},
@@ -113,6 +116,7 @@ TEST_F(DialogsTest, MultiFileOkChecks)
         c.setUp(dlg);
         dlg.OnOkClicked();
         EXPECT_EQ(ui.boxIds, c.boxes) << c.what;
+        EXPECT_EQ(ui.boxDetails, c.said.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.said}) << c.what;
         EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.what;
     }
     // The writability probe leaves nothing behind.

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@
 #include <cmath>
 #include <thread>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -262,7 +265,7 @@ TEST_F(TabulonFiles, FileSizeLimitIsReported)
         });
         ASSERT_FALSE(r.signalled);
         EXPECT_NE(r.exitCode, 0);
-        EXPECT_EQ(r.err, QStringLiteral("The file is too large for the destination file system.\n"));
+        EXPECT_EQ(r.err, dest + QStringLiteral(": The file is too large for the destination file system.\n"));
         EXPECT_FALSE(QFileInfo::exists(dest));
     }
 }
@@ -286,9 +289,9 @@ TEST_F(TabulonFiles, FullDiskIsReported)
         ASSERT_FALSE(r.signalled);
         EXPECT_NE(r.exitCode, 0);
         // Our text is the last line (the XLSX library prints its own diagnostics first).
-        EXPECT_TRUE(r.err.endsWith(QStringLiteral("\nThere is not enough space on the disk.\n"))
-                    || r.err == QStringLiteral("There is not enough space on the disk.\n"))
-            << r.err.toStdString();
+        const QString said = path(QStringLiteral("small/full.")) + QLatin1String(kind)
+                             + QStringLiteral(": There is not enough space on the disk.\n");
+        EXPECT_TRUE(r.err.endsWith(QLatin1Char('\n') + said) || r.err == said) << r.err.toStdString();
     }
 }
 
@@ -354,6 +357,65 @@ TEST_F(TabulonFiles, EventLogWithoutEvents)
     const Outcome bare = run({"/c8", path(QStringLiteral("bare.evt")), path(QStringLiteral("bare.csv"))});
     EXPECT_NE(bare.exitCode, 0);
     EXPECT_EQ(bare.err, QStringLiteral("Not a valid Corvane log file!\n"));
+}
+
+// A conversion ended by SIGTERM or SIGINT removes its hidden temporaries on the way
+// out and ends by that signal. The signal is sent once a temporary is there; a run
+// that finished first is tried again with a log twice as long.
+TEST_F(TabulonFiles, SignalledConversionLeavesNoTemporary)
+{
+    const QStringList envList = environment().toStringList();
+    std::vector<QByteArray> envBytes;
+    for (const QString& e : envList)
+        envBytes.push_back(e.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QString outFolder = path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(outFolder));
+    const auto temporaries = [&] {
+        return QDir(outFolder).entryList({QStringLiteral(".*.tmp~*")}, QDir::Files | QDir::Hidden);
+    };
+
+    for (const int signo : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signo == SIGTERM ? "SIGTERM" : "SIGINT");
+        bool signalled = false;
+        for (int records = 200000; !signalled && records <= 3200000; records *= 2) {
+            const QByteArray source = QFile::encodeName(writeLog(QStringLiteral("big.dtl"), records));
+            const QByteArray dest = QFile::encodeName(outFolder + QStringLiteral("/big.csv"));
+            const QByteArray exe = QFile::encodeName(program());
+            char* argv[] = {const_cast<char*>(exe.constData()), const_cast<char*>("/cu"), const_cast<char*>("/t0"),
+                            const_cast<char*>(source.constData()), const_cast<char*>(dest.constData()), nullptr};
+            pid_t child = -1;
+            ASSERT_EQ(::posix_spawn(&child, exe.constData(), nullptr, nullptr, argv, envp.data()), 0);
+            // Bounds only catch a hang: the temporary appears at the header line.
+            int status = 0;
+            bool exited = false;
+            for (int waited = 0; temporaries().isEmpty() && waited < 60000; ++waited) {
+                if (::waitpid(child, &status, WNOHANG) == child) {
+                    exited = true;
+                    break;
+                }
+                QThread::msleep(1);
+            }
+            if (!exited) {
+                ASSERT_FALSE(temporaries().isEmpty()) << "no temporary within a minute";
+                ASSERT_EQ(::kill(child, signo), 0);
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+            }
+            EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(u' ').toStdString();
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(WTERMSIG(status), signo);
+                signalled = true;
+            } else {
+                EXPECT_EQ(WEXITSTATUS(status), 0);  // done before the signal: again, longer
+            }
+            for (const QString& f : QDir(outFolder).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(outFolder + QLatin1Char('/') + f);
+        }
+        EXPECT_TRUE(signalled) << "every run ended before its signal";
+    }
 }
 
 // With neither arguments nor a display the program says so and fails, instead of

@@ -340,13 +340,16 @@ TEST_F(TabulonProgram, SupervisionCallConvertsEventLogs)
     for (std::uint32_t version : {evtfixture::kLayoutA, evtfixture::kLayoutB}) {
         SCOPED_TRACE(version);
         evtfixture::EvtBuilder log = evtfixture::sampleLog(version, 4);
-        log.trailer({1, 2, 3, 4, 5, 6, 7, 0xFF});  // a last record cut short is dropped
+        // A last record cut short is dropped, and the console says so; the whole
+        // records are written and the run succeeds.
+        log.trailer({1, 2, 3, 4, 5, 6, 7, 0xFF});
         ASSERT_TRUE(log.write(path("a.evt").toStdString()));
         const QString dest = path("out/a.csv");
         QFile::remove(dest);
         const Outcome r = run({"/cu", "/t0", path("a.evt"), dest});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("The log ends inside a record (the file is cut short): the 4 whole records "
+                                        "before it were converted.\n"));
         EXPECT_EQ(head(dest, 2), QByteArray("\xFF\xFE"));
         const QJsonArray rows = csvRows(dest, "utf-16");
         ASSERT_EQ(rows.size(), 5);
@@ -368,7 +371,7 @@ TEST_F(TabulonProgram, SupervisionCallConvertsEventLogs)
 TEST_F(TabulonProgram, EventColumnsAndExportTimeFromTheSettingsStore)
 {
     ASSERT_TRUE(evtfixture::sampleLog(evtfixture::kLayoutB, 2).write(path("e.evt").toStdString()));
-    ASSERT_EQ(run({"-h"}).exitCode, 0);  // makes the store
+    ASSERT_EQ(run({"/c8", path("e.evt"), path("first.csv")}).exitCode, 0);  // makes the store
     ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
                                 {storePath(), QStringLiteral("update Registry set Value='3' where Key='Export Time';"
                                                              "update Registry set Value='2' where Key='Category';"
@@ -430,6 +433,54 @@ TEST_F(TabulonProgram, DamagedEventLogsAreNoLogs)
     EXPECT_FALSE(QFileInfo::exists(path("bad.xlsx")));
 }
 
+// A data log cut inside its 46th record: the 45 whole records are written, into CSV
+// and into a workbook, and the console says so; the run succeeds.
+TEST_F(TabulonProgram, DataLogCutInsideARecordSaysSo)
+{
+    DtlBuilder log(0x11000);
+    log.channel(UINT16, 1, "n");
+    for (int r = 0; r < 45; ++r)
+        log.record(storedTime(2024, 3, 9, 13, 5, r), 0, u16(static_cast<std::uint16_t>(r)));
+    log.trailer({0x10, 0x27, 0x00});
+    ASSERT_TRUE(log.write(path("cut.dtl").toStdString()));
+    const QString said = QStringLiteral("The log ends inside a record (the file is cut short): the 45 whole records "
+                                        "before it were converted.\n");
+    const Outcome csv = run({"/c8", path("cut.dtl"), path("cut.csv")});
+    EXPECT_EQ(csv.exitCode, 0);
+    EXPECT_EQ(csv.err, said);
+    const QJsonArray rows = csvRows(path("cut.csv"), "utf-8-sig");
+    ASSERT_EQ(rows.size(), 46);
+    EXPECT_EQ(row(rows, 45).value(2), QStringLiteral("44"));
+    const Outcome book = run({path("cut.dtl"), path("cut.xlsx")});
+    EXPECT_EQ(book.exitCode, 0);
+    EXPECT_EQ(book.err, said);
+    EXPECT_TRUE(QFileInfo::exists(path("cut.xlsx")));
+}
+
+// Channel fields out of all reason (type or word count 0x7fffffff or 0xffffffff) are a
+// damaged header: refused, nothing written.
+TEST_F(TabulonProgram, DataLogWithAbsurdChannelFieldsIsRefused)
+{
+    const struct { const char* name; std::int32_t type; std::int32_t words; } cases[] = {
+        {"type 0x7fffffff", 0x7fffffff, 2},
+        {"type 0xffffffff", -1, 2},
+        {"0x7fffffff words", STRING, 0x7fffffff},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DtlBuilder log(0x11000);
+        log.channel(UINT16, 1, "n").channel(c.type, c.words, "x");
+        log.record(storedTime(2024, 3, 9, 13, 5, 0), 0, cat({u16(1), Bytes(4, 'A')}));
+        ASSERT_TRUE(log.write(path("bad.dtl").toStdString()));
+        for (const QString& dest : {path("bad.csv"), path("bad.xlsx")}) {
+            const Outcome r = run({path("bad.dtl"), dest});
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_EQ(r.err, QStringLiteral("Not a valid Corvane log file!\n"));
+            EXPECT_FALSE(QFileInfo::exists(dest));
+        }
+    }
+}
+
 TEST_F(TabulonProgram, FolderThatCannotBeMadeIsReportedByItsCause)
 {
     QFile blocker(path("blocker"));
@@ -437,7 +488,7 @@ TEST_F(TabulonProgram, FolderThatCannotBeMadeIsReportedByItsCause)
     blocker.close();
     const Outcome r = run({"/cu", path("a.dtl"), path("blocker/B.csv")});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_EQ(r.err, QStringLiteral("System cannot find the path specified.\n"));
+    EXPECT_EQ(r.err, path("blocker/") + QStringLiteral(": System cannot find the path specified.\n"));
 }
 
 TEST_F(TabulonProgram, WorkbookThatCannotBeSavedIsReportedByItsCause)
@@ -447,7 +498,8 @@ TEST_F(TabulonProgram, WorkbookThatCannotBeSavedIsReportedByItsCause)
         ASSERT_TRUE(QDir(m_dir.path()).mkdir(QString::fromLatin1(name)));
         const Outcome r = run({path("a.dtl"), path(name)});
         EXPECT_NE(r.exitCode, 0);
-        EXPECT_EQ(r.err, QStringLiteral("The file is currently opened, or a folder with the same name already exists.\n"));
+        EXPECT_EQ(r.err, path(name) + QStringLiteral(
+                             ": The file is currently opened, or a folder with the same name already exists.\n"));
         EXPECT_TRUE(QFileInfo(path(name)).isDir());
     }
     // No temporary file is left beside the destination.
@@ -476,7 +528,13 @@ TEST_F(TabulonProgram, SettingsStoreAfterFirstStartAndRepair)
     };
     const QString defaults = QStringLiteral(
         "AskDialog|0\nCategory|3\nDate|3\nElapsed Time|3\nEventNo|3\nExport Time|2\nLanguage|1\nOccurrence Count|3\nTime|3\n");
+    // Help and a data log read no setting: the store is not made for them.
     EXPECT_EQ(run({"-h"}).exitCode, 0);
+    EXPECT_EQ(run({"/c8", path("a.dtl"), path("a.csv")}).exitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(storePath()));
+    // An event log reads its columns there: the first such run makes it.
+    ASSERT_TRUE(evtfixture::sampleLog(evtfixture::kLayoutB, 1).write(path("e.evt").toStdString()));
+    EXPECT_EQ(run({"/c8", path("e.evt"), path("e.csv")}).exitCode, 0);
     EXPECT_EQ(rows(), defaults);
 
     ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
@@ -484,7 +542,7 @@ TEST_F(TabulonProgram, SettingsStoreAfterFirstStartAndRepair)
                                                              "update Registry set Value='5' where Key='EventNo';"
                                                              "update Registry set Value='2' where Key='Date';")}),
               0);
-    EXPECT_EQ(run({"-h"}).exitCode, 0);
+    EXPECT_EQ(run({"/c8", path("e.evt"), path("e.csv")}).exitCode, 0);
     EXPECT_EQ(rows(), QString(defaults).replace(QStringLiteral("Language|1"), QStringLiteral("Language|8")));
 }
 
@@ -495,10 +553,15 @@ TEST_F(TabulonProgram, SettingsStoreThatCannotBeMadeEndsTheRun)
     QFile blocker(configFolder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const Outcome r = run({"/cu", path("a.dtl"), path("B.csv")});
+    ASSERT_TRUE(evtfixture::sampleLog(evtfixture::kLayoutB, 1).write(path("e.evt").toStdString()));
+    const Outcome r = run({"/cu", path("e.evt"), path("B.csv")});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.err, QStringLiteral("Failed to create registry.\n"));
     EXPECT_FALSE(QFileInfo::exists(path("B.csv")));
+    // A data log's conversion reads no setting: it does not need the store.
+    const Outcome data = run({"/cu", path("a.dtl"), path("D.csv")});
+    EXPECT_EQ(data.exitCode, 0) << data.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("D.csv")));
 }
 
 TEST_F(TabulonProgram, NoArgumentOpensTheWindowOffscreen)

@@ -340,3 +340,27 @@ TEST_F(Workers, ALongTextReachesTheViewInPiecesOfWholeLines)
     for (const QString& piece : inner.pieces)
         EXPECT_TRUE(piece.endsWith(QLatin1Char('\n')));
 }
+
+// A log cut inside a record, opened in the window: its whole records are shown and a
+// box, asked for from the worker thread and shown by the window's thread, says so.
+TEST_F(Workers, LogCutInsideARecordIsShownWholeAndSaidInABox)
+{
+    QByteArray dtl = read(logs.dtl("cut.dtl", 45)) + QByteArray("\x10\x27\x00", 3);
+    QByteArray evt = read(logs.evt("cut.evt", evtfixture::kLayoutB, 5)) + QByteArray("\x10\x27\x00\x66", 4);
+    CProgressThreadDTL data;
+    prepare(data);
+    data.source = SourceOf(dtl);
+    data.DoModal();
+    EXPECT_EQ(data.result, 1);
+    CProgressThreadEVT events;
+    prepare(events);
+    events.source = SourceOf(evt);
+    events.DoModal();
+    EXPECT_EQ(events.result, 1);
+    EXPECT_EQ(ui.offGuiCalls.load(), 0);
+    const QString said = QStringLiteral("The log ends inside a record (the file is cut short): the %1 whole records "
+                                        "before it were converted.");
+    EXPECT_EQ(ui.boxDetails, (std::vector<QString>{said.arg(45), said.arg(5)}));
+    EXPECT_EQ(Joined(data.chunks).count(QStringLiteral("\r\n")), 46);
+    EXPECT_EQ(Joined(events.chunks).count(QStringLiteral("\r\n")), 6);
+}
