@@ -405,6 +405,14 @@ void Frm_UpLoad::set_view(bool advanced)
     CenterOnMainForm();
 }
 
+QSize Frm_UpLoad::sizeHint() const
+{
+    QSize want = m_body->sizeHint();
+    if (const QMenuBar* bar = findChild<QMenuBar*>())
+        want.rheight() += bar->sizeHint().height();
+    return want;
+}
+
 void Frm_UpLoad::CenterOnMainForm()
 {
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
@@ -420,9 +428,7 @@ void Frm_UpLoad::CenterOnMainForm()
     if (!isVisible() || frame.isEmpty())
         frame = frame.expandedTo(QSize(2 * 8, 40));
     m_body->layout()->activate();
-    QSize want = m_body->sizeHint();
-    if (const QMenuBar* bar = findChild<QMenuBar*>())
-        want.rheight() += bar->sizeHint().height();
+    QSize want = sizeHint();
     const QSize most = room.size() - frame;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (want.height() > most.height())

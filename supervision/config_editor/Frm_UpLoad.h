@@ -53,6 +53,8 @@ public:
     // owner's screen (the content scrolls beyond) and puts it over its owner,
     // inside that area.
     void CenterOnMainForm();
+    // The size of the whole content (menu bar and body), scrolling aside.
+    QSize sizeHint() const override;
 
     QMenu* Mnu_Fichier = nullptr;
     QAction* Mnu_Restaure = nullptr;

@@ -36,6 +36,15 @@ running_peer startPeer(const round_trip_case& c, recorder_session& session)
         setup.firmware = c.version;
         setup.channels = static_cast<std::uint8_t>(c.channels);
         setup.header1 = "Cold room";
+        // Type 1 offers its sensor types with its radio network: one module
+        // known by its identifier.
+        setup.wireless = c.type == ModelType::Pelion;
+        if (setup.wireless) {
+            setup.moduleCount = 1;
+            setup.module[0].address = 3;
+            setup.module[0].model = 1;
+            setup.module[0].identifier = 0x01020304;
+        }
         p.pelion = std::make_shared<peers::PelionRecorder>(setup);
         p.sim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(p.pelion));
         break;
@@ -64,6 +73,26 @@ running_peer startPeer(const round_trip_case& c, recorder_session& session)
     }
     peers::ConnectSlotOne(*p.sim, c.link, session).VersionNumber = c.version;
     return p;
+}
+
+// The configuration columns of the radio and controller tables (a file
+// keeps no battery, signal or link state), as readable lines.
+QStringList configurationColumns(const editor_tables& t)
+{
+    QStringList out;
+    for (int g = 1; g <= kMaxRfGateways; ++g) {
+        const RfGateway& x = t.RfGateways(g);
+        out << QStringLiteral("gateway %1: %2 %3 %4").arg(g).arg(x.Canal).arg(x.PanId, x.ExtPanId);
+    }
+    for (int m = 1; m <= kMaxRfModules; ++m) {
+        const RfModule& x = t.RfModules(m);
+        out << QStringLiteral("module %1: %2 %3 %4 %5").arg(m).arg(x.Adresse).arg(x.Modele).arg(x.SortieAlarme).arg(x.NumSerieRf);
+    }
+    for (int n = 1; n <= kMaxMbSlaves; ++n) {
+        const MbSlave& x = t.MbSlaves(n);
+        out << QStringLiteral("slave %1: %2 %3 %4 %5").arg(n).arg(x.Adresse).arg(x.CodeEsclave).arg(x.SortieAlarme).arg(x.Actif);
+    }
+    return out;
 }
 
 // The fixed-width files keep texts padded with blanks to their width.
@@ -103,6 +132,7 @@ protected:
             const int position = (w.Cmb_Relais[i]->currentIndex() + 1) % 4;
             w.Cmb_Relais[i]->setCurrentIndex(position);
             SetRelayMode(expected, i + 1, position);
+            kinds << QStringLiteral("relay");
         }
         for (auto [box, field] : {std::pair{w.Chk_Buz_Actif, &expected.Buzzer}, {w.Chk_ImpFilDeLeau, &expected.PrintOnTheFly},
                                   {w.Chk_Opt_Rappel_Alm, &expected.OptRappelAlarme}}) {
@@ -110,6 +140,7 @@ protected:
                 continue;
             box->click();
             *field = box->isChecked();
+            kinds << box->objectName();
         }
 
         // Channel 2: its name, alarms, thresholds, delay, output, period.
@@ -140,26 +171,35 @@ protected:
             c2.PeriodeVoie = 7;
         }
 
-        // Channel 3: a 4-20 mA input with its unit and scales, where the
-        // model offers a sensor choice.
+        // Channel 3: another sensor type, where the model offers a choice:
+        // a 4-20 mA input with its unit and scales, else the last entry
+        // (a humidity probe on type 1, a contact input on type 10).
         w.TabStrip1->setCurrentIndex(2);
-        const int mA = static_cast<int>(SensorTypeList(w.model().record()).indexOf(QStringLiteral("4/20mA")));
-        if (offered(w.Cmb_NatureCapteur, &w) && mA >= 0) {
-            if (SensorChangeQuestion(w.model().record(), 3, mA))
+        const QStringList sensors = SensorTypeList(w.model().record());
+        const bool scaled = sensors.contains(QStringLiteral("4/20mA"));
+        const int pick = static_cast<int>(scaled ? sensors.indexOf(QStringLiteral("4/20mA")) : sensors.size() - 1);
+        if (offered(w.Cmb_NatureCapteur, &w) && pick != w.Cmb_NatureCapteur->currentIndex()) {
+            if (SensorChangeQuestion(w.model().record(), 3, pick))
                 answers.push_answer(prompt_answer::Ok);
-            w.Cmb_NatureCapteur->setCurrentIndex(mA);
-            ASSERT_TRUE(offered(w.Cmb_Unite, &w));
-            w.Cmb_Unite->setCurrentIndex(3);
-            typeValue(w.CW_EchelleBasse, 0);
-            typeValue(w.CW_EchelleHaute, 16);
-            ApplySensorChoice(expected, 3, mA);
-            SetUnit(expected, 3, 3);
-            SetLowScale(expected, 3, 0);
-            SetHighScale(expected, 3, 16);
-            EXPECT_EQ(expected.Voies(3).NatureCapteur, 1);
-            EXPECT_EQ(expected.Voies(3).EchelleHaute, 16);
+            w.Cmb_NatureCapteur->setCurrentIndex(pick);
+            ApplySensorChoice(expected, 3, pick);
+            kinds << QStringLiteral("sensor");
+            if (scaled) {
+                ASSERT_TRUE(offered(w.Cmb_Unite, &w));
+                w.Cmb_Unite->setCurrentIndex(3);
+                typeValue(w.CW_EchelleBasse, 0);
+                typeValue(w.CW_EchelleHaute, 16);
+                SetUnit(expected, 3, 3);
+                SetLowScale(expected, 3, 0);
+                SetHighScale(expected, 3, 16);
+                EXPECT_EQ(expected.Voies(3).NatureCapteur, 1);
+                EXPECT_EQ(expected.Voies(3).EchelleHaute, 16);
+            }
         }
     }
+
+    // The kinds of field changed, to check that the table missed none.
+    QStringList kinds;
 };
 
 } // namespace
@@ -179,6 +219,10 @@ TEST_P(ConfigRoundTrip, ChangedThroughTheWindowConfiguredSavedAndOpened)
     w->Chk_Avances->trigger();
     LoggerRecord expected = before;
     editEverything(*w, expected);
+    const editor_layout layout = EditorLayout(c.type, c.version);
+    EXPECT_EQ(kinds.contains(QStringLiteral("sensor")), layout.sensorChoice) << kinds.join(' ').toStdString();
+    EXPECT_EQ(kinds.contains(QStringLiteral("relay")), layout.relaysEditable) << kinds.join(' ').toStdString();
+    EXPECT_EQ(kinds.contains(QStringLiteral("Chk_Buz_Actif")), layout.buzzerShown) << kinds.join(' ').toStdString();
     ASSERT_TRUE(settled(w->model().record()) == expected) << differences(settled(w->model().record()), expected);
 
     answers.push_answer(prompt_answer::No); // the erase of the recorder's data, where asked
@@ -205,7 +249,8 @@ TEST_P(ConfigRoundTrip, ChangedThroughTheWindowConfiguredSavedAndOpened)
     // (The recorder's clock is no part of a configuration file.)
     const LoggerRecord opened = settled(unpadded(w->model().record()));
     EXPECT_TRUE(opened == settled(unpadded(shown))) << differences(opened, settled(unpadded(shown)));
-    EXPECT_TRUE(w->model().tables() == tables);
+    EXPECT_EQ(configurationColumns(w->model().tables()).join('\n').toStdString(),
+              configurationColumns(tables).join('\n').toStdString());
     w->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
 }
@@ -222,3 +267,32 @@ INSTANTIATE_TEST_SUITE_P(EveryModel, ConfigRoundTrip,
                                            round_trip_case{"PelionSorvexN", ModelType::PelionSorvexN, peers::Link::RtuOverTcp, 8, 0x0610},
                                            round_trip_case{"PelionDunmarkN", ModelType::PelionDunmarkN, peers::Link::RtuOverTcp, 5, 0x0610}),
                          [](const ::testing::TestParamInfo<round_trip_case>& info) { return std::string(info.param.name); });
+
+// Seen by hand: a new radio-capable configuration saved with "Print-out on
+// alarms" ticked came back without it (its option byte said no printer).
+TEST_F(ConfigWindow, PrintOutChoiceOfANewConfigurationSurvivesSaveAndOpen)
+{
+    startSession();
+    LoggerRecord r;
+    InitLoggerDefaults(r, ModelType::Pelion);
+    r.Etat = kEtatNotPresent;
+    r.PrintOnTheFly = false;
+    answers.clear();
+    QPointer<Frm_UpLoad> w = openEditor(r);
+    ASSERT_TRUE(w);
+    w->Chk_Avances->trigger();
+    ASSERT_TRUE(w->Chk_ImpFilDeLeau->isVisibleTo(w));
+    w->Chk_ImpFilDeLeau->click();
+    ASSERT_TRUE(w->model().record().PrintOnTheFly);
+    const QString path = dir.filePath(QStringLiteral("new.pnc"));
+    answers.push_choice(path);
+    w->Mnu_Save->trigger();
+    ASSERT_TRUE(QFile::exists(path));
+    w->model().record().PrintOnTheFly = false;
+    answers.push_choice(path);
+    w->Mnu_Restaure->trigger();
+    EXPECT_TRUE(w->model().record().PrintOnTheFly);
+    EXPECT_TRUE(w->Chk_ImpFilDeLeau->isChecked());
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+}

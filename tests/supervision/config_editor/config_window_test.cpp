@@ -356,13 +356,13 @@ TEST_F(ConfigWindow, ScreenshotsOfEveryModel)
             for (bool advanced : {false, true}) {
                 if (advanced)
                     w->Chk_Avances->trigger();
-                w->adjustSize();
                 const QString name = QStringLiteral("%1/type%2_%3_%4.png")
                                          .arg(folder)
                                          .arg(ModelCode(type))
                                          .arg(advanced ? "advanced" : "basic")
                                          .arg(language == text_language::English ? "en" : "fr");
-                EXPECT_TRUE(w->grab().save(name)) << name.toStdString();
+                // The whole content, whatever the screen lets the window show of it.
+                EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("Frm_Body"))->grab().save(name)) << name.toStdString();
             }
             w->close();
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
