@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
@@ -233,6 +234,10 @@ void Frm_UpLoad::build_channel_panel()
 {
     TabStrip1 = control<QTabBar>(this, "TabStrip1");
     TabStrip1->setExpanding(false);
+    // The tabs take the width of the frames below and scroll when there is
+    // not room for all: sixteen tabs do not widen the window.
+    TabStrip1->setUsesScrollButtons(true);
+    TabStrip1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     Frm_Fond = control<QWidget>(this, "Frm_Fond");
 
     Opt_Valide_Voie = control<QRadioButton>(Frm_Fond, "Opt_Valide_Voie");
@@ -377,6 +382,15 @@ void Frm_UpLoad::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
+void Frm_UpLoad::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!m_placedShown && !e->spontaneous()) {
+        m_placedShown = true;
+        CenterOnMainForm();
+    }
+}
+
 void Frm_UpLoad::Mnu_Quit_Click()
 {
     WriteLog(QStringLiteral("Programmation de l'enregistreur : Fermeture de la fenêtre"));
@@ -427,7 +441,12 @@ void Frm_UpLoad::CenterOnMainForm()
     QSize frame = frameGeometry().size() - size();
     if (!isVisible() || frame.isEmpty())
         frame = frame.expandedTo(QSize(2 * 8, 40));
+    // The body keeps the size its content asks for: where the window cannot
+    // show it all, it scrolls rather than squeezing the tabs away.
+    m_body->setMinimumSize(0, 0);
+    TabStrip1->setMinimumHeight(TabStrip1->minimumSizeHint().height());
     m_body->layout()->activate();
+    m_body->setMinimumSize(m_body->sizeHint());
     QSize want = sizeHint();
     const QSize most = room.size() - frame;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);

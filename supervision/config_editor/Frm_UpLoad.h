@@ -153,6 +153,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void build_menus();
@@ -177,6 +178,8 @@ private:
     QWidget* m_body = nullptr;
     // Closed while a job ran: the window goes once the job's answer is shown.
     bool m_closeAfterJob = false;
+    // Placed again once shown, with the style's real sizes.
+    bool m_placedShown = false;
 };
 
 // Opens the configuration window over the main window on a copy of record
