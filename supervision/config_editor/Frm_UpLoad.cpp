@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
@@ -26,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStyle>
 #include <QSpinBox>
 #include <QTabBar>
