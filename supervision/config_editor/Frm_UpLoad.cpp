@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +23,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStyle>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -88,8 +93,8 @@ Frm_UpLoad::Frm_UpLoad(std::unique_ptr<config_editor_model> model, QWidget* main
     build_recorder_frames();
     build_channel_panel();
 
-    auto* all = new QVBoxLayout(this);
-    all->setMenuBar(findChild<QMenuBar*>());
+    m_body = control<QWidget>(this, "Frm_Body");
+    auto* body = new QVBoxLayout(m_body);
     auto* top = new QHBoxLayout;
     auto* periods = new QVBoxLayout;
     periods->addWidget(Frame_Per_Enreg);
@@ -97,10 +102,18 @@ Frm_UpLoad::Frm_UpLoad(std::unique_ptr<config_editor_model> model, QWidget* main
     top->addLayout(periods);
     top->addWidget(Frame2, 1);
     top->addWidget(Frame_Date_Time);
-    all->addLayout(top);
-    all->addWidget(TabStrip1);
-    all->addWidget(Frm_Fond, 1);
-    all->addWidget(Frame_Options);
+    body->addLayout(top);
+    body->addWidget(TabStrip1);
+    body->addWidget(Frm_Fond, 1);
+    body->addWidget(Frame_Options);
+    auto* scroll = control<QScrollArea>(this, "Scroll_Body");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_body);
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 0);
+    all->setMenuBar(findChild<QMenuBar*>());
+    all->addWidget(scroll);
 
     connect_handlers();
     connect_mapping();
@@ -123,6 +136,11 @@ Frm_UpLoad::Frm_UpLoad(std::unique_ptr<config_editor_model> model, QWidget* main
         Lbl_Jour->setText(WeekdayText(at.date()));
     });
     connect(m_model.get(), &config_editor_model::close_requested, this, &QWidget::close);
+    connect(m_model.get(), &config_editor_model::loaded, this, &Frm_UpLoad::CenterOnMainForm);
+    connect(m_model.get(), &config_editor_model::job_ended, this, [this] {
+        if (m_closeAfterJob && isVisible())
+            close();
+    });
 
     ShowAll();
     set_view(false);
@@ -216,6 +234,10 @@ void Frm_UpLoad::build_channel_panel()
 {
     TabStrip1 = control<QTabBar>(this, "TabStrip1");
     TabStrip1->setExpanding(false);
+    // The tabs take the width of the frames below and scroll when there is
+    // not room for all: sixteen tabs do not widen the window.
+    TabStrip1->setUsesScrollButtons(true);
+    TabStrip1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     Frm_Fond = control<QWidget>(this, "Frm_Fond");
 
     Opt_Valide_Voie = control<QRadioButton>(Frm_Fond, "Opt_Valide_Voie");
@@ -277,11 +299,15 @@ void Frm_UpLoad::build_channel_panel()
     CW_EchelleHaute = valueBox(Frm_EchelleHaute, "CW_EchelleHaute");
     row(Frm_EchelleHaute, CW_EchelleHaute);
     Frm_NeutralAlarm = frame(Channel_Advanced, "Frm_NeutralAlarm");
-    Cmb_EtorNeutralisation = control<QComboBox>(Frm_NeutralAlarm, "Cmb_EtorNeutralisation");
-    row(Frm_NeutralAlarm, Cmb_EtorNeutralisation);
+    Frm_EtorNeutralisation = frame(Frm_NeutralAlarm, "Frm_EtorNeutralisation");
+    Cmb_EtorNeutralisation = control<QComboBox>(Frm_EtorNeutralisation, "Cmb_EtorNeutralisation");
+    row(Frm_EtorNeutralisation, Cmb_EtorNeutralisation);
+    row(Frm_NeutralAlarm, Frm_EtorNeutralisation);
     Frm_NeutralEnr = frame(Channel_Advanced, "Frm_NeutralEnr");
-    Cmb_EtorNeutEnr = control<QComboBox>(Frm_NeutralEnr, "Cmb_EtorNeutEnr");
-    row(Frm_NeutralEnr, Cmb_EtorNeutEnr);
+    Frm_EtorNeutralEnr = frame(Frm_NeutralEnr, "Frm_EtorNeutralEnr");
+    Cmb_EtorNeutEnr = control<QComboBox>(Frm_EtorNeutralEnr, "Cmb_EtorNeutEnr");
+    row(Frm_EtorNeutralEnr, Cmb_EtorNeutEnr);
+    row(Frm_NeutralEnr, Frm_EtorNeutralEnr);
     Frm_Mapping_Rf_Mb_Dev = frame(Channel_Advanced, "Frm_Mapping_Rf_Mb_Dev");
     Mapping_Panel = control<QWidget>(Frm_Mapping_Rf_Mb_Dev, "Mapping_Panel");
     build_mapping_panel();
@@ -343,9 +369,26 @@ void Frm_UpLoad::Mnu_Plannnig_Click()
 
 void Frm_UpLoad::closeEvent(QCloseEvent* e)
 {
+    // While the recorder is read or configured the window stays until the
+    // job's answer is shown (a failed programming asks whether to save).
+    if (m_model->busy()) {
+        m_closeAfterJob = true;
+        setWindowTitle(ResText(2056) + QStringLiteral(" - ") + ResText(2094));
+        e->ignore();
+        return;
+    }
     // Every way out ends the editor: its pause goes and supervision starts again.
     m_model->finish();
     QWidget::closeEvent(e);
+}
+
+void Frm_UpLoad::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!m_placedShown && !e->spontaneous()) {
+        m_placedShown = true;
+        CenterOnMainForm();
+    }
 }
 
 void Frm_UpLoad::Mnu_Quit_Click()
@@ -373,7 +416,51 @@ void Frm_UpLoad::set_view(bool advanced)
     Chk_Avances->setChecked(advanced);
     Channel_Advanced->setVisible(advanced);
     Frame_Options->setVisible(advanced);
-    adjustSize();
+    CenterOnMainForm();
+}
+
+QSize Frm_UpLoad::sizeHint() const
+{
+    QSize want = m_body->sizeHint();
+    if (const QMenuBar* bar = findChild<QMenuBar*>())
+        want.rheight() += bar->sizeHint().height();
+    return want;
+}
+
+void Frm_UpLoad::CenterOnMainForm()
+{
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The window manager's frame is known once the window is shown; before,
+    // a title bar's worth is kept free.
+    QSize frame = frameGeometry().size() - size();
+    if (!isVisible() || frame.isEmpty())
+        frame = frame.expandedTo(QSize(2 * 8, 40));
+    // The body keeps the size its content asks for: where the window cannot
+    // show it all, it scrolls rather than squeezing the tabs away.
+    m_body->setMinimumSize(0, 0);
+    TabStrip1->setMinimumHeight(TabStrip1->minimumSizeHint().height());
+    m_body->layout()->activate();
+    m_body->setMinimumSize(m_body->sizeHint());
+    QSize want = sizeHint();
+    const QSize most = room.size() - frame;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (want.height() > most.height())
+        want.rwidth() += bar;
+    if (want.width() > most.width())
+        want.rheight() += bar;
+    resize(want.boundedTo(most));
+
+    QRect placed(QPoint(), size() + frame);
+    placed.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center() : room.center());
+    placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() - placed.width() + 1)));
+    placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() - placed.height() + 1)));
+    move(placed.topLeft());
 }
 
 } // namespace tessaly

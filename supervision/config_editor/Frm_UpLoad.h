@@ -49,6 +49,12 @@ public:
 
     // Shows the whole copy again (after a read or an open).
     void ShowAll();
+    // Sizes the window to its content within the available area of its
+    // owner's screen (the content scrolls beyond) and puts it over its owner,
+    // inside that area.
+    void CenterOnMainForm();
+    // The size of the whole content (menu bar and body), scrolling aside.
+    QSize sizeHint() const override;
 
     QMenu* Mnu_Fichier = nullptr;
     QAction* Mnu_Restaure = nullptr;
@@ -121,8 +127,10 @@ public:
     QGroupBox* Frm_EchelleHaute = nullptr;
     QDoubleSpinBox* CW_EchelleHaute = nullptr;
     QGroupBox* Frm_NeutralAlarm = nullptr;
+    QGroupBox* Frm_EtorNeutralisation = nullptr;
     QComboBox* Cmb_EtorNeutralisation = nullptr;
     QGroupBox* Frm_NeutralEnr = nullptr;
+    QGroupBox* Frm_EtorNeutralEnr = nullptr;
     QComboBox* Cmb_EtorNeutEnr = nullptr;
     // The wireless-module and controller mapping of the shown channel: a
     // wireless module (by address or serial number) and its input, or a
@@ -145,6 +153,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void build_menus();
@@ -165,6 +174,12 @@ private:
     void choose_sensor(int index);
 
     std::unique_ptr<config_editor_model> m_model;
+    // Everything under the menu bar, in a scroll area.
+    QWidget* m_body = nullptr;
+    // Closed while a job ran: the window goes once the job's answer is shown.
+    bool m_closeAfterJob = false;
+    // Placed again once shown, with the style's real sizes.
+    bool m_placedShown = false;
 };
 
 // Opens the configuration window over the main window on a copy of record

@@ -137,6 +137,8 @@ void Frm_UpLoad::apply_captions()
     Frm_EchelleHaute->setTitle(ResText(2027));
     Frm_NeutralEnr->setTitle(ResText(2036));
     Frm_NeutralAlarm->setTitle(ResText(2035));
+    Frm_EtorNeutralisation->setTitle(ResText(2053));
+    Frm_EtorNeutralEnr->setTitle(ResText(2053));
     Frame_Options->setTitle(ResText(2037));
     Frm_Relais->setTitle(ResText(2038));
     Frm_Config_Relais[0]->setTitle(ResText(2039));
@@ -157,7 +159,7 @@ void Frm_UpLoad::apply_layout()
     Frm_Tempo->setVisible(l.channelAlarmDelay);
     Frame_Num_STOR->setVisible(l.outputRows);
     Frm_NeutralAlarm->setVisible(l.alarmInhibition);
-    Cmb_EtorNeutralisation->setVisible(l.alarmInhibitionInput);
+    Frm_EtorNeutralisation->setVisible(l.alarmInhibitionInput);
     Frm_NeutralEnr->setVisible(l.recordInhibition);
     Frm_Config_Relais[1]->setVisible(l.relaysShown == 2);
     for (QComboBox* relay : Cmb_Relais)
@@ -253,7 +255,7 @@ void Frm_UpLoad::show_channel()
         w->setEnabled(v.channelControls);
     Cmb_NatureCapteur->setEnabled(v.sensorChoice);
     for (QWidget* w : std::initializer_list<QWidget*>{Frame_Seuil_Bas, Frame_Seuil_Haut, Frame_Num_STOR, Frm_Tempo,
-                                                     Frm_Tempo_Rappel_Alm, Cmb_EtorNeutralisation})
+                                                     Frm_Tempo_Rappel_Alm, Frm_EtorNeutralisation})
         w->setEnabled(v.alarmControls);
     for (QWidget* w : std::initializer_list<QWidget*>{Frm_EchelleBasse, Frm_EchelleHaute, Cmb_Unite})
         w->setEnabled(v.scaleControls);
@@ -350,9 +352,11 @@ void Frm_UpLoad::check_header_line()
     const bool empty = m_model->record().Entete1.isEmpty();
     Txt_Entete_Ligne1->setStyleSheet(empty ? QStringLiteral("QLineEdit { background: #ff0000; }") : QString());
     update_commands();
-    if (empty)
+    if (empty) {
         platform::prompt().message(ResText(2065), ResText(2066), platform::prompt_icon::Exclamation,
                                    platform::prompt_buttons::Ok);
+        Txt_Entete_Ligne1->setFocus();
+    }
 }
 
 void Frm_UpLoad::choose_sensor(int index)

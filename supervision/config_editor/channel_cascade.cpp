@@ -40,13 +40,15 @@ bool hidesThresholds(ModelType t, int code)
     return false;
 }
 
+// The scale inputs switched off: the scales fixed by model and sensor (a
+// 4-20 mA input keeps its own) and the unit back to °C.
 void applyFixedScale(ChannelRecord& c, ModelType t)
 {
     const fixed_scale f = FixedScale(t, c.NatureCapteur);
-    if (f.keepStored)
-        return;
-    c.EchelleBasse = f.low;
-    c.EchelleHaute = f.high;
+    if (!f.keepStored) {
+        c.EchelleBasse = f.low;
+        c.EchelleHaute = f.high;
+    }
     c.CodeUnite = f.unit;
 }
 
@@ -200,9 +202,12 @@ void ApplySensorChoice(LoggerRecord& record, int channel, int listIndex)
         return;
     ChannelRecord& c = record.Voies(channel);
     c.NatureCapteur = static_cast<std::uint8_t>(code);
-    // A 4-20 mA choice keeps its scales; any other gets the fixed ones.
+    // A 4-20 mA choice keeps its scales; any other gets the fixed ones, and
+    // a humidity probe then reads %rH.
     if (code != 1)
         applyFixedScale(c, t);
+    if (code == 8)
+        c.CodeUnite = 1;
     if (code < 5 || code > 11) {
         c.AdrSource = 0;
         c.EntreeSource = 0;

@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
 #include "program_state/global_data.h"
 #include "platform/clock.h"
@@ -60,6 +61,7 @@ config_editor_model::config_editor_model(recorder_session& session, const Logger
     : QObject(parent)
     , m_session(session)
     , m_record(record)
+    , m_recorderType(record.Type)
     , m_tables(tables)
     , m_pause(std::move(pause))
 {
@@ -81,8 +83,12 @@ void config_editor_model::finish()
         return;
     m_pause.set_resume_delay(0);
     m_pause.release();
-    if (MonitoringPauseCount() == 0)
+    // Whatever the editor did, supervision starts again from the
+    // configuration pass, with its states and counts afresh.
+    if (MonitoringPauseCount() == 0) {
+        Init_Monitoring();
         Start_Monitoring();
+    }
 }
 
 command_state config_editor_model::commands() const
@@ -134,6 +140,7 @@ bool config_editor_model::load()
         [this](config_read read) {
             m_record = std::move(read.record);
             m_tables = std::move(read.tables);
+            m_recorderType = m_record.Type;
             waitCaption(QString());
             set_busy(false);
             show_channel(m_channel);
@@ -143,6 +150,8 @@ bool config_editor_model::load()
                 platform::prompt().message(ResText(112), QString(), prompt_icon::Critical, prompt_buttons::Ok);
             }
             emit record_replaced();
+            emit loaded();
+            emit job_ended();
         });
     return true;
 }
@@ -155,7 +164,10 @@ void config_editor_model::open_file()
         platform::prompt().choose_open_file(ResText(2063), ConfigFolder(), OpenConfigFilter());
     if (!chosen || chosen->isEmpty())
         return;
-    const QString path = *chosen;
+    QString path = *chosen;
+    // A name typed without extension gets the one of the copy's model.
+    if (QFileInfo(path).suffix().isEmpty() && !QFileInfo::exists(path))
+        path += ConfigExtension(m_record.Type, config_file_use::open);
     gd().LastFilePath = path;
     WriteLog(QStringLiteral("OpenParam_File ") + path);
     config_open_result opened = OpenConfigFile(path, m_record, m_tables);
@@ -249,6 +261,14 @@ void config_editor_model::configure()
 {
     if (!commands().configure)
         return;
+    // A configuration opened from a file of another model would write one
+    // model's registers into a recorder of another.
+    if (m_record.Type != m_recorderType) {
+        WriteLog(QStringLiteral("Programmation de l'enregistreur : configuration d'un autre modèle refusée"));
+        platform::prompt().message(ResText(2093).arg(ModelName(m_record.Type), ModelName(m_recorderType)),
+                                   ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+        return;
+    }
     RemoveDuplicateSlaves(m_tables.MbSlaves);
     // The copy is written before every programming; the editor's radio
     // tables become the program's.
@@ -272,10 +292,13 @@ void config_editor_model::configure()
             WriteLog(QStringLiteral("Programmation de l'enregistreur : Problème durant l'opération"));
             const prompt_answer answer = platform::prompt().message(ResText(112) + ResText(2059), QString(),
                                                                     prompt_icon::Question, prompt_buttons::YesNo);
-            if (answer == prompt_answer::Yes)
+            if (answer == prompt_answer::Yes) {
                 save();
-            else
-                emit close_requested();
+                emit job_ended();
+                return;
+            }
+            WriteLog(QStringLiteral("Programmation de l'enregistreur : Fermeture de la fenêtre"));
+            emit close_requested();
         });
 }
 
@@ -294,11 +317,12 @@ void config_editor_model::set_clock()
             set_busy(false);
             if (status != 0) {
                 platform::prompt().message(ResText(112), QString(), prompt_icon::Critical, prompt_buttons::Ok);
-                return;
+            } else {
+                WriteLog(QStringLiteral("Mise à l'heure de l'enregistreur OK"));
+                platform::prompt().message(ResText(2058), QString(), prompt_icon::Information, prompt_buttons::Ok);
+                emit clock_updated(now);
             }
-            WriteLog(QStringLiteral("Mise à l'heure de l'enregistreur OK"));
-            platform::prompt().message(ResText(2058), QString(), prompt_icon::Information, prompt_buttons::Ok);
-            emit clock_updated(now);
+            emit job_ended();
         });
 }
 

@@ -39,6 +39,9 @@ public:
 
     // The file and recorder commands open now (none while a job runs).
     command_state commands() const;
+    // The model of the recorder the editor was opened for (as read at load);
+    // Configure refuses a copy of another model.
+    ModelType recorder_model() const { return m_recorderType; }
     bool busy() const { return m_busy; }
 
     int shown_channel() const { return m_channel; }
@@ -67,14 +70,19 @@ public:
     void set_module_alarm_output(int position);
     int module_alarm_output_position() const;
 
-    // The end of the editor: its pause is released and supervision starts
-    // again from reading the configurations (once; later calls do nothing).
+    // The end of the editor: its pause is released and, when no other pause
+    // is held, supervision starts again afresh from reading the
+    // configurations (once; later calls do nothing).
     void finish();
     bool finished() const { return m_finished; }
 
 signals:
     // A read or an opened file replaced the copy: the window shows it all again.
     void record_replaced();
+    // The read at load has ended (after record_replaced).
+    void loaded();
+    // A recorder job's answer has been applied and shown, questions included.
+    void job_ended();
     // A save or an export ended: the window shows the recorder-wide options again.
     void options_refreshed();
     void busy_changed(bool busy);
@@ -89,6 +97,7 @@ private:
 
     recorder_session& m_session;
     LoggerRecord m_record;
+    ModelType m_recorderType = ModelType::None;
     editor_tables m_tables;
     monitoring_pause m_pause;
     int m_channel = 1;

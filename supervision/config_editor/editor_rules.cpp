@@ -128,10 +128,8 @@ fixed_scale FixedScale(ModelType type, int sensorCode)
         f.low = -100;
         f.high = 200;
     } else if (type == ModelType::Pelion && sensorCode == 8) {
-        // A humidity probe reads %rH.
         f.low = 0;
         f.high = 100;
-        f.unit = 1;
     }
     return f;
 }

@@ -76,6 +76,9 @@ void InitLoggerDefaults(LoggerRecord& r, ModelType type)
         r.Buzzer = true;
         r.PrintOnTheFly = d.printOnTheFly;
         r.PrinterFitted = true;
+        // The option byte says the same (2: a printer is fitted), so that a
+        // saved configuration reads back with its print-out choice.
+        r.OptionCode = 2;
         r.OptPasserelle = d.radioAndSlaves;
         r.OptModbusMaitre = d.radioAndSlaves;
         r.OptRappelAlarme = false;

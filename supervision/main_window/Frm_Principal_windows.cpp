@@ -28,12 +28,15 @@ void Frm_Principal::wire_windows()
                 done(model_choice {model, channels});
         });
     };
-    m_commands.set_handler(c::config_editor,
-                           [this](int) -> QObject* { return ShowConfigEditor(this, m_session, gd().CurrentLogger); });
+    // Each editor holds the configuration command's pause itself: its close
+    // restarts supervision from the configuration pass.
+    m_commands.set_handler(c::config_editor, [this](int) -> QObject* {
+        return ShowConfigEditor(this, m_session, gd().CurrentLogger, m_commands.take_pause());
+    });
 
     // The small model's own programming dialog, on the current record.
     m_commands.set_handler(c::small_model_editor, [this](int) -> QObject* {
-        return ShowTalvoProgramming(this, m_session, gd().CurrentLogger);
+        return ShowTalvoProgramming(this, m_session, gd().CurrentLogger, m_commands.take_pause());
     });
     // The firmware update of a slot's recorder.
     m_commands.set_handler(c::firmware,

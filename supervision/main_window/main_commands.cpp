@@ -4,6 +4,7 @@
 #include "live/pause_holder.h"
 
 #include <QVariant>
+#include <utility>
 
 namespace tessaly {
 
@@ -102,7 +103,10 @@ bool main_commands::run(command_id id, int index, std::optional<monitoring_pause
         return false;
     if (at(id).pauses && !pause)
         pause.emplace();
+    // The handler may take the pause for its window.
+    std::optional<monitoring_pause> outer = std::exchange(m_running, std::move(pause));
     QObject* window = call(id, index);
+    pause = std::exchange(m_running, std::move(outer));
     if (!pause)
         return true;
     // A window that is not shown holds nothing.
@@ -122,6 +126,11 @@ QObject* main_commands::call(command_id id, int index)
         return nullptr;
     const handler fn = at(id).run;
     return fn(index);
+}
+
+std::optional<monitoring_pause> main_commands::take_pause()
+{
+    return std::exchange(m_running, std::nullopt);
 }
 
 void main_commands::changed()

@@ -82,6 +82,11 @@ public:
     // nullptr when it ended or is disabled.
     QObject* call(command_id id, int index = 0);
 
+    // For a handler whose window holds and ends the pause itself: the pause
+    // of the command being run (none outside run). The command then holds
+    // nothing more.
+    std::optional<monitoring_pause> take_pause();
+
     // Called after each set_handler / set_enabled_rule, to refresh the menus.
     void set_observer(std::function<void()> fn) { m_observer = std::move(fn); }
 
@@ -98,6 +103,7 @@ private:
     void changed();
 
     std::array<entry, kCommandCount> m_entries {};
+    std::optional<monitoring_pause> m_running;
     std::function<void()> m_observer;
 };
 

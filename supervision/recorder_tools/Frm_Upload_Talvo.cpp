@@ -201,7 +201,8 @@ talvo_entries Frm_Upload_Talvo::entries() const
 
 void Frm_Upload_Talvo::Cmd_UpLoad_Click()
 {
-    m_model->program(entries());
+    if (!m_model->program(entries()) && !m_model->busy())
+        Txt_Saisi_ID->setFocus();
 }
 
 void Frm_Upload_Talvo::reject()

@@ -180,6 +180,12 @@ bool talvo_programming_model::program(const talvo_entries& entries)
 {
     if (m_busy)
         return false;
+    // A recorder without a name cannot be told apart from the others.
+    if (entries.identity.trimmed().isEmpty()) {
+        platform::prompt().message(ResText(2065), ResText(2066), platform::prompt_icon::Exclamation,
+                                   platform::prompt_buttons::Ok);
+        return false;
+    }
     m_record = TalvoRecordFromEntries(m_record, entries, platform::app_clock().now());
     set_busy(true);
     platform::progress().set_caption(ResText(123));

@@ -68,8 +68,9 @@ public:
     // Resets the copy to its type's defaults, then reads a present recorder
     // (a job; record_loaded follows). False when nothing is read.
     bool load();
-    // Writes the entries into the recorder (a job). On success the dialog
-    // closes; on failure it stays open with the entries, so the user can try again.
+    // Writes the entries into the recorder (a job); an empty identity is
+    // refused with a message. On success the dialog closes; on failure it
+    // stays open with the entries, so the user can try again.
     bool program(const talvo_entries& entries);
 
     // The end of the dialog: its pause is released and supervision starts

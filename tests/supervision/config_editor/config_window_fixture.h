@@ -71,6 +71,32 @@ std::string differences(const LoggerRecord& a, const LoggerRecord& b)
     note("Entete2", a.Entete2 == b.Entete2, a.Entete2, b.Entete2);
     note("Periode", a.Periode == b.Periode, QString::number(a.Periode), QString::number(b.Periode));
     note("VersionText", a.VersionText == b.VersionText, a.VersionText, b.VersionText);
+    auto number = [&](const char* field, double x, double y) { note(field, x == y, QString::number(x), QString::number(y)); };
+    number("Type", ModelCode(a.Type), ModelCode(b.Type));
+    number("IdSlave", a.IdSlave, b.IdSlave);
+    number("Etat", a.Etat, b.Etat);
+    number("Version", a.Version, b.Version);
+    note("NumSerie", a.NumSerie == b.NumSerie, a.NumSerie, b.NumSerie);
+    note("Commentaire", a.Commentaire == b.Commentaire, a.Commentaire, b.Commentaire);
+    number("Buzzer", a.Buzzer, b.Buzzer);
+    number("PrintOnTheFly", a.PrintOnTheFly, b.PrintOnTheFly);
+    number("PrinterFitted", a.PrinterFitted, b.PrinterFitted);
+    number("OptionCode", a.OptionCode, b.OptionCode);
+    number("Relais1", a.Relais(1), b.Relais(1));
+    number("Relais2", a.Relais(2), b.Relais(2));
+    number("OptPasserelle", a.OptPasserelle, b.OptPasserelle);
+    number("OptRappelAlarme", a.OptRappelAlarme, b.OptRappelAlarme);
+    number("OptModbusMaitre", a.OptModbusMaitre, b.OptModbusMaitre);
+    number("NbModulesRf", a.NbModulesRf, b.NbModulesRf);
+    number("NbPasserelles", a.NbPasserelles, b.NbPasserelles);
+    number("NbEsclavesMb", a.NbEsclavesMb, b.NbEsclavesMb);
+    number("TempoAlarmeGenerale", a.TempoAlarmeGenerale, b.TempoAlarmeGenerale);
+    number("AdressageModules", a.AdressageModules, b.AdressageModules);
+    number("DateConfig", a.DateConfig, b.DateConfig);
+    number("JourSemaine", a.JourSemaine, b.JourSemaine);
+    number("NbMesures", a.NbMesures, b.NbMesures);
+    number("NbAlarmes", a.NbAlarmes, b.NbAlarmes);
+    number("NbLogs", a.NbLogs, b.NbLogs);
     for (int n = 1; n <= kMaxChannels; ++n) {
         const ChannelRecord& x = a.Voies(n);
         const ChannelRecord& y = b.Voies(n);
@@ -85,7 +111,12 @@ std::string differences(const LoggerRecord& a, const LoggerRecord& b)
                + " u" + std::to_string(y.CodeUnite) + " sc" + std::to_string(y.EchelleBasse) + ".."
                + std::to_string(y.EchelleHaute) + " a" + std::to_string(y.AlarmeValide) + " v" + std::to_string(y.Valide)
                + " t" + std::to_string(y.TempoAlarme) + " r" + std::to_string(y.TempoRappel) + " o"
-               + std::to_string(y.SortieAlarme) + "\n";
+               + std::to_string(y.SortieAlarme) + " off" + std::to_string(x.Offset) + "/" + std::to_string(y.Offset)
+               + " p" + std::to_string(x.PeriodeVoie) + "/" + std::to_string(y.PeriodeVoie) + " in"
+               + std::to_string(x.EtorNeutAlarme) + std::to_string(x.EtorNeutEnreg) + "/" + std::to_string(y.EtorNeutAlarme)
+               + std::to_string(y.EtorNeutEnreg) + " src" + std::to_string(x.AdrSource) + ":" + std::to_string(x.EntreeSource)
+               + ":" + std::to_string(x.IdSource) + "/" + std::to_string(y.AdrSource) + ":" + std::to_string(y.EntreeSource)
+               + ":" + std::to_string(y.IdSource) + "\n";
     }
     return out.empty() ? "other fields" : out;
 }

@@ -3,6 +3,11 @@
 // Configure, and a fresh read from the simulator; showing channels never
 // writes; the dialogs' close boxes cancel; pictures of every model's window.
 #include "config_window_fixture.h"
+#include "core/IDevices_Models.h"
+#include "platform/text_codec.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 TEST_F(ConfigWindow, RadioCapableRecorderProgrammedThroughTheWindow)
 {
@@ -92,6 +97,97 @@ TEST_F(ConfigWindow, Qv8RecorderProgrammedThroughTheWindow)
         });
 }
 
+TEST_F(ConfigWindow, ConfigureRefusesAConfigurationOfAnotherModel)
+{
+    peers::SorvexSetup setup;
+    setup.channels = 8;
+    setup.header = "Cold room       North";
+    auto recorder = peers::MakeSorvexRecorder(setup);
+    peers::SimulatedRecorder sim(peers::HoldingRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::ModbusTcp, session);
+    startSession();
+    const data_set none;
+    auto configurationOf = [&](ModelType type, const QString& name) {
+        LoggerRecord r;
+        InitLoggerDefaults(r, type);
+        r.NbVoies = 8;
+        r.Entete1 = QStringLiteral("From a file");
+        QString path = dir.filePath(name);
+        EXPECT_TRUE(SaveFileByExtension(path, r, none, {}, -1.0, -1.0));
+        return path;
+    };
+
+    QPointer<Frm_UpLoad> w = openEditor(presentRecord(ModelType::SorvexN, setup.version, setup.channels));
+    ASSERT_TRUE(w);
+    answers.clear();
+    // A configuration of the panel recorder opened over the SorvexN's.
+    answers.push_choice(configurationOf(ModelType::Quenby, QStringLiteral("panel.quc")));
+    w->Mnu_Restaure->trigger();
+    EXPECT_EQ(w->model().record().Type, ModelType::Quenby);
+    EXPECT_EQ(w->model().recorder_model(), ModelType::SorvexN);
+    EXPECT_TRUE(w->Mnu_Programmer->isEnabled());
+    answers.push_answer(prompt_answer::Ok);
+    w->Mnu_Programmer->trigger();
+    ASSERT_FALSE(answers.asked().empty());
+    EXPECT_EQ(answers.asked().back().text,
+              ResText(2093).arg(ModelName(ModelType::Quenby), ModelName(ModelType::SorvexN)));
+    EXPECT_FALSE(w->model().busy());
+    EXPECT_FALSE(jobNames().contains("WriteLoggerConfig"));
+    EXPECT_TRUE(QDir(ConfigFolder()).entryList({QStringLiteral("LOG-*")}, QDir::Files).isEmpty());
+
+    // The recorder's own model is written. A name typed without extension
+    // opens the file of the copy's model (".soc" for the panel recorder's).
+    configurationOf(ModelType::SorvexN, QStringLiteral("own.soc"));
+    answers.push_choice(dir.filePath(QStringLiteral("own")));
+    w->Mnu_Restaure->trigger();
+    EXPECT_EQ(w->model().record().Type, ModelType::SorvexN);
+    answers.push_answer(prompt_answer::No); // the erase of the recorder's data
+    w->Mnu_Programmer->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window stays open";
+    EXPECT_TRUE(jobNames().contains("WriteLoggerConfig"));
+    EXPECT_EQ(readRecorder(presentRecord(ModelType::SorvexN, setup.version, setup.channels)).Entete1, "From a file");
+}
+
+TEST_F(ConfigWindow, CloseDuringAFailedConfigureWaitsForItsAnswer)
+{
+    peers::PelionSetup setup;
+    setup.channels = 5;
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session).VersionNumber = setup.firmware;
+    startSession();
+    const QByteArray closing = platform::toWindows1252(QStringLiteral("Programmation de l'enregistreur : Fermeture de la fenêtre"));
+
+    for (prompt_answer saveIt : {prompt_answer::No, prompt_answer::Yes}) {
+        SCOPED_TRACE(saveIt == prompt_answer::Yes ? "Yes" : "No");
+        QPointer<Frm_UpLoad> w = openEditor(presentRecord(ModelType::Pelion, setup.firmware, setup.channels));
+        ASSERT_TRUE(w);
+        answers.clear();
+        // The recorder refuses its header lines: the programming fails half way.
+        recorder->refuseWrites(354, 4);
+        answers.push_answer(saveIt);
+        const QString saved = dir.filePath(QStringLiteral("kept.pnc"));
+        if (saveIt == prompt_answer::Yes)
+            answers.push_choice(saved);
+        const qsizetype logBefore = todaysLog().size();
+        w->Mnu_Programmer->trigger();
+        ASSERT_TRUE(w->model().busy());
+        // Closed while the recorder is being written: the window stays.
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window stays open";
+        ASSERT_FALSE(answers.asked().empty());
+        EXPECT_TRUE(std::any_of(answers.asked().begin(), answers.asked().end(), [](const auto& a) {
+            return a.text == ResText(112) + ResText(2059);
+        }));
+        const QByteArray log = todaysLog().mid(logBefore);
+        EXPECT_TRUE(log.contains(platform::toWindows1252(QStringLiteral("Problème durant l'opération"))));
+        EXPECT_EQ(log.contains(closing), saveIt == prompt_answer::No);
+        EXPECT_EQ(QFile::exists(saved), saveIt == prompt_answer::Yes);
+        EXPECT_EQ(MonitoringPauseCount(), 0);
+    }
+}
+
 TEST_F(ConfigWindow, ShowingChannelsNeverWrites)
 {
     startSession();
@@ -137,6 +233,7 @@ TEST_F(ConfigWindow, ShowingChannelsNeverWrites)
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].text, ResText(2065));
     EXPECT_EQ(answers.asked()[0].caption, ResText(2066));
+    EXPECT_EQ(w->focusWidget(), w->Txt_Entete_Ligne1); // back to the line to fill
     // Print waits for its report and says why.
     EXPECT_FALSE(w->Mnu_Print->isEnabled());
     EXPECT_EQ(w->Mnu_Print->toolTip(), ResText(2090));
@@ -202,6 +299,44 @@ TEST_F(ConfigWindow, CloseBoxesOfTheDialogsCancel)
     EXPECT_EQ(exported, 1);
 }
 
+TEST_F(ConfigWindow, OpensInsideTheScreenOverItsOwnerInBothViews)
+{
+    // The owner near a corner of the screen; the editor of the largest model.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    mainWindow.setWindowTitle(QStringLiteral("Owner"));
+    mainWindow.setGeometry(room.right() - 500, room.bottom() - 300, 480, 280);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    startSession();
+    const QString folder = QStringLiteral(TESSALY_BINARY_DIR) + QStringLiteral("/screenshots/config_editor");
+    QDir().mkpath(folder);
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        LoggerRecord r;
+        InitLoggerDefaults(r, ModelType::Pelion);
+        r.Etat = kEtatNotPresent;
+        r.OptRappelAlarme = true;
+        QPointer<Frm_UpLoad> w = openEditor(r);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        for (bool advanced : {false, true}) {
+            if (advanced)
+                w->Chk_Avances->trigger();
+            QTest::qWait(100);
+            const QRect placed = w->frameGeometry();
+            EXPECT_TRUE(room.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                               << placed.height();
+            EXPECT_TRUE(placed.intersects(mainWindow.frameGeometry()));
+            // Under a display server: the whole screen, as the user sees it.
+            const QString name = QStringLiteral("%1/placed_%2_%3.png")
+                                     .arg(folder, advanced ? "advanced" : "basic",
+                                          language == text_language::English ? "en" : "fr");
+            QGuiApplication::primaryScreen()->grabWindow(0).save(name);
+        }
+        w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    }
+}
+
 TEST_F(ConfigWindow, ScreenshotsOfEveryModel)
 {
     const QString folder = QStringLiteral(TESSALY_BINARY_DIR) + QStringLiteral("/screenshots/config_editor");
@@ -221,13 +356,13 @@ TEST_F(ConfigWindow, ScreenshotsOfEveryModel)
             for (bool advanced : {false, true}) {
                 if (advanced)
                     w->Chk_Avances->trigger();
-                w->adjustSize();
                 const QString name = QStringLiteral("%1/type%2_%3_%4.png")
                                          .arg(folder)
                                          .arg(ModelCode(type))
                                          .arg(advanced ? "advanced" : "basic")
                                          .arg(language == text_language::English ? "en" : "fr");
-                EXPECT_TRUE(w->grab().save(name)) << name.toStdString();
+                // The whole content, whatever the screen lets the window show of it.
+                EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("Frm_Body"))->grab().save(name)) << name.toStdString();
             }
             w->close();
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));

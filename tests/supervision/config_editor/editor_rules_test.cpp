@@ -293,6 +293,29 @@ TEST_F(EditorRules, ChannelAndAlarmValidityResets)
     EXPECT_FALSE(r.Voies(2).AlarmeValide);
     EXPECT_TRUE(PresentChannel(r, 2).channelControls);
     EXPECT_FALSE(PresentChannel(r, 2).alarmControls);
+
+    // The scale inputs switched off put the unit back to °C: a 4-20 mA
+    // channel keeps its scales; a humidity probe toggled off and on gets its
+    // fixed scales and unit 0, as for any other probe.
+    LoggerRecord m = recordOf(ModelType::Sorvex);
+    m.Voies(1).NatureCapteur = 1;
+    m.Voies(1).EchelleBasse = 4;
+    m.Voies(1).EchelleHaute = 16;
+    m.Voies(1).CodeUnite = 3;
+    SetChannelValid(m, 1, false);
+    EXPECT_EQ(m.Voies(1).EchelleBasse, 4);
+    EXPECT_EQ(m.Voies(1).EchelleHaute, 16);
+    EXPECT_EQ(m.Voies(1).CodeUnite, 0);
+    LoggerRecord h = recordOf(ModelType::Pelion);
+    h.Voies(1).NatureCapteur = 8;
+    h.Voies(1).CodeUnite = 1;
+    SetChannelValid(h, 1, false);
+    EXPECT_EQ(h.Voies(1).CodeUnite, 0);
+    h.Voies(1).CodeUnite = 1;
+    SetChannelValid(h, 1, true);
+    EXPECT_EQ(h.Voies(1).CodeUnite, 0);
+    EXPECT_EQ(h.Voies(1).EchelleBasse, 0);
+    EXPECT_EQ(h.Voies(1).EchelleHaute, 100);
 }
 
 TEST_F(EditorRules, ListsOutputsAndInhibitions)

@@ -3,6 +3,7 @@
 // disabled with its reason; the pauses of supervision end on every path;
 // the synoptic and live table start the supervision timers; the manual; the
 // alarm state where the desktop has no tray; pictures of the menus.
+#include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Connected_Devices.h"
 #include "program_state/program_devices.h"
 #include "core/Global_Helpers.h"
@@ -11,6 +12,7 @@
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
 #include "main_window/menu_tree.h"
+#include "recorder_tools/Frm_Upload_Talvo.h"
 #include "supervision_fixture.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPainter>
 #include <QStatusBar>
 #include <QTest>
@@ -343,6 +346,63 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
     update->hide();
     EXPECT_TRUE(resumed());
     delete update;
+}
+
+TEST_F(MainWindowMenus, ClosingAnEditorOpenedFromTheMenuRestartsFromTheConfigurationPass)
+{
+    SetTextLanguage(text_language::English);
+    Frm_Principal w;
+    w.set_device_probe([] {
+        device_table links = foundAtStart({{2, ModelType::Pelion, "Cold room"}});
+        // Nothing listens there: reads of the recorder fail at once.
+        links(2).IfType = kIfModbusTcp;
+        links(2).IpAddress = QStringLiteral("127.0.0.1");
+        return links;
+    });
+    ASSERT_TRUE(w.Load(QString()));
+    w.recorder().settings().modbusTcpPort = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    ASSERT_EQ(MonitoringPauseCount(), 0);
+
+    // The editor holds the command's pause, and only it; its close restarts
+    // supervision at once from the configuration pass, and nothing resumes
+    // it later.
+    auto closeRestarts = [&](QPointer<QWidget> editor) {
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(MonitoringPauseCount(), 1);
+        const qsizetype logBefore = logSize();
+        editor->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 30000));
+        QTest::qWait(50);
+        EXPECT_EQ(MonitoringPauseCount(), 0);
+        EXPECT_NE(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+        const QByteArray after = todaysLog().mid(logBefore);
+        EXPECT_TRUE(after.contains("Start_Monitoring")) << after.toStdString();
+        EXPECT_FALSE(after.contains("dans 25 secondes")) << after.toStdString();
+    };
+
+    // A present recorder's own record: the editor reads it (the read fails).
+    answers.push_answer(prompt_answer::Ok);
+    w.menus().cfg_item(2)->trigger();
+    QPointer<Frm_UpLoad> editor = w.findChild<Frm_UpLoad*>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->model().busy(); }, 30000));
+    closeRestarts(editor.data());
+
+    // A new configuration chosen, for both editors.
+    std::function<void(std::optional<Frm_Principal::model_choice>)> answer;
+    w.set_model_chooser([&](auto done) { answer = std::move(done); });
+    ClearAllDevices();
+    w.ApplyFeatures();
+    QAction* placeholder = w.menus().cfg_placeholder();
+    ASSERT_TRUE(placeholder->isVisible());
+    placeholder->trigger();
+    answer(Frm_Principal::model_choice {ModelType::QV8, 5});
+    editor = w.findChild<Frm_UpLoad*>();
+    closeRestarts(editor.data());
+    placeholder->trigger();
+    answer(Frm_Principal::model_choice {ModelType::TalvoT, 1});
+    closeRestarts(w.findChild<Frm_Upload_Talvo*>());
 }
 
 TEST_F(MainWindowMenus, SynopticAndLiveTableStartTheTimersAfterAFileStart)

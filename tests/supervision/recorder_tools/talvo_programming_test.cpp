@@ -87,8 +87,16 @@ TEST_F(TalvoProgramming, ReadChangedFailedThenProgrammed)
     EXPECT_EQ(w->Cmb_Units->count(), 2);
     EXPECT_EQ(w->Frame_Alarm_High->title(), QStringLiteral("Alarme haute température"));
 
-    // A key the name refuses leaves it as it was.
+    // An empty name is refused with a message; nothing is sent.
     w->Txt_Saisi_ID->clear();
+    const std::size_t sent = sim->commands().size();
+    w->Cmd_UpLoad->click();
+    EXPECT_FALSE(w->model().busy());
+    ASSERT_FALSE(answers.asked().empty());
+    EXPECT_EQ(answers.asked().back().text, ResText(2065));
+    EXPECT_EQ(answers.asked().back().caption, ResText(2066));
+    EXPECT_EQ(sim->commands().size(), sent);
+    // A key the name refuses leaves it as it was.
     QTest::keyClicks(w->Txt_Saisi_ID, QStringLiteral("BAY.-7"));
     EXPECT_EQ(w->Txt_Saisi_ID->text(), QStringLiteral("BAY-7"));
     typeValue(w->CW_Per_Enreg, 900);
