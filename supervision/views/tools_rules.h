@@ -56,11 +56,4 @@ channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool 
 // cooking option.
 bool CookingPanelShown(const LoggerRecord& record, bool cookingOption);
 
-// Where the tools window goes, from the outer frames of the main window and
-// the tools window and the screen's width (pixels): beside the main window on
-// the left when there is room, else on the right (even past the screen's
-// edge), vertically centred on it; over it, 20 pixels in, when the two do not
-// fit side by side on the screen.
-QPoint ToolsWindowPlace(const QRect& mainFrame, const QSize& toolsFrame, int screenWidth);
-
 } // namespace tessaly

@@ -62,27 +62,6 @@ TEST(ToolsRulesTest, DateBoxesKeepTheRangeInOrder)
     EXPECT_EQ(EndDateRule(45010, 45005), (date_box_outcome{action::correct_other_box, 44998}));
 }
 
-TEST(ToolsRulesTest, ToolsWindowStandsBesideTheMainWindow)
-{
-    const QSize tools(340, 460);
-    struct place_case {
-        const char* what;
-        QRect main;
-        int screen;
-        QPoint expected;
-    };
-    const place_case cases[] = {
-        {"room on the left", QRect(500, 100, 800, 600), 1920, QPoint(140, 170)},
-        {"too little room on the left", QRect(300, 100, 800, 600), 1920, QPoint(1120, 170)},
-        {"right even past the screen", QRect(380, 100, 1500, 600), 1920, QPoint(1900, 170)},
-        {"wider than the screen allows", QRect(100, 50, 1600, 900), 1920, QPoint(120, 70)},
-        {"half a pixel: halves to even", QRect(500, 100, 800, 601), 1920, QPoint(140, 170)},
-        {"half a pixel, odd side", QRect(500, 100, 800, 603), 1920, QPoint(140, 172)},
-    };
-    for (const place_case& c : cases)
-        EXPECT_EQ(ToolsWindowPlace(c.main, tools, c.screen), c.expected) << c.what;
-}
-
 TEST(ReadoutTest, LayoutClosesUpFlipsAndClamps)
 {
     readout_input in;
