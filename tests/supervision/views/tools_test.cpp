@@ -323,11 +323,30 @@ TEST(CookingValueTest, ZOfZeroOrBelowIsRefused)
         {{"1e39", "10", "55"}, 1431},
         {{"70.5", "12", "55"}, 0},
     };
+    SetTextLanguage(text_language::English);
     for (const parse_case& c : cases) {
         const parsed_coefficients p = ParseCoefficients(c.texts);
         EXPECT_EQ(p.refusalText, c.refusal) << c.texts.tref.toStdString() << " " << c.texts.z.toStdString();
         EXPECT_EQ(p.coefficients.has_value(), c.refusal == 0);
     }
+    // In French the comma is a decimal separator too; the point still is.
+    SetTextLanguage(text_language::French);
+    const parse_case french[] = {
+        {{"70,5", "8,5", "55"}, 0},
+        {{"70.5", "8.5", " 55,25 "}, 0},
+        {{"70,5,1", "10", "55"}, 1431},
+        {{"1,000.5", "10", "55"}, 1431},
+        {{"70", "0,0", "55"}, 1430},
+    };
+    for (const parse_case& c : french) {
+        const parsed_coefficients p = ParseCoefficients(c.texts);
+        EXPECT_EQ(p.refusalText, c.refusal) << c.texts.tref.toStdString() << " " << c.texts.z.toStdString();
+    }
+    const parsed_coefficients p = ParseCoefficients({"70,5", "8,5", "55"});
+    ASSERT_TRUE(p.coefficients);
+    EXPECT_EQ(p.coefficients->tref, 70.5f);
+    EXPECT_EQ(p.coefficients->z, 8.5f);
+    ResetTextLanguage();
     EXPECT_FALSE(ResText(1430).isEmpty());
     EXPECT_FALSE(ResText(1431).isEmpty());
 }
