@@ -65,7 +65,9 @@ channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool 
         s.checked = channel == 1;
     else
         s.checked = curveShown;
-    s.caption = c.Nom.left(16);
+    // The first 16 characters; a longer name ends with an ellipsis to show
+    // it was cut (the tooltip holds it whole).
+    s.caption = c.Nom.size() > 16 ? c.Nom.left(16) + QChar(0x2026) : c.Nom;
     s.toolTip = c.Nom;
     return s;
 }

@@ -47,7 +47,7 @@ date_box_outcome EndDateRule(double start, double end);
 struct channel_box_state {
     bool enabled = false;
     bool checked = false;
-    QString caption;  // the name's first 16 characters
+    QString caption;  // the name's first 16 characters, and "…" when it was longer
     QString toolTip;  // the whole name
 };
 // curveShown: whether the graph shows the channel's curve now.

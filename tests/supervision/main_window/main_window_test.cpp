@@ -217,6 +217,18 @@ TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
     EXPECT_TRUE(text.startsWith("Tessaly v ")) << text.toStdString();
     EXPECT_TRUE(text.contains("Service : 01 23"));
     EXPECT_TRUE(text.contains(QStringLiteral("Société")));
+    // Sized to its content: no picture, so no room for one; the text box
+    // holds its lines whole, and little more.
+    Frm_Velka* about = w.about_window();
+    about->show();
+    EXPECT_FALSE(about->Image1->isVisible());
+    const QFontMetrics fm(about->Txt_Contact->font());
+    const int widest = fm.horizontalAdvance(text.split(QStringLiteral("\r\n")).constFirst());
+    EXPECT_GE(about->Txt_Contact->viewport()->width(), widest);
+    EXPECT_LT(about->width(), widest + 20 * fm.averageCharWidth());
+    EXPECT_LT(about->height(), 12 * fm.lineSpacing());
+    QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+    about->grab().save(TESSALY_BINARY_DIR "/screenshots/Frm_Velka.png");
     w.UnloadAbout();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.about_window() == nullptr; }, 30000));
 }
