@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -90,6 +91,31 @@ void place(QWidget* window, placement how)
 }
 
 } // namespace
+
+namespace {
+
+class content_scroll_area final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int f = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(f, f);
+    }
+};
+
+} // namespace
+
+QScrollArea* scroll_to_fit(QWidget* content, QWidget* parent)
+{
+    auto* area = new content_scroll_area(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    return area;
+}
 
 void place_over_owner(QWidget* window)
 {

@@ -2,6 +2,7 @@
 #include <QMargins>
 #include <QRect>
 
+class QScrollArea;
 class QWidget;
 
 // Owners of the secondary windows: a window opens over or beside the window it
@@ -36,5 +37,11 @@ QMargins frame_margins(const QWidget* window, const QWidget* owner);
 // dialogs are centred over their owner by Qt itself.
 void place_over_owner(QWidget* window);
 void place_beside_owner(QWidget* window);
+
+// A scroll area around content for a window that may be taller or wider than
+// a screen: it asks for the content's whole size, so the window opens at that
+// size where the screen has room, and scrolls once the placement cuts it to
+// the screen.
+QScrollArea* scroll_to_fit(QWidget* content, QWidget* parent);
 
 } // namespace tessaly::platform

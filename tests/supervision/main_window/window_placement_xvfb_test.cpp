@@ -18,6 +18,7 @@
 #include "program_state/global_data.h"
 #include "supervision_fixture.h"
 #include "views/Frm_Graph.h"
+#include "views/Frm_Outils.h"
 #include "views/Graphique.h"
 
 #include <QApplication>
