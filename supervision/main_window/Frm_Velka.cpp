@@ -57,7 +57,8 @@ Frm_Velka::Frm_Velka(QWidget* parent)
     QStringList shown = text.split(QStringLiteral("\r\n"));
     while (!shown.isEmpty() && shown.constLast().isEmpty())
         shown.removeLast();
-    int width = 0;
+    // Wide enough for the title bar to show the program's name.
+    int width = 32 * fm.averageCharWidth();
     for (const QString& l : shown)
         width = std::max(width, fm.horizontalAdvance(l));
     const int margin = 2 * static_cast<int>(std::ceil(Txt_Contact->document()->documentMargin())) + 2 * Txt_Contact->frameWidth();
