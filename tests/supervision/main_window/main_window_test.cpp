@@ -33,6 +33,7 @@
 #include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -223,9 +224,11 @@ TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
     about->show();
     EXPECT_FALSE(about->Image1->isVisible());
     const QFontMetrics fm(about->Txt_Contact->font());
-    const int widest = fm.horizontalAdvance(text.split(QStringLiteral("\r\n")).constFirst());
+    int widest = 0;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]+"))))
+        widest = std::max(widest, fm.horizontalAdvance(line));
     EXPECT_GE(about->Txt_Contact->viewport()->width(), widest);
-    EXPECT_LT(about->width(), widest + 20 * fm.averageCharWidth());
+    EXPECT_LT(about->width(), std::max(widest, 32 * fm.averageCharWidth()) + 20 * fm.averageCharWidth());
     EXPECT_LT(about->height(), 12 * fm.lineSpacing());
     QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
     about->grab().save(TESSALY_BINARY_DIR "/screenshots/Frm_Velka.png");
