@@ -1,4 +1,5 @@
-# make run   installs what is needed, builds the release and starts tessaly
+# make run   installs what is needed, builds the release, puts the default Conf.ini
+#            in the install root when it has none and starts tessaly
 # make test  installs what is needed, builds the sanitizer build and runs every test
 # make tsan  builds the threaded tests under ThreadSanitizer and runs them: tabulon's
 #            workers, tessaly's recorder session, step engine, main window, download
@@ -34,7 +35,10 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The install step: the install root gets the default Conf.ini when it has
+# none (scripts/install-root), as an installer would do it.
 run: build
+	@bash scripts/install-root
 	@./$(RELEASE_DIR)/bin/tessaly
 
 test: deps

@@ -5,10 +5,12 @@
 #include "live/backup_command.h"
 #include "main_window/Start_Up.h"
 #include "platform/close_signals.h"
+#include "platform/qt_language.h"
 #include "recorder_access/recorder_model.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QStringList>
 #include <cstdio>
 
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // Qt's own texts (standard buttons, file and colour dialogs) in the user's language.
+    tessaly::platform::install_qt_translations(QLocale::system());
     // The panel's download jobs hand their converted logs to these imports.
     static tessaly::quenby_csv_imports panelImports;
     tessaly::set_quenby_csv_imports(&panelImports);

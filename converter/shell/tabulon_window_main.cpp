@@ -30,6 +30,8 @@ int main(int argc, char** argv)
     // the C library, as the workbook library prints and reads them with it (a French
     // locale would put "2,5" into a book).
     std::setlocale(LC_NUMERIC, "C");
+    // The windows' language, Qt's own buttons included, before any message.
+    InstallWindowLanguage();
     QCoreApplication::setOrganizationName(QStringLiteral("Dravine"));
     QCoreApplication::setApplicationName(LoadText(text::kAppTitle));
     QString storePath;
@@ -38,7 +40,6 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, LoadText(text::kAppTitle), LoadText(text::kRegistryFailed));
         return 1;
     }
-    InstallWindowLanguage();
     Profile profile;
     // The millisecond switch as the user last left it, not only once the data-series
     // dialog has opened.

@@ -2,8 +2,11 @@
 
 #include "engine/engine_texts.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 namespace tabulon {
 
@@ -156,6 +159,31 @@ const QHash<QString, QString>& frenchFixed()
     return table;
 }
 
+// Qt's own texts in the user's language; one translator, replaced when the
+// language is installed again.
+void installQtTranslations()
+{
+    static QTranslator* installed = nullptr;
+    if (!QCoreApplication::instance())
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const QLocale user = QLocale::system();
+    if (user.language() == QLocale::English || user.language() == QLocale::C)
+        return;
+    auto* translator = new QTranslator;
+    if (!translator->load(user, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+}
+
 } // namespace
 
 bool WindowsInFrench()
@@ -165,6 +193,7 @@ bool WindowsInFrench()
 
 void InstallWindowLanguage()
 {
+    installQtTranslations();
     if (!WindowsInFrench()) {
         SetTextLookup({});
         return;

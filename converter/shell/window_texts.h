@@ -10,7 +10,9 @@ namespace tabulon {
 bool WindowsInFrench();
 
 // Installs the French lookup of numbered texts when the windows speak French
-// (unknown numbers fall back to English).
+// (unknown numbers fall back to English), and Qt's own translations (standard
+// buttons, file and colour dialogs) for the user's language when the
+// application exists.
 void InstallWindowLanguage();
 
 // A fixed window text in the windows' language (the English text when no French one is known).

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -298,6 +299,14 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
 
 bool Frm_Choix_Comm::event(QEvent* e)
 {
+    // Escape closes the window as its title bar's close button does (not
+    // while a job of the window runs).
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        if (!m_busy)
+            close();
+        return true;
+    }
     // The window keeps the focus while shown, unless a dialog or menu of the
     // program is in front of it.
     if (e->type() == QEvent::WindowDeactivate && isVisible()) {

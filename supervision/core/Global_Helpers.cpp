@@ -1,4 +1,5 @@
 #include "core/Global_Helpers.h"
+#include "core/Global_Texts.h"
 
 #include "core/Global_Log.h"
 
@@ -282,6 +283,14 @@ QString NumberText(double value, int decimals)
 double ParseNumber(const QString& text, bool* ok)
 {
     return QLocale::c().toDouble(text.trimmed(), ok);
+}
+
+double ParseUserNumber(const QString& text, bool* ok)
+{
+    QString t = text.trimmed();
+    if (CurrentTextLanguage() == text_language::French)
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return QLocale::c().toDouble(t, ok);
 }
 
 } // namespace tessaly

@@ -1,10 +1,13 @@
 #include "live/Frm_Alarm_Popup.h"
 
 #include "core/Global_Texts.h"
+#include "platform/fitted_text.h"
 #include "program_state/global_data.h"
 
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -75,6 +78,46 @@ void Frm_Alarm_Popup::SetMessageInfos(const popup_content& c)
     const bool syno = m_hooks.synoptic_shown && m_hooks.synoptic_shown();
     Cmd_Back_Syno->setText(ResText(syno ? 605 : 607));
     Cmd_Back_Syno->setToolTip(ResText(syno ? 608 : 609));
+    fit_texts(c);
+}
+
+void Frm_Alarm_Popup::fit_texts(const popup_content& c)
+{
+    // The window keeps its drawn size unless a text needs more: then it
+    // grows, up to twice its width; a value still too long ends with an
+    // ellipsis and shows whole in its tooltip.
+    const int left = px(120);
+    const int gap = px(kValueLeft - 120 - kCaptionWidth);
+    const int maxWidth = 2 * px(kWidth);
+    int caption = px(kCaptionWidth);
+    const std::pair<QLabel*, QString> captions[] = {{Lbl_Channel_Name, c.channelLabel}, {Lbl_Date, c.dateLabel},
+                                                    {Lbl_Value, c.valueLabel}, {Lbl_Alm_State, c.stateLabel}};
+    for (const auto& [l, text] : captions)
+        caption = std::max(caption, platform::text_width(l, text));
+    caption = std::min(caption, maxWidth / 3);
+    const std::pair<QLabel*, QString> values[] = {{Lbl_Ch_Name_Value, c.channelName}, {Lbl_Date_Value, c.date},
+                                                  {Lbl_Meas_Value, c.value}, {Lbl_Alm_State_Value, c.state}};
+    int value = px(kValueWidth);
+    for (const auto& [l, text] : values)
+        value = std::max(value, platform::text_width(l, text));
+    const int buttons = std::max({px(1935), Cmd_Back_Syno->sizeHint().width(), Cmd_OK->sizeHint().width()});
+    int width = std::max({px(kWidth), left + caption + gap + value + left, 2 * px(240) + 2 * buttons + px(240)});
+    width = std::min(width, maxWidth);
+    value = width - left - caption - gap - left;
+    setFixedSize(width, px(2700));
+    const int lineHeight = std::max(px(255), Lbl_Logger->fontMetrics().height() + 2);
+    Lbl_Logger->setGeometry(0, px(120), width - 1, lineHeight);
+    platform::set_fitted_text(Lbl_Logger, c.logger, width - 1);
+    const int tops[] = {px(480), px(840), px(1200), px(1560)};
+    for (int i = 0; i < 4; ++i) {
+        captions[i].first->setGeometry(left, tops[i], caption, lineHeight);
+        platform::set_fitted_text(captions[i].first, captions[i].second, caption);
+        values[i].first->setGeometry(left + caption + gap, tops[i], value, lineHeight);
+        platform::set_fitted_text(values[i].first, values[i].second, value);
+    }
+    const int buttonWidth = std::min(buttons, (width - 3 * px(240)) / 2);
+    Cmd_Back_Syno->setGeometry(px(240), px(2040), buttonWidth, px(495));
+    Cmd_OK->setGeometry(width - px(240) - buttonWidth, px(2040), buttonWidth, px(495));
 }
 
 void Frm_Alarm_Popup::Cmd_Back_Syno_Click()

@@ -50,6 +50,9 @@ public:
     void Cmd_Back_Syno_Click();
 
 private:
+    // Sizes the labels and the window to the texts (the font's metrics).
+    void fit_texts(const popup_content& content);
+
     const alarm_popup_hooks& m_hooks;
     int m_slot = 1;
 };

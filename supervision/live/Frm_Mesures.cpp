@@ -7,6 +7,7 @@
 #include "live/Monitoring.h"
 #include "live/supervision_driver.h"
 #include "platform/prompt.h"
+#include "platform/window_owner.h"
 #include "program_state/global_data.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -132,7 +134,9 @@ Frm_Mesures::Frm_Mesures(QWidget* owner, supervision_driver& driver, live_table_
     }
     layout->addWidget(Frame_Module_RF);
     layout->addStretch(1);
-    setCentralWidget(central);
+    // Sixteen channels and sixteen modules are taller than a small screen:
+    // the table scrolls there.
+    setCentralWidget(platform::scroll_to_fit(central, this));
 
     for (QLabel*& panel : StatusBar_Mesures) {
         panel = new QLabel(this);

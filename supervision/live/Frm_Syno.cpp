@@ -1,4 +1,5 @@
 #include "live/Frm_Syno.h"
+#include "platform/window_owner.h"
 
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
@@ -502,6 +503,7 @@ Frm_Syno* OpenSynoptic(QWidget* mainWindow, recorder_session& session, syno_live
                            gd().SynoEditMode);
     w->setAttribute(Qt::WA_DeleteOnClose);
     g_window = w;
+    platform::place_over_owner(w);
     w->show();
     return w;
 }

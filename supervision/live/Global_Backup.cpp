@@ -233,7 +233,7 @@ namespace {
 // 9 when the crontab command cannot be run at all, 8 when it failed.
 std::int16_t crontabFailureCode(const QString& error)
 {
-    return error.startsWith(QStringLiteral("cannot start")) ? 9 : 8;
+    return error.startsWith(QStringLiteral("cannot start")) ? kScheduledJobPathNotFound : 8;
 }
 
 } // namespace

@@ -69,6 +69,8 @@ QString BackupJobCommand(int jobId);
 // (2 the job's settings could not be stored, 8 the crontab command failed,
 // 9 it was not found), with the reason in why.
 std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings, QString* why = nullptr);
+// The code of a scheduler that is not there (the crontab command cannot be run).
+constexpr std::int16_t kScheduledJobPathNotFound = 9;
 // Deletes every crontab line carrying our marker and its stored settings.
 void DeleteBackupJobs();
 // The first job of ours: 1 with its settings and schedule, 0 with the defaults.

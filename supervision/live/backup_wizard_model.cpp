@@ -206,6 +206,10 @@ bool backup_wizard_model::configure()
         prompt().message(ResText(718), ProgramTitle(), prompt_icon::Information);
     } else {
         QString text = ResText(719) + crlf + ScheduledJobResultText(result);
+        // 9: the crontab command cannot be run at all. That cause comes first,
+        // in plain words, before the general failure and its code.
+        if (result == kScheduledJobPathNotFound)
+            text = ResText(730) + crlf + text;
         if (!why.isEmpty())
             text += crlf + why;
         prompt().message(text, ProgramTitle(), prompt_icon::Exclamation);

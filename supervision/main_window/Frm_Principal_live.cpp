@@ -6,6 +6,7 @@
 #include "live/Frm_Mesures.h"
 #include "main_window/Form_Style.h"
 #include "platform/prompt.h"
+#include "platform/window_owner.h"
 #include "program_state/global_data.h"
 
 #include <QMenuBar>
@@ -38,6 +39,8 @@ Frm_Mesures* Frm_Principal::ShowLiveTable(int index)
         m_liveTable = new Frm_Mesures(this, m_supervision, std::move(hooks));
     }
     m_liveTable->ChangeCurrentLogger(index);
+    if (!m_liveTable->isVisible())
+        platform::place_over_owner(m_liveTable);
     m_liveTable->show();
     m_liveTable->raise();
     return m_liveTable;

@@ -6,11 +6,15 @@
 #include "platform/text_codec.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tessaly {
 
@@ -46,7 +50,24 @@ Frm_Velka::Frm_Velka(QWidget* parent)
             Image1->setPixmap(picture);
     }
     Txt_Contact->setPlainText(text);
-    setFixedSize(sizeHint());
+    // The window is as large as its content: the picture when there is one,
+    // the text box as large as its lines (the font's metrics).
+    Image1->setVisible(!Image1->pixmap().isNull());
+    const QFontMetrics fm(Txt_Contact->font());
+    QStringList shown = text.split(QStringLiteral("\r\n"));
+    while (!shown.isEmpty() && shown.constLast().isEmpty())
+        shown.removeLast();
+    // Wide enough for the title bar to show the program's name.
+    int width = 32 * fm.averageCharWidth();
+    for (const QString& l : shown)
+        width = std::max(width, fm.horizontalAdvance(l));
+    const int margin = 2 * static_cast<int>(std::ceil(Txt_Contact->document()->documentMargin())) + 2 * Txt_Contact->frameWidth();
+    Txt_Contact->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Txt_Contact->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Txt_Contact->setFixedSize(width + margin + fm.averageCharWidth(),
+                              static_cast<int>(shown.size()) * fm.lineSpacing() + margin + fm.descent());
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
 }
 
 } // namespace tessaly

@@ -1,17 +1,47 @@
 #pragma once
+#include <QMargins>
+#include <QRect>
+
+class QScrollArea;
 class QWidget;
 
-// Owners of the secondary windows: a window opens over the window it belongs
-// to, and the window manager keeps it above that owner.
+// Owners of the secondary windows: a window opens over or beside the window it
+// belongs to, inside the available area of the screen that shows that owner,
+// and the window manager keeps it above that owner.
 namespace tessaly::platform {
 
 // The window a new dialog or message belongs to: the modal dialog in front,
 // else the active window of the program, else fallback.
 QWidget* current_owner(QWidget* fallback);
 
-// Centres a top-level window with a parent over its owner's window, kept on
-// the owner's screen. QDialog does this itself; plain windows (Qt::Window)
-// call it before their first show.
+enum class placement {
+    over,   // centred over the owner
+    beside  // left of the owner when there is room, else right, else over it
+};
+
+// The one placement rule, in screen pixels. owner: the owner's frame; frame:
+// the window's frame size (decorations included); room: the available area of
+// the screen showing the owner (its own left and top edges, panels excluded).
+// The result is the window's frame: inside room, its size cut to room when
+// larger. Beside, the window stands `gap` pixels from the owner, centred on it
+// vertically.
+QRect placed_frame(const QRect& owner, const QSize& frame, const QRect& room, placement how, int gap = 20);
+
+// The window's decorations: measured once it is shown, else those of its
+// owner (the same window manager draws both), else none.
+QMargins frame_margins(const QWidget* window, const QWidget* owner);
+
+// Places a top-level window with a parent by placed_frame on its owner's
+// screen, resized to fit that screen when larger. Plain windows (Qt::Window,
+// Qt::Tool) call it before their first show (and again when brought back);
+// dialogs are centred over their owner by Qt itself.
 void place_over_owner(QWidget* window);
+void place_beside_owner(QWidget* window);
+
+// A scroll area around content for a window that may be taller or wider than
+// a screen: it asks for the content's whole size, so the window opens at that
+// size where the screen has room, and scrolls once the placement cuts it to
+// the screen.
+QScrollArea* scroll_to_fit(QWidget* content, QWidget* parent);
 
 } // namespace tessaly::platform

@@ -94,10 +94,17 @@ void firmware_update_model::set_busy(bool busy)
 
 void firmware_update_model::set_path(const QString& path)
 {
-    if (path == m_path)
-        return;
+    // A path typed in the box counts as one chosen by Browse: Update is on
+    // while it names an existing firmware file.
+    const bool exists = HasFirmwareExtension(path) && QFileInfo(path).isFile();
+    const bool changed = path != m_path;
+    const bool refresh = exists != m_fileExists;
     m_path = path;
-    emit path_changed(path);
+    m_fileExists = exists;
+    if (changed)
+        emit path_changed(path);
+    if (refresh)
+        emit busy_changed(m_busy);
 }
 
 void firmware_update_model::browse()
@@ -107,9 +114,7 @@ void firmware_update_model::browse()
     const QString path = chosen.value_or(QString());
     if (!HasFirmwareExtension(path))
         return;
-    m_fileExists = QFileInfo(path).isFile();
     set_path(path);
-    emit busy_changed(m_busy);
 }
 
 bool firmware_update_model::start_update()

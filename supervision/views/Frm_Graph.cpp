@@ -4,7 +4,9 @@
 #include "views/Frm_Graph_readout.h"
 #include "views/Graphique.h"
 
+#include <QDate>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -338,7 +340,13 @@ void Frm_Graph::applyTickDensity()
     // width and two line heights apart.
     const QRect area = m_plot->axisRect()->rect();
     const QFontMetrics dates(m_plot->xAxis->tickLabelFont());
-    const int dateWidth = dates.horizontalAdvance(QStringLiteral("00/00/00")) + 3 * dates.averageCharWidth();
+    const QLocale user = QLocale::system();
+    const QString widest = user.toString(QDate(2000, 12, 28), QLocale::ShortFormat) + QLatin1Char('\n')
+        + user.toString(QTime(23, 58), QLocale::ShortFormat);
+    int labelWidth = 0;
+    for (const QString& line : widest.split(QLatin1Char('\n')))
+        labelWidth = std::max(labelWidth, dates.horizontalAdvance(line));
+    const int dateWidth = labelWidth + 3 * dates.averageCharWidth();
     m_plot->xAxis->ticker()->setTickCount(std::clamp(area.width() / std::max(1, dateWidth), 2, 7));
     for (QCPAxis* axis : {m_plot->yAxis, m_plot->yAxis2}) {
         const QFontMetrics values(axis->tickLabelFont());

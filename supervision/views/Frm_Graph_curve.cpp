@@ -482,10 +482,13 @@ int date_value_ticker::getSubTickCount(double tickStep)
 
 QString date_value_ticker::getTickLabel(double tick, const QLocale&, QChar, int)
 {
+    // The user's short date (and short time within a day), as every other
+    // date the program shows.
     const QDateTime t = platform::fromOleDate(tick);
+    const QLocale user = QLocale::system();
     if (m_step >= 1)
-        return t.toString(QStringLiteral("dd/MM/yy"));
-    return t.toString(QStringLiteral("dd/MM/yy\nHH:mm"));
+        return user.toString(t.date(), QLocale::ShortFormat);
+    return user.toString(t.date(), QLocale::ShortFormat) + QLatin1Char('\n') + user.toString(t.time(), QLocale::ShortFormat);
 }
 
 } // namespace tessaly

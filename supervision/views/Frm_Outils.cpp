@@ -1,5 +1,7 @@
 #include "views/Frm_Outils.h"
 
+#include "platform/window_owner.h"
+
 #include "core/Global_Records.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
@@ -470,11 +472,8 @@ Frm_Outils* tools_window_host::Mnu_Tools(int currentLoggerIndex)
     w->Load();
     w->ChangeCurrentLogger(currentLoggerIndex);
 
-    const QRect main = m_owner ? m_owner->frameGeometry() : QRect();
-    const QScreen* screen = m_owner && m_owner->screen() ? m_owner->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() : 0;
     w->adjustSize();
-    w->move(ToolsWindowPlace(main, w->frameGeometry().size(), screenWidth));
+    platform::place_beside_owner(w);
     w->show();
     w->raise();
     return w;

@@ -50,7 +50,7 @@ parsed_coefficients ParseCoefficients(const coefficient_texts& texts)
     cooking_coefficients c;
     for (auto [text, field] : {std::pair{&texts.tref, &c.tref}, {&texts.z, &c.z}, {&texts.tstart, &c.tstart}}) {
         bool ok = false;
-        const double v = ParseNumber(*text, &ok);
+        const double v = ParseUserNumber(*text, &ok);
         if (!ok || !std::isfinite(v) || std::fabs(v) > static_cast<double>(FLT_MAX)) {
             out.refusalText = kNotNumbers;
             return out;

@@ -30,7 +30,8 @@ coefficient_texts FixedCoefficients(cooking_choice choice);
 // A recipe's coefficients in their shortest form (70.0 gives "70").
 coefficient_texts RecipeCoefficients(const RecipeRecord& recipe);
 // The three boxes as coefficients, or the number of the text that tells why
-// they cannot be used (a box that is not a number, a z of 0 or below).
+// they cannot be used (a box that is not a number, a z of 0 or below). In
+// French a box takes "," as well as "." as its decimal separator.
 struct parsed_coefficients {
     std::optional<cooking_coefficients> coefficients;
     int refusalText = 0;

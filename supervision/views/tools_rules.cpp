@@ -12,9 +12,6 @@ namespace {
 
 constexpr double kMinute = 1.0 / 1440.0;
 constexpr double kWeek = 7.0;
-// 300 and 600 twips.
-constexpr int kBesideGap = 20;
-constexpr int kLeftRoom = 40;
 
 } // namespace
 
@@ -68,7 +65,9 @@ channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool 
         s.checked = channel == 1;
     else
         s.checked = curveShown;
-    s.caption = c.Nom.left(16);
+    // The first 16 characters; a longer name ends with an ellipsis to show
+    // it was cut (the tooltip holds it whole).
+    s.caption = c.Nom.size() > 16 ? c.Nom.left(16) + QChar(0x2026) : c.Nom;
     s.toolTip = c.Nom;
     return s;
 }
@@ -76,20 +75,6 @@ channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool 
 bool CookingPanelShown(const LoggerRecord& record, bool cookingOption)
 {
     return record.Type == ModelType::TalvoT && cookingOption;
-}
-
-QPoint ToolsWindowPlace(const QRect& mainFrame, const QSize& toolsFrame, int screenWidth)
-{
-    const int l = mainFrame.left();
-    const int t = mainFrame.top();
-    const int w = mainFrame.width();
-    const int h = mainFrame.height();
-    if (w + toolsFrame.width() >= screenWidth)
-        return {l + kBesideGap, t + kBesideGap};
-    const int top = t + static_cast<int>(RoundHalfEven((h - toolsFrame.height()) / 2.0));
-    if (toolsFrame.width() + kLeftRoom < l)
-        return {l - toolsFrame.width() - kBesideGap, top};
-    return {l + w + kBesideGap, top};
 }
 
 } // namespace tessaly

@@ -47,7 +47,7 @@ date_box_outcome EndDateRule(double start, double end);
 struct channel_box_state {
     bool enabled = false;
     bool checked = false;
-    QString caption;  // the name's first 16 characters
+    QString caption;  // the name's first 16 characters, and "…" when it was longer
     QString toolTip;  // the whole name
 };
 // curveShown: whether the graph shows the channel's curve now.
@@ -55,12 +55,5 @@ channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool 
 // The cooking-value panel belongs to the small temperature model with the
 // cooking option.
 bool CookingPanelShown(const LoggerRecord& record, bool cookingOption);
-
-// Where the tools window goes, from the outer frames of the main window and
-// the tools window and the screen's width (pixels): beside the main window on
-// the left when there is room, else on the right (even past the screen's
-// edge), vertically centred on it; over it, 20 pixels in, when the two do not
-// fit side by side on the screen.
-QPoint ToolsWindowPlace(const QRect& mainFrame, const QSize& toolsFrame, int screenWidth);
 
 } // namespace tessaly

@@ -16,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -281,5 +283,21 @@ TEST_F(FrameTest, WindowPictures)
     timeFormat.adjustSize();
     save(timeFormat, "time-format");
     InstallWindowLanguage();
+    SetTextLookup({});
+}
+
+// Qt's own texts (standard buttons, file and colour dialogs) speak the
+// windows' language: French buttons under a French locale (run the program
+// with LC_ALL=fr_FR.UTF-8 to see that side), English otherwise.
+TEST(WindowLanguage, QtStandardButtonsFollowTheUsersLanguage)
+{
+    InstallWindowLanguage();
+    QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+    if (WindowsInFrench()) {
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Oui"));
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Nom de fichier :"));
+    } else {
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Yes"));
+    }
     SetTextLookup({});
 }

@@ -291,5 +291,21 @@ TEST_F(CommWindow, OpenedFromTheMainWindowOnceAndInFront)
     EXPECT_TRUE(alive.isNull());
 }
 
+TEST_F(CommWindow, EscapeClosesTheWindowLikeItsCloseButton)
+{
+    QWidget main;
+    main.show();
+    QPointer<Frm_Choix_Comm> w = OpenCommWindow(recorder, hooks, &main);
+    ASSERT_TRUE(w);
+    // From the grid, which has the keyboard.
+    w->FxGDevices->setFocus();
+    QTest::keyClick(w->FxGDevices, Qt::Key_Escape);
+    const QDeadlineTimer hang(60000);
+    while (w && !hang.hasExpired())
+        QTest::qWait(5);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(restarts, 0) << "Escape is not the close button that saves and restarts";
+}
+
 } // namespace
 } // namespace tessaly

@@ -9,6 +9,7 @@
 #include "file_size_limit.h"
 
 #include <QDir>
+#include <QProcess>
 
 using namespace tessaly;
 
@@ -260,6 +261,41 @@ TEST_F(ConfIni, MissingFileTellsTheUserAndKeepsDefaults)
     EXPECT_EQ(ConnectedDevices()(1), DeviceRecord{});
     EXPECT_EQ(gd().LoggerList(1).Etat, kEtatNotPresent);
     EXPECT_TRUE(todaysLog().contains("Conf.ini absent"));
+}
+
+// The install step (scripts/install-root, run by "make run") puts the default
+// Conf.ini in an install root that has none: the program reads it whole, with
+// the program's defaults but for distinct curve colours, and writes it back
+// byte for byte.
+TEST_F(ConfIni, InstallStepPutsTheDefaultFileInPlace)
+{
+    const QString shipped = QStringLiteral(TESSALY_SOURCE_DIR "/resources/Conf.ini");
+    QFile f(shipped);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray defaults = f.readAll();
+
+    auto installStep = [] {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {QStringLiteral(TESSALY_SOURCE_DIR "/scripts/install-root")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    installStep();
+    EXPECT_EQ(get(), defaults);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
+    EXPECT_TRUE(answers.asked().empty()) << "no message on a first start after the install step";
+    EXPECT_EQ(ConnectedDevices()(1), DeviceRecord{});
+    EXPECT_EQ(gd().YScaleMin, -30);
+    EXPECT_EQ(gd().CurveColours(1), 255);
+    EXPECT_EQ(gd().CurveColours(2), 16711680);
+    ASSERT_TRUE(WriteConfIni());
+    EXPECT_EQ(get(), defaults);
+
+    // A Conf.ini of the user's stays as it is.
+    put("[Option]\r\n");
+    installStep();
+    EXPECT_EQ(get(), QByteArray("[Option]\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
 }
 
 TEST_F(ConfIni, FailedWriteKeepsThePreviousFileWholeAndIsLogged)

@@ -225,7 +225,9 @@ TEST_F(BackupWizard, AFailedCreateWithTheFakeStoreShowsTheCodeAndReason)
     m.load();
     m.chooseStartTime(QTime(3, 0));
     EXPECT_FALSE(m.configure());
-    EXPECT_EQ(answers.asked().back().text, ResText(719) + "\r\n" + ScheduledJobResultText(9) + "\r\nrefused");
+    // The missing scheduler is said first, in plain words.
+    EXPECT_EQ(answers.asked().back().text,
+              ResText(730) + "\r\n" + ResText(719) + "\r\n" + ScheduledJobResultText(9) + "\r\nrefused");
     EXPECT_EQ(m.schedule().StartTime, QTime(1, 0)); // what the store still holds
     EXPECT_TRUE(m.jobExists());
 }

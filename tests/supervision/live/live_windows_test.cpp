@@ -208,6 +208,38 @@ TEST_F(LiveWindows, AcknowledgeIsAJobThenPopupsCloseAndPollingRestarts)
     EXPECT_EQ(popups.open_count(), 1);
 }
 
+// Every text of a pop-up shows whole in both languages (the French "back"
+// pop-up's long state included); a name too long for any window ends with an
+// ellipsis and shows whole in its tooltip.
+TEST_F(LiveWindows, PopupTextsFitOrEndWithAnEllipsis)
+{
+    alarm_popup_hooks h;
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        SCOPED_TRACE(language == text_language::French ? "fr" : "en");
+        Frm_Alarm_Popup back(&owner, h);
+        back.SetMessageInfos(PopupContent(LatestEvent{1, EventRecord{45356.35, 0, 0, {}}}, ResText(158), gd().LoggerList));
+        for (QLabel* l : back.findChildren<QLabel*>()) {
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+            EXPECT_TRUE(l->toolTip().isEmpty()) << l->text().toStdString();
+            EXPECT_LE(l->geometry().right(), back.width());
+        }
+        EXPECT_EQ(back.Lbl_Meas_Value->text(), ResText(158).trimmed());
+        for (QPushButton* b : {back.Cmd_Back_Syno, back.Cmd_OK})
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        save(back, language == text_language::French ? "Frm_Alarm_Popup_back_fr" : "Frm_Alarm_Popup_back");
+
+        popup_content longName = PopupContent(LatestEvent{1, EventRecord{45356.35, 2, 1, {}}}, "12.5", gd().LoggerList);
+        longName.channelName = QString(300, QLatin1Char('W'));
+        Frm_Alarm_Popup cut(&owner, h);
+        cut.SetMessageInfos(longName);
+        EXPECT_TRUE(cut.Lbl_Ch_Name_Value->text().endsWith(QChar(0x2026)));
+        EXPECT_EQ(cut.Lbl_Ch_Name_Value->toolTip(), longName.channelName);
+        EXPECT_GE(cut.Lbl_Ch_Name_Value->width(), cut.Lbl_Ch_Name_Value->fontMetrics().horizontalAdvance(cut.Lbl_Ch_Name_Value->text()));
+    }
+    SetTextLanguage(text_language::English);
+}
+
 TEST_F(LiveWindows, PopupWindowsFollowTheList)
 {
     int liveTableAsked = 0;

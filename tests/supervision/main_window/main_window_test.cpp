@@ -33,6 +33,7 @@
 #include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -217,6 +218,20 @@ TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
     EXPECT_TRUE(text.startsWith("Tessaly v ")) << text.toStdString();
     EXPECT_TRUE(text.contains("Service : 01 23"));
     EXPECT_TRUE(text.contains(QStringLiteral("Société")));
+    // Sized to its content: no picture, so no room for one; the text box
+    // holds its lines whole, and little more.
+    Frm_Velka* about = w.about_window();
+    about->show();
+    EXPECT_FALSE(about->Image1->isVisible());
+    const QFontMetrics fm(about->Txt_Contact->font());
+    int widest = 0;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]+"))))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    EXPECT_GE(about->Txt_Contact->viewport()->width(), widest);
+    EXPECT_LT(about->width(), std::max(widest, 32 * fm.averageCharWidth()) + 20 * fm.averageCharWidth());
+    EXPECT_LT(about->height(), 12 * fm.lineSpacing());
+    QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+    about->grab().save(TESSALY_BINARY_DIR "/screenshots/Frm_Velka.png");
     w.UnloadAbout();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.about_window() == nullptr; }, 30000));
 }

@@ -247,3 +247,33 @@ TEST_F(FirmwareUpdate, DecliningTheConfirmationSendsNothing)
     w->close();
     EXPECT_EQ(MonitoringPauseCount(), 0);
 }
+
+TEST_F(FirmwareUpdate, APathTypedInTheBoxEnablesUpdateAsBrowseDoes)
+{
+    modbus_peer peer(dir.path(), -1);
+    ASSERT_TRUE(peer.started);
+    link(peer);
+    const QString good = firmwareFile(QStringLiteral("FIRMWARE.BSA"), "L0\r\n");
+    const QString other = firmwareFile(QStringLiteral("firmware.hex"), "L0\r\n");
+    QPointer<Frm_Update_PN> w = ShowFirmwareUpdate(&mainWindow, session, 2);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->Cmd_MAJ->isEnabled());
+    const struct {
+        QString typed;
+        bool enabled;
+    } cases[] = {
+        {good, true},
+        {good + QStringLiteral("x"), false},        // no such file
+        {other, false},                             // not a firmware file
+        {dir.filePath(QStringLiteral("missing.BSA")), false},
+        {good, true},
+        {QString(), false},
+    };
+    for (const auto& c : cases) {
+        w->Txt_Path_Firmware->setText(c.typed);
+        emit w->Txt_Path_Firmware->textEdited(c.typed);
+        EXPECT_EQ(w->Cmd_MAJ->isEnabled(), c.enabled) << c.typed.toStdString();
+    }
+    w->close();
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+}

@@ -5,6 +5,7 @@
 #include "supervision_fixture.h"
 
 #include "core/Global_Texts.h"
+#include "platform/clock.h"
 #include "views/Frm_Graph.h"
 #include "views/Frm_Graph_curve.h"
 #include "views/Graphique.h"
@@ -262,6 +263,29 @@ TEST_F(GraphWindowTest, AxisLabelsKeepApartAtEverySize)
             for (const QString& line : label.split(QLatin1Char('\n')))
                 widest = std::max(widest, dates.horizontalAdvance(line));
         EXPECT_GE(pixelsApart(plot->xAxis, widest), 1);
+    }
+}
+
+TEST_F(GraphWindowTest, DateLabelsUseTheUsersShortFormat)
+{
+    // A week of data: labels by days; then a zoom into one day: date and time.
+    FillDataSet(data, ModelType::Pelion, 1, Ole(2024, 2, 1), 7 * 144, 10);
+    window.graph().PlotDataSet(data.CurrentLogger);
+    const QLocale user = QLocale::system();
+    for (const double span : {7.0, 0.25}) {
+        SCOPED_TRACE(span);
+        window.plot()->xAxis->setRange(Ole(2024, 2, 2), Ole(2024, 2, 2) + span);
+        draw();
+        const QVector<double> ticks = window.plot()->xAxis->tickVector();
+        const QVector<QString> labels = window.plot()->xAxis->tickVectorLabels();
+        ASSERT_FALSE(ticks.isEmpty());
+        for (qsizetype k = 0; k < ticks.size(); ++k) {
+            const QDateTime t = platform::fromOleDate(ticks[k]);
+            QString expected = user.toString(t.date(), QLocale::ShortFormat);
+            if (span < 1)
+                expected += QLatin1Char('\n') + user.toString(t.time(), QLocale::ShortFormat);
+            EXPECT_EQ(labels.value(k), expected);
+        }
     }
 }
 

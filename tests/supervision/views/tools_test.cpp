@@ -62,27 +62,6 @@ TEST(ToolsRulesTest, DateBoxesKeepTheRangeInOrder)
     EXPECT_EQ(EndDateRule(45010, 45005), (date_box_outcome{action::correct_other_box, 44998}));
 }
 
-TEST(ToolsRulesTest, ToolsWindowStandsBesideTheMainWindow)
-{
-    const QSize tools(340, 460);
-    struct place_case {
-        const char* what;
-        QRect main;
-        int screen;
-        QPoint expected;
-    };
-    const place_case cases[] = {
-        {"room on the left", QRect(500, 100, 800, 600), 1920, QPoint(140, 170)},
-        {"too little room on the left", QRect(300, 100, 800, 600), 1920, QPoint(1120, 170)},
-        {"right even past the screen", QRect(380, 100, 1500, 600), 1920, QPoint(1900, 170)},
-        {"wider than the screen allows", QRect(100, 50, 1600, 900), 1920, QPoint(120, 70)},
-        {"half a pixel: halves to even", QRect(500, 100, 800, 601), 1920, QPoint(140, 170)},
-        {"half a pixel, odd side", QRect(500, 100, 800, 603), 1920, QPoint(140, 172)},
-    };
-    for (const place_case& c : cases)
-        EXPECT_EQ(ToolsWindowPlace(c.main, tools, c.screen), c.expected) << c.what;
-}
-
 TEST(ReadoutTest, LayoutClosesUpFlipsAndClamps)
 {
     readout_input in;
@@ -344,11 +323,30 @@ TEST(CookingValueTest, ZOfZeroOrBelowIsRefused)
         {{"1e39", "10", "55"}, 1431},
         {{"70.5", "12", "55"}, 0},
     };
+    SetTextLanguage(text_language::English);
     for (const parse_case& c : cases) {
         const parsed_coefficients p = ParseCoefficients(c.texts);
         EXPECT_EQ(p.refusalText, c.refusal) << c.texts.tref.toStdString() << " " << c.texts.z.toStdString();
         EXPECT_EQ(p.coefficients.has_value(), c.refusal == 0);
     }
+    // In French the comma is a decimal separator too; the point still is.
+    SetTextLanguage(text_language::French);
+    const parse_case french[] = {
+        {{"70,5", "8,5", "55"}, 0},
+        {{"70.5", "8.5", " 55,25 "}, 0},
+        {{"70,5,1", "10", "55"}, 1431},
+        {{"1,000.5", "10", "55"}, 1431},
+        {{"70", "0,0", "55"}, 1430},
+    };
+    for (const parse_case& c : french) {
+        const parsed_coefficients p = ParseCoefficients(c.texts);
+        EXPECT_EQ(p.refusalText, c.refusal) << c.texts.tref.toStdString() << " " << c.texts.z.toStdString();
+    }
+    const parsed_coefficients p = ParseCoefficients({"70,5", "8,5", "55"});
+    ASSERT_TRUE(p.coefficients);
+    EXPECT_EQ(p.coefficients->tref, 70.5f);
+    EXPECT_EQ(p.coefficients->z, 8.5f);
+    ResetTextLanguage();
     EXPECT_FALSE(ResText(1430).isEmpty());
     EXPECT_FALSE(ResText(1431).isEmpty());
 }

@@ -117,7 +117,7 @@ TEST_F(ToolsWindowTest, LaidOutForFiveAndSixteenChannels)
             EXPECT_EQ(w->Cmb_SelectSeuils->count(), channels + 1);
             EXPECT_EQ(w->Cmb_SelectSeuils->itemText(0), ResText(1427));
             EXPECT_EQ(w->Cmb_SelectSeuils->itemText(1), QStringLiteral("A rather long channel name"));
-            EXPECT_EQ(w->Chk_Voie[0]->text(), QStringLiteral("A rather long ch"));
+            EXPECT_EQ(w->Chk_Voie[0]->text(), QStringLiteral("A rather long ch…"));
             EXPECT_EQ(w->Chk_Voie[0]->toolTip(), QStringLiteral("A rather long channel name"));
             EXPECT_TRUE(w->Chk_Voie[channels - 1]->isChecked());
             EXPECT_FALSE(w->Frame_Echelles_Hygro->isVisibleTo(w));

@@ -1,0 +1,228 @@
+// Where the windows land on a real desktop: Xvfb with Debian's openbox as the
+// window manager, at 1024x768 and 1600x1000, in English and French. The test
+// starts both and runs its window part in a child process on that display
+// (xcb platform): the main window with a data set, then each secondary window
+// (tools window, the humidity recorder's tools window, live table,
+// synoptic, communication window, About, a question); each window's frame,
+// decorations included, must lie inside the screen's available area. With
+// TESSALY_SCREEN_DIR set, a picture of the whole screen per window lands there.
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Texts.h"
+#include "core/Program_Info.h"
+#include "graph_fixture.h"
+#include "live/Frm_Mesures.h"
+#include "live/Frm_Syno.h"
+#include "main_window/Frm_Principal.h"
+#include "main_window/Frm_Velka.h"
+#include "platform/qt_language.h"
+#include "program_state/global_data.h"
+#include "supervision_fixture.h"
+#include "views/Frm_Graph.h"
+#include "views/Frm_Outils.h"
+#include "views/Graphique.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace tessaly;
+
+namespace {
+
+const char* const kChildEnv = "TESSALY_PLACEMENT_CHILD";
+
+struct child_process {
+    QProcess p;
+    ~child_process()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.terminate();
+            if (!p.waitForFinished(10000))
+                p.kill();
+            p.waitForFinished(10000);
+        }
+    }
+};
+
+class PlacementChild : public tessaly::testing::SupervisionTest { };
+
+} // namespace
+
+TEST(WindowPlacementUnderX, EveryWindowInsideTheScreen)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString openbox = QStandardPaths::findExecutable("openbox");
+    if (xvfb.isEmpty() || openbox.isEmpty())
+        GTEST_SKIP() << "Xvfb or openbox is not installed (Debian packages xvfb, openbox): no real desktop to test";
+
+    for (const char* size : {"1024x768", "1600x1000"}) {
+        SCOPED_TRACE(size);
+        int display = 440 + static_cast<int>(getpid() % 400);
+        while (QFile::exists(QString("/tmp/.X%1-lock").arg(display))
+            || QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)))
+            ++display;
+        const QString name = QString(":%1").arg(display);
+        child_process server;
+        server.p.setProcessChannelMode(QProcess::ForwardedChannels);
+        server.p.start(xvfb, {name, "-screen", "0", QString("%1x24").arg(size), "-nolisten", "tcp"});
+        ASSERT_TRUE(server.p.waitForStarted(30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); }, 30000));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", name);
+        child_process wm;
+        wm.p.setProcessEnvironment(env);
+        wm.p.start(openbox, {"--sm-disable"});
+        ASSERT_TRUE(wm.p.waitForStarted(30000));
+
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert(kChildEnv, size);
+        env.insert("LSAN_OPTIONS", "suppressions=" TESSALY_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
+        for (const char* locale : {"en_US.UTF-8", "fr_FR.UTF-8"}) {
+            SCOPED_TRACE(locale);
+            env.insert("LC_ALL", locale);
+            child_process run;
+            run.p.setProcessEnvironment(env);
+            run.p.setProcessChannelMode(QProcess::MergedChannels);
+            run.p.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=PlacementChild.DISABLED_OnTheDesktop"});
+            ASSERT_TRUE(run.p.waitForStarted(30000));
+            ASSERT_TRUE(run.p.waitForFinished(300000));
+            const QByteArray out = run.p.readAll();
+            EXPECT_EQ(run.p.exitCode(), 0) << out.toStdString();
+            EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        }
+    }
+}
+
+// Runs only in the child started above, on the display with the window manager.
+TEST_F(PlacementChild, DISABLED_OnTheDesktop)
+{
+    const QString size = qEnvironmentVariable(kChildEnv);
+    if (size.isEmpty())
+        GTEST_SKIP() << "started by WindowPlacementUnderX only";
+    const bool french = QLocale::system().language() == QLocale::French;
+    const QString lang = french ? "fr" : "en";
+    platform::install_qt_translations(QLocale::system());
+    ResetTextLanguage();
+    answers.set_unscripted([](const platform::scripted_prompt::asked_entry&) {});
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect room = screen->availableGeometry();
+    const QString shots = qEnvironmentVariable("TESSALY_SCREEN_DIR");
+    if (!shots.isEmpty())
+        QDir().mkpath(shots);
+    // A window once the window manager has framed it and it stands still.
+    const auto settled = [](QWidget* win) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(win));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return win->frameGeometry() != win->geometry(); }, 30000))
+            << "no frame from the window manager";
+        QRect last;
+        QTest::qWaitFor(
+            [&] {
+                const QRect now = win->frameGeometry();
+                const bool still = now == last;
+                last = now;
+                return still;
+            },
+            5000);
+        QTest::qWait(100);
+    };
+    const auto inside = [&](QWidget* win, const QString& what) {
+        ASSERT_NE(win, nullptr) << what.toStdString();
+        settled(win);
+        const QRect f = win->frameGeometry();
+        EXPECT_TRUE(room.contains(f)) << what.toStdString() << ": frame " << f.x() << "," << f.y() << " " << f.width()
+                                      << "x" << f.height() << " outside " << room.width() << "x" << room.height();
+        if (!shots.isEmpty())
+            screen->grabWindow(0).save(QStringLiteral("%1/%2-%3-%4.png").arg(shots, what, size, lang));
+    };
+
+    ClearAllDevices();
+    Frm_Principal w;
+    w.set_device_probe([] { return device_table{}; });
+    ASSERT_TRUE(w.Load(QStringLiteral(TESSALY_SOURCE_DIR "/samples/Chambre-froide.pnd")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 60000));
+    ASSERT_GT(gd().CurrentLogger.NbMesures, 0);
+
+    // The main window where a user may leave it: its default place, against
+    // the screen's right edge, and filling the screen.
+    const QSize mainSize(std::min(800, room.width() - 100), std::min(600, room.height() - 100));
+    const struct {
+        const char* what;
+        QPoint at;
+    } places[] = {{"left", room.topLeft()}, {"right", QPoint(room.right() - mainSize.width() - 10, room.top() + 40)}};
+    for (const auto& p : places) {
+        w.showNormal();
+        w.resize(mainSize);
+        w.move(p.at);
+        inside(&w, QStringLiteral("main-%1").arg(p.what));
+        QWidget* tools = w.Mnu_Tools_Click();
+        inside(tools, QStringLiteral("tools-%1").arg(p.what));
+        // Beside the main window whenever there is room for it.
+        const QRect main = w.frameGeometry();
+        const bool roomBeside = main.left() - room.left() >= tools->frameGeometry().width() + 20
+            || room.right() - main.right() >= tools->frameGeometry().width() + 20;
+        if (roomBeside)
+            EXPECT_FALSE(main.intersects(tools->frameGeometry())) << p.what << ": over the graph though there is room";
+        tools->close();
+    }
+
+    // The humidity recorder's tools window (two scales) with the main window
+    // against the right edge.
+    tessaly::testing::FillDataSet(gd(), ModelType::TalvoTH, 2, tessaly::testing::Ole(2024, 2, 20), 14 * 96, 15);
+    w.graph_area()->graph().PlotDataSet(gd().CurrentLogger);
+    inside(w.Mnu_Tools_Click(), QStringLiteral("tools-humidity"));
+    w.tools().close();
+
+    // The live table of a radio recorder with 16 channels and 16 modules: the
+    // tallest there is.
+    LoggerRecord& live = gd().LoggerList(1);
+    live = LoggerRecord{};
+    live.Type = ModelType::Pelion;
+    live.Etat = kEtatPresent;
+    live.NbVoies = 16;
+    live.OptPasserelle = true;
+    for (int i = 1; i <= 16; ++i) {
+        live.Voies(i).Nom = QStringLiteral("Chambre froide %1").arg(i);
+        live.Voies(i).Valide = true;
+    }
+    w.resize(mainSize);
+    w.move(room.topLeft() + QPoint(40, 40));
+    settled(&w);
+    Frm_Mesures* table = w.ShowLiveTable(1);
+    inside(table, QStringLiteral("live-table"));
+    table->close();
+
+    gd().SynoEditMode = true;
+    Frm_Syno* syno = OpenSynoptic(&w, w.recorder());
+    inside(syno, QStringLiteral("synoptic"));
+    syno->close();
+    gd().SynoEditMode = false;
+
+    inside(w.Mnu_Comm_Click(), QStringLiteral("communication"));
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+
+    w.ShowAbout();
+    inside(w.about_window(), QStringLiteral("about"));
+    w.UnloadAbout();
+
+    // A question in the user's language, Qt's buttons included.
+    QMessageBox box(QMessageBox::Question, ProgramTitle(), ResText(113), QMessageBox::Yes | QMessageBox::No, &w);
+    QTimer::singleShot(0, [&] {
+        inside(&box, QStringLiteral("question"));
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), french ? QStringLiteral("&Oui") : QStringLiteral("&Yes"));
+        box.done(QMessageBox::No);
+    });
+    box.exec();
+    w.close();
+}
