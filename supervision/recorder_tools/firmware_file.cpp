@@ -117,12 +117,11 @@ firmware_fields ReadFirmwareFile(const QString& path)
         ::close(fd);
         return faultAt({}, firmware_fault::unreadable, 0);
     }
-    // At most one byte past the bound: a file that grew since is refused too.
-    const QByteArray bytes = f.read(kMaxFirmwareFileBytes + 1);
-    if (f.error() != QFileDevice::NoError)
+    // The size found, and one byte more to see a file that grew since (it is
+    // being written: not a firmware to send).
+    const QByteArray bytes = f.read(qint64(st.st_size) + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > st.st_size)
         return faultAt({}, firmware_fault::unreadable, 0);
-    if (bytes.size() > kMaxFirmwareFileBytes)
-        return faultAt({}, firmware_fault::too_large, 0);
     return ReadFirmwareFields(bytes);
 }
 
