@@ -10,6 +10,7 @@
 #include "sqlite_fixture.h"
 
 #include "core/Global_Records.h"
+#include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_QUENBY.h"
 #include "platform/clock.h"
 
@@ -288,6 +289,25 @@ Seed quenbyFile(std::uint8_t kind, bool data)
     return b;
 }
 
+// A configuration of a model written by the project's own writer, behind
+// its kind byte (the N models carry the sections the others leave out).
+Seed writtenConfig(std::uint8_t kind, tessaly::ModelType type, const char* ext)
+{
+    using namespace tessaly;
+    LoggerRecord r;
+    InitLoggerDefaults(r, type);
+    r.VersionText = QStringLiteral("V 6.1");
+    r.Commentaire = QStringLiteral("Chambre froide");
+    QString path = QString::fromStdString(ScratchFolder() + "/seed_config") + QLatin1String(ext);
+    const QString written = path;
+    if (!SaveFileByExtension(path, r, data_set{}, pelion_tables{}, -1.0, -1.0))
+        return {};
+    Seed b{kind};
+    const Seed file = readFile(written.toStdString());
+    b.insert(b.end(), file.begin(), file.end());
+    return file.empty() ? Seed{} : b;
+}
+
 } // namespace
 
 std::vector<Seed> SeedsOf(std::string_view target)
@@ -365,6 +385,17 @@ std::vector<Seed> SeedsOf(std::string_view target)
         seeds.push_back(quenbyFile(11, false));
         seeds.push_back(quenbyFile(12, true));
         seeds.push_back(goldenDataFile(13, "golden.tad"));
+    } else if (target == "config_files") {
+        // Kind byte (0 to 3 for .pnc .soc .qvc .quc, 4 to 7 the same in capitals), then a file.
+        seeds = {goldenDataFile(0, "golden.pnc"), goldenDataFile(1, "golden.soc"), goldenDataFile(2, "golden.qvc"),
+                 quenbyFile(3, false), writtenConfig(1, tessaly::ModelType::SorvexN, ".soc"),
+                 writtenConfig(6, tessaly::ModelType::DunmarkN, ".qvc"),
+                 writtenConfig(4, tessaly::ModelType::PelionSorvexN, ".pnc")};
+    } else if (target == "firmware") {
+        seeds = {bytesOf(":10000000C0E0FF1F,:1000100000000000\r\n:00000001FF\r\n"),
+                 bytesOf("\"S0,1\",  S1 ,\"S2\"junk\r\n\r\nS3\nS4\rS5"), bytesOf("A\r\n\"B,C\r\n"),
+                 bytesOf("A,,B\r\n"), bytesOf(std::string(149, 'F') + "\r\nG\r\n"),
+                 bytesOf("\xe9t\xe9,\x80\r\n")};
     } else if (target == "sqlite") {
         seeds = sqliteSeeds();
     } else if (target == "conf_ini") {

@@ -41,12 +41,14 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
     prepareWindows();
     if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return csvFailure(status, path, QStringLiteral("not a .csv file"));
+    // Rows of a date, a time and 16 values, as many as the arrays hold.
+    constexpr qint64 maxBytes = MaxTextDataBytes(2 * kMaxDateBytes + kMaxChannels * (kMaxNumberBytes + 1) + 2);
     line_reader in;
     QString why, header;
-    if (!in.open(path, &why))
+    if (!in.open(path, &why, maxBytes))
         return csvFailure(status, path, why);
     if (!in.next(header))
-        return csvFailure(status, path, QStringLiteral("empty file"));
+        return csvFailure(status, path, in.tooLong() ? in.tooLongText() : QStringLiteral("empty file"));
     const auto has = [&](const char* word) { return header.contains(QLatin1String(word), Qt::CaseInsensitive); };
     if (!has("Time") || !has("Date"))
         return csvFailure(status, path, QStringLiteral("the header holds no Time and Date"));
@@ -83,6 +85,8 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
             }
             events(++count) = e;
         }
+        if (in.tooLong())
+            return csvFailure(status, path, in.tooLongText());
         if (cut)
             result.warnings.append(QStringLiteral("%1 events past %2 left out").arg(cut).arg(kMaxEvents));
         work.NbAlarmes = static_cast<std::int16_t>(count);
@@ -131,6 +135,8 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
         }
         rows[stored++] = m;
     }
+    if (in.tooLong())
+        return csvFailure(status, path, in.tooLongText());
     if (cut)
         result.warnings.append(QStringLiteral("%1 rows past %2 left out").arg(cut).arg(kMaxMeasures));
     work.NbMesures = static_cast<float>(stored);

@@ -331,6 +331,9 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
             return file_result::failure(QStringLiteral("no alarm section"));
         long long events = 0;
         int eventsCut = 0;
+        // Lines that are none of the file's rows (damaged, or another file's).
+        long long leftOut = 0;
+        long long measureLines = 0;
         bool sawData = false;
         EventRecord event;
         while (in.next(line)) {
@@ -338,8 +341,10 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
                 sawData = true;
                 break;
             }
-            if (!ParseEventLine(line, event))
+            if (!ParseEventLine(line, event)) {
+                leftOut += line.isEmpty() ? 0 : 1;
                 continue;
+            }
             if (events >= kMaxEvents) {
                 ++eventsCut;
                 continue;
@@ -369,16 +374,22 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
                     sawLog = true;
                     continue;
                 }
-                if (decodeMeasure(bytes, channels, row, [&dates](std::uint32_t v) { return dates.toDate(v); })
-                    && !fresh.MeasureData.append(row))
+                if (bytes.empty())
+                    continue;
+                ++measureLines;
+                if (!decodeMeasure(bytes, channels, row, [&dates](std::uint32_t v) { return dates.toDate(v); }))
+                    ++leftOut;
+                else if (!fresh.MeasureData.append(row))
                     ++measuresCut;
                 continue;
             }
             UsageLogRecord log;
             if (!parseUsageLog(platform::fromWindows1252(
                                    QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
-                               log))
+                               log)) {
+                leftOut += bytes.empty() ? 0 : 1;
                 continue;
+            }
             if (logs >= kMaxUsageLogs) {
                 ++logsCut;
                 continue;
@@ -388,6 +399,12 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
         if (!sawLog)
             return file_result::failure(QStringLiteral("the file ends before [LOG]: it was cut"));
         const std::size_t stored = fresh.MeasureData.stored();
+        // Not one measurement line of this file: another kind of file under this name.
+        if (measureLines > 0 && stored == 0 && measuresCut == 0)
+            return file_result::failure(
+                QStringLiteral("none of the %1 measurement lines is one of this file").arg(measureLines));
+        if (leftOut)
+            result.warnings.append(QStringLiteral("%1 lines that are no row of this file left out").arg(leftOut));
         if (eventsCut)
             result.warnings.append(QStringLiteral("%1 alarm events past %2 left out").arg(eventsCut).arg(kMaxEvents));
         if (measuresCut)
@@ -404,7 +421,8 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
         work.NbLogs = static_cast<std::int16_t>(logs);
         return result;
     };
-    file_result result = OpenRecorderFile(routine, path, false, record, sections, rest);
+    // A measurement line: a packed date, alarm bits and four digits a channel, a checksum.
+    file_result result = OpenRecorderFile(routine, path, MaxTextDataBytes(96), false, record, sections, rest);
     if (result) {
         set.swap(fresh);
         tablesOut = std::move(tables);
@@ -435,10 +453,13 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
         file_result result;
         long long count = 0;
         int cut = 0;
+        long long leftOut = 0;
         UsageLogRecord log;
         while (in.next(line)) {
-            if (!parseUsageLog(line, log))
+            if (!parseUsageLog(line, log)) {
+                leftOut += line.isEmpty() ? 0 : 1;
                 continue;
+            }
             if (count >= kMaxUsageLogs) {
                 ++cut;
                 continue;
@@ -448,10 +469,12 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
         if (cut)
             result.warnings.append(
                 QStringLiteral("%1 usage-log entries past %2 left out").arg(cut).arg(kMaxUsageLogs));
+        if (leftOut)
+            result.warnings.append(QStringLiteral("%1 lines that are no usage-log entry left out").arg(leftOut));
         work.NbLogs = static_cast<std::int16_t>(count);
         return result;
     };
-    file_result result = OpenRecorderFile(routine, path, false, record, sections, rest);
+    file_result result = OpenRecorderFile(routine, path, MaxTextDataBytes(0), false, record, sections, rest);
     if (result) {
         set.UsageLogData.swap(logs);
         tablesOut = std::move(tables);

@@ -11,6 +11,7 @@
 #include "platform/text_codec.h"
 
 #include <QLocale>
+#include <bit>
 #include <cmath>
 
 namespace tessaly {
@@ -103,13 +104,9 @@ QStringList configLines(const LoggerRecord& r)
     return out;
 }
 
-// The longest line a ".qud" or ".quc" file may hold (a comment, a usage-log
-// entry), and the most bytes the format can hold: the configuration block and
-// comment, the alarm log, 16 channels of measurements and the usage log, each
-// at its capacity, with room to spare. A larger file, or a longer line, is not
-// one of these files.
-constexpr qsizetype kMaxLineBytes = 65536;
-constexpr qint64 kMaxConfigBytes = 4 * 1024 * 1024;
+// The most bytes a ".qud" can hold: the configuration block and comment, the
+// alarm log, 16 channels of measurements and the usage log, each at its
+// capacity, with room to spare. A larger file is not one of these files.
 constexpr qint64 kMaxDataBytes = kMaxConfigBytes + 2LL * kMaxLineBytes + 16LL * kMaxEvents
                                  + 16LL * (18LL * kMaxMeasures + 8) + 1024LL * kMaxUsageLogs;
 
@@ -119,34 +116,14 @@ constexpr qint64 kMaxDataBytes = kMaxConfigBytes + 2LL * kMaxLineBytes + 16LL * 
 class line_cursor {
 public:
     explicit line_cursor(line_reader& in) : m_in(in) {}
-    bool atEnd() const { return m_tooLong || m_in.atEnd(); }
-    bool next(QString& line)
-    {
-        std::string_view bytes;
-        if (m_tooLong || !m_in.nextBytes(bytes)) {
-            line.clear();
-            return false;
-        }
-        ++m_lines;
-        if (static_cast<qsizetype>(bytes.size()) > kMaxLineBytes) {
-            m_tooLong = true;
-            line.clear();
-            return false;
-        }
-        line = platform::fromWindows1252(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        return true;
-    }
-    bool tooLong() const { return m_tooLong; }
-    QString tooLongText() const
-    {
-        return QStringLiteral("line %1 is longer than %2 bytes").arg(m_lines).arg(kMaxLineBytes);
-    }
+    bool atEnd() const { return m_in.tooLong() || m_in.atEnd(); }
+    bool next(QString& line) { return m_in.next(line); }
+    bool tooLong() const { return m_in.tooLong(); }
+    QString tooLongText() const { return m_in.tooLongText(); }
     float percent() const { return m_in.percent(); }
 
 private:
     line_reader& m_in;
-    qsizetype m_lines = 0;
-    bool m_tooLong = false;
 };
 
 bool readByte(const QString& text, std::uint8_t& value)
@@ -159,16 +136,20 @@ bool readByte(const QString& text, std::uint8_t& value)
     return true;
 }
 
-void readReal(const QString& text, float& value)
+bool readReal(const QString& text, float& value)
 {
     bool ok = false;
     const double d = ParseNumber(text, &ok);
-    if (ok && std::isfinite(d))
-        value = static_cast<float>(d);
+    if (!ok || !std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38)
+        return false;
+    value = static_cast<float>(d);
+    return true;
 }
 
-// The configuration block; false when the channel count is missing or refused.
-bool readConfigSections(line_cursor& in, LoggerRecord& r)
+// The configuration block: every section of the table, each with all its
+// value lines, every value within its field's range. Else why tells what is
+// missing or wrong and the result is false.
+bool readConfigSections(line_cursor& in, LoggerRecord& r, QString& why)
 {
     r.PrintOnTheFly = false;
     r.OptPasserelle = false;
@@ -179,14 +160,24 @@ bool readConfigSections(line_cursor& in, LoggerRecord& r)
     r.NbEsclavesMb = 0;
     QString line;
     bool countSeen = false;
-    const auto countOk = [&] {
+    unsigned seen = 0;
+    const auto fail = [&](const QString& text) {
+        why = text;
+        WriteLog(QStringLiteral("Configuration refusée : ") + LogOutsideText(text));
+        return false;
+    };
+    const auto whole = [&] {
+        constexpr unsigned all = (1u << (sizeof kSections / sizeof kSections[0])) - 1;
         if (!countSeen)
-            WriteLog(QStringLiteral("Section [Nombre de voie] absente"));
-        return countSeen;
+            return fail(QStringLiteral("no section [Nombre de voie]"));
+        if ((seen & all) != all)
+            return fail(QStringLiteral("%1 of %2 sections read: the file was cut")
+                            .arg(std::popcount(seen & all)).arg(std::popcount(all)));
+        return true;
     };
     while (in.next(line)) {
         if (line == QLatin1String("[COMM]"))
-            return countOk();
+            return whole();
         const section_header* found = nullptr;
         for (const section_header& s : kSections) {
             if (line == QString::fromUtf8(s.written) || (s.accepted && line == QString::fromUtf8(s.accepted)))
@@ -194,50 +185,64 @@ bool readConfigSections(line_cursor& in, LoggerRecord& r)
         }
         if (!found)
             continue;
+        const QString name = header(*found);
+        // A per-channel section needs the channel count first, and a line per channel.
+        bool ok = true;
         auto perChannel = [&](const auto& store) {
-            for (int ch = 1; ch <= r.NbVoies && in.next(line); ++ch)
-                store(r.Voies(ch), line);
+            if (!countSeen) {
+                ok = false;
+                return;
+            }
+            for (int ch = 1; ch <= r.NbVoies && ok; ++ch)
+                ok = in.next(line) && store(r.Voies(ch), line);
+        };
+        const auto flag = [](bool& out, const QString& t) {
+            out = ParseBoolText(t);
+            return true;
         };
         QString v;
         switch (found->section) {
-        case Section::Version: if (in.next(v)) r.VersionText = v; break;
+        case Section::Version: if ((ok = in.next(v))) r.VersionText = v; break;
         case Section::Channels: {
             std::uint8_t n = 0;
-            if (!in.next(v) || !readByte(v, n) || n < 1 || n > kMaxChannels) {
-                WriteLog(QStringLiteral("Nombre de voies refusé : ") + v);
-                return false;
-            }
+            if (!in.next(v) || !readByte(v, n) || n < 1 || n > kMaxChannels)
+                return fail(QStringLiteral("channel count refused: ") + v.left(40));
             r.NbVoies = n;
             countSeen = true;
             break;
         }
-        case Section::Period: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.PeriodeVoie); }); break;
-        case Section::Valid: perChannel([](ChannelRecord& c, const QString& t) { c.Valide = ParseBoolText(t); }); break;
-        case Section::Names: perChannel([](ChannelRecord& c, const QString& t) { c.Nom = t; }); break;
-        case Section::Sensor: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.NatureCapteur); }); break;
-        case Section::Unit: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.CodeUnite); }); break;
-        case Section::ScaleHigh: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.EchelleHaute); }); break;
-        case Section::ScaleLow: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.EchelleBasse); }); break;
-        case Section::EtorRecord: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.EtorNeutEnreg); }); break;
-        case Section::AlarmValid: perChannel([](ChannelRecord& c, const QString& t) { c.AlarmeValide = ParseBoolText(t); }); break;
-        case Section::LowThreshold: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.SeuilBas); }); break;
-        case Section::HighThreshold: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.SeuilHaut); }); break;
-        case Section::AlarmDelay: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.TempoAlarme); }); break;
-        case Section::EtorAlarm: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.EtorNeutAlarme); }); break;
-        case Section::Buzzer: if (in.next(v)) r.Buzzer = ParseBoolText(v); break;
-        case Section::Offsets: perChannel([](ChannelRecord& c, const QString& t) { readReal(t, c.Offset); }); break;
+        case Section::Period: perChannel([](ChannelRecord& c, const QString& t) { return readByte(t, c.PeriodeVoie); }); break;
+        case Section::Valid: perChannel([&](ChannelRecord& c, const QString& t) { return flag(c.Valide, t); }); break;
+        case Section::Names: perChannel([](ChannelRecord& c, const QString& t) { c.Nom = t; return true; }); break;
+        case Section::Sensor: perChannel([](ChannelRecord& c, const QString& t) { return readByte(t, c.NatureCapteur); }); break;
+        case Section::Unit: perChannel([](ChannelRecord& c, const QString& t) { return readByte(t, c.CodeUnite); }); break;
+        case Section::ScaleHigh: perChannel([](ChannelRecord& c, const QString& t) { return readReal(t, c.EchelleHaute); }); break;
+        case Section::ScaleLow: perChannel([](ChannelRecord& c, const QString& t) { return readReal(t, c.EchelleBasse); }); break;
+        case Section::EtorRecord: perChannel([](ChannelRecord& c, const QString& t) { return readByte(t, c.EtorNeutEnreg); }); break;
+        case Section::AlarmValid: perChannel([&](ChannelRecord& c, const QString& t) { return flag(c.AlarmeValide, t); }); break;
+        case Section::LowThreshold: perChannel([](ChannelRecord& c, const QString& t) { return readReal(t, c.SeuilBas); }); break;
+        case Section::HighThreshold: perChannel([](ChannelRecord& c, const QString& t) { return readReal(t, c.SeuilHaut); }); break;
+        case Section::AlarmDelay: perChannel([](ChannelRecord& c, const QString& t) { return readByte(t, c.TempoAlarme); }); break;
+        case Section::EtorAlarm: perChannel([](ChannelRecord& c, const QString& t) { return readByte(t, c.EtorNeutAlarme); }); break;
+        case Section::Buzzer: if ((ok = in.next(v))) r.Buzzer = ParseBoolText(v); break;
+        case Section::Offsets: perChannel([](ChannelRecord& c, const QString& t) { return readReal(t, c.Offset); }); break;
         case Section::Header:
-            if (in.next(v)) r.Entete1 = PadText(v, 16, QStringLiteral(" "), 1);
-            if (in.next(v)) r.Entete2 = PadText(v, 16, QStringLiteral(" "), 1);
+            ok = in.next(v);
+            if (ok) r.Entete1 = PadText(v, 16, QStringLiteral(" "), 1);
+            ok = ok && in.next(v);
+            if (ok) r.Entete2 = PadText(v, 16, QStringLiteral(" "), 1);
             break;
         case Section::Relays:
-            if (in.next(v)) readByte(v, r.Relais(1));
-            if (in.next(v)) readByte(v, r.Relais(2));
+            ok = in.next(v) && readByte(v, r.Relais(1)) && in.next(v) && readByte(v, r.Relais(2));
             break;
-        case Section::AlarmOutput: perChannel([](ChannelRecord& c, const QString& t) { readByte(t, c.SortieAlarme); }); break;
+        case Section::AlarmOutput: perChannel([](ChannelRecord& c, const QString& t) { return readByte(t, c.SortieAlarme); }); break;
         }
+        if (!ok)
+            return fail(QStringLiteral("section %1 cut, placed before the channel count, or with a value out of "
+                                       "range").arg(name));
+        seen |= 1u << static_cast<unsigned>(found->section);
     }
-    return countOk();
+    return whole();
 }
 
 // A damaged file: logged, "Corrupted file !" shown, and the failure.
@@ -358,8 +363,9 @@ file_result OpenQuenbyConfigFile(const QString& path, LoggerRecord& record)
         return unreadable(error);
     line_cursor in(file);
     LoggerRecord read = record;
-    if (!readConfigSections(in, read))
-        return corrupted(path, in.tooLong() ? in.tooLongText() : QStringLiteral("configuration"));
+    QString why;
+    if (!readConfigSections(in, read, why) || in.tooLong())
+        return corrupted(path, in.tooLong() ? in.tooLongText() : why);
     record = read;
     return {};
 }
@@ -427,22 +433,27 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
     fresh.MeasureData = one_based_vector<MeasureRecord>(set.MeasureData.capacity());
     fresh.EventData = one_based_vector<EventRecord>(set.EventData.capacity());
     fresh.UsageLogData = one_based_vector<UsageLogRecord>(set.UsageLogData.capacity());
-    if (!readConfigSections(in, r) || in.atEnd())
-        return corrupted(path, in.tooLong() ? in.tooLongText() : QStringLiteral("configuration"));
+    QString why;
+    if (!readConfigSections(in, r, why) || in.atEnd())
+        return corrupted(path, in.tooLong() ? in.tooLongText() : why.isEmpty() ? QStringLiteral("no [COMM]") : why);
     QString line;
     in.next(r.Commentaire);
     in.next(line); // "[JALM]"
     int alarms = 0;
     bool dataFound = false;
     bool cut = false;
+    // Lines that are none of the file's rows (damaged, or another file's).
+    long long leftOut = 0;
     while (in.next(line)) {
         if (line == QLatin1String("[DATAS]")) {
             dataFound = true;
             break;
         }
         EventRecord e;
-        if (!ParseJournalLine(line, e))
+        if (!ParseJournalLine(line, e)) {
+            leftOut += line.isEmpty() ? 0 : 1;
             continue;
+        }
         if (alarms >= static_cast<int>(fresh.EventData.capacity())) {
             cut = true;
             continue;
@@ -466,8 +477,10 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
             double date = 0;
             float value = 0;
             bool alarm = false;
-            if (!ParseDataLine(line, date, value, alarm))
+            if (!ParseDataLine(line, date, value, alarm)) {
+                leftOut += line.isEmpty() ? 0 : 1;
                 continue;
+            }
             if (k >= capacity) {
                 cut = true;
                 continue;
@@ -493,8 +506,10 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
         while (in.next(line)) {
             const qsizetype sep = line.indexOf(QLatin1Char(';'));
             double date = 0;
-            if (sep < 0 || !parseLogDate(line.left(sep), date))
+            if (sep < 0 || !parseLogDate(line.left(sep), date)) {
+                leftOut += line.isEmpty() ? 0 : 1;
                 continue;
+            }
             if (logs >= static_cast<int>(fresh.UsageLogData.capacity())) {
                 cut = true;
                 continue;
@@ -505,12 +520,20 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
     r.NbLogs = static_cast<std::int16_t>(logs);
     if (in.tooLong())
         return corrupted(path, in.tooLongText());
-    if (cut)
+    file_result result;
+    if (cut) {
         WriteLog(QStringLiteral("%1 : tableau plein, lignes suivantes ignorées").arg(LogOutsideText(path)));
+        result.warnings.append(QStringLiteral("rows past the arrays' capacities left out"));
+    }
+    if (leftOut) {
+        WriteLog(QStringLiteral("%1 : %2 lignes qui ne sont pas des lignes du fichier ignorées")
+                     .arg(LogOutsideText(path)).arg(leftOut));
+        result.warnings.append(QStringLiteral("%1 lines that are no row of this file left out").arg(leftOut));
+    }
     platform::progress().set_percent(100);
     record = r;
     set.swap(fresh);
-    return {};
+    return result;
 }
 
 } // namespace tessaly

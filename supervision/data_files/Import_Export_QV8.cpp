@@ -192,8 +192,10 @@ file_result ReadQv8ConfigSections(line_reader& in, LoggerRecord& r)
         }
         if (!ok)
             return file_result::failure(QStringLiteral("the file ends inside a section"));
-        if (known && badValue && firstPass)
-            return file_result::failure(QStringLiteral("unreadable value in %1").arg(line));
+        // A value that does not convert or lies outside its field's range is
+        // damage in whichever section it stands.
+        if (known && badValue)
+            return file_result::failure(QStringLiteral("unreadable or out-of-range value in %1").arg(line));
         firstPass = false;
     }
     r.NbVoies = kQv8Channels;
@@ -267,7 +269,8 @@ file_result OpenQv8DataFile(const QString& path, LoggerRecord& record, data_set&
         const float base = lines ? float(100.0 * 54 / double(lines)) : 0.f;
         return text_data_body::Read(in, work, fresh, kQv8Channels, ParseQv8Row, true, std::min(base, 100.f));
     };
-    file_result result = OpenRecorderFile(routine, path, false, record, sections, body);
+    file_result result = OpenRecorderFile(routine, path, MaxTextDataBytes(kMaxDateBytes + kQv8Channels * (kMaxNumberBytes + 8) + 2),
+                                          false, record, sections, body);
     if (result) {
         set.swap(fresh);
         LogFileResult(routine, path, result);

@@ -249,9 +249,15 @@ file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& r)
             // section follows; otherwise the line is the comment.
             QString after;
             std::uint8_t second = 0;
-            if (ParseByte(next, second) && in.peek(after) && isHeaderLine(after, sec::Outputs)) {
+            const bool number = ParseByte(next, second);
+            const bool more = in.peek(after);
+            if (number && more && isHeaderLine(after, sec::Outputs)) {
                 set_model(r, ModelType::SorvexN);
                 r.Relais(2) = second;
+            } else if (number && !more) {
+                // A configuration file has no comment: a second relay code
+                // with nothing behind is an N model's file cut before its outputs.
+                return file_result::failure(QStringLiteral("the file ends after the second relay code: it was cut"));
             } else {
                 set_model(r, ModelType::Sorvex);
                 r.Commentaire = next;
@@ -273,8 +279,10 @@ file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& r)
         }
         if (!ok)
             return truncated();
-        if (badValue && firstPass)
-            return file_result::failure(QStringLiteral("unreadable value in %1").arg(line));
+        // A value that does not convert or lies outside its field's range is
+        // damage in whichever section it stands.
+        if (badValue)
+            return file_result::failure(QStringLiteral("unreadable or out-of-range value in %1").arg(line));
         firstPass = false;
     }
 }
@@ -381,7 +389,9 @@ file_result OpenSorvexDataFile(const QString& path, LoggerRecord& record, data_s
         const float base = lines ? float(100.0 * (30 + 15 * channels) / double(lines)) : 0.f;
         return text_data_body::Read(in, work, fresh, channels, parse, !hex, std::min(base, 100.f));
     };
-    file_result result = OpenRecorderFile(routine, path, false, record, sections, body);
+    // The text rows are the longer: a date, then a value and a flag per channel.
+    file_result result = OpenRecorderFile(routine, path, MaxTextDataBytes(kMaxDateBytes + kMaxChannels * (kMaxNumberBytes + 8) + 2),
+                                          false, record, sections, body);
     if (result) {
         set.swap(fresh);
         LogFileResult(routine, path, result);

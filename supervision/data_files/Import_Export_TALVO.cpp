@@ -7,6 +7,7 @@
 #include "platform/progress.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tessaly {
 
@@ -40,8 +41,14 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& r, const 
         out.line(printedNumber(1));
         out.line(QStringLiteral("[Période d'enregistrement]"));
         out.line(printedNumber(r.PeriodeTalvo));
+        // The count of the rows written: the reader takes a count its rows do
+        // not reach as a file cut short.
+        const auto all = set.MeasureData.first(count_of(r.NbMesures, kMaxMeasures));
+        const auto written = std::count_if(all.begin(), all.end(), [&](const MeasureRecord& m) {
+            return InDateWindow(m.DateVoie(1), start, end);
+        });
         out.line(QStringLiteral("[Nombre de mesure]"));
-        out.line(SingleText(r.NbMesures));
+        out.line(QString::number(written));
         out.line(r.Commentaire.isEmpty() ? QStringLiteral("[Mesures]") : r.Commentaire);
         out.line(humidity ? QStringLiteral("Date heure;Température;Hygrométrie")
                           : QStringLiteral("Date heure;Température"));
@@ -61,14 +68,16 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& r, const 
 
 file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_set& set)
 {
+    // Twelve lines of head, then a date and one or two values a row.
+    constexpr qint64 maxBytes = 12 * (kMaxLineBytes + 2) + qint64(kMaxMeasures) * (kMaxDateBytes + 2 * (kMaxNumberBytes + 1) + 2);
     line_reader in;
     QString why;
-    if (!in.open(path, &why))
+    if (!in.open(path, &why, maxBytes))
         return failRead(path, why);
     QString head[12];
     for (QString& l : head)
         if (!in.next(l))
-            return failRead(path, QStringLiteral("the file ends before the measurements"));
+            return failRead(path, in.tooLong() ? in.tooLongText() : QStringLiteral("the file ends before the measurements"));
     LoggerRecord work = record;
     const ModelType model = head[3].left(4) == QLatin1String("8829") ? ModelType::TalvoTH : ModelType::TalvoT;
     init_model_defaults(work, model);
@@ -115,7 +124,13 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
         if ((fresh.MeasureData.stored() & 0xFFF) == 0)
             progress.set_percent(in.percent());
     }
+    if (in.tooLong())
+        return failRead(path, in.tooLongText());
     const std::size_t stored = fresh.MeasureData.stored();
+    // The head counts the rows written: fewer rows is a file cut short.
+    if (static_cast<long long>(stored) + cut < count)
+        return failRead(path, QStringLiteral("the head counts %1 measurement lines, the file holds %2: it was cut")
+                                  .arg(count).arg(static_cast<long long>(stored) + cut));
     file_result result;
     if (cut)
         result.warnings.append(QStringLiteral("%1 measurement lines past %2 left out").arg(cut).arg(kMaxMeasures));

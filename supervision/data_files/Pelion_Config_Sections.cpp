@@ -2,6 +2,8 @@
 
 #include "core/Global_Helpers.h"
 
+#include <bit>
+
 namespace tessaly {
 
 namespace {
@@ -118,8 +120,9 @@ bool validChannel(const QStringList& f)
     for (int c : {3, 4, 9, 13, 15, 16, 17, 18})
         if (!isByte(field(f, c)))
             return false;
-    std::uint8_t nature = 0;
-    if (!ParseByte(field(f, 8), nature) || nature < 1)
+    // Sensor and unit codes are written plus one: 0 is no code.
+    std::uint8_t nature = 0, unit = 0;
+    if (!ParseByte(field(f, 8), nature) || nature < 1 || !ParseByte(field(f, 9), unit) || unit < 1)
         return false;
     for (int c : {5, 6, 10, 11, 12})
         if (!isSingle(field(f, c)))
@@ -236,13 +239,15 @@ bool WritePelionConfigSections(text_writer& out, const LoggerRecord& r, const pe
 file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_tables& tables)
 {
     const auto corrupted = [](const QString& why) { return file_result::failure(why); };
+    // The sections every block holds; the block is whole only when each was read.
+    enum : unsigned { FWV = 1, NBV = 2, PENR = 4, SN = 8, OPT = 16, CFGV = 32, CFGR = 64, ETL = 128 };
+    unsigned seen = 0;
     QString line;
     bool first = true;
     bool sawComm = false;
     while (in.next(line)) {
         if (line.startsWith(QLatin1Char('E')))
             line.remove(0, 1);
-        const bool isFirst = first;
         first = false;
         QString value;
         const auto takeValue = [&](QString& v) {
@@ -255,6 +260,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                 return corrupted(QStringLiteral("no firmware line"));
             r.VersionText = value;
             r.Version = ParseVersion(value);
+            seen |= FWV;
         } else if (line == QLatin1String("[NBV]")) {
             // A count no file can hold (2147483647, text) is damage wherever it stands.
             std::uint8_t n = 0;
@@ -263,15 +269,16 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             if (n > kMaxChannels)
                 return corrupted(QStringLiteral("channel count %1 above 16").arg(n));
             r.NbVoies = n;
+            seen |= NBV;
         } else if (line == QLatin1String("[PENR]")) {
-            std::uint8_t p = 0;
-            if (!takeValue(value) || (!ParseByte(value, p) && isFirst))
-                return corrupted(QStringLiteral("unreadable recording period"));
-            (void)ParseByte(value, r.Periode); // after the first pass an unreadable period keeps the one read
+            if (!takeValue(value) || !ParseByte(value, r.Periode))
+                return corrupted(QStringLiteral("unreadable recording period \"%1\"").arg(value.left(40)));
+            seen |= PENR;
         } else if (line == QLatin1String("[S/N]")) {
             if (!takeValue(value))
                 return corrupted(QStringLiteral("no serial number line"));
             r.NumSerie = value;
+            seen |= SN;
         } else if (line == QLatin1String("[OPT]")) {
             if (!takeValue(value))
                 return corrupted(QStringLiteral("no option line"));
@@ -286,6 +293,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             if (!field(f, 6).trimmed().isEmpty())
                 r.OptModbusMaitre = flagValue(field(f, 6));
             r.PrinterFitted = r.OptionCode == 2;
+            seen |= OPT;
         } else if (line == QLatin1String("[CFGGW]")) {
             r.NbPasserelles = 0;
             bool modulesNext = false;
@@ -314,77 +322,75 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                 line = QStringLiteral("[CFGRF]");
         }
         if (line == QLatin1String("[CFGRF]")) {
+            // Module rows up to the one of module 16, every one valid.
             int count = 0;
-            while (in.next(value)) {
+            for (int m = 0, k = 1; m != kMaxRfModules; ++k) {
+                if (!in.next(value))
+                    return corrupted(QStringLiteral("file ends in the module rows"));
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 8);
-                if (!validModule(f))
-                    break;
-                const int m = indexOf(field(f, 1));
-                if (m != 0) {
-                    RfModule& mod = tables.RfModules(m); // fields validated by validModule
-                    (void)ParseByte(field(f, 2), mod.Adresse);
-                    if (mod.Adresse != 0) {
-                        ++count;
-                        (void)ParseByte(field(f, 3), mod.Modele);
-                        (void)ParseGroupedSingle(field(f, 4), mod.Batterie);
-                        mod.Texte = field(f, 5);
-                        (void)ParseByte(field(f, 6), mod.SortieAlarme);
-                        mod.NumSerieRf = serialValue(field(f, 7), r.Version);
-                    }
+                m = validModule(f) ? indexOf(field(f, 1)) : 0;
+                if (m == 0)
+                    return corrupted(QStringLiteral("invalid module row %1").arg(k));
+                RfModule& mod = tables.RfModules(m); // fields validated by validModule
+                (void)ParseByte(field(f, 2), mod.Adresse);
+                if (mod.Adresse != 0) {
+                    ++count;
+                    (void)ParseByte(field(f, 3), mod.Modele);
+                    (void)ParseGroupedSingle(field(f, 4), mod.Batterie);
+                    mod.Texte = field(f, 5);
+                    (void)ParseByte(field(f, 6), mod.SortieAlarme);
+                    mod.NumSerieRf = serialValue(field(f, 7), r.Version);
                 }
-                float first = 0;
-                if (ParseSingle(field(f, 1), first) && first >= 16)
-                    break;
             }
             r.NbModulesRf = static_cast<std::uint8_t>(count);
             if (tables.RfModules(1).NumSerieRf == 0)
                 r.AdressageModules = 1;
         } else if (line == QLatin1String("[CFGMBUS]")) {
+            // Slave rows up to the one of slave 16, every one valid.
             int count = 0;
-            while (in.next(value)) {
+            for (int s = 0, k = 1; s != kMaxMbSlaves; ++k) {
+                if (!in.next(value))
+                    return corrupted(QStringLiteral("file ends in the slave rows"));
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 5);
-                if (!validSlave(f))
-                    break;
-                const int s = indexOf(field(f, 1));
-                if (s != 0) {
-                    MbSlave& sl = tables.MbSlaves(s); // fields validated by validSlave
-                    (void)ParseByte(field(f, 2), sl.Adresse);
-                    if (sl.Adresse != 0) {
-                        ++count;
-                        (void)ParseInt16(field(f, 3), sl.CodeEsclave);
-                        (void)ParseByte(field(f, 4), sl.SortieAlarme);
-                    }
+                s = validSlave(f) ? indexOf(field(f, 1)) : 0;
+                if (s == 0)
+                    return corrupted(QStringLiteral("invalid slave row %1").arg(k));
+                MbSlave& sl = tables.MbSlaves(s); // fields validated by validSlave
+                (void)ParseByte(field(f, 2), sl.Adresse);
+                if (sl.Adresse != 0) {
+                    ++count;
+                    (void)ParseInt16(field(f, 3), sl.CodeEsclave);
+                    (void)ParseByte(field(f, 4), sl.SortieAlarme);
                 }
-                float first = 0;
-                if (ParseSingle(field(f, 1), first) && first >= 16)
-                    break;
             }
             r.NbEsclavesMb = static_cast<std::uint8_t>(count);
         } else if (line == QLatin1String("[CFGV]")) {
             const int major = (r.Version >> 8) & 0xFF;
-            int last = 0;
-            while (r.NbVoies > 0 && last < r.NbVoies && in.next(value)) {
+            for (int k = 1; k <= r.NbVoies; ++k) {
+                if (!in.next(value))
+                    return corrupted(QStringLiteral("file ends in the channel rows"));
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 20);
                 const int n = validChannel(f) ? indexOf(field(f, 1)) : 0;
-                if (n == 0) {
-                    last = 1;
-                    continue;
-                }
+                if (n == 0 || n > r.NbVoies)
+                    return corrupted(QStringLiteral("invalid channel row %1").arg(k));
                 readChannel(f, r.Voies(n), major, r.Version);
-                last = n;
             }
+            seen |= CFGV;
         } else if (line == QLatin1String("[CFGR]")) {
             if (!in.next(value))
-                break;
-            const QStringList f = value.split(QLatin1Char(';'));
-            for (int i = 1; i <= kMaxChannels && i <= f.size(); ++i)
-                (void)ParseByte(f[i - 1], r.Relais(i)); // a code that does not convert keeps its value
+                return corrupted(QStringLiteral("no relay row"));
+            const QStringList f = SplitMax(value, QLatin1Char(';'), kMaxChannels + 1);
+            for (int i = 1; i <= kMaxChannels; ++i)
+                if (i > f.size() || !ParseByte(field(f, i), r.Relais(i)))
+                    return corrupted(QStringLiteral("invalid relay code %1").arg(i));
+            seen |= CFGR;
         } else if (line == QLatin1String("[ETL]")) {
             QString e1, e2;
-            if (in.next(e1))
-                r.Entete1 = e1.replace(QChar(0), QLatin1Char(' ')).trimmed();
-            if (in.next(e2))
-                r.Entete2 = e2.replace(QChar(0), QLatin1Char(' ')).trimmed();
+            if (!in.next(e1) || !in.next(e2))
+                return corrupted(QStringLiteral("file ends in the header lines"));
+            r.Entete1 = e1.replace(QChar(0), QLatin1Char(' ')).trimmed();
+            r.Entete2 = e2.replace(QChar(0), QLatin1Char(' ')).trimmed();
+            seen |= ETL;
         } else if (line == QLatin1String("[COMM]")) {
             sawComm = true;
             break;
@@ -394,6 +400,11 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
         return corrupted(QStringLiteral("empty file"));
     if (!sawComm)
         return corrupted(QStringLiteral("the configuration block has no end"));
+    // The radio and slave tables are optional: a file may leave them out.
+    const unsigned needed = FWV | NBV | PENR | SN | OPT | CFGV | CFGR | ETL;
+    if ((seen & needed) != needed)
+        return corrupted(QStringLiteral("the configuration block lacks sections (%1 of %2 read): it is no file of "
+                                        "this kind or was cut").arg(std::popcount(seen & needed)).arg(std::popcount(needed)));
     QString comment;
     if (!in.atEnd() && in.next(comment))
         r.Commentaire = comment;

@@ -1,5 +1,6 @@
 #include "data_files/file_common.h"
 
+#include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
@@ -316,6 +317,8 @@ bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
     m_data = nullptr;
     m_mapped = false;
     m_dropped = 0;
+    m_lines = 0;
+    m_tooLong = false;
     if (m_size > 0) {
         if (uchar* p = m_file.map(0, m_size)) {
             m_data = reinterpret_cast<const char*>(p);
@@ -370,11 +373,18 @@ const char* lineEnd(const char* p, const char* e)
 
 bool line_reader::nextBytes(std::string_view& line)
 {
-    if (m_pos >= m_size)
+    if (m_pos >= m_size || m_tooLong)
         return false;
     const char* p = m_data + m_pos;
     const char* e = m_data + m_size;
-    const char* q = lineEnd(p, e);
+    // The line end is looked for no further than the bound.
+    const char* q = lineEnd(p, e - p > kMaxLineBytes ? p + kMaxLineBytes + 1 : e);
+    ++m_lines;
+    if (q - p > kMaxLineBytes) {
+        m_tooLong = true;
+        line = {};
+        return false;
+    }
     line = std::string_view(p, static_cast<std::size_t>(q - p));
     if (q < e) {
         if (*q == '\r' && q + 1 < e && q[1] == '\n')
@@ -413,9 +423,16 @@ bool line_reader::peek(QString& line) const
 {
     line_reader& self = const_cast<line_reader&>(*this);
     const qsizetype keep = m_pos;
+    const qsizetype lines = m_lines;
     const bool ok = self.next(line);
     self.m_pos = keep;
+    self.m_lines = lines;
     return ok;
+}
+
+QString line_reader::tooLongText() const
+{
+    return QStringLiteral("line %1 is longer than %2 bytes").arg(m_lines).arg(kMaxLineBytes);
 }
 
 qsizetype line_reader::remainingLines() const
@@ -534,10 +551,16 @@ void ShowSaveFailure(const QString& path, const QString& cause)
 
 void LogFileResult(const char* routine, const QString& path, const file_result& result)
 {
-    if (!result.ok)
+    // In the program's log too: a refused file, or what an opened one left out.
+    const QString head = QLatin1String(routine) + QLatin1Char(' ') + LogOutsideText(path) + QStringLiteral(" : ");
+    if (!result.ok) {
         qCWarning(lcDataFiles) << routine << path << "failed:" << result.error;
-    for (const QString& w : result.warnings)
+        WriteLog(head + LogOutsideText(result.error));
+    }
+    for (const QString& w : result.warnings) {
         qCWarning(lcDataFiles) << routine << path << w;
+        WriteLog(head + LogOutsideText(w));
+    }
 }
 
 file_result FinishSave(text_writer& out, const QString& path, const char* routine)

@@ -85,17 +85,38 @@ QStringList SplitMax(const QString& text, QChar sep, int maxParts);
 // not negative) says that it is larger than its format can hold.
 QString SourceFileProblem(const QString& path, qint64 maxBytes = -1);
 
+// The bounds of the recorder files. No line of theirs (a comment, a name, a
+// usage-log entry) is longer than kMaxLineBytes; a configuration file (a
+// block of about a hundred lines) is never larger than kMaxConfigBytes. A
+// data file's bound is what its rows can take at the arrays' capacities
+// (MaxTextDataBytes), with room to spare.
+constexpr qsizetype kMaxLineBytes = 65536;
+constexpr qint64 kMaxConfigBytes = 4 * 1024 * 1024;
+// The longest text of a Single in plain decimal (-3.4e38 in full, or the
+// smallest values with their leading zeros), and of a date and time.
+constexpr qint64 kMaxNumberBytes = 64;
+constexpr qint64 kMaxDateBytes = 40;
+// A file made of the configuration block and comment, alarm rows, measurement
+// rows of rowBytes each and usage-log entries, every part at its capacity.
+constexpr qint64 MaxTextDataBytes(qint64 rowBytes)
+{
+    return kMaxConfigBytes + 2 * kMaxLineBytes + qint64(kMaxEvents) * (kMaxDateBytes + 16)
+           + qint64(kMaxMeasures) * rowBytes + qint64(kMaxUsageLogs) * 1024;
+}
+
 // The lines of a file read at once (mapped when possible). A line ends at CR,
 // LF or CR LF; bytes are Windows-1252. Only a regular file is opened (a pipe
 // or a device is refused without waiting on it), and none larger than
 // maxBytes when that is not negative; error then tells why (SourceFileProblem).
 // A mapped file's pages behind the reader are handed back as it goes, so a
-// large file never stays resident whole beside the arrays it fills.
+// large file never stays resident whole beside the arrays it fills. A line
+// longer than kMaxLineBytes ends the reading: next() returns false from it
+// on and tooLong() tells (no file of these formats holds one).
 class line_reader {
 public:
     [[nodiscard]] bool open(const QString& path, QString* error, qint64 maxBytes = -1);
     bool atEnd() const { return m_pos >= m_size; }
-    // The next line; false at the end of the file.
+    // The next line; false at the end of the file or at a line too long.
     bool next(QString& line);
     bool nextBytes(std::string_view& line);
     bool peek(QString& line) const;
@@ -107,6 +128,9 @@ public:
     qsizetype size() const { return m_size; }
     // Share of the file read, 0 to 100.
     float percent() const { return m_size ? float(100.0 * double(m_pos) / double(m_size)) : 100.f; }
+    // A line longer than kMaxLineBytes was met (and ended the reading).
+    bool tooLong() const { return m_tooLong; }
+    QString tooLongText() const;
 
 private:
     QFile m_file;
@@ -117,6 +141,8 @@ private:
     qsizetype m_pos = 0;
     bool m_mapped = false;
     qsizetype m_dropped = 0; // mapped bytes before this offset were handed back
+    qsizetype m_lines = 0;   // lines handed out
+    bool m_tooLong = false;
 };
 
 // Writes a text file under a temporary name beside the target and renames it
@@ -176,37 +202,44 @@ template <typename Write>
     return result;
 }
 
-// The open steps of a recorder file: the file opened, its configuration
+// The open steps of a recorder file: the file opened (a regular file of at
+// most maxBytes), its configuration
 // sections read into a copy of record (readSections(in, copy)), then the rest
 // (readRest(in, copy), which fills the caller's fresh containers). The copy
 // is handed over only when everything was read; the caller then hands over
 // its containers. A failure is logged and shown as a damaged file (with the
-// warning icon or none). The result carries the warnings of both parts.
+// warning icon or none). A line longer than kMaxLineBytes is damage
+// wherever it stands. The result carries the warnings of both parts.
 template <typename ReadSections, typename ReadRest>
-[[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, bool warningIcon,
-                                           LoggerRecord& record, ReadSections readSections, ReadRest readRest)
+[[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, qint64 maxBytes,
+                                           bool warningIcon, LoggerRecord& record, ReadSections readSections,
+                                           ReadRest readRest)
 {
     line_reader in;
     QString why;
-    if (!in.open(path, &why))
+    if (!in.open(path, &why, maxBytes))
         return FailedRead(routine, path, why, warningIcon);
     LoggerRecord work = record;
     file_result result = readSections(in, work);
+    if (in.tooLong())
+        return FailedRead(routine, path, in.tooLongText(), warningIcon);
     if (!result)
         return FailedRead(routine, path, result.error, warningIcon);
     file_result rest = readRest(in, work);
+    if (in.tooLong())
+        return FailedRead(routine, path, in.tooLongText(), warningIcon);
     if (!rest)
         return FailedRead(routine, path, rest.error, warningIcon);
     result.warnings += rest.warnings;
     record = std::move(work);
     return result;
 }
-// A configuration file: the sections only.
+// A configuration file: the sections only, within kMaxConfigBytes.
 template <typename ReadSections>
 [[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, bool warningIcon,
                                            LoggerRecord& record, ReadSections readSections)
 {
-    return OpenRecorderFile(routine, path, warningIcon, record, readSections,
+    return OpenRecorderFile(routine, path, kMaxConfigBytes, warningIcon, record, readSections,
                             [](line_reader&, LoggerRecord&) { return file_result{}; });
 }
 

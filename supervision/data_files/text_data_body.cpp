@@ -112,6 +112,9 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
         return file_result::failure(QStringLiteral("the file ends before the alarm rows"));
     long long events = 0;
     int eventsCut = 0;
+    // Lines that are none of the file's rows (damaged, or another file's).
+    long long leftOut = 0;
+    long long measureLines = 0;
     bool sawMeasures = false;
     EventRecord e;
     while (in.next(line)) {
@@ -123,8 +126,10 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
             continue;
         if (line.startsWith(QLatin1Char(';')))
             return file_result::failure(QStringLiteral("alarm row that does not convert: %1").arg(line));
-        if (!parseEvent(line, e))
+        if (!parseEvent(line, e)) {
+            ++leftOut;
             continue;
+        }
         // Channel numbers run 0 (the recorder) to 16.
         if (e.Voie > kMaxChannels)
             return file_result::failure(QStringLiteral("alarm row with a channel outside 0..16: %1").arg(line));
@@ -163,14 +168,21 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
                 sawLog = true;
                 continue;
             }
-            if (parse(line, row) && !fresh.MeasureData.append(row))
+            if (line.isEmpty())
+                continue;
+            ++measureLines;
+            if (!parse(line, row))
+                ++leftOut;
+            else if (!fresh.MeasureData.append(row))
                 ++measuresCut;
             continue;
         }
         const qsizetype sep = line.indexOf(QLatin1Char(';'));
         double date = 0;
-        if (sep <= 0 || !ParseFileDate(line.left(sep), date))
+        if (sep <= 0 || !ParseFileDate(line.left(sep), date)) {
+            leftOut += line.isEmpty() ? 0 : 1;
             continue;
+        }
         if (logs >= kMaxUsageLogs) {
             ++logsCut;
             continue;
@@ -181,6 +193,11 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
     }
     if (requireLog && !sawLog)
         return file_result::failure(QStringLiteral("the file ends before [LOG]: it was cut"));
+    // Not one measurement line of this file: another kind of file under this name.
+    if (measureLines > 0 && fresh.MeasureData.stored() == 0 && measuresCut == 0)
+        return file_result::failure(QStringLiteral("none of the %1 measurement lines is one of this file").arg(measureLines));
+    if (leftOut)
+        result.warnings.append(QStringLiteral("%1 lines that are no row of this file left out").arg(leftOut));
     if (eventsCut)
         result.warnings.append(QStringLiteral("%1 alarm rows past %2 left out").arg(eventsCut).arg(kMaxEvents));
     if (measuresCut)

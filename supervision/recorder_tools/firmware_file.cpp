@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tessaly {
 
 namespace {
@@ -94,11 +98,29 @@ firmware_fields ReadFirmwareFile(const QString& path)
 {
     if (!HasFirmwareExtension(path))
         return faultAt({}, firmware_fault::extension, 0);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened without waiting (a pipe would hold the open until a writer
+    // comes), then judged by what was opened.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return faultAt({}, firmware_fault::unreadable, 0);
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return faultAt({}, firmware_fault::unreadable, 0);
+    }
+    if (st.st_size > kMaxFirmwareFileBytes) {
+        ::close(fd);
+        return faultAt({}, firmware_fault::too_large, 0);
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return faultAt({}, firmware_fault::unreadable, 0);
+    }
+    // The size found, and one byte more to see a file that grew since (it is
+    // being written: not a firmware to send).
+    const QByteArray bytes = f.read(qint64(st.st_size) + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > st.st_size)
         return faultAt({}, firmware_fault::unreadable, 0);
     return ReadFirmwareFields(bytes);
 }
@@ -124,6 +146,8 @@ QString FirmwareFaultText(const firmware_fields& checked, const QString& path)
         return ResText(1919) + path;
     case firmware_fault::unreadable:
         return ResText(1920) + path;
+    case firmware_fault::too_large:
+        return ResText(1930) + path;
     case firmware_fault::empty:
         return ResText(1921) + path;
     case firmware_fault::empty_field:

@@ -17,11 +17,16 @@ namespace tessaly {
 
 constexpr int kMaxFirmwareFieldChars = 148;
 constexpr int kMaxFirmwareFields = 32768;
+// The largest file that can hold a valid firmware: every field at its
+// longest, in quotes, on a line of its own (CR LF). A larger file is refused
+// before it is read.
+constexpr qint64 kMaxFirmwareFileBytes = qint64(kMaxFirmwareFields - 1) * (kMaxFirmwareFieldChars + 2 + 2);
 
 enum class firmware_fault {
     none,
     extension,       // the name does not end in ".bsa" (any case)
-    unreadable,      // the file cannot be opened or read
+    unreadable,      // the file cannot be opened or read, or is no regular file
+    too_large,       // larger than kMaxFirmwareFileBytes
     empty,           // no field at all
     empty_field,     // ",," or "" : a field with nothing to send
     open_quote,      // a quote that no quote closes
@@ -44,7 +49,9 @@ bool HasFirmwareExtension(const QString& path);
 // Splits the bytes into fields and checks them; stops at the first fault.
 firmware_fields ReadFirmwareFields(const QByteArray& bytes);
 
-// The extension, the file's bytes, then ReadFirmwareFields.
+// The extension, that the path is a regular file of at most
+// kMaxFirmwareFileBytes (a pipe or a device is refused without waiting on
+// it), the file's bytes, then ReadFirmwareFields.
 firmware_fields ReadFirmwareFile(const QString& path);
 
 // The first field (from 1) whose bytes, made even with a NUL, exceed

@@ -153,6 +153,80 @@ TEST_F(EditorCommands, OpenKeepsTheCopyOnAnyFailure)
     EXPECT_EQ(gd().LastFilePath, good);
 }
 
+// Every model's configuration file, as the program writes it, then cut or
+// with values outside their fields' ranges: the open refuses it and the
+// editor's copy and tables stay as they were.
+TEST_F(EditorCommands, EveryModelsConfigurationFileIsTakenOnlyWholeAndInRange)
+{
+    LoggerRecord radio = sample(ModelType::Pelion);
+    radio.OptPasserelle = true;
+    radio.OptModbusMaitre = true;
+    const struct {
+        LoggerRecord record;
+        const char* name;
+    } models[] = {
+        {radio, "radio.pnc"},           {sample(ModelType::Sorvex), "sorvex.soc"},
+        {sample(ModelType::SorvexN), "sorvexn.soc"}, {sample(ModelType::QV8), "qv8.qvc"},
+        {sample(ModelType::DunmarkN), "dunmarkn.qvc"}, {sample(ModelType::Quenby), "panel.quc"},
+    };
+    const auto numberLine = [](const QString& l) {
+        bool ok = false;
+        l.toDouble(&ok);
+        return ok;
+    };
+    LoggerRecord current = sample(ModelType::Pelion);
+    current.Entete1 = QStringLiteral("Freezer");
+    editor_tables tables = radioTables();
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.name);
+        const QString file = dir.filePath(QLatin1String(m.name));
+        QString target = file;
+        ASSERT_TRUE(SaveConfigFile(target, m.record, radioTables(), false));
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        ASSERT_TRUE(OpenConfigFile(file, current, tables).ok);
+
+        QList<QByteArray> lines = bytes.split('\n');
+        QList<QByteArray> allOut = lines, lastOut = lines;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (numberLine(QString::fromLatin1(lines[i]).trimmed())) {
+                allOut[i] = "1e39\r";
+                last = i;
+            }
+        }
+        ASSERT_GE(last, 0);
+        lastOut[last] = "1e39\r";
+        const struct {
+            const char* what;
+            QByteArray bytes;
+        } damaged[] = {
+            {"cut at a half", bytes.left(bytes.size() / 2)},
+            {"cut at three quarters", bytes.left(bytes.size() * 3 / 4)},
+            {"every number out of range", allOut.join('\n')},
+            {"the last number out of range", lastOut.join('\n')},
+        };
+        for (const auto& d : damaged) {
+            SCOPED_TRACE(d.what);
+            const QString path = dir.filePath(QStringLiteral("damaged") + QLatin1String(m.name).right(4));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(d.bytes);
+            out.close();
+            answers.clear();
+            const config_open_result r = OpenConfigFile(path, current, tables);
+            EXPECT_FALSE(r.ok);
+            EXPECT_FALSE(r.error.isEmpty());
+            EXPECT_EQ(r.record, current);
+            EXPECT_EQ(r.tables.RfModules, tables.RfModules);
+            EXPECT_EQ(r.tables.MbSlaves, tables.MbSlaves);
+            ASSERT_EQ(answers.asked().size(), 1u);
+            EXPECT_EQ(answers.asked()[0].text, ResText(2514));
+        }
+    }
+}
+
 TEST_F(EditorCommands, SaveOrdersThresholdsAndWritesTheTablesBack)
 {
     LoggerRecord r = sample(ModelType::Pelion);

@@ -4,7 +4,10 @@
 #include "data_files/Global_Import_Export.h"
 #include "data_files_fixture.h"
 
+#include <QRegularExpression>
 #include <random>
+
+#include <sys/stat.h>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -203,6 +206,226 @@ TEST_F(DamagedFilesTest, RandomDamageOverAllReaders)
         WriteBytes(path(QStringLiteral("junk.xls")), junk);
         EXPECT_TRUE(OpenUmbrinXlsFile(path(QStringLiteral("junk.xls")), r, set));
         ExpectUntouched(r, set, before);
+    }
+}
+
+// The lines of a file, CR LF cut off.
+QStringList LinesOf(const QByteArray& bytes)
+{
+    QStringList lines = platform::fromWindows1252(bytes).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The count of lines a read left out, from its warnings.
+long long LeftOut(const file_result& r)
+{
+    static const QRegularExpression count(QStringLiteral("^(\\d+) lines that are no"));
+    for (const QString& w : r.warnings) {
+        const QRegularExpressionMatch m = count.match(w);
+        if (m.hasMatch())
+            return m.captured(1).toLongLong();
+    }
+    return 0;
+}
+
+// A configuration of each model's format as the program writes it.
+QByteArray WrittenFile(const QString& file, const LoggerRecord& record)
+{
+    QString target = file;
+    const data_set none;
+    EXPECT_TRUE(SaveFileByExtension(target, record, none, pelion_tables{}, -1.0, -1.0));
+    return ReadAll(file);
+}
+
+// Every value of a configuration file is checked against its field's range,
+// in whichever section it stands, and a file cut anywhere is refused: never a
+// configuration half read.
+TEST_F(DamagedFilesTest, ConfigurationFilesCheckEveryValueAndThatTheyAreWhole)
+{
+    LoggerRecord quenby = SampleRecord(ModelType::Quenby, 3);
+    LoggerRecord dunmark = SampleRecord(ModelType::DunmarkN, 5);
+    const QByteArray quc = WrittenFile(path(QStringLiteral("w.quc")), quenby);
+    const QByteArray qvcN = WrittenFile(path(QStringLiteral("w.qvc")), dunmark);
+    struct config_case {
+        const char* name;
+        QByteArray whole;
+        // A value line after this header (its n-th, from 1) made out of range.
+        const char* header;
+        int valueLine;
+        const char* outOfRange;
+    };
+    const config_case cases[] = {
+        {"golden.qvc", ReadAll(GoldenFile("golden.qvc")), "[Offsets]", 5, "1e39"},
+        {"golden.qvc", ReadAll(GoldenFile("golden.qvc")), "[Voies valides]", 4, "Peut-être"},
+        {"n.qvc", qvcN, "[Tempo Alm Voies]", 5, "256"},
+        {"n.qvc", qvcN, "[Configuration Sortie Relais]", 2, "-1"},
+        {"golden.soc", ReadAll(GoldenFile("golden.soc")), "[Offsets]", 1, "1e39"},
+        {"golden.soc", ReadAll(GoldenFile("golden.soc")), "[Temporisation d'alarme]", 1, "300"},
+        {"golden.pnc", ReadAll(GoldenFile("golden.pnc")), "[CFGR]", 1, "0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;256;"},
+        {"golden.pnc", ReadAll(GoldenFile("golden.pnc")), "[PENR]", 1, "x"},
+        {"w.quc", quc, "[Num STOR alm]", 3, "256"},
+        {"w.quc", quc, "[Seuils haut d'alarme]", 2, "1e39"},
+        {"w.quc", quc, "[Code config relais alm]", 2, "-3"},
+    };
+    const auto expectRefused = [&](const QString& name, const QByteArray& bytes) {
+        const QString file = path(QStringLiteral("damaged") + name.right(4));
+        WriteBytes(file, bytes);
+        LoggerRecord r;
+        data_set set;
+        Prepare(r, set);
+        const LoggerRecord before = r;
+        answers.clear();
+        const file_result res = OpenFileByExtension(file, r, set);
+        EXPECT_FALSE(res);
+        ExpectUntouched(r, set, before);
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
+    };
+    for (const config_case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.header);
+        ASSERT_FALSE(c.whole.isEmpty());
+        {
+            // The file as it is opens.
+            const QString file = path(QStringLiteral("sound") + QLatin1String(c.name).right(4));
+            WriteBytes(file, c.whole);
+            LoggerRecord r;
+            data_set set;
+            ASSERT_TRUE(OpenFileByExtension(file, r, set));
+        }
+        QStringList lines = LinesOf(c.whole);
+        const qsizetype at = lines.indexOf(QString::fromUtf8(c.header));
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at + c.valueLine, lines.size());
+        lines[at + c.valueLine] = QString::fromUtf8(c.outOfRange);
+        expectRefused(QLatin1String(c.name), CrLf(lines));
+    }
+    // Cut at a half, past three quarters, and inside the last section. (A
+    // cut right where the smaller model's file ends cannot be told from it.)
+    for (const auto& [name, whole] : {std::pair{"golden.pnc", ReadAll(GoldenFile("golden.pnc"))},
+                                      std::pair{"golden.soc", ReadAll(GoldenFile("golden.soc"))},
+                                      std::pair{"golden.qvc", ReadAll(GoldenFile("golden.qvc"))},
+                                      std::pair{"n.qvc", qvcN}, std::pair{"w.quc", quc}}) {
+        const QStringList lines = LinesOf(whole);
+        for (const qsizetype keep : {lines.size() / 2, lines.size() * 3 / 4 + 1, lines.size() - 3}) {
+            SCOPED_TRACE(std::string(name) + " cut after line " + std::to_string(keep));
+            expectRefused(QLatin1String(name), CrLf(lines.first(keep)));
+        }
+    }
+}
+
+// Data files that are damaged, or another kind of file under the name, are
+// refused; a sound file with junk lines behind opens and says how many lines
+// it left out.
+TEST_F(DamagedFilesTest, DataFilesRefuseDamageAndSayWhatTheyLeaveOut)
+{
+    const QStringList tad = LinesOf(ReadAll(GoldenFile("golden.tad")));
+    LoggerRecord panel = SampleRecord(ModelType::Quenby, 2);
+    data_set panelSet;
+    FillData(panel, panelSet, 5, 2, 1);
+    QString qud = path(QStringLiteral("panel.qud"));
+    ASSERT_TRUE(SaveFileByExtension(qud, panel, panelSet, pelion_tables{}, -1.0, -1.0));
+    struct refused_case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const refused_case refused[] = {
+        {"cut_rows.tad", CrLf(tad.first(tad.size() - 2))},
+        {"qud.pnl", ReadAll(qud)},
+        {"qud.pnd", ReadAll(qud)},
+        {"sod.so2", ReadAll(GoldenFile("golden.sod"))},
+        {"so2.sod", ReadAll(GoldenFile("golden.so2"))},
+        {"long_line.qvd", ReadAll(GoldenFile("golden.qvd")) + QByteArray(70000, 'x') + "\r\n"},
+        {"long_line.pnc", QByteArray(70000, 'x') + "\r\n" + ReadAll(GoldenFile("golden.pnc"))},
+    };
+    for (const refused_case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QLatin1String(c.name));
+        WriteBytes(file, c.bytes);
+        LoggerRecord r;
+        data_set set;
+        Prepare(r, set);
+        const LoggerRecord before = r;
+        answers.clear();
+        EXPECT_FALSE(OpenFileByExtension(file, r, set));
+        ExpectUntouched(r, set, before);
+        EXPECT_EQ(answers.asked().size(), 1u);
+    }
+    EXPECT_TRUE(todaysLog().contains("longer than 65536 bytes"));
+
+    // Junk lines behind a sound file: the file's own rows, and the count of
+    // the lines left out (a .tad has no place for other lines: refused).
+    QByteArray junk;
+    for (int i = 0; i < 2000; ++i)
+        junk += "#junk " + QByteArray::number(i) + ";x;y\r\n";
+    for (const char* name : {"golden.pnd", "golden.pnl", "golden.sod", "golden.so2", "golden.qvd", "panel.qud",
+                             "golden.tad"}) {
+        SCOPED_TRACE(name);
+        const QByteArray whole = QByteArray(name).startsWith("panel") ? ReadAll(qud) : ReadAll(GoldenFile(name));
+        const QString sound = path(QStringLiteral("sound") + QLatin1String(name).right(4));
+        const QString junked = path(QStringLiteral("junked") + QLatin1String(name).right(4));
+        WriteBytes(sound, whole);
+        WriteBytes(junked, whole + junk);
+        LoggerRecord a, b;
+        data_set setA, setB;
+        const file_result soundRead = OpenFileByExtension(sound, a, setA);
+        ASSERT_TRUE(soundRead);
+        answers.clear();
+        const file_result r = OpenFileByExtension(junked, b, setB);
+        if (QLatin1String(name).endsWith(QLatin1String(".tad"))) {
+            EXPECT_FALSE(r);
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error.toStdString();
+        EXPECT_TRUE(answers.asked().empty());
+        EXPECT_EQ(b.NbMesures, a.NbMesures);
+        EXPECT_EQ(b.NbAlarmes, a.NbAlarmes);
+        EXPECT_EQ(b.NbLogs, a.NbLogs);
+        // The golden files hold a few damaged rows of their own.
+        EXPECT_EQ(LeftOut(r), LeftOut(soundRead) + 2000) << r.warnings.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// What is no file of these formats is refused before it is read: a folder, a
+// device, a pipe (without waiting on it), a file larger than its format can
+// hold; each with its log line.
+TEST_F(DamagedFilesTest, OnlyRegularFilesWithinTheFormatsBoundsAreRead)
+{
+    for (const char* ext : {".pnc", ".pnd", ".pnl", ".soc", ".sod", ".so2", ".qvc", ".qvd", ".tad"}) {
+        SCOPED_TRACE(ext);
+        const QString folder = path(QStringLiteral("folder") + QLatin1String(ext));
+        const QString device = path(QStringLiteral("zero") + QLatin1String(ext));
+        const QString pipe = path(QStringLiteral("pipe") + QLatin1String(ext));
+        const QString huge = path(QStringLiteral("huge") + QLatin1String(ext));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        {
+            // Sparse: no disk space is used for it.
+            QFile f(huge);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(qint64(1) << 30));
+        }
+        const struct {
+            QString file;
+            const char* said;
+        } cases[] = {{folder, "is a folder, not a file"},
+                     {device, "is not a regular file (a device)"},
+                     {pipe, "is not a regular file (a pipe)"},
+                     {huge, "more than its format can hold"}};
+        for (const auto& c : cases) {
+            LoggerRecord r;
+            data_set set;
+            Prepare(r, set);
+            const LoggerRecord before = r;
+            answers.clear();
+            const file_result res = OpenFileByExtension(c.file, r, set);
+            EXPECT_FALSE(res);
+            EXPECT_TRUE(res.error.contains(QLatin1String(c.said))) << res.error.toStdString();
+            ExpectUntouched(r, set, before);
+            EXPECT_TRUE(todaysLog().contains(QFile::encodeName(c.file))) << c.file.toStdString();
+        }
     }
 }
 

@@ -281,10 +281,13 @@ TEST_F(PelionFilesTest, DateWindowKeepsBoundsAndNeedsBoth)
 TEST_F(PelionFilesTest, GatewaysFollowedDirectlyByModulesAndSerialForms)
 {
     const QStringList lines{
-        QStringLiteral("[FWV]"), QStringLiteral("V 8.0"), QStringLiteral("[NBV]"), QStringLiteral("2"),
+        QStringLiteral("[FWV]"), QStringLiteral("V 8.0"), QStringLiteral("[NBV]"), QStringLiteral("0"),
+        QStringLiteral("[PENR]"), QStringLiteral("1"), QStringLiteral("[S/N]"), QStringLiteral("X1"),
         QStringLiteral("[OPT]"), QStringLiteral("2;1;1;0;0;"), QStringLiteral("[CFGGW]"), QStringLiteral("1;a;b;3;v;"),
         QStringLiteral("2;c;d;3;v;"), QStringLiteral("0;e;f;3;v;"), QStringLiteral("[CFGRF]"),
-        QStringLiteral("1;7;1;3,000;;1;00004660;"), QStringLiteral("16;0;0;0;0.0;0;0;"), QStringLiteral("[COMM]")};
+        QStringLiteral("1;7;1;3,000;;1;00004660;"), QStringLiteral("16;0;0;0;0.0;0;0;"), QStringLiteral("[CFGV]"),
+        QStringLiteral("[CFGR]"), QStringLiteral("0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;"), QStringLiteral("[ETL]"),
+        QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("[COMM]")};
     WriteBytes(path(QStringLiteral("g.pnc")), CrLf(lines));
     tables.RfGateways(5).PanId = QStringLiteral("old");
     LoggerRecord r;

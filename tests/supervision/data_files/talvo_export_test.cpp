@@ -58,6 +58,12 @@ TEST_F(TalvoExportTest, TalvoRoundTripsBothModels)
         EXPECT_EQ(back.Commentaire, QString());
         EXPECT_EQ(back.PeriodeTalvo, 300);
         ExpectSameData(r, set, back, got, type == ModelType::TalvoTH ? 2 : 1, false, false);
+
+        // A save of a date window counts the rows it wrote, so it reads back whole.
+        ASSERT_TRUE(SaveTalvoDataFile(file, r, set, set.MeasureData(11).DateVoie(1), set.MeasureData(30).DateVoie(1)));
+        EXPECT_EQ(FileLines(file)[9], QStringLiteral("20"));
+        ASSERT_TRUE(OpenTalvoDataFile(file, back, got));
+        EXPECT_EQ(back.NbMesures, 20.f);
     }
 }
 

@@ -9,9 +9,13 @@
 #include "recorder_tools/radio_network.h"
 #include "recorder_tools/talvo_programming.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tessaly;
 
@@ -85,6 +89,51 @@ TEST_F(ToolRules, FirmwareFileExtensionAndReadability)
     EXPECT_FALSE(HasFirmwareExtension(QStringLiteral("/x/firmware.bsa.txt")));
     EXPECT_EQ(ReadFirmwareFile(dir.filePath(QStringLiteral("f.hex"))).fault, firmware_fault::extension);
     EXPECT_EQ(ReadFirmwareFile(dir.filePath(QStringLiteral("none.bsa"))).fault, firmware_fault::unreadable);
+}
+
+// Only a regular file no larger than the largest valid firmware file is read:
+// a folder, a device or a pipe (without waiting on it) and a larger file are
+// refused before any byte is read.
+TEST_F(ToolRules, FirmwareFileIsARegularFileWithinTheLargestValidSize)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    // The largest valid file: every field at its longest, quoted, on its own line.
+    const QByteArray longestLine = '"' + QByteArray(kMaxFirmwareFieldChars, 'F') + "\"\r\n";
+    const QString largest = write("largest.BSA", longestLine.repeated(kMaxFirmwareFields - 1));
+    ASSERT_EQ(QFileInfo(largest).size(), kMaxFirmwareFileBytes);
+    const QString larger = write("larger.bsa", longestLine.repeated(kMaxFirmwareFields - 1) + "\r\n");
+    const QString sparse = write("sparse.bsa", QByteArray());
+    ASSERT_TRUE(QFile(sparse).resize(qint64(1) << 32)); // no disk space used
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.bsa")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.bsa"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.bsa"))).constData(), 0600), 0);
+
+    const firmware_fields most = ReadFirmwareFile(largest);
+    ASSERT_TRUE(most.ok());
+    EXPECT_EQ(most.fields.size(), kMaxFirmwareFields - 1);
+    const struct {
+        QString path;
+        firmware_fault fault;
+    } refused[] = {
+        {larger, firmware_fault::too_large},
+        {sparse, firmware_fault::too_large},
+        {dir.filePath(QStringLiteral("folder.bsa")), firmware_fault::unreadable},
+        {dir.filePath(QStringLiteral("zero.bsa")), firmware_fault::unreadable},
+        {dir.filePath(QStringLiteral("pipe.bsa")), firmware_fault::unreadable},
+    };
+    for (const auto& r : refused) {
+        const firmware_fields got = ReadFirmwareFile(r.path);
+        EXPECT_EQ(got.fault, r.fault) << r.path.toStdString();
+        EXPECT_TRUE(got.fields.isEmpty());
+        EXPECT_TRUE(FirmwareFaultText(got, r.path).endsWith(r.path));
+    }
+    EXPECT_TRUE(FirmwareFaultText(ReadFirmwareFile(larger), larger).startsWith(QStringLiteral("The firmware file is larger")));
 }
 
 TEST_F(ToolRules, FieldsLongerThanTheLinkCarries)
