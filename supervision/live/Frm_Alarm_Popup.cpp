@@ -3,6 +3,8 @@
 #include "core/Global_Texts.h"
 #include "program_state/global_data.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -77,6 +79,8 @@ void Frm_Alarm_Popup::SetMessageInfos(const popup_content& c)
     const bool syno = m_hooks.synoptic_shown && m_hooks.synoptic_shown();
     Cmd_Back_Syno->setText(ResText(syno ? 605 : 607));
     Cmd_Back_Syno->setToolTip(ResText(syno ? 608 : 609));
+    // The button takes the width its text needs ("Retour au synoptique").
+    Cmd_Back_Syno->resize(std::max(px(1935), Cmd_Back_Syno->sizeHint().width()), px(495));
 }
 
 void Frm_Alarm_Popup::Cmd_Back_Syno_Click()

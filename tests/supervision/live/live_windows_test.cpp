@@ -296,6 +296,18 @@ TEST_F(LiveWindows, PopupWindowsFollowTheList)
     Frm_Alarm_Popup* last = shown.window(popups.entries().back().id);
     EXPECT_EQ(last->Cmd_Back_Syno->text(), ResText(605));
     EXPECT_EQ(last->Cmd_Back_Syno->toolTip(), ResText(608));
+    save(*last, "Frm_Alarm_Popup_syno");
+    SetTextLanguage(text_language::French);
+    {
+        Frm_Alarm_Popup fr(&owner, shown.hooks());
+        fr.SetMessageInfos(last->slot() == 1 ? PopupContent(LatestEvent{1, EventRecord{45356.4, 0, 0, {}}},
+                                                            ResText(157), gd().LoggerList)
+                                             : popup_content{});
+        EXPECT_EQ(fr.Cmd_Back_Syno->text(), ResText(605));
+        EXPECT_GE(fr.Cmd_Back_Syno->width(), fr.Cmd_Back_Syno->sizeHint().width()); // the French text fits
+        save(fr, "Frm_Alarm_Popup_syno_fr");
+    }
+    SetTextLanguage(text_language::English);
     gd().LoggerList(1).Etat = kEtatNotPresent;
     last->Cmd_Back_Syno_Click();
     EXPECT_EQ(synopticAsked, 1);
