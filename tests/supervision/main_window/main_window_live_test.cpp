@@ -6,6 +6,7 @@
 #include "live/Frm_Mesures.h"
 #include "live/Frm_Syno.h"
 #include "live/Monitoring.h"
+#include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Principal.h"
 #include "pelion_map.h"
 #include "program_state/Global_Conf_Ini.h"
@@ -83,6 +84,10 @@ TEST_F(MainWindowLive, TableStartsSupervisionAndShutdownStopsIt)
     EXPECT_TRUE(w.supervision().started());
     ASSERT_NE(w.live_table(), nullptr);
     EXPECT_EQ(w.live_table()->CurLogger(), 1);
+    // The wait box shown while the table loaded is gone with the load.
+    ASSERT_FALSE(w.findChildren<Frm_Patientez*>().isEmpty());
+    for (Frm_Patientez* box : w.findChildren<Frm_Patientez*>())
+        EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(w.menuBar()->isEnabled());
     // The configuration pass, then the first channel read, as session jobs.
     ASSERT_TRUE(QTest::qWaitFor([&] { return gd().LoggerList(1).Voies(1).ValeurCourante == 12.3f; }, 30000));
