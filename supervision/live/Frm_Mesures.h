@@ -51,7 +51,7 @@ public:
     // Asks for confirmation; on Yes the recorder's alarms are acknowledged
     // as a job of the recorder session, then the pop-ups close and
     // supervision restarts 3 s later. No closes the pop-ups and restarts
-    // supervision at once, without asking the recorder.
+    // supervision 3 s later all the same, without asking the recorder.
     void Mnu_Acq_Click();
 
     // The timers' ticks, callable directly.
