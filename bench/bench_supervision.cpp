@@ -113,7 +113,6 @@ struct comm_counter final : alarm_popup_view {
             ++back;
     }
     void open(int, const popup_content& c) override { count(c); }
-    void update(int, const popup_content& c) override { count(c); }
     void close(int) override {}
 };
 

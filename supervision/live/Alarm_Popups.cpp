@@ -64,14 +64,7 @@ void alarm_popup_list::show(const LatestEvent& event, const QString& text,
     const popup_content content = PopupContent(event, text, loggers);
     const int channel = event.Event.Voie;
     const popup_kind kind = channel == 0 ? popup_kind::communication : popup_kind::alarm;
-    const auto same = [&](const entry& e) { return e.slot == content.slot && e.channel == channel && e.kind == kind; };
     WriteLog(popupLine(QStringLiteral("Affichage Pop-up : "), content));
-    if (auto it = std::find_if(m_entries.begin(), m_entries.end(), same); it != m_entries.end()) {
-        it->content = content;
-        if (m_view)
-            m_view->update(it->id, content);
-        return;
-    }
     if (m_entries.size() >= static_cast<std::size_t>(kMaxAlarmPopups))
         close_entry(0);
     m_entries.push_back(entry{m_nextId++, content.slot, channel, kind, content});
@@ -131,6 +124,40 @@ void CloseAllAlarmPopups()
 int OpenAlarmPopupCount()
 {
     return AlarmPopups().open_count();
+}
+
+QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, const QList<QPoint>& taken, int step)
+{
+    step = std::max(step, 1);
+    // The corners a window of that size may take inside the area.
+    const int spanX = area.width() - size.width();
+    const int spanY = area.height() - size.height();
+    if (spanX < 0 || spanY < 0) {
+        // A screen smaller than the window: a plain cascade from base.
+        QPoint at = base;
+        while (taken.contains(at))
+            at += QPoint(step, step);
+        return at;
+    }
+    const auto wrap = [](int v, int origin, int span) { return origin + (v - origin) % (span + 1); };
+    const QPoint start(std::clamp(base.x(), area.left(), area.left() + spanX),
+                       std::clamp(base.y(), area.top(), area.top() + spanY));
+    // Diagonal steps from base; each coordinate wraps inside its own span,
+    // and once a whole diagonal has been tried the next one starts a third
+    // of a step to the right, so the corners never repeat before every
+    // place on screen has been offered.
+    const int diagonal = std::min(spanX, spanY) / step + 1;
+    const int shift = std::max(step / 3, 1);
+    const int places = (spanX / shift + 1) * diagonal;
+    for (int k = 0; k < places; ++k) {
+        const int round = k / diagonal;
+        const int i = k % diagonal;
+        const QPoint at(wrap(start.x() + i * step + round * shift, area.left(), spanX),
+                        wrap(start.y() + i * step, area.top(), spanY));
+        if (!taken.contains(at))
+            return at;
+    }
+    return start;
 }
 
 } // namespace tessaly

@@ -3,15 +3,18 @@
 #include "core/records.h"
 #include "live/latest_events.h"
 
+#include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <vector>
 
 // The alarm and communication pop-ups as a list owned by the window's
 // thread. The list decides what is shown and logs it; the windows (live
-// windows target) only display what it hands them. One pop-up per recorder,
-// channel and kind: a new event for the same key updates that pop-up in
-// place. At most kMaxAlarmPopups are open; past that the oldest is closed.
+// windows target) only display what it hands them. Every event opens a
+// pop-up of its own. At most kMaxAlarmPopups are open; past that the oldest
+// is closed.
 namespace tessaly {
 
 enum class popup_kind : std::uint8_t { alarm, communication };
@@ -42,7 +45,6 @@ class alarm_popup_view {
 public:
     virtual ~alarm_popup_view() = default;
     virtual void open(int id, const popup_content& content) = 0;
-    virtual void update(int id, const popup_content& content) = 0;
     virtual void close(int id) = 0;
 };
 
@@ -56,9 +58,9 @@ public:
         popup_content content;
     };
 
-    // ShowAlarmPopup: an empty text shows nothing. Otherwise the pop-up of
-    // (slot, channel, kind) opens, or takes the new content when it is open;
-    // "Affichage Pop-up : ..." is logged either way.
+    // ShowAlarmPopup: an empty text shows nothing. Otherwise a new pop-up
+    // opens (the oldest closed first when kMaxAlarmPopups are open) and
+    // "Affichage Pop-up : ..." is logged.
     void show(const LatestEvent& event, const QString& text, const one_based<LoggerRecord, kMaxLoggers>& loggers);
     // CloseAllAlarmPopups: logs "Fermeture de tous les pop-up", closes every
     // open pop-up ("Fermeture Pop-up : ..." each) and empties the list.
@@ -88,5 +90,11 @@ alarm_popup_list& AlarmPopups();
 void ShowAlarmPopup(const LatestEvent& event, const QString& text);
 void CloseAllAlarmPopups();
 int OpenAlarmPopupCount();
+
+// Where a new pop-up of size goes: base (where the window would open) moved
+// down and right in steps of step pixels until its top-left corner is none
+// of taken (the open pop-ups'), wrapping inside area so that it stays on
+// screen; every open pop-up thus shows at least its title bar.
+QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, const QList<QPoint>& taken, int step = 24);
 
 } // namespace tessaly

@@ -4,8 +4,10 @@
 #include "platform/fitted_text.h"
 #include "program_state/global_data.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -155,6 +157,17 @@ void alarm_popup_windows::open(int id, const popup_content& content)
 {
     auto* w = new Frm_Alarm_Popup(m_owner, m_hooks);
     w->SetMessageInfos(content);
+    // Where the window would open (over its owner, on the owner's screen),
+    // moved clear of the pop-ups already open.
+    QList<QPoint> taken;
+    for (const auto& [other, window] : m_windows)
+        if (window && window->isVisible())
+            taken << window->pos();
+    QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect over = m_owner && m_owner->isVisible() ? m_owner->window()->frameGeometry() : area;
+    const QPoint base = over.center() - QPoint(w->width() / 2, w->height() / 2);
+    w->move(PopupPlace(area, w->size(), base, taken));
     m_windows[id] = w;
     // Closed by the user: the list logs it and forgets it.
     QObject::connect(w, &QObject::destroyed, &m_guard, [this, id] {
@@ -162,15 +175,6 @@ void alarm_popup_windows::open(int id, const popup_content& content)
             m_list.closed(id);
     });
     w->show();
-}
-
-void alarm_popup_windows::update(int id, const popup_content& content)
-{
-    if (Frm_Alarm_Popup* w = window(id)) {
-        w->SetMessageInfos(content);
-        w->show();
-        w->raise();
-    }
 }
 
 void alarm_popup_windows::close(int id)

@@ -57,15 +57,16 @@ private:
     int m_slot = 1;
 };
 
-// The pop-up list's windows: one Frm_Alarm_Popup per open pop-up. A window
-// the user closes is taken off the list (and logged there).
+// The pop-up list's windows: one Frm_Alarm_Popup per open pop-up, none lying
+// exactly on another. A window the user closes is taken off the list (and
+// logged there).
 class alarm_popup_windows final : public alarm_popup_view {
 public:
     alarm_popup_windows(QWidget* owner, alarm_popup_list& list, alarm_popup_hooks hooks = {});
     ~alarm_popup_windows() override;
 
+    // A new window, placed clear of the open ones (PopupPlace).
     void open(int id, const popup_content& content) override;
-    void update(int id, const popup_content& content) override;
     void close(int id) override;
 
     Frm_Alarm_Popup* window(int id) const;

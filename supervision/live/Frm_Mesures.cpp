@@ -61,6 +61,16 @@ QLabel* Title(QWidget* parent, int text)
     return l;
 }
 
+// After the acknowledgement's question: every pop-up closed, polling
+// restarted from slot 1 3 s later, unless a pause is held (its own resume
+// restarts it).
+void ClosePopupsAndRestart(supervision_machine& machine)
+{
+    machine.popups().close_all();
+    if (machine.pause_count() == 0)
+        machine.resume(3);
+}
+
 } // namespace
 
 QColor LiveColour(std::int32_t value)
@@ -152,11 +162,15 @@ Frm_Mesures::Frm_Mesures(QWidget* owner, supervision_driver& driver, live_table_
     WriteLog(QStringLiteral("Affichage Mesures Temps-réel"));
     if (m_hooks.set_owner_enabled)
         m_hooks.set_owner_enabled(false);
+    if (m_hooks.wait_box)
+        m_hooks.wait_box(true);
     ResetView();
     ShowChannelRows();
     ShowModuleRows(true);
     Tmr_Mesures.start();
     Tmr_Blink.start();
+    if (m_hooks.wait_box)
+        m_hooks.wait_box(false);
 }
 
 // The owner is enabled again by the close (every way the window goes
@@ -177,12 +191,16 @@ void Frm_Mesures::ChangeCurrentLogger(int index)
 {
     if (index < 1 || index > kMaxLoggers)
         return;
+    if (m_hooks.wait_box)
+        m_hooks.wait_box(true);
     ResetView();
     m_slot = index;
     ShowChannelRows();
     ShowModuleRows(true);
     Tmr_Mesures.start();
     Tmr_Blink.start();
+    if (m_hooks.wait_box)
+        m_hooks.wait_box(false);
 }
 
 void Frm_Mesures::ResetView()
@@ -341,8 +359,10 @@ void Frm_Mesures::Mnu_Acq_Click()
 {
     if (platform::prompt().message(ResText(1109), ProgramTitle(), platform::prompt_icon::Question,
                                    platform::prompt_buttons::YesNo)
-        != platform::prompt_answer::Yes)
+        != platform::prompt_answer::Yes) {
+        ClosePopupsAndRestart(m_driver.machine());
         return;
+    }
     WriteLog(QStringLiteral("Tableau Temps-Réel : Acquittement des alarmes"));
     Mnu_Acq->setEnabled(false);
     m_driver.acknowledge(m_slot, [self = QPointer<Frm_Mesures>(this), &machine = m_driver.machine()](int status) {
@@ -355,11 +375,7 @@ void Frm_Mesures::Mnu_Acq_Click()
                 self->close();
             return;
         }
-        machine.popups().close_all();
-        // Polling restarts from slot 1 3 s later, unless a pause is held:
-        // its own resume restarts it.
-        if (machine.pause_count() == 0)
-            machine.resume(3);
+        ClosePopupsAndRestart(machine);
     });
 }
 

@@ -26,6 +26,9 @@ struct live_table_hooks {
     std::function<void(bool enabled)> set_owner_enabled;
     // The printer choice; by default the printer dialog (ChoosePrinter).
     std::function<std::optional<platform::print_target>(QWidget* owner)> choose_printer;
+    // The wait box (text 123): shown (true) while the window loads and while
+    // it takes another recorder, closed (false) once the rows are laid out.
+    std::function<void(bool shown)> wait_box;
 };
 
 // The live measures of one recorder: 16 channel rows (name, value, unit,
@@ -47,7 +50,8 @@ public:
     void MnuPrint_Click();
     // Asks for confirmation; on Yes the recorder's alarms are acknowledged
     // as a job of the recorder session, then the pop-ups close and
-    // supervision restarts 3 s later. No does nothing.
+    // supervision restarts 3 s later. No closes the pop-ups and restarts
+    // supervision 3 s later all the same, without asking the recorder.
     void Mnu_Acq_Click();
 
     // The timers' ticks, callable directly.

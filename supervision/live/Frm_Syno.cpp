@@ -76,8 +76,9 @@ Frm_Syno::Frm_Syno(QWidget* owner, syno_table& pages, const QString& definition,
     if (owner)
         setWindowIcon(owner->windowIcon());
     WriteLog(QStringLiteral("Affichage Synoptique"));
-    // The owner takes no input while the synoptic is open.
-    setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
+    // The owner takes no command while the synoptic is open. Not a modal
+    // window: the alarm pop-ups, owned by the same window, stay usable.
+    set_owner_input(false);
     build_menus();
     build_area();
     InitSynoPages(m_pages);
@@ -387,12 +388,27 @@ void Frm_Syno::closeEvent(QCloseEvent* event)
     g_synoOpen = false;
     WriteLog(QStringLiteral("Synoptique : Fermeture de la fenêtre"));
     if (m_owner) {
-        m_owner->setEnabled(true);
+        set_owner_input(true);
         m_owner->show();
         m_owner->update();
     }
     WriteLog(QStringLiteral("Synoptique : Fermeture OK !"));
     event->accept();
+}
+
+void Frm_Syno::set_owner_input(bool enabled)
+{
+    if (!m_owner)
+        return;
+    // A main window's menus and area only: its other windows (pop-ups, the
+    // tools window) keep their input. Over another window: modal to it.
+    if (auto* main = qobject_cast<QMainWindow*>(m_owner.data())) {
+        main->menuBar()->setEnabled(enabled);
+        if (main->centralWidget())
+            main->centralWidget()->setEnabled(enabled);
+    } else if (!enabled) {
+        setWindowModality(Qt::WindowModal);
+    }
 }
 
 void Frm_Syno::changeEvent(QEvent* event)
@@ -446,7 +462,7 @@ void Frm_Syno::acknowledge()
     Lbl_Info->setText(ResText(1810));
     m_session.submit(
         QStringLiteral("acknowledge alarms"),
-        [entries = PresentSlots(m_live), ack = m_ack]() mutable { return AcknowledgeSlots(std::move(entries), ack); },
+        [entries = ConfiguredSlots(m_live), ack = m_ack]() mutable { return AcknowledgeSlots(std::move(entries), ack); },
         this, [this, finish](syno_ack_result result) {
             if (!result.failed.isEmpty()) {
                 WriteLog(QStringLiteral("Synoptique : Acquittement en échec (%1)").arg(result.failedNames.join(", ")));

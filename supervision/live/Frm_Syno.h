@@ -134,6 +134,8 @@ private:
     void page_step(int direction);
     void set_cursor_mode(bool cross);
     void cancel_pending();
+    // The owner's commands blocked (false) while the window is open.
+    void set_owner_input(bool enabled);
     int panel_index(QObject* o) const;
     QColor back_color() const;
 

@@ -67,7 +67,13 @@ bool supervision_driver::step()
     }
     m_inFlight = true;
     m_session.submit(
-        QStringLiteral("supervision step"), [plan, reader = m_reader] { return ReadStep(plan, *reader); }, this,
+        QStringLiteral("supervision step"),
+        [plan, reader = m_reader, session = &m_session] {
+            // A background read: no progress window for it.
+            quiet_reports quiet(*session);
+            return ReadStep(plan, *reader);
+        },
+        this,
         [this, plan](step_reading reading) {
             m_inFlight = false;
             m_machine.apply(plan, reading);

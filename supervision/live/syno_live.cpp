@@ -1,5 +1,6 @@
 #include "live/syno_live.h"
 
+#include "core/Global_Connected_Devices.h"
 #include "core/IDevices_Models.h"
 #include "program_state/global_data.h"
 #include "recorder_access/IDevices.h"
@@ -63,12 +64,14 @@ syno_ack_result AcknowledgeSlots(std::vector<syno_ack_slot> entries, const std::
     return out;
 }
 
-std::vector<syno_ack_slot> PresentSlots(const syno_live_source& live)
+std::vector<syno_ack_slot> ConfiguredSlots(const syno_live_source& live)
 {
     std::vector<syno_ack_slot> out;
-    for (int slot = 1; slot <= kMaxLoggers; ++slot)
-        if (live.present(slot))
-            out.push_back({slot, *live.recorder(slot)});
+    for (int slot = 1; slot <= kMaxLoggers; ++slot) {
+        const LoggerRecord* r = live.recorder(slot);
+        if (r && r->IdSlave != 0 && r->IdSlave != kFreeSlot)
+            out.push_back({slot, *r});
+    }
     return out;
 }
 

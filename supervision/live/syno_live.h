@@ -80,7 +80,9 @@ struct syno_ack_result {
 syno_ack_result AcknowledgeSlots(std::vector<syno_ack_slot> entries,
                                  const std::function<int(LoggerRecord&)>& ack = {});
 
-// The present slots of a source, as the acknowledgement takes them.
-std::vector<syno_ack_slot> PresentSlots(const syno_live_source& live);
+// The slots of a source that have a recorder configured (a link: IdSlave
+// neither 0 nor the free slot's 255), present or not, as the acknowledgement
+// takes them.
+std::vector<syno_ack_slot> ConfiguredSlots(const syno_live_source& live);
 
 } // namespace tessaly

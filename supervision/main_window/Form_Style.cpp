@@ -1,8 +1,5 @@
 #include "main_window/Form_Style.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 namespace tessaly {
@@ -27,16 +24,6 @@ void ApplyFormStyle(QWidget* window, bool isMainWindow)
         cf.setFamily(QStringLiteral("SegoeUI"));
         child->setFont(cf);
     }
-}
-
-void KeepFocusFromOwner(QWidget* window, const QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && window->isVisible() && !window->isActiveWindow()
-        && window->parentWidget() && QApplication::activeWindow() == window->parentWidget()->window())
-        QTimer::singleShot(0, window, [window] {
-            if (window->isVisible())
-                window->activateWindow();
-        });
 }
 
 } // namespace tessaly

@@ -23,6 +23,9 @@ Frm_Download::Frm_Download(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Téléchargement"));
     setModal(false);
+    // Nothing to type in it: it never takes the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     Lbl_Taux_Telechargement = new QLabel(QStringLiteral("0 %"), this);
     Lbl_Taux_Telechargement->setAlignment(Qt::AlignCenter);
     QFont bold = Lbl_Taux_Telechargement->font();
@@ -112,12 +115,6 @@ void Frm_Download::set_caption(const QString& caption)
 void Frm_Download::set_percent(float percent)
 {
     Progress_Bar_Value(percent);
-}
-
-void Frm_Download::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    KeepFocusFromOwner(this, e);
 }
 
 } // namespace tessaly

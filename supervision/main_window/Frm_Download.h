@@ -13,7 +13,8 @@ namespace tessaly {
 // remaining-time line. The object lives as long as the main window; Unload
 // only hides it, and the next report loads it again. It is also the program's
 // progress sink (platform/progress.h), so file readers and recorder jobs
-// report to it.
+// report to it. It shows without taking the keyboard from the window the
+// user works in.
 class Frm_Download : public QDialog, public platform::progress_sink {
     Q_OBJECT
 public:
@@ -41,9 +42,6 @@ public:
     QProgressBar* ProgressBar = nullptr;
     QLabel* Lbl_Tps_Restant = nullptr;
     const progress_state& state() const { return m_state; }
-
-protected:
-    void changeEvent(QEvent* e) override;
 
 private:
     void setLineShown(bool shown);

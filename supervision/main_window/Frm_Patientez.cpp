@@ -4,7 +4,6 @@
 #include "core/Program_Info.h"
 #include "main_window/Form_Style.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -21,12 +20,9 @@ Frm_Patientez::Frm_Patientez(QWidget* parent, int textId)
     setWindowTitle(ProgramTitle());
     Label1->setText(ResText(textId));
     setFixedSize(320, 90);
-}
-
-void Frm_Patientez::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    KeepFocusFromOwner(this, e);
+    // Nothing to type in it: it never takes the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 } // namespace tessaly

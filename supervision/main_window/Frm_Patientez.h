@@ -5,16 +5,14 @@ class QLabel;
 
 namespace tessaly {
 
-// A small centred window with one message line that keeps the focus while
-// shown: the wait window (text 123) and, with text 125, the closing window.
+// A small centred window with one message line: the wait window (text 123)
+// and, with text 125, the closing window. It shows without taking the
+// keyboard from the window the user works in.
 class Frm_Patientez : public QDialog {
     Q_OBJECT
 public:
     explicit Frm_Patientez(QWidget* parent = nullptr, int textId = 123);
     QLabel* Label1 = nullptr;
-
-protected:
-    void changeEvent(QEvent* e) override;
 };
 
 // The window shown while the program closes.

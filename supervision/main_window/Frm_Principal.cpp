@@ -13,6 +13,7 @@
 #include "live/Alarm_Popups.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
+#include "live/Frm_Syno.h"
 #include "live/Monitoring.h"
 #include "main_window/Copy_Data.h"
 #include "main_window/Form_Style.h"
@@ -77,10 +78,18 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     setWindowIcon(MainIcon());
     build_menus();
 
-    // The pop-ups that supervision raises, owned by this window. There is no
-    // synoptic window: "back" shows the live table of the pop-up's recorder.
+    // The pop-ups that supervision raises, owned by this window. "Back" goes
+    // to the synoptic while its menu is shown (the open one brought back, or
+    // the synoptic command), else to the live table of the pop-up's recorder.
     alarm_popup_hooks popupHooks;
     popupHooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
+    popupHooks.synoptic_shown = [this] { return Mnu_Syno->isVisible(); };
+    popupHooks.restore_synoptic = [this] {
+        if (SynoWindowOpen())
+            RestoreForm();
+        else
+            m_commands.run(command_id::synoptic);
+    };
     popupHooks.show_live_table = [this](int slot) { ShowLiveTable(slot); };
     m_popupWindows = std::make_unique<alarm_popup_windows>(this, AlarmPopups(), std::move(popupHooks));
 
@@ -94,11 +103,7 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     m_commPanel = new QLabel(this);
     statusBar()->addPermanentWidget(m_commPanel);
     m_tray = new tray_icon(*this, m_menus->tray_menu(), m_alertPanel, ProgramTitle());
-    connect(m_tray, &tray_icon::restoreRequested, this, [this] {
-        showNormal();
-        raise();
-        activateWindow();
-    });
+    connect(m_tray, &tray_icon::restoreRequested, this, &Frm_Principal::restore_from_tray);
     m_session.set_status_line(
         [panel = QPointer<QLabel>(m_commPanel)](int index, const QString& text) {
             if (index == 2 && panel)

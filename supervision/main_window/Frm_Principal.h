@@ -96,11 +96,15 @@ public:
     QObject* configuration_command(int index);
 
     // The tray menu and the alarm pop-up's return: minimise into the tray
-    // (to the task bar where the desktop has none), restore (the synoptic
-    // window first when its menu is shown), exit after the question.
+    // (to the task bar where the desktop has none) with the tools, numeric
+    // and live tables; restore them (and the synoptic window over them when
+    // its menu is shown and it is open); exit after the question.
     void mPopMinimize_Click();
     void RestoreForm();
     void mPopExit_Click();
+    // A click on the tray icon while this window is hidden: it comes back,
+    // and a synoptic minimised into the tray with it.
+    void restore_from_tray();
 
     // The command table: every menu item runs one of its commands. Windows
     // of other folders are wired with commands().set_handler(...).
@@ -124,8 +128,9 @@ public:
     // Loads the synoptic definition; true when it exists and was read. By
     // default: the file exists.
     void set_syno_def_loader(std::function<bool(const QString& path)> loader) { m_synoLoader = std::move(loader); }
-    // Brings the synoptic window to the front (the tray's restore while the
-    // synoptic menu is shown). Until set, the main window is restored.
+    // Brings the open synoptic window to the front (the tray's restore while
+    // the synoptic menu is shown and its window is open). Until set, only
+    // the main window is restored.
     void set_synoptic_restorer(std::function<void()> restorer) { m_synopticRestorer = std::move(restorer); }
     // What the synoptic and live-table commands do before their window:
     // supervision started now when it is about to read the configurations,
@@ -286,6 +291,9 @@ private:
     void ShutdownApplication();
     void set_busy(bool busy);
     void run_deferred();
+    // Shows this window in its normal state, with the windows the tray's
+    // minimise hid, in front.
+    void show_main_window();
     void show_opened_data();
 
     recorder_session m_session;
@@ -326,6 +334,8 @@ private:
     // What the synoptic shows live.
     program_live_source m_synoLive;
     std::function<void()> m_synopticRestorer;
+    // The windows the tray's minimise hid with this one.
+    QList<QPointer<QWidget>> m_hiddenWithMain;
     QPointer<QWidget> m_wizard;
     // The alert where the desktop has no tray.
     QLabel* m_alertPanel = nullptr;

@@ -12,10 +12,13 @@
 #include "core/Program_Info.h"
 #include "program_state/global_data.h"
 #include "live/Frm_Backup_Wizard.h"
+#include "live/Frm_Syno.h"
 #include "main_window/Form_Style.h"
 #include "main_window/command_rules.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "views/Frm_Num_Data.h"
+#include "views/Frm_Outils.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -255,23 +258,54 @@ void Frm_Principal::mPopMinimize_Click()
 {
     WriteLog(QStringLiteral("Synoptique : Réduction en barre de notification"));
     // Nothing hides into a tray that is not there: the task bar instead.
-    if (m_tray->shown())
-        hide();
-    else
+    if (!m_tray->shown()) {
         showMinimized();
+        return;
+    }
+    // The windows that stand beside this one go out of sight with it and
+    // come back with it; pop-ups stay.
+    m_hiddenWithMain.clear();
+    QWidget* beside[] = {m_tools->window(), numeric_table_window(), m_liveTable.data()};
+    for (QWidget* w : beside) {
+        if (w && w->isVisible()) {
+            m_hiddenWithMain << w;
+            w->hide();
+        }
+    }
+    hide();
+}
+
+void Frm_Principal::show_main_window()
+{
+    showNormal();
+    for (const QPointer<QWidget>& w : std::as_const(m_hiddenWithMain))
+        if (w)
+            w->show();
+    m_hiddenWithMain.clear();
+    raise();
+    activateWindow();
 }
 
 void Frm_Principal::RestoreForm()
 {
-    if (Mnu_Syno->isVisible() && m_synopticRestorer) {
+    if (Mnu_Syno->isVisible() && SynoWindowOpen() && m_synopticRestorer) {
         WriteLog(QStringLiteral("Synoptique : Retour au premier plan"));
+        show_main_window();
         m_synopticRestorer();
         return;
     }
+    // The synoptic's menu without its window: the program comes back as the
+    // main window, never left out of sight.
     WriteLog(QStringLiteral("Fenêtre Principale : Retour au premier plan"));
-    showNormal();
-    raise();
-    activateWindow();
+    show_main_window();
+}
+
+void Frm_Principal::restore_from_tray()
+{
+    show_main_window();
+    // A synoptic minimised into the tray comes back over it.
+    if (SynoWindowOpen() && m_synopticRestorer)
+        m_synopticRestorer();
 }
 
 void Frm_Principal::mPopExit_Click()

@@ -5,6 +5,7 @@
 #include "core/Program_Info.h"
 #include "live/Frm_Mesures.h"
 #include "main_window/Form_Style.h"
+#include "main_window/Frm_Patientez.h"
 #include "platform/prompt.h"
 #include "platform/window_owner.h"
 #include "program_state/global_data.h"
@@ -36,6 +37,19 @@ Frm_Mesures* Frm_Principal::ShowLiveTable(int index)
                 activateWindow();
         };
         hooks.choose_printer = [this](QWidget* owner) { return choose_printer(owner); };
+        // The wait box while the table lays out its rows.
+        hooks.wait_box = [this, box = QPointer<Frm_Patientez>()](bool shown) mutable {
+            if (shown) {
+                if (!box)
+                    box = new Frm_Patientez(this, 123);
+                box->show();
+                box->repaint();
+            } else if (box) {
+                box->close();
+                box->deleteLater();
+                box = nullptr;
+            }
+        };
         m_liveTable = new Frm_Mesures(this, m_supervision, std::move(hooks));
     }
     m_liveTable->ChangeCurrentLogger(index);

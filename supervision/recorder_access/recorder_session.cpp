@@ -364,6 +364,8 @@ void recorder_session::set_progress(progress_sinks sinks, QObject* context)
 
 void recorder_session::report_caption(const QString& text)
 {
+    if (m_reportsQuiet)
+        return;
     if (!m_progress.caption) {
         // The program's progress interface hands its calls to the window itself.
         platform::progress().set_caption(text);
@@ -376,6 +378,8 @@ void recorder_session::report_caption(const QString& text)
 
 void recorder_session::report_percent(float percent)
 {
+    if (m_reportsQuiet)
+        return;
     if (!m_progress.percent) {
         platform::progress().set_percent(percent);
         return;

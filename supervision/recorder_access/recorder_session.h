@@ -190,6 +190,11 @@ public:
     const progress_sinks& progress() const { return m_progress; }
     void report_caption(const QString& text);
     void report_percent(float percent);
+    // Background work (supervision's reads) shows no progress: while quiet,
+    // the reports of the job under way go nowhere. Session thread only; see
+    // quiet_reports.
+    void set_reports_quiet(bool quiet) { m_reportsQuiet = quiet; }
+    bool reports_quiet() const { return m_reportsQuiet; }
     // The prompt for jobs: the program's prompt, asked on the thread of
     // context (the window's) and waited for.
     void set_prompt_context(QObject* context);
@@ -234,6 +239,7 @@ private:
     QPointer<QObject> m_statusContext;
     progress_sinks m_progress;
     QPointer<QObject> m_progressContext;
+    bool m_reportsQuiet = false;
     QPointer<QObject> m_promptContext;
     std::unique_ptr<platform::user_prompt> m_prompt;
 
@@ -257,6 +263,22 @@ private:
 
     using applier = std::function<void()>;
     void post_with_completion(const QString& name, std::function<applier()> work, QObject* context);
+};
+
+// Inside a job: the job's progress reports go nowhere until the scope ends.
+class quiet_reports {
+public:
+    explicit quiet_reports(recorder_session& session) : m_session(session), m_was(session.reports_quiet())
+    {
+        m_session.set_reports_quiet(true);
+    }
+    ~quiet_reports() { m_session.set_reports_quiet(m_was); }
+    quiet_reports(const quiet_reports&) = delete;
+    quiet_reports& operator=(const quiet_reports&) = delete;
+
+private:
+    recorder_session& m_session;
+    bool m_was;
 };
 
 template <typename Work, typename Done>

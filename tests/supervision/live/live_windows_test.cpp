@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTest>
@@ -115,9 +116,21 @@ TEST_F(LiveWindows, TableShowsRowsRefreshesInOrderAndBlinks)
     pass();
     fake.slot[1].state[2] = 1; // high alarm
     pass();
-    Frm_Mesures w(&owner, driver, hooks());
+    // The wait box shows while the rows are laid out, and closes after.
+    QStringList waits;
+    live_table_hooks h = hooks();
+    Frm_Mesures* table = nullptr;
+    h.wait_box = [&](bool shown) {
+        waits << (shown ? "shown" : "closed");
+        if (!shown && table)
+            waits << table->Rows[0].Lbl_NomVoie->text();
+    };
+    Frm_Mesures w(&owner, driver, h);
+    table = &w;
+    EXPECT_EQ(waits, (QStringList{"shown", "closed"}));
     EXPECT_FALSE(owner.centralWidget()->isEnabled());
     w.ChangeCurrentLogger(1);
+    EXPECT_EQ(waits, (QStringList{"shown", "closed", "shown", "closed", "Sonde 1"}));
     w.show();
     EXPECT_EQ(w.windowTitle(), ResText(1123));
     EXPECT_EQ(w.Tmr_Mesures.interval(), 1000);
@@ -178,11 +191,17 @@ TEST_F(LiveWindows, AcknowledgeIsAJobThenPopupsCloseAndPollingRestarts)
     Frm_Mesures* w = new Frm_Mesures(&owner, driver, hooks());
     w->ChangeCurrentLogger(1);
 
-    // No: nothing is sent, nothing closes.
+    // No: nothing is sent, but the pop-ups close and polling restarts at
+    // slot 1 three seconds later all the same.
     answers.push_answer(platform::prompt_answer::No);
     w->Mnu_Acq_Click();
     EXPECT_EQ(fake.acknowledged, 0);
-    EXPECT_EQ(popups.open_count(), 1);
+    EXPECT_EQ(popups.open_count(), 0);
+    EXPECT_EQ(machine.state(), MONSTATE_WAIT);
+    EXPECT_EQ(*machine.next_due(), clock.now().addSecs(3));
+    fake.slot[1].state[1] = 2;
+    pass();
+    ASSERT_EQ(popups.open_count(), 1);
 
     // Yes: the request is a job of the session; the pop-ups close and polling
     // restarts at slot 1 three seconds later.
@@ -195,7 +214,7 @@ TEST_F(LiveWindows, AcknowledgeIsAJobThenPopupsCloseAndPollingRestarts)
     EXPECT_TRUE(log().contains("Tableau Temps-Réel : Acquittement des alarmes"));
 
     // A failed request: the message, and the window closes; pop-ups stay.
-    fake.slot[1].state[1] = 2;
+    fake.slot[1].state[1] = 1;
     pass();
     ASSERT_EQ(popups.open_count(), 1);
     QPointer<Frm_Mesures> guard(w);
@@ -243,8 +262,12 @@ TEST_F(LiveWindows, PopupTextsFitOrEndWithAnEllipsis)
 TEST_F(LiveWindows, PopupWindowsFollowTheList)
 {
     int liveTableAsked = 0;
+    int synopticAsked = 0;
+    bool synopticShown = false;
     alarm_popup_hooks h;
     h.show_live_table = [&](int slot) { liveTableAsked = slot; };
+    h.synoptic_shown = [&] { return synopticShown; };
+    h.restore_synoptic = [&] { ++synopticAsked; };
     alarm_popup_windows shown(&owner, popups, h);
     machine.start();
     pass();
@@ -258,6 +281,7 @@ TEST_F(LiveWindows, PopupWindowsFollowTheList)
     EXPECT_EQ(p->Lbl_Ch_Name_Value->text(), "Sonde 2");
     EXPECT_EQ(p->Lbl_Alm_State_Value->text(), EventCodeText(gd().LoggerList(1), 1).trimmed());
     EXPECT_EQ(p->Cmd_Back_Syno->text(), ResText(607));
+    EXPECT_EQ(p->Cmd_Back_Syno->toolTip(), ResText(609));
     save(*p, "Frm_Alarm_Popup");
     SetTextLanguage(text_language::French);
     {
@@ -283,19 +307,51 @@ TEST_F(LiveWindows, PopupWindowsFollowTheList)
     EXPECT_EQ(liveTableAsked, 0);
     gd().LoggerList(1).Etat = kEtatPresent;
 
-    // The same channel again updates the same window; the user's close takes
-    // it off the list; closing all closes the others.
+    // Each new event opens a window of its own, none exactly on another and
+    // all on the owner's screen; while the synoptic is offered, "back" goes
+    // there, whatever the recorder.
+    synopticShown = true;
     fake.slot[1].state[2] = 2;
     pass();
-    ASSERT_EQ(popups.open_count(), 1);
-    EXPECT_EQ(shown.window(popups.entries()[0].id), p);
     popups.show(LatestEvent{1, EventRecord{45356.4, 0, 0, {}}}, ResText(157), gd().LoggerList);
-    ASSERT_EQ(popups.open_count(), 2);
+    ASSERT_EQ(popups.open_count(), 3);
+    QList<QPoint> corners;
+    const QRect screen = owner.screen()->availableGeometry();
+    for (const auto& e : popups.entries()) {
+        Frm_Alarm_Popup* window = shown.window(e.id);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(corners.contains(window->pos())) << e.id;
+        EXPECT_TRUE(screen.contains(window->geometry())) << e.id;
+        corners << window->pos();
+    }
+    Frm_Alarm_Popup* last = shown.window(popups.entries().back().id);
+    EXPECT_EQ(last->Cmd_Back_Syno->text(), ResText(605));
+    EXPECT_EQ(last->Cmd_Back_Syno->toolTip(), ResText(608));
+    save(*last, "Frm_Alarm_Popup_syno");
+    SetTextLanguage(text_language::French);
+    {
+        Frm_Alarm_Popup fr(&owner, shown.hooks());
+        fr.SetMessageInfos(last->slot() == 1 ? PopupContent(LatestEvent{1, EventRecord{45356.4, 0, 0, {}}},
+                                                            ResText(157), gd().LoggerList)
+                                             : popup_content{});
+        EXPECT_EQ(fr.Cmd_Back_Syno->text(), ResText(605));
+        EXPECT_GE(fr.Cmd_Back_Syno->width(), fr.Cmd_Back_Syno->sizeHint().width()); // the French text fits
+        save(fr, "Frm_Alarm_Popup_syno_fr");
+    }
+    SetTextLanguage(text_language::English);
+    gd().LoggerList(1).Etat = kEtatNotPresent;
+    last->Cmd_Back_Syno_Click();
+    EXPECT_EQ(synopticAsked, 1);
+    EXPECT_EQ(liveTableAsked, 0);
+    gd().LoggerList(1).Etat = kEtatPresent;
+
+    // The user's close takes one off the list; closing all closes the others.
     p->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.open_count() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.open_count() == 2; }, 30000));
     popups.close_all();
     EXPECT_EQ(popups.open_count(), 0);
-    EXPECT_EQ(log().count("Fermeture Pop-up : "), 2);
+    EXPECT_EQ(log().count("Fermeture Pop-up : "), 3);
 }
 
 TEST_F(LiveWindows, PrintoutThroughThePrintingLayer)

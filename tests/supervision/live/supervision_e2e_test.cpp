@@ -193,9 +193,12 @@ TEST_F(SupervisionE2E, LiveValuesAlarmsAndALinkCutAndRestored)
     const QString text = log();
     EXPECT_EQ(text.count(ResText(157)), 1) << text.toStdString();
     EXPECT_EQ(text.count(ResText(158)), 1);
-    ASSERT_EQ(popups.open_count(), 2);
+    // Each event a pop-up of its own: the alarm, the loss, the return.
+    ASSERT_EQ(popups.open_count(), 3);
     EXPECT_EQ(popups.entries()[1].kind, popup_kind::communication);
-    EXPECT_EQ(popups.entries()[1].content.value, ResText(158));
+    EXPECT_EQ(popups.entries()[1].content.value, ResText(157));
+    EXPECT_EQ(popups.entries()[2].kind, popup_kind::communication);
+    EXPECT_EQ(popups.entries()[2].content.value, ResText(158));
 }
 
 TEST_F(SupervisionE2E, AcknowledgeRunsAsAJobBetweenSteps)

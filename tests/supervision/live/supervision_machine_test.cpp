@@ -150,11 +150,12 @@ TEST_F(SupervisionMachine, EdgeCases)
              EXPECT_EQ(t.machine.prev_alarm_state(1, 1), 0);
              t.fake.slot[1].state[1] = 1; // high alarm
              t.pass();
-             t.fake.slot[1].state[1] = 2; // low alarm: the same pop-up, updated
+             t.fake.slot[1].state[1] = 2; // low alarm: a pop-up of its own
              t.pass();
-             ASSERT_EQ(t.popups.open_count(), 1);
+             ASSERT_EQ(t.popups.open_count(), 2);
              EXPECT_EQ(t.popups.entries()[0].channel, 1);
-             EXPECT_EQ(t.popups.entries()[0].content.value, "21.5 °C");
+             EXPECT_EQ(t.popups.entries()[1].channel, 1);
+             EXPECT_EQ(t.popups.entries()[1].content.value, "21.5 °C");
              t.fake.slot[1].state[1] = 0; // back to normal: remembered, no pop-up
              t.pass();
              EXPECT_EQ(t.machine.prev_alarm_state(1, 1), 0);
@@ -182,10 +183,11 @@ TEST_F(SupervisionMachine, EdgeCases)
              const QString log = t.log();
              EXPECT_EQ(log.count(ResText(157)), 1);
              EXPECT_EQ(log.count(ResText(158)), 1);
-             // Lost and back share the recorder's one communication pop-up.
-             ASSERT_EQ(t.popups.open_count(), 1);
+             // Lost and back: a pop-up each.
+             ASSERT_EQ(t.popups.open_count(), 2);
              EXPECT_EQ(t.popups.entries()[0].kind, popup_kind::communication);
-             EXPECT_EQ(t.popups.entries()[0].content.value, ResText(158));
+             EXPECT_EQ(t.popups.entries()[0].content.value, ResText(157));
+             EXPECT_EQ(t.popups.entries()[1].content.value, ResText(158));
          }},
         {"a failed configuration read raises the lost pop-up at once", [](SupervisionMachine& t) {
              t.present(1);
@@ -324,12 +326,11 @@ TEST_F(SupervisionMachine, LatestEventsKeepEveryBatchWhole)
     EXPECT_EQ(got, (std::vector<std::pair<int, double>>{{1, 12}, {3, 12}, {2, 11}, {1, 10}, {3, 9}}));
 }
 
-TEST_F(SupervisionMachine, PopupsAreOnePerRecorderChannelAndKindAndBounded)
+TEST_F(SupervisionMachine, PopupsAreOnePerEventAndBounded)
 {
     struct view final : alarm_popup_view {
         std::vector<std::string> calls;
         void open(int id, const popup_content& c) override { calls.push_back("open " + std::to_string(id) + " " + c.value.toStdString()); }
-        void update(int id, const popup_content& c) override { calls.push_back("update " + std::to_string(id) + " " + c.value.toStdString()); }
         void close(int id) override { calls.push_back("close " + std::to_string(id)); }
     } shown;
     popups.set_view(&shown);
@@ -339,23 +340,29 @@ TEST_F(SupervisionMachine, PopupsAreOnePerRecorderChannelAndKindAndBounded)
     };
     popups.show(ev(1, 0, 0), QString(), loggers); // an empty text shows nothing
     popups.show(ev(1, 2, 1), "30.0", loggers);
-    popups.show(ev(1, 2, 2), "-5.0", loggers);   // same channel: updated in place
+    popups.show(ev(1, 2, 2), "-5.0", loggers);   // the same channel again: a window of its own
     popups.show(ev(1, 0, 0), ResText(157), loggers);
-    popups.show(ev(0, 0, 0), ResText(158), loggers); // slot 0 is recorder 1: the same pop-up
+    popups.show(ev(0, 0, 0), ResText(158), loggers); // slot 0 is recorder 1
     popups.show(ev(1, 17, 1), "x", loggers);      // a channel above 16 fills no line
-    EXPECT_EQ(shown.calls, (std::vector<std::string>{"open 1 30.0", "update 1 -5.0", "open 2 " + ResText(157).toStdString(),
-                                                      "update 2 " + ResText(158).toStdString(), "open 3 "}));
-    const popup_content comm = popups.find(2)->content;
+    EXPECT_EQ(shown.calls, (std::vector<std::string>{"open 1 30.0", "open 2 -5.0", "open 3 " + ResText(157).toStdString(),
+                                                      "open 4 " + ResText(158).toStdString(), "open 5 "}));
+    EXPECT_EQ(popups.find(4)->slot, 1);
+    const popup_content comm = popups.find(3)->content;
     EXPECT_TRUE(comm.channelName.isEmpty());
     EXPECT_TRUE(comm.state.isEmpty());
     EXPECT_EQ(comm.dateLabel, ResText(602));
 
     // Past the bound, the oldest closes first.
-    for (int slot = 2; slot <= 20; ++slot)
-        for (int channel = 1; channel <= 2; ++channel)
-            popups.show(ev(slot, channel, 1), "1.0", loggers);
+    shown.calls.clear();
+    for (int i = 0; i < kMaxAlarmPopups - 5; ++i)
+        popups.show(ev(2, 1, 1), "1.0", loggers);
+    EXPECT_EQ(popups.open_count(), kMaxAlarmPopups);
+    EXPECT_NE(popups.find(1), nullptr);
+    popups.show(ev(2, 1, 1), "2.0", loggers);
     EXPECT_EQ(popups.open_count(), kMaxAlarmPopups);
     EXPECT_EQ(popups.find(1), nullptr);
+    EXPECT_EQ(shown.calls[shown.calls.size() - 2], "close 1");
+    EXPECT_EQ(shown.calls.back(), "open " + std::to_string(kMaxAlarmPopups + 1) + " 2.0");
 
     // A pop-up the user closed goes; closing all logs one line per pop-up left.
     const int firstId = popups.entries()[0].id;
@@ -365,7 +372,36 @@ TEST_F(SupervisionMachine, PopupsAreOnePerRecorderChannelAndKindAndBounded)
     EXPECT_EQ(popups.open_count(), 0);
     EXPECT_EQ(static_cast<int>(shown.calls.size()), kMaxAlarmPopups - 1);
     const QString text = log();
-    EXPECT_EQ(text.count("Fermeture Pop-up : "), 3 + 38); // each pop-up opened, closed once
+    EXPECT_EQ(text.count("Fermeture Pop-up : "), kMaxAlarmPopups + 1); // each pop-up opened, closed once
     EXPECT_TRUE(text.contains(" , Fermeture de tous les pop-up\r\n"));
     popups.set_view(nullptr);
+}
+
+TEST(PopupPlaceTest, EveryOpenPopupKeepsACornerOfItsOwnOnScreen)
+{
+    const QRect area(0, 30, 1024, 738);
+    const QSize size(420, 180);
+    const QPoint base(300, 300);
+    // The first one where the window would open; the next ones step down and
+    // right, wrap inside the area, and never repeat a corner.
+    QList<QPoint> taken;
+    for (int i = 0; i < kMaxAlarmPopups * 4; ++i) {
+        const QPoint at = PopupPlace(area, size, base, taken);
+        if (i == 0)
+            EXPECT_EQ(at, base);
+        if (i == 1)
+            EXPECT_EQ(at, base + QPoint(24, 24));
+        EXPECT_FALSE(taken.contains(at)) << i;
+        EXPECT_TRUE(area.contains(QRect(at, size))) << i << " " << at.x() << "," << at.y();
+        taken << at;
+    }
+    // A corner freed (its window closed) is taken again first.
+    taken.removeAt(1);
+    EXPECT_EQ(PopupPlace(area, size, base, taken), base + QPoint(24, 24));
+    // A base outside the area is brought in; a screen smaller than the
+    // window still gives distinct corners.
+    EXPECT_TRUE(area.contains(QRect(PopupPlace(area, size, QPoint(-500, 5000), {}), size)));
+    const QRect tiny(0, 0, 100, 100);
+    const QPoint first = PopupPlace(tiny, size, QPoint(0, 0), {});
+    EXPECT_NE(PopupPlace(tiny, size, QPoint(0, 0), {first}), first);
 }

@@ -116,27 +116,33 @@ TEST(SynoViewTest, ClickPlacesThePanelCentredInTwips)
     EXPECT_EQ(FirstFreePanel(page), -1);
 }
 
-TEST(SynoViewTest, AcknowledgementAsksEveryPresentSlotAndListsTheFailures)
+TEST(SynoViewTest, AcknowledgementAsksEveryConfiguredSlotAndListsTheFailures)
 {
     syno_live_feed live;
     live.set_recorder(2, SynoRecorder(12, QStringLiteral("Hall")));
     live.set_recorder(5, SynoRecorder(15, QStringLiteral("Dock")));
+    // Configured but not answering: asked too.
     LoggerRecord absent = SynoRecorder(16, QStringLiteral("Gone"));
     absent.Etat = kEtatNotPresent;
     live.set_recorder(6, absent);
+    // A free slot (and the slots never set, IdSlave 0) are not asked.
+    LoggerRecord free = SynoRecorder(255, QStringLiteral("Free"));
+    free.Etat = kEtatNotPresent;
+    live.set_recorder(7, free);
 
-    const auto present = PresentSlots(live);
-    ASSERT_EQ(present.size(), 2u);
+    const auto configured = ConfiguredSlots(live);
+    ASSERT_EQ(configured.size(), 3u);
     QList<int> asked;
-    const syno_ack_result result = AcknowledgeSlots(present, [&](LoggerRecord& r) {
+    const syno_ack_result result = AcknowledgeSlots(configured, [&](LoggerRecord& r) {
         asked << r.IdSlave;
-        return r.IdSlave == 15 ? 68 : 0;
+        return r.IdSlave == 15 || r.IdSlave == 16 ? 68 : 0;
     });
-    EXPECT_EQ(asked, (QList<int>{12, 15}));
-    EXPECT_EQ(result.asked, 2);
-    EXPECT_EQ(result.failed, QList<int>{5});
-    ASSERT_EQ(result.failedNames.size(), 1);
+    EXPECT_EQ(asked, (QList<int>{12, 15, 16}));
+    EXPECT_EQ(result.asked, 3);
+    EXPECT_EQ(result.failed, (QList<int>{5, 6}));
+    ASSERT_EQ(result.failedNames.size(), 2);
     EXPECT_TRUE(result.failedNames[0].contains(QStringLiteral("Dock")));
+    EXPECT_TRUE(result.failedNames[1].contains(QStringLiteral("Gone")));
 }
 
 TEST(SynoViewTest, ChannelChoiceEntries)

@@ -283,7 +283,7 @@ TEST_F(SynoWindowTest, EditorPicturesInBothLanguages)
     }
 }
 
-TEST_F(SynoWindowTest, AcknowledgementGoesToPresentSlotsThroughTheSessionWithOneMessage)
+TEST_F(SynoWindowTest, AcknowledgementGoesToConfiguredSlotsThroughTheSessionWithOneMessage)
 {
     LoggerRecord absent = SynoRecorder(13, QStringLiteral("Gone"));
     absent.Etat = kEtatNotPresent;
@@ -304,7 +304,7 @@ TEST_F(SynoWindowTest, AcknowledgementGoesToPresentSlotsThroughTheSessionWithOne
     w->Mnu_Ack->trigger();
     EXPECT_EQ(MonitoringPauseCount(), pausesBefore + 1);
     ASSERT_TRUE(done.wait(30000));
-    EXPECT_EQ(asked, (QList<int>{11, 12}));
+    EXPECT_EQ(asked, (QList<int>{11, 12, 13})); // the absent recorder too
     ASSERT_EQ(answers.asked().size(), 2u);
     EXPECT_EQ(answers.asked()[0].text, ResText(1809));
     EXPECT_TRUE(answers.asked()[1].text.startsWith(ResText(112)));
@@ -316,7 +316,7 @@ TEST_F(SynoWindowTest, AcknowledgementGoesToPresentSlotsThroughTheSessionWithOne
     answers.push_answer(platform::prompt_answer::No);
     w->Mnu_Ack->trigger();
     EXPECT_EQ(done.size(), 2);
-    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.size(), 3);
     EXPECT_EQ(MonitoringPauseCount(), pausesBefore);
     window.reset();
     session.stop();

@@ -2,8 +2,11 @@
 // pop-ups it owns, with a simulated recorder on a pseudo-terminal.
 #include "core/Global_Texts.h"
 #include "live/Alarm_Popups.h"
+#include "live/Frm_Alarm_Popup.h"
 #include "live/Frm_Mesures.h"
+#include "live/Frm_Syno.h"
 #include "live/Monitoring.h"
+#include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Principal.h"
 #include "pelion_map.h"
 #include "program_state/Global_Conf_Ini.h"
@@ -12,7 +15,10 @@
 #include "sim_link.h"
 #include "supervision_fixture.h"
 
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QStringDecoder>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -78,6 +84,10 @@ TEST_F(MainWindowLive, TableStartsSupervisionAndShutdownStopsIt)
     EXPECT_TRUE(w.supervision().started());
     ASSERT_NE(w.live_table(), nullptr);
     EXPECT_EQ(w.live_table()->CurLogger(), 1);
+    // The wait box shown while the table loaded is gone with the load.
+    ASSERT_FALSE(w.findChildren<Frm_Patientez*>().isEmpty());
+    for (Frm_Patientez* box : w.findChildren<Frm_Patientez*>())
+        EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(w.menuBar()->isEnabled());
     // The configuration pass, then the first channel read, as session jobs.
     ASSERT_TRUE(QTest::qWaitFor([&] { return gd().LoggerList(1).Voies(1).ValeurCourante == 12.3f; }, 30000));
@@ -94,4 +104,55 @@ TEST_F(MainWindowLive, TableStartsSupervisionAndShutdownStopsIt)
     EXPECT_FALSE(w.supervision().started());
     EXPECT_FALSE(IsTickRunning());
     EXPECT_EQ(OpenAlarmPopupCount(), 0);
+}
+
+TEST_F(MainWindowLive, PopupsGoBackToTheSynopticWhileItIsOffered)
+{
+    Frm_Principal w;
+    w.show();
+    // Without the synoptic: "Back to dashboard".
+    w.ApplyFeatures();
+    ASSERT_FALSE(w.Mnu_Syno->isVisible());
+    ShowAlarmPopup(LatestEvent{1, EventRecord{45356, 0, 0, {}}}, ResText(157));
+    ASSERT_EQ(OpenAlarmPopupCount(), 1);
+    Frm_Alarm_Popup* first = w.popup_windows().window(AlarmPopups().entries()[0].id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Cmd_Back_Syno->text(), ResText(607));
+
+    // Offered (edit mode): "Back to synoptic" opens it, then brings the open
+    // one forward.
+    gd().SynoEditMode = true;
+    w.ApplyFeatures();
+    ASSERT_TRUE(w.Mnu_Syno->isVisible());
+    ShowAlarmPopup(LatestEvent{1, EventRecord{45356.1, 0, 0, {}}}, ResText(158));
+    ASSERT_EQ(OpenAlarmPopupCount(), 2);
+    Frm_Alarm_Popup* second = w.popup_windows().window(AlarmPopups().entries()[1].id);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Cmd_Back_Syno->text(), ResText(605));
+    EXPECT_EQ(SynopticWindow(), nullptr);
+    second->Cmd_Back_Syno->click();
+    Frm_Syno* syno = SynopticWindow();
+    ASSERT_NE(syno, nullptr);
+    EXPECT_TRUE(syno->isVisible());
+    // The main window takes no command meanwhile, but the pop-ups stay
+    // usable: the synoptic is no modal window.
+    EXPECT_FALSE(w.menuBar()->isEnabled());
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_TRUE(second->Cmd_OK->isEnabled());
+    syno->showMinimized();
+    second->Cmd_Back_Syno->click();
+    EXPECT_EQ(SynopticWindow(), syno);
+    EXPECT_FALSE(syno->isMinimized());
+    EXPECT_TRUE(QString(QStringDecoder("windows-1252")(todaysLog())).contains("Synoptique : Retour au premier plan"));
+    EXPECT_EQ(OpenAlarmPopupCount(), 2); // nothing acknowledged, nothing closed
+    syno->close();
+    EXPECT_TRUE(w.menuBar()->isEnabled());
+
+    // The tray's Restore with the synoptic offered and no synoptic window:
+    // the main window comes back.
+    w.hide();
+    w.RestoreForm();
+    EXPECT_TRUE(w.isVisible());
+    CloseAllAlarmPopups();
+    w.supervision().stop();
 }

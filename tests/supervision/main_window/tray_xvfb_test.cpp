@@ -2,14 +2,18 @@
 // The test starts both and runs its own window part in a child process on
 // that display (the child's Qt uses the xcb platform), which drives the
 // icon through alarm flips and a lost link, takes pictures of the icon and
-// its tip, and checks that every way out takes the icon off the tray.
+// its tip, clicks it as a user does (xdotool), minimises into the tray and
+// restores the program's windows, the synoptic's too, and checks that every
+// way out takes the icon off the tray.
 #include "core/Global_Connected_Devices.h"
 #include "program_state/program_devices.h"
 #include "core/Global_Texts.h"
 #include "program_state/global_data.h"
+#include "live/Frm_Syno.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
 #include "probe_fixture.h"
+#include "x_display_fixture.h"
 #include "supervision_fixture.h"
 
 #include <QApplication>
@@ -30,36 +34,22 @@ using namespace tessaly;
 
 namespace {
 
-const char* const kChildEnv = "TESSALY_TRAY_CHILD";
-
-QString shotDir()
-{
-    const QString d = QStringLiteral(TESSALY_BINARY_DIR "/screenshots");
-    QDir().mkpath(d);
-    return d;
-}
-
-// A process of the test, ended when the object goes.
-struct child_process {
-    QProcess p;
-    ~child_process()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.terminate();
-            if (!p.waitForFinished(10000))
-                p.kill();
-            p.waitForFinished(10000);
-        }
-    }
-};
+using tessaly::testing::InXChild;
+using tessaly::testing::XdoTool;
 
 // The bottom-right corner of the screen, where trayer sits, with the tip.
 void corner(const QString& name)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect g = screen->geometry();
-    const QPixmap shot = screen->grabWindow(0, g.width() - 300, g.height() - 110, 300, 110);
-    EXPECT_TRUE(shot.save(shotDir() + "/" + name)) << name.toStdString();
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    tessaly::testing::SaveScreen(name, QRect(g.width() - 300, g.height() - 110, 300, 110));
+}
+
+// A left click of the pointer on the tray icon.
+void clickIcon(QSystemTrayIcon* icon)
+{
+    const QPoint at = icon->geometry().center();
+    ASSERT_TRUE(XdoTool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}))
+        << "xdotool (Debian package xdotool) clicks the icon";
 }
 
 class TrayChild : public tessaly::testing::SupervisionTest { };
@@ -68,52 +58,18 @@ class TrayChild : public tessaly::testing::SupervisionTest { };
 
 TEST(TrayUnderX, IconBlinksShowsItsTipAndLeavesOnEveryExit)
 {
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    const QString trayer = QStandardPaths::findExecutable("trayer");
-    if (xvfb.isEmpty() || trayer.isEmpty())
-        GTEST_SKIP() << "Xvfb or trayer is not installed (Debian packages xvfb, trayer): no real tray to test";
-
-    // A display number of our own: free of lock and socket.
-    int display = 40 + static_cast<int>(getpid() % 400);
-    while (QFile::exists(QString("/tmp/.X%1-lock").arg(display))
-        || QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)))
-        ++display;
-    const QString name = QString(":%1").arg(display);
-    child_process server;
-    server.p.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.p.start(xvfb, {name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.p.waitForStarted(30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); }, 30000));
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", name);
-    child_process tray;
-    tray.p.setProcessEnvironment(env);
-    tray.p.start(trayer,
-        {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "32", "--tint",
-            "0xd0d0d0", "--transparent", "true", "--alpha", "0", "--SetDockType", "true"});
-    ASSERT_TRUE(tray.p.waitForStarted(30000));
-
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert(kChildEnv, "1");
-    // The xcb platform's system libraries keep some memory for the process's life.
-    env.insert("LSAN_OPTIONS", "suppressions=" TESSALY_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
-    child_process run;
-    run.p.setProcessEnvironment(env);
-    run.p.setProcessChannelMode(QProcess::MergedChannels);
-    run.p.start(QCoreApplication::applicationFilePath(),
-        {"--gtest_also_run_disabled_tests", "--gtest_filter=TrayChild.DISABLED_UnderTheTray"});
-    ASSERT_TRUE(run.p.waitForStarted(30000));
-    ASSERT_TRUE(run.p.waitForFinished(240000));
-    const QByteArray out = run.p.readAll();
-    EXPECT_EQ(run.p.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    tessaly::testing::RunChildOnOwnDisplay(
+        "TrayChild.DISABLED_UnderTheTray",
+        {{"trayer",
+          {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "32",
+           "--tint", "0xd0d0d0", "--transparent", "true", "--alpha", "0", "--SetDockType", "true"}},
+         {"xdotool", {"version"}}});
 }
 
 // Runs only in the child started above, on the display with the tray.
 TEST_F(TrayChild, DISABLED_UnderTheTray)
 {
-    if (qgetenv(kChildEnv) != "1")
+    if (!InXChild())
         GTEST_SKIP() << "started by TrayUnderX only";
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000))
         << "the tray host did not take the tray";
@@ -190,11 +146,53 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         QToolTip::hideText();
         commOk = true;
 
-        // Minimise hides the window into the tray; the icon brings it back.
+        // Minimise hides the window into the tray with its tools window; a
+        // left click on the icon brings both back. A click while the window
+        // is shown does nothing.
+        QWidget* tools = w.Mnu_Tools_Click();
+        ASSERT_NE(tools, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
         w.mPopMinimize_Click();
         EXPECT_FALSE(w.isVisible());
-        emit icon->activated(QSystemTrayIcon::Trigger);
+        EXPECT_FALSE(tools->isVisible());
+        clickIcon(icon);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 30000));
+        EXPECT_TRUE(tools->isVisible());
+        EXPECT_FALSE(w.isMinimized());
+        clickIcon(icon);
+        QTest::qWait(300);
         EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        tools->close();
+
+        // With the synoptic offered (edit mode) but not open, the tray's
+        // Restore brings the main window back.
+        gd().SynoEditMode = true;
+        w.ApplyFeatures();
+        ASSERT_TRUE(w.Mnu_Syno->isVisible());
+        w.mPopMinimize_Click();
+        ASSERT_FALSE(w.isVisible());
+        w.RestoreForm();
+        EXPECT_TRUE(w.isVisible());
+
+        // The synoptic minimised into the tray hides with the main window; a
+        // click on the icon brings both back, the synoptic in front.
+        ASSERT_TRUE(w.commands().run(command_id::synoptic));
+        Frm_Syno* syno = SynopticWindow();
+        ASSERT_NE(syno, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(syno));
+        syno->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !syno->isVisible() && !w.isVisible(); }, 30000));
+        EXPECT_TRUE(SynoWindowOpen());
+        clickIcon(icon);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return syno->isVisible() && w.isVisible(); }, 30000));
+        EXPECT_FALSE(syno->isMinimized());
+        QTest::qWait(200);
+        tessaly::testing::SaveScreen(QString("tray-%1-synoptic-back.png").arg(lang));
+        syno->close();
+        gd().SynoEditMode = false;
+        w.ApplyFeatures();
+        w.Tmr_Refresh_Notify_Icon.stop();
 
         // The close: the end of the program takes the icon off the tray.
         w.close();

@@ -110,6 +110,30 @@ TEST(JobQueue, QuestionsAndProgressOfAJobAreAnsweredOnTheWindowThread)
     platform::set_prompt(nullptr);
 }
 
+TEST(JobQueue, BackgroundJobsReportNoProgress)
+{
+    QObject window;
+    recorder_session s;
+    QStringList captions;
+    QList<float> percents;
+    s.set_progress({[&](const QString& c) { captions << c; }, [&](float p) { percents << p; }}, &window);
+    s.start();
+    s.post("background", [] {
+        quiet_reports quiet(session());
+        session().report_caption("Loading Channel nr 8");
+        session().report_percent(10.0f);
+    });
+    // The scope ends with its job: the next job reports as usual.
+    s.post("download", [] {
+        session().report_caption("Records download");
+        session().report_percent(20.0f);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return s.pending() == 0 && !percents.isEmpty(); }));
+    EXPECT_EQ(captions, QStringList{"Records download"});
+    EXPECT_EQ(percents, QList<float>{20.0f});
+    s.stop();
+}
+
 TEST(JobQueue, StopAbortsTheLinkAndLetsQueuedJobsEndAt68)
 {
     recorder_session s;

@@ -1,0 +1,146 @@
+// Supervision's windows on a real desktop: Xvfb with the openbox window
+// manager, the program's main window in a child process on that display
+// (xcb), a simulated recorder on a pseudo-terminal. Supervision's background
+// reads (the configuration pass reads the recorder's eight channels) leave
+// no window open and the keyboard with the main window: Alt+F, typed as a
+// user does (xdotool), opens the File menu. New alarm pop-ups open side by
+// side, none hiding another; pictures in English and French.
+#include "core/Global_Channel_Texts.h"
+#include "core/Global_Texts.h"
+#include "live/Alarm_Popups.h"
+#include "live/Monitoring.h"
+#include "main_window/Frm_Download.h"
+#include "main_window/Frm_Principal.h"
+#include "pelion_map.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/global_data.h"
+#include "program_state/program_devices.h"
+#include "sim_link.h"
+#include "supervision_fixture.h"
+#include "x_display_fixture.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using tessaly::testing::InXChild;
+using tessaly::testing::SaveScreen;
+using tessaly::testing::XdoTool;
+
+namespace {
+
+class LiveChild : public tessaly::testing::EnglishSupervisionTest {
+protected:
+    void SetUp() override
+    {
+        EnglishSupervisionTest::SetUp();
+        clock.set_real_grace_ms(30000);
+        ClearAllDevices();
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            gd().LoggerList(k) = LoggerRecord{};
+    }
+    void TearDown() override
+    {
+        ClearAllDevices();
+        qunsetenv("TESSALY_SERIAL_PORTS");
+        EnglishSupervisionTest::TearDown();
+    }
+};
+
+// The program's windows on screen other than main.
+QStringList OtherWindowsShown(const QWidget* main)
+{
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible())
+            out << QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), w->windowTitle());
+    return out;
+}
+
+} // namespace
+
+TEST(LiveUnderX, BackgroundReadsLeaveNoWindowAndTheKeyboardWithTheMenus)
+{
+    tessaly::testing::RunChildOnOwnDisplay("LiveChild.DISABLED_OnTheDesktop",
+                                           {{"openbox", {"--sm-disable"}}, {"xdotool", {"version"}}});
+}
+
+// Runs only in the child started above, on the display with the window manager.
+TEST_F(LiveChild, DISABLED_OnTheDesktop)
+{
+    if (!InXChild())
+        GTEST_SKIP() << "started by LiveUnderX only";
+    peers::PelionSetup setup;
+    setup.channels = 8;
+    setup.header1 = "Cold room";
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    Frm_Principal w;
+    DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::Serial, w.recorder());
+    d.Model = ModelCode(ModelType::Pelion);
+    d.VersionNumber = setup.firmware;
+    ConnectedDevices()(1) = d;
+    ASSERT_TRUE(WriteConfIni());
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    ASSERT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
+    w.setGeometry(60, 60, 760, 520);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    // The supervision start: the configuration pass reads the recorder, its
+    // eight channels one after the other, in the background.
+    gd().LoggerList(1).NbVoies = 1;
+    w.Tmr_Launch_Monitor_Timer();
+    w.Tmr_Refresh_Notify_Icon.stop();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return GetMonitoringState() != MONSTATE_READCONFIGLOGGER && gd().LoggerList(1).NbVoies == 8; }, 60000));
+    // Whatever the reads reported has reached this thread by now.
+    QTest::qWait(500);
+    EXPECT_FALSE(w.progress_window()->isVisible()) << w.progress_window()->windowTitle().toStdString();
+    EXPECT_EQ(OtherWindowsShown(&w), QStringList());
+    SaveScreen(QStringLiteral("supervision-after-configuration-pass.png"));
+
+    // The user comes back to the main window and types Alt+F: the File menu.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(XdoTool({"key", "alt+f"})) << "xdotool (Debian package xdotool) types the keys";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Mnu_Fichier->isVisible(); }, 30000))
+        << "the keyboard went to " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "nothing");
+    QTest::qWait(200);
+    SaveScreen(QStringLiteral("supervision-alt-f.png"));
+    ASSERT_TRUE(XdoTool({"key", "Escape"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Mnu_Fichier->isVisible(); }, 30000));
+    w.supervision().stop();
+
+    // Three events, three pop-ups side by side, each with its own corner
+    // on the screen.
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        LoggerRecord& r = gd().LoggerList(1);
+        ShowAlarmPopup(LatestEvent{1, EventRecord{45356.35, 2, 1, {}}}, ChannelValueText(r, 2));
+        ShowAlarmPopup(LatestEvent{1, EventRecord{45356.36, 2, 2, {}}}, ChannelValueText(r, 2));
+        ShowAlarmPopup(LatestEvent{1, EventRecord{45356.37, 0, 0, {}}}, ResText(157));
+        ASSERT_EQ(OpenAlarmPopupCount(), 3);
+        QList<QRect> frames;
+        for (const auto& e : AlarmPopups().entries()) {
+            Frm_Alarm_Popup* p = w.popup_windows().window(e.id);
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+            frames << p->frameGeometry();
+        }
+        QTest::qWait(300);
+        for (int i = 0; i < frames.size(); ++i) {
+            EXPECT_TRUE(w.screen()->availableGeometry().contains(frames[i])) << i;
+            for (int j = 0; j < i; ++j)
+                EXPECT_NE(frames[i].topLeft(), frames[j].topLeft()) << i << " " << j;
+        }
+        SaveScreen(QStringLiteral("popups-%1.png").arg(language == text_language::French ? "fr" : "en"));
+        CloseAllAlarmPopups();
+    }
+    SetTextLanguage(text_language::English);
+
+    w.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+}
