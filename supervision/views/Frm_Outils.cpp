@@ -312,7 +312,8 @@ void Frm_Outils::LayoutToolsByModel()
         Chk_Voie[static_cast<std::size_t>(i)]->hide();
         Cmd_Color[static_cast<std::size_t>(i)]->hide();
     }
-    m_cooking->Cmd_Reset->setEnabled(false);
+    // The cooking value's reset stays at hand while its curve is drawn.
+    m_cooking->Cmd_Reset->setEnabled(m_actions.graph().CookingValueCurveShown());
 
     // The boxes show the axes' scale and apply it back as whole numbers, as
     // the user's entry would.
@@ -346,7 +347,11 @@ void Frm_Outils::LayoutToolsByModel()
     for (int i = 1; i <= count; ++i) {
         QCheckBox* box = Chk_Voie[static_cast<std::size_t>(i - 1)];
         QPushButton* colour = Cmd_Color[static_cast<std::size_t>(i - 1)];
-        const channel_box_state s = ChannelBoxState(r, i, CookingOption(), canvas.curveVisible(i));
+        // Beside the cooking panel, channel 2's curve is the computed value.
+        const bool cookingPanel = CookingPanelShown(r, CookingOption());
+        const bool shown = canvas.curveVisible(i)
+                           && (!cookingPanel || i != 2 || m_actions.graph().CookingValueCurveShown());
+        const channel_box_state s = ChannelBoxState(r, i, CookingOption(), shown);
         box->show();
         colour->show();
         box->setEnabled(s.enabled);

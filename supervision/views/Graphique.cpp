@@ -100,8 +100,10 @@ void Graphique::clearCurve(int curve)
 void Graphique::InitGraph()
 {
     m_cursorMode = false;
+    m_cookingCurve = false;
     m_cursors.fill(cursor_mark{});
     m_slots.fill(readout_slot{});
+    m_pointer.reset();
     m_overlay = graph_overlay{};
     m_overlay.cursors.assign(kMaxChannels, cursor_mark{});
     m_canvas.setOverlay(m_overlay);
@@ -125,6 +127,7 @@ void Graphique::InitGraph()
 
 void Graphique::PlotDataSet(LoggerRecord& record)
 {
+    m_cookingCurve = false;
     for (int i = 1; i <= kMaxChannels; ++i) {
         clearCurve(i);
         m_canvas.setCurveColour(i, m_data.CurveColours(i));
@@ -283,6 +286,7 @@ void Graphique::ScrollTimeRange()
     const double left = right - s.largeChange * kHour;
     m_canvas.setAxisRange(graph_axis::time, left, right);
     m_canvas.replot();
+    FollowGraphChange();
 }
 
 void Graphique::SetCurveVisible(int channel, int visible)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 // The graph of the current data set: one curve per channel against time, a
 // time axis that shows a week at a time with a scrollbar over the whole set,
@@ -58,6 +59,11 @@ public:
     // plot's top-left corner: the cursors' date, then one line per channel
     // whose cursor lies in the view, each in its curve's colour.
     void ShowCursorReadout(double x, double y);
+    // After a curve is shown or hidden, recoloured, or an axis' range
+    // changed, in cursor mode: the cursors stay where they are, one is drawn
+    // on every shown curve, and the read-out, once up, is built again for the
+    // pointer where it last stood. Nothing when cursor mode is off.
+    void FollowGraphChange();
     // Cursor i (1..16) as it stands.
     cursor_mark Cursor(int i) const;
     // The read-out as last built.
@@ -70,6 +76,9 @@ public:
     // with a fifth of room above (model 6 with the cooking option only);
     // otherwise removes it and hides that axis.
     void ShowCookingValueCurve(const LoggerRecord& record, bool show);
+    // Whether curve 2 is the cooking value, drawn since the last calculation
+    // and not removed since (nor the data set plotted again).
+    bool CookingValueCurveShown() const { return m_cookingCurve; }
 
     // Midnights of the first and last data days of the set last plotted.
     double FirstDataDate() const { return m_firstDataDate; }
@@ -101,6 +110,9 @@ private:
     std::array<readout_slot, kMaxChannels> m_slots;
     graph_overlay m_overlay;
     bool m_cursorMode = false;
+    bool m_cookingCurve = false;
+    // Where the pointer stood at the last read-out since cursor mode came on.
+    std::optional<std::pair<double, double>> m_pointer;
     double m_firstDataDate = 0;
     double m_lastDataDate = 0;
     std::int32_t m_plotAreaColour = 0x00F0F0F0;

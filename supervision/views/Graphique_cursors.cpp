@@ -62,6 +62,7 @@ void Graphique::SetCursorMode(bool on)
     // The read-out is hidden and its lines start afresh, in their curves'
     // colours as they are now.
     m_slots.fill(readout_slot{});
+    m_pointer.reset();
     m_overlay.date.shown = false;
     m_overlay.framed = false;
     m_overlay.lines.clear();
@@ -88,6 +89,7 @@ void Graphique::ShowCursorReadout(double x, double y)
     const double xmin = m_canvas.axisMin(graph_axis::time);
     const double xmax = m_canvas.axisMax(graph_axis::time);
     const readout_geometry geometry = m_canvas.readoutGeometry();
+    m_pointer.emplace(x, y);
 
     readout_input in;
     in.pointerX = x;
@@ -130,6 +132,22 @@ void Graphique::ShowCursorReadout(double x, double y)
     m_canvas.setOverlay(m_overlay);
 }
 
+void Graphique::FollowGraphChange()
+{
+    if (!m_cursorMode)
+        return;
+    for (int i = 1; i <= kMaxChannels; ++i)
+        m_cursors[static_cast<std::size_t>(i - 1)].shown = m_canvas.curveVisible(i);
+    for (int i = 1; i <= ChannelCount(m_data.CurrentLogger); ++i)
+        m_slots[static_cast<std::size_t>(i - 1)].colour = m_data.CurveColours(i);
+    if (m_pointer) {
+        ShowCursorReadout(m_pointer->first, m_pointer->second);
+        return;
+    }
+    m_overlay.cursors.assign(m_cursors.begin(), m_cursors.end());
+    m_canvas.setOverlay(m_overlay);
+}
+
 float Graphique::ComputeCookingValue(const LoggerRecord& record, const cooking_coefficients& c)
 {
     return tessaly::ComputeCookingValue(record, m_data.DataSet, CookingOption(), c);
@@ -137,6 +155,7 @@ float Graphique::ComputeCookingValue(const LoggerRecord& record, const cooking_c
 
 void Graphique::ShowCookingValueCurve(const LoggerRecord& record, bool show)
 {
+    m_cookingCurve = false;
     if (!show) {
         clearCurve(2);
         m_canvas.setCurveVisible(2, false);
@@ -156,6 +175,7 @@ void Graphique::ShowCookingValueCurve(const LoggerRecord& record, bool show)
     setSource(2, source);
     m_canvas.setAxisVisible(graph_axis::second_value, true);
     m_canvas.setCurveVisible(2, true);
+    m_cookingCurve = true;
 
     // The axis fitted to the points, then from 0 with a fifth of room above
     // the highest: maximum + 0.2 * |(|0| + maximum)|.

@@ -146,6 +146,7 @@ void tools_actions::ScaleBoxChanged(scale_pair pair, pair_box changed, const QSt
             m_data.YScaleMin = back(c.axisMin(axis));
     }
     c.replot();
+    m_graph.FollowGraphChange();
 }
 
 bool tools_actions::ThresholdBoxApplies(const QString& minText, const QString& maxText)
@@ -163,6 +164,7 @@ date_box_outcome tools_actions::StartDateChanged(double start, double end)
         c.setAxisRange(graph_axis::time, o.value, c.axisMax(graph_axis::time));
     m_graph.SyncScrollToRange();
     c.replot();
+    m_graph.FollowGraphChange();
     return o;
 }
 
@@ -174,6 +176,7 @@ date_box_outcome tools_actions::EndDateChanged(double start, double end)
         c.setAxisRange(graph_axis::time, c.axisMin(graph_axis::time), o.value);
     m_graph.SyncScrollToRange();
     c.replot();
+    m_graph.FollowGraphChange();
     return o;
 }
 
@@ -183,7 +186,12 @@ void tools_actions::ChannelBoxChanged(int channel, bool checked, bool cursorMode
         return;
     m_graph.SetCurveVisible(channel, checked ? 1 : 0);
     m_data.CurveVisible(channel) = checked;
-    m_graph.SetCursorMode(cursorMode);
+    // The cursors stay where they are and the read-out follows the curves
+    // shown; only a change of mode starts them afresh.
+    if (cursorMode != m_graph.CursorMode())
+        m_graph.SetCursorMode(cursorMode);
+    else
+        m_graph.FollowGraphChange();
 }
 
 void tools_actions::ColourChosen(int channel, std::int32_t colour)
@@ -194,6 +202,7 @@ void tools_actions::ColourChosen(int channel, std::int32_t colour)
     m_data.CurveColours(channel) = colour;
     m_graph.RebuildLegend();
     m_graph.canvas().replot();
+    m_graph.FollowGraphChange();
 }
 
 void tools_actions::ResetZoom()

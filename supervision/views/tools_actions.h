@@ -73,7 +73,8 @@ public:
     date_box_outcome EndDateChanged(double start, double end);
 
     // A channel box changed: the curve is shown or hidden, the choice kept
-    // for Conf.ini, and the cursors follow the visible curves.
+    // for Conf.ini; in cursor mode the cursors stay where they are and the
+    // read-out follows the visible curves.
     void ChannelBoxChanged(int channel, bool checked, bool cursorMode);
     // A colour chosen for a channel: curve, stored colour, legend.
     void ColourChosen(int channel, std::int32_t colour);

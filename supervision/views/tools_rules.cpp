@@ -61,8 +61,11 @@ channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool 
     channel_box_state s;
     const ChannelRecord& c = record.Voies(channel);
     s.enabled = c.Valide && IsAnalogInput(record, c.NatureCapteur);
+    // With the cooking panel, channel 2 is the computed cooking value: its
+    // box shows whether that curve is on the graph, so laying the window out
+    // again (Reset zoom) keeps it.
     if (CookingPanelShown(record, cookingOption))
-        s.checked = channel == 1;
+        s.checked = channel == 1 || (channel == 2 && curveShown);
     else
         s.checked = curveShown;
     // The first 16 characters; a longer name ends with an ellipsis to show

@@ -50,7 +50,9 @@ struct channel_box_state {
     QString caption;  // the name's first 16 characters, and "…" when it was longer
     QString toolTip;  // the whole name
 };
-// curveShown: whether the graph shows the channel's curve now.
+// curveShown: whether the graph shows the channel's curve now. Beside the
+// cooking panel channel 1 is always checked and channel 2 (the cooking value)
+// follows its curve.
 channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool cookingOption, bool curveShown);
 // The cooking-value panel belongs to the small temperature model with the
 // cooking option.

@@ -501,5 +501,53 @@ TEST_F(ToolsActionsTest, BoxesActOnTheGraphAndTheStoredChoices)
     EXPECT_EQ(canvas.legend[1].colour, 0x123456);
 }
 
+// In cursor mode the read-out follows a colour, a scale and a curve hidden or
+// shown again; the cursors stay where the user put them.
+TEST_F(ToolsActionsTest, ReadoutFollowsEveryChangeAndTheCursorsStay)
+{
+    tools.ChangeCurrentLogger(1);
+    graph.SetCursorMode(true);
+    graph.MoveCursors(Ole(2024, 3, 5, 8));
+    graph.ShowCursorReadout(200, 150);
+    const graph_overlay& o = canvas.overlay;
+    ASSERT_EQ(o.lines.size(), 4u);
+    ASSERT_TRUE(o.lines[3].shown);
+    const cursor_mark placed = graph.Cursor(1);
+    ASSERT_DOUBLE_EQ(placed.x, Ole(2024, 3, 5, 8));
+
+    tools.ColourChosen(2, 0x123456);
+    EXPECT_EQ(o.lines[1].colour, 0x123456);
+    EXPECT_TRUE(o.lines[1].shown);
+
+    // Channel 4 (35 to 45) leaves a 0..30 scale; channel 1 (5 to 15) stays.
+    tools.ScaleBoxChanged(tools_actions::scale_pair::temperature, pair_box::maximum, QStringLiteral("0"),
+                          QStringLiteral("30"));
+    EXPECT_TRUE(o.lines[0].shown);
+    EXPECT_FALSE(o.lines[3].shown);
+    const int height = o.frameHeight;
+
+    tools.ChannelBoxChanged(1, false, true);
+    EXPECT_EQ(canvas.mode(), graph_mode::cursors);
+    EXPECT_FALSE(o.cursors[0].shown);
+    EXPECT_FALSE(o.lines[0].shown);
+    EXPECT_TRUE(o.lines[1].shown);
+    EXPECT_TRUE(o.date.shown);
+    EXPECT_EQ(o.date.text, QStringLiteral(" 05/03/2024 08:00:00 "));
+    EXPECT_EQ(o.frameHeight, height - 16);
+    tools.ChannelBoxChanged(1, true, true);
+    EXPECT_TRUE(o.cursors[0].shown);
+    EXPECT_TRUE(o.lines[0].shown);
+    EXPECT_EQ(graph.Cursor(1), placed);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_DOUBLE_EQ(graph.Cursor(i).x, Ole(2024, 3, 5, 8)) << i;
+
+    // Out of cursor mode the boxes leave the read-out hidden.
+    tools.ChannelBoxChanged(1, true, false);
+    EXPECT_EQ(canvas.mode(), graph_mode::zoom);
+    tools.ColourChosen(3, 0x654321);
+    EXPECT_FALSE(o.date.shown);
+    EXPECT_FALSE(o.framed);
+}
+
 } // namespace
 } // namespace tessaly::testing

@@ -205,6 +205,43 @@ TEST_F(ToolsWindowTest, BoxesDriveTheGraph)
     EXPECT_EQ(data.CurveColours(2), 0x030201);
 }
 
+// In cursor mode the read-out on the graph follows the boxes and the colour
+// buttons; the cursors stay where they were put.
+TEST_F(ToolsWindowTest, ReadoutFollowsTheBoxesInCursorMode)
+{
+    Frm_Outils* w = open(ModelType::Pelion, 4);
+    QCustomPlot* plot = graphArea->plot();
+    Graphique& g = graphArea->graph();
+    enter(w->Txt_E_T_Mini, QStringLiteral("0"));
+    enter(w->Txt_E_T_Maxi, QStringLiteral("50"));
+    w->Chk_Curseur->setChecked(true);
+    const QCPRange view = plot->xAxis->range();
+    g.MoveCursors(view.lower + view.size() / 4);
+    g.ShowCursorReadout(200, 150);
+    const double x = g.Cursor(1).x;
+    ASSERT_TRUE(g.Overlay().lines[3].shown);
+
+    w->Chk_Voie[2]->setChecked(false);
+    EXPECT_TRUE(g.Overlay().date.shown);
+    EXPECT_TRUE(g.Overlay().framed);
+    EXPECT_TRUE(g.Overlay().lines[0].shown);
+    EXPECT_FALSE(g.Overlay().lines[2].shown);
+    EXPECT_FALSE(g.Overlay().cursors[2].shown);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_DOUBLE_EQ(g.Cursor(i).x, x) << i;
+    grabTo(&owner, QStringLiteral("graph-readout-unticked.png"));
+
+    w->set_colour_chooser([](const QColor&, const QString&) { return std::optional<QColor>(QColor(1, 2, 3)); });
+    w->Cmd_Color_Click(1);
+    EXPECT_EQ(g.Overlay().lines[0].colour, 0x030201);
+
+    // Channel 4 (35 to 45) leaves a 0..30 scale.
+    enter(w->Txt_E_T_Maxi, QStringLiteral("30"));
+    EXPECT_FALSE(g.Overlay().lines[3].shown);
+    EXPECT_TRUE(g.Overlay().lines[0].shown);
+    EXPECT_DOUBLE_EQ(g.Cursor(1).x, x);
+}
+
 class CookingPanelTest : public ToolsWindowTest {
 protected:
     Frm_Outils* openCooking()
@@ -276,6 +313,34 @@ TEST_F(CookingPanelTest, CustomRecipeIsStoredAndSterilisationLeavesTheFile)
     p->Cmd_Reset->click();
     EXPECT_FALSE(graphArea->curveVisible(2));
     EXPECT_FALSE(graphArea->plot()->yAxis2->visible());
+    EXPECT_FALSE(w->Chk_Voie[1]->isChecked());
+}
+
+// Reset zoom lays the window out again: the computed curve stays on its axis
+// and its box stays checked.
+TEST_F(CookingPanelTest, ResetZoomKeepsTheCookingValueCurve)
+{
+    Frm_Outils* w = openCooking();
+    QCustomPlot* plot = graphArea->plot();
+    w->cooking()->Cmd_OK->click();
+    ASSERT_TRUE(graphArea->curveVisible(2));
+    const QCPRange range = plot->yAxis2->range();
+    graphArea->setAxisRange(graph_axis::time, Ole(2024, 2, 25), Ole(2024, 2, 26));
+
+    w->Cmd_Zoom_Init->click();
+    EXPECT_NE(plot->xAxis->range().lower, Ole(2024, 2, 25));
+    EXPECT_TRUE(graphArea->curveVisible(2));
+    EXPECT_TRUE(plot->yAxis2->visible());
+    EXPECT_EQ(plot->yAxis2->range(), range);
+    EXPECT_TRUE(w->Chk_Voie[0]->isChecked());
+    EXPECT_TRUE(w->Chk_Voie[1]->isChecked());
+    EXPECT_TRUE(w->cooking()->Cmd_Reset->isEnabled());
+
+    // Once removed, the curve stays away through a reset.
+    w->cooking()->Cmd_Reset->click();
+    w->Cmd_Zoom_Init->click();
+    EXPECT_FALSE(graphArea->curveVisible(2));
+    EXPECT_FALSE(plot->yAxis2->visible());
     EXPECT_FALSE(w->Chk_Voie[1]->isChecked());
 }
 
