@@ -583,6 +583,21 @@ TEST_P(Holding, QV8WithoutRelayRegistersStillReadsItsConfiguration)
     EXPECT_EQ(r.Relais(2), 3);
 }
 
+// The relay reads that follow never hide a clock that could not be read.
+TEST_P(Holding, QV8ClockThatCannotBeReadFailsTheConfigurationRead)
+{
+    auto qv8 = peers::MakeQv8Recorder(qv8Setup(768, 5));
+    qv8->removeBlock(23);
+    use(qv8);
+    LoggerRecord r;
+    r.IdSlave = 1;
+    r.Type = ModelType::DunmarkN;
+    r.Version = 768;
+    EXPECT_NE(REQ_QV8::ReadConfig(r), kMbOk);
+    EXPECT_EQ(r.Relais(1), 3);
+    EXPECT_EQ(r.Relais(2), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Holding,
                          ::testing::Values(peers::Link::Serial, peers::Link::RtuOverTcp, peers::Link::ModbusTcp),
                          [](const ::testing::TestParamInfo<peers::Link>& info) { return std::string(linkName(info.param)); });
