@@ -13,6 +13,7 @@
 #include "recorder_access/recorder_model.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -400,6 +401,7 @@ TEST_F(LinkTest, TwoSorvexOfDifferentFirmwareEachKeepTheirLayout)
         d.Model = ModelCode(ModelType::Sorvex);
     }
     clock.peerBusy = [&] { return simOlder.busy() || simNewer.busy(); };
+    clock.peerQuietMs = [&] { return std::min(simOlder.quietMs(), simNewer.quietMs()); };
     QString text;
     std::int16_t version = 0;
     for (int round = 0; round < 2; ++round) {
@@ -421,6 +423,7 @@ TEST_F(LinkTest, TwoSorvexOfDifferentFirmwareEachKeepTheirLayout)
         EXPECT_EQ(peers::RequestRegisters(simNewer.requests()), (Sent{{6, 295}}));
     }
     clock.peerBusy = {};
+    clock.peerQuietMs = {};
     ResetTcpSocket();
     session().clear_module_firmwares();
 }
