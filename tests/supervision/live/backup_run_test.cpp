@@ -1,5 +1,7 @@
 // The backup run inside a recorder job, against the simulated radio recorder
-// reached through an in-memory port: no link, no thread, a clock of its own.
+// reached through an in-memory port (no link, no thread, a clock of its own),
+// and against the operator panel: its registers over MODBUS TCP, its logs
+// from pyftpdlib converted by the real tabulon.
 #include "program_state/global_data.h"
 #include "file_size_limit.h"
 #include "live/Global_Backup.h"
