@@ -276,7 +276,7 @@ void Frm_Choix_Comm::Cmd_Scan_Click()
                return true;
            },
            [this](bool) {
-               (void)WriteConfIni(); // logs its own failure
+               (void)WriteConfIni(true); // a failure is logged and shown
                FillGrid();
                applyFeatures();
            });
@@ -286,7 +286,7 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
 {
     if (m_busy)
         return;
-    (void)WriteConfIni(); // logs its own failure
+    (void)WriteConfIni(true); // a failure is logged and shown
     close();
     applyFeatures();
     m_pause.release();

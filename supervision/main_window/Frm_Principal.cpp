@@ -287,6 +287,7 @@ bool Frm_Principal::Load(const QString& commandLine)
     m_session.set_links(ConnectedDevices());
 
     if (HasBackupSwitch(commandLine)) {
+        m_unattended = true;
         (void)WriteConfIni(); // logs its own failure
         hide();
         m_wait = new Frm_Patientez(this);
@@ -513,7 +514,7 @@ void Frm_Principal::ShutdownApplication()
     if (m_liveTable)
         m_liveTable->close();
     CloseAllAlarmPopups();
-    (void)WriteConfIni(); // logs its own failure
+    (void)WriteConfIni(!m_unattended); // a failure is logged, and shown when someone is there
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });
     // Every job, the port closing included, ends before the windows go.
     m_session.stop();

@@ -325,6 +325,8 @@ private:
     QString m_startPath;
     backup_check_memory m_backupMemory;
     std::function<void(BackupSettings&)> m_backupRunner;
+    // Started with the backup switch: nothing is shown, nothing waits for the user.
+    bool m_unattended = false;
     std::function<std::int16_t(BackupSettings&, BackupSchedule&)> m_backupJobReader;
     std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
     std::function<device_table()> m_probe;

@@ -4,6 +4,7 @@
 #include "program_state/program_devices.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
+#include "core/Program_Info.h"
 #include "program_state/global_data.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
@@ -249,7 +250,7 @@ conf_ini_status ReadConfIni()
     return conf_ini_status::Read;
 }
 
-bool WriteConfIni()
+bool WriteConfIni(bool tellUser)
 {
     const global_data& g = gd();
     QStringList lines;
@@ -270,6 +271,9 @@ bool WriteConfIni()
     QString error;
     if (!platform::writeTextLines(path, lines, &error)) {
         WriteLog(QStringLiteral("Erreur d'écriture de Conf.ini (%1) : %2").arg(path, error));
+        if (tellUser)
+            platform::prompt().message(ResText(1590) + path + QLatin1Char('\n') + error, ProgramTitle(),
+                                       platform::prompt_icon::Critical, platform::prompt_buttons::Ok);
         return false;
     }
     return true;

@@ -24,7 +24,8 @@ conf_ini_status ReadConfIni();
 
 // Writes the whole file under a temporary name and renames it into place, so
 // the previous file stays whole on any failure; a failure is logged and
-// returned as false.
-[[nodiscard]] bool WriteConfIni();
+// returned as false. With tellUser (the windows' saves) a failure is also
+// shown to the user: the path and the system's reason.
+[[nodiscard]] bool WriteConfIni(bool tellUser = false);
 
 } // namespace tessaly

@@ -281,8 +281,9 @@ ModbusStatus ReadConfig(LoggerRecord& r)
         return st;
     st = ReadClock(id, r.DateConfig, r.JourSemaine);
     if (fullModel) {
-        (void)ReadRelayConfig(id, 1, r.Relais(1)); // always 0: a failed read gives code 3
-        st = ReadRelayConfig(id, 2, r.Relais(2));
+        // A failed relay read gives code 3 and status 0: the clock's status stands.
+        (void)ReadRelayConfig(id, 1, r.Relais(1));
+        (void)ReadRelayConfig(id, 2, r.Relais(2));
     } else {
         r.Relais(1) = 0;
         r.Relais(2) = 3;

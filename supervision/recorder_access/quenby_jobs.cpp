@@ -253,7 +253,7 @@ int DownloadAlarmsByFtp(const quenby_job_context& job, one_based_vector<EventRec
         const QString local = folder.isEmpty() ? QString() : folder + QStringLiteral("/Alarmes.dtl");
         const bool fetched = run.download(QStringLiteral("datalog/Alarmes/Alarmes.dtl"), local) == job_run::fetched::yes;
         (void)run.ftp().FtpQuit(); // the files are here: a failed goodbye changes nothing
-        WriteLog(QStringLiteral("Conversion des fichiers"), 1);
+        run.processingCaption();
         if (fetched) {
             const QString csv = run.convert(local);
             if (!csv.isEmpty()) {
@@ -277,8 +277,11 @@ int DownloadEventsByFtp(const quenby_job_context& job, LoggerRecord& record, dat
         QStringList files;
         for (const QString& name : names) {
             run.percent(0);
+            // A name that could leave the job folder is refused and logged; the
+            // other logs still come, so that one bad name never costs the
+            // whole usage log (and with it the recorder's backup).
             if (!IsSafeEventLogName(name)) {
-                run.fail(kJobFileFailed, QStringLiteral("Nom de fichier refusé : ") + printable(name));
+                WriteLog(QStringLiteral("Nom de fichier refusé : ") + printable(name));
                 continue;
             }
             const QString folder = run.folder().makeFolder(QStringLiteral("eventlog"));

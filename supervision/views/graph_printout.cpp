@@ -22,8 +22,9 @@ void ShowPrintedCurves(Graphique& graph, const LoggerRecord& record, global_data
         if (data.CurveVisible(i) && record.Voies(i).Valide) {
             graph.SetCurveVisible(i, 1);
         } else {
-            // Hidden for this printout only: the stored choice is the user's.
+            // A channel without data stays off afterwards too.
             graph.SetCurveVisible(i, 0);
+            data.CurveVisible(i) = false;
         }
     }
 }

@@ -16,9 +16,9 @@ class Graphique;
 QString GraphPrintCaption(const QString& lastFilePath, const QDateTime& now, const QString& shownCaption);
 
 // Shows on the graph the curves the printout holds: channel i of the record
-// when its curve is shown and the channel is valid. A valid-flag-less channel
-// is hidden for the printout (its CurveVisible, the user's choice, is left
-// as it is); channels past the record's count are hidden.
+// when its curve is shown and the channel is valid. Any other channel of the
+// record is hidden and its CurveVisible cleared; channels past the record's
+// count are hidden.
 void ShowPrintedCurves(Graphique& graph, const LoggerRecord& record, global_data& data);
 
 } // namespace tessaly

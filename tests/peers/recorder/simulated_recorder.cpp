@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -166,6 +168,8 @@ struct SimulatedRecorder::impl {
     std::vector<Conn> conns;
     std::vector<Listener> listeners;
     std::vector<Out> outs;
+    // When a reply last left (or was dropped with its connection).
+    std::optional<clock_source::time_point> lastWrite;
     int ptySlaveFd = -1;
     int nextConnId = 1;
     int accepted = 0;
@@ -515,6 +519,7 @@ struct SimulatedRecorder::impl {
                 if (it->due <= now) {
                     if (Conn* c = findConn(it->connId))
                         writeAll(c->fd, it->data);
+                    lastWrite = clock_source::now();
                     it = outs.erase(it);
                 } else {
                     ++it;
@@ -703,6 +708,14 @@ Bytes SimulatedRecorder::answer(const Bytes& frame)
         }
     }
     return out;
+}
+
+long long SimulatedRecorder::quietMs() const
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->lastWrite)
+        return std::numeric_limits<long long>::max();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_source::now() - *d->lastWrite).count();
 }
 
 bool SimulatedRecorder::busy() const

@@ -107,6 +107,9 @@ public:
     Bytes answer(const Bytes& frame);
     // True while a request is being received or a reply waits to leave.
     bool busy() const;
+    // Milliseconds (real time) since a reply last left on a link; very large
+    // when none has.
+    long long quietMs() const;
 
     std::uint16_t holding(std::uint16_t reg) const;
     void setHolding(std::uint16_t reg, std::uint16_t value);

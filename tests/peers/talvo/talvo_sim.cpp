@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <poll.h>
 #include <sstream>
 #include <termios.h>
@@ -11,6 +12,15 @@
 #include <unistd.h>
 
 namespace tessaly::peers {
+
+namespace {
+
+long long steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
 
 struct TalvoSimulator::Thread {
     std::thread t;
@@ -142,6 +152,7 @@ void TalvoSimulator::send(const std::string& answer, char command)
             }
             p += w;
             n -= static_cast<std::size_t>(w);
+            m_lastWriteMs = steadyMs();
         }
     };
     const std::size_t first = plan.cut == TalvoCut::None ? answer.size() : std::min(plan.after, answer.size());
@@ -158,6 +169,12 @@ void TalvoSimulator::send(const std::string& answer, char command)
     m_busy = true;
     write(answer.data() + first, answer.size() - first);
     m_busy = false;
+}
+
+long long TalvoSimulator::quietMs() const
+{
+    const long long last = m_lastWriteMs.load();
+    return last < 0 ? std::numeric_limits<long long>::max() : steadyMs() - last;
 }
 
 void TalvoSimulator::run()

@@ -61,6 +61,8 @@ public:
     std::vector<std::string> commands() const;
     // Receiving a command or sending its answer (not while paused or stopped by a plan).
     bool busy() const { return m_busy.load(); }
+    // Milliseconds (real time) since answer bytes last left; very large when none has.
+    long long quietMs() const;
     // The answer to a command that the simulator would send.
     std::string answerTo(const std::string& command);
     // Commands ignored because the line was not at 9600 baud.
@@ -76,6 +78,7 @@ private:
     std::vector<TalvoAnswerPlan> m_plans;
     std::function<bool()> m_resume;
     std::atomic<bool> m_busy{false};
+    std::atomic<long long> m_lastWriteMs{-1}; // steady clock, -1 before any
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_wrongSpeed{0};
     int m_master = -1;

@@ -305,14 +305,26 @@ TEST_F(ConfIni, FailedWriteKeepsThePreviousFileWholeAndIsLogged)
     ReadConfIni();
     gd().YScaleMax = 999;
     bool written = true;
+    bool shownWritten = true;
+    answers.clear();
     {
         // A full disk: files may not grow beyond 200 bytes (the log line still fits).
         tessaly::testing::FileSizeLimit full(200);
         ASSERT_TRUE(full.active());
         written = WriteConfIni();
+        EXPECT_TRUE(answers.asked().empty()); // the unattended save only logs
+        answers.push_answer(platform::prompt_answer::Ok);
+        shownWritten = WriteConfIni(true);
     }
 
     EXPECT_FALSE(written);
+    EXPECT_FALSE(shownWritten);
+    // The windows' save tells the user: the path and the system's reason.
+    ASSERT_EQ(answers.asked().size(), 1u);
+    const QString told = answers.asked()[0].text;
+    EXPECT_TRUE(told.startsWith(ResText(1590) + path() + QLatin1Char('\n'))) << told.toStdString();
+    EXPECT_GT(told.size(), (ResText(1590) + path()).size() + 1) << told.toStdString();
+    EXPECT_EQ(answers.asked()[0].icon, platform::prompt_icon::Critical);
     EXPECT_EQ(get(), golden);
     EXPECT_TRUE(todaysLog().contains("Erreur d'\xe9" "criture de Conf.ini")) << todaysLog().constData();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Conf.ini")});

@@ -123,12 +123,14 @@ TEST_F(QuenbyJobsTest, EmptyEventFolderImportsNothingAndSucceeds)
     EXPECT_TRUE(leftInTemp().isEmpty());
 }
 
+// Refused names are logged and passed over: the safe logs make the usage log
+// and the job succeeds.
 TEST_F(QuenbyJobsTest, HostileRemoteNamesAreRefusedAndNothingLeavesTheJobFolder)
 {
     ASSERT_TRUE(testing::writeEventLog(served.path() + "/eventlog/q\"x.evt", evtfixture::kLayoutA,
                                        {{evtfixture::storedTime(2024, 3, 15, 14, 5, 0), 0, 3, 0, 0, "quoted"}}));
     startPeer({QStringLiteral("eventlog=../x.evt"), QStringLiteral("eventlog=..")});
-    EXPECT_NE(DownloadEventsByFtp(job, record, set), 0);
+    EXPECT_EQ(DownloadEventsByFtp(job, record, set), 0) << todaysLog().toStdString();
     EXPECT_EQ(record.NbLogs, 2); // the two good logs only
     for (int i = 1; i <= 2; ++i)
         EXPECT_NE(set.UsageLogData(i).Texte, QStringLiteral("quoted"));
@@ -183,7 +185,9 @@ TEST_F(QuenbyJobsTest, ConverterFailuresGiveANonZeroResultAndImportNothing)
         LoggerRecord r = record;
         data_set s;
         job.converter.program = c.program;
-        job.converter.baseTimeoutMs = 1000;
+        // Only the converter that never ends meets the short time-out; the
+        // others end on their own, however long a busy machine takes.
+        job.converter.baseTimeoutMs = c.code == kConverterTimedOut ? 1000 : 60000;
         job.converter.timeoutMsPerMiB = 0;
         EXPECT_EQ(DownloadDatalogByFtp(job, r, s, -1, -1), c.code) << c.name;
         for (int ch = 1; ch <= 3; ++ch)

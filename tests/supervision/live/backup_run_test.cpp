@@ -1,13 +1,23 @@
 // The backup run inside a recorder job, against the simulated radio recorder
-// reached through an in-memory port: no link, no thread, a clock of its own.
+// reached through an in-memory port (no link, no thread, a clock of its own),
+// and against the operator panel: its registers over MODBUS TCP, its logs
+// from pyftpdlib converted by the real tabulon.
 #include "program_state/global_data.h"
 #include "file_size_limit.h"
 #include "live/Global_Backup.h"
 #include "pelion_fixture.h"
+#include "data_files/Import_Export_QUENBY.h"
+#include "data_files/File_Dispatch.h"
+#include "ftp_peer.h"
+#include "panel_logs.h"
+#include "quenby_map.h"
+#include "recorder_access/recorder_model.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -65,4 +75,86 @@ TEST_F(BackupRun, AFailedSaveNeverSpoilsTheFileOfTheSameMinute)
     EXPECT_EQ(f.readAll(), good);
     EXPECT_TRUE(backups(root.filePath("Sauvegardes/Donnees")).isEmpty());
     EXPECT_FALSE(BackupUnderWay());
+}
+
+namespace {
+
+// The operator panel: its registers over MODBUS TCP, its logs from pyftpdlib
+// converted by tabulon.
+class PanelBackup : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
+        ASSERT_TRUE(served.isValid());
+        const QString logs = served.path();
+        ASSERT_TRUE(writeChannelLog(logs + "/datalog/V01/V01.dtl", {{1, -125, 0}, {2, 250, 1}}));
+        ASSERT_TRUE(writeAlarmLog(logs + "/datalog/Alarmes/Alarmes.dtl", {{20, 0x0305, 0}}));
+        ASSERT_TRUE(writeEventLog(logs + "/eventlog/e1.evt", evtfixture::kLayoutA,
+                                  {{evtfixture::storedTime(2024, 3, 15, 14, 5, 0), 0, 3, 0, 0, "Door opened"}}));
+        sim = std::make_unique<peers::SimulatedRecorder>(peers::QuenbyRecorderMap());
+        connect(peers::Link::ModbusTcp);
+        session_links()(1).Model = ModelCode(ModelType::Quenby);
+        set_quenby_csv_imports(&imports);
+        ASSERT_TRUE(QDir(root.path()).mkdir("out"));
+        InitBackupSettings(settings);
+        settings.Folder = root.filePath("out") + "/";
+        settings.Period = 1;
+    }
+    void TearDown() override
+    {
+        set_quenby_csv_imports(nullptr);
+        QSettings().remove(QStringLiteral("QuenbyFtp"));
+        peer.stop();
+        LinkTest::TearDown();
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    void startPeer(const QStringList& fakes)
+    {
+        ASSERT_TRUE(peer.start(served.path(), QStringLiteral("uploadhis"), QStringLiteral("583920"), fakes));
+        QSettings().setValue(QStringLiteral("QuenbyFtp/Port"), peer.port());
+    }
+    QStringList backups() const { return QDir(settings.Folder).entryList({"BACKUP-*"}, QDir::Files); }
+    QByteArray todaysLog() const
+    {
+        QByteArray all;
+        for (const QFileInfo& fi : QDir(root.filePath("logs")).entryInfoList({"Log_*.txt"}, QDir::Files)) {
+            QFile f(fi.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly))
+                all += f.readAll();
+        }
+        return all;
+    }
+
+    QTemporaryDir served;
+    FtpPeer peer;
+    quenby_csv_imports imports;
+    BackupSettings settings;
+};
+
+} // namespace
+
+// A name in the panel's event-log listing that would leave the job folder is
+// refused with its log line; the other logs are imported and the recorder's
+// backup is written.
+TEST_F(PanelBackup, AnUnsafeEventLogNameIsRefusedAndTheBackupIsWritten)
+{
+    startPeer({QStringLiteral("eventlog=../x.evt")});
+    const backup_outcome outcome = RunBackup(settings, gd().LoggerList);
+    EXPECT_EQ(outcome.result, kBackupDone) << todaysLog().toStdString();
+    EXPECT_EQ(outcome.summary.saved, 1);
+    const QStringList files = backups();
+    ASSERT_EQ(files.size(), 1) << todaysLog().toStdString();
+    LoggerRecord record;
+    data_set set;
+    const file_result read = OpenFileByExtension(settings.Folder + files[0], record, set);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    ASSERT_EQ(record.NbLogs, 1);
+    EXPECT_EQ(set.UsageLogData(1).Texte, QStringLiteral("Door opened"));
+    EXPECT_EQ(record.NbAlarmes, 1);
+    EXPECT_TRUE(todaysLog().contains("Nom de fichier refus")) << todaysLog().toStdString();
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_FALSE(it.next().endsWith("/x.evt")) << it.filePath().toStdString();
 }

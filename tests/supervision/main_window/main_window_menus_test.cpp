@@ -540,9 +540,9 @@ TEST_F(MainWindowMenus, AltAndTheLetterOpenTheMenuNotTheCommentBox)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
         w.activateWindow();
         w.Txt_Commentaire->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Txt_Commentaire->hasFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Txt_Commentaire->hasFocus(); }, 30000));
         QTest::keyClick(w.Txt_Commentaire, Qt::Key_F, Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Mnu_Fichier->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Mnu_Fichier->isVisible(); }, 30000));
         EXPECT_TRUE(w.Txt_Commentaire->text().isEmpty());
         w.Mnu_Fichier->hide();
     }

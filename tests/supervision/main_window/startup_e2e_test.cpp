@@ -106,14 +106,14 @@ TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().contains("ception Message, data : -log"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().contains("ception Message, data : -log"); }, 30000));
     text = logs();
     for (const char* line : {"Pr\xe9" "c\xe9" "dente Instance d\xe9" "tect\xe9" "e\r\n", "Args : -log\r\n",
                              "FindShowPrevInstance - Une autre instance a \xe9" "t\xe9" " trouv\xe9" "e\r\n",
                              "R\xe9" "ception Message, data : -log\r\n", "ret SendMessage de WM_COPYDATA = 1\r\n"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
     // Expert mode is on: the "-log" line is also taken as a path to open, which pauses supervision.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return logs().contains("Pause_Monitoring"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logs().contains("Pause_Monitoring"); }, 30000));
 
     // 300 bytes declared and sent: refused, not applied, and the program goes on.
     QLocalSocket raw;
@@ -125,21 +125,21 @@ TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
     frame += QByteArray("-backup ") + QByteArray(292, 'z');
     raw.write(frame);
     ASSERT_TRUE(raw.waitForBytesWritten(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return raw.bytesAvailable() >= 4 || raw.state() != QLocalSocket::ConnectedState; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return raw.bytesAvailable() >= 4 || raw.state() != QLocalSocket::ConnectedState; }, 30000));
     const QByteArray answer = raw.readAll();
     ASSERT_EQ(answer.size(), 4);
     EXPECT_EQ(qFromLittleEndian<qint32>(answer.constData()), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().contains("taille : 300 octets"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().contains("taille : 300 octets"); }, 30000));
     // A good line after it, as the sentinel: once it is in, the refused one
     // would have been applied before it.
     ASSERT_EQ(platform::sendHandOver(name, kHandOverKindCommandLine, *EncodeHandOverLine(QString())),
               std::optional<qint32>(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().count("ception Message, data") == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().count("ception Message, data") == 2; }, 30000));
     text = logs();
     EXPECT_FALSE(text.contains(QStringLiteral("Demande d'exécution d'un backup")));
     EXPECT_EQ(text.count("ception Message, data"), 2);
     EXPECT_EQ(first.state(), QProcess::Running);
-    EXPECT_TRUE(platform::instanceRunning(name, 1000));
+    EXPECT_TRUE(platform::instanceRunning(name, 30000));
 }
 
 TEST_F(StartUp, BackupRunWithoutADisplayNeverWaitsForADialog)

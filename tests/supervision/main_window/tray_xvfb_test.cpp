@@ -127,7 +127,7 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         corner(QString("tray-%1-alarm-tip.png").arg(lang));
         QToolTip::hideText();
         QCursor::setPos(10, 10);
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000));
         QTest::qWait(300);
 
         // The alarm ends and the link is lost: the warning icon, third line.

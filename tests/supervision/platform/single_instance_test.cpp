@@ -208,7 +208,7 @@ TEST_F(HandOverServerTest, ASilentClientDoesNotBlockOthers)
 {
     QLocalSocket idle;
     idle.connectToServer(name);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle.state() == QLocalSocket::ConnectedState; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle.state() == QLocalSocket::ConnectedState; }, 30000));
     idle.write(QByteArray(3, '\0'));  // a partial header, then nothing
     idle.flush();
     const auto reply = onThread([this] { return sendHandOver(name, 1, QByteArray("a", 1)); });

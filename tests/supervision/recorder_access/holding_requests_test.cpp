@@ -13,6 +13,7 @@
 #include "recorder_access/recorder_model.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -400,6 +401,7 @@ TEST_F(LinkTest, TwoSorvexOfDifferentFirmwareEachKeepTheirLayout)
         d.Model = ModelCode(ModelType::Sorvex);
     }
     clock.peerBusy = [&] { return simOlder.busy() || simNewer.busy(); };
+    clock.peerQuietMs = [&] { return std::min(simOlder.quietMs(), simNewer.quietMs()); };
     QString text;
     std::int16_t version = 0;
     for (int round = 0; round < 2; ++round) {
@@ -421,6 +423,7 @@ TEST_F(LinkTest, TwoSorvexOfDifferentFirmwareEachKeepTheirLayout)
         EXPECT_EQ(peers::RequestRegisters(simNewer.requests()), (Sent{{6, 295}}));
     }
     clock.peerBusy = {};
+    clock.peerQuietMs = {};
     ResetTcpSocket();
     session().clear_module_firmwares();
 }
@@ -581,6 +584,21 @@ TEST_P(Holding, QV8WithoutRelayRegistersStillReadsItsConfiguration)
     ASSERT_EQ(REQ_QV8::ReadConfig(r), kMbOk);
     EXPECT_EQ(r.Relais(1), 3);
     EXPECT_EQ(r.Relais(2), 3);
+}
+
+// The relay reads that follow never hide a clock that could not be read.
+TEST_P(Holding, QV8ClockThatCannotBeReadFailsTheConfigurationRead)
+{
+    auto qv8 = peers::MakeQv8Recorder(qv8Setup(768, 5));
+    qv8->removeBlock(23);
+    use(qv8);
+    LoggerRecord r;
+    r.IdSlave = 1;
+    r.Type = ModelType::DunmarkN;
+    r.Version = 768;
+    EXPECT_NE(REQ_QV8::ReadConfig(r), kMbOk);
+    EXPECT_EQ(r.Relais(1), 3);
+    EXPECT_EQ(r.Relais(2), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Holding,

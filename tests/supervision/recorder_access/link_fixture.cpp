@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <limits>
 
 namespace tessaly::testing {
 
@@ -20,6 +22,8 @@ bool LinkClock::wait_until(const std::function<bool()>& done, qint64 deadlineMs)
     if (done) {
         QDeadlineTimer real(std::min<qint64>(span, graceMs), Qt::PreciseTimer);
         const QDeadlineTimer hang(30000);
+        QElapsedTimer waited;
+        waited.start();
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
@@ -39,18 +43,32 @@ bool LinkClock::wait_until(const std::function<bool()>& done, qint64 deadlineMs)
                 extended = true;
                 return true;
             }
+            // What the peer sent during this wait may still be on its way
+            // to this thread, however busy the machine: it gets kSettleMs
+            // from the moment it left. A peer that stays silent ends the
+            // wait at once.
+            if (peerQuietMs) {
+                const long long quiet = peerQuietMs();
+                if (quiet < waited.elapsed() && quiet < kSettleMs)
+                    return true;
+            }
             if (!extended)
                 return false;
-            // The peer has just sent its last bytes: they are on their way
-            // to this thread, which only has to run its events to take them.
             extended = false;
-            real = QDeadlineTimer(200, Qt::PreciseTimer);
+            real = QDeadlineTimer(kSettleMs, Qt::PreciseTimer);
             return true;
         };
         while (goOn()) {
             timer.start(static_cast<int>(std::clamp<qint64>(real.remainingTime(), 1, 10)));
             loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
             timer.stop();
+            if (done())
+                return true;
+        }
+        // This thread may have been held up past the deadline with the
+        // reply already there: take what is waiting before giving up.
+        if (graceMs > 0) {
+            loop.processEvents(QEventLoop::AllEvents);
             if (done())
                 return true;
         }
@@ -105,11 +123,13 @@ void LinkTest::SetUp()
     clock.peerBusy = [this] {
         return sim && (sim->busy() || sim->requests().size() < static_cast<std::size_t>(statusTexts.count(QStringLiteral("Comm"))));
     };
+    clock.peerQuietMs = [this] { return sim ? sim->quietMs() : std::numeric_limits<long long>::max(); };
 }
 
 void LinkTest::TearDown()
 {
     clock.peerBusy = {};
+    clock.peerQuietMs = {};
     ResetTcpSocket();
     CloseAllComPorts();
     ResetUdpSocket();

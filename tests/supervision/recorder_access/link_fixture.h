@@ -18,17 +18,20 @@ namespace tessaly::testing {
 
 // A clock for link tests: a wait with a condition gives real peers graceMs of
 // real time to satisfy it, and more while the peer is still busy with a
-// request (peerBusy; a bound of tens of seconds only catches a hang), then
-// jumps to the deadline; a plain pause (no condition) jumps at once after
-// running pending events.
+// request (peerBusy) or what it sent during the wait may still be on its way
+// (less than kSettleMs since it left, peerQuietMs; a bound of tens of seconds
+// only catches a hang), then jumps to the deadline; a plain pause (no condition)
+// jumps at once after running pending events. graceMs 0 gives no real time.
 class LinkClock final : public platform::clock_source {
 public:
     QDateTime now() const override { return m_start.addMSecs(m_mono); }
     qint64 monotonic_ms() const override { return m_mono; }
     bool wait_until(const std::function<bool()>& done, qint64 deadlineMs) override;
 
+    static constexpr qint64 kSettleMs = 1000;
     int graceMs = 250;
     std::function<bool()> peerBusy;
+    std::function<long long()> peerQuietMs;
     // True while a wait with a condition runs (a reply or a connection wait).
     bool inConditionWait = false;
     // Real time the waits took, and the number of plain pauses and their total.

@@ -2,6 +2,7 @@
 // (pyftpdlib on loopback), are converted by tabulon and imported through
 // the CSV imports the program installs.
 #include "core/Global_Connected_Devices.h"
+#include "core/Global_Texts.h"
 #include "data_files/Import_Export_QUENBY.h"
 #include "recorder_access/IDevices.h"
 #include "recorder_access/recorder_session.h"
@@ -75,6 +76,23 @@ TEST_F(PanelDownload, LogsComeThroughTheTransferJobs)
     ASSERT_EQ(IDevices::ReadUsageLog(record, set, false), 0);
     ASSERT_EQ(record.NbLogs, 1);
     EXPECT_EQ(set.UsageLogData(1).Texte, QStringLiteral("Door opened"));
+}
+
+// Every job that converts files says so on the progress window.
+TEST_F(PanelDownload, EachJobShowsTheProcessingCaptionWhileItConverts)
+{
+    QStringList captions;
+    session.set_progress({[&](const QString& text) { captions << text; }, [](float) {}});
+    ASSERT_EQ(IDevices::ReadEvents(record, set, -1.0, -1.0, true), 0) << todaysLog().toStdString();
+    EXPECT_EQ(record.NbAlarmes, 2);
+    EXPECT_TRUE(captions.contains(ResText(1532))) << captions.join(" | ").toStdString();
+    captions.clear();
+    ASSERT_EQ(IDevices::ReadMeasures(record, set, -1.0, -1.0, true), 0);
+    EXPECT_TRUE(captions.contains(ResText(1532))) << captions.join(" | ").toStdString();
+    captions.clear();
+    ASSERT_EQ(IDevices::ReadUsageLog(record, set, true), 0);
+    EXPECT_TRUE(captions.contains(ResText(1532))) << captions.join(" | ").toStdString();
+    session.set_progress({});
 }
 
 TEST_F(PanelDownload, NewEventsAreTheLastEntriesOfTheAlarmLog)

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -61,6 +63,14 @@ public:
                     return true;
             }
             return discovery && recorder.data().DiscoveryOpen && (!answered || GetUdpAnswers().size() < 2);
+        };
+        clock.peerQuietMs = [this] {
+            long long quiet = std::numeric_limits<long long>::max();
+            for (const auto& s : sims)
+                quiet = std::min(quiet, s->quietMs());
+            for (const auto& t : talvos)
+                quiet = std::min(quiet, t->quietMs());
+            return quiet;
         };
         recorder.data().LocalIpAddress = QStringLiteral("192.168.1.10");
         FoundConvertersCount() = 0;

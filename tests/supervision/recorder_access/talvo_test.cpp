@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,6 +53,15 @@ public:
         if (done) {
             QDeadlineTimer real(graceMs, Qt::PreciseTimer);
             const QDeadlineTimer hang(30000);
+            QElapsedTimer waited;
+            waited.start();
+            // What the peer wrote during this wait gets kSettleMs to arrive.
+            const auto arriving = [&] {
+                if (!peerQuietMs || hang.hasExpired())
+                    return false;
+                const long long quiet = peerQuietMs();
+                return quiet < waited.elapsed() && quiet < kSettleMs;
+            };
             bool wasBusy = false;
             QEventLoop loop;
             QTimer timer;
@@ -63,8 +73,8 @@ public:
                 } else if (wasBusy) {
                     // The peer has just written its last bytes: let them arrive.
                     wasBusy = false;
-                    real = QDeadlineTimer(200, Qt::PreciseTimer);
-                } else if (real.hasExpired()) {
+                    real = QDeadlineTimer(kSettleMs, Qt::PreciseTimer);
+                } else if (real.hasExpired() && !arriving()) {
                     break;
                 }
                 timer.start(5);
@@ -73,6 +83,10 @@ public:
                 if (done())
                     return true;
             }
+            // Held up past the deadline with the answer already there: take it.
+            loop.processEvents(QEventLoop::AllEvents);
+            if (done())
+                return true;
         } else {
             QCoreApplication::processEvents();
         }
@@ -81,8 +95,11 @@ public:
     }
     void set_now(const QDateTime& t) { m_start = t.addMSecs(-(m_mono.load() - kOrigin)); }
 
+    // What the peer wrote last gets this long (real time) to arrive, however busy the machine.
+    static constexpr qint64 kSettleMs = 1000;
     int graceMs = 50;
     std::function<bool()> peerBusy;
+    std::function<long long()> peerQuietMs;
 
 private:
     static constexpr qint64 kOrigin = 1'000'000;
@@ -186,6 +203,7 @@ protected:
     void TearDown() override
     {
         clock.peerBusy = {};
+        clock.peerQuietMs = {};
         CloseAllComPorts();
         SetStatusLine({});
         if (sim)
@@ -213,6 +231,7 @@ protected:
         clock.peerBusy = [this] {
             return sim->busy() || sim->commands().size() < static_cast<std::size_t>(statusTexts.count(QStringLiteral("Comm")));
         };
+        clock.peerQuietMs = [this] { return sim->quietMs(); };
         // A paused answer goes on once the program has waited a second of its time.
         sim->setResume([this, from = std::make_shared<std::atomic<qint64>>(-1)] {
             qint64 expected = -1;

@@ -44,6 +44,10 @@ public:
                 if (done())
                     return true;
             }
+            // Held up past the deadline with the answer already there: take it.
+            loop.processEvents(QEventLoop::AllEvents);
+            if (done())
+                return true;
         }
         m_mono = deadlineMs;
         return done && done();

@@ -209,15 +209,16 @@ TEST_F(GraphPrintoutTest, PrintsTheViewWithItsCaptionAndPutsTheGraphBack)
     EXPECT_TRUE(pages[0].contains("Channel 1"));
     pdfToPngs(pdf("graph.pdf"), grabDir(), "graph-print");
 
-    // Put back: size, view, plot area; the channel not in use stays off, and
-    // its stored choice is left as the user made it.
+    // Put back: size, view, plot area; the channel not in use stays off, its
+    // stored choice cleared.
     EXPECT_EQ(graph.size(), size);
     EXPECT_DOUBLE_EQ(graph.axisMin(graph_axis::time), Ole(2024, 3, 1, 6));
     EXPECT_DOUBLE_EQ(graph.axisMax(graph_axis::time), Ole(2024, 3, 1, 18));
     EXPECT_EQ(graph.plot()->axisRect()->backgroundBrush(), area);
     EXPECT_TRUE(graph.curveVisible(1));
     EXPECT_FALSE(graph.curveVisible(4));
-    EXPECT_TRUE(gd().CurveVisible(4));
+    EXPECT_FALSE(gd().CurveVisible(4));
+    EXPECT_TRUE(gd().CurveVisible(1));
 }
 
 TEST_F(GraphPrintoutTest, AFailingPrinterStillPutsTheGraphBack)
