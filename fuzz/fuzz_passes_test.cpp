@@ -21,6 +21,7 @@ int FtpListingFuzzOne(const std::uint8_t* data, std::size_t size);
 int DiscoveryFuzzOne(const std::uint8_t* data, std::size_t size);
 int DataFilesFuzzOne(const std::uint8_t* data, std::size_t size);
 int SqliteFuzzOne(const std::uint8_t* data, std::size_t size);
+int SettingsFilesFuzzOne(const std::uint8_t* data, std::size_t size);
 }
 
 namespace {
@@ -43,6 +44,7 @@ const Target kTargets[] = {
     {"modbus", ModbusFuzzOne, 1000, 5},   {"ftp_listing", FtpListingFuzzOne, 20000},
     {"discovery", DiscoveryFuzzOne, 20000}, {"data_files", DataFilesFuzzOne, 2000, 3},
     {"sqlite", SqliteFuzzOne, 200, 128},
+    {"settings_files", SettingsFilesFuzzOne, 2000, 3},
 };
 
 class FuzzPass : public ::testing::TestWithParam<Target> {};
