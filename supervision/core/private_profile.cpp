@@ -85,12 +85,13 @@ void private_profile::parse(const QByteArray& all)
 
 QByteArray private_profile::bytes() const
 {
-    QByteArray out;
+    // Encoded at once: an encoder made per line costs more than the line.
+    QString text;
     for (const line& l : m_lines) {
-        out += platform::toWindows1252(l.text);
-        out += "\r\n";
+        text += l.text;
+        text += QLatin1String("\r\n");
     }
-    return out;
+    return platform::toWindows1252(text);
 }
 
 bool private_profile::save(const QString& path, QString* error) const

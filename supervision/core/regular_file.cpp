@@ -150,6 +150,10 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QS
 
 QStringList SplitTextLines(const QByteArray& bytes, qsizetype maxLineBytes, qsizetype* cutLines)
 {
+    // Windows-1252 gives one character a byte: the text is decoded once (a
+    // decoder made per line costs more than the line) and cut by position.
+    const QString all = platform::fromWindows1252(bytes);
+    const bool whole = all.size() == bytes.size();
     QStringList lines;
     qsizetype cut = 0;
     const auto take = [&](qsizetype from, qsizetype length) {
@@ -157,7 +161,8 @@ QStringList SplitTextLines(const QByteArray& bytes, qsizetype maxLineBytes, qsiz
             length = maxLineBytes;
             ++cut;
         }
-        lines.append(platform::fromWindows1252(QByteArray::fromRawData(bytes.constData() + from, length)));
+        lines.append(whole ? all.mid(from, length)
+                           : platform::fromWindows1252(QByteArray::fromRawData(bytes.constData() + from, length)));
     };
     const qsizetype n = bytes.size();
     const char* data = bytes.constData();
