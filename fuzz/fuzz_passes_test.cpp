@@ -44,7 +44,7 @@ const Target kTargets[] = {
     {"modbus", ModbusFuzzOne, 1000, 5},   {"ftp_listing", FtpListingFuzzOne, 20000},
     {"discovery", DiscoveryFuzzOne, 20000}, {"data_files", DataFilesFuzzOne, 2000, 3},
     {"sqlite", SqliteFuzzOne, 200, 128},
-    {"settings_files", SettingsFilesFuzzOne, 600, 3},
+    {"settings_files", SettingsFilesFuzzOne, 300, 8},
 };
 
 class FuzzPass : public ::testing::TestWithParam<Target> {};
