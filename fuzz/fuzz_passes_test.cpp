@@ -23,6 +23,7 @@ int DataFilesFuzzOne(const std::uint8_t* data, std::size_t size);
 int SqliteFuzzOne(const std::uint8_t* data, std::size_t size);
 int ConfigFilesFuzzOne(const std::uint8_t* data, std::size_t size);
 int FirmwareFuzzOne(const std::uint8_t* data, std::size_t size);
+int SettingsFilesFuzzOne(const std::uint8_t* data, std::size_t size);
 }
 
 namespace {
@@ -46,6 +47,7 @@ const Target kTargets[] = {
     {"discovery", DiscoveryFuzzOne, 20000}, {"data_files", DataFilesFuzzOne, 2000, 3},
     {"sqlite", SqliteFuzzOne, 200, 128},
     {"config_files", ConfigFilesFuzzOne, 2000, 3}, {"firmware", FirmwareFuzzOne, 4000},
+    {"settings_files", SettingsFilesFuzzOne, 300, 8},
 };
 
 class FuzzPass : public ::testing::TestWithParam<Target> {};

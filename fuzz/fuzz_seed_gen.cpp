@@ -1,6 +1,7 @@
 // Writes the seed corpus of one fuzzing target into a folder, with the project's own
 // writers: fuzz_seed_gen <target> <folder>, target one of dtl, evt, xlsx, xls, cfb,
-// lgs, excel_csv, command_line, conf_ini, modbus, ftp_listing, discovery, data_files, sqlite, config_files, firmware.
+// lgs, excel_csv, command_line, conf_ini, modbus, ftp_listing, discovery, data_files, sqlite,
+// config_files, firmware, settings_files.
 #include "seeds.h"
 
 #include <cstdio>

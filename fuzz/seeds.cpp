@@ -12,6 +12,8 @@
 #include "core/Global_Records.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_QUENBY.h"
+#include "data_files/Import_Export_TALVO.h"
+#include "live/Global_Syno.h"
 #include "platform/clock.h"
 
 #include <cstring>
@@ -147,6 +149,54 @@ Seed confIni(int devices, bool complete)
     if (complete)
         t += "[Limites Echelles Y]\r\n-40\r\n120\r\n";
     return bytesOf(t);
+}
+
+// A settings file made by the program's own writers, behind its kind byte
+// (0 syno.def, 1 recettes.ini).
+Seed settingsFile(bool synoptic)
+{
+    using namespace tessaly;
+    const QString root = QString::fromStdString(ScratchFolder()) + QStringLiteral("/settings_seeds");
+    const QByteArray saved = qgetenv("TESSALY_ROOT");
+    qputenv("TESSALY_ROOT", QFile::encodeName(root));
+    bool ok = false;
+    QString path;
+    if (synoptic) {
+        syno_table pages;
+        InitSynoPages(pages);
+        pages(1).imagePath = QStringLiteral("C:\\Tessaly\\syno\\plan.bmp");
+        pages(1).pageText = QStringLiteral("Chambre froide n\u00b01");
+        pages(1).textVisible = true;
+        pages(1).backColor = 255;
+        pages(3).visible = true;
+        for (int n = 1; n <= 3; ++n) {
+            SynoPanel& p = pages(1).panels(n);
+            p.visible = true;
+            p.recorder = static_cast<std::uint8_t>(n);
+            p.channel = static_cast<std::uint8_t>(17 - n);
+            p.top = static_cast<std::int16_t>(300 * n);
+            p.left = static_cast<std::int16_t>(-15 * n);
+        }
+        path = SynoDefPath();
+        ok = SaveSynoDef(path, pages);
+    } else {
+        recipe_table recipes;
+        DefaultRecipes(recipes, 70.0f, 10.0f, 55.0f);
+        recipes(2).Nom = QStringLiteral("R\u00f4ti");
+        recipes(2).Tref = 121.1f;
+        path = RecipeFilePath();
+        ok = static_cast<bool>(SaveRecipes(recipes));
+    }
+    if (saved.isNull())
+        qunsetenv("TESSALY_ROOT");
+    else
+        qputenv("TESSALY_ROOT", saved);
+    Seed seed{static_cast<std::uint8_t>(synoptic ? 0 : 1)};
+    const Seed body = ok ? readFile(QFile::encodeName(path).toStdString()) : Seed();
+    if (body.empty())
+        return {};
+    seed.insert(seed.end(), body.begin(), body.end());
+    return seed;
 }
 
 Seed args(std::initializer_list<std::string_view> list)
@@ -400,6 +450,11 @@ std::vector<Seed> SeedsOf(std::string_view target)
         seeds = sqliteSeeds();
     } else if (target == "conf_ini") {
         seeds = {confIni(4, true), confIni(1, false), confIni(0, true)};
+    } else if (target == "settings_files") {
+        seeds = {settingsFile(true), settingsFile(false),
+                 bytesOf(std::string("\0", 1)
+                         + "[PAGE21]\r\nvisiblepage=1\r\n[page02]\r\nvisiblepage=1\r\nPV01Index=21\r\n"
+                           "PV01Visible=1\r\nbackcolor=1e99\r\n")};
     }
     // A seed that could not be made is a fault of the generator.
     for (const Seed& s : seeds) {

@@ -11,7 +11,7 @@ namespace tabulon::fuzz {
 using Seed = std::vector<std::uint8_t>;
 
 // The seeds of a target (dtl, evt, xlsx, xls, cfb, lgs, excel_csv, command_line, conf_ini,
-// modbus, ftp_listing, discovery, data_files, sqlite, config_files, firmware);
+// modbus, ftp_listing, discovery, data_files, sqlite, config_files, firmware, settings_files);
 // none for an unknown name.
 std::vector<Seed> SeedsOf(std::string_view target);
 

@@ -27,13 +27,15 @@ QString LogFilePath(const QDate& day)
 
 namespace {
 
-QString escaped(const QString& text, bool lineEnds)
+// Every control character as "\xNN", but for tab and line ends in our own
+// text (outside is false).
+QString escaped(const QString& text, bool outside)
 {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool kept = u == u'\t' || (!lineEnds && (u == u'\r' || u == u'\n'));
+        const bool kept = !outside && (u == u'\t' || u == u'\r' || u == u'\n');
         if ((u < 0x20 && !kept) || u == 0x7F)
             out += QStringLiteral("\\x") + QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
         else

@@ -23,8 +23,9 @@ void WriteLog(const QString& text, std::uint8_t level = 0);
 // ends (a damaged file's NUL bytes, say) become "\x00".
 QString LogSafeText(const QString& text);
 // Text that comes from outside (a handed-over command line, a path, a name a
-// peer sent) as one log line: CR and LF become "\x0D" and "\x0A" as well, so
-// that it can never start a line of its own.
+// peer sent, a line of a damaged file) as one log line: tab, CR and LF become
+// "\x09", "\x0D" and "\x0A" as well, so that it can never start a line of
+// its own nor pass for the log's own layout.
 QString LogOutsideText(const QString& text);
 
 // Deletes Log_*.txt files of the log folder last modified more than 90 days ago.

@@ -1,9 +1,10 @@
 #include "core/private_profile.h"
 
+#include "core/regular_file.h"
 #include "platform/text_codec.h"
 
-#include <QFile>
-#include <QFileInfo>
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -11,9 +12,9 @@ namespace tessaly {
 
 namespace {
 
-bool SameName(const QString& a, const QString& b)
+QString KeyOf(const QString& foldedSection, const QString& foldedKey)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return foldedSection + QLatin1Char('\n') + foldedKey;
 }
 
 // The value part of an entry as the reader returns it.
@@ -52,30 +53,19 @@ private_profile::line private_profile::classify(const QString& text)
     } else {
         l.kind = line::plain;
     }
+    l.folded = l.name.toCaseFolded();
     return l;
 }
 
-bool private_profile::load(const QString& path, QString* error)
+bool private_profile::load(const QString& path, qint64 maxBytes, QString* error)
 {
     m_lines.clear();
-    QFile f(path);
-    if (!QFileInfo::exists(path)) {
-        m_state = profile_state::missing;
-        if (error)
-            *error = QStringLiteral("%1: no such file").arg(path);
-        return false;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_state = profile_state::unreadable;
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray all = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        m_state = profile_state::unreadable;
-        if (error)
-            *error = f.errorString();
+    changed();
+    m_cutLines = 0;
+    QByteArray all;
+    file_refusal refusal = file_refusal::none;
+    if (!ReadRegularFile(path, maxBytes, all, error, &refusal)) {
+        m_state = refusal == file_refusal::missing ? profile_state::missing : profile_state::unreadable;
         return false;
     }
     parse(all);
@@ -85,30 +75,23 @@ bool private_profile::load(const QString& path, QString* error)
 void private_profile::parse(const QByteArray& all)
 {
     m_lines.clear();
-    const qsizetype n = all.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = all[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        m_lines.push_back(classify(platform::fromWindows1252(all.mid(start, i - start))));
-        if (c == '\r' && i + 1 < n && all[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        m_lines.push_back(classify(platform::fromWindows1252(all.mid(start))));
+    const QStringList texts = SplitTextLines(all, kMaxLineBytes, &m_cutLines);
+    m_lines.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& t : texts)
+        m_lines.push_back(classify(t));
+    changed();
     m_state = profile_state::loaded;
 }
 
 QByteArray private_profile::bytes() const
 {
-    QByteArray out;
+    // Encoded at once: an encoder made per line costs more than the line.
+    QString text;
     for (const line& l : m_lines) {
-        out += platform::toWindows1252(l.text);
-        out += "\r\n";
+        text += l.text;
+        text += QLatin1String("\r\n");
     }
-    return out;
+    return platform::toWindows1252(text);
 }
 
 bool private_profile::save(const QString& path, QString* error) const
@@ -116,37 +99,49 @@ bool private_profile::save(const QString& path, QString* error) const
     return platform::writeFileAtomic(path, bytes(), error);
 }
 
-std::pair<int, int> private_profile::find_section(const QString& section) const
+void private_profile::index() const
 {
+    if (m_indexed)
+        return;
+    m_sectionIndex.clear();
+    m_keyIndex.clear();
     const int n = static_cast<int>(m_lines.size());
+    QString current;
+    bool first = false; // inside the first section of its name
     for (int i = 0; i < n; ++i) {
-        if (m_lines[static_cast<std::size_t>(i)].kind != line::header
-            || !SameName(m_lines[static_cast<std::size_t>(i)].name, section))
-            continue;
-        int end = i + 1;
-        while (end < n && m_lines[static_cast<std::size_t>(end)].kind != line::header)
-            ++end;
-        return {i, end};
+        const line& l = m_lines[static_cast<std::size_t>(i)];
+        if (l.kind == line::header) {
+            if (first)
+                m_sectionIndex[current].second = i;
+            current = l.folded;
+            first = !m_sectionIndex.contains(current);
+            if (first)
+                m_sectionIndex.insert(current, {i, n});
+        } else if (first && l.kind == line::entry) {
+            const QString k = KeyOf(current, l.folded);
+            if (!m_keyIndex.contains(k))
+                m_keyIndex.insert(k, i);
+        }
     }
-    return {-1, -1};
+    m_indexed = true;
 }
 
-int private_profile::find_key(const std::pair<int, int>& span, const QString& key) const
+std::pair<int, int> private_profile::find_section(const QString& section) const
 {
-    if (span.first < 0)
-        return -1;
-    for (int i = span.first + 1; i < span.second; ++i) {
-        const line& l = m_lines[static_cast<std::size_t>(i)];
-        if (l.kind == line::entry && SameName(l.name, key))
-            return i;
-    }
-    return -1;
+    index();
+    return m_sectionIndex.value(section.toCaseFolded(), {-1, -1});
+}
+
+int private_profile::find_key(const QString& section, const QString& key) const
+{
+    index();
+    return m_keyIndex.value(KeyOf(section.toCaseFolded(), key.toCaseFolded()), -1);
 }
 
 QString private_profile::value(const QString& section, const QString& key, const QString& fallback,
                                int bufferChars) const
 {
-    const int at = find_key(find_section(section), key);
+    const int at = find_key(section, key);
     if (at < 0) {
         // The default loses its trailing blanks and is cut to the buffer too.
         QString d = fallback;
@@ -165,20 +160,18 @@ bool private_profile::has_section(const QString& section) const
 
 bool private_profile::has_key(const QString& section, const QString& key) const
 {
-    return find_key(find_section(section), key) >= 0;
+    return find_key(section, key) >= 0;
 }
 
 QStringList private_profile::sections() const
 {
     QStringList names;
+    QSet<QString> seen;
     for (const line& l : m_lines) {
-        if (l.kind != line::header)
+        if (l.kind != line::header || seen.contains(l.folded))
             continue;
-        bool seen = false;
-        for (const QString& s : names)
-            seen = seen || SameName(s, l.name);
-        if (!seen)
-            names << l.name;
+        seen.insert(l.folded);
+        names << l.name;
     }
     return names;
 }
@@ -212,6 +205,7 @@ QStringList private_profile::section_lines(const QString& section) const
 int private_profile::append_section(const QString& section)
 {
     m_lines.push_back(classify(QLatin1Char('[') + section + QLatin1Char(']')));
+    changed();
     if (m_state == profile_state::empty)
         m_state = profile_state::loaded;
     return static_cast<int>(m_lines.size()) - 1;
@@ -219,22 +213,41 @@ int private_profile::append_section(const QString& section)
 
 void private_profile::set_value(const QString& section, const QString& key, const QString& value)
 {
+    set_values(section, {{key, value}});
+}
+
+void private_profile::set_values(const QString& section, const QList<std::pair<QString, QString>>& values)
+{
     auto span = find_section(section);
     if (span.first < 0) {
         const int at = append_section(section);
         span = {at, at + 1};
     }
-    const line entry = classify(key + QLatin1Char('=') + value);
-    const int at = find_key(span, key);
-    if (at >= 0) {
-        m_lines[static_cast<std::size_t>(at)] = entry;
-        return;
+    std::vector<line> added;
+    for (const auto& [key, value] : values) {
+        line entry = classify(key + QLatin1Char('=') + value);
+        // In place: the index stays as it was.
+        if (const int at = find_key(section, key); at >= 0) {
+            line& old = m_lines[static_cast<std::size_t>(at)];
+            if (entry.kind != line::entry || entry.folded != old.folded)
+                changed();
+            old = std::move(entry);
+            continue;
+        }
+        const auto same = std::find_if(added.begin(), added.end(), [&](const line& l) { return l.folded == entry.folded; });
+        if (same != added.end())
+            *same = std::move(entry);
+        else
+            added.push_back(std::move(entry));
     }
+    if (added.empty())
+        return;
     // After the section's last line that is not blank.
     int insert = span.second;
     while (insert > span.first + 1 && m_lines[static_cast<std::size_t>(insert - 1)].kind == line::blank)
         --insert;
-    m_lines.insert(m_lines.begin() + insert, entry);
+    m_lines.insert(m_lines.begin() + insert, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    changed();
 }
 
 void private_profile::set_section_lines(const QString& section, const QStringList& lines)
@@ -254,24 +267,27 @@ void private_profile::set_section_lines(const QString& section, const QStringLis
     for (const QString& t : lines)
         fresh.push_back(classify(t));
     m_lines.insert(m_lines.begin() + span.first + 1, fresh.begin(), fresh.end());
+    changed();
 }
 
 void private_profile::remove_key(const QString& section, const QString& key)
 {
-    for (auto span = find_section(section); span.first >= 0;) {
-        const int at = find_key(span, key);
+    for (;;) {
+        const int at = find_key(section, key);
         if (at < 0)
             return;
         m_lines.erase(m_lines.begin() + at);
-        span = find_section(section);
+        changed();
     }
 }
 
 void private_profile::remove_section(const QString& section)
 {
     const auto span = find_section(section);
-    if (span.first >= 0)
+    if (span.first >= 0) {
         m_lines.erase(m_lines.begin() + span.first, m_lines.begin() + span.second);
+        changed();
+    }
 }
 
 } // namespace tessaly

@@ -1,6 +1,10 @@
 #pragma once
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 #include <vector>
 
@@ -14,7 +18,7 @@
 // are comments: kept as they are, never matched.
 //
 //   private_profile p;
-//   if (!p.load(path, &why) && p.state() != profile_state::missing) ...;
+//   if (!p.load(path, kMaxBytes, &why) && p.state() != profile_state::missing) ...;
 //   const QString image = p.value("PAGE01", "imagepath");        // "" when missing
 //   p.set_value("PAGE01", "visiblepage", "1");                    // in place, or appended
 //   if (!p.save(path, &why)) ...;                                 // temporary file, then rename
@@ -35,12 +39,17 @@ class private_profile {
 public:
     // Characters of the reader's buffer; a value keeps one less.
     static constexpr int kDefaultBuffer = 255;
+    // Bytes of a line: a longer line keeps its first ones (a value is cut to
+    // the buffer anyway).
+    static constexpr int kMaxLineBytes = 4096;
 
     private_profile() = default;
 
-    // Reads the file. False when it is missing or cannot be read; the profile
-    // is then empty and state() tells which; error gets the reason.
-    [[nodiscard]] bool load(const QString& path, QString* error = nullptr);
+    // Reads the file. Only a regular file of at most maxBytes is read (a
+    // pipe, a device or a folder is refused without waiting on it). False
+    // when it is missing or cannot be read; the profile is then empty and
+    // state() tells which; error gets the reason.
+    [[nodiscard]] bool load(const QString& path, qint64 maxBytes, QString* error = nullptr);
     // Writes the whole profile under a temporary name beside path and renames
     // it into place; on any failure the file at path is untouched and error
     // gets the reason. The folder must exist.
@@ -51,6 +60,8 @@ public:
     QByteArray bytes() const;
 
     profile_state state() const { return m_state; }
+    // Lines of the last load or parse longer than kMaxLineBytes, cut.
+    qsizetype cut_lines() const { return m_cutLines; }
 
     // The value of key in section, or fallback (less its trailing blanks, cut
     // to the buffer) when either is missing.
@@ -70,6 +81,9 @@ public:
     // Replaces the value of key (its first occurrence) or adds the key; adds
     // the section when it is missing.
     void set_value(const QString& section, const QString& key, const QString& value);
+    // The same for many keys of one section at once (a whole page of keys
+    // costs one pass over the file, not one per key).
+    void set_values(const QString& section, const QList<std::pair<QString, QString>>& values);
     // Replaces the lines of a section (adding the section when missing). A
     // line that reads as "[name]" opens a section of its own when read back.
     void set_section_lines(const QString& section, const QStringList& lines);
@@ -82,17 +96,29 @@ private:
         QString text;
         // For a section header its name; for a "key=value" line its key.
         QString name;
+        QString folded; // name without regard to case
         enum kind_t { blank, comment, header, entry, plain } kind = blank;
     };
     // Lines [first, end) of the first section of that name; first is the
     // header's index. {-1, -1} when absent.
     std::pair<int, int> find_section(const QString& section) const;
-    int find_key(const std::pair<int, int>& span, const QString& key) const;
+    // The line of the first key of that name in the first section of that name; -1 when absent.
+    int find_key(const QString& section, const QString& key) const;
     int append_section(const QString& section);
     static line classify(const QString& text);
+    // Builds the index of sections and keys when the lines changed since.
+    void index() const;
+    void changed() { m_indexed = false; }
 
     std::vector<line> m_lines;
+    // Found by their folded names: sections (their spans) and the keys of the
+    // first section of each name ("section\nkey"), so that a reading of many
+    // keys costs no pass over the file per key.
+    mutable bool m_indexed = false;
+    mutable QHash<QString, std::pair<int, int>> m_sectionIndex;
+    mutable QHash<QString, int> m_keyIndex;
     profile_state m_state = profile_state::empty;
+    qsizetype m_cutLines = 0;
 };
 
 } // namespace tessaly

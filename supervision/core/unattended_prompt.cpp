@@ -7,7 +7,7 @@ namespace tessaly {
 platform::prompt_answer unattended_prompt::message(const QString& text, const QString& caption,
                                                    platform::prompt_icon icon, platform::prompt_buttons buttons)
 {
-    WriteLog(QStringLiteral("Message sans affichage possible, réponse par défaut : ") + text);
+    WriteLog(QStringLiteral("Message sans affichage possible, réponse par défaut : ") + LogOutsideText(text));
     return scripted_prompt::message(text, caption, icon, buttons);
 }
 

@@ -1,6 +1,7 @@
 #include "data_files/Import_Export_TALVO.h"
 
 #include "core/IDevices_Models.h"
+#include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/private_profile.h"
 #include "platform/paths.h"
@@ -191,15 +192,26 @@ file_result LoadRecipes(recipe_table& recipes)
     const QString path = RecipeFilePath();
     private_profile file;
     QString why;
-    if (!file.load(path, &why)) {
-        if (file.state() != profile_state::missing)
-            return file_result::failure(why);
+    if (!file.load(path, kRecipeFileMaxBytes, &why)) {
+        if (file.state() != profile_state::missing) {
+            // The recipes keep their values: a file that cannot be read is
+            // passed over, and said in the log.
+            WriteLog(QStringLiteral("Recettes : lecture impossible, recettes inchangées : ") + LogOutsideText(why));
+            file_result passed;
+            passed.warnings << why;
+            return passed;
+        }
         DefaultRecipes(recipes, 70.0f, 10.0f, 55.0f);
         if (file_result saved = SaveRecipes(recipes); !saved)
             return saved;
-        if (!file.load(path, &why))
+        if (!file.load(path, kRecipeFileMaxBytes, &why))
             return file_result::failure(why);
     }
+    if (file.cut_lines() > 0)
+        WriteLog(QStringLiteral("Recettes : %1 lignes de plus de %2 octets coupées (%3)")
+                     .arg(file.cut_lines())
+                     .arg(private_profile::kMaxLineBytes)
+                     .arg(LogOutsideText(path)));
     // Each recipe is the block under its own header; a short block or a
     // value that does not convert leaves the fields concerned as they were.
     for (int i = 1; i <= kMaxRecipes; ++i) {

@@ -14,6 +14,9 @@ namespace tessaly {
 using recipe_table = one_based<RecipeRecord, kMaxRecipes>;
 
 QString RecipeFilePath();
+// What the recipe file can hold: 99 blocks of six lines take some 35 KB with
+// every name at 254 characters.
+constexpr qint64 kRecipeFileMaxBytes = qint64(256) << 10;
 // Writes the recipes to the recipe file: 99 blocks of six lines, each under
 // its "[Recette n]" header, through a temporary file; a failure is returned
 // (and logged) and the file already there stays whole.
@@ -21,7 +24,9 @@ QString RecipeFilePath();
 // Reads the recipe file into the recipes, each recipe from the block under its
 // own header (found without regard to case); creates the file with the
 // defaults when it is missing. Fields that cannot be read keep their values;
-// a file that cannot be read changes nothing and is returned as a failure.
+// a file that cannot be read (not a regular file, larger than
+// kRecipeFileMaxBytes) changes nothing, is logged and comes back as a warning.
+// A failure is a missing file that could not be created.
 [[nodiscard]] file_result LoadRecipes(recipe_table& recipes);
 // All 99 recipes to the defaults with these values.
 void DefaultRecipes(recipe_table& recipes, float tref, float z, float tstart);

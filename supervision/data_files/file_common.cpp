@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
+#include "core/regular_file.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "platform/text_codec.h"
@@ -247,40 +248,9 @@ QStringList SplitMax(const QString& text, QChar sep, int maxParts)
     return parts;
 }
 
-namespace {
-
-// What a file of this mode is, when it is not a regular file.
-QString notRegular(const QString& path, mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("%1 is a folder, not a file").arg(path);
-    const char* kind = S_ISFIFO(mode) ? "a pipe"
-                       : S_ISSOCK(mode) ? "a socket"
-                       : (S_ISCHR(mode) || S_ISBLK(mode)) ? "a device"
-                                                          : "of an unknown kind";
-    return QStringLiteral("%1 is not a regular file (%2)").arg(path, QLatin1String(kind));
-}
-
-QString tooLarge(const QString& path, qint64 size, qint64 maxBytes)
-{
-    return QStringLiteral("%1 holds %2 bytes, more than its format can hold (%3)").arg(path).arg(size).arg(maxBytes);
-}
-
-} // namespace
-
 QString SourceFileProblem(const QString& path, qint64 maxBytes)
 {
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return ResText(2064) + QStringLiteral(" : ") + path;
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (!S_ISREG(st.st_mode))
-        return notRegular(path, st.st_mode);
-    if (maxBytes >= 0 && st.st_size > maxBytes)
-        return tooLarge(path, st.st_size, maxBytes);
-    return {};
+    return RegularFileProblem(path, maxBytes);
 }
 
 bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
@@ -290,24 +260,9 @@ bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
             *error = why;
         return false;
     };
-    // Opened without waiting (a pipe would hold an open until a writer
-    // comes), then judged by what was opened, not by a second look at the path.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
-            return fail(SourceFileProblem(path, maxBytes));
-        return fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(notRegular(path, st.st_mode));
-    }
-    if (maxBytes >= 0 && st.st_size > maxBytes) {
-        ::close(fd);
-        return fail(tooLarge(path, st.st_size, maxBytes));
-    }
+    const int fd = OpenRegularFile(path, maxBytes, error);
+    if (fd < 0)
+        return false;
     m_file.setFileName(path);
     if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return fail(m_file.errorString());

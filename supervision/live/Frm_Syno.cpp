@@ -3,6 +3,7 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
+#include "core/regular_file.h"
 #include "program_state/global_data.h"
 #include "live/Alarm_Popups.h"
 #include "live/syno_view.h"
@@ -239,8 +240,18 @@ void Frm_Syno::ShowSynoPage(int page)
 void Frm_Syno::layout_picture(const QString& path)
 {
     QImage image;
-    if (!path.isEmpty())
-        image.load(SynoPicturePath(path));
+    if (!path.isEmpty()) {
+        // Read like every file of the program: never waiting on a pipe or a
+        // device, never more than a picture file can hold.
+        const QString file = SynoPicturePath(path);
+        QByteArray bytes;
+        QString why;
+        if (!ReadRegularFile(file, kSynoPictureMaxBytes, bytes, &why))
+            WriteLog(QStringLiteral("Synoptique : image non affichée : ") + LogOutsideText(why));
+        else if (!image.loadFromData(bytes))
+            WriteLog(QStringLiteral("Synoptique : image non affichée : %1 n'est pas une image lisible")
+                         .arg(LogOutsideText(file)));
+    }
     const QSize box = FitSynoPicture(image.isNull() ? QSize() : image.size());
     Background_Image->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     Background_Image->setGeometry(QRect(CentreSynoPicture(box), box));

@@ -2,7 +2,10 @@
 
 #include "core/Global_Data_Routines.h"
 #include "core/Global_Log.h"
+#include "core/damage_log.h"
 #include "core/private_profile.h"
+#include "core/regular_file.h"
+#include "live/syno_view.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -142,29 +145,70 @@ bool LoadSynoDef(const QString& path, syno_table& pages, QStringList* problems, 
 {
     private_profile profile;
     QString why;
-    if (!profile.load(path, &why)) {
+    const auto refuse = [&](const QString& reason) {
         if (error)
-            *error = why;
-        if (profile.state() != profile_state::missing) {
-            WriteLog(QStringLiteral("Synoptique : lecture impossible de %1 : %2").arg(path, why));
-            qCWarning(lcSyno) << "cannot read" << path << why;
-        }
+            *error = reason;
+        WriteLog(QStringLiteral("Synoptique : lecture impossible de %1 : %2").arg(path, LogOutsideText(reason)));
+        qCWarning(lcSyno) << "cannot read" << path << reason;
         return false;
+    };
+    if (!profile.load(path, kSynoDefMaxBytes, &why)) {
+        if (profile.state() == profile_state::missing) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        return refuse(why);
     }
     QStringList dropped;
+    if (profile.cut_lines() > 0)
+        dropped << QStringLiteral("%1 lines longer than %2 bytes, cut")
+                       .arg(profile.cut_lines())
+                       .arg(private_profile::kMaxLineBytes);
+    bool anyPage = false;
+    for (const QString& section : profile.sections()) {
+        bool page = false;
+        for (int p = 1; p <= kSynoPageCount && !page; ++p)
+            page = section.compare(SynoSectionName(p), Qt::CaseInsensitive) == 0;
+        anyPage = anyPage || page;
+        if (!page)
+            dropped << QStringLiteral("[%1]: not a page from %2 to %3, passed over")
+                           .arg(section, SynoSectionName(1), SynoSectionName(kSynoPageCount));
+    }
+    if (!anyPage)
+        return refuse(QStringLiteral("no page section %1 to %2: not a synoptic definition")
+                          .arg(SynoSectionName(1), SynoSectionName(kSynoPageCount)));
     syno_reader in(profile, dropped);
     syno_table fresh;
     InitSynoPages(fresh);
     for (int p = 1; p <= kSynoPageCount; ++p)
         readPage(in, SynoSectionName(p), fresh(p));
     fresh(1).visible = true;
-    for (const QString& d : dropped) {
-        WriteLog(QStringLiteral("Synoptique : %1").arg(d));
-        qCWarning(lcSyno) << path << d;
+    for (int p = 1; p <= kSynoPageCount; ++p) {
+        const SynoPage& page = fresh(p);
+        if (!page.visible || page.imagePath.isEmpty())
+            continue;
+        // The page is shown without it.
+        if (const QString problem = RegularFileProblem(SynoPicturePath(page.imagePath), kSynoPictureMaxBytes);
+            !problem.isEmpty())
+            in.drop(SynoSectionName(p), QStringLiteral("imagepath"), QStringLiteral("picture passed over: ") + problem);
     }
+    // The first drops are logged and listed, the others counted.
+    constexpr qsizetype kListed = 20;
+    damage_log log(QStringLiteral("Synoptique : "));
+    QStringList listed;
+    for (const QString& d : std::as_const(dropped)) {
+        log.add(LogOutsideText(d));
+        if (listed.size() < kListed)
+            listed << d;
+    }
+    if (dropped.size() > listed.size())
+        listed << QStringLiteral("%1 more problems").arg(dropped.size() - listed.size());
+    if (!dropped.isEmpty())
+        qCWarning(lcSyno) << path << dropped.size() << "problems; first:" << dropped.first();
     pages = std::move(fresh);
     if (problems)
-        *problems = dropped;
+        *problems = listed;
     return true;
 }
 
@@ -178,7 +222,7 @@ bool SaveSynoDef(const QString& path, const syno_table& pages, QString* error)
     }
     private_profile profile;
     QString why;
-    if (!profile.load(path, &why) && profile.state() == profile_state::unreadable) {
+    if (!profile.load(path, kSynoDefMaxBytes, &why) && profile.state() == profile_state::unreadable) {
         // Never replace a file we could not read with one that lost its lines.
         if (error)
             *error = why;
@@ -186,25 +230,27 @@ bool SaveSynoDef(const QString& path, const syno_table& pages, QString* error)
     }
     for (int p = 1; p <= kSynoPageCount; ++p) {
         const SynoPage& page = pages(p);
-        const QString s = SynoSectionName(p);
-        profile.set_value(s, QStringLiteral("visiblepage"), boolText(page.visible));
-        profile.set_value(s, QStringLiteral("imagepath"), page.imagePath);
-        profile.set_value(s, QStringLiteral("visiblepagetext"), boolText(page.textVisible));
-        profile.set_value(s, QStringLiteral("pagetext"), page.pageText);
-        profile.set_value(s, QStringLiteral("toptext"), QString::number(page.textTop));
-        profile.set_value(s, QStringLiteral("lefttext"), QString::number(page.textLeft));
-        profile.set_value(s, QStringLiteral("backcolor"), QString::number(page.backColor));
+        QList<std::pair<QString, QString>> keys = {
+            {QStringLiteral("visiblepage"), boolText(page.visible)},
+            {QStringLiteral("imagepath"), page.imagePath},
+            {QStringLiteral("visiblepagetext"), boolText(page.textVisible)},
+            {QStringLiteral("pagetext"), page.pageText},
+            {QStringLiteral("toptext"), QString::number(page.textTop)},
+            {QStringLiteral("lefttext"), QString::number(page.textLeft)},
+            {QStringLiteral("backcolor"), QString::number(page.backColor)},
+        };
         for (int n = 1; n <= kSynoPanelCount; ++n) {
             const SynoPanel& pv = page.panels(n);
-            profile.set_value(s, panelKey(n, "Index"), QString::number(pv.recorder));
-            profile.set_value(s, panelKey(n, "NCh"), QString::number(pv.channel));
-            profile.set_value(s, panelKey(n, "Top"), QString::number(pv.top));
-            profile.set_value(s, panelKey(n, "Left"), QString::number(pv.left));
-            profile.set_value(s, panelKey(n, "Visible"), boolText(pv.visible));
+            keys.append({{panelKey(n, "Index"), QString::number(pv.recorder)},
+                         {panelKey(n, "NCh"), QString::number(pv.channel)},
+                         {panelKey(n, "Top"), QString::number(pv.top)},
+                         {panelKey(n, "Left"), QString::number(pv.left)},
+                         {panelKey(n, "Visible"), boolText(pv.visible)}});
         }
+        profile.set_values(SynoSectionName(p), keys);
     }
     if (!profile.save(path, &why)) {
-        WriteLog(QStringLiteral("Synoptique : enregistrement impossible de %1 : %2").arg(path, why));
+        WriteLog(QStringLiteral("Synoptique : enregistrement impossible de %1 : %2").arg(path, LogOutsideText(why)));
         if (error)
             *error = why;
         return false;
@@ -215,7 +261,7 @@ bool SaveSynoDef(const QString& path, const syno_table& pages, QString* error)
 QString ReadSynoKey(const QString& section, const QString& key, const QString& path, const QString& fallback)
 {
     private_profile profile;
-    if (!profile.load(path))
+    if (!profile.load(path, kSynoDefMaxBytes))
         return private_profile().value(section, key, fallback);
     return profile.value(section, key, fallback);
 }

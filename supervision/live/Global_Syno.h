@@ -17,6 +17,13 @@ constexpr int kSynoPageCount = 20;
 constexpr int kSynoPanelCount = 50;
 constexpr int kTwipsPerPixel = 15;
 constexpr std::int32_t kSynoDefaultBackColor = 12632256; // light grey, &HC0C0C0
+// What syno.def can hold: 20 pages of 7 keys and 50 panels of 5 keys each
+// take some 140 KB with every text at its 254 characters; the rest is room
+// for comments and lines of the user's own.
+constexpr qint64 kSynoDefMaxBytes = qint64(1) << 20;
+// A page's picture: an uncompressed picture far larger than the 800 x 600
+// the page shows still fits.
+constexpr qint64 kSynoPictureMaxBytes = qint64(64) << 20;
 
 struct SynoPanel {
     std::uint8_t recorder = 1; // recorder slot 1..20
@@ -47,13 +54,18 @@ void ClearSynoPage(SynoPage& page);
 void InitSynoPages(syno_table& pages);
 
 // Reads the file into a fresh table and puts it in place of pages only when
-// the file could be read; a missing or unreadable file leaves pages as they
-// were and returns false (error says why). Inside a readable file a value
-// that does not read as its field (not a number, out of the field's range,
-// longer than 254 characters) is dropped for its cleared value, and a panel
-// naming a recorder slot outside 1..20 or a channel outside 1..16 is dropped
-// (left out of use); each drop is logged and listed in problems with its
-// section and key. Page 1 is in use after a load, whatever the file says.
+// the file could be read; a missing or unreadable file (not a regular file,
+// larger than kSynoDefMaxBytes) and a file with no page section
+// "PAGE01".."PAGE20" (no synoptic at all) leave pages as they were and return
+// false (error says why; all but a missing file are logged). Inside a
+// readable file a value that does not read as its field (not a number, out of
+// the field's range, longer than 254 characters) is dropped for its cleared
+// value, and a panel naming a recorder slot outside 1..20 or a channel outside
+// 1..16 is dropped (left out of use); a section that is no page, a line
+// longer than the reader takes and a page picture that is missing or no
+// picture file are passed over. Each drop is listed in problems with its
+// section and key (the first 20, then a count); the first ones are logged, the
+// others counted. Page 1 is in use after a load, whatever the file says.
 [[nodiscard]] bool LoadSynoDef(const QString& path, syno_table& pages, QStringList* problems = nullptr,
                                QString* error = nullptr);
 // Writes every key of every page into the file: an existing file keeps its

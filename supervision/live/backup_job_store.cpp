@@ -1,5 +1,7 @@
 #include "live/backup_job_store.h"
 
+#include "core/Global_Log.h"
+#include "core/regular_file.h"
 #include "platform/paths.h"
 
 #include <QCryptographicHash>
@@ -9,9 +11,14 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <mutex>
+
 namespace tessaly::backup_job_store {
 
 namespace {
+
+// What the job settings file can hold: a few hundred bytes a job.
+constexpr qint64 kStoreMaxBytes = qint64(1) << 20;
 
 // Bounds that only catch a crontab command that hangs.
 constexpr int kStartMs = 30000;
@@ -161,9 +168,33 @@ QString storePath()
     return platform::rootPath(QStringLiteral("backup_jobs.ini"));
 }
 
+namespace {
+
+// The store is read only when it is a regular file within its bound (or is
+// not there yet): a pipe or a device would hold the reader for ever. A
+// refusal is logged once while it lasts, not at every check of the schedule.
+bool storeUsable()
+{
+    static std::mutex mutex;
+    static QString lastLogged;
+    file_refusal kind = file_refusal::none;
+    const QString problem = RegularFileProblem(storePath(), kStoreMaxBytes, &kind);
+    const bool usable = kind == file_refusal::none || kind == file_refusal::missing;
+    const std::lock_guard lock(mutex);
+    if (usable) {
+        lastLogged.clear();
+    } else if (problem != lastLogged) {
+        lastLogged = problem;
+        WriteLog(QStringLiteral("Backup : réglages des tâches non lus : ") + LogOutsideText(problem));
+    }
+    return usable;
+}
+
+} // namespace
+
 bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule)
 {
-    if (!platform::ensureFolder(platform::rootFolder()))
+    if (!platform::ensureFolder(platform::rootFolder()) || !storeUsable())
         return false;
     QSettings ini(storePath(), QSettings::IniFormat);
     ini.beginGroup(group(jobId));
@@ -182,6 +213,8 @@ bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSche
 
 std::optional<BackupSettings> loadJobSettings(int jobId)
 {
+    if (!storeUsable())
+        return std::nullopt;
     QSettings ini(storePath(), QSettings::IniFormat);
     if (!ini.childGroups().contains(group(jobId)))
         return std::nullopt;
@@ -204,6 +237,8 @@ std::optional<BackupSettings> loadJobSettings(int jobId)
 
 void removeJobSettings(int jobId)
 {
+    if (!storeUsable())
+        return;
     QSettings ini(storePath(), QSettings::IniFormat);
     ini.remove(group(jobId));
     ini.sync();

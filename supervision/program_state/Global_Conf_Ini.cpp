@@ -3,6 +3,8 @@
 #include "core/Global_Records.h"
 #include "program_state/program_devices.h"
 #include "core/Global_Log.h"
+#include "core/damage_log.h"
+#include "core/regular_file.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
 #include "program_state/global_data.h"
@@ -11,8 +13,12 @@
 #include "platform/text_codec.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace tessaly {
@@ -90,25 +96,29 @@ private:
     qsizetype m_pos = 0;
 };
 
-void logRefused(qsizetype lineNumber, const QString& value)
+// Set by a reading that found the file damaged: the next write keeps the
+// damaged file beside the new one instead of replacing it.
+bool g_damaged = false;
+
+void logRefused(damage_log& log, qsizetype lineNumber, const QString& value)
 {
-    WriteLog(QStringLiteral("Conf.ini ligne %1 : valeur \"%2\" refusée, valeur par défaut conservée")
-                 .arg(lineNumber)
-                 .arg(value));
+    log.add(QStringLiteral("ligne %1 : valeur \"%2\" refusée, valeur par défaut conservée")
+                .arg(lineNumber)
+                .arg(LogOutsideText(value)));
 }
 
 // Takes the line last read as a whole number within [low, high] (by default
 // the range of the target's type) into out; otherwise out keeps its value and
 // the line is logged.
 template <typename T>
-void takeWhole(const conf_line_cursor& in, const QString& line, T& out,
+void takeWhole(damage_log& log, const conf_line_cursor& in, const QString& line, T& out,
                long long low = std::numeric_limits<T>::min(), long long high = std::numeric_limits<T>::max())
 {
     long long v = 0;
     if (toWhole(line, low, high, v))
         out = static_cast<T>(v);
     else
-        logRefused(in.lineNumber(), line);
+        logRefused(log, in.lineNumber(), line);
 }
 
 // The fields of a connection line as they were written, for noticing a line
@@ -145,10 +155,16 @@ QString ConfIniPath()
     return platform::rootPath(QStringLiteral("Conf.ini"));
 }
 
+QString ConfIniDamagedPath()
+{
+    return ConfIniPath() + QStringLiteral(".damaged");
+}
+
 conf_ini_status ReadConfIni()
 {
     global_data& g = gd();
     setDefaults(g);
+    g_damaged = false;
     const QString path = ConfIniPath();
 
     if (!platform::pathExists(path)) {
@@ -158,13 +174,19 @@ conf_ini_status ReadConfIni()
         noConnections();
         return conf_ini_status::Missing;
     }
-    QStringList lines;
+    QByteArray bytes;
     QString error;
-    if (!platform::readTextLines(path, lines, &error)) {
-        WriteLog(QStringLiteral("Conf.ini illisible (%1) : valeurs par défaut").arg(error));
+    if (!ReadRegularFile(path, kConfIniMaxBytes, bytes, &error)) {
+        WriteLog(QStringLiteral("Conf.ini illisible (%1) : valeurs par défaut").arg(LogOutsideText(error)));
+        g_damaged = true;
         noConnections();
         return conf_ini_status::Unreadable;
     }
+    qsizetype cut = 0;
+    const QStringList lines = SplitTextLines(bytes, kConfIniMaxLineBytes, &cut);
+    damage_log log(QStringLiteral("Conf.ini "));
+    if (cut > 0)
+        log.add(QStringLiteral(": %1 lignes de plus de %2 octets coupées").arg(cut).arg(kConfIniMaxLineBytes));
 
     conf_line_cursor in(lines);
     QString line;
@@ -175,23 +197,23 @@ conf_ini_status ReadConfIni()
     in.next(line);  // port header
     if (in.next(line)) {
         // The port number indexes the port table: 1 to 16, 0 meaning 1.
-        takeWhole(in, line, g.ConfComPort, 0, kMaxComPort);
+        takeWhole(log, in, line, g.ConfComPort, 0, kMaxComPort);
         if (g.ConfComPort == 0)
             g.ConfComPort = 1;
     }
     in.next(line);  // address header
     if (in.next(line))
-        takeWhole(in, line, g.ConfModbusAddress);
+        takeWhole(log, in, line, g.ConfModbusAddress);
     in.next(line);  // colours header
     for (int k = 1; k <= kMaxChannels && in.next(line); ++k)
-        takeWhole(in, line, g.CurveColours(k));
+        takeWhole(log, in, line, g.CurveColours(k));
     in.next(line);  // visibility header
     for (int k = 1; k <= kMaxChannels && in.next(line); ++k) {
         bool b = true;
         if (toBool(line, b))
             g.CurveVisible(k) = b;
         else
-            logRefused(in.lineNumber(), line);
+            logRefused(log, in.lineNumber(), line);
     }
 
     ClearAllDevices();
@@ -207,9 +229,9 @@ conf_ini_status ReadConfIni()
             // A connection line that ends the file is taken like any other.
             DeviceRecord d = DeviceFromLine(line);
             if (!line.section(QLatin1Char(';'), 0, 0).isEmpty() && normalisedDeviceLine(line) != DeviceToLine(d))
-                WriteLog(QStringLiteral("Conf.ini ligne %1 : connexion lue en partie (\"%2\")")
-                             .arg(in.lineNumber())
-                             .arg(line));
+                log.add(QStringLiteral("ligne %1 : connexion lue en partie (\"%2\")")
+                            .arg(in.lineNumber())
+                            .arg(LogOutsideText(line)));
             if (d.IdSlave != kFreeSlot)
                 d.IdSlave = static_cast<std::uint8_t>(i);
             ConnectedDevices()(i) = d;
@@ -224,30 +246,29 @@ conf_ini_status ReadConfIni()
             lastIsHeader = looksLikeHeader(line);
             // The table holds 20 connections: a line past them is dropped, and said.
             if (!lastIsHeader && !line.trimmed().isEmpty())
-                WriteLog(QStringLiteral("Conf.ini ligne %1 : connexion au-delà de %2 ignorée (\"%3\")")
-                             .arg(in.lineNumber())
-                             .arg(device_table::size())
-                             .arg(line));
+                log.add(QStringLiteral("ligne %1 : connexion au-delà de %2 ignorée (\"%3\")")
+                            .arg(in.lineNumber())
+                            .arg(device_table::size())
+                            .arg(LogOutsideText(line)));
         }
         if (lastIsHeader && in.next(line)) {
-            takeWhole(in, line, g.YScaleMin);
+            takeWhole(log, in, line, g.YScaleMin);
             if (in.next(line)) {
                 complete = true;
-                takeWhole(in, line, g.YScaleMax);
+                takeWhole(log, in, line, g.YScaleMax);
             }
             if (g.YScaleMin == g.YScaleMax) {
-                WriteLog(QStringLiteral("Conf.ini : limites Y égales (%1), remplacées par -30 et 30").arg(g.YScaleMin));
+                log.add(QStringLiteral(": limites Y égales (%1), remplacées par -30 et 30").arg(g.YScaleMin));
                 g.YScaleMin = -30;
                 g.YScaleMax = 30;
             }
         }
     }
-    if (!complete) {
-        WriteLog(QStringLiteral("Conf.ini incomplet (%1 lignes) : valeurs par défaut pour la suite")
-                     .arg(lines.size()));
-        return conf_ini_status::Short;
-    }
-    return conf_ini_status::Read;
+    if (!complete)
+        log.add(QStringLiteral("incomplet (%1 lignes) : valeurs par défaut pour la suite").arg(lines.size()));
+    log.finish();
+    g_damaged = log.count() > 0;
+    return complete ? conf_ini_status::Read : conf_ini_status::Short;
 }
 
 bool WriteConfIni(bool tellUser)
@@ -268,6 +289,19 @@ bool WriteConfIni(bool tellUser)
 
     const QString path = ConfIniPath();
     (void)platform::ensureFolder(QFileInfo(path).absolutePath()); // the write below fails and is logged
+    if (g_damaged && (QFileInfo(path).exists() || QFileInfo(path).isSymLink())) {
+        // The damaged file stays beside the new one, for whoever wants to see
+        // what it held.
+        const QString kept = ConfIniDamagedPath();
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
+            WriteLog(QStringLiteral("Conf.ini endommagé non remplacé : impossible de le renommer en %1 (%2)")
+                         .arg(LogOutsideText(kept), QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        WriteLog(QStringLiteral("Conf.ini endommagé conservé sous %1, remplacé par les réglages en cours")
+                     .arg(LogOutsideText(kept)));
+    }
+    g_damaged = false;
     QString error;
     if (!platform::writeTextLines(path, lines, &error)) {
         WriteLog(QStringLiteral("Erreur d'écriture de Conf.ini (%1) : %2").arg(path, error));

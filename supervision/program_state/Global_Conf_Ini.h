@@ -14,18 +14,32 @@ enum class conf_ini_status {
     Unreadable,  // the file could not be opened: defaults
 };
 
+// What Conf.ini can hold: some 70 short lines; a file or a line beyond these
+// bounds is damaged.
+constexpr qint64 kConfIniMaxBytes = qint64(64) << 10;
+constexpr qsizetype kConfIniMaxLineBytes = 1024;
+
 // The configuration line file under the install root.
 QString ConfIniPath();
+// Where a damaged Conf.ini is kept when the settings replace it: beside it,
+// "Conf.ini.damaged".
+QString ConfIniDamagedPath();
 
 // Reads Conf.ini into the settings, the connection list and the recorder
 // records (lines in their fixed order; values taken by position). A value that
-// does not convert or is out of range keeps its default and is logged.
+// does not convert or is out of range keeps its default; the first problems
+// are logged (their text from the file escaped), the others counted. Only a
+// regular file of at most kConfIniMaxBytes is read: anything else gives the
+// defaults at once, with a log line.
 conf_ini_status ReadConfIni();
 
 // Writes the whole file under a temporary name and renames it into place, so
 // the previous file stays whole on any failure; a failure is logged and
 // returned as false. With tellUser (the windows' saves) a failure is also
-// shown to the user: the path and the system's reason.
+// shown to the user: the path and the system's reason. After a reading that
+// found the file damaged (unreadable, refused, short or with refused values),
+// the damaged file is first renamed to ConfIniDamagedPath() (said in the log);
+// when that fails nothing is written.
 [[nodiscard]] bool WriteConfIni(bool tellUser = false);
 
 } // namespace tessaly

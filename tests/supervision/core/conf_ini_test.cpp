@@ -6,9 +6,12 @@
 #include "core/Global_Texts.h"
 #include "program_state/global_data.h"
 
+#include "core/damage_log.h"
 #include "file_size_limit.h"
+#include "hostile_files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 using namespace tessaly;
@@ -373,4 +376,72 @@ TEST_F(ConfIni, UnreadableFileGivesDefaultsWithoutAMessage)
     EXPECT_TRUE(answers.asked().empty());
     EXPECT_EQ(gd().ConfComPort, 1);
     EXPECT_TRUE(todaysLog().contains("Conf.ini illisible")) << todaysLog().constData();
+}
+
+// A pipe, a device, a folder or an oversized file is refused at once with a
+// log line and the defaults; the next write keeps it beside as
+// Conf.ini.damaged instead of losing it.
+TEST_F(ConfIni, WhatIsNoConfIniIsRefusedAndKeptBeside)
+{
+    using namespace tessaly::testing;
+    for (const hostile_case& c : kHostileCases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ConfIniDamagedPath());
+        QDir(ConfIniDamagedPath()).removeRecursively();
+        QFile::remove(LogFilePath(clock.now().date()));
+        ASSERT_TRUE(MakeHostileFile(path(), c.kind, kConfIniMaxBytes));
+        EXPECT_EQ(ReadConfIni(), conf_ini_status::Unreadable);
+        EXPECT_EQ(gd().ConfComPort, 1);
+        EXPECT_TRUE(answers.asked().empty());
+        const QByteArray log = todaysLog();
+        EXPECT_TRUE(log.contains("Conf.ini illisible")) << log.constData();
+        EXPECT_TRUE(log.contains(c.said)) << log.constData();
+
+        ASSERT_TRUE(WriteConfIni());
+        EXPECT_TRUE(QFileInfo(path()).isFile() && !QFileInfo(path()).isSymLink());
+        EXPECT_TRUE(QFileInfo(ConfIniDamagedPath()).exists() || QFileInfo(ConfIniDamagedPath()).isSymLink());
+        EXPECT_TRUE(todaysLog().contains("Conf.ini.damaged")) << todaysLog().constData();
+        EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
+    }
+}
+
+// A cut file keeps what it held; the first write keeps it whole beside the
+// new one, a write after a sound reading replaces nothing.
+TEST_F(ConfIni, CutFileIsKeptBesideAtTheNextWrite)
+{
+    const QByteArray cut = joinCrLf(goldenLines()).left(300);
+    put(cut);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Short);
+    ASSERT_TRUE(WriteConfIni());
+    QFile kept(ConfIniDamagedPath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), cut);
+    EXPECT_TRUE(todaysLog().contains("Conf.ini endommag")) << todaysLog().constData();
+
+    QFile::remove(ConfIniDamagedPath());
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
+    ASSERT_TRUE(WriteConfIni());
+    EXPECT_FALSE(QFileInfo::exists(ConfIniDamagedPath()));
+}
+
+// Text from the file reaches the log escaped (a TAB as \x09), and a file of
+// many bad lines writes a few log lines and a count.
+TEST_F(ConfIni, DamageIsLoggedEscapedAndBounded)
+{
+    QList<QByteArray> lines = goldenLines();
+    lines[8] = "12\t34";
+    const QList<QByteArray> head = lines.mid(0, 61);
+    QList<QByteArray> many = head;
+    for (int i = 0; i < 1500; ++i)
+        many << "21;1;EXTRA\t" + QByteArray::number(i) + ";1;1;0.0.0.0;1";
+    many << "[Limites Echelles Y]" << "-40" << "120";
+    ASSERT_LE(joinCrLf(many).size(), kConfIniMaxBytes);
+    put(joinCrLf(many));
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
+    EXPECT_EQ(gd().YScaleMax, 120);
+    const QByteArray log = todaysLog();
+    EXPECT_FALSE(log.contains('\t')) << log.constData();
+    EXPECT_TRUE(log.contains("12\\x0934")) << log.constData();
+    EXPECT_EQ(log.count("Conf.ini ligne"), tessaly::damage_log::kShown) << log.constData();
+    EXPECT_TRUE(log.contains("1491 autres probl")) << log.constData();
 }

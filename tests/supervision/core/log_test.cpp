@@ -84,8 +84,9 @@ TEST_F(LogTest, MissingRootFolderIsCreatedAndUnwritableFolderIsSilent)
 // line of its own; the program's own line ends are kept.
 TEST_F(LogTest, OutsideTextCannotForgeALine)
 {
-    const QString forged = QStringLiteral("a.pnd\r\n05/03/2024 09:07:03 , Backup : Fin Backup\nx\x01");
-    EXPECT_EQ(LogOutsideText(forged), QStringLiteral("a.pnd\\x0D\\x0A05/03/2024 09:07:03 , Backup : Fin Backup\\x0Ax\\x01"));
+    const QString forged = QStringLiteral("a.pnd\r\n05/03/2024 09:07:03 , Backup : Fin Backup\nx\t\x01");
+    EXPECT_EQ(LogOutsideText(forged),
+              QStringLiteral("a.pnd\\x0D\\x0A05/03/2024 09:07:03 , Backup : Fin Backup\\x0Ax\\x09\\x01"));
     EXPECT_EQ(LogSafeText(QStringLiteral("a\r\nb\tc\x01")), QStringLiteral("a\r\nb\tc\\x01"));
     WriteLog(QStringLiteral("Réception Message, data : ") + LogOutsideText(forged));
     QFile f(dir.filePath("logs/Log_5-3-2024.txt"));

@@ -1,8 +1,12 @@
 // The profile files of the program (syno.def, recettes.ini): what a reader
 // gets back, how writes change a file, and that a failed write loses nothing.
+#include "core/damage_log.h"
 #include "core/private_profile.h"
+#include "core/regular_file.h"
 #include "file_size_limit.h"
+#include "hostile_files.h"
 #include "platform/text_codec.h"
+#include "supervision_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,14 +109,15 @@ TEST(PrivateProfileTest, LoadAndSaveThroughTheDisk)
 
     private_profile p;
     QString why;
-    EXPECT_FALSE(p.load(path, &why));
+    EXPECT_FALSE(p.load(path, 1024, &why));
     EXPECT_EQ(p.state(), profile_state::missing);
     EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(p.load(path, 1024, &why));
 
     p.set_value("PAGE01", "visiblepage", "1");
     ASSERT_TRUE(p.save(path, &why)) << why.toStdString();
     private_profile back;
-    ASSERT_TRUE(back.load(path));
+    ASSERT_TRUE(back.load(path, 1024));
     EXPECT_EQ(back.state(), profile_state::loaded);
     EXPECT_EQ(back.value("page01", "VISIBLEPAGE"), QStringLiteral("1"));
 
@@ -130,10 +135,81 @@ TEST(PrivateProfileTest, LoadAndSaveThroughTheDisk)
     EXPECT_FALSE(why.isEmpty());
     EXPECT_FALSE(QDir(dir.filePath("no")).exists());
 
-    // A path that is a folder exists but is not a readable profile.
-    private_profile folder;
-    EXPECT_FALSE(folder.load(dir.path()));
-    EXPECT_EQ(folder.state(), profile_state::unreadable);
+}
+
+// A pipe, a device, a folder or a file above the bound is refused at once
+// (nothing waits on the pipe, nothing reads the device) and says what it is;
+// the profile is then empty.
+TEST(PrivateProfileTest, WhatIsNoProfileFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("syno.def");
+    for (const hostile_case& c : kHostileCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MakeHostileFile(path, c.kind, 4096));
+        private_profile p;
+        p.parse("[PAGE01]\r\nvisiblepage=1\r\n");
+        QString why;
+        EXPECT_FALSE(p.load(path, 4096, &why));
+        EXPECT_EQ(p.state(), profile_state::unreadable);
+        EXPECT_TRUE(why.contains(QLatin1String(c.said))) << why.toStdString();
+        EXPECT_TRUE(p.sections().isEmpty());
+    }
+}
+
+// A file cut anywhere reads as far as it goes; a line longer than a line can
+// be keeps its first bytes and is counted.
+TEST(PrivateProfileTest, CutFilesAndOverlongLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("recettes.ini");
+    const QByteArray whole = "[Recette 1]\r\n1\r\nRoast\r\n[Recette 2]\r\n2\r\nStew\r\n";
+    for (qsizetype cut = 0; cut <= whole.size(); ++cut) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(whole.left(cut));
+        f.close();
+        private_profile p;
+        ASSERT_TRUE(p.load(path, 1024)) << cut;
+        EXPECT_EQ(p.section_lines("Recette 1").size() > 1, cut >= 17) << cut;
+    }
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[PAGE01]\r\npagetext=" + QByteArray(100000, 'x') + "\r\nvisiblepage=1");
+    f.close();
+    private_profile p;
+    ASSERT_TRUE(p.load(path, 1 << 20));
+    EXPECT_EQ(p.cut_lines(), 1);
+    EXPECT_EQ(p.value("PAGE01", "pagetext", QString(), 1 << 20).size(), private_profile::kMaxLineBytes - 9);
+    EXPECT_EQ(p.value("PAGE01", "visiblepage"), QStringLiteral("1"));
+}
+
+TEST(RegularFileTest, LinesEndAtCrLfOrEitherAlone)
+{
+    qsizetype cut = -1;
+    EXPECT_EQ(SplitTextLines("a\r\nb\nc\rd", 10, &cut), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(cut, 0);
+    EXPECT_EQ(SplitTextLines("\r\n\r\n", 10), (QStringList{"", ""}));
+    EXPECT_EQ(SplitTextLines("abcdef\r\nxy\xe9", 3, &cut), (QStringList{"abc", QStringLiteral("xy\u00e9")}));
+    EXPECT_EQ(cut, 1);
+}
+
+class DamageLogTest : public SupervisionTest {};
+
+// The first few problems of a file are logged, the rest counted in one line.
+TEST_F(DamageLogTest, FirstLinesThenACount)
+{
+    {
+        damage_log log(QStringLiteral("Conf.ini "));
+        for (int i = 1; i <= 5000; ++i)
+            log.add(QStringLiteral("ligne %1 : refusée").arg(i));
+        EXPECT_EQ(log.count(), 5000);
+    }
+    const QList<QByteArray> lines = todaysLog().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), damage_log::kShown + 1) << todaysLog().constData();
+    EXPECT_TRUE(lines[0].contains("Conf.ini ligne 1 : refus"));
+    EXPECT_TRUE(lines.last().contains("Conf.ini 4990 autres probl")) << lines.last().constData();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "data_files/Export_To_Excel.h"
 #include "data_files/Import_Export_TALVO.h"
 #include "data_files_fixture.h"
+#include "hostile_files.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,6 +86,42 @@ TEST_F(TalvoExportTest, RecipesAreCreatedWithTheirDefaults)
     EXPECT_EQ(recipes(3).Nom, QStringLiteral("Rôti"));
     EXPECT_EQ(recipes(4).Nom, QStringLiteral("Four"));
     EXPECT_EQ(recipes(50).Nom, QStringLiteral("kept"));
+}
+
+// A recipe file that is a pipe, a device, a folder or larger than 99 recipes
+// can fill is passed over at once: the recipes keep their values, the log
+// says why on one line, and nothing claims a failed save.
+TEST_F(TalvoExportTest, WhatIsNoRecipeFileIsPassedOverAtOnce)
+{
+    for (const hostile_case& c : kHostileCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MakeHostileFile(RecipeFilePath(), c.kind, kRecipeFileMaxBytes));
+        recipe_table recipes;
+        recipes(7).Nom = QStringLiteral("kept");
+        const file_result r = LoadRecipes(recipes);
+        EXPECT_TRUE(r);
+        ASSERT_EQ(r.warnings.size(), 1);
+        EXPECT_TRUE(r.warnings[0].contains(QLatin1String(c.said))) << r.warnings[0].toStdString();
+        EXPECT_EQ(recipes(7).Nom, QStringLiteral("kept"));
+        const QByteArray log = todaysLog();
+        EXPECT_TRUE(log.contains("Recettes : lecture impossible")) << log.constData();
+        EXPECT_FALSE(log.contains("\n/")) << log.constData(); // the reason stays on its line
+    }
+    // A file cut in a name keeps what stood before the cut.
+    QFile::remove(RecipeFilePath());
+    QDir(RecipeFilePath()).removeRecursively();
+    recipe_table recipes;
+    ASSERT_TRUE(LoadRecipes(recipes));
+    const QByteArray whole = [] {
+        QFile f(RecipeFilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const qsizetype at = whole.indexOf("Formula nr2") + 4;
+    WriteBytes(RecipeFilePath(), whole.left(at));
+    recipe_table cut;
+    ASSERT_TRUE(LoadRecipes(cut));
+    EXPECT_EQ(cut(1).Nom, QStringLiteral("Formula nr1"));
+    EXPECT_EQ(cut(2).Nom, QStringLiteral("Form"));
 }
 
 TEST_F(TalvoExportTest, ExportReadsBackThroughPythonsCsvModule)

@@ -1,4 +1,5 @@
 #include "file_size_limit.h"
+#include "hostile_files.h"
 #include "live/Global_Backup.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
@@ -269,4 +270,27 @@ TEST(BackupRun, FileNamesAndStartDates)
     EXPECT_EQ(platform::fromOleDate(BackupStartDate(3, at)), QDateTime(QDate(2024, 2, 27), QTime(0, 0)));
     EXPECT_EQ(platform::fromOleDate(BackupStartDate(4, QDateTime(QDate(2024, 3, 31), QTime(9, 0)))),
               QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+}
+
+// A job store that is a pipe, a device, a folder or oversized is never read:
+// no job settings come from it, nothing is written over it, and the refusal is
+// logged once while it lasts (the schedule is checked every minute).
+TEST_F(BackupJob, StoreThatIsNoFileIsRefusedAtOnceAndLoggedOnce)
+{
+    using namespace tessaly::testing;
+    BackupSettings settings;
+    InitBackupSettings(settings);
+    ASSERT_TRUE(store::saveJobSettings(1, settings, schedule(1, 1, 1, QTime(8, 30))));
+    for (const hostile_case& c : kHostileCases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(LogFilePath(clock.now().date()));
+        ASSERT_TRUE(MakeHostileFile(store::storePath(), c.kind, qint64(1) << 20));
+        EXPECT_FALSE(store::loadJobSettings(1));
+        EXPECT_FALSE(store::loadJobSettings(1));
+        EXPECT_FALSE(store::saveJobSettings(2, settings, schedule(1, 1, 1, QTime(9, 0))));
+        store::removeJobSettings(1);
+        const QByteArray text = todaysLog();
+        EXPECT_EQ(text.count("Backup : r"), 1) << text.constData();
+        EXPECT_TRUE(text.contains(c.said)) << text.constData();
+    }
 }

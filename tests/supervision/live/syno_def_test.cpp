@@ -3,6 +3,8 @@
 #include "live/Global_Syno.h"
 #include "syno_fixture.h"
 
+#include "hostile_files.h"
+
 #include "../../support/supervision_fixture.h"
 
 #include <QDir>
@@ -46,12 +48,18 @@ TEST_F(SynoDefTest, HandWrittenFileReadsAndWritesBackByteForByte)
     ASSERT_TRUE(WriteSynoByPython(file, kThreePages));
     const QByteArray original = readAll(file);
     ASSERT_TRUE(original.contains("Entrep\xF4t\r\n")); // Windows-1252, CR LF
+    // Page 1's picture is there, page 5's is not: the page is shown without it.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("syno"))));
+    ASSERT_TRUE(writeAll(path(QStringLiteral("syno/Chambre froide é.bmp")), "BM"));
 
     syno_table pages;
     InitSynoPages(pages);
     QStringList problems;
     ASSERT_TRUE(LoadSynoDef(file, pages, &problems));
-    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    ASSERT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("[PAGE05] imagepath: picture passed over: File not found")))
+        << problems[0].toStdString();
+    EXPECT_TRUE(todaysLog().contains("Synoptique : [PAGE05] imagepath")) << todaysLog().constData();
     EXPECT_EQ(VisibleSynoPageNumbers(pages), (QList<int>{1, 2, 5}));
     EXPECT_EQ(pages(1).imagePath, QStringLiteral("C:\\Tessaly\\syno\\Chambre froide é.bmp"));
     EXPECT_EQ(pages(1).pageText, QStringLiteral("Entrepôt"));
@@ -180,4 +188,68 @@ TEST_F(SynoDefTest, KeysAreReadWithoutRegardToCaseAndCutAtTheBuffer)
     EXPECT_EQ(ReadSynoKey(QStringLiteral("PAGE02"), QStringLiteral("x"), path(QStringLiteral("none")), "d"),
               QStringLiteral("d"));
     EXPECT_EQ(SynoSectionName(7), QStringLiteral("PAGE07"));
+}
+
+// A pipe, a device, a folder or a file larger than 20 pages can fill is
+// refused at once, logged, and the table stays as it was.
+TEST_F(SynoDefTest, WhatIsNoDefinitionFileIsRefusedAtOnce)
+{
+    const QString file = path(QStringLiteral("syno.def"));
+    for (const hostile_case& c : kHostileCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MakeHostileFile(file, c.kind, kSynoDefMaxBytes));
+        syno_table pages;
+        InitSynoPages(pages);
+        pages(4).visible = true;
+        const syno_table before = pages;
+        QString why;
+        EXPECT_FALSE(LoadSynoDef(file, pages, nullptr, &why));
+        EXPECT_TRUE(why.contains(QLatin1String(c.said))) << why.toStdString();
+        EXPECT_EQ(pages, before);
+        EXPECT_EQ(ReadSynoKey(SynoSectionName(1), QStringLiteral("visiblepage"), file, QStringLiteral("0")),
+                  QStringLiteral("0"));
+        EXPECT_TRUE(todaysLog().contains(QByteArray("Synoptique : lecture impossible de ") + file.toUtf8()));
+        EXPECT_TRUE(todaysLog().contains(c.said)) << todaysLog().constData();
+    }
+}
+
+// Bytes with no page section are no synoptic (nothing to offer in the menu);
+// sections that are no page and a picture that is no file are passed over and
+// said; a file of thousands of bad values writes a few log lines and a count.
+TEST_F(SynoDefTest, WhatIsNotASynopticAndWhatIsPassedOver)
+{
+    const QString file = path(QStringLiteral("syno.def"));
+    QByteArray junk;
+    for (int i = 0; i < 5000; ++i)
+        junk.append(static_cast<char>((i * 151 + 7) % 256));
+    junk.replace('[', 'x');
+    ASSERT_TRUE(writeAll(file, junk));
+    syno_table pages;
+    QString why;
+    EXPECT_FALSE(LoadSynoDef(file, pages, nullptr, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("not a synoptic definition"))) << why.toStdString();
+    EXPECT_TRUE(todaysLog().contains("not a synoptic definition"));
+
+    ASSERT_TRUE(MakeHostileFile(path(QStringLiteral("pipe.bmp")), hostile_kind::pipe, 0));
+    ASSERT_TRUE(writeAll(file, "[PAGE00]\r\nvisiblepage=1\r\n[PAGE21]\r\n[page1]\r\n[PAGE03]\r\nvisiblepage=1\r\n"
+                               "imagepath=" + QFile::encodeName(path(QStringLiteral("pipe.bmp"))) + "\r\n"));
+    QStringList problems;
+    ASSERT_TRUE(LoadSynoDef(file, pages, &problems));
+    EXPECT_EQ(VisibleSynoPageNumbers(pages), (QList<int>{1, 3}));
+    const QString all = problems.join('\n');
+    for (const char* said : {"[PAGE00]: not a page", "[PAGE21]: not a page", "[page1]: not a page",
+                             "[PAGE03] imagepath: picture passed over", "(a pipe)"})
+        EXPECT_TRUE(all.contains(QLatin1String(said))) << said << "\n" << all.toStdString();
+
+    QFile::remove(LogFilePath(clock.now().date()));
+    QByteArray bad = "[PAGE01]\r\n";
+    for (int i = 0; i < 3000; ++i)
+        bad += "[PAGE" + QByteArray::number(100 + i) + "]\r\n";
+    ASSERT_TRUE(writeAll(file, bad));
+    ASSERT_TRUE(LoadSynoDef(file, pages, &problems));
+    ASSERT_EQ(problems.size(), 21);
+    EXPECT_EQ(problems.last(), QStringLiteral("2980 more problems"));
+    const QByteArray log = todaysLog();
+    EXPECT_EQ(log.count("Synoptique : "), 11) << log.constData();
+    EXPECT_TRUE(log.contains("Synoptique : 2990 autres probl")) << log.constData();
 }

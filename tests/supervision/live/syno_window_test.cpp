@@ -9,6 +9,8 @@
 #include "recorder_access/recorder_session.h"
 #include "syno_fixture.h"
 
+#include "hostile_files.h"
+
 #include "../../support/supervision_fixture.h"
 
 #include <QApplication>
@@ -422,4 +424,24 @@ TEST_F(SynoWindowTest, OpenedOverTheMainWindowFromTheProgramsFileInEditMode)
     QTRY_VERIFY(w.isNull()); // deleted on close
     EXPECT_EQ(SynopticWindow(), nullptr);
     gd().SynoEditMode = false;
+}
+
+// A page's picture that is a pipe or a device is never opened for reading:
+// the window opens at once, the page shows without a picture, the log says why.
+TEST_F(SynoWindowTest, PictureThatIsNoFileIsPassedOverWithoutWaiting)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("syno"))));
+    for (const hostile_case& c : kHostileCases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = dir.filePath(QStringLiteral("syno/plan.bmp"));
+        ASSERT_TRUE(MakeHostileFile(picture, c.kind, kSynoPictureMaxBytes));
+        ASSERT_TRUE(WriteSynoByPython(definition, QStringLiteral(
+            R"({"1": {"image": "C:\\Tessaly\\syno\\plan.bmp", "text": "", "back": 255, "panels": []}})")));
+        Frm_Syno* w = open(false);
+        EXPECT_TRUE(w->Background_Image->pixmap().isNull());
+        const QByteArray log = todaysLog();
+        EXPECT_TRUE(log.contains("Synoptique : image non affich")) << log.constData();
+        EXPECT_TRUE(log.contains(c.said)) << log.constData();
+        window.reset();
+    }
 }
