@@ -136,8 +136,12 @@ void cooking_panel::ApplyLanguage(QString& used)
 
 void cooking_panel::prepare()
 {
+    // A recipe file that cannot be read leaves the recipes as they were; the
+    // user is told so, with the reason.
     if (const file_result loaded = LoadRecipes(m_actions.data().RecipeList); !loaded)
-        tell(ResText(1432) + RecipeFilePath() + QStringLiteral("\n") + loaded.error, true);
+        tell(ResText(1436) + RecipeFilePath() + QStringLiteral("\n") + loaded.error, true);
+    else if (!loaded.warnings.isEmpty())
+        tell(ResText(1436) + RecipeFilePath() + QStringLiteral("\n") + loaded.warnings.join(QLatin1Char('\n')), false);
     Cmb_Recette->clear();
     for (int i = 1; i <= kMaxRecipes; ++i)
         Cmb_Recette->addItem(QString::number(i));

@@ -344,6 +344,17 @@ TEST_F(CookingPanelTest, ResetZoomKeepsTheCookingValueCurve)
     EXPECT_FALSE(w->Chk_Voie[1]->isChecked());
 }
 
+// A recipe file that cannot be read is reported as such (not as a failed
+// save); the panel still opens on its fixed coefficients.
+TEST_F(CookingPanelTest, ARecipeFileThatCannotBeReadIsReported)
+{
+    ASSERT_TRUE(QDir().mkpath(RecipeFilePath()));
+    Frm_Outils* w = openCooking();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(1436) + RecipeFilePath()));
+}
+
 TEST_F(CookingPanelTest, BadCoefficientsAndAnUnwritableFileAreReported)
 {
     Frm_Outils* w = openCooking();
