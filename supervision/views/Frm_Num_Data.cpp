@@ -118,7 +118,11 @@ Frm_Num_Data::Frm_Num_Data(QWidget* owner, numeric_table_hooks hooks, global_dat
     layout->setContentsMargins(7, 7, 7, 7);
     Lst_Data = new QListView(central);
     Lst_Data->setObjectName(QStringLiteral("Lst_Data"));
+    // Rows of one size, laid out a batch at a time after the first paint: a
+    // table of half a million lines shows at once and the window keeps answering.
     Lst_Data->setUniformItemSizes(true);
+    Lst_Data->setLayoutMode(QListView::Batched);
+    Lst_Data->setBatchSize(2000);
     Lst_Data->setSelectionMode(QAbstractItemView::SingleSelection);
     Lst_Data->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Lst_Data->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -121,6 +121,7 @@ void appendMeasures(table_lines& out, const LoggerRecord& r, const data_set& set
     const std::size_t count = countInArray(r.NbMesures, set.MeasureData.capacity());
     const auto rows = set.MeasureData.first(count);
     float largest = 0;
+    out.reserve_measures(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const MeasureRecord& m = rows[i];
         if (!inRange(m.DateVoie.items[0], xMin, xMax))

@@ -69,6 +69,7 @@ public:
     void append_empty() { append(QString()); }
     // A measurement line of MeasureData row `row` (from 0).
     void append_measure(std::uint32_t row);
+    void reserve_measures(std::size_t rows) { m_measures.reserve(m_measures.size() + rows); }
     // A grid row of channel: the channel's points begin..end-1 that lie in the range.
     void append_grid_row(int channel, std::uint32_t begin, std::uint32_t end);
     void widen_view(int length) { m_viewLength = std::max(m_viewLength, length); }
