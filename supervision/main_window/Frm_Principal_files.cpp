@@ -261,6 +261,9 @@ void Frm_Principal::Mnu_Clear()
     WriteLog(QStringLiteral("Effacement Ecran"));
     gd().CurrentLogger.NbMesures = 1.0f;
     gd().CurrentLogger.NbAlarmes = 1;
+    // The curves of most models read the whole data set, not the record
+    // count: its entries go, so that no curve is drawn again.
+    gd().DataSet.release();
     m_graph->graph().PlotDataSet(gd().CurrentLogger);
     m_graph->graph().InitGraph();
     m_graph->graph().RebuildLegend();

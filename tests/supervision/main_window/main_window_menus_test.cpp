@@ -12,6 +12,8 @@
 #include "data_files/File_Dispatch.h"
 #include "main_window/file_commands.h"
 #include "platform/clock.h"
+#include "views/Frm_Graph.h"
+#include "views/Frm_Graph_curve.h"
 #include "views/Frm_Num_Data.h"
 #include "views/Frm_Outils.h"
 #include "program_state/global_data.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 using namespace tessaly;
 using platform::prompt_answer;
@@ -580,6 +583,21 @@ QString savedDataFile(const QString& folder, ModelType type, const QString& name
     return path;
 }
 
+// Curves shown with at least one point.
+int drawnCurves(Frm_Principal& w)
+{
+    int n = 0;
+    QCustomPlot* plot = w.graph_area()->plot();
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        auto* c = qobject_cast<column_curve*>(plot->plottable(i));
+        bool found = false;
+        if (c && c->visible())
+            c->getKeyRange(found);
+        n += found ? 1 : 0;
+    }
+    return n;
+}
+
 } // namespace
 
 // A file given at start, then another file of another model, then File >
@@ -628,13 +646,18 @@ TEST_F(MainWindowMenus, SettingsItemAndClearFollowTheRecordShown)
     ASSERT_NE(w.numeric_table_window(), nullptr);
     ASSERT_NE(w.tools().window(), nullptr);
     ASSERT_FALSE(w.Txt_Commentaire->text().isEmpty());
+    ASSERT_GT(drawnCurves(w), 0);
     w.Mnu_Clear();
+    EXPECT_EQ(drawnCurves(w), 0);
     EXPECT_TRUE(w.Lbl_Caption->text().isEmpty());
     EXPECT_TRUE(w.StatusPanel1->text().isEmpty());
     EXPECT_TRUE(w.Txt_Commentaire->text().isEmpty());
     EXPECT_EQ(w.tools().window(), nullptr);
     EXPECT_EQ(w.numeric_table_window(), nullptr);
     EXPECT_EQ(settings->text(), ResText(1555));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.grab().save(shotDir() + "/Frm_Principal_cleared_en.png"));
     w.ApplyFeatures(); // a later refresh shows nothing of it again
     EXPECT_TRUE(w.Lbl_Caption->text().isEmpty());
     EXPECT_EQ(settings->text(), ResText(1555));
@@ -647,6 +670,7 @@ TEST_F(MainWindowMenus, SettingsItemAndClearFollowTheRecordShown)
     EXPECT_EQ(w.Lbl_Caption->text(), LoggerDisplayName(gd().CurrentLogger, true));
     EXPECT_EQ(PlainText(settings->text()), smallName);
     EXPECT_NE(w.tools().window(), nullptr);
+    EXPECT_EQ(drawnCurves(w), 1);
     settings->trigger();
     EXPECT_EQ(edited.last(), edit(command_id::small_model_editor, ModelType::TalvoT));
 }
