@@ -219,9 +219,21 @@ void Frm_Principal::ApplyFeatures()
     Mnu_Syno->setVisible(f.synoVisible);
     if (f.countShown)
         StatusPanel1->setText(f.panel1);
-    else
+    else if (!m_cleared)
         ShowCurrentLoggerInfo(gd().CurrentLogger);
     m_menus->apply_features(f);
+    refresh_settings_item();
+}
+
+void Frm_Principal::refresh_settings_item()
+{
+    m_menus->set_cfg_placeholder_caption(SettingsPlaceholder(file_record_shown(), gd().CurrentLogger));
+}
+
+void Frm_Principal::record_shown()
+{
+    m_cleared = false;
+    refresh_settings_item();
 }
 
 void Frm_Principal::set_busy(bool busy)

@@ -295,6 +295,14 @@ private:
     // minimise hid, in front.
     void show_main_window();
     void show_opened_data();
+    // Whether the configuration command works on the record shown: a file
+    // was given at start and the screen was not cleared since.
+    bool file_record_shown() const { return !m_startPath.isEmpty() && !m_cleared; }
+    // The configuration placeholder follows the record shown: its name, or
+    // the new-configuration text once cleared.
+    void refresh_settings_item();
+    // A record was opened or downloaded: it is the one shown.
+    void record_shown();
 
     recorder_session m_session;
     step_engine m_steps{m_session};
@@ -323,6 +331,9 @@ private:
     tray_icon* m_tray = nullptr;
     QList<QAction*> m_busyActions;
     QString m_startPath;
+    // File > Clear emptied the screen; an opening or a download shows a
+    // record again.
+    bool m_cleared = false;
     backup_check_memory m_backupMemory;
     std::function<void(BackupSettings&)> m_backupRunner;
     // Started with the backup switch: nothing is shown, nothing waits for the user.

@@ -89,7 +89,7 @@ void Frm_Principal::wire_commands()
     m_commands.set_enabled_rule(c::configuration, [this](int index) {
         if (!validSlot(index))
             return false;
-        switch (ConfigurationSource(m_startPath.isEmpty(), gd().LoggerList(index).Etat)) {
+        switch (ConfigurationSource(!file_record_shown(), gd().LoggerList(index).Etat)) {
         case configuration_source::new_configuration:
             return m_modelChooser
                 && (m_commands.has_handler(c::config_editor) || m_commands.has_handler(c::small_model_editor));
@@ -153,7 +153,7 @@ QObject* Frm_Principal::configuration_command(int index)
     if (!validSlot(index))
         return nullptr;
     m_flows.CurrentLoggerIndex = index;
-    switch (ConfigurationSource(m_startPath.isEmpty(), gd().LoggerList(index).Etat)) {
+    switch (ConfigurationSource(!file_record_shown(), gd().LoggerList(index).Etat)) {
     case configuration_source::new_configuration: {
         if (!m_modelChooser)
             return nullptr;

@@ -78,6 +78,7 @@ void Frm_Principal::plot()
 void Frm_Principal::showInfo()
 {
     ShowCurrentLoggerInfo(gd().CurrentLogger);
+    record_shown();
 }
 
 void Frm_Principal::setTimeAxis(double minimum, double maximum)

@@ -14,6 +14,8 @@
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "views/Frm_Graph.h"
+#include "views/Frm_Num_Data.h"
+#include "views/Frm_Outils.h"
 #include "views/Graphique.h"
 
 #include <QFileInfo>
@@ -154,8 +156,11 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         break;
     }
     case open_kind::Nothing:
-        break;
+        return 0;
     }
+    // Whatever the opening left in the current record is what the window
+    // now shows: the configuration command follows it.
+    record_shown();
     return 0;
 }
 
@@ -256,9 +261,27 @@ void Frm_Principal::Mnu_Clear()
     WriteLog(QStringLiteral("Effacement Ecran"));
     gd().CurrentLogger.NbMesures = 1.0f;
     gd().CurrentLogger.NbAlarmes = 1;
+    // The curves of most models read the whole data set, not the record
+    // count: its entries go, so that no curve is drawn again.
+    gd().DataSet.release();
     m_graph->graph().PlotDataSet(gd().CurrentLogger);
     m_graph->graph().InitGraph();
     m_graph->graph().RebuildLegend();
+    // Nothing of the cleared record stays on screen: its name, count and
+    // comment, the tools window and the numeric table.
+    Lbl_Caption->clear();
+    StatusPanel1->clear();
+    {
+        const QSignalBlocker block(Txt_Commentaire);
+        Txt_Commentaire->clear();
+    }
+    m_tools->close();
+    if (Frm_Num_Data* table = numeric_table_window()) {
+        table->close();
+        delete table;
+    }
+    m_cleared = true;
+    refresh_settings_item();
 }
 
 } // namespace tessaly

@@ -32,6 +32,17 @@ void setPlain(QMenu* m, const QString& plain)
     m->menuAction()->setProperty(kPlain, plain);
 }
 
+// A string-table caption (its key included) or a plain one.
+void setItemCaption(QAction* a, const menu_item_state& s)
+{
+    if (s.captionId) {
+        a->setText(ResText(s.captionId));
+        a->setProperty(kPlain, QVariant());
+    } else {
+        setPlain(a, s.caption);
+    }
+}
+
 // Disabled items say why in their status tip and tool tip.
 void setReason(QAction* a, bool enabled, const QString& reason)
 {
@@ -169,17 +180,19 @@ void main_menus::apply_captions()
     refresh_enabled();
 }
 
+void main_menus::set_cfg_placeholder_caption(const menu_item_state& s)
+{
+    setItemCaption(m_cfgPlaceholder, s);
+    key_captions(menu(QStringLiteral("Mnu_Programmation")));
+    refresh_enabled();
+}
+
 void main_menus::apply_features(const menu_features& f)
 {
     auto apply = [](QAction* a, const menu_item_state& s) {
         a->setVisible(s.visible);
         a->setEnabled(s.enabled);
-        if (s.captionId) {
-            a->setText(ResText(s.captionId));
-            a->setProperty(kPlain, QVariant());
-        } else {
-            setPlain(a, s.caption);
-        }
+        setItemCaption(a, s);
     };
     apply(m_cfgPlaceholder, f.cfgPlaceholder);
     apply(m_downloadPlaceholder, f.downloadPlaceholder);

@@ -50,6 +50,9 @@ public:
     void apply_captions();
     // The per-recorder items as the features say.
     void apply_features(const menu_features& features);
+    // The configuration placeholder's caption only (its visibility is left
+    // as the last apply_features made it).
+    void set_cfg_placeholder_caption(const menu_item_state& state);
     // Enabled or not, with the reasons, from the command table.
     void refresh_enabled();
     // Every action of the menu line and the tray menu, depth first.

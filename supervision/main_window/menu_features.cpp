@@ -25,6 +25,11 @@ QString caption(const LoggerRecord& r, bool secondLine, int slot)
 
 } // namespace
 
+menu_item_state SettingsPlaceholder(bool recordShown, const LoggerRecord& current)
+{
+    return recordShown ? menu_item_state {true, true, LoggerDisplayName(current, false), 0} : placeholder(1555, true);
+}
+
 menu_features ComputeMenuFeatures(const feature_inputs& in)
 {
     menu_features f;
@@ -40,8 +45,7 @@ menu_features ComputeMenuFeatures(const feature_inputs& in)
             f.panel1 = QString::number(n) + ResText(n == 1 ? 1553 : 1554);
     }
 
-    f.cfgPlaceholder = in.startPathEmpty ? placeholder(1555, true)
-                                         : menu_item_state {true, true, LoggerDisplayName(in.current, false), 0};
+    f.cfgPlaceholder = SettingsPlaceholder(!in.startPathEmpty, in.current);
     f.firmwarePlaceholder = placeholder(1556, false);
     f.livePlaceholder = placeholder(1557, false);
 

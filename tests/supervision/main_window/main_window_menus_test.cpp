@@ -8,6 +8,14 @@
 #include "program_state/program_devices.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
+#include "data_files/File_Dispatch.h"
+#include "main_window/file_commands.h"
+#include "platform/clock.h"
+#include "views/Frm_Graph.h"
+#include "views/Frm_Graph_curve.h"
+#include "views/Frm_Num_Data.h"
+#include "views/Frm_Outils.h"
 #include "program_state/global_data.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
@@ -30,6 +38,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 using namespace tessaly;
 using platform::prompt_answer;
@@ -546,6 +555,124 @@ TEST_F(MainWindowMenus, AltAndTheLetterOpenTheMenuNotTheCommentBox)
         EXPECT_TRUE(w.Txt_Commentaire->text().isEmpty());
         w.Mnu_Fichier->hide();
     }
+}
+
+namespace {
+
+// A data file of the model with a day of records, named and commented.
+QString savedDataFile(const QString& folder, ModelType type, const QString& name)
+{
+    LoggerRecord r;
+    InitLoggerDefaults(r, type);
+    r.Entete1 = name;
+    r.Commentaire = name + QStringLiteral(" comment");
+    r.NbMesures = 24;
+    data_set set;
+    const double start = platform::toOleDate(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    for (int c = 1; c <= r.NbVoies; ++c) {
+        r.Voies(c).Valide = true;
+        r.Voies(c).Nom = QStringLiteral("Probe %1").arg(c);
+        r.Voies(c).NbMesuresVoie = r.NbMesures;
+        for (int k = 1; k <= 24; ++k) {
+            set.MeasureData(k).DateVoie(c) = start + (k - 1) / 24.0;
+            set.MeasureData(k).Valeurs(c).Valeur = static_cast<float>(c + k / 10.0);
+        }
+    }
+    QString path = QDir(folder).filePath(name + SaveFormatFor(type).extension);
+    EXPECT_TRUE(SaveFileByExtension(path, r, set, {}, -1.0, -1.0));
+    return path;
+}
+
+// Curves shown with at least one point.
+int drawnCurves(Frm_Principal& w)
+{
+    int n = 0;
+    QCustomPlot* plot = w.graph_area()->plot();
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        auto* c = qobject_cast<column_curve*>(plot->plottable(i));
+        bool found = false;
+        if (c && c->visible())
+            c->getKeyRange(found);
+        n += found ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+// A file given at start, then another file of another model, then File >
+// Clear, then an opening again: the configuration item names and edits the
+// record shown; the clear leaves nothing of the record on screen.
+TEST_F(MainWindowMenus, SettingsItemAndClearFollowTheRecordShown)
+{
+    SetTextLanguage(text_language::English);
+    const QString smallFile = savedDataFile(dir.path(), ModelType::TalvoT, QStringLiteral("Fridge A"));
+    const QString bigFile = savedDataFile(dir.path(), ModelType::QV8, QStringLiteral("Cold room B"));
+    gd().CurrentLogger = LoggerRecord {};
+
+    Frm_Principal w;
+    w.set_device_probe([] { return device_table {}; });
+    ASSERT_TRUE(w.Load("\"" + smallFile + "\""));
+    // Which editor ran, on which model.
+    QList<std::pair<command_id, ModelType>> edited;
+    for (command_id editor : {command_id::config_editor, command_id::small_model_editor})
+        w.commands().set_handler(editor, [&, editor](int) -> QObject* {
+            edited.append({editor, gd().CurrentLogger.Type});
+            (void)w.commands().take_pause(); // the command's pause ends at once
+            return nullptr;
+        });
+    int chosen = 0;
+    w.set_model_chooser([&](auto) { ++chosen; });
+    QAction* settings = w.menus().cfg_placeholder();
+    ASSERT_TRUE(settings->isVisible());
+    const QString smallName = LoggerDisplayName(gd().CurrentLogger, false);
+    ASSERT_FALSE(smallName.isEmpty());
+    EXPECT_EQ(PlainText(settings->text()), smallName);
+    settings->trigger();
+
+    w.OpenFileRoutine(bigFile);
+    const QString bigName = LoggerDisplayName(gd().CurrentLogger, false);
+    EXPECT_EQ(bigName, "Cold room B");
+    EXPECT_EQ(w.Lbl_Caption->text(), bigName);
+    EXPECT_EQ(PlainText(settings->text()), bigName);
+    settings->trigger();
+    using edit = std::pair<command_id, ModelType>;
+    EXPECT_EQ(edited, (QList<edit> {{command_id::small_model_editor, ModelType::TalvoT},
+                                    {command_id::config_editor, ModelType::QV8}}));
+
+    // Clear: name, count, comment, tools window and table gone; the item
+    // creates a configuration.
+    w.Mnu_Num_Data_Click();
+    ASSERT_NE(w.numeric_table_window(), nullptr);
+    ASSERT_NE(w.tools().window(), nullptr);
+    ASSERT_FALSE(w.Txt_Commentaire->text().isEmpty());
+    ASSERT_GT(drawnCurves(w), 0);
+    w.Mnu_Clear();
+    EXPECT_EQ(drawnCurves(w), 0);
+    EXPECT_TRUE(w.Lbl_Caption->text().isEmpty());
+    EXPECT_TRUE(w.StatusPanel1->text().isEmpty());
+    EXPECT_TRUE(w.Txt_Commentaire->text().isEmpty());
+    EXPECT_EQ(w.tools().window(), nullptr);
+    EXPECT_EQ(w.numeric_table_window(), nullptr);
+    EXPECT_EQ(settings->text(), ResText(1555));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.grab().save(shotDir() + "/Frm_Principal_cleared_en.png"));
+    w.ApplyFeatures(); // a later refresh shows nothing of it again
+    EXPECT_TRUE(w.Lbl_Caption->text().isEmpty());
+    EXPECT_EQ(settings->text(), ResText(1555));
+    settings->trigger();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(edited.size(), 2);
+
+    // An opening shows a record again, and the item follows it.
+    w.OpenFileRoutine(smallFile);
+    EXPECT_EQ(w.Lbl_Caption->text(), LoggerDisplayName(gd().CurrentLogger, true));
+    EXPECT_EQ(PlainText(settings->text()), smallName);
+    EXPECT_NE(w.tools().window(), nullptr);
+    EXPECT_EQ(drawnCurves(w), 1);
+    settings->trigger();
+    EXPECT_EQ(edited.last(), edit(command_id::small_model_editor, ModelType::TalvoT));
 }
 
 #include "main_window_menus_test.moc"
