@@ -9,12 +9,16 @@
 //                                 on the same link (goal under 1 ms)
 //   bench_supervision --soak MIN [--silence-every MIN] [--silence-for MIN]
 //                     [--serial-out-at MIN] [--serial-out-for MIN] [--settle MIN]
+//                     [--detect MIN]
 //                                 soak (default 2 hours): frames lost and
 //                                 garbled on both recorders, the TCP one
 //                                 silent for 5 min every 20 min, the serial
 //                                 device removed and put back once (mid-run,
 //                                 5 min); steps per second, lost and back
-//                                 pop-ups per recorder against the outages,
+//                                 pop-ups per recorder against the outages
+//                                 (one of each for an outage longer than
+//                                 the detection time, none or one of each
+//                                 for a shorter one),
 //                                 memory after the settling time and at the
 //                                 end (within 5 %), no critical Qt message
 #include "bench_report.h"
@@ -301,7 +305,12 @@ struct soak_options {
     double silenceFor = 5;    // for this long
     double serialAt = -1;     // the cold room's serial device removed then (default: mid-run)
     double serialFor = 5;     // and restored after this long
-    double settleFor = 2;     // margin after an outage for its "back"; memory taken this far in
+    double settleFor = 5;     // margin after an outage for its "back"; memory taken this far in
+    // Longest time from the start of an outage to its "lost" pop-up with this
+    // rig: ten failed reads in a row at the end of a recorder's turn, a
+    // failed read of the silent TCP recorder taking its five attempts (about
+    // 20 s), four channels with their alarm states a turn, about two passes.
+    double detect = 8;
 };
 
 // One outage of a recorder: [from, to) in milliseconds of the run.
@@ -392,29 +401,53 @@ int soak(QCoreApplication& app, const soak_options& o, const QString& folder)
     const double stepsPerSecond = r.driver->steps_done() * 1000.0 / elapsed;
     const double memoryChange = rss0 > 0 ? 100.0 * (rss1 - rss0) / rss0 : 0;
 
+    // Each pop-up belongs to the last outage of its recorder begun before it.
+    // An outage gives at most one lost and as many backs as losts; one
+    // longer than the detection time gives exactly one of each; nothing
+    // comes outside the outages.
     bool ok = true;
-    std::printf("soak %.1f min: %.2f steps/s, %d single frames lost or garbled\n", o.minutes, stepsPerSecond, injected);
+    std::printf("soak %.1f min: %.2f steps/s, %d single frames lost or garbled; detection time taken as %.1f min\n",
+                o.minutes, stepsPerSecond, injected, o.detect);
     for (int slot : {1, 2}) {
         const comm_counter::one& c = r.comm.slot[static_cast<std::size_t>(slot)];
-        int expected = 0;
+        std::vector<outage> mine;
+        for (const outage& x : outages)
+            if (x.slot == slot)
+                mine.push_back(x);
+        const auto owner = [&](qint64 at) {
+            int found = -1;
+            for (std::size_t i = 0; i < mine.size(); ++i)
+                if (mine[i].from <= at)
+                    found = static_cast<int>(i);
+            return found;
+        };
+        std::vector<int> lost(mine.size()), back(mine.size());
+        int stray = 0;
+        for (qint64 at : c.lostAt)
+            owner(at) < 0 ? ++stray : ++lost[static_cast<std::size_t>(owner(at))];
+        for (qint64 at : c.backAt)
+            owner(at) < 0 ? ++stray : ++back[static_cast<std::size_t>(owner(at))];
         std::printf("  %s (%s):", slot == 1 ? "cold room" : "hall", slot == 1 ? "pseudo-terminal" : "TCP converter");
-        for (const outage& x : outages) {
-            if (x.slot != slot)
-                continue;
-            ++expected;
-            // Detection: from the outage's start to the first lost after it;
-            // return: from its end to the first back after it.
+        int longer = 0;
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const outage& x = mine[i];
+            const bool mustShow = x.to - x.from >= ms(o.detect);
+            longer += mustShow ? 1 : 0;
+            // Detection: from the outage's start to its lost; return: from its end to its back.
             const auto after = [](const std::vector<qint64>& at, qint64 t) {
                 for (qint64 a : at)
                     if (a >= t)
-                        return a - t;
-                return qint64{-1};
+                        return (a - t) / 1000.0;
+                return -1.0;
             };
-            std::printf(" out %.1f-%.1f min (lost after %.0f s, back %.0f s after its end);", x.from / 60000.0,
-                        x.to / 60000.0, after(c.lostAt, x.from) / 1000.0, after(c.backAt, x.to) / 1000.0);
+            std::printf(" out %.1f-%.1f min: lost %d (after %.0f s), back %d (%.0f s after its end);", x.from / 60000.0,
+                        x.to / 60000.0, lost[i], lost[i] ? after(c.lostAt, x.from) : -1.0, back[i],
+                        back[i] ? after(c.backAt, x.to) : -1.0);
+            ok = ok && lost[i] <= 1 && back[i] == lost[i] && (!mustShow || lost[i] == 1);
         }
-        std::printf(" outages %d, lost %d, back %d\n", expected, c.lost, c.back);
-        ok = ok && c.lost == expected && c.back == expected;
+        std::printf(" outages %zu (%d longer than the detection time), lost %d, back %d, outside the outages %d\n",
+                    mine.size(), longer, c.lost, c.back, stray);
+        ok = ok && stray == 0;
     }
     std::printf("  memory after %.1f min %ld KiB (peak %ld), at end %ld KiB (peak %ld): %+.2f %%\n", o.settleFor, rss0,
                 hwm0, rss1, hwm1, memoryChange);
@@ -443,7 +476,8 @@ int main(int argc, char** argv)
                                                          {"--silence-for", &o.silenceFor},
                                                          {"--serial-out-at", &o.serialAt},
                                                          {"--serial-out-for", &o.serialFor},
-                                                         {"--settle", &o.settleFor}};
+                                                         {"--settle", &o.settleFor},
+                                                         {"--detect", &o.detect}};
         for (int i = 3; i + 1 < args.size(); i += 2) {
             bool known = false;
             for (const auto& [name, value] : named)
