@@ -7,10 +7,20 @@
 //                                 one core), and the program's own time per
 //                                 step beside the bare exchanges of that step
 //                                 on the same link (goal under 1 ms)
-//   bench_supervision --soak MIN  soak: frame loss, garbled replies and a
-//                                 recorder that goes silent then returns;
-//                                 steps per second, lost/back pairs, peak
-//                                 memory at start and end
+//   bench_supervision --soak MIN [--silence-every MIN] [--silence-for MIN]
+//                     [--serial-out-at MIN] [--serial-out-for MIN] [--settle MIN]
+//                     [--detect MIN]
+//                                 soak (default 2 hours): frames lost and
+//                                 garbled on both recorders, the TCP one
+//                                 silent for 5 min every 20 min, the serial
+//                                 device removed and put back once (mid-run,
+//                                 5 min); steps per second, lost and back
+//                                 pop-ups per recorder against the outages
+//                                 (one of each for an outage longer than
+//                                 the detection time, none or one of each
+//                                 for a shorter one),
+//                                 memory after the settling time and at the
+//                                 end (within 5 %), no critical Qt message
 #include "bench_report.h"
 #include "core/Global_Texts.h"
 #include "live/Alarm_Popups.h"
@@ -25,14 +35,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStringList>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <sys/resource.h>
 #include <time.h>
+#include <vector>
 
 using namespace tessaly;
 
@@ -102,15 +117,26 @@ struct timed_reads final : live_recorder {
     int acknowledge(const LoggerRecord& r) override { return inner->acknowledge(r); }
 };
 
-// Counts the communication pop-ups as they are shown.
+// Counts the communication pop-ups as they are shown, per recorder, with
+// when each came (milliseconds of the run).
 struct comm_counter final : alarm_popup_view {
-    int lost = 0, back = 0;
+    struct one {
+        int lost = 0, back = 0;
+        std::vector<qint64> lostAt, backAt;
+    };
+    std::array<one, 3> slot{};
+    QElapsedTimer* wall = nullptr;
     void count(const popup_content& c)
     {
-        if (c.value == ResText(157).trimmed())
-            ++lost;
-        else if (c.value == ResText(158).trimmed())
-            ++back;
+        one& o = slot[static_cast<std::size_t>(std::clamp(c.slot, 0, 2))];
+        const qint64 at = wall && wall->isValid() ? wall->elapsed() : 0;
+        if (c.value == ResText(157).trimmed()) {
+            ++o.lost;
+            o.lostAt.push_back(at);
+        } else if (c.value == ResText(158).trimmed()) {
+            ++o.back;
+            o.backAt.push_back(at);
+        }
     }
     void open(int, const popup_content& c) override { count(c); }
     void close(int) override {}
@@ -119,8 +145,11 @@ struct comm_counter final : alarm_popup_view {
 struct rig {
     std::shared_ptr<peers::PelionRecorder> cold = std::make_shared<peers::PelionRecorder>(Setup("Chambre"));
     std::shared_ptr<peers::PelionRecorder> hall = std::make_shared<peers::PelionRecorder>(Setup("Hall"));
-    peers::SimulatedRecorder coldSim{peers::PelionRecorderMap(cold), 1};
+    std::unique_ptr<peers::SimulatedRecorder> coldSim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(cold), 1);
     peers::SimulatedRecorder hallSim{peers::PelionRecorderMap(hall), 2};
+    // The cold room's serial device as the program names it: a link to the
+    // pseudo-terminal, so that the device can be removed and put back.
+    QString serialPath;
     recorder_session session;
     alarm_popup_list popups;
     comm_counter comm;
@@ -128,9 +157,14 @@ struct rig {
     std::unique_ptr<supervision_driver> driver;
     std::shared_ptr<timed_reads> reads = std::make_shared<timed_reads>();
 
-    rig()
+    explicit rig(const QString& folder = QString())
     {
-        peers::ConnectSlotOne(coldSim, peers::Link::Serial, session).VersionNumber = 0x0700;
+        peers::ConnectSlotOne(*coldSim, peers::Link::Serial, session).VersionNumber = 0x0700;
+        if (!folder.isEmpty()) {
+            serialPath = folder + QStringLiteral("/ttyCold");
+            QFile::link(qEnvironmentVariable("TESSALY_SERIAL_PORTS"), serialPath);
+            qputenv("TESSALY_SERIAL_PORTS", serialPath.toLocal8Bit());
+        }
         DeviceRecord& d = session.links()(2);
         d.IdSlave = 2;
         d.ModbusAddress = 2;
@@ -156,6 +190,18 @@ struct rig {
     {
         driver.reset();
         session.stop();
+    }
+    // The serial device unplugged: the pseudo-terminal goes, and its path.
+    void remove_serial()
+    {
+        coldSim.reset();
+        QFile::remove(serialPath);
+    }
+    // Plugged in again: a new pseudo-terminal behind the same path.
+    void restore_serial()
+    {
+        coldSim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(cold), 1);
+        QFile::link(QString::fromStdString(coldSim->startSerial()), serialPath);
     }
 };
 
@@ -237,47 +283,181 @@ int cost(QCoreApplication& app, int seconds)
     return 0;
 }
 
-int soak(QCoreApplication& app, int minutes)
+// Qt messages of warning level and above, as they come.
+std::atomic<int> g_critical{0};
+std::atomic<int> g_warnings{0};
+QtMessageHandler g_previousHandler = nullptr;
+
+void countMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    rig r;
-    // Memory once supervision has settled (a minute in), and at the end.
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        ++g_critical;
+    else if (type == QtWarningMsg)
+        ++g_warnings;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+struct soak_options {
+    double minutes = 120;
+    double silenceEvery = 20; // the hall goes silent this often
+    double silenceFor = 5;    // for this long
+    double serialAt = -1;     // the cold room's serial device removed then (default: mid-run)
+    double serialFor = 5;     // and restored after this long
+    double settleFor = 5;     // margin after an outage for its "back"; memory taken this far in
+    // Longest time from the start of an outage to its "lost" pop-up with this
+    // rig: ten failed reads in a row at the end of a recorder's turn, a
+    // failed read of the silent TCP recorder taking its five attempts (about
+    // 20 s), four channels with their alarm states a turn, about two passes.
+    double detect = 8;
+};
+
+// One outage of a recorder: [from, to) in milliseconds of the run.
+struct outage {
+    int slot = 0;
+    qint64 from = 0, to = 0;
+};
+
+int soak(QCoreApplication& app, const soak_options& o, const QString& folder)
+{
+    g_previousHandler = qInstallMessageHandler(countMessages);
+    rig r(folder);
+    const auto ms = [](double minutes) { return static_cast<qint64>(minutes * 60000.0); };
+    const qint64 runMs = ms(o.minutes);
+    const qint64 settleMs = ms(o.settleFor);
+
+    // The outages: the hall silent for silenceFor every silenceEvery (the
+    // first a quarter of a period in), the serial device out once; only those
+    // that end, with a margin for their "back", before the run does.
+    std::vector<outage> outages;
+    for (qint64 from = ms(o.silenceEvery) / 4; from + ms(o.silenceFor) + settleMs <= runMs; from += ms(o.silenceEvery))
+        outages.push_back({2, from, from + ms(o.silenceFor)});
+    const qint64 serialFrom = o.serialAt >= 0 ? ms(o.serialAt) : runMs / 2;
+    if (serialFrom + ms(o.serialFor) + settleMs <= runMs)
+        outages.push_back({1, serialFrom, serialFrom + ms(o.serialFor)});
+
+    QElapsedTimer wall;
+    r.comm.wall = &wall;
     std::pair<long, long> settled = memoryKiB();
-    QTimer::singleShot(60000, &app, [&settled] { settled = memoryKiB(); });
+    QTimer::singleShot(settleMs, &app, [&settled] { settled = memoryKiB(); });
     std::mt19937 random(7);
-    // Every 5 s one of the faults on one of the two recorders; the hall goes
-    // silent for 90 s every 3 minutes (three polling passes: lost, then back).
-    QTimer faults;
-    int tick = 0;
     bool hallSilent = false;
+    bool serialOut = false;
+    for (const outage& x : outages) {
+        QTimer::singleShot(x.from, &app, [&, slot = x.slot] {
+            if (slot == 2) {
+                r.hallSim.injectFault({peers::FaultKind::NoReply, -1});
+                hallSilent = true;
+            } else {
+                r.remove_serial();
+                serialOut = true;
+            }
+        });
+        QTimer::singleShot(x.to, &app, [&, slot = x.slot] {
+            if (slot == 2) {
+                r.hallSim.clearFaults();
+                r.hallSim.clearRequests();
+                hallSilent = false;
+            } else {
+                r.restore_serial();
+                serialOut = false;
+            }
+        });
+    }
+    // Every 5 s one lost or garbled frame on a recorder that answers (a
+    // fault queued on a silent one would take the place of its silence),
+    // once it has had requests since its last one: faults never pile up into
+    // an outage of their own. The simulators' request logs are emptied as
+    // they go, so that they do not count in the memory.
+    QTimer faults;
+    int injected = 0;
     QObject::connect(&faults, &QTimer::timeout, [&] {
-        ++tick;
-        if (tick % 36 == 1) {
-            r.hallSim.injectFault({peers::FaultKind::NoReply, -1});
-            hallSilent = true;
-        }
-        if (tick % 36 == 19) {
-            r.hallSim.clearFaults();
-            hallSilent = false;
-        }
-        // A fault injected on the silent recorder would take the place of its silence.
-        peers::SimulatedRecorder& sim = hallSilent || random() % 2 ? r.coldSim : r.hallSim;
+        std::vector<peers::SimulatedRecorder*> live;
+        if (!serialOut)
+            live.push_back(r.coldSim.get());
+        if (!hallSilent)
+            live.push_back(&r.hallSim);
+        if (live.empty())
+            return;
+        peers::SimulatedRecorder* sim = live[random() % live.size()];
+        if (sim->requests().size() < 2)
+            return;
+        sim->clearRequests();
         const peers::FaultKind kinds[] = {peers::FaultKind::NoReply, peers::FaultKind::BadCrc,
                                           peers::FaultKind::ShortFrame, peers::FaultKind::WrongLength};
-        sim.injectFault({kinds[random() % 4], 1});
+        sim->injectFault({kinds[random() % 4], 1});
+        ++injected;
     });
     faults.start(5000);
-    r.driver->start();
-    QElapsedTimer wall;
     wall.start();
-    runFor(app, minutes * 60000LL);
+    r.driver->start();
+    runFor(app, runMs);
     r.driver->stop();
+    faults.stop();
+    const qint64 elapsed = wall.elapsed();
     const auto [hwm0, rss0] = settled;
     const auto [hwm1, rss1] = memoryKiB();
-    const double stepsPerSecond = r.driver->steps_done() * 1000.0 / wall.elapsed();
-    std::printf("soak %d min: %.2f steps/s; lost %d, back %d; memory after a minute %ld KiB (peak %ld), at end %ld KiB "
-                "(peak %ld)\n",
-                minutes, stepsPerSecond, r.comm.lost, r.comm.back, rss0, hwm0, rss1, hwm1);
-    return r.comm.lost - r.comm.back > 1 || r.comm.back > r.comm.lost ? 1 : 0;
+    const double stepsPerSecond = r.driver->steps_done() * 1000.0 / elapsed;
+    const double memoryChange = rss0 > 0 ? 100.0 * (rss1 - rss0) / rss0 : 0;
+
+    // Each pop-up belongs to the last outage of its recorder begun before it.
+    // An outage gives at most one lost and as many backs as losts; one
+    // longer than the detection time gives exactly one of each; nothing
+    // comes outside the outages.
+    bool ok = true;
+    std::printf("soak %.1f min: %.2f steps/s, %d single frames lost or garbled; detection time taken as %.1f min\n",
+                o.minutes, stepsPerSecond, injected, o.detect);
+    for (int slot : {1, 2}) {
+        const comm_counter::one& c = r.comm.slot[static_cast<std::size_t>(slot)];
+        std::vector<outage> mine;
+        for (const outage& x : outages)
+            if (x.slot == slot)
+                mine.push_back(x);
+        const auto owner = [&](qint64 at) {
+            int found = -1;
+            for (std::size_t i = 0; i < mine.size(); ++i)
+                if (mine[i].from <= at)
+                    found = static_cast<int>(i);
+            return found;
+        };
+        std::vector<int> lost(mine.size()), back(mine.size());
+        int stray = 0;
+        for (qint64 at : c.lostAt)
+            owner(at) < 0 ? ++stray : ++lost[static_cast<std::size_t>(owner(at))];
+        for (qint64 at : c.backAt)
+            owner(at) < 0 ? ++stray : ++back[static_cast<std::size_t>(owner(at))];
+        std::printf("  %s (%s):", slot == 1 ? "cold room" : "hall", slot == 1 ? "pseudo-terminal" : "TCP converter");
+        int longer = 0;
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const outage& x = mine[i];
+            const bool mustShow = x.to - x.from >= ms(o.detect);
+            longer += mustShow ? 1 : 0;
+            // Detection: from the outage's start to its lost; return: from its end to its back.
+            const auto after = [](const std::vector<qint64>& at, qint64 t) {
+                for (qint64 a : at)
+                    if (a >= t)
+                        return (a - t) / 1000.0;
+                return -1.0;
+            };
+            std::printf(" out %.1f-%.1f min: lost %d (after %.0f s), back %d (%.0f s after its end);", x.from / 60000.0,
+                        x.to / 60000.0, lost[i], lost[i] ? after(c.lostAt, x.from) : -1.0, back[i],
+                        back[i] ? after(c.backAt, x.to) : -1.0);
+            ok = ok && lost[i] <= 1 && back[i] == lost[i] && (!mustShow || lost[i] == 1);
+        }
+        std::printf(" outages %zu (%d longer than the detection time), lost %d, back %d, outside the outages %d\n",
+                    mine.size(), longer, c.lost, c.back, stray);
+        ok = ok && stray == 0;
+    }
+    std::printf("  memory after %.1f min %ld KiB (peak %ld), at end %ld KiB (peak %ld): %+.2f %%\n", o.settleFor, rss0,
+                hwm0, rss1, hwm1, memoryChange);
+    std::printf("  Qt messages: %d critical, %d warnings\n", g_critical.load(), g_warnings.load());
+    ok = ok && std::abs(memoryChange) <= 5.0 && g_critical == 0;
+    bench::report_row("supervision soak steps per second", stepsPerSecond, 0, 1e9);
+    bench::report_row("supervision soak memory change %", memoryChange, 0, 5);
+    std::printf("soak %s\n", ok ? "passed" : "FAILED");
+    std::fflush(stdout);
+    qInstallMessageHandler(g_previousHandler);
+    return ok ? 0 : 1;
 }
 
 } // namespace
@@ -287,7 +467,33 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
     qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
-    if (argc > 2 && std::strcmp(argv[1], "--soak") == 0)
-        return soak(app, std::atoi(argv[2]));
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--soak")) {
+        soak_options o;
+        o.minutes = args.at(2).toDouble();
+        const std::pair<const char*, double*> named[] = {{"--silence-every", &o.silenceEvery},
+                                                         {"--silence-for", &o.silenceFor},
+                                                         {"--serial-out-at", &o.serialAt},
+                                                         {"--serial-out-for", &o.serialFor},
+                                                         {"--settle", &o.settleFor},
+                                                         {"--detect", &o.detect}};
+        for (int i = 3; i + 1 < args.size(); i += 2) {
+            bool known = false;
+            for (const auto& [name, value] : named)
+                if (args.at(i) == QLatin1String(name)) {
+                    *value = args.at(i + 1).toDouble();
+                    known = true;
+                }
+            if (!known) {
+                std::fprintf(stderr, "unknown option %s\n", qPrintable(args.at(i)));
+                return 2;
+            }
+        }
+        if (o.minutes <= 0 || o.silenceEvery <= 0 || o.silenceFor <= 0 || o.serialFor <= 0) {
+            std::fprintf(stderr, "durations are minutes above 0\n");
+            return 2;
+        }
+        return soak(app, o, root.path());
+    }
     return cost(app, argc > 1 ? std::atoi(argv[1]) : 40);
 }

@@ -33,7 +33,7 @@ supervision_machine::supervision_machine(one_based<LoggerRecord, kMaxLoggers>& l
     : m_loggers(loggers)
     , m_popups(popups)
 {
-    m_hasLink = [](std::uint8_t idSlave) { return FindDevice(idSlave).IdSlave != 0 || idSlave == 0; };
+    m_hasLink = [](std::uint8_t idSlave) { return idSlave != kFreeSlot && FindDevice(idSlave).IdSlave == idSlave; };
     m_commOk.fill(true);
     for (auto& slot : m_prevStates)
         slot.fill(-1);
@@ -64,6 +64,7 @@ void supervision_machine::control(std::function<void()> fn)
 void supervision_machine::init()
 {
     m_pauses = 0;
+    m_ended = false;
     control([this] {
         m_status.State = MONSTATE_IDLE;
         m_status.PauseRequest = MONSTATE_IDLE;
@@ -82,6 +83,8 @@ void supervision_machine::init()
 
 void supervision_machine::start()
 {
+    if (m_ended)
+        return;
     control([this] {
         WriteLog(QStringLiteral("Start_Monitoring"));
         m_status.State = MONSTATE_READCONFIGLOGGER;
@@ -108,6 +111,8 @@ void supervision_machine::resume(int seconds)
         return;
     }
     m_pauses = 0;
+    if (m_ended)
+        return;
     if (seconds < 0)
         seconds = 25;
     control([this, seconds] {
@@ -145,9 +150,10 @@ bool supervision_machine::configured(int slot) const
 
 bool supervision_machine::polled(int slot) const
 {
-    // Only present recorders are polled: an absent one would only time out.
+    // Every recorder with a link, present or not: one that was off at
+    // start-up is supervised too, and read once it answers.
     const LoggerRecord& r = m_loggers(slot);
-    return r.Etat == kEtatPresent && !IsSmallModel(r.Type) && m_hasLink && m_hasLink(r.IdSlave);
+    return r.IdSlave != kFreeSlot && !IsSmallModel(r.Type) && m_hasLink && m_hasLink(r.IdSlave);
 }
 
 void supervision_machine::go(std::uint8_t to)
@@ -218,11 +224,17 @@ void supervision_machine::plan_measures(step_plan& p)
     p.slot = k;
     p.channel = std::clamp(m_status.IndexCurrentChannel, 1, kMaxChannels);
     p.module = std::clamp(m_status.IndexCurrentModule, 0, kMaxRfModules);
+    p.what = step_plan::kind::measures;
+    if (r.Etat != kEtatPresent && IsKnownModel(r.Type)) {
+        // Not read yet (off at start-up, say): its configuration first.
+        p.readConfig = true;
+        p.record = r;
+        return;
+    }
     const ChannelRecord& ch = r.Voies(p.channel);
     p.readValue = p.channel <= ChannelCount(r) && ch.Valide;
     p.readState = p.readValue && ch.AlarmeValide;
     p.readModule = r.OptPasserelle && p.module >= 1 && p.module <= ModuleCount(r);
-    p.what = step_plan::kind::measures;
     if (p.readValue || p.readModule)
         p.record = r;
 }
@@ -245,6 +257,11 @@ step_reading ReadStep(const step_plan& plan, live_recorder& reader)
         r.configStatus = reader.read_config(r.config, r.tables);
         break;
     case step_plan::kind::measures: {
+        if (plan.readConfig) {
+            r.config = plan.record;
+            r.configStatus = reader.read_config(r.config, r.tables);
+            break;
+        }
         const auto channel = static_cast<std::uint8_t>(plan.channel);
         if (plan.readValue)
             r.valueStatus = reader.read_value(plan.record, r.value, channel);
@@ -341,22 +358,38 @@ void supervision_machine::count(int slot, int status)
     f = status == 0 ? 0 : f + 1;
 }
 
+void supervision_machine::take_config(int slot, const step_reading& r)
+{
+    LoggerRecord& rec = m_loggers(slot);
+    rec = r.config;
+    // Counts from the recorder index tables of 16.
+    rec.NbVoies = static_cast<std::uint8_t>(ChannelCount(rec));
+    rec.NbModulesRf = static_cast<std::uint8_t>(ModuleCount(rec));
+    m_tables[index(slot)] = r.tables;
+}
+
+void supervision_machine::check_communication(int slot)
+{
+    const std::size_t i = index(slot);
+    if (m_failures[i] >= kLostAfterFailures && m_commOk[i]) {
+        raise(slot, 0, 0, ResText(157));
+        m_commOk[i] = false;
+    } else if (m_failures[i] < kLostAfterFailures && !m_commOk[i]) {
+        raise(slot, 0, 0, ResText(158));
+        m_commOk[i] = true;
+    }
+}
+
 void supervision_machine::apply_config(const step_plan& p, const step_reading& r)
 {
     int& k = m_status.IndexCurrentLogger;
     if (p.what == step_plan::kind::config) {
-        LoggerRecord& rec = m_loggers(p.slot);
-        if (r.configStatus == 0) {
-            rec = r.config;
-            // Counts from the recorder index tables of 16.
-            rec.NbVoies = static_cast<std::uint8_t>(ChannelCount(rec));
-            rec.NbModulesRf = static_cast<std::uint8_t>(ModuleCount(rec));
-            m_tables[index(p.slot)] = r.tables;
-        } else {
+        if (r.configStatus == 0)
+            take_config(p.slot, r);
+        else
             raise(p.slot, 0, 0, ResText(157));
-        }
         // The next events pass reads the recorder's latest events.
-        rec.NbAlarmes = 0;
+        m_loggers(p.slot).NbAlarmes = 0;
     }
     if (k < kMaxLoggers) {
         ++k;
@@ -385,6 +418,25 @@ void supervision_machine::apply_measures(const step_plan& p, const step_reading&
     };
     if (p.what != step_plan::kind::measures) {
         // Not polled (absent, no link, the small model): the next slot.
+        nextSlot();
+        return;
+    }
+    if (p.readConfig) {
+        if (r.configStatus == 0) {
+            // It answers: present from now on, its channels polled next.
+            take_config(p.slot, r);
+            m_loggers(p.slot).Etat = kEtatPresent;
+            m_loggers(p.slot).NbAlarmes = 0;
+            m_failures[index(p.slot)] = 0;
+            c = 1;
+            m = 0;
+            go(MONSTATE_READMEASURES);
+            return;
+        }
+        // A recorder that cannot even be identified is lost at once.
+        int& f = m_failures[index(p.slot)];
+        f = std::max(f + 1, kLostAfterFailures);
+        check_communication(p.slot);
         nextSlot();
         return;
     }
@@ -439,14 +491,7 @@ void supervision_machine::apply_measures(const step_plan& p, const step_reading&
         go(MONSTATE_READMEASURES);
         return;
     }
-    const std::size_t i = index(p.slot);
-    if (m_failures[i] >= kLostAfterFailures && m_commOk[i]) {
-        raise(p.slot, 0, 0, ResText(157));
-        m_commOk[i] = false;
-    } else if (m_failures[i] < kLostAfterFailures && !m_commOk[i]) {
-        raise(p.slot, 0, 0, ResText(158));
-        m_commOk[i] = true;
-    }
+    check_communication(p.slot);
     nextSlot();
 }
 

@@ -31,6 +31,9 @@ struct step_plan {
     bool readValue = false;
     bool readState = false;
     bool readModule = false;
+    // A recorder not present yet (off at start-up): its configuration is read
+    // instead of its channels.
+    bool readConfig = false;
     // The events pass: the recorders polled, with copies of their records.
     std::vector<std::pair<int, LoggerRecord>> eventSlots;
 };
@@ -74,7 +77,8 @@ public:
 
     // The clock of the machine's dates (the program's unless set).
     void set_clock(platform::clock_source* clock) { m_clock = clock; }
-    // Whether a slot's link exists (FindDevice on the program's list unless set).
+    // Whether a recorder's link exists (a connection of that IdSlave in the
+    // program's list unless set).
     void set_link_check(std::function<bool(std::uint8_t idSlave)> check) { m_hasLink = std::move(check); }
     // Called whenever the next due step may have changed.
     void set_schedule_observer(std::function<void()> fn) { m_scheduleChanged = std::move(fn); }
@@ -84,6 +88,9 @@ public:
     void pause();
     void resume(int seconds);
     int pause_count() const { return m_pauses; }
+    // The program closes: from now on start and resume do nothing (the
+    // pauses still held end without resuming) until init.
+    void end() { m_ended = true; }
 
     // One step, first half: the step is marked running and its plan made.
     // A plan of kind none needs no exchange: apply it at once.
@@ -126,6 +133,10 @@ private:
     void apply_config(const step_plan& p, const step_reading& r);
     void apply_measures(const step_plan& p, const step_reading& r);
     void apply_events(const step_plan& p, const step_reading& r);
+    void take_config(int slot, const step_reading& r);
+    // At the end of a recorder: lost after kLostAfterFailures failures in a
+    // row, back with fewer, each raised once.
+    void check_communication(int slot);
     void raise(int slot, int channel, std::uint8_t code, const QString& text);
     void count(int slot, int status);
     // Runs now, or once the running step has been applied.
@@ -141,6 +152,7 @@ private:
     monitoring_status m_status;
     QDateTime m_nextDate;
     int m_pauses = 0;
+    bool m_ended = false;
     bool m_stepRunning = false;
     std::vector<std::function<void()>> m_waiting;
     std::array<int, kMaxLoggers> m_failures{};

@@ -488,6 +488,8 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
     RemoveCopyDataHook(*this);
     if (!m_closePause)
         m_closePause.emplace();
+    // A closing program resumes nothing: the pauses still held end silently.
+    m_supervision.machine().end();
     if (!m_closing)
         m_closing = new Frm_Closing_App(this);
     m_closing->show();
@@ -523,6 +525,7 @@ void Frm_Principal::ShutdownApplication()
     // Every way out takes the icon off the tray (the backup run's too).
     m_tray->remove();
     m_supervision.stop();
+    m_supervision.machine().end();
     if (m_liveTable)
         m_liveTable->close();
     CloseAllAlarmPopups();

@@ -168,12 +168,21 @@ std::uint8_t SendFrame(const DeviceRecord& device, std::uint8_t attempt)
             OpenComPort(device.ComPort, 115200);
         } else if (!port.isOpen()) {
             OpenComPort(device.ComPort, 115200);
+        } else if (port.gone()) {
+            // Unplugged (and perhaps plugged in again): what the path names now is opened.
+            CloseComPort(static_cast<std::uint8_t>(port.portNumber()));
+            OpenComPort(device.ComPort, 115200);
         }
         sleep_ms(5);
         if (aborted())
             return kCommUnusable;
-        if (!port.isOpen() || !port.discardOutput() || !port.discardInput() || !port.output(bytes))
+        if (!port.isOpen())
             return kCommUnusable;
+        if (!port.discardOutput() || !port.discardInput() || !port.output(bytes)) {
+            // A port that cannot be written is opened again at the next attempt.
+            CloseComPort(static_cast<std::uint8_t>(port.portNumber()));
+            return kCommUnusable;
+        }
         sleep_ms(SerialPauseMs(n));
     } else if (isTcp(device)) {
         auto& sock = TcpControl();
@@ -243,7 +252,7 @@ std::uint8_t ReceiveFrame(std::int16_t timeoutMs, const DeviceRecord& device)
             return true;
         if (serial) {
             auto& port = SerialControl();
-            if (!port.isOpen()) {
+            if (!port.isOpen() || port.gone()) {
                 failed = true;
                 return true;
             }

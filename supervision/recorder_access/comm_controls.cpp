@@ -1,6 +1,7 @@
 #include "recorder_access/comm_controls.h"
 
 #include <QCollator>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -9,6 +10,7 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace tessaly {
 
@@ -66,6 +68,16 @@ int baudFromSettings(const QString& text, bool* ok)
 
 class qt_serial_port_control final : public serial_port_control {
 public:
+    qt_serial_port_control()
+    {
+        // Any error but a time-out means the device failed under the open port
+        // (unplugged, hung up): reads and writes on it will never work again.
+        QObject::connect(&m_port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
+            if (m_port.isOpen() && e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
+                m_failed = true;
+        });
+    }
+
     int portNumber() const override { return m_number; }
 
     bool setPortNumber(int port) override
@@ -92,21 +104,41 @@ public:
 
     bool isOpen() const override { return m_port.isOpen(); }
 
+    bool gone() override
+    {
+        if (!m_port.isOpen())
+            return false;
+        if (m_failed)
+            return true;
+        // A device put back behind the same path is another device.
+        struct stat byPath {};
+        struct stat opened {};
+        const QString path = m_path.startsWith(QLatin1Char('/')) ? m_path : QStringLiteral("/dev/") + m_path;
+        if (::stat(QFile::encodeName(path).constData(), &byPath) != 0)
+            return true;
+        if (::fstat(static_cast<int>(m_port.handle()), &opened) != 0)
+            return true;
+        return byPath.st_dev != opened.st_dev || byPath.st_ino != opened.st_ino || byPath.st_rdev != opened.st_rdev;
+    }
+
     bool setOpen(bool open) override
     {
         if (!open) {
             if (m_port.isOpen())
                 m_port.close();
+            m_failed = false;
             return true;
         }
         if (m_port.isOpen())
             return false;
+        m_failed = false;
         const QStringList table = SerialPortTable();
         if (m_number < 1 || m_number > table.size())
             return false;
         bool ok = false;
         const int baud = baudFromSettings(m_settings, &ok);
-        m_port.setPortName(table.at(m_number - 1));
+        m_path = table.at(m_number - 1);
+        m_port.setPortName(m_path);
         if (!m_port.open(QIODevice::ReadWrite))
             return false;
         const bool set = m_port.setBaudRate(ok ? baud : 9600) && m_port.setDataBits(QSerialPort::Data8)
@@ -158,6 +190,8 @@ public:
 
 private:
     QSerialPort m_port;
+    QString m_path;
+    bool m_failed = false;
     int m_number = 1;
     QString m_settings = QStringLiteral("9600, n, 8, 1");
     int m_inputLength = 256;

@@ -25,6 +25,10 @@ public:
     virtual bool isOpen() const = 0;
     // Opens (true) or closes (false); opening fails when the port does not exist or is in use.
     virtual bool setOpen(bool open) = 0;
+    // The open device is gone (an I/O error or a hang-up on it, or its path
+    // now names another device or none): only closing it and opening the
+    // path again reaches the line.
+    virtual bool gone() { return false; }
     // The most bytes one input() returns.
     virtual void setInputLength(int length) = 0;
     // Bytes waiting to be read.

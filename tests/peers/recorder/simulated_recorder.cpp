@@ -124,7 +124,7 @@ int listenLoopback(std::uint16_t& port)
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) {
         ::close(fd);
         throw std::runtime_error("bind/listen on 127.0.0.1");
@@ -202,9 +202,8 @@ struct SimulatedRecorder::impl {
     }
 
     // Listens on 127.0.0.1 for connections of that link; returns the port.
-    std::uint16_t startListener(Link kind)
+    std::uint16_t startListener(Link kind, std::uint16_t port)
     {
-        std::uint16_t port = 0;
         const int fd = listenLoopback(port);
         {
             std::lock_guard lock(mutex);
@@ -640,14 +639,14 @@ std::string SimulatedRecorder::startSerial()
     return name;
 }
 
-std::uint16_t SimulatedRecorder::startRtuOverTcp()
+std::uint16_t SimulatedRecorder::startRtuOverTcp(std::uint16_t port)
 {
-    return d->startListener(Link::RtuOverTcp);
+    return d->startListener(Link::RtuOverTcp, port);
 }
 
-std::uint16_t SimulatedRecorder::startModbusTcp()
+std::uint16_t SimulatedRecorder::startModbusTcp(std::uint16_t port)
 {
-    return d->startListener(Link::ModbusTcp);
+    return d->startListener(Link::ModbusTcp, port);
 }
 
 void SimulatedRecorder::stop()

@@ -88,9 +88,10 @@ public:
 
     // Opens a pseudo-terminal and returns the path of its serial side.
     std::string startSerial();
-    // Listens on 127.0.0.1 and returns the port.
-    std::uint16_t startRtuOverTcp();
-    std::uint16_t startModbusTcp();
+    // Listens on 127.0.0.1 (on the port given, or one the system chooses)
+    // and returns the port.
+    std::uint16_t startRtuOverTcp(std::uint16_t port = 0);
+    std::uint16_t startModbusTcp(std::uint16_t port = 0);
     void stop();
 
     void injectFault(const Fault& fault);

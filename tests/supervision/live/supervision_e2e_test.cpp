@@ -69,7 +69,8 @@ protected:
         d.IfType = kIfRtuOverTcp;
         d.IpAddress = QStringLiteral("127.0.0.1");
         d.VersionNumber = 0x0700;
-        session.settings().converterPort = hallSim->startRtuOverTcp();
+        hallPort = hallSim->startRtuOverTcp();
+        session.settings().converterPort = hallPort;
         session.start();
 
         for (int k : {1, 2}) {
@@ -137,6 +138,7 @@ protected:
     platform::manual_clock clock{QDateTime(QDate(2025, 3, 3), QTime(10, 0, 0, 250))};
     std::shared_ptr<peers::PelionRecorder> cold, hall;
     std::unique_ptr<peers::SimulatedRecorder> coldSim, hallSim;
+    quint16 hallPort = 0;
     recorder_session session;
     alarm_popup_list popups;
     supervision_machine machine{gd().LoggerList, popups};
@@ -216,4 +218,33 @@ TEST_F(SupervisionE2E, AcknowledgeRunsAsAJobBetweenSteps)
     ASSERT_TRUE(QTest::qWaitFor([&] { return status != -1; }, 60000));
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(cold->commands().empty());
+}
+
+// The hall's converter is off when supervision starts: the recorder is not
+// present, its configuration read fails in its polling turn (lost at once),
+// and once a converter answers on the same port it is read and back.
+TEST_F(SupervisionE2E, RecorderOffAtStartUpIsSupervisedAndReadOnceItAnswers)
+{
+    hallSim->stop();
+    gd().LoggerList(2).Etat = kEtatNotPresent;
+    machine.start();
+    pass();
+    EXPECT_FALSE(machine.comm_ok(2));
+    EXPECT_TRUE(machine.comm_ok(1));
+    EXPECT_NE(gd().LoggerList(2).Etat, kEtatPresent);
+    EXPECT_FLOAT_EQ(gd().LoggerList(1).Voies(3).ValeurCourante, 20.2f);
+
+    auto hallBack = std::make_shared<peers::PelionRecorder>(RecorderSetup(2, "Hall"));
+    peers::SimulatedRecorder on(peers::PelionRecorderMap(hallBack), 2);
+    ASSERT_EQ(on.startRtuOverTcp(hallPort), hallPort);
+    setChannel(*hallBack, 2, -45, 0);
+    pass();
+    EXPECT_EQ(gd().LoggerList(2).Etat, kEtatPresent);
+    EXPECT_EQ(gd().LoggerList(2).NbVoies, 2);
+    EXPECT_EQ(gd().LoggerList(2).Voies(1).Nom, "Sonde 1");
+    EXPECT_FLOAT_EQ(gd().LoggerList(2).Voies(2).ValeurCourante, -4.5f);
+    EXPECT_TRUE(machine.comm_ok(2));
+    const QString text = log();
+    EXPECT_EQ(text.count(ResText(157)), 1) << text.toStdString();
+    EXPECT_EQ(text.count(ResText(158)), 1);
 }

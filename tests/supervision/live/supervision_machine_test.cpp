@@ -3,6 +3,7 @@
 #include "core/Global_Texts.h"
 #include "live/Alarm_Popups.h"
 #include "live/supervision_machine.h"
+#include "program_state/program_devices.h"
 #include "platform/clock.h"
 #include "fake_recorders.h"
 #include "supervision_fixture.h"
@@ -28,7 +29,8 @@ public:
     void SetUp() override
     {
         SupervisionTest::SetUp();
-        machine.set_link_check([this](std::uint8_t id) { return !unlinked.count(id); });
+        // Links 1 to 20 exist unless taken away.
+        machine.set_link_check([this](std::uint8_t id) { return id >= 1 && id <= kMaxLoggers && !unlinked.count(id); });
         machine.init();
     }
     // A present recorder in slot k (link k) with alarms on every channel.
@@ -103,17 +105,62 @@ TEST_F(SupervisionMachine, EdgeCases)
              EXPECT_EQ(t.fake.asked, (std::vector<std::string>{"3:config:0", "20:config:0"}));
              EXPECT_TRUE(t.log().contains("Tick_Monitoring - MONSTATE_READCONFIGLOGGER, IndexCurrentLogger = 20"));
          }},
-        {"only present recorders with a link are polled and asked for events", [](SupervisionMachine& t) {
+        {"every recorder with a link is polled and asked for events, present or not", [](SupervisionMachine& t) {
              t.present(1);
              t.present(2);
              t.present(4);
+             t.present(5);
              t.loggers(2).Etat = kEtatNotPresent;
+             t.loggers(5).Type = ModelType::TalvoT;
              t.unlinked.insert(4);
              t.machine.start();
              t.pass();
-             EXPECT_EQ(t.slotsAsked("value"), std::set<std::string>{"1"});
-             EXPECT_EQ(t.slotsAsked("events"), std::set<std::string>{"1"});
+             // The absent one: its configuration in its polling turn, then its channels.
+             EXPECT_EQ(t.slotsAsked("config").count("2"), 1u);
+             EXPECT_EQ(t.slotsAsked("value"), (std::set<std::string>{"1", "2"}));
+             EXPECT_EQ(t.slotsAsked("events"), (std::set<std::string>{"1", "2"}));
+             EXPECT_EQ(t.loggers(2).Etat, kEtatPresent);
              EXPECT_EQ(t.popups.open_count(), 0);
+         }},
+        {"a recorder off at start-up is lost at once, then read and back once it answers", [](SupervisionMachine& t) {
+             t.present(1);
+             t.present(2, 3);
+             t.loggers(2).Etat = kEtatNotPresent;
+             t.fake.slot[2].silent = true;
+             t.fake.slot[2].value[3] = 4.5f;
+             t.machine.start();
+             t.pass();
+             EXPECT_FALSE(t.machine.comm_ok(2));
+             t.pass(); // still off: no second lost pop-up
+             EXPECT_EQ(t.slotsAsked("value"), std::set<std::string>{"1"});
+             t.fake.slot[2].silent = false;
+             t.pass();
+             EXPECT_TRUE(t.machine.comm_ok(2));
+             EXPECT_EQ(t.loggers(2).Etat, kEtatPresent);
+             EXPECT_EQ(t.loggers(2).NbVoies, 3);
+             EXPECT_FLOAT_EQ(t.loggers(2).Voies(3).ValeurCourante, 4.5f);
+             const QString log = t.log();
+             EXPECT_EQ(log.count(ResText(157)), 1);
+             EXPECT_EQ(log.count(ResText(158)), 1);
+         }},
+        {"without a link of its IdSlave in the program's list a recorder is not polled", [](SupervisionMachine& t) {
+             // The program's own check, over the program's list of links.
+             supervision_machine own{t.loggers, t.popups};
+             own.set_clock(&t.clock);
+             t.present(1);
+             t.present(3);
+             ClearAllDevices(ConnectedDevices());
+             ConnectedDevices()(1).IdSlave = 1;
+             own.init();
+             own.start();
+             for (int i = 0; i < 200 && own.state() != MONSTATE_READEVENTS; ++i) {
+                 if (auto due = own.next_due(); due && *due > t.clock.now())
+                     t.clock.set_now(*due);
+                 const step_plan p = own.plan();
+                 own.apply(p, ReadStep(p, t.fake));
+             }
+             ClearAllDevices(ConnectedDevices());
+             EXPECT_EQ(t.slotsAsked("value"), std::set<std::string>{"1"});
          }},
         {"channels wait for the next whole second, modules and recorders follow at once", [](SupervisionMachine& t) {
              t.present(1, 2, 1);
@@ -247,6 +294,21 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.machine.resume(5);
              EXPECT_EQ(t.machine.state(), MONSTATE_READCONFIGLOGGER);
              EXPECT_EQ(t.machine.status().IndexCurrentLogger, 1);
+         }},
+        {"once the program closes, resume and start do nothing until init", [](SupervisionMachine& t) {
+             t.present(1);
+             t.machine.start();
+             t.machine.pause();
+             t.machine.end();
+             t.machine.resume(-1);
+             t.machine.start();
+             t.step();
+             EXPECT_EQ(t.machine.state(), MONSTATE_PAUSED);
+             EXPECT_FALSE(t.log().contains("Resume_Monitoring"));
+             EXPECT_FALSE(t.log().contains("Reprise de la supervision"));
+             t.machine.init();
+             t.machine.start();
+             EXPECT_EQ(t.machine.state(), MONSTATE_READCONFIGLOGGER);
          }},
         {"start after a pause without init stays paused", [](SupervisionMachine& t) {
              t.machine.pause();

@@ -319,19 +319,26 @@ TEST_F(MainWindow, SenderRefusesALineTooLongForTheHandOver)
 
 TEST_F(MainWindow, CloseShowsTheClosingWindowThenEnds)
 {
-    Frm_Principal w;
-    load(w);
-    Start_Monitoring();
-    w.close();
-    // First phase: the request is logged, supervision paused, the window stays.
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(log().contains(" , Demande de fermeture du logiciel Tessaly\r\n"));
-    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
-    EXPECT_EQ(w.hand_over(), nullptr);
-    // Second phase, from the end-of-application timer.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
-    EXPECT_TRUE(log().contains(" , Tessaly Fin\r\n"));
-    EXPECT_TRUE(log().contains(" , Fermeture de tous les pop-up\r\n"));
+    {
+        Frm_Principal w;
+        load(w);
+        Start_Monitoring();
+        w.close();
+        // First phase: the request is logged, supervision paused, the window stays.
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(log().contains(" , Demande de fermeture du logiciel Tessaly\r\n"));
+        EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+        EXPECT_EQ(w.hand_over(), nullptr);
+        // Second phase, from the end-of-application timer.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+        EXPECT_TRUE(log().contains(" , Tessaly Fin\r\n"));
+        EXPECT_TRUE(log().contains(" , Fermeture de tous les pop-up\r\n"));
+    }
+    // The window gone, the close's pause ended: nothing was resumed.
+    const QString text = log();
+    const QString closing = text.mid(text.indexOf(QStringLiteral("Demande de fermeture du logiciel")));
+    EXPECT_FALSE(closing.contains(QStringLiteral("Resume_Monitoring"))) << closing.toStdString();
+    EXPECT_FALSE(closing.contains(QStringLiteral("Reprise de la supervision")));
 }
 
 TEST_F(MainWindow, OpenedConfigurationIsShownInTheConfigurationWindow)

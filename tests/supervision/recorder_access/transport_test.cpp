@@ -2,7 +2,9 @@
 
 #include "core/Global_Texts.h"
 
+#include <QFile>
 #include <QTimer>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <time.h>
@@ -36,6 +38,8 @@ protected:
         connect(GetParam());
     }
 };
+
+class TcpLink : public EveryLink {};
 
 std::string paramName(const ::testing::TestParamInfo<Link>& info)
 {
@@ -348,3 +352,68 @@ TEST_F(LinkTest, ReplyOf160BytesOrMoreOnTheLinkIsRefused)
         EXPECT_EQ(sim->requests().size(), c.expected == kMbOk ? 1u : 5u);
     }
 }
+
+// A serial adapter unplugged and plugged in again: the pseudo-terminal goes,
+// a new one is put behind the same path, and the next exchange opens it.
+TEST_F(LinkTest, SerialDeviceReplacedBehindItsPathIsOpenedAgain)
+{
+    const QString path = root.filePath(QStringLiteral("ttyRecorder"));
+    connect(Link::Serial);
+    ASSERT_TRUE(QFile::link(qEnvironmentVariable("TESSALY_SERIAL_PORTS"), path));
+    qputenv("TESSALY_SERIAL_PORTS", path.toLocal8Bit());
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+
+    // Unplugged: nothing answers, and the port stays usable for later.
+    clock.peerBusy = {};
+    sim->stop();
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_NE(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+
+    auto back = std::make_unique<peers::SimulatedRecorder>(peers::BasicRecorderMap());
+    ASSERT_TRUE(QFile::link(QString::fromStdString(back->startSerial()), path));
+    clock.peerBusy = [&] { return back->busy() || back->requests().empty(); };
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    EXPECT_EQ(back->requests().size(), 1u);
+    clock.peerBusy = {};
+}
+
+// The same path, not removed but pointed at a new device at once: the port
+// open on the old one is closed and the new one opened.
+TEST_F(LinkTest, SerialPathPointedAtANewDeviceIsFollowed)
+{
+    const QString path = root.filePath(QStringLiteral("ttyRecorder"));
+    connect(Link::Serial);
+    ASSERT_TRUE(QFile::link(qEnvironmentVariable("TESSALY_SERIAL_PORTS"), path));
+    qputenv("TESSALY_SERIAL_PORTS", path.toLocal8Bit());
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+
+    auto back = std::make_unique<peers::SimulatedRecorder>(peers::BasicRecorderMap());
+    const QString fresh = root.filePath(QStringLiteral("ttyFresh"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(back->startSerial()), fresh));
+    ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+    sim->stop();
+    clock.peerBusy = [&] { return back->busy() || back->requests().empty(); };
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    EXPECT_EQ(back->requests().size(), 1u);
+    clock.peerBusy = {};
+}
+
+// A converter stopped and started again on the same port is connected again.
+TEST_P(TcpLink, ConverterStoppedAndStartedAgainIsReachedAgain)
+{
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    const quint16 port = GetParam() == Link::RtuOverTcp ? transportSettings().converterPort : transportSettings().modbusTcpPort;
+    clock.peerBusy = {};
+    sim->stop();
+    EXPECT_NE(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+
+    auto back = std::make_unique<peers::SimulatedRecorder>(peers::BasicRecorderMap());
+    ASSERT_EQ(GetParam() == Link::RtuOverTcp ? back->startRtuOverTcp(port) : back->startModbusTcp(port), port);
+    clock.peerBusy = [&] { return back->busy() || back->requests().empty(); };
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    EXPECT_EQ(back->requests().size(), 1u);
+    EXPECT_EQ(back->connectionsAccepted(), 1);
+    clock.peerBusy = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TcpLink, ::testing::Values(Link::RtuOverTcp, Link::ModbusTcp), paramName);
