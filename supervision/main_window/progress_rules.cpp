@@ -30,6 +30,7 @@ void progress_load(progress_state& state, const QDateTime& now)
     state.ProgressStartTime = wholeSeconds(now);
     state.LastProgressValue = 0;
     state.RemainingTimeVisible = false;
+    state.RateStartValue = -1;
 }
 
 QString RemainingTimeText(qint64 seconds)
@@ -49,6 +50,11 @@ progress_update progress_report(progress_state& state, float& value, const QDate
     if (value < state.LastProgressValue) {
         state.LastProgressValue = 0;
         state.ProgressStartTime = wholeSeconds(now);
+        state.RateStartValue = -1;
+    }
+    if (state.RateStartValue < 0) {
+        state.RateStartValue = value;
+        state.RateStartTime = now;
     }
     if (!(value - state.LastProgressValue >= 1.0f || value == 100.0f))
         return u;
@@ -57,13 +63,17 @@ progress_update progress_report(progress_state& state, float& value, const QDate
     if (state.RemainingTimeVisible) {
         if (!state.EstimateArmed) {
             state.EstimateArmed = true;
-        } else if (value > 0) {
-            const QDateTime t = wholeSeconds(now);
-            const qint64 elapsed = state.ProgressStartTime.secsTo(t);
-            const double expectedEnd = static_cast<double>(elapsed) * 100.0 / static_cast<double>(value);
-            const qint64 remaining = std::llround(expectedEnd) - elapsed;
-            if (remaining > 0)
-                u.remaining = RemainingTimeText(remaining);
+        } else if (value < 100.0f) {
+            constexpr double kPacePoints = 5.0;
+            constexpr double kPaceSeconds = 3.0;
+            const double done = static_cast<double>(value) - static_cast<double>(state.RateStartValue);
+            const double seconds = static_cast<double>(state.RateStartTime.msecsTo(now)) / 1000.0;
+            if (done >= kPacePoints && seconds >= kPaceSeconds) {
+                const qint64 remaining = std::llround(seconds * (100.0 - static_cast<double>(value)) / done);
+                u.remaining = remaining > 0 ? RemainingTimeText(remaining) : QString();
+            } else {
+                u.remaining = QString();
+            }
         }
     }
     u.barValue = std::clamp(roundedPercent(value), 0, 100);

@@ -17,6 +17,10 @@ struct progress_state {
     float LastProgressValue = 0;
     // Set by the first estimate request of the program; outlives the window.
     bool EstimateArmed = false;
+    // The first report of the current run (value, time): the estimate follows
+    // the work done since, not the setting up before it. A negative value: none yet.
+    float RateStartValue = -1;
+    QDateTime RateStartTime;
 };
 
 // What one report changes on the window.
@@ -33,7 +37,10 @@ void progress_load(progress_state& state, const QDateTime& now);
 
 // One report of a percentage. A value above 100 becomes 100 in the caller's
 // variable too; a value below the last shown starts a new run; the display is
-// updated only after a growth of at least one point, or at 100.
+// updated only after a growth of at least one point, or at 100. The remaining
+// time is the time the points done since the run's first report took, scaled
+// to the points left; until 5 points and 3 seconds of work show the pace, the
+// line says nothing.
 progress_update progress_report(progress_state& state, float& value, const QDateTime& now);
 
 // "Remaining time :" then hours (all of them, past 24 too), " h,", minutes,

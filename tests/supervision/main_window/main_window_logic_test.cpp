@@ -93,23 +93,50 @@ TEST_F(MainWindowLogic, RemainingTimeArmsOnFirstRunThenEstimates)
     EXPECT_FALSE(u.remaining.has_value());  // the first request only arms
     EXPECT_TRUE(s.EstimateArmed);
     v = 20;
-    // 205 s for 20 %: 820 s left.
+    // 10 points in the 185 s since the first report: 80 points take 1480 s.
     u = progress_report(s, v, kT0.addSecs(205));
     ASSERT_TRUE(u.remaining.has_value());
-    EXPECT_EQ(*u.remaining, "Remaining time :0 h,13 min,40 sec");
+    EXPECT_EQ(*u.remaining, "Remaining time :0 h,24 min,40 sec");
     // 100 %: nothing left, the line keeps its text.
     v = 100;
     u = progress_report(s, v, kT0.addSecs(300));
     EXPECT_FALSE(u.remaining.has_value());
 
-    // A later load keeps the arming: the first shown report estimates.
+    // A later load keeps the arming; the line says nothing until the pace shows.
     progress_load(s, kT0);
     EXPECT_FALSE(s.RemainingTimeVisible);
     s.RemainingTimeVisible = true;
     v = 50;
     u = progress_report(s, v, kT0.addSecs(100));
     ASSERT_TRUE(u.remaining.has_value());
-    EXPECT_EQ(*u.remaining, "Remaining time :0 h,1 min,40 sec");
+    EXPECT_EQ(*u.remaining, QString());
+    v = 60;
+    u = progress_report(s, v, kT0.addSecs(110));
+    ASSERT_TRUE(u.remaining.has_value());
+    EXPECT_EQ(*u.remaining, "Remaining time :0 h,0 min,40 sec");
+}
+
+// A download that spends 18 s setting up before its first percent, then
+// runs at a point every 150 ms: the estimate follows the work done (15 s in
+// all), not the setting up (which would say 29 minutes).
+TEST_F(MainWindowLogic, RemainingTimeFollowsTheWorkDone)
+{
+    progress_state s;
+    s.EstimateArmed = true;
+    progress_load(s, kT0);
+    s.RemainingTimeVisible = true;
+    std::optional<QString> last;
+    for (int p = 1; p <= 40; ++p) {
+        float v = static_cast<float>(p);
+        const progress_update u = progress_report(s, v, kT0.addMSecs(18000 + (p - 1) * 150));
+        if (p < 21) // under 3 s of work: nothing said
+            EXPECT_TRUE(!u.remaining || u.remaining->isEmpty()) << p;
+        if (u.remaining)
+            last = u.remaining;
+    }
+    // At 40 %: 39 points in 5.85 s, 60 left: 9 s.
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(*last, "Remaining time :0 h,0 min,9 sec");
 }
 
 TEST_F(MainWindowLogic, RemainingTimeShowsTotalHours)
