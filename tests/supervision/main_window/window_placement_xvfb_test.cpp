@@ -20,6 +20,7 @@
 #include "views/Frm_Graph.h"
 #include "views/Frm_Outils.h"
 #include "views/Graphique.h"
+#include "x_display_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +84,7 @@ TEST(WindowPlacementUnderX, EveryWindowInsideTheScreen)
         wm.p.setProcessEnvironment(env);
         wm.p.start(openbox, {"--sm-disable"});
         ASSERT_TRUE(wm.p.waitForStarted(30000));
+        ASSERT_TRUE(tessaly::testing::WaitForWindowManager(env)) << "openbox did not take the display";
 
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert(kChildEnv, size);

@@ -58,6 +58,25 @@ struct child_process {
     }
 };
 
+// Waits until a window manager has taken the display (it sets
+// _NET_SUPPORTING_WM_CHECK on the root window), so that the windows the test
+// shows are framed; false when none has after 60 s. True when xprop (Debian's
+// x11-utils) is missing: nothing can tell then.
+inline bool WaitForWindowManager(const QProcessEnvironment& env)
+{
+    const QString xprop = QStandardPaths::findExecutable("xprop");
+    if (xprop.isEmpty())
+        return true;
+    return QTest::qWaitFor(
+        [&] {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            return p.waitForFinished(10000) && p.readAllStandardOutput().contains("window id");
+        },
+        60000);
+}
+
 // A desktop program started on the display: its path and arguments.
 struct desktop_program {
     QString name;
@@ -96,6 +115,8 @@ inline void RunChildOnOwnDisplay(const QString& childTest, const QList<desktop_p
         c.p.setProcessEnvironment(env);
         c.p.start(QStandardPaths::findExecutable(d.name), d.arguments);
         ASSERT_TRUE(c.p.waitForStarted(30000)) << d.name.toStdString();
+        if (d.name == QLatin1String("openbox"))
+            ASSERT_TRUE(WaitForWindowManager(env)) << "openbox did not take the display";
     }
 
     env.insert("QT_QPA_PLATFORM", "xcb");
