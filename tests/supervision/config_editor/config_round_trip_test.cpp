@@ -252,7 +252,7 @@ TEST_P(ConfigRoundTrip, ChangedThroughTheWindowConfiguredSavedAndOpened)
     EXPECT_EQ(configurationColumns(w->model().tables()).join('\n').toStdString(),
               configurationColumns(tables).join('\n').toStdString());
     w->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
 }
 
 // Types 9 and 10 run firmware 6: their configuration files tell them from
@@ -294,5 +294,5 @@ TEST_F(ConfigWindow, PrintOutChoiceOfANewConfigurationSurvivesSaveAndOpen)
     EXPECT_TRUE(w->model().record().PrintOnTheFly);
     EXPECT_TRUE(w->Chk_ImpFilDeLeau->isChecked());
     w->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
 }

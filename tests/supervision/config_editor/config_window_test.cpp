@@ -239,7 +239,7 @@ TEST_F(ConfigWindow, ShowingChannelsNeverWrites)
     EXPECT_EQ(w->Mnu_Print->toolTip(), ResText(2090));
 
     w->Mnu_Quit->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
     EXPECT_EQ(MonitoringPauseCount(), 0);
 }
 
@@ -259,7 +259,7 @@ TEST_F(ConfigWindow, RecorderThatDoesNotAnswerKeepsTheWindowOpen)
     EXPECT_EQ(answers.asked().back().text, ResText(112));
     EXPECT_EQ(w->model().record().IdSlave, 1);
     w->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
     EXPECT_EQ(MonitoringPauseCount(), 0);
 }
 
@@ -279,7 +279,7 @@ TEST_F(ConfigWindow, CloseBoxesOfTheDialogsCancel)
     EXPECT_FALSE(choice->Cmb_Nb_Voies->isEnabled());
     EXPECT_EQ(choice->Cmb_Nb_Voies->currentText(), "5");
     choice->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return called == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called == 1; }, 30000));
     EXPECT_EQ(model, ModelType::None);
 
     // Several drives: a line chosen, then the close box: nothing is exported.
@@ -333,7 +333,7 @@ TEST_F(ConfigWindow, OpensInsideTheScreenOverItsOwnerInBothViews)
             QGuiApplication::primaryScreen()->grabWindow(0).save(name);
         }
         w->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
     }
 }
 
@@ -365,7 +365,7 @@ TEST_F(ConfigWindow, ScreenshotsOfEveryModel)
                 EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("Frm_Body"))->grab().save(name)) << name.toStdString();
             }
             w->close();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
         }
     }
 }

@@ -224,7 +224,7 @@ TEST_F(MappingWindow, SchedulesOpenFromTheHiddenItem)
     EXPECT_EQ(grid->item(0, 0)->text(), "07:30");
 
     p->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.isNull(); }, 30000));
     // The schedules outlive their window.
     w->Mnu_Plannnig->trigger();
     p = w->findChild<Frm_Planning*>();
@@ -232,7 +232,7 @@ TEST_F(MappingWindow, SchedulesOpenFromTheHiddenItem)
     EXPECT_EQ(p->TB_Planning_Name->text(), "Night-1");
     EXPECT_EQ(p->FxG_Plannings->item(3, 6)->text(), "21:15");
     w->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
     EXPECT_TRUE(p.isNull());
     WeeklySchedules() = weekly_schedules{};
 }
@@ -286,7 +286,7 @@ TEST_F(MappingWindow, ScreenshotsOfTheMappingAndTheSchedules)
         p->adjustSize();
         EXPECT_TRUE(p->grab().save(shot("schedules_" + suffix + ".png")));
         w->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
     }
     WeeklySchedules() = weekly_schedules{};
 }

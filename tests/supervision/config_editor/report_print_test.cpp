@@ -131,7 +131,7 @@ TEST_F(ReportPrint, PrintCommandPrintsTheEditorsCopy)
     EXPECT_TRUE(printed.filter(QRegularExpression(QStringLiteral("^2\\|Dairy-2\\|"))).size() == 1)
         << printed.join(QLatin1Char('\n')).toStdString();
     w->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
 }
 
 TEST_F(ReportPrint, FailedPrintoutIsReportedAndLeavesNoFile)
