@@ -95,10 +95,13 @@ double cpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// One phase's medians over kRuns: wall and CPU milliseconds.
+// One phase's medians over kRuns, and its first run (the first time in the
+// process): wall and CPU milliseconds.
 struct Phase {
     double wall = 0;
     double cpu = 0;
+    double firstWall = 0;
+    double firstCpu = 0;
 };
 
 Phase measure(const std::function<void()>& work)
@@ -112,7 +115,7 @@ Phase measure(const std::function<void()>& work)
         cpu.push_back(cpuMs() - c0);
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    return {bench::Median(wall), bench::Median(cpu)};
+    return {bench::Median(wall), bench::Median(cpu), wall.front(), cpu.front()};
 }
 
 // What one side prints: the three phases, its peak memory and the raw arrays'
@@ -122,8 +125,9 @@ void printSide(const Phase (&phases)[3], std::size_t raw, const QCustomPlot& p)
 {
     for (const Phase& f : phases)
         std::printf("%.2f %.2f ", f.wall, f.cpu);
-    std::printf("%ld %zu %d %d %d %d %d\n", peakRssKiB(), raw, p.width(), p.height(),
-                p.xAxis->ticker()->tickCount(), p.yAxis->ticker()->tickCount(), p.xAxis->offset());
+    std::printf("%ld %zu %d %d %d %d %d %.2f %.2f\n", peakRssKiB(), raw, p.width(), p.height(),
+                p.xAxis->ticker()->tickCount(), p.yAxis->ticker()->tickCount(), p.xAxis->offset(),
+                phases[0].firstWall, phases[0].firstCpu);
 }
 
 // The same time axis, value range, pens and colours as our graph: a window's
@@ -219,8 +223,11 @@ int runBare(const Layout& layout, const char* image)
     return 0;
 }
 
-// A side's figures as printed by printSide.
-constexpr int kFields = 13;
+// A side's figures as printed by printSide: the phases' medians (0-5), peak
+// memory and the arrays' size (6, 7), the layout (8-12), the first plot's
+// first run (13, 14).
+constexpr int kFields = 15;
+constexpr int kLayoutFields = 13;
 
 bool runChild(const char* exe, const QStringList& args, std::vector<double>& out)
 {
@@ -243,7 +250,7 @@ bool runChild(const char* exe, const QStringList& args, std::vector<double>& out
 QStringList bareArgs(const std::vector<double>& ours)
 {
     QStringList args{QStringLiteral("bare")};
-    for (int i = 8; i < kFields; ++i)
+    for (int i = 8; i < kLayoutFields; ++i)
         args << QString::number(static_cast<int>(ours[static_cast<std::size_t>(i)]));
     return args;
 }
@@ -319,6 +326,10 @@ int main(int argc, char** argv)
         const double b = bare[static_cast<std::size_t>(2 * i + 1)];
         std::printf("  %-26s ours %8.1f (%6.1f)  bare QCustomPlot %8.1f (%6.1f)  ratio %.2f\n", names[i], o,
                     ours[static_cast<std::size_t>(2 * i)], b, bare[static_cast<std::size_t>(2 * i)], b > 0 ? o / b : 0.0);
+        if (i == 0)
+            std::printf("  %-26s ours %8.1f (%6.1f)  bare QCustomPlot %8.1f (%6.1f)  ratio %.2f\n",
+                        "  the first time in a process", ours[14], ours[13], bare[14], bare[13],
+                        bare[14] > 0 ? ours[14] / bare[14] : 0.0);
     }
     const double rawMiB = ours[7] / 1048576.0;
     std::printf("peak memory (MiB), each side in its own process; the set's arrays %.1f MiB\n", rawMiB);
@@ -328,9 +339,12 @@ int main(int argc, char** argv)
         differingShare(QImage(oursImage), QImage(bareImage));
     std::printf("images of the whole set: %s, %s; %.2f%% of the pixels differ\n", qPrintable(oursImage),
                 qPrintable(bareImage), 100 * differing);
-    const char* metrics[3] = {"graph plot + first replot ms", "graph full replot ms", "graph replot of one week ms"};
-    for (int i = 0; i < 3; ++i)
-        bench::report_row(metrics[i], ours[static_cast<std::size_t>(2 * i + 1)], bare[static_cast<std::size_t>(2 * i + 1)], 1.2);
+    // The first plot's goal is the bare chart's own time; the replots keep a
+    // margin for the set being read in place.
+    bench::report_row("graph plot + first replot ms", ours[1], bare[1], 1.0);
+    bench::report_row("graph plot + first replot, first in process ms", ours[14], bare[14], 1.0);
+    bench::report_row("graph full replot ms", ours[3], bare[3], 1.2);
+    bench::report_row("graph replot of one week ms", ours[5], bare[5], 1.2);
     bench::report_row("graph peak MiB / bare QCustomPlot", ours[6] / 1024.0, bare[6] / 1024.0, 1.0);
     bench::report_row("graph peak MiB / the arrays", ours[6] / 1024.0, rawMiB, 1.5);
     return 0;
