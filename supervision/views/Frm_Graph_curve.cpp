@@ -5,8 +5,13 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <tuple>
 
 namespace tessaly {
 
@@ -47,8 +52,9 @@ void column_curve::setSource(const curve_source& source)
     m_changed = true;
     m_ordered = false;
     m_rows = 0;
-    m_blocks.clear();
-    m_parts.clear();
+    // The memory stays held until the next summary, which takes it again.
+    m_blocks = {};
+    m_parts = {};
 }
 
 void column_curve::setSummarised(bool on)
@@ -87,96 +93,288 @@ void column_curve::summariseChanged()
     }
 }
 
+// The blocks and parts of the curves summarised together, in one allocation:
+// a full set's sixteen curves take a few MiB, written at once on a first
+// draw, so they are backed by large pages where the system offers them.
+struct column_curve::summary_store {
+    void* memory = nullptr;
+    std::size_t blockCapacity = 0;
+    std::size_t partCapacity = 0;
+    block* blocks() const { return static_cast<block*>(memory); }
+    part* parts() const { return reinterpret_cast<part*>(blocks() + blockCapacity); }
+
+    summary_store(std::size_t blocks, std::size_t parts) : blockCapacity(blocks), partCapacity(parts)
+    {
+        static_assert(alignof(block) >= alignof(part));
+        const std::size_t bytes = blocks * sizeof(block) + parts * sizeof(part);
+        constexpr std::size_t kLargePage = std::size_t{2} << 20;
+        if (bytes >= kLargePage) {
+            if (posix_memalign(&memory, kLargePage, bytes) != 0)
+                memory = nullptr;
+            else
+                advise_large_pages(memory, bytes);
+        } else {
+            memory = std::malloc(std::max<std::size_t>(bytes, 1));
+        }
+        if (!memory)
+            throw std::bad_alloc();
+    }
+    ~summary_store() { std::free(memory); }
+    summary_store(const summary_store&) = delete;
+    summary_store& operator=(const summary_store&) = delete;
+};
+
 void column_curve::summarise(const std::vector<column_curve*>& curves)
 {
-    struct walk {
-        column_curve* curve;
-        column_points pts;
-        bool skip = true;
-        double previous = -std::numeric_limits<double>::infinity();
-    };
-    std::vector<walk> walks;
-    std::size_t longest = 0;
+    std::size_t blocks = 0;
+    std::size_t parts = 0;
     for (column_curve* c : curves) {
-        walks.push_back({c, c->m_source->points(), c->m_source->skipEmptyDates});
         c->m_changed = false;
         c->m_ordered = true;
-        c->m_rows = walks.back().pts.size();
-        // Filled in order below, each entry written once.
-        c->m_blocks.clear();
-        c->m_parts.clear();
+        c->m_rows = c->m_source->points().size();
         if (c->m_summarised) {
-            c->m_blocks.reserve((c->m_rows + kBlockRows - 1) / kBlockRows);
-            c->m_parts.reserve((c->m_rows + kPartRows - 1) / kPartRows);
-        }
-        longest = std::max(longest, c->m_rows);
-    }
-    // A part's rows at a time across the curves: the records are read from
-    // memory once, every curve after the first finding them in the cache.
-    for (std::size_t k = 0; k < longest; k += kPartRows) {
-        for (walk& w : walks) {
-            column_curve& c = *w.curve;
-            if (k >= c.m_rows)
-                continue;
-            const std::size_t to = std::min(k + kPartRows, c.m_rows);
-            const bool summarised = c.m_summarised;
-            if (summarised && k % kBlockRows == 0)
-                c.m_blocks.emplace_back();
-            block* b = summarised ? &c.m_blocks.back() : nullptr;
-            const bool blockOpen = b && b->count() > 0;
-            double minKey = blockOpen ? b->minKey : std::numeric_limits<double>::infinity();
-            double maxKey = blockOpen ? b->maxKey : -std::numeric_limits<double>::infinity();
-            float first = blockOpen ? b->first : 0;
-            bool firstFound = blockOpen;
-            float low = std::numeric_limits<float>::infinity();
-            float high = -std::numeric_limits<float>::infinity();
-            unsigned n = 0;
-            bool ordered = true;
-            double previous = w.previous;
-            const bool skip = w.skip;
-            auto at = w.pts.begin() + static_cast<std::ptrdiff_t>(k);
-            for (std::size_t r = k; r < to; ++r, ++at) {
-                const channel_point p = *at;
-                if (skip && p.date == 0)
-                    continue;
-                ordered = ordered && p.date >= previous;
-                previous = p.date;
-                if (!std::isfinite(p.value))
-                    continue;
-                if (!firstFound) {
-                    first = p.value;
-                    firstFound = true;
-                }
-                minKey = std::min(minKey, p.date);
-                maxKey = std::max(maxKey, p.date);
-                low = std::min(low, p.value);
-                high = std::max(high, p.value);
-                ++n;
-            }
-            w.previous = previous;
-            c.m_ordered = c.m_ordered && ordered;
-            if (!b)
-                continue;
-            c.m_parts.push_back({low, high});
-            if (n == 0)
-                continue;
-            b->partCount[(k % kBlockRows) / kPartRows] = static_cast<std::uint8_t>(n);
-            b->minKey = minKey;
-            b->maxKey = maxKey;
-            b->first = first;
-            b->low = blockOpen ? std::min(b->low, low) : low;
-            b->high = blockOpen ? std::max(b->high, high) : high;
+            blocks += (c->m_rows + kBlockRows - 1) / kBlockRows;
+            parts += (c->m_rows + kPartRows - 1) / kPartRows;
         }
     }
+    // The memory these curves (and no other) held serves again when it is
+    // large enough; otherwise it goes before the new one is taken.
+    std::shared_ptr<summary_store> store;
+    long holders = 0;
+    bool shared = true;
+    for (column_curve* c : curves) {
+        if (!c->m_store)
+            continue;
+        if (!store)
+            store = c->m_store;
+        shared = shared && c->m_store == store;
+        ++holders;
+    }
+    const bool reuse = store && shared && store.use_count() == holders + 1 && store->blockCapacity >= blocks &&
+                       store->partCapacity >= parts;
+    for (column_curve* c : curves) {
+        c->m_store.reset();
+        c->m_blocks = {};
+        c->m_parts = {};
+    }
+    if (!reuse)
+        store.reset();
+    if (!store && (blocks > 0 || parts > 0))
+        store = std::make_shared<summary_store>(blocks, parts);
+    block* nextBlock = store ? store->blocks() : nullptr;
+    part* nextPart = store ? store->parts() : nullptr;
+    for (column_curve* c : curves) {
+        if (!c->m_summarised || c->m_rows == 0)
+            continue;
+        const std::size_t nb = (c->m_rows + kBlockRows - 1) / kBlockRows;
+        const std::size_t np = (c->m_rows + kPartRows - 1) / kPartRows;
+        c->m_blocks = {nextBlock, nb};
+        c->m_parts = {nextPart, np};
+        c->m_store = store;
+        nextBlock += nb;
+        nextPart += np;
+    }
+
+    // Curves of one channel's dates and values, of the same rows, at most one
+    // a channel: all channels of a row together. The others one by one.
+    std::vector<column_curve*> lanes;
+    std::vector<column_curve*> others;
+    std::array<bool, kMaxChannels> taken{};
+    const std::size_t laneRows = curves.front()->m_rows;
+    for (column_curve* c : curves) {
+        const int channel = c->m_source->dateChannel;
+        const bool lane = c->m_summarised && c->m_rows > 0 && c->m_rows == laneRows &&
+                          channel == c->m_source->valueChannel && channel >= 1 && channel <= kMaxChannels &&
+                          !taken[static_cast<std::size_t>(channel - 1)];
+        if (lane) {
+            taken[static_cast<std::size_t>(channel - 1)] = true;
+            lanes.push_back(c);
+        } else {
+            others.push_back(c);
+        }
+    }
+    if (!lanes.empty())
+        summariseChannels(lanes, laneRows);
+    for (column_curve* c : others)
+        summariseOne(*c);
 }
 
-column_curve::span_summary column_curve::summariseRows(const column_points& pts, std::size_t from, std::size_t to) const
+namespace {
+
+// Two dates, or four values, of a row at once (the compiler's own vector
+// types: one register each on every target that has them).
+using dates2 = double __attribute__((vector_size(16)));
+using values4 = float __attribute__((vector_size(16)));
+
+} // namespace
+
+inline void column_curve::addPart(std::size_t k, const part_summary& s)
 {
-    span_summary s;
+    block& b = m_blocks[k / kBlockRows];
+    const std::size_t slot = (k % kBlockRows) / kPartRows;
+    if (slot == 0)
+        b = block{};
+    m_parts[k / kPartRows] = {s.low, s.high};
+    if (s.count == 0)
+        return;
+    const bool open = b.count() > 0;
+    b.partCount[slot] = static_cast<std::uint8_t>(s.count);
+    b.minKey = open ? std::min(b.minKey, s.minKey) : s.minKey;
+    b.maxKey = open ? std::max(b.maxKey, s.maxKey) : s.maxKey;
+    if (!open)
+        b.first = s.first;
+    b.low = open ? std::min(b.low, s.low) : s.low;
+    b.high = open ? std::max(b.high, s.high) : s.high;
+}
+
+void column_curve::summariseChannels(const std::vector<column_curve*>& curves, std::size_t rows)
+{
+    constexpr std::size_t L = kMaxChannels;
+    static_assert(L % 8 == 0 && sizeof(MeasureValue) == 2 * sizeof(float));
+    const MeasureRecord* records = curves.front()->m_source->set->MeasureData.first(rows).data();
+    std::array<column_curve*, L> byLane{};
+    for (column_curve* c : curves)
+        byLane[static_cast<std::size_t>(c->m_source->dateChannel - 1)] = c;
+    // Per channel: the last drawn date, and whether a drawn date ever went back.
+    alignas(16) std::array<double, L> previous;
+    previous.fill(-std::numeric_limits<double>::infinity());
+    std::array<bool, L> unordered{};
+    for (std::size_t k = 0; k < rows; k += kPartRows) {
+        const std::size_t to = std::min(k + kPartRows, rows);
+        // A part of a channel is plain when its dates are numbers that never
+        // go back and are all on one side of 0, and its values are finite:
+        // then every row is drawn, the first and last dates are the lowest and
+        // highest, and only the values' extremes are to be found. Every
+        // channel's part is looked at that way, all sixteen a row at once, with
+        // arithmetic alone: the least step between dates (below 0 when one
+        // goes back), and sums that are not finite when a date or a value is
+        // not.
+        const std::array<double, L> before = previous;
+        alignas(16) std::array<double, L> leastStep;
+        alignas(16) std::array<double, L> dateSum;
+        for (std::size_t h = 0; h < L; h += 8) {
+            dates2 last[4];
+            dates2 step[4];
+            dates2 sum[4] = {};
+            std::memcpy(last, previous.data() + h, sizeof last);
+            for (std::size_t j = 0; j < 4; ++j)
+                step[j] = dates2{} + std::numeric_limits<double>::infinity();
+            for (std::size_t r = k; r < to; ++r) {
+                const double* d = records[r].DateVoie.items.data() + h;
+                for (std::size_t j = 0; j < 4; ++j) {
+                    dates2 x;
+                    std::memcpy(&x, d + 2 * j, sizeof x);
+                    const dates2 t = x - last[j];
+                    step[j] = t < step[j] ? t : step[j];
+                    sum[j] += x;
+                    last[j] = x;
+                }
+            }
+            std::memcpy(previous.data() + h, last, sizeof last);
+            std::memcpy(leastStep.data() + h, step, sizeof step);
+            std::memcpy(dateSum.data() + h, sum, sizeof sum);
+        }
+        values4 low[4];
+        values4 high[4];
+        values4 valueSum[4] = {};
+        for (std::size_t j = 0; j < 4; ++j) {
+            low[j] = values4{} + std::numeric_limits<float>::infinity();
+            high[j] = values4{} - std::numeric_limits<float>::infinity();
+        }
+        for (std::size_t r = k; r < to; ++r) {
+            const auto* v = reinterpret_cast<const unsigned char*>(records[r].Valeurs.items.data());
+            for (std::size_t j = 0; j < 4; ++j) {
+                // Channels 4j..4j+3: their values, without the alarm flags between.
+                values4 a;
+                values4 b;
+                std::memcpy(&a, v + 32 * j, sizeof a);
+                std::memcpy(&b, v + 32 * j + 16, sizeof b);
+                const values4 x = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+                valueSum[j] += x;
+                low[j] = x < low[j] ? x : low[j];
+                high[j] = x > high[j] ? x : high[j];
+            }
+        }
+        alignas(16) std::array<float, L> lows;
+        alignas(16) std::array<float, L> highs;
+        alignas(16) std::array<float, L> valueSums;
+        std::memcpy(lows.data(), low, sizeof low);
+        std::memcpy(highs.data(), high, sizeof high);
+        std::memcpy(valueSums.data(), valueSum, sizeof valueSum);
+
+        for (std::size_t c = 0; c < L; ++c) {
+            column_curve* curve = byLane[c];
+            if (!curve)
+                continue;
+            part_summary s;
+            const double firstDate = records[k].DateVoie.items[c];
+            const double lastDate = records[to - 1].DateVoie.items[c];
+            const bool plain = leastStep[c] >= 0 && std::isfinite(dateSum[c]) && (firstDate > 0 || lastDate < 0) &&
+                               std::isfinite(valueSums[c]);
+            if (plain) {
+                s = {firstDate, lastDate, records[k].Valeurs.items[c].Valeur, lows[c], highs[c],
+                     static_cast<unsigned>(to - k)};
+            } else {
+                // Any other part: row by row, as it is drawn.
+                double last = before[c];
+                bool ordered = true;
+                s = summarisePart(curve->m_source->points(), k, to, curve->m_source->skipEmptyDates, last, ordered);
+                previous[c] = last;
+                unordered[c] = unordered[c] || !ordered;
+            }
+            curve->addPart(k, s);
+        }
+    }
+    for (std::size_t c = 0; c < L; ++c)
+        if (byLane[c])
+            byLane[c]->m_ordered = !unordered[c];
+}
+
+column_curve::part_summary column_curve::summarisePart(const column_points& pts, std::size_t from, std::size_t to,
+                                                       bool skip, double& previous, bool& ordered)
+{
+    part_summary s;
+    auto at = pts.begin() + static_cast<std::ptrdiff_t>(from);
+    for (std::size_t r = from; r < to; ++r, ++at) {
+        const channel_point p = *at;
+        if (skip && p.date == 0)
+            continue;
+        ordered = ordered && p.date >= previous;
+        previous = p.date;
+        if (!std::isfinite(p.value))
+            continue;
+        if (s.count == 0)
+            s.first = p.value;
+        s.minKey = std::min(s.minKey, p.date);
+        s.maxKey = std::max(s.maxKey, p.date);
+        s.low = std::min(s.low, p.value);
+        s.high = std::max(s.high, p.value);
+        ++s.count;
+    }
+    return s;
+}
+
+void column_curve::summariseOne(column_curve& c)
+{
+    const column_points pts = c.m_source->points();
+    const bool skip = c.m_source->skipEmptyDates;
+    const bool summarised = !c.m_blocks.empty();
+    double previous = -std::numeric_limits<double>::infinity();
+    bool ordered = true;
+    for (std::size_t k = 0; k < c.m_rows; k += kPartRows) {
+        const part_summary s = summarisePart(pts, k, std::min(k + kPartRows, c.m_rows), skip, previous, ordered);
+        if (summarised)
+            c.addPart(k, s);
+    }
+    c.m_ordered = ordered;
+}
+
+column_curve::span_summary column_curve::summariseRows(const column_points& pts, std::size_t from, std::size_t to,
+                                                       span_summary s) const
+{
     std::size_t k = from;
     while (k < to) {
-        // Whole parts once the first point is known.
-        if (s.count > 0 && k % kPartRows == 0 && k + kPartRows <= to) {
+        if (s.known && k % kPartRows == 0 && k + kPartRows <= to) {
             const std::uint8_t n = m_blocks[k / kBlockRows].partCount[(k % kBlockRows) / kPartRows];
             if (n > 0) {
                 const part& q = m_parts[k / kPartRows];
@@ -191,13 +389,13 @@ column_curve::span_summary column_curve::summariseRows(const column_points& pts,
         ++k;
         if (!Drawn(*m_source, p.date) || !std::isfinite(p.value))
             continue;
-        if (s.count == 0) {
+        if (!s.known) {
             s.firstKey = p.date;
-            s.first = s.low = s.high = p.value;
-        } else {
-            s.low = std::min(s.low, p.value);
-            s.high = std::max(s.high, p.value);
+            s.first = p.value;
+            s.known = true;
         }
+        s.low = std::min(s.low, p.value);
+        s.high = std::max(s.high, p.value);
         ++s.count;
     }
     return s;
@@ -215,6 +413,7 @@ void column_curve::clearPoints()
     m_changed = false;
     m_ordered = false;
     m_rows = 0;
+    m_store.reset();
     m_blocks = {};
     m_parts = {};
 }
@@ -391,8 +590,29 @@ void column_curve::reduce(const column_points& pts, std::size_t begin, std::size
                 while (split < last && (!drawn(split) || !past(split)))
                     ++split;
                 const std::size_t lo = split;
-                for (const auto& [from, to] : {std::pair{k, lo}, std::pair{lo, k + kBlockRows}}) {
-                    const span_summary side = summariseRows(pts, from, to);
+                // The first point of each side is known without reading rows up to
+                // a part's edge: the block's first one is the first before the
+                // edge (when there is one there), and the row found above the
+                // first past it.
+                span_summary before;
+                before.firstKey = b.minKey;
+                before.first = b.first;
+                before.known = true;
+                span_summary after;
+                std::size_t afterFrom = lo;
+                if (lo < last) {
+                    const channel_point p = pts[lo];
+                    if (std::isfinite(p.value)) {
+                        after.firstKey = p.date;
+                        after.first = after.low = after.high = p.value;
+                        after.count = 1;
+                        after.known = true;
+                        ++afterFrom;
+                    }
+                }
+                for (const auto& [from, to, seed] :
+                     {std::tuple{k, lo, before}, std::tuple{afterFrom, k + kBlockRows, after}}) {
+                    const span_summary side = summariseRows(pts, from, to, seed);
                     if (side.count == 0)
                         continue;
                     const double px = toX(side.firstKey);

@@ -3,8 +3,11 @@
 
 #include <QPointF>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <qcustomplot.h>
+#include <span>
 #include <vector>
 
 // A chart curve that reads its points where the data set holds them (a
@@ -19,7 +22,9 @@
 // record. The summaries (and whether the dates run in order) are made at the
 // first draw after setSource, in one pass over the records for every curve of
 // the chart whose source changed: the set's rows are read once, not once a
-// channel.
+// channel, and a row's channels are taken together. The summaries of the
+// curves made together share one block of memory, backed by large pages and
+// kept for the next data set.
 namespace tessaly {
 
 class column_curve : public QCPAbstractPlottable {
@@ -48,6 +53,26 @@ private:
     // Makes the summaries of every curve of the chart whose source changed.
     void summariseChanged();
     static void summarise(const std::vector<column_curve*>& curves);
+    // The summaries of curves whose dates and values are one channel's, all
+    // channels of each row at once; rows is the rows of each of them.
+    static void summariseChannels(const std::vector<column_curve*>& curves, std::size_t rows);
+    // The summaries of one curve, or its order alone when it is not summarised.
+    static void summariseOne(column_curve& curve);
+    // What rows [from, to) of a part draw.
+    struct part_summary {
+        double minKey = std::numeric_limits<double>::infinity();
+        double maxKey = -std::numeric_limits<double>::infinity();
+        float first = 0;
+        float low = std::numeric_limits<float>::infinity();
+        float high = -std::numeric_limits<float>::infinity();
+        unsigned count = 0;
+    };
+    // Row by row; previous is the last drawn date before from (then the last
+    // one up to to), ordered turns false when a drawn date goes back.
+    static part_summary summarisePart(const column_points& pts, std::size_t from, std::size_t to, bool skip,
+                                      double& previous, bool& ordered);
+    // Stores the part starting at row k (a block's first part opens the block).
+    void addPart(std::size_t k, const part_summary& s);
     // Indexes [begin, end) of the source rows to draw for the key range.
     std::pair<std::size_t, std::size_t> visibleRows(const column_points& pts, double lo, double hi) const;
     void reduce(const column_points& pts, std::size_t begin, std::size_t end, std::vector<QPointF>& out) const;
@@ -78,15 +103,18 @@ private:
         float high = 0;
     };
     // The points drawn in rows [from, to) of one block, read from its parts
-    // where a part lies whole in the rows, from the rows elsewhere.
+    // where a part lies whole in the rows, from the rows elsewhere. A part is
+    // read whole once the first drawn point is known: found in the rows, or
+    // given (known set, nothing counted yet) when the caller knows it.
     struct span_summary {
         double firstKey = 0;
         float first = 0;
-        float low = 0;
-        float high = 0;
+        float low = std::numeric_limits<float>::infinity();
+        float high = -std::numeric_limits<float>::infinity();
         std::uint64_t count = 0;
+        bool known = false;
     };
-    span_summary summariseRows(const column_points& pts, std::size_t from, std::size_t to) const;
+    span_summary summariseRows(const column_points& pts, std::size_t from, std::size_t to, span_summary s) const;
 
     std::optional<curve_source> m_source;
     bool m_summarised = true;
@@ -97,8 +125,11 @@ private:
     // The source's rows when the blocks were made; the blocks serve only
     // while the source still has as many.
     std::size_t m_rows = 0;
-    std::vector<block> m_blocks;
-    std::vector<part> m_parts;
+    // The memory the blocks and parts of the curves summarised together lie in.
+    struct summary_store;
+    std::shared_ptr<summary_store> m_store;
+    std::span<block> m_blocks;
+    std::span<part> m_parts;
     std::vector<QPointF> m_points;
 };
 

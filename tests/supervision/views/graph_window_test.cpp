@@ -136,28 +136,38 @@ TEST_F(GraphWindowTest, AWholeSetViewKeepsASingleRecordsPeak)
     EXPECT_GT(pixelsOf(top, data.CurveColours(1)), 5);
 }
 
-TEST_F(GraphWindowTest, SummariesDrawWhatEveryRecordDraws)
+// Noise on every record, a lone peak and dip, records without a sample of
+// channel 2 (date 0), a value that is not a number and a date that goes back:
+// the picture drawn from the summaries is the one drawn by reading every
+// record, in views where the blocks fall in one column, straddle column edges
+// or are read record by record, at two widths. Each channel with its own
+// dates (read a row's channels together), and a model whose two channels
+// share channel 1's dates (each curve read on its own).
+class GraphSummariesTest : public GraphWindowTest, public ::testing::WithParamInterface<ModelType> {};
+
+TEST_P(GraphSummariesTest, SummariesDrawWhatEveryRecordDraws)
 {
-    // Noise on every record, a lone peak and dip, records without a sample of
-    // channel 2 (date 0) and a value that is not a number: the picture drawn
-    // from the summaries is the one drawn by reading every record, in views
-    // where the blocks fall in one column, straddle column edges or are
-    // read record by record, at two widths.
     constexpr int kRows = 60000;
     const double start = Ole(2024, 1, 1);
-    FillDataSet(data, ModelType::Pelion, 3, start, kRows, 1);
+    const bool ownDates = GetParam() == ModelType::Pelion;
+    const int channels = ownDates ? 3 : 2;
+    FillDataSet(data, GetParam(), channels, start, kRows, 1);
     std::uint32_t noise = 7;
     for (long long k = 1; k <= kRows; ++k) {
         noise = noise * 1664525u + 1013904223u;
         data.DataSet.MeasureData(k).Valeurs(1).Valeur += static_cast<float>(noise >> 24) / 32.0f;
-        if (k % 3 == 0 || (k > 20000 && k < 20500))
+        if (ownDates && (k % 3 == 0 || (k > 20000 && k < 20500)))
             data.DataSet.MeasureData(k).DateVoie(2) = 0;
     }
     data.DataSet.MeasureData(30001).Valeurs(1).Valeur = 48;
-    data.DataSet.MeasureData(30100).Valeurs(3).Valeur = -5;
-    data.DataSet.MeasureData(40000).Valeurs(3).Valeur = std::numeric_limits<float>::quiet_NaN();
+    data.DataSet.MeasureData(30100).Valeurs(channels).Valeur = -5;
+    data.DataSet.MeasureData(40000).Valeurs(channels).Valeur = std::numeric_limits<float>::quiet_NaN();
+    // A date that goes back: that curve is drawn in record order.
+    data.DataSet.MeasureData(45007).DateVoie(ownDates ? 3 : 1) -= 2;
     window.graph().PlotDataSet(data.CurrentLogger);
     window.setAxisRange(graph_axis::value, -10, 50);
+    if (!ownDates)
+        window.setAxisRange(graph_axis::second_value, -10, 50);
     const auto drawWith = [&](bool summarised) {
         for (int i = 0; i < window.plot()->plottableCount(); ++i)
             if (auto* curve = qobject_cast<column_curve*>(window.plot()->plottable(i)))
@@ -177,6 +187,8 @@ TEST_F(GraphWindowTest, SummariesDrawWhatEveryRecordDraws)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, GraphSummariesTest, ::testing::Values(ModelType::Pelion, ModelType::TalvoTH));
 
 TEST_F(GraphWindowTest, ScrollbarMovesTheViewAndAZoomMovesTheScrollbar)
 {
