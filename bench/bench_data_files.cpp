@@ -9,7 +9,8 @@
 // machine where new pages are dear, much of the open's time). Each side runs
 // as a whole process of its own, so that its CPU time and peak memory are its own.
 //   bench_data_files            runs everything and prints the figures
-//   bench_data_files write F    writes F      bench_data_files open F    opens F
+//   bench_data_files write F    writes F (write-in-order F: rows in order)
+//   bench_data_files open F     opens F
 //   bench_data_files floor F    the floor     bench_data_files arrays    writes the arrays alone
 #include "core/Global_Data_Routines.h"
 #include "data_files/File_Dispatch.h"
@@ -61,7 +62,7 @@ LoggerRecord fullRecord()
     return r;
 }
 
-int writeFile(const QString& file)
+int writeFile(const QString& file, bool shuffled)
 {
     LoggerRecord r = fullRecord();
     data_set set;
@@ -71,7 +72,8 @@ int writeFile(const QString& file)
     std::vector<std::size_t> order(kMaxMeasures);
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::shuffle(order.begin(), order.end(), rng);
+    if (shuffled)
+        std::shuffle(order.begin(), order.end(), rng);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // 1 % of the rows repeat the row before them in time.
         const std::size_t minute = order[i] - (order[i] % 100 == 1 ? 1 : 0);
@@ -387,7 +389,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("write"))
-        return writeFile(args[2]);
+        return writeFile(args[2], true);
+    if (args.size() == 3 && args[1] == QLatin1String("write-in-order"))
+        return writeFile(args[2], false);
     if (args.size() == 3 && args[1] == QLatin1String("open"))
         return openFile(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("floor"))
@@ -400,7 +404,8 @@ int main(int argc, char** argv)
     const std::string file = dir.filePath(QStringLiteral("full.pnd")).toStdString();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("data file: %d records x %d channels\n", kMaxMeasures, kMaxChannels);
-    if (!bench::RunProcess({self, "write", file}).ok)
+    const std::string inOrder = dir.filePath(QStringLiteral("in-order.pnd")).toStdString();
+    if (!bench::RunProcess({self, "write", file}).ok || !bench::RunProcess({self, "write-in-order", inOrder}).ok)
         return 1;
     std::printf("file size   %7.1f MiB\n", QFileInfo(QString::fromStdString(file)).size() / 1048576.0);
 
@@ -470,6 +475,18 @@ int main(int argc, char** argv)
     std::printf("  arrays + memory before open   %6.1f MiB (%.1f + %.1f) -> %.3f x (goal 1.0)\n", arraysMiB + before,
                 arraysMiB, before, peak / (arraysMiB + before));
     std::printf("  same-work floor               %6.1f MiB\n", bench::Median(floorPeak));
+    // The same rows already in order: nothing to move, and nothing beside the arrays.
+    std::vector<double> inOrderCpu, inOrderPeak, inOrderFloorCpu;
+    for (int i = 0; i < 3; ++i) {
+        const bench::ProcessRun o = bench::RunProcess({self, "open", inOrder});
+        if (!o.ok)
+            return 1;
+        inOrderCpu.push_back(o.cpu);
+        inOrderPeak.push_back(double(o.peakKiB) / 1024.0);
+        inOrderFloorCpu.push_back(bench::RunProcess({self, "floor", inOrder}).cpu);
+    }
+    std::printf("rows already in order, median of 3 runs: open %.3f s CPU (floor %.3f s), peak %.1f MiB\n",
+                bench::Median(inOrderCpu), bench::Median(inOrderFloorCpu), bench::Median(inOrderPeak));
     bench::report_row("data file 530000x16: open CPU s (same-work floor)", ours, floor, 1.1);
     bench::report_row("data file 530000x16: open peak MiB (arrays + memory before the open)", peak, arraysMiB + before,
                       1.0);
