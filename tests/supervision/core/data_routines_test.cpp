@@ -291,6 +291,44 @@ TEST_F(DataArrays, SortOrdersNegativeZeroAndNaNDates)
         EXPECT_EQ(gd().DataSet.MeasureData(i).Valeurs(1).Valeur, expected[i - 1]) << i;
 }
 
+TEST_F(DataArrays, WholeRowsSortWithNegativeZeroNaNAndFarDates)
+{
+    // Rows of 16 channels sharing dates that span everything a double holds:
+    // the stable order by date (0 and -0 alike, NaN last), every date's own
+    // bits kept in every column.
+    constexpr int kRows = 3000;
+    const double nan = std::nan("");
+    const double dates[] = {-1.0e300, -1.0e6, -1.5, -0.0, 0.0, 2.0, 45000.0, 45000.5, 1.0e6, 1.0e300, nan};
+    struct row {
+        double date;
+        float value;
+    };
+    std::vector<row> want;
+    unsigned seed = 3;
+    for (int i = 1; i <= kRows; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double date = (seed >> 8) % 4 == 0 ? dates[(seed >> 12) % std::size(dates)] : 45000.0 + double(seed % 9000) / 1440.0;
+        for (int k = 1; k <= kMaxChannels; ++k)
+            setMeasure(k, i, date, float(i));
+        want.push_back({date, float(i)});
+    }
+    rec.NbVoies = kMaxChannels;
+    for (int k = 1; k <= kMaxChannels; ++k)
+        rec.Voies(k).NbMesuresVoie = kRows;
+    SortLoadedData(rec, gd().DataSet);
+    std::stable_sort(want.begin(), want.end(), [](const row& a, const row& b) {
+        return !std::isnan(a.date) && (std::isnan(b.date) || a.date < b.date);
+    });
+    for (int i = 1; i <= kRows; ++i) {
+        const MeasureRecord& m = gd().DataSet.MeasureData(i);
+        for (int k = 1; k <= kMaxChannels; ++k) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(m.DateVoie(k)), std::bit_cast<std::uint64_t>(want[std::size_t(i - 1)].date))
+                << "row " << i << " channel " << k;
+            ASSERT_EQ(m.Valeurs(k).Valeur, want[std::size_t(i - 1)].value) << "row " << i << " channel " << k;
+        }
+    }
+}
+
 TEST_F(DataArrays, RowsSharingTheirDatesSortAsEachChannelOnItsOwn)
 {
     // Shuffled rows with repeated dates: whole rows move when every channel
