@@ -477,7 +477,7 @@ int main(int argc, char** argv)
     std::printf("  same-work floor               %6.1f MiB\n", bench::Median(floorPeak));
     // The same rows already in order: nothing to move, and nothing beside the arrays.
     std::vector<double> inOrderCpu, inOrderPeak, inOrderFloorCpu;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kRuns; ++i) {
         const bench::ProcessRun o = bench::RunProcess({self, "open", inOrder});
         if (!o.ok)
             return 1;
@@ -485,8 +485,8 @@ int main(int argc, char** argv)
         inOrderPeak.push_back(double(o.peakKiB) / 1024.0);
         inOrderFloorCpu.push_back(bench::RunProcess({self, "floor", inOrder}).cpu);
     }
-    std::printf("rows already in order, median of 3 runs: open %.3f s CPU (floor %.3f s), peak %.1f MiB\n",
-                bench::Median(inOrderCpu), bench::Median(inOrderFloorCpu), bench::Median(inOrderPeak));
+    std::printf("rows already in order, median of %d runs: open %.3f s CPU (floor %.3f s), peak %.1f MiB\n",
+                kRuns, bench::Median(inOrderCpu), bench::Median(inOrderFloorCpu), bench::Median(inOrderPeak));
     bench::report_row("data file 530000x16: open CPU s (same-work floor)", ours, floor, 1.1);
     bench::report_row("data file 530000x16: open peak MiB (arrays + memory before the open)", peak, arraysMiB + before,
                       1.0);
