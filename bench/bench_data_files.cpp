@@ -1,30 +1,41 @@
 // Opening a full radio-capable data file (530000 records of 16 channels, rows
-// shuffled with 1 % repeated) and sorting and de-duplicating it, beside awk
-// reading the same lines (the floor), taking their fields apart and decoding
-// them, and saving the same data set; and, as the floor of any open, a process
-// that only writes arrays of the same size (on a machine where new pages are
-// dear, most of the open's time). Each step runs as a whole process of its
-// own, so that its CPU time and peak memory are its own.
+// shuffled with 1 % repeated) and sorting and de-duplicating it, beside the
+// same-work floor: a lean program in this binary (so with the same start-up)
+// that reads the same file into an array of the same records, sorts them by
+// date and drops the repeated rows, keeping the same number. Its peak memory
+// is set beside the arrays plus the memory the process held before the open.
+// For context: awk reading the same lines, taking their fields apart and
+// decoding them, and a process that only writes arrays of the same size (on a
+// machine where new pages are dear, much of the open's time). Each side runs
+// as a whole process of its own, so that its CPU time and peak memory are its own.
 //   bench_data_files            runs everything and prints the figures
-//   bench_data_files write F    writes F      bench_data_files open F    opens F
-//   bench_data_files arrays     writes the arrays alone
+//   bench_data_files write F    writes F (write-in-order F: rows in order)
+//   bench_data_files open F     opens F
+//   bench_data_files floor F    the floor     bench_data_files arrays    writes the arrays alone
 #include "core/Global_Data_Routines.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_PN.h"
 #include "platform/clock.h"
+#include "bench_process.h"
 #include "bench_report.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <random>
-#include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,7 +62,7 @@ LoggerRecord fullRecord()
     return r;
 }
 
-int writeFile(const QString& file)
+int writeFile(const QString& file, bool shuffled)
 {
     LoggerRecord r = fullRecord();
     data_set set;
@@ -61,7 +72,8 @@ int writeFile(const QString& file)
     std::vector<std::size_t> order(kMaxMeasures);
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::shuffle(order.begin(), order.end(), rng);
+    if (shuffled)
+        std::shuffle(order.begin(), order.end(), rng);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // 1 % of the rows repeat the row before them in time.
         const std::size_t minute = order[i] - (order[i] % 100 == 1 ? 1 : 0);
@@ -114,7 +126,205 @@ int openFile(const QString& file)
                 "opening), %.0f records kept on channel 1  %s\n",
                 start, read - start, sorted - read, end - sorted, peakRssKiB() / 1024, before / 1024,
                 double(r.Voies(1).NbMesuresVoie), res ? "ok" : qPrintable(res.error));
+    std::printf("@kept %.0f before %ld\n", double(r.Voies(1).NbMesuresVoie), before);
     return res ? 0 : 1;
+}
+
+// The same-work floor: a lean program that does what the open does for this
+// file, plainly but with care. It reads the file in large blocks, takes the
+// channel count from the header, checks each measurement line (length,
+// digits, checksum), decodes its date, alarm bits and values into an array of
+// MeasureRecord of the same capacity (aligned, on large pages), sorts the rows
+// stably by date (the (date, row) pairs sorted, then each row moved once along
+// the cycles of that order), drops each row that repeats the one kept before
+// it, and prints how many rows it kept (which must be what the open keeps).
+// (Keying the lines first and decoding them in date order, so that no row
+// moves, costs more here: the whole file mapped and the key array grown on
+// fresh pages cost more than the moves.)
+namespace lean {
+
+struct hex_table {
+    std::int8_t v[256];
+    hex_table()
+    {
+        for (int c = 0; c < 256; ++c)
+            v[c] = static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                   : -1);
+    }
+};
+
+// Days from 1899-12-30 to the day (proleptic Gregorian calendar).
+long daysOf(long y, long m, long d)
+{
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468 + 25569;
+}
+
+struct keyed {
+    double date;
+    std::uint32_t row;
+};
+
+} // namespace lean
+
+int floorOpen(const char* path)
+{
+    const long before = peakRssKiB();
+    const double start = cpuSeconds();
+    static const lean::hex_table hex;
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0)
+        return 1;
+    const std::size_t capacity = kMaxMeasures;
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t bytes = (capacity * sizeof(MeasureRecord) + kHuge - 1) / kHuge * kHuge;
+    auto* rows = static_cast<MeasureRecord*>(std::aligned_alloc(kHuge, bytes));
+    if (!rows)
+        return 1;
+    madvise(rows, bytes, MADV_HUGEPAGE);
+    const auto field = [](const char* f, int digits, std::uint32_t& bad) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < digits; ++i) {
+            const int d = hex.v[static_cast<unsigned char>(f[i])];
+            bad |= static_cast<std::uint32_t>(d) >> 31;
+            v = v << 4 | static_cast<std::uint32_t>(d & 0xF);
+        }
+        return v;
+    };
+
+    // The header up to "[DATAS]", then measurement lines up to "[LOG]".
+    enum { header, channelsNext, data, done } state = header;
+    int channels = -1;
+    std::size_t n = 0, damaged = 0;
+    const auto line = [&](const char* p, std::size_t len) {
+        if (state == data) {
+            if (len == 5 && std::memcmp(p, "[LOG]", 5) == 0) {
+                state = done;
+                return;
+            }
+            if (len != 14 + 4 * std::size_t(channels)) {
+                damaged += len != 0;
+                return;
+            }
+            unsigned sum = 0;
+            for (std::size_t i = 0; i + 2 < len; ++i)
+                sum += static_cast<unsigned char>(p[i]);
+            std::uint32_t bad = 0;
+            std::uint32_t values[kMaxChannels];
+            const std::uint32_t v = field(p, 8, bad);
+            const std::uint32_t alarms = field(p + 8, 4, bad);
+            for (int k = 0; k < channels; ++k)
+                values[k] = field(p + 12 + 4 * k, 4, bad);
+            const std::uint32_t check = field(p + len - 2, 2, bad);
+            if (bad || ((sum + check) & 0xFF) != 0) {
+                ++damaged;
+                return;
+            }
+            if (n == capacity)
+                return;
+            const double date = double(lean::daysOf(1980 + (v >> 25), (v >> 21) & 0xF, (v >> 16) & 0x1F))
+                                + double(((v >> 11) & 0x1F) * 60 + ((v >> 5) & 0x3F)) / 1440.0;
+            MeasureRecord& r = rows[n++];
+            for (int k = 0; k < kMaxChannels; ++k) {
+                const bool used = k < channels;
+                r.DateVoie.items[k] = used ? date : 0;
+                r.Valeurs.items[k].Valeur = used ? float(std::int16_t(values[k])) / 10.0f : 0.f;
+                r.Valeurs.items[k].Alarme = used && ((alarms >> k) & 1);
+            }
+        } else if (state == header) {
+            if (len == 5 && std::memcmp(p, "[NBV]", 5) == 0)
+                state = channelsNext;
+            else if (len == 7 && std::memcmp(p, "[DATAS]", 7) == 0)
+                state = channels >= 0 && channels <= kMaxChannels ? data : done;
+        } else if (state == channelsNext) {
+            channels = std::atoi(std::string(p, len).c_str());
+            state = header;
+        }
+    };
+    std::vector<char> buffer(std::size_t(1) << 20);
+    std::size_t have = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data() + have, buffer.size() - have);
+        if (got < 0)
+            return 1;
+        have += std::size_t(got);
+        const char* p = buffer.data();
+        const char* const end = p + have;
+        for (;;) {
+            const char* e = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+            if (!e) {
+                if (got != 0 || p == end)
+                    break;
+                e = end; // the last line, without a line end
+            }
+            line(p, std::size_t((e > p && e[-1] == '\r') ? e - 1 - p : e - p));
+            p = e < end ? e + 1 : e;
+        }
+        have = std::size_t(end - p);
+        std::memmove(buffer.data(), p, have);
+        if (got == 0)
+            break;
+    }
+    ::close(fd);
+    if (state != done || n == 0)
+        return 1;
+    const double read = cpuSeconds();
+
+    // Sorted stably by date.
+    bool sorted = true;
+    for (std::size_t i = 1; i < n && sorted; ++i)
+        sorted = !(rows[i].DateVoie.items[0] < rows[i - 1].DateVoie.items[0]);
+    if (!sorted) {
+        std::vector<lean::keyed> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = {rows[i].DateVoie.items[0], std::uint32_t(i)};
+        std::sort(order.begin(), order.end(), [](const lean::keyed& a, const lean::keyed& b) {
+            return a.date < b.date || (a.date == b.date && a.row < b.row);
+        });
+        std::vector<std::uint32_t> from(n);
+        for (std::size_t i = 0; i < n; ++i)
+            from[i] = order[i].row;
+        std::vector<lean::keyed>().swap(order);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (from[i] == i)
+                continue;
+            const MeasureRecord spare = rows[i];
+            std::size_t to = i;
+            while (from[to] != i) {
+                const std::size_t source = from[to];
+                rows[to] = rows[source];
+                from[to] = std::uint32_t(to);
+                to = source;
+            }
+            rows[to] = spare;
+            from[to] = std::uint32_t(to);
+        }
+    }
+    const double sortedAt = cpuSeconds();
+
+    // Repeated rows dropped; the freed rows emptied.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (kept > 0 && rows[i] == rows[kept - 1])
+            continue;
+        if (kept != i)
+            rows[kept] = rows[i];
+        ++kept;
+    }
+    std::fill(rows + kept, rows + n, MeasureRecord{});
+    const double end = cpuSeconds();
+    std::printf("  floor: CPU before %.3f s, read %.3f s, sort %.3f s, dedup %.3f s; peak %ld MiB (%ld MiB before "
+                "opening), %zu records kept, %zu lines left out\n",
+                start, read - start, sortedAt - read, end - sortedAt, peakRssKiB() / 1024, before / 1024, kept, damaged);
+    std::printf("@kept %zu before %ld\n", kept, before);
+    std::free(rows);
+    return 0;
 }
 
 // The arrays of a full set, reserved once and written row by row, nothing read.
@@ -154,38 +364,22 @@ length($0) == 78 { d = hex(substr($0, 1, 8)); for (c = 0; c < 16; c++) { v = hex
 END { printf "%d lines, sum %d\n", n, s }
 )AWK";
 
-// One whole process: its CPU time (user + system, seconds) and peak resident memory (MiB).
-struct process_cost {
-    double cpu = 0;
-    double peakMiB = 0;
-    bool ok = false;
-};
-
-process_cost runProcess(const std::vector<std::string>& args)
+// The kept count and the peak memory before the open (KiB) that an open or
+// floor run printed in its "@kept" line; false when there is none.
+bool keptOf(const std::string& output, long long& kept, long& beforeKiB)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    process_cost cost;
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return cost;
-    int status = 0;
-    rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid)
-        return cost;
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    cost.cpu = seconds(u.ru_utime) + seconds(u.ru_stime);
-    cost.peakMiB = double(u.ru_maxrss) / 1024.0;
-    cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return cost;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    QFile f(QString::fromStdString(output));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        if (w.size() >= 2 && w[0] == "@kept") {
+            kept = w[1].toLongLong();
+            beforeKiB = w.size() >= 4 && w[2] == "before" ? w[3].toLong() : 0;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -195,9 +389,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("write"))
-        return writeFile(args[2]);
+        return writeFile(args[2], true);
+    if (args.size() == 3 && args[1] == QLatin1String("write-in-order"))
+        return writeFile(args[2], false);
     if (args.size() == 3 && args[1] == QLatin1String("open"))
         return openFile(args[2]);
+    if (args.size() == 3 && args[1] == QLatin1String("floor"))
+        return floorOpen(args[2].toLocal8Bit().constData());
     if (args.size() == 2 && args[1] == QLatin1String("arrays"))
         return writeArrays();
 
@@ -206,45 +404,91 @@ int main(int argc, char** argv)
     const std::string file = dir.filePath(QStringLiteral("full.pnd")).toStdString();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("data file: %d records x %d channels\n", kMaxMeasures, kMaxChannels);
-    if (!runProcess({self, "write", file}).ok)
+    const std::string inOrder = dir.filePath(QStringLiteral("in-order.pnd")).toStdString();
+    if (!bench::RunProcess({self, "write", file}).ok || !bench::RunProcess({self, "write-in-order", inOrder}).ok)
         return 1;
     std::printf("file size   %7.1f MiB\n", QFileInfo(QString::fromStdString(file)).size() / 1048576.0);
 
-    // Whole processes on both sides, alternating, after a warm-up of each
-    // (the file in the page cache); the medians of the CPU times are compared.
+    // Whole processes, taken in turn after a warm-up of each (the file in the
+    // page cache); the medians of their CPU times and peaks are compared.
     constexpr int kRuns = 5;
+    const std::string openOut = dir.filePath(QStringLiteral("open.txt")).toStdString();
+    const std::string floorOut = dir.filePath(QStringLiteral("floor.txt")).toStdString();
     const std::vector<std::string> open{self, "open", file};
+    const std::vector<std::string> lean{self, "floor", file};
     const std::vector<std::string> lines{"awk", kAwkLines, file};
     const std::vector<std::string> fields{"awk", kAwkFields, file};
     const std::vector<std::string> decode{"awk", kAwkDecode, file};
     const std::vector<std::string> arrays{self, "arrays"};
-    runProcess(open);
-    runProcess(lines);
-    std::vector<double> openCpu, openPeak, linesCpu, fieldsCpu, arraysCpu;
+    bench::RunProcess(open);
+    bench::RunProcess(lean);
+    bench::RunProcess(lines);
+    std::vector<double> openCpu, openPeak, openBefore, floorCpu, floorPeak, linesCpu, fieldsCpu, arraysCpu;
+    long long openKept = -1, floorKept = -2;
     for (int i = 0; i < kRuns; ++i) {
-        const process_cost o = runProcess(open);
-        if (!o.ok)
+        const bench::ProcessRun o = bench::RunProcess(open, openOut);
+        long before = 0, unused = 0;
+        if (!o.ok || !keptOf(openOut, openKept, before))
             return 1;
         openCpu.push_back(o.cpu);
-        openPeak.push_back(o.peakMiB);
-        linesCpu.push_back(runProcess(lines).cpu);
-        fieldsCpu.push_back(runProcess(fields).cpu);
-        arraysCpu.push_back(runProcess(arrays).cpu);
+        openPeak.push_back(double(o.peakKiB) / 1024.0);
+        openBefore.push_back(double(before) / 1024.0);
+        const bench::ProcessRun f = bench::RunProcess(lean, floorOut);
+        if (!f.ok || !keptOf(floorOut, floorKept, unused))
+            return 1;
+        floorCpu.push_back(f.cpu);
+        floorPeak.push_back(double(f.peakKiB) / 1024.0);
+        linesCpu.push_back(bench::RunProcess(lines).cpu);
+        fieldsCpu.push_back(bench::RunProcess(fields).cpu);
+        arraysCpu.push_back(bench::RunProcess(arrays).cpu);
     }
-    const double decodeCpu = runProcess(decode).cpu;
+    // Both sides must have done the same work.
+    if (openKept != floorKept) {
+        std::printf("the open kept %lld records, the floor %lld: not the same work\n", openKept, floorKept);
+        return 1;
+    }
+    // The last run's steps, as each side timed them.
+    for (const std::string* out : {&openOut, &floorOut}) {
+        QFile f(QString::fromStdString(*out));
+        if (f.open(QIODevice::ReadOnly))
+            std::printf("%s", f.readLine().constData());
+    }
+    const double decodeCpu = bench::RunProcess(decode).cpu;
     const double arraysMiB = double(kMaxMeasures) * sizeof(MeasureRecord) / 1048576.0;
-    const double ours = median(openCpu);
-    const double floor = median(linesCpu);
-    const double peak = median(openPeak);
-    std::printf("CPU time (user + system), median of %d runs:\n", kRuns);
+    const double ours = bench::Median(openCpu);
+    const double floor = bench::Median(floorCpu);
+    const double awkLines = bench::Median(linesCpu);
+    const double peak = bench::Median(openPeak);
+    const double before = bench::Median(openBefore);
+    std::printf("records kept: %lld by the open, %lld by the floor\n", openKept, floorKept);
+    std::printf("CPU time (user + system) of the whole process, median of %d runs:\n", kRuns);
     std::printf("  open, sort and de-duplicate   %6.3f s\n", ours);
-    std::printf("  awk reading the lines         %6.3f s  -> %.2f x\n", floor, ours / floor);
-    std::printf("  awk taking the fields apart   %6.3f s  -> %.2f x\n", median(fieldsCpu), ours / median(fieldsCpu));
+    std::printf("  same-work floor               %6.3f s  -> %.2f x (goal 1.1)\n", floor, ours / floor);
+    std::printf("  awk reading the lines         %6.3f s  -> %.2f x\n", awkLines, ours / awkLines);
+    std::printf("  awk taking the fields apart   %6.3f s  -> %.2f x\n", bench::Median(fieldsCpu),
+                ours / bench::Median(fieldsCpu));
     std::printf("  awk decoding the fields       %6.3f s  -> %.2f x (one run)\n", decodeCpu, ours / decodeCpu);
-    std::printf("  writing the arrays alone      %6.3f s  -> %.2f x\n", median(arraysCpu), ours / median(arraysCpu));
-    std::printf("peak memory of the open process %.0f MiB = %.2f x the arrays (%.0f MiB)\n", peak, peak / arraysMiB,
-                arraysMiB);
-    bench::report_row("data file 530000x16: open CPU s (awk reading the lines)", ours, floor, 3.0);
-    bench::report_row("data file 530000x16: open peak memory / arrays", peak / arraysMiB, 0, 1.2);
+    std::printf("  writing the arrays alone      %6.3f s  -> %.2f x\n", bench::Median(arraysCpu),
+                ours / bench::Median(arraysCpu));
+    std::printf("peak memory, median of %d runs:\n", kRuns);
+    std::printf("  open                          %6.1f MiB\n", peak);
+    std::printf("  arrays + memory before open   %6.1f MiB (%.1f + %.1f) -> %.3f x (goal 1.0)\n", arraysMiB + before,
+                arraysMiB, before, peak / (arraysMiB + before));
+    std::printf("  same-work floor               %6.1f MiB\n", bench::Median(floorPeak));
+    // The same rows already in order: nothing to move, and nothing beside the arrays.
+    std::vector<double> inOrderCpu, inOrderPeak, inOrderFloorCpu;
+    for (int i = 0; i < kRuns; ++i) {
+        const bench::ProcessRun o = bench::RunProcess({self, "open", inOrder});
+        if (!o.ok)
+            return 1;
+        inOrderCpu.push_back(o.cpu);
+        inOrderPeak.push_back(double(o.peakKiB) / 1024.0);
+        inOrderFloorCpu.push_back(bench::RunProcess({self, "floor", inOrder}).cpu);
+    }
+    std::printf("rows already in order, median of %d runs: open %.3f s CPU (floor %.3f s), peak %.1f MiB\n",
+                kRuns, bench::Median(inOrderCpu), bench::Median(inOrderFloorCpu), bench::Median(inOrderPeak));
+    bench::report_row("data file 530000x16: open CPU s (same-work floor)", ours, floor, 1.1);
+    bench::report_row("data file 530000x16: open peak MiB (arrays + memory before the open)", peak, arraysMiB + before,
+                      1.0);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -212,6 +213,203 @@ void sortRowsByDate(MeasureRecord* records, std::size_t n)
         records[last] = spare;
 }
 
+// The in-place sort of whole rows, for sets whose rows each carry one date
+// on all their channels: the last date slot of every row (a copy of the
+// first, or an empty slot) holds the row's place in the file's order while
+// the rows are sorted, so that equal dates keep that order, and it is written
+// back as it was once the row has reached its place. Rows are moved by a
+// most-significant-digit radix sort, in place: each pass moves a row once,
+// straight into the share of its digit, and only the share counts are held
+// beside the array (no copy, no array of keys).
+class row_radix_sort {
+public:
+    explicit row_radix_sort(bool lastSlotIsDate) : m_lastSlotIsDate(lastSlotIsDate) {}
+
+    // Sorts the n rows whose date keys lie in lo..hi.
+    void sort(MeasureRecord* rows, std::size_t n, std::uint64_t lo, std::uint64_t hi)
+    {
+        sortRange<12>(rows, n, lo, hi, false, true);
+    }
+
+private:
+    static std::uint64_t key(const MeasureRecord& m) { return orderKey(m.DateVoie.items[0]); }
+    static std::uint64_t place(const MeasureRecord& m)
+    {
+        std::uint64_t v = 0;
+        std::memcpy(&v, &m.DateVoie.items[kMaxChannels - 1], sizeof v);
+        return v;
+    }
+    static void setPlace(MeasureRecord& m, std::uint64_t v)
+    {
+        std::memcpy(&m.DateVoie.items[kMaxChannels - 1], &v, sizeof v);
+    }
+    void restore(MeasureRecord& m) const
+    {
+        m.DateVoie.items[kMaxChannels - 1] = m_lastSlotIsDate ? m.DateVoie.items[0] : 0.0;
+    }
+    static bool before(const MeasureRecord& a, const MeasureRecord& b)
+    {
+        const std::uint64_t ka = key(a);
+        const std::uint64_t kb = key(b);
+        return ka != kb ? ka < kb : place(a) < place(b);
+    }
+
+    // A share of a few rows: sorted one by one, then given back their slot.
+    void sortFew(MeasureRecord* rows, std::size_t n) const
+    {
+        for (std::size_t i = 1; i < n; ++i) {
+            if (!before(rows[i], rows[i - 1]))
+                continue;
+            const MeasureRecord spare = rows[i];
+            std::size_t j = i;
+            for (; j > 0 && before(spare, rows[j - 1]); --j)
+                rows[j] = rows[j - 1];
+            rows[j] = spare;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            restore(rows[i]);
+    }
+
+    // A share of up to kSome rows (it fits the cache): its (key, place)
+    // pairs sorted beside it, then each row moved once along the cycles of
+    // that order, and given back its slot.
+    static constexpr std::size_t kSome = 512;
+    void sortSome(MeasureRecord* rows, std::size_t n) const
+    {
+        struct entry {
+            std::uint64_t key;
+            std::uint64_t place;
+        };
+        std::array<entry, kSome> order;
+        std::array<std::uint16_t, kSome> from;
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = {key(rows[i]), place(rows[i])};
+        std::array<std::uint16_t, kSome> index;
+        for (std::size_t i = 0; i < n; ++i)
+            index[i] = static_cast<std::uint16_t>(i);
+        std::sort(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(n), [&](std::uint16_t a, std::uint16_t b) {
+            return order[a].key != order[b].key ? order[a].key < order[b].key : order[a].place < order[b].place;
+        });
+        std::copy_n(index.begin(), n, from.begin());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (from[i] == i)
+                continue;
+            const MeasureRecord spare = rows[i];
+            std::size_t to = i;
+            while (from[to] != i) {
+                const std::size_t source = from[to];
+                rows[to] = rows[source];
+                from[to] = static_cast<std::uint16_t>(to);
+                to = source;
+            }
+            rows[to] = spare;
+            from[to] = static_cast<std::uint16_t>(to);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            restore(rows[i]);
+    }
+
+    // The n rows whose keys (or, byPlace, whose places) lie in lo..hi, moved
+    // into the shares of their next Bits-bit digit, each share then sorted.
+    // The first call (stamp) writes every row's place as it counts the digits.
+    template <int Bits>
+    void sortRange(MeasureRecord* rows, std::size_t n, std::uint64_t lo, std::uint64_t hi, bool byPlace, bool stamp)
+    {
+        if (stamp && (n <= 16 || lo == hi)) {
+            for (std::size_t i = 0; i < n; ++i)
+                setPlace(rows[i], i);
+            stamp = false;
+        }
+        if (n <= 16) {
+            sortFew(rows, n);
+            return;
+        }
+        if (lo == hi && !byPlace) {
+            // One date: the places decide.
+            lo = ~std::uint64_t{0};
+            hi = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                lo = std::min(lo, place(rows[i]));
+                hi = std::max(hi, place(rows[i]));
+            }
+            byPlace = true;
+        }
+        const int shift = std::max(0, static_cast<int>(std::bit_width(hi - lo)) - Bits);
+        const std::size_t shares = static_cast<std::size_t>((hi - lo) >> shift) + 1;
+        const auto digit = [&](const MeasureRecord& m) {
+            return static_cast<std::size_t>(((byPlace ? place(m) : key(m)) - lo) >> shift);
+        };
+        std::array<std::uint32_t, (1u << Bits) + 1> start;
+        std::array<std::uint32_t, (1u << Bits)> next;
+        std::fill_n(start.begin(), shares + 1, 0u);
+        if (stamp) {
+            for (std::size_t i = 0; i < n; ++i) {
+                setPlace(rows[i], i);
+                ++start[digit(rows[i]) + 1];
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                ++start[digit(rows[i]) + 1];
+        }
+        for (std::size_t b = 0; b < shares; ++b)
+            start[b + 1] += start[b];
+        std::copy_n(start.begin(), shares, next.begin());
+        // A row out of its share goes straight to the next free place of its
+        // own, and the row found there is taken on; the row at a share's next
+        // free place is fetched ahead, as it is the next one met there.
+        for (std::size_t b = 0; b < shares; ++b) {
+            while (next[b] < start[b + 1]) {
+                std::size_t d = digit(rows[next[b]]);
+                if (d == b) {
+                    ++next[b];
+                    continue;
+                }
+                // Two rows in hand in turn: the one placed, the one found.
+                MeasureRecord hand[2];
+                int held = 0;
+                hand[held] = rows[next[b]];
+                do {
+                    std::size_t to = next[d]++;
+                    while (digit(rows[to]) == d)
+                        to = next[d]++;
+                    if (next[d] < start[d + 1]) {
+                        const char* ahead = reinterpret_cast<const char*>(rows + next[d]);
+                        for (std::size_t off = 0; off < sizeof(MeasureRecord); off += 64)
+                            __builtin_prefetch(ahead + off);
+                    }
+                    hand[1 - held] = rows[to];
+                    rows[to] = hand[held];
+                    held = 1 - held;
+                    d = digit(hand[held]);
+                } while (d != b);
+                rows[next[b]++] = hand[held];
+            }
+        }
+        for (std::size_t b = 0; b < shares; ++b) {
+            MeasureRecord* share = rows + start[b];
+            const std::size_t count = start[b + 1] - start[b];
+            if (count <= 16) {
+                sortFew(share, count);
+                continue;
+            }
+            if (count <= kSome) {
+                sortSome(share, count);
+                continue;
+            }
+            std::uint64_t shareLo = ~std::uint64_t{0};
+            std::uint64_t shareHi = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t v = byPlace ? place(share[i]) : key(share[i]);
+                shareLo = std::min(shareLo, v);
+                shareHi = std::max(shareHi, v);
+            }
+            sortRange<8>(share, count, shareLo, shareHi, byPlace, false);
+        }
+    }
+
+    bool m_lastSlotIsDate;
+};
+
 // When channels 0..channels-1 all hold the same rows and every row carries one
 // date for all of them (the radio-capable, Sorvex and QV8 files), sorts the
 // rows whole, stably, and returns true; false (nothing moved) otherwise. No
@@ -224,9 +422,17 @@ bool sortSharedDateRows(MeasureRecord* records, const std::array<std::size_t, kM
         if (counts[k] != n)
             return false;
     bool sorted = true;
+    // The last date slot of every row is a copy of the first (all channels
+    // used) or empty: the in-place sort may lend it.
+    const bool lastIsDate = channels == kMaxChannels;
+    bool lastSlotFree = true;
+    std::uint64_t lo = ~std::uint64_t{0};
+    std::uint64_t hi = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double* d = records[i].DateVoie.items.data();
         const std::uint64_t key = orderKey(d[0]);
+        lo = std::min(lo, key);
+        hi = std::max(hi, key);
         // The same bits give the same key; only rows whose bits differ look closer.
         std::uint64_t first = 0;
         std::memcpy(&first, d, sizeof first);
@@ -239,9 +445,16 @@ bool sortSharedDateRows(MeasureRecord* records, const std::array<std::size_t, kM
         for (std::size_t k = 1; k < channels && !same; ++k)
             if (orderKey(d[k]) != key)
                 return false;
+        std::uint64_t last = 0;
+        std::memcpy(&last, d + kMaxChannels - 1, sizeof last);
+        lastSlotFree = lastSlotFree && last == (lastIsDate ? first : 0);
         sorted = sorted && (i == 0 || key >= orderKey(records[i - 1].DateVoie.items[0]));
     }
-    if (!sorted)
+    if (sorted)
+        return true;
+    if (lastSlotFree)
+        row_radix_sort(lastIsDate).sort(records, n, lo, hi);
+    else
         sortRowsByDate(records, n);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "core/one_based.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,6 +20,19 @@ void advise_large_pages(void* data, std::size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+void* allocate_large_block(std::size_t bytes)
+{
+    void* block = nullptr;
+    if (posix_memalign(&block, kLargePageBytes, bytes) != 0)
+        throw std::bad_alloc();
+    return block;
+}
+
+void free_large_block(void* block) noexcept
+{
+    std::free(block);
 }
 
 } // namespace tessaly

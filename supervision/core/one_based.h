@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +13,45 @@ namespace tessaly {
 // Asks the system to back [data, data + bytes) with large pages where it can
 // (a hint only; nothing changes where it cannot).
 void advise_large_pages(void* data, std::size_t bytes);
+
+// Blocks of kLargeBlockBytes or more start on a large-page boundary (2 MiB),
+// so that large pages can back them from their first byte; smaller ones come
+// from the ordinary allocator. (A block's end, short of a whole large page,
+// stays on small pages: no memory beyond the block is ever filled.)
+constexpr std::size_t kLargePageBytes = std::size_t(2) << 20;
+constexpr std::size_t kLargeBlockBytes = std::size_t(4) << 20;
+void* allocate_large_block(std::size_t bytes);
+void free_large_block(void* block) noexcept;
+
+template <typename T>
+struct large_block_allocator {
+    using value_type = T;
+    large_block_allocator() = default;
+    template <typename U>
+    large_block_allocator(const large_block_allocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        if (n * sizeof(T) < kLargeBlockBytes)
+            return std::allocator<T>().allocate(n);
+        return static_cast<T*>(allocate_large_block(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n * sizeof(T) < kLargeBlockBytes)
+            std::allocator<T>().deallocate(p, n);
+        else
+            free_large_block(p);
+    }
+    template <typename U>
+    bool operator==(const large_block_allocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
 
 // A fixed-size array indexed from 1 to N, as the records and tables are numbered.
 // at() checks the index; operator() does too in debug and test builds.
@@ -112,7 +153,7 @@ public:
     }
 
     // Drops every entry and releases the memory.
-    void release() { std::vector<T>().swap(m_items); }
+    void release() { std::vector<T, large_block_allocator<T>>().swap(m_items); }
     void swap(one_based_vector& other) noexcept
     {
         m_items.swap(other.m_items);
@@ -152,7 +193,7 @@ private:
     }
 
     std::size_t m_capacity;
-    std::vector<T> m_items;
+    std::vector<T, large_block_allocator<T>> m_items;
 };
 
 } // namespace tessaly

@@ -62,7 +62,7 @@ public:
 [[nodiscard]] bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                         double end);
 [[nodiscard]] bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record);
-// Read routines, line by line from the mapped file (memory goes to the data
+// Read routines, line by line through the reader's buffer (memory goes to the data
 // kept): ok when the file was read. A damaged file (a missing section, a
 // channel count outside 1..16, a line over 64 KiB) is reported with the
 // "Corrupted file !" message through the prompt; a path that is missing, a

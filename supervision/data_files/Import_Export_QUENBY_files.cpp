@@ -110,7 +110,7 @@ QStringList configLines(const LoggerRecord& r)
 constexpr qint64 kMaxDataBytes = kMaxConfigBytes + 2LL * kMaxLineBytes + 16LL * kMaxEvents
                                  + 16LL * (18LL * kMaxMeasures + 8) + 1024LL * kMaxUsageLogs;
 
-// The lines of a file one by one, straight from the mapped file: memory goes
+// The lines of a file one by one, through the reader's buffer: memory goes
 // to what is kept, not to the text. A line longer than kMaxLineBytes ends the
 // reading (tooLong() then tells).
 class line_cursor {

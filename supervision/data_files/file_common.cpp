@@ -266,30 +266,49 @@ bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
     m_file.setFileName(path);
     if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return fail(m_file.errorString());
+    m_fd = fd;
     m_size = m_file.size();
-
     m_pos = 0;
-    m_data = nullptr;
-    m_mapped = false;
-    m_dropped = 0;
     m_lines = 0;
     m_tooLong = false;
-    if (m_size > 0) {
-        if (uchar* p = m_file.map(0, m_size)) {
-            m_data = reinterpret_cast<const char*>(p);
-            m_mapped = true;
-        } else {
-            m_copy = m_file.readAll();
-            m_data = m_copy.constData();
-            m_size = m_copy.size();
+    m_readError.clear();
+    m_bufferStart = 0;
+    m_bufferLength = 0;
+    if (!m_buffer && m_size > 0)
+        m_buffer.reset(new char[kReadBufferBytes]);
+    return true;
+}
+
+bool line_reader::fill()
+{
+    const qsizetype held = m_bufferStart + m_bufferLength;
+    if (held >= m_size || held - m_pos >= kMaxLineBytes + 2)
+        return true;
+    // What is held from m_pos on moves to the front; the rest of the buffer is read.
+    const qsizetype keep = held - m_pos;
+    std::memmove(m_buffer.get(), m_buffer.get() + (m_pos - m_bufferStart), static_cast<std::size_t>(keep));
+    m_bufferStart = m_pos;
+    m_bufferLength = keep;
+    while (m_bufferLength < kReadBufferBytes && m_bufferStart + m_bufferLength < m_size) {
+        const qsizetype want = std::min(kReadBufferBytes - m_bufferLength, m_size - m_bufferStart - m_bufferLength);
+        const ssize_t got = ::pread(m_fd, m_buffer.get() + m_bufferLength, static_cast<std::size_t>(want),
+                                    static_cast<off_t>(m_bufferStart + m_bufferLength));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            m_readError = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
         }
+        if (got == 0) {
+            m_size = m_bufferStart + m_bufferLength; // the file was cut meanwhile
+            break;
+        }
+        m_bufferLength += got;
     }
     return true;
 }
 
 namespace {
-// How much of a mapped file is read before its pages are handed back.
-constexpr qsizetype kDropChunk = qsizetype(4) << 20;
 
 // The first CR or LF in [p, e), or e: sixteen or eight bytes a step (a file
 // may hold only one kind of line end, so each is looked for).
@@ -330,8 +349,17 @@ bool line_reader::nextBytes(std::string_view& line)
 {
     if (m_pos >= m_size || m_tooLong)
         return false;
-    const char* p = m_data + m_pos;
-    const char* e = m_data + m_size;
+    if (!fill()) {
+        m_tooLong = true;
+        line = {};
+        return false;
+    }
+    if (m_pos >= m_size)
+        return false;
+    const char* const buffer = m_buffer.get();
+    const char* p = buffer + (m_pos - m_bufferStart);
+    // Either the end of the file or at least kMaxLineBytes + 2 bytes past p.
+    const char* e = buffer + m_bufferLength;
     // The line end is looked for no further than the bound.
     const char* q = lineEnd(p, e - p > kMaxLineBytes ? p + kMaxLineBytes + 1 : e);
     ++m_lines;
@@ -346,21 +374,8 @@ bool line_reader::nextBytes(std::string_view& line)
             ++q;
         ++q;
     }
-    m_pos = q - m_data;
-    if (m_mapped && m_pos - m_dropped >= kDropChunk)
-        dropPagesBehind();
+    m_pos = m_bufferStart + (q - buffer);
     return true;
-}
-
-void line_reader::dropPagesBehind()
-{
-    // The mapping is read-only and shared with the file: a page handed back is
-    // read again from the file if it is touched later (peek), so nothing is lost.
-    static const auto page = static_cast<qsizetype>(sysconf(_SC_PAGESIZE));
-    const qsizetype end = (m_pos / page) * page;
-    if (end > m_dropped)
-        madvise(const_cast<char*>(m_data) + m_dropped, static_cast<std::size_t>(end - m_dropped), MADV_DONTNEED);
-    m_dropped = end;
 }
 
 bool line_reader::next(QString& line)
@@ -387,24 +402,42 @@ bool line_reader::peek(QString& line) const
 
 QString line_reader::tooLongText() const
 {
+    if (!m_readError.isEmpty())
+        return QStringLiteral("the file could not be read at line %1: %2").arg(m_lines + 1).arg(m_readError);
     return QStringLiteral("line %1 is longer than %2 bytes").arg(m_lines).arg(kMaxLineBytes);
 }
 
 qsizetype line_reader::remainingLines() const
 {
+    // Read on from the current position without moving it (CR LF is one end).
     qsizetype n = 0;
-    const char* p = m_data + m_pos;
-    const char* e = m_data + m_size;
-    while (p < e) {
-        const char* q = p;
-        while (q < e && *q != '\r' && *q != '\n')
-            ++q;
-        ++n;
-        if (q < e && *q == '\r' && q + 1 < e && q[1] == '\n')
-            ++q;
-        p = q + 1;
+    bool inLine = false;
+    bool afterCr = false;
+    std::unique_ptr<char[]> chunk(new char[kReadBufferBytes]);
+    for (qsizetype at = m_pos; at < m_size;) {
+        const ssize_t got = ::pread(m_fd, chunk.get(), static_cast<std::size_t>(std::min(kReadBufferBytes, m_size - at)),
+                                    static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = chunk[static_cast<std::size_t>(i)];
+            if (c == '\n' && afterCr) {
+                afterCr = false;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (c == '\r' || c == '\n') {
+                ++n;
+                inLine = false;
+            } else {
+                inLine = true;
+            }
+        }
+        at += got;
     }
-    return n;
+    return n + (inLine ? 1 : 0);
 }
 
 text_writer::text_writer(const QString& path) : m_path(path), m_file(path) {}

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 
@@ -104,16 +105,20 @@ constexpr qint64 MaxTextDataBytes(qint64 rowBytes)
            + qint64(kMaxMeasures) * rowBytes + qint64(kMaxUsageLogs) * 1024;
 }
 
-// The lines of a file read at once (mapped when possible). A line ends at CR,
-// LF or CR LF; bytes are Windows-1252. Only a regular file is opened (a pipe
-// or a device is refused without waiting on it), and none larger than
-// maxBytes when that is not negative; error then tells why (SourceFileProblem).
-// A mapped file's pages behind the reader are handed back as it goes, so a
-// large file never stays resident whole beside the arrays it fills. A line
-// longer than kMaxLineBytes ends the reading: next() returns false from it
-// on and tooLong() tells (no file of these formats holds one).
+// The lines of a file, read through a buffer of kReadBufferBytes as they are
+// asked for, so a large file never stays resident beside the arrays it fills.
+// A line ends at CR, LF or CR LF; bytes are Windows-1252. Only a regular file
+// is opened (a pipe or a device is refused without waiting on it), and none
+// larger than maxBytes when that is not negative; error then tells why
+// (SourceFileProblem). A line longer than kMaxLineBytes ends the reading:
+// next() returns false from it on and tooLong() tells (no file of these
+// formats holds one); so does a read that fails, with its cause in
+// tooLongText(). A line handed out by nextBytes() is valid until the next call.
 class line_reader {
 public:
+    static constexpr qsizetype kReadBufferBytes = 256 * 1024;
+    static_assert(kReadBufferBytes >= 2 * (kMaxLineBytes + 2));
+
     [[nodiscard]] bool open(const QString& path, QString* error, qint64 maxBytes = -1);
     bool atEnd() const { return m_pos >= m_size; }
     // The next line; false at the end of the file or at a line too long.
@@ -128,21 +133,25 @@ public:
     qsizetype size() const { return m_size; }
     // Share of the file read, 0 to 100.
     float percent() const { return m_size ? float(100.0 * double(m_pos) / double(m_size)) : 100.f; }
-    // A line longer than kMaxLineBytes was met (and ended the reading).
+    // The reading stopped at a line it could not take whole: one longer than
+    // kMaxLineBytes, or one the system failed to read.
     bool tooLong() const { return m_tooLong; }
     QString tooLongText() const;
 
 private:
+    // Makes the bytes from m_pos on held up to kMaxLineBytes + 2 of them (or
+    // the end of the file); false when the file cannot be read.
+    bool fill();
     QFile m_file;
-    void dropPagesBehind();
-    QByteArray m_copy;
-    const char* m_data = nullptr;
+    int m_fd = -1;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_bufferStart = 0;  // offset in the file of m_buffer[0]
+    qsizetype m_bufferLength = 0; // bytes held
     qsizetype m_size = 0;
     qsizetype m_pos = 0;
-    bool m_mapped = false;
-    qsizetype m_dropped = 0; // mapped bytes before this offset were handed back
-    qsizetype m_lines = 0;   // lines handed out
+    qsizetype m_lines = 0; // lines handed out
     bool m_tooLong = false;
+    QString m_readError;
 };
 
 // Writes a text file under a temporary name beside the target and renames it

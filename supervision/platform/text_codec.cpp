@@ -7,8 +7,30 @@
 
 namespace tessaly::platform {
 
+namespace {
+// Plain ASCII reads and writes the same in Windows-1252 and Latin-1: such
+// texts (most lines of the recorder files) need no converter, and a program
+// that meets no other text loads none.
+bool isAscii(const char* p, qsizetype n)
+{
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    return any < 0x80;
+}
+bool isAscii(const QString& text)
+{
+    char16_t any = 0;
+    for (const QChar c : text)
+        any |= c.unicode();
+    return any < 0x80;
+}
+} // namespace
+
 QByteArray toWindows1252(const QString& text)
 {
+    if (isAscii(text))
+        return text.toLatin1();
     QStringEncoder enc("windows-1252", QStringEncoder::Flag::Stateless);
     if (!enc.isValid())
         return text.toLatin1();
@@ -18,6 +40,8 @@ QByteArray toWindows1252(const QString& text)
 
 QString fromWindows1252(const QByteArray& bytes)
 {
+    if (isAscii(bytes.constData(), bytes.size()))
+        return QString::fromLatin1(bytes);
     QStringDecoder dec("windows-1252", QStringDecoder::Flag::Stateless);
     if (!dec.isValid())
         return QString::fromLatin1(bytes);

@@ -291,24 +291,84 @@ TEST_F(DataArrays, SortOrdersNegativeZeroAndNaNDates)
         EXPECT_EQ(gd().DataSet.MeasureData(i).Valeurs(1).Valeur, expected[i - 1]) << i;
 }
 
+TEST_F(DataArrays, WholeRowsSortWithNegativeZeroNaNAndFarDates)
+{
+    // Rows of 16 channels sharing dates that span everything a double holds:
+    // the stable order by date (0 and -0 alike, NaN last), every date's own
+    // bits kept in every column.
+    constexpr int kRows = 3000;
+    const double nan = std::nan("");
+    const double dates[] = {-1.0e300, -1.0e6, -1.5, -0.0, 0.0, 2.0, 45000.0, 45000.5, 1.0e6, 1.0e300, nan};
+    struct row {
+        double date;
+        float value;
+    };
+    std::vector<row> want;
+    unsigned seed = 3;
+    for (int i = 1; i <= kRows; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double date = (seed >> 8) % 4 == 0 ? dates[(seed >> 12) % std::size(dates)] : 45000.0 + double(seed % 9000) / 1440.0;
+        for (int k = 1; k <= kMaxChannels; ++k)
+            setMeasure(k, i, date, float(i));
+        want.push_back({date, float(i)});
+    }
+    rec.NbVoies = kMaxChannels;
+    for (int k = 1; k <= kMaxChannels; ++k)
+        rec.Voies(k).NbMesuresVoie = kRows;
+    SortLoadedData(rec, gd().DataSet);
+    std::stable_sort(want.begin(), want.end(), [](const row& a, const row& b) {
+        return !std::isnan(a.date) && (std::isnan(b.date) || a.date < b.date);
+    });
+    for (int i = 1; i <= kRows; ++i) {
+        const MeasureRecord& m = gd().DataSet.MeasureData(i);
+        for (int k = 1; k <= kMaxChannels; ++k) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(m.DateVoie(k)), std::bit_cast<std::uint64_t>(want[std::size_t(i - 1)].date))
+                << "row " << i << " channel " << k;
+            ASSERT_EQ(m.Valeurs(k).Valeur, want[std::size_t(i - 1)].value) << "row " << i << " channel " << k;
+        }
+    }
+}
+
 TEST_F(DataArrays, RowsSharingTheirDatesSortAsEachChannelOnItsOwn)
 {
     // Shuffled rows with repeated dates: whole rows move when every channel
-    // carries the row's date, each channel moves alone when one does not;
-    // both give every channel's own stable order by date.
+    // carries the row's date (with all 16 channels, with 4 and the others
+    // empty, with 4 and a stray date in the last column), each channel moves
+    // alone when one does not; all give every channel's own stable order by
+    // date, and the columns past the channels keep what they held.
     constexpr int kRows = 3000;
-    constexpr int kChannels = 4;
-    for (const bool shared : {true, false}) {
-        SCOPED_TRACE(shared ? "shared dates" : "one channel with its own dates");
+    struct sort_case {
+        const char* name;
+        int channels;
+        bool shared;
+        bool strayLast;
+        unsigned dates; // distinct dates among the rows
+    };
+    const sort_case cases[] = {
+        {"4 channels, shared dates", 4, true, false, 700},
+        {"16 channels, shared dates", 16, true, false, 700},
+        {"16 channels, three dates for all rows", 16, true, false, 3},
+        {"16 channels, fifty dates for all rows", 16, true, false, 50},
+        {"4 channels, shared dates, a stray date in the last column", 4, true, true, 700},
+        {"4 channels, one with its own dates", 4, false, false, 700},
+    };
+    for (const sort_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int kChannels = c.channels;
         std::vector<std::vector<channel_point>> expected(kChannels);
+        std::vector<std::pair<double, double>> stray; // (date, last column) of each row
         unsigned seed = 7;
         for (int i = 1; i <= kRows; ++i) {
             seed = seed * 1103515245u + 12345u;
-            const double date = 45000.0 + double((seed >> 8) % 700) / 1440.0;
+            const double date = 45000.0 + double((seed >> 8) % c.dates) / 1440.0;
             for (int k = 1; k <= kChannels; ++k) {
-                const double own = !shared && k == 3 ? date + double(i % 5) : date;
+                const double own = !c.shared && k == 3 ? date + double(i % 5) : date;
                 setMeasure(k, i, own, float(i * 10 + k), (i + k) % 3 == 0);
                 expected[k - 1].push_back({own, float(i * 10 + k), (i + k) % 3 == 0});
+            }
+            if (c.strayLast) {
+                gd().DataSet.MeasureData(i).DateVoie(kMaxChannels) = double(i);
+                stray.push_back({date, double(i)});
             }
         }
         rec.NbVoies = kChannels;
@@ -323,8 +383,14 @@ TEST_F(DataArrays, RowsSharingTheirDatesSortAsEachChannelOnItsOwn)
             for (int i = 1; i <= kRows; ++i)
                 ASSERT_EQ(got.points()[std::size_t(i - 1)], want[std::size_t(i - 1)]) << "channel " << k << " row " << i;
         }
-        // Columns past NbVoies stay empty.
-        EXPECT_EQ(gd().DataSet.MeasureData(1).DateVoie(kChannels + 1), 0);
+        std::stable_sort(stray.begin(), stray.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (int i = 1; i <= kRows && kChannels < kMaxChannels; ++i) {
+            const MeasureRecord& m = gd().DataSet.MeasureData(i);
+            ASSERT_EQ(m.DateVoie(kChannels + 1), 0) << i;
+            ASSERT_EQ(m.DateVoie(kMaxChannels), c.strayLast ? stray[std::size_t(i - 1)].second : 0.0) << i;
+        }
+        for (int i = 1; i <= kRows; ++i)
+            gd().DataSet.MeasureData(i) = MeasureRecord{};
     }
 }
 

@@ -228,3 +228,23 @@ TEST(ColumnViews, SeeTheRoutinesWorkInPlace)
     EXPECT_EQ(&one.dates[0], &before.dates[0]);
     EXPECT_EQ(columnOf(set, record, 2).date(6), 16);
 }
+
+TEST(DataSetMemory, AFullArrayStartsOnALargePageBoundary)
+{
+    // Large pages can back a full array from its first row; a small one comes
+    // from the ordinary allocator. Both hold what is written and give it back.
+    one_based_vector<MeasureRecord> full(kMaxMeasures);
+    full.reserve(kMaxMeasures);
+    MeasureRecord row;
+    row.DateVoie(1) = 45000.5;
+    ASSERT_TRUE(full.append(row));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&full(1)) % kLargePageBytes, 0u);
+    EXPECT_EQ(full(1).DateVoie(1), 45000.5);
+    one_based_vector<EventRecord> small(kMaxEvents);
+    small(3).Code = 7;
+    EXPECT_EQ(small(3).Code, 7);
+    EXPECT_LT(small.allocatedBytes(), kLargeBlockBytes);
+    full.release();
+    small.release();
+    EXPECT_EQ(full.allocatedBytes() + small.allocatedBytes(), 0u);
+}

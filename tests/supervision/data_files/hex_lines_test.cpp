@@ -197,9 +197,58 @@ TEST(HexLines, LineEndsFoundEightBytesAStep)
     }
 }
 
+TEST(HexLines, LinesAcrossTheReadBuffer)
+{
+    // A file several buffers long: lines of every length up to the longest
+    // allowed, ends of every kind, wherever the buffer's refills fall; the
+    // lines still to come counted and peeked at on the way. A line one byte
+    // longer than allowed then stops the reading, past the first buffer.
+    std::mt19937 rng(11);
+    const std::string ends[] = {"\r\n", "\n", "\r"};
+    std::string bytes;
+    std::vector<std::string> expected;
+    while (bytes.size() < std::size_t(4 * line_reader::kReadBufferBytes)) {
+        const std::size_t length = rng() % 8 == 0 ? std::size_t(kMaxLineBytes) - rng() % 3 : rng() % 200;
+        std::string text(length, 'x');
+        for (char& c : text)
+            c = "ab0\x85\t"[rng() % 5];
+        expected.push_back(text);
+        bytes += text + ends[rng() % 3];
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lines.txt"));
+    WriteBytes(file, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    line_reader in;
+    ASSERT_TRUE(in.open(file, nullptr));
+    std::string_view line;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (i % 97 == 0) {
+            ASSERT_EQ(in.remainingLines(), qsizetype(expected.size() - i)) << i;
+            QString next;
+            ASSERT_TRUE(in.peek(next));
+            ASSERT_EQ(next.size(), qsizetype(expected[i].size())) << i;
+        }
+        ASSERT_TRUE(in.nextBytes(line)) << i;
+        ASSERT_EQ(std::string(line), expected[i]) << i;
+    }
+    EXPECT_FALSE(in.nextBytes(line));
+    EXPECT_FALSE(in.tooLong());
+
+    std::string tooLong = bytes.substr(0, std::size_t(line_reader::kReadBufferBytes) + 100);
+    tooLong += "\n" + std::string(std::size_t(kMaxLineBytes) + 1, 'y') + "\r\nafter\r\n";
+    WriteBytes(file, QByteArray(tooLong.data(), static_cast<qsizetype>(tooLong.size())));
+    ASSERT_TRUE(in.open(file, nullptr));
+    qsizetype lines = 0;
+    while (in.nextBytes(line))
+        ++lines;
+    EXPECT_TRUE(in.tooLong());
+    EXPECT_GT(lines, 0);
+    EXPECT_TRUE(in.tooLongText().contains(QStringLiteral("longer than")));
+}
+
 class LargeDataFileTest : public DataFilesTest {
 protected:
-    // A data file of rows in shuffled order with repeats, past the reader's 4 MiB steps.
+    // A data file of rows in shuffled order with repeats, many times the reader's buffer.
     QByteArray Write(int rows, LoggerRecord& r)
     {
         r = SampleRecord(ModelType::Pelion, 16);

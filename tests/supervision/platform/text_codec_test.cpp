@@ -16,6 +16,23 @@ TEST(TextCodec, Windows1252RoundTripsAccentsAndEuro)
     EXPECT_EQ(fromWindows1252(b), s);
 }
 
+TEST(TextCodec, Windows1252EveryByteBothWays)
+{
+    // Every byte, alone (plain ASCII takes the short way) and after an accent
+    // (the converter's way): the same character either way, and back.
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, static_cast<char>(b));
+        const QString alone = fromWindows1252(one);
+        const QString mixed = fromWindows1252(QByteArray("\xe9") + one);
+        ASSERT_EQ(alone.size(), 1) << b;
+        EXPECT_EQ(mixed, QStringLiteral("é") + alone) << b;
+        if (b < 0x80)
+            EXPECT_EQ(alone.at(0).unicode(), b) << b;
+        EXPECT_EQ(toWindows1252(alone), one) << b;
+        EXPECT_EQ(toWindows1252(QStringLiteral("é") + alone), QByteArray("\xe9") + one) << b;
+    }
+}
+
 TEST(TextCodec, WritesCrLfAndReadsAnyLineEnd)
 {
     QTemporaryDir dir;
