@@ -1,13 +1,13 @@
 #include "views/Frm_Graph_curve.h"
 
 #include "core/data_set.h"
+#include "core/one_based.h"
 #include "views/column_search.h"
 #include "platform/clock.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -98,6 +98,7 @@ void column_curve::summariseChanged()
 // draw, so they are backed by large pages where the system offers them.
 struct column_curve::summary_store {
     void* memory = nullptr;
+    std::size_t bytes = 0;
     std::size_t blockCapacity = 0;
     std::size_t partCapacity = 0;
     block* blocks() const { return static_cast<block*>(memory); }
@@ -106,20 +107,21 @@ struct column_curve::summary_store {
     summary_store(std::size_t blocks, std::size_t parts) : blockCapacity(blocks), partCapacity(parts)
     {
         static_assert(alignof(block) >= alignof(part));
-        const std::size_t bytes = blocks * sizeof(block) + parts * sizeof(part);
-        constexpr std::size_t kLargePage = std::size_t{2} << 20;
-        if (bytes >= kLargePage) {
-            if (posix_memalign(&memory, kLargePage, bytes) != 0)
-                memory = nullptr;
-            else
-                advise_large_pages(memory, bytes);
+        bytes = std::max<std::size_t>(blocks * sizeof(block) + parts * sizeof(part), 1);
+        if (bytes >= kLargePageBytes) {
+            memory = allocate_large_block(bytes);
+            advise_large_pages(memory, bytes);
         } else {
-            memory = std::malloc(std::max<std::size_t>(bytes, 1));
+            memory = ::operator new(bytes);
         }
-        if (!memory)
-            throw std::bad_alloc();
     }
-    ~summary_store() { std::free(memory); }
+    ~summary_store()
+    {
+        if (bytes >= kLargePageBytes)
+            free_large_block(memory);
+        else
+            ::operator delete(memory);
+    }
     summary_store(const summary_store&) = delete;
     summary_store& operator=(const summary_store&) = delete;
 };
