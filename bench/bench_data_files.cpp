@@ -57,8 +57,10 @@ LoggerRecord fullRecord()
     set_model(r, ModelType::PelionSorvexN);
     r.VersionText = QStringLiteral("V6.0");
     r.NbVoies = kMaxChannels;
-    for (int k = 1; k <= kMaxChannels; ++k)
+    for (int k = 1; k <= kMaxChannels; ++k) {
         r.Voies(k).Nom = QStringLiteral("Voie %1").arg(k);
+        r.Voies(k).Valide = true;
+    }
     return r;
 }
 
