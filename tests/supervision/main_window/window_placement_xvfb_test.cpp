@@ -91,6 +91,7 @@ TEST(WindowPlacementUnderX, EveryWindowInsideTheScreen)
         env.insert("LSAN_OPTIONS", "suppressions=" TESSALY_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
         for (const char* locale : {"en_US.UTF-8", "fr_FR.UTF-8"}) {
             SCOPED_TRACE(locale);
+            ASSERT_EQ(wm.p.state(), QProcess::Running) << "openbox ended: " << wm.p.exitCode();
             env.insert("LC_ALL", locale);
             child_process run;
             run.p.setProcessEnvironment(env);
@@ -126,7 +127,9 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
     // A window once the window manager has framed it and it stands still.
     const auto settled = [](QWidget* win) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(win));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return win->frameGeometry() != win->geometry(); }, 30000))
+        // Bounds a hang only: a machine running the whole suite can keep the
+        // window manager waiting for a long while.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return win->frameGeometry() != win->geometry(); }, 120000))
             << "no frame from the window manager";
         QRect last;
         QTest::qWaitFor(
