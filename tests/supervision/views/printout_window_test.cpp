@@ -299,16 +299,25 @@ TEST_F(GraphPrintoutTest, PrintsTheViewWithItsCaptionAndPutsTheGraphBack)
     EXPECT_TRUE(pages[0].contains("Channel 1"));
     pdfToPngs(pdf("graph.pdf"), grabDir(), "graph-print");
 
-    // Put back: size, view, plot area; the channel not in use stays off, its
-    // stored choice cleared.
+    // Put back: size, view, plot area; the channel not in use stays off for
+    // this data set, the user's stored choice kept.
     EXPECT_EQ(graph.size(), size);
     EXPECT_DOUBLE_EQ(graph.axisMin(graph_axis::time), Ole(2024, 3, 1, 6));
     EXPECT_DOUBLE_EQ(graph.axisMax(graph_axis::time), Ole(2024, 3, 1, 18));
     EXPECT_EQ(graph.plot()->axisRect()->backgroundBrush(), area);
     EXPECT_TRUE(graph.curveVisible(1));
     EXPECT_FALSE(graph.curveVisible(4));
-    EXPECT_FALSE(gd().CurveVisible(4));
+    EXPECT_TRUE(gd().CurveVisible(4));
     EXPECT_TRUE(gd().CurveVisible(1));
+
+    // The next data set uses channel 4: its curve and legend label are back.
+    gd().CurrentLogger.Voies(4).Valide = true;
+    graph.graph().PlotDataSet(gd().CurrentLogger);
+    EXPECT_TRUE(graph.curveVisible(4));
+    bool labelled = false;
+    for (const legend_label& l : graph.legend())
+        labelled = labelled || l.caption == "Channel 4";
+    EXPECT_TRUE(labelled);
 }
 
 TEST_F(GraphPrintoutTest, AFailingPrinterStillPutsTheGraphBack)
