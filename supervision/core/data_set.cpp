@@ -32,17 +32,22 @@ channel_column columnOf(const data_set& set, const LoggerRecord& record, int cha
     return columnOf(set, channel, countInArray(record.Voies(channel).NbMesuresVoie, set.MeasureData.capacity()));
 }
 
+void swapParts(data_set& a, data_set& b, data_parts parts) noexcept
+{
+    if (hasPart(parts, data_parts::measures))
+        a.MeasureData.swap(b.MeasureData);
+    if (hasPart(parts, data_parts::events))
+        a.EventData.swap(b.EventData);
+    if (hasPart(parts, data_parts::usage_log))
+        a.UsageLogData.swap(b.UsageLogData);
+}
+
 void data_set_load::commit(data_parts parts)
 {
     if (m_committed)
         return;
     m_committed = true;
-    if (hasPart(parts, data_parts::measures))
-        m_shownSet.MeasureData.swap(m_set.MeasureData);
-    if (hasPart(parts, data_parts::events))
-        m_shownSet.EventData.swap(m_set.EventData);
-    if (hasPart(parts, data_parts::usage_log))
-        m_shownSet.UsageLogData.swap(m_set.UsageLogData);
+    swapParts(m_shownSet, m_set, parts);
     m_shownRecord = std::move(m_record);
     // The replaced arrays (now here) go at once, not when the load object does.
     m_set.release();

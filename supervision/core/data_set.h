@@ -3,6 +3,7 @@
 #include "core/records.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 // The data downloaded from one recorder or read from one file: measurements,
@@ -11,6 +12,16 @@
 // file read fills a fresh set and swaps it in only when it succeeded, so a
 // failure never leaves a half-filled set in place of the one shown.
 namespace tessaly {
+
+// Which entries a data set holds, one storage number per array (see
+// one_based_vector::storage_id): any load or release changes it, and no later
+// set has it again. What a view compares, never the arrays' addresses.
+struct data_set_identity {
+    std::uint64_t measures = 0;
+    std::uint64_t events = 0;
+    std::uint64_t usage_log = 0;
+    bool operator==(const data_set_identity&) const = default;
+};
 
 struct data_set {
     one_based_vector<MeasureRecord> MeasureData{kMaxMeasures};
@@ -23,6 +34,10 @@ struct data_set {
         MeasureData.release();
         EventData.release();
         UsageLogData.release();
+    }
+    data_set_identity identity() const
+    {
+        return {MeasureData.storage_id(), EventData.storage_id(), UsageLogData.storage_id()};
     }
     // Bytes held by the three arrays (see one_based_vector::allocatedBytes).
     std::size_t allocatedBytes() const
@@ -139,6 +154,9 @@ constexpr bool hasPart(data_parts set, data_parts part)
 {
     return (static_cast<unsigned>(set) & static_cast<unsigned>(part)) != 0;
 }
+
+// Swaps the arrays named by parts between the two sets; the others stay.
+void swapParts(data_set& a, data_set& b, data_parts parts) noexcept;
 
 // A download or a file read into a fresh data set. The work fills set() (empty,
 // nothing allocated) and record() (a copy of the shown record, whose counts it

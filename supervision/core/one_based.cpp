@@ -1,5 +1,6 @@
 #include "core/one_based.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -7,6 +8,12 @@
 #include <unistd.h>
 
 namespace tessaly {
+
+std::uint64_t next_storage_id() noexcept
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void advise_large_pages(void* data, std::size_t bytes)
 {

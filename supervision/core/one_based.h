@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -22,6 +24,12 @@ constexpr std::size_t kLargePageBytes = std::size_t(2) << 20;
 constexpr std::size_t kLargeBlockBytes = std::size_t(4) << 20;
 void* allocate_large_block(std::size_t bytes);
 void free_large_block(void* block) noexcept;
+
+// A number given to no storage before: every one_based_vector's entries carry
+// one, so a reader can tell a new set of entries from the old one even when
+// the new one sits at the old one's address (a freed large block is often
+// handed out again for the next).
+std::uint64_t next_storage_id() noexcept;
 
 template <typename T>
 struct large_block_allocator {
@@ -91,7 +99,37 @@ struct one_based {
 template <typename T>
 class one_based_vector {
 public:
-    explicit one_based_vector(std::size_t capacity) : m_capacity(capacity) {}
+    explicit one_based_vector(std::size_t capacity) : m_capacity(capacity), m_id(next_storage_id()) {}
+    // A copy is other entries (its own number); a move takes the number with
+    // the entries and leaves the emptied array a new one.
+    one_based_vector(const one_based_vector& other)
+        : m_capacity(other.m_capacity), m_id(next_storage_id()), m_items(other.m_items)
+    {
+    }
+    one_based_vector(one_based_vector&& other) noexcept
+        : m_capacity(other.m_capacity), m_id(other.m_id), m_items(std::move(other.m_items))
+    {
+        other.m_items.clear();
+        other.m_id = next_storage_id();
+    }
+    one_based_vector& operator=(const one_based_vector& other)
+    {
+        if (this != &other) {
+            m_items = other.m_items;
+            m_capacity = other.m_capacity;
+            m_id = next_storage_id();
+        }
+        return *this;
+    }
+    one_based_vector& operator=(one_based_vector&& other) noexcept
+    {
+        if (this != &other) {
+            one_based_vector gone(std::move(*this));
+            swap(other);
+        }
+        return *this;
+    }
+    ~one_based_vector() = default;
 
     std::size_t capacity() const { return m_capacity; }
     // Entries stored so far; those above read as default values.
@@ -100,6 +138,10 @@ public:
     // worth of address space), not counting what the entries own (texts).
     std::size_t allocatedBytes() const { return m_items.capacity() * sizeof(T); }
     bool valid(long long i) const { return i >= 1 && i <= static_cast<long long>(m_capacity); }
+    // Which entries these are: the number changes when they are released and
+    // goes with them when they are swapped into another array, never when an
+    // entry is written or the entries grow.
+    std::uint64_t storage_id() const { return m_id; }
 
     T& at(long long i)
     {
@@ -153,11 +195,16 @@ public:
     }
 
     // Drops every entry and releases the memory.
-    void release() { std::vector<T, large_block_allocator<T>>().swap(m_items); }
+    void release()
+    {
+        std::vector<T, large_block_allocator<T>>().swap(m_items);
+        m_id = next_storage_id();
+    }
     void swap(one_based_vector& other) noexcept
     {
         m_items.swap(other.m_items);
         std::swap(m_capacity, other.m_capacity);
+        std::swap(m_id, other.m_id);
     }
 
 private:
@@ -193,6 +240,7 @@ private:
     }
 
     std::size_t m_capacity;
+    std::uint64_t m_id;
     std::vector<T, large_block_allocator<T>> m_items;
 };
 

@@ -11,6 +11,7 @@
 #include "recorder_access/IDevices.h"
 
 #include <memory>
+#include <optional>
 
 namespace tessaly {
 
@@ -38,6 +39,20 @@ void clearCounts(LoggerRecord& record)
 bool validSlot(int k)
 {
     return k >= 1 && k <= kMaxLoggers;
+}
+
+// The counts of the parts kept from the record they were shown with.
+void keepCounts(LoggerRecord& record, const LoggerRecord& shown, data_parts kept)
+{
+    if (hasPart(kept, data_parts::measures)) {
+        record.NbMesures = shown.NbMesures;
+        for (int c = 1; c <= kMaxChannels; ++c)
+            record.Voies(c).NbMesuresVoie = shown.Voies(c).NbMesuresVoie;
+    }
+    if (hasPart(kept, data_parts::events))
+        record.NbAlarmes = shown.NbAlarmes;
+    if (hasPart(kept, data_parts::usage_log))
+        record.NbLogs = shown.NbLogs;
 }
 
 } // namespace
@@ -332,32 +347,46 @@ void download_flows::showDownloadedData(int result)
     m_view.reopenTools();
 }
 
+void download_flows::commitParts(flow_state& f, data_parts parts)
+{
+    const auto kept = static_cast<data_parts>(static_cast<unsigned>(data_parts::all) & ~static_cast<unsigned>(parts));
+    keepCounts(f.record, gd().CurrentLogger, kept);
+    gd().CurrentLogger = f.record;
+    swapParts(gd().DataSet, *f.fresh, parts);
+    // The replaced parts go at once.
+    f.fresh->release();
+}
+
 void download_flows::reportAlarms(flow_state& f)
 {
     const bool ok = f.config == kMbOk;
     errorBox(f.result);
+    std::optional<std::pair<double, double>> axis;
     if (ok) {
-        gd().CurrentLogger = f.record;
-        gd().DataSet.swap(*f.fresh);
-        m_view.plot();
+        data_set& fresh = *f.fresh;
+        // The axis spans the log as downloaded, before sorting.
+        if (f.record.NbAlarmes > 0)
+            axis = std::pair{fresh.EventData(1).DateEvt, fresh.EventData(f.record.NbAlarmes).DateEvt};
+        // The fresh set holds no measurements: only its events are sorted.
+        SortLoadedData(f.record, fresh);
+        RemoveDuplicateEvents(f.record, fresh);
+        // The measurements shown stay in memory and on the graph, unsaved
+        // ones too: only the logs are replaced.
+        commitParts(f, data_parts::events | data_parts::usage_log);
         m_view.showInfo();
         if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
             == prompt_answer::Yes)
             m_view.saveData(-1.0, -1.0);
     }
     m_view.progressClose();
-    if (ok) {
-        LoggerRecord& current = gd().CurrentLogger;
-        data_set& set = gd().DataSet;
-        if (current.NbAlarmes > 0)
-            m_view.setTimeAxis(set.EventData(1).DateEvt, set.EventData(current.NbAlarmes).DateEvt);
-        SortLoadedData(current, set);
-        RemoveDuplicateEvents(current, set);
-    }
+    if (axis)
+        m_view.setTimeAxis(axis->first, axis->second);
     WriteLog(f.betweenDates() ? QStringLiteral("Télechargement du journal des alarmes entre 2 dates - Fin")
                               : QStringLiteral("Télechargement du journal des alarmes - Fin"));
-    if (ok)
+    if (ok) {
         m_view.showNumericTable();
+        m_view.refreshOpenTools();
+    }
 }
 
 void download_flows::reportUsageLog(flow_state& f)
@@ -365,9 +394,8 @@ void download_flows::reportUsageLog(flow_state& f)
     const bool ok = f.config == kMbOk;
     errorBox(f.result);
     if (ok) {
-        gd().CurrentLogger = f.record;
-        gd().DataSet.swap(*f.fresh);
-        m_view.plot();
+        // Measurements and alarm log shown stay: only the usage log is replaced.
+        commitParts(f, data_parts::usage_log);
         m_view.showInfo();
     }
     m_view.progressClose();
@@ -380,8 +408,10 @@ void download_flows::reportUsageLog(flow_state& f)
             m_view.setTimeAxis(gd().DataSet.UsageLogData(1).DateLog, gd().DataSet.UsageLogData(current.NbLogs).DateLog);
     }
     WriteLog(QStringLiteral("Télechargement du mouchard - Fin"));
-    if (ok)
+    if (ok) {
         m_view.showNumericTable();
+        m_view.refreshOpenTools();
+    }
 }
 
 } // namespace tessaly

@@ -17,7 +17,9 @@
 // job), downloads into a fresh data set (one job per part) and puts it on
 // screen only when the configuration refresh succeeded; it resumes
 // supervision at its end whatever happened. The window's thread never waits
-// for a job: each phase goes on from the job's completion.
+// for a job: each phase goes on from the job's completion. The alarm-log and
+// usage-log commands put in only the parts they read: the measurements shown
+// (saved or not) and the graph stay.
 namespace tessaly {
 
 // The recorder operations of a flow. Each runs as the work of one job, on the
@@ -57,6 +59,9 @@ public:
     virtual void showNumericTable() = 0;
     // Closes the tools window and opens it again on the new data.
     virtual void reopenTools() = 0;
+    // The tools window, when one is open, made again from the current record;
+    // none is opened.
+    virtual void refreshOpenTools() = 0;
     // The save command on the whole data set: true only when a file was
     // written and read back.
     virtual bool saveData(double start, double end) = 0;
@@ -98,6 +103,9 @@ private:
     void reportMeasures(flow_state& f);
     void reportAlarms(flow_state& f);
     void reportUsageLog(flow_state& f);
+    // Makes the flow's record the current one and swaps the parts it read
+    // into the shown set; the parts it did not read stay, with their counts.
+    static void commitParts(flow_state& f, data_parts parts);
     void showDownloadedData(int result);
 
     download_operations m_ops;

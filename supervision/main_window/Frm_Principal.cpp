@@ -33,6 +33,7 @@
 #include "views/Graphique.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,38 @@
 #include <QVBoxLayout>
 
 namespace tessaly {
+
+namespace {
+
+// A key that is one of the window's menu shortcuts (Ctrl+E, Ctrl+O, ...)
+// goes to its menu command while the comment box has the focus: the box
+// would otherwise take it as a line-editing key, and the focus is in the box
+// after every opening.
+class menu_shortcuts_first final : public QObject {
+public:
+    menu_shortcuts_first(QWidget* window) : QObject(window), m_window(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction* a : m_window->findChildren<QAction*>()) {
+            if (a->isEnabled() && !a->shortcut().isEmpty()
+                && a->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
 
 Frm_Principal::Frm_Principal(QWidget* parent)
     : QMainWindow(parent), m_flows(RecorderDownloadOperations(), *this, m_gate, m_steps)
@@ -71,6 +104,7 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     setCentralWidget(central);
     connect(Txt_Commentaire, &QLineEdit::textChanged, this,
             [](const QString& text) { gd().CurrentLogger.Commentaire = text; });
+    Txt_Commentaire->installEventFilter(new menu_shortcuts_first(this));
 
     m_download = new Frm_Download(this);
     if (MainIcon().isNull())

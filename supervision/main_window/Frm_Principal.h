@@ -269,6 +269,7 @@ private:
     void setTimeAxis(double minimum, double maximum) override;
     void showNumericTable() override { Mnu_Num_Data_Click(); }
     void reopenTools() override { Mnu_Tools_Click(); }
+    void refreshOpenTools() override;
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
     void armEraseOffer(bool armed) override;
 

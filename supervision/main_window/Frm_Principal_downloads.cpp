@@ -8,6 +8,7 @@
 #include "main_window/Frm_Choix_Date.h"
 #include "recorder_access/IDevices.h"
 #include "views/Frm_Graph.h"
+#include "views/Frm_Outils.h"
 #include "views/Graphique.h"
 
 #include <QLabel>
@@ -79,6 +80,12 @@ void Frm_Principal::showInfo()
 {
     ShowCurrentLoggerInfo(gd().CurrentLogger);
     record_shown();
+}
+
+void Frm_Principal::refreshOpenTools()
+{
+    if (m_tools->window())
+        Mnu_Tools_Click();
 }
 
 void Frm_Principal::setTimeAxis(double minimum, double maximum)

@@ -82,6 +82,10 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
     const QString path = StripPathQuotes(given);
     LoggerRecord& record = gd().CurrentLogger;
     data_set& set = gd().DataSet;
+    // A reading that fails changes nothing, on screen either: the record and
+    // set stay as they were (after a Clear, nothing of the cleared record
+    // comes back).
+    bool opened = false;
     switch (OpenKindOf(path)) {
     case open_kind::DataFile:
     case open_kind::Folder: {
@@ -90,9 +94,13 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->Affiche_Progress_Bar(true);
         WriteLog(QStringLiteral("OpenDataFile ") + LogOutsideText(path));
         const file_result r = openIntoProgram(path, record, set);
-        show_opened_data();
-        if (!r)
+        opened = static_cast<bool>(r);
+        if (opened) {
+            show_opened_data();
+        } else {
+            m_download->Unload();
             openError(r.error);
+        }
         break;
     }
     case open_kind::UsageLog: {
@@ -101,7 +109,9 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->Affiche_Progress_Bar(true);
         WriteLog(QStringLiteral("OpenLogFile ") + LogOutsideText(path));
         const file_result r = openIntoProgram(path, record, set);
-        ShowCurrentLoggerInfo(record);
+        opened = static_cast<bool>(r);
+        if (opened)
+            ShowCurrentLoggerInfo(record);
         m_download->Affiche_Progress_Bar(false);
         m_download->Unload();
         if (r && record.NbLogs > 0)
@@ -116,6 +126,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         WriteLog(QStringLiteral("OpenUmbrinXlsFile ") + LogOutsideText(path));
         file_result status;
         if (!OpenUmbrinXlsFile(path, record, set, &status)) {
+            opened = true;
             show_opened_data();
         } else {
             m_download->Unload();
@@ -128,10 +139,12 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         file_result status;
         const std::int16_t r = OpenUmbrinCsvFile(path, record, set, &status);
         m_download->Unload();
+        opened = r == 1 || r == 2;
         if (r == 1) {
-            const int last = record.NbAlarmes - 1;
-            if (last >= 1)
-                setTimeAxis(set.EventData(1).DateEvt, set.EventData(last).DateEvt);
+            // The reader counts the events it read: the last one is the
+            // count's, and the axis (the table's range) ends on it.
+            if (record.NbAlarmes >= 1)
+                setTimeAxis(set.EventData(1).DateEvt, set.EventData(record.NbAlarmes).DateEvt);
             // The table is built again from the events just read.
             Mnu_Num_Data_Click();
         } else if (r == 2) {
@@ -146,6 +159,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
     }
     case open_kind::Config: {
         const file_result r = openIntoProgram(path, record, set);
+        opened = static_cast<bool>(r);
         if (r) {
             Tmr_ShowConfig.start();
         } else {
@@ -158,9 +172,10 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
     case open_kind::Nothing:
         return 0;
     }
-    // Whatever the opening left in the current record is what the window
-    // now shows: the configuration command follows it.
-    record_shown();
+    // The record opened is what the window now shows: the configuration
+    // command follows it.
+    if (opened)
+        record_shown();
     return 0;
 }
 
@@ -171,7 +186,8 @@ void Frm_Principal::Mnu_Ouvrir()
     if (!chosen || chosen->isEmpty())
         return;
     OpenFileRoutine(*chosen);
-    ShowCurrentLoggerInfo(gd().CurrentLogger);
+    if (!m_cleared)
+        ShowCurrentLoggerInfo(gd().CurrentLogger);
 }
 
 void Frm_Principal::Mnu_OpenOSTData()
@@ -180,7 +196,8 @@ void Frm_Principal::Mnu_OpenOSTData()
     if (folder.isEmpty())
         return;
     OpenFileRoutine(folder);
-    ShowCurrentLoggerInfo(gd().CurrentLogger);
+    if (!m_cleared)
+        ShowCurrentLoggerInfo(gd().CurrentLogger);
 }
 
 bool Frm_Principal::SaveDataFile(double start, double end)
@@ -266,6 +283,10 @@ void Frm_Principal::Mnu_Clear()
     gd().DataSet.release();
     m_graph->graph().PlotDataSet(gd().CurrentLogger);
     m_graph->graph().InitGraph();
+    // No curve is left to name: the legend keeps none of the cleared
+    // record's channels (the next plot shows the curves again).
+    for (int i = 1; i <= kMaxChannels; ++i)
+        m_graph->graph().canvas().setCurveVisible(i, false);
     m_graph->graph().RebuildLegend();
     // Nothing of the cleared record stays on screen: its name, count and
     // comment, the tools window and the numeric table.

@@ -46,8 +46,8 @@ private:
 } // namespace
 
 // The table's lines for the list view; only the rows on screen are read (and
-// formatted). Once the data set under the table is replaced, the rows read
-// empty and the window builds the table again.
+// formatted). Once the data set under the table holds other entries, every
+// row reads empty and the window builds the table again.
 class Frm_Num_Data::lines_model final : public QAbstractListModel {
 public:
     lines_model(QObject* parent, std::function<void()> onStale)
@@ -179,6 +179,10 @@ void Frm_Num_Data::print_choice(bool all)
         m_hooks.choose_printer ? m_hooks.choose_printer(this) : ChoosePrinter(this, m_hooks.apply_style);
     if (!target)
         return;
+    // A set loaded since the last build (the table not drawn since) is
+    // printed with its own header, channel table and events.
+    if (table().lines.stale())
+        build();
     WriteLog(all ? QStringLiteral("Mesures - Tableau numérique : Impression")
                  : QStringLiteral("Mesures - Tableau numérique : Impression du Journal des alarmes"));
     (void)PrintTable(all ? table().lines.size() : table().events_end, *target);

@@ -13,7 +13,7 @@ QString GraphPrintCaption(const QString& lastFilePath, const QDateTime& now, con
     return lastFilePath + dash + ResText(1122) + DateTimeText(platform::toOleDate(now)) + dash + shownCaption;
 }
 
-void ShowPrintedCurves(Graphique& graph, const LoggerRecord& record, global_data& data)
+void ShowPrintedCurves(Graphique& graph, const LoggerRecord& record, const global_data& data)
 {
     for (int i = 1; i <= kMaxChannels; ++i)
         graph.canvas().setCurveVisible(i, false);
@@ -22,9 +22,10 @@ void ShowPrintedCurves(Graphique& graph, const LoggerRecord& record, global_data
         if (data.CurveVisible(i) && record.Voies(i).Valide) {
             graph.SetCurveVisible(i, 1);
         } else {
-            // A channel without data stays off afterwards too.
+            // Off on this page only, as the plot hides it: the stored choice
+            // is the user's, so the channel shows again with a data set that
+            // uses it.
             graph.SetCurveVisible(i, 0);
-            data.CurveVisible(i) = false;
         }
     }
 }

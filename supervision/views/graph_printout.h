@@ -16,9 +16,8 @@ class Graphique;
 QString GraphPrintCaption(const QString& lastFilePath, const QDateTime& now, const QString& shownCaption);
 
 // Shows on the graph the curves the printout holds: channel i of the record
-// when its curve is shown and the channel is valid. Any other channel of the
-// record is hidden and its CurveVisible cleared; channels past the record's
-// count are hidden.
-void ShowPrintedCurves(Graphique& graph, const LoggerRecord& record, global_data& data);
+// when its CurveVisible is set and the channel is valid. Any other channel is
+// hidden for the printout only: CurveVisible is left as the user set it.
+void ShowPrintedCurves(Graphique& graph, const LoggerRecord& record, const global_data& data);
 
 } // namespace tessaly

@@ -212,7 +212,7 @@ void table_lines::bind(const LoggerRecord& record, const data_set& set, double x
 {
     m_record = &record;
     m_set = &set;
-    m_rows = set.MeasureData.first(set.MeasureData.capacity()).data();
+    m_identity = set.identity();
     m_xMin = xMin;
     m_xMax = xMax;
 }
@@ -260,12 +260,14 @@ std::size_t table_lines::bytes() const
 
 bool table_lines::stale() const
 {
-    return m_set && m_set->MeasureData.first(m_set->MeasureData.capacity()).data() != m_rows;
+    return m_set && m_set->identity() != m_identity;
 }
 
 QString table_lines::at(std::size_t i) const
 {
-    if (i >= m_size)
+    // Lines of a set no longer held (its header, channel table and events
+    // included) are never shown beside another set's.
+    if (i >= m_size || stale())
         return QString();
     const auto it = std::upper_bound(m_runs.begin(), m_runs.end(), i,
                                      [](std::size_t line, const run& r) { return line < r.first_line; });
@@ -275,9 +277,9 @@ QString table_lines::at(std::size_t i) const
     case run_kind::text:
         return m_text.at(item);
     case run_kind::measure:
-        return stale() ? QString() : measure_line(m_measures[item]);
+        return measure_line(m_measures[item]);
     case run_kind::grid:
-        return stale() ? QString() : grid_line(m_grid[item]);
+        return grid_line(m_grid[item]);
     }
     return QString();
 }

@@ -45,8 +45,9 @@ private:
 // log, day titles) kept as text, the measurement lines and grid rows as the
 // rows of the data set they come from, formatted when read. They read the
 // record and the data set they were built from in place: both must outlive
-// them. Once the set's arrays are replaced (a new download or file),
-// stale() is true and the rows read "" until the table is built again.
+// them. Once the set holds other entries (a download, a file, a Clear: its
+// identity changed, wherever the new entries lie), stale() is true and the
+// rows read "" until the table is built again.
 class table_lines {
 public:
     std::size_t size() const { return m_size; }
@@ -60,7 +61,7 @@ public:
     int view_length() const { return m_viewLength; }
     // Bytes held.
     std::size_t bytes() const;
-    // The data set's measurement array is no longer the one the lines were built on.
+    // The data set no longer holds the entries the lines were built on.
     bool stale() const;
 
     // Building (BuildNumericTable, AppendChannelGrid).
@@ -93,7 +94,7 @@ private:
 
     const LoggerRecord* m_record = nullptr;
     const data_set* m_set = nullptr;
-    const MeasureRecord* m_rows = nullptr; // MeasureData's first row at build time
+    data_set_identity m_identity; // the set's entries at build time
     double m_xMin = 0;
     double m_xMax = 0;
     std::size_t m_size = 0;

@@ -48,6 +48,7 @@ public:
     void setTimeAxis(double a, double b) override { calls << QStringLiteral("axis %1 %2").arg(a).arg(b); }
     void showNumericTable() override { calls << "table"; }
     void reopenTools() override { calls << "tools"; }
+    void refreshOpenTools() override { calls << "tools refresh"; }
     bool saveData(double, double) override
     {
         calls << "save";
@@ -282,12 +283,12 @@ TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
     flows.DownloadAllAlarms(3);
     finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "events", "usage"}));
-    // The axis runs from the first to the last event as downloaded.
-    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1531 1 1", "phase 1532 1 1", "plot",
-                                       "info", "progress off", "axis 46002 46001", "table", "resume"}));
-    // Only what this flow downloaded: no measurements.
-    EXPECT_EQ(gd().CurrentLogger.NbMesures, 0.0f);
+    // The axis runs from the first to the last event as downloaded; the graph
+    // is not drawn again, an open tools window is.
+    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1531 1 1", "phase 1532 1 1", "info",
+                                       "progress off", "axis 46002 46001", "table", "tools refresh", "resume"}));
     EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 2);
+    EXPECT_EQ(gd().DataSet.EventData(1).DateEvt, 46001.0); // sorted
 }
 
 TEST_F(DownloadFlows, UsageLogFlow)
@@ -297,8 +298,58 @@ TEST_F(DownloadFlows, UsageLogFlow)
     flows.DownloadUsageLog(3);
     finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "usage"}));
-    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1551 1 1", "plot", "info", "progress off",
-                                       "save", "axis 46003 46003", "table", "resume"}));
+    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1551 1 1", "info", "progress off",
+                                       "save", "axis 46003 46003", "table", "tools refresh", "resume"}));
+}
+
+// Measurements downloaded and not saved, then the alarm log or the usage log
+// of the recorder: the measurements stay in memory with their counts (the
+// graph is not drawn again, so it keeps them too); only the parts the flow
+// read are replaced.
+TEST_F(DownloadFlows, LogDownloadsKeepTheUnsavedMeasurements)
+{
+    struct Case {
+        const char* name;
+        void (download_flows::*flow)(int);
+        int events;    // alarm-log entries shown afterwards
+        double event1; // and the first one's date
+    };
+    const Case cases[] = {
+        {"alarm log", &download_flows::DownloadAllAlarms, 2, 46001.0},
+        {"usage log", &download_flows::DownloadUsageLog, 1, 45990.0},
+    };
+    for (const Case& c : cases) {
+        download_flows flows(recorder.operations(), view, gate, steps);
+        answers.clear();
+        answers.push_answer(prompt_answer::No); // not saved
+        flows.DownloadAll(3);
+        finish();
+        ASSERT_EQ(gd().CurrentLogger.NbMesures, 3.0f);
+        // The shown alarm log, as the usage-log flow must leave it.
+        gd().CurrentLogger.NbAlarmes = 1;
+        gd().DataSet.EventData.release();
+        gd().DataSet.EventData(1).DateEvt = 45990.0;
+        const data_set_identity before = gd().DataSet.identity();
+
+        view.calls.clear();
+        answers.push_answer(prompt_answer::No);
+        (flows.*c.flow)(3);
+        finish();
+        EXPECT_FALSE(view.calls.contains("plot")) << c.name;
+        const LoggerRecord& r = gd().CurrentLogger;
+        EXPECT_EQ(r.NbMesures, 3.0f) << c.name;
+        EXPECT_EQ(r.Voies(1).NbMesuresVoie, 3.0f) << c.name;
+        EXPECT_EQ(gd().DataSet.identity().measures, before.measures) << c.name;
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(gd().DataSet.MeasureData(i).DateVoie(1), 46000.0 + i) << c.name;
+            EXPECT_EQ(gd().DataSet.MeasureData(i).Valeurs(1).Valeur, 20.0f + float(i)) << c.name;
+        }
+        EXPECT_EQ(r.NbAlarmes, c.events) << c.name;
+        EXPECT_EQ(gd().DataSet.EventData(1).DateEvt, c.event1) << c.name;
+        EXPECT_EQ(r.NbLogs, 1) << c.name;
+        EXPECT_EQ(gd().DataSet.UsageLogData(1).DateLog, 46003.0) << c.name;
+        EXPECT_EQ(r.Commentaire, "refreshed") << c.name;
+    }
 }
 
 // While a flow waits in an exchange the event loop runs: a second command

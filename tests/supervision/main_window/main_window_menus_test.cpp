@@ -675,4 +675,109 @@ TEST_F(MainWindowMenus, SettingsItemAndClearFollowTheRecordShown)
     EXPECT_EQ(edited.last(), edit(command_id::small_model_editor, ModelType::TalvoT));
 }
 
+namespace {
+
+QStringList legendCaptions(Frm_Principal& w)
+{
+    QStringList out;
+    for (const legend_label& l : w.graph_area()->legend())
+        out << l.caption;
+    return out;
+}
+
+} // namespace
+
+// Clear leaves no channel name in the legend; a file that fails to open
+// afterwards brings nothing of the cleared record back (its name, its count
+// of 1, its comment), and the screen is left as the Clear left it.
+TEST_F(MainWindowMenus, ClearDropsTheLegendAndAFailedOpenBringsNothingBack)
+{
+    const QString file = savedDataFile(dir.path(), ModelType::QV8, QStringLiteral("Cold room B"));
+    const QString damaged = dir.filePath("damaged.qvd");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a data file\r\n");
+    }
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        Frm_Principal w;
+        w.set_device_probe([] { return device_table {}; });
+        ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+        answers.push_choice(file);
+        w.Mnu_Ouvrir();
+        ASSERT_TRUE(legendCaptions(w).contains("Probe 1"));
+        ASSERT_EQ(w.Txt_Commentaire->text(), "Cold room B comment");
+
+        w.Mnu_Clear();
+        EXPECT_EQ(legendCaptions(w), QStringList());
+        EXPECT_EQ(drawnCurves(w), 0);
+
+        answers.clear();
+        answers.push_choice(damaged);
+        w.Mnu_Ouvrir();
+        QStringList messages;
+        for (const auto& a : answers.asked())
+            if (a.kind == "message")
+                messages << a.text;
+        // The reader's own message, then the opening's.
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.last().startsWith(ResText(1563))) << messages.join(" / ").toStdString();
+        EXPECT_TRUE(w.Lbl_Caption->text().isEmpty()) << w.Lbl_Caption->text().toStdString();
+        EXPECT_TRUE(w.StatusPanel1->text().isEmpty()) << w.StatusPanel1->text().toStdString();
+        EXPECT_TRUE(w.Txt_Commentaire->text().isEmpty());
+        EXPECT_EQ(legendCaptions(w), QStringList());
+        EXPECT_EQ(w.menus().cfg_placeholder()->text(), ResText(1555));
+        const char* suffix = language == text_language::French ? "fr" : "en";
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+            w.resize(size - QSize(40, 80));
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            EXPECT_TRUE(w.grab().save(
+                shotDir() + QStringLiteral("/Frm_Principal_failed_open_after_clear_%1_%2.png").arg(size.width()).arg(suffix)));
+        }
+
+        // A good file opens again.
+        answers.clear();
+        answers.push_choice(file);
+        w.Mnu_Ouvrir();
+        EXPECT_EQ(w.Txt_Commentaire->text(), "Cold room B comment");
+        EXPECT_TRUE(legendCaptions(w).contains("Probe 1"));
+    }
+}
+
+// An event list exported as CSV: every event is read, the time axis ends at
+// the last one and the table lists them all.
+TEST_F(MainWindowMenus, EventCsvShowsTheLastEvent)
+{
+    SetTextLanguage(text_language::English);
+    const QString csv = dir.filePath("events.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Date,Time,Source,Description,x,Severity,Information,By\r\n"
+                "2024-03-01,10:00:00,Probe 1,First,,Minor,occured,\r\n"
+                "2024-03-01,11:00:00,Probe 1,Second,,Minor,occured,\r\n"
+                "2024-03-01,12:00:00,Probe 1,Third,,Minor,normal,\r\n"
+                "2024-03-01,13:00:00,Probe 1,Fourth,,Minor,occured,\r\n");
+    }
+    Frm_Principal w;
+    w.set_device_probe([] { return device_table {}; });
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    w.OpenFileRoutine(csv);
+    ASSERT_EQ(gd().CurrentLogger.NbAlarmes, 4);
+    const double last = platform::toOleDate(QDateTime(QDate(2024, 3, 1), QTime(13, 0)));
+    EXPECT_DOUBLE_EQ(w.graph_area()->axisMax(graph_axis::time), last);
+    Frm_Num_Data* table = w.numeric_table_window();
+    ASSERT_NE(table, nullptr);
+    QStringList listed;
+    for (std::size_t i = 0; i < table->table().lines.size(); ++i)
+        for (const char* name : {"First", "Second", "Third", "Fourth"})
+            if (table->table().lines.at(i).contains(QLatin1String(name)))
+                listed << name;
+    EXPECT_EQ(listed, (QStringList{"First", "Second", "Third", "Fourth"}));
+}
+
 #include "main_window_menus_test.moc"

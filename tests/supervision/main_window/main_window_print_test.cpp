@@ -5,10 +5,13 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "program_state/global_data.h"
+#include "data_files/File_Dispatch.h"
 #include "main_window/Frm_Principal.h"
 #include "pdf_text.h"
 #include "probe_fixture.h"
 #include "supervision_fixture.h"
+#include "views/Frm_Graph.h"
+#include "views/Frm_Graph_curve.h"
 #include "views/Frm_Num_Data.h"
 #include "views/Frm_Outils.h"
 #include "views/numeric_table.h"
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -150,3 +154,54 @@ TEST_F(MainWindowPrint, AlarmDownloadShowsTheTable)
         listed = listed || table->table().lines.at(i) == "Events log";
     EXPECT_TRUE(listed);
 }
+
+// The dates the graph's shown curves span ("" when none is shown).
+QString shownSpan(Frm_Principal& w)
+{
+    QCustomPlot* plot = w.graph_area()->plot();
+    QStringList spans;
+    for (int i = 0; i < plot->plottableCount(); ++i)
+        if (auto* c = qobject_cast<column_curve*>(plot->plottable(i)); c && c->visible()) {
+            bool found = false;
+            const QCPRange r = c->getKeyRange(found);
+            if (found)
+                spans << QStringLiteral("%1..%2").arg(r.lower, 0, 'f', 4).arg(r.upper, 0, 'f', 4);
+        }
+    return spans.join(' ');
+}
+
+// Measurements downloaded and not saved, then the alarm log, then the usage
+// log: the measurements stay in memory and on the graph, and the open tools
+// window is made again for the new record.
+TEST_F(MainWindowPrint, LogDownloadsKeepTheMeasurementsAndTheGraph)
+{
+    downloadAll();
+    const QString measures = shownSpan(w);
+    ASSERT_EQ(measures, QStringLiteral("%1..%2").arg(46000 + 1 / 24.0, 0, 'f', 4).arg(46000 + 30 / 24.0, 0, 'f', 4));
+    for (QAction* item : {w.download_items(1).alarmsAll, w.download_items(1).usageLog}) {
+        const QPointer<Frm_Outils> tools = w.tools().window();
+        ASSERT_TRUE(tools);
+        answers.clear();
+        answers.push_answer(prompt_answer::No); // no save
+        item->trigger();
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(shownSpan(w), measures) << item->objectName().toStdString();
+        EXPECT_EQ(gd().CurrentLogger.NbMesures, 30.0f);
+        EXPECT_EQ(gd().DataSet.MeasureData(30).Valeurs(1).Valeur, 30.0f);
+        EXPECT_EQ(w.StatusPanel1->text(), ResText(1547) + "30");
+        ASSERT_NE(w.tools().window(), nullptr);
+        EXPECT_NE(w.tools().window(), tools.data());
+        EXPECT_TRUE(w.tools().window()->isVisible());
+    }
+    // A save now writes the measurements kept.
+    const QString saved = dir.filePath("kept.pnd");
+    answers.clear();
+    answers.push_choice(saved);
+    w.Mnu_Save_All();
+    LoggerRecord back;
+    data_set backSet;
+    ASSERT_TRUE(OpenFileByExtension(saved, back, backSet));
+    EXPECT_EQ(back.NbMesures, 30.0f);
+    EXPECT_EQ(back.NbAlarmes, 1);
+}
+

@@ -120,7 +120,44 @@ TEST_F(NumericTableTest, RowsOfAReplacedSetReadEmpty)
     set.swap(fresh);
     EXPECT_TRUE(t.lines.stale());
     EXPECT_EQ(t.lines.at(t.lines.size() - 1), QString());
-    EXPECT_EQ(t.lines.at(0), TableRule(2));
+    // Nor the old set's header beside them.
+    EXPECT_EQ(t.lines.at(0), QString());
+}
+
+// A set loaded or cleared in place of the one a table was built on is
+// another set even where its rows lie at the same address: a Clear, a load
+// read into a fresh set, a part swapped in alone.
+TEST_F(NumericTableTest, TheSetIsKnownByIdentityNotByAddress)
+{
+    fill(ModelType::Sorvex, 2, {at(5, 10, 0), at(5, 10, 15)});
+    const data_set_identity first = set.identity();
+    const numeric_table t = BuildNumericTable(record, set, -kAll, kAll, false);
+    set.MeasureData(3).DateVoie(1) = at(5, 10, 30); // the same set grows
+    EXPECT_FALSE(t.lines.stale());
+
+    set.release();
+    EXPECT_TRUE(t.lines.stale());
+    fill(ModelType::Sorvex, 2, {at(5, 10, 0), at(5, 10, 15)});
+    EXPECT_TRUE(t.lines.stale());
+    EXPECT_NE(set.identity(), first);
+
+    const numeric_table again = BuildNumericTable(record, set, -kAll, kAll, false);
+    LoggerRecord loaded = record;
+    ASSERT_TRUE(fillAndSwap(loaded, set, [](LoggerRecord&, data_set& fresh) {
+        fresh.EventData(1).DateEvt = 1.0;
+        return true;
+    }, data_parts::events));
+    EXPECT_TRUE(again.lines.stale());
+
+    // Every set ever made has its own identity, copies included.
+    data_set a;
+    data_set b;
+    EXPECT_NE(a.identity(), b.identity());
+    const data_set_identity ofA = a.identity();
+    a.swap(b);
+    EXPECT_EQ(b.identity(), ofA);
+    data_set c = b;
+    EXPECT_NE(c.identity(), b.identity());
 }
 
 TEST_F(NumericTableTest, PowerFailureMarkerOnChannelOneIsOneCell)

@@ -101,6 +101,96 @@ TEST_F(PrintoutWindowTest, TableWindowFollowsANewDataSet)
     EXPECT_TRUE(m->data(m->index(m->rowCount() - 1, 0)).toString().startsWith(DateTimeText(Ole(2024, 3, 10, 3))));
 }
 
+// A file of 200,000 samples opened as the program opens one: read into a
+// fresh set that is swapped in whole (a set of over 65,536 rows takes one
+// large block, which the next load often gets again once freed). Its header,
+// channel names, values and one event name it.
+void openLargeSet(const QString& name, float value, double eventDate)
+{
+    constexpr int kRows = 200000;
+    const bool read = fillAndSwap(gd().CurrentLogger, gd().DataSet, [&](LoggerRecord& r, data_set& set) {
+        r = LoggerRecord{};
+        r.Type = ModelType::Pelion;
+        r.NbVoies = 4;
+        r.NbMesures = kRows;
+        r.Periode = 1;
+        r.Entete1 = QStringLiteral("Record ") + name;
+        r.Entete2 = QStringLiteral("Site ") + name;
+        for (int c = 1; c <= 4; ++c) {
+            r.Voies(c).Valide = true;
+            r.Voies(c).Nom = QStringLiteral("Room%1%2").arg(name).arg(c);
+            r.Voies(c).NbMesuresVoie = kRows;
+        }
+        const auto rows = set.MeasureData.first(kRows);
+        for (int k = 0; k < kRows; ++k)
+            for (int c = 1; c <= 4; ++c) {
+                rows[static_cast<std::size_t>(k)].DateVoie(c) = Ole(2024, 3, 1) + k / 1440.0;
+                rows[static_cast<std::size_t>(k)].Valeurs(c).Valeur = value;
+            }
+        r.NbAlarmes = 1;
+        set.EventData(1) = {eventDate, 2, 1, QString()};
+        return true;
+    });
+    ASSERT_TRUE(read);
+}
+
+// The table left hidden while large files are opened one after the other:
+// nothing of it is drawn between the loads, and the files are opened until
+// the last set lies where the table's own set lay (the allocator hands a
+// freed block out again: every second load with the C library's, every third
+// under AddressSanitizer). The printout and the list show the last set
+// alone, with its own header, channel table and events.
+TEST_F(PrintoutWindowTest, LargeLoadsWithNoDrawBetweenShowOnlyTheLastSet)
+{
+    const auto eventOf = [](int set) { return Ole(2024, 3, 1, 0, 10 * set) + 30 / 86400.0; };
+    const auto nameOf = [](int set) { return QString(QChar(u'A' + set - 1)); };
+    numeric_table_hooks h = hooks(pdf("large.pdf"));
+    // The first two hours of each set: 121 lines of samples.
+    h.x_range = [] { return std::pair{Ole(2024, 3, 1), Ole(2024, 3, 1, 2)}; };
+    openLargeSet(nameOf(1), 11.0f, eventOf(1));
+    QWidget owner;
+    Frm_Num_Data* w = ShowNumericTable(&owner, 1, h);
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    const auto block = [] { return static_cast<const void*>(gd().DataSet.MeasureData.first(1).data()); };
+    const void* tableBlock = block();
+    w->hide();
+
+    int last = 1;
+    do {
+        ++last;
+        openLargeSet(nameOf(last), 11.0f * static_cast<float>(last), eventOf(last));
+    } while (last < 8 && block() != tableBlock);
+    RecordProperty("loads_until_the_block_came_back", block() == tableBlock ? last - 1 : 0);
+    ASSERT_GE(last, 3);
+    EXPECT_TRUE(w->table().lines.stale());
+
+    const auto onlyLast = [&](const QString& text) {
+        EXPECT_TRUE(text.contains("Record " + nameOf(last))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Room%12").arg(nameOf(last))));
+        EXPECT_TRUE(text.contains(DateTimeText(eventOf(last))));
+        EXPECT_TRUE(text.contains(QString::number(11.0 * last, 'f', 1)));
+        for (int other = 1; other < last; ++other) {
+            EXPECT_FALSE(text.contains("Record " + nameOf(other))) << other;
+            EXPECT_FALSE(text.contains("Room" + nameOf(other))) << other;
+            EXPECT_FALSE(text.contains(QString::number(11.0 * other, 'f', 1))) << other;
+            EXPECT_FALSE(text.contains(DateTimeText(eventOf(other)))) << other;
+        }
+    };
+    w->mnu_ImpAll_Click();
+    onlyLast(pdfPages(pdf("large.pdf")).join("\n"));
+
+    w->show();
+    const QAbstractItemModel* m = w->Lst_Data->model();
+    for (int i = 0; i < 200 && (w->table().lines.stale() || m->rowCount() == 0); ++i)
+        QApplication::processEvents();
+    ASSERT_FALSE(w->table().lines.stale());
+    QStringList shown;
+    for (int i = 0; i < m->rowCount(); ++i)
+        shown << m->data(m->index(i, 0)).toString();
+    onlyLast(shown.join("\n"));
+}
+
 TEST_F(PrintoutWindowTest, AllPrintsEveryLineWithPageFooters)
 {
     Frm_Num_Data w(nullptr, hooks(pdf("all.pdf")));
@@ -209,16 +299,25 @@ TEST_F(GraphPrintoutTest, PrintsTheViewWithItsCaptionAndPutsTheGraphBack)
     EXPECT_TRUE(pages[0].contains("Channel 1"));
     pdfToPngs(pdf("graph.pdf"), grabDir(), "graph-print");
 
-    // Put back: size, view, plot area; the channel not in use stays off, its
-    // stored choice cleared.
+    // Put back: size, view, plot area; the channel not in use stays off for
+    // this data set, the user's stored choice kept.
     EXPECT_EQ(graph.size(), size);
     EXPECT_DOUBLE_EQ(graph.axisMin(graph_axis::time), Ole(2024, 3, 1, 6));
     EXPECT_DOUBLE_EQ(graph.axisMax(graph_axis::time), Ole(2024, 3, 1, 18));
     EXPECT_EQ(graph.plot()->axisRect()->backgroundBrush(), area);
     EXPECT_TRUE(graph.curveVisible(1));
     EXPECT_FALSE(graph.curveVisible(4));
-    EXPECT_FALSE(gd().CurveVisible(4));
+    EXPECT_TRUE(gd().CurveVisible(4));
     EXPECT_TRUE(gd().CurveVisible(1));
+
+    // The next data set uses channel 4: its curve and legend label are back.
+    gd().CurrentLogger.Voies(4).Valide = true;
+    graph.graph().PlotDataSet(gd().CurrentLogger);
+    EXPECT_TRUE(graph.curveVisible(4));
+    bool labelled = false;
+    for (const legend_label& l : graph.legend())
+        labelled = labelled || l.caption == "Channel 4";
+    EXPECT_TRUE(labelled);
 }
 
 TEST_F(GraphPrintoutTest, AFailingPrinterStillPutsTheGraphBack)
