@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -36,13 +37,17 @@ namespace {
 
 class FrameTest : public ::testing::Test {
 protected:
+    // The frame's texts are checked in English, whatever the user's language.
     void SetUp() override
     {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         profile.Clear();
         state.storePath = dir.path() + QStringLiteral("/registry");
         state.profile = &profile;
         state.ui = &ui;
     }
+    void TearDown() override { QLocale::setDefault(m_saved); }
+    QLocale m_saved;
     QTemporaryDir dir;
     ThreadCheckingUi ui;
     Profile profile;
@@ -247,6 +252,7 @@ TEST_F(FrameTest, WindowPictures)
     if (out.isEmpty())
         GTEST_SKIP() << "TABULON_SCREENSHOT_DIR not set";
     QDir().mkpath(out);
+    QLocale::setDefault(QLocale::system());
     InstallWindowLanguage();
     const QString lang = WindowsInFrench() ? QStringLiteral("fr") : QStringLiteral("en");
     auto save = [&](QWidget& w, const char* name) {
@@ -287,17 +293,25 @@ TEST_F(FrameTest, WindowPictures)
 }
 
 // Qt's own texts (standard buttons, file and colour dialogs) speak the
-// windows' language: French buttons under a French locale (run the program
-// with LC_ALL=fr_FR.UTF-8 to see that side), English otherwise.
+// windows' language: French buttons under a French locale, English otherwise.
 TEST(WindowLanguage, QtStandardButtonsFollowTheUsersLanguage)
 {
-    InstallWindowLanguage();
-    QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
-    if (WindowsInFrench()) {
-        EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Oui"));
-        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Nom de fichier :"));
-    } else {
-        EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Yes"));
+    const QLocale saved;
+    for (const bool french : {false, true}) {
+        SCOPED_TRACE(french);
+        QLocale::setDefault(french ? QLocale(QLocale::French, QLocale::France)
+                                   : QLocale(QLocale::English, QLocale::UnitedStates));
+        InstallWindowLanguage();
+        EXPECT_EQ(WindowsInFrench(), french);
+        QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+        if (french) {
+            EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Oui"));
+            EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Nom de fichier :"));
+        } else {
+            EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Yes"));
+        }
     }
+    QLocale::setDefault(saved);
+    InstallWindowLanguage();
     SetTextLookup({});
 }
