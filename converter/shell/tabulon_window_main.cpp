@@ -4,6 +4,7 @@
 #include "shell/data_series_rules.h"
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
+#include "shell/tabulon_icon.h"
 #include "shell/tabulon_app.h"
 #include "shell/window_texts.h"
 #include "shell/window_ui.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     // engine and the workbook layer write and read their numbers in one form under
     // any locale.
     QApplication app(argc, argv);
+    // Windows without an owner (a message before the frame exists) show it too.
+    QApplication::setWindowIcon(TabulonIcon());
     // The windows' language, Qt's own buttons included, before any message.
     InstallWindowLanguage();
     QCoreApplication::setOrganizationName(QStringLiteral("Dravine"));
