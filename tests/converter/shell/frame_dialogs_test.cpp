@@ -4,11 +4,13 @@
 
 #include "engine/engine_texts.h"
 #include "shell/CDlgLanguage.h"
+#include "shell/CDlgMultiFile.h"
 #include "shell/CDlgPropertyPage.h"
 #include "shell/CDlgTimeFormat.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTabulonDoc.h"
 #include "shell/command_prompts.h"
+#include "shell/dialog_commands.h"
 #include "shell/key_locks.h"
 #include "shell/profile.h"
 #include "shell/progress_workers.h"
@@ -18,7 +20,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -274,6 +282,39 @@ TEST_F(FrameTest, WindowPictures)
     ASSERT_TRUE(frame.View().OpenLogFile(log, kModeOpen));
     EXPECT_TRUE(progressSaved);
     save(frame, "main-frame");
+    // On a real X server with a window manager (QT_QPA_PLATFORM=xcb): the whole screen,
+    // the frame's title bar with its icon and title, with a data log and after a
+    // multi-file conversion.
+    auto saveScreen = [&](const char* name) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        QDeadlineTimer framed(30000);
+        while (frame.frameGeometry() == frame.geometry() && !framed.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        for (int i = 0; i < 25; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        const QSize screen = frame.screen()->size();
+        EXPECT_TRUE(frame.screen()->grabWindow(0).save(
+            out + QStringLiteral("/desktop-%1-%2x%3-%4.png").arg(QString::fromLatin1(name)).arg(screen.width()).arg(screen.height()).arg(lang)));
+    };
+    ASSERT_TRUE(frame.View().OpenLogFile(logs.dtl("plant.dtl", 40), kModeOpen));
+    saveScreen("data-log");
+    const QString source = logs.dtl("line2.dtl", 3);
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dlg = qobject_cast<CDlgMultiFile*>(w)) {
+                dlg->findChild<QCheckBox*>(QStringLiteral("1018"))->setChecked(false);
+                dlg->AddFiles({source});
+                dlg->OnOkClicked();
+            }
+        }
+    });
+    OnMultiFile(frame.View());
+    saveScreen("multi-file");
 
     CDlgPropertyPage prefs(&profile);
     prefs.OnInitDialog();
