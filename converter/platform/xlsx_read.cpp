@@ -103,7 +103,12 @@ int scanTime(const char* p, int* h, int* mi, double* s)
     p += n;
     if (*p != ':')
         return 2;
-    return parse_decimal(p + 1, s) ? 3 : 2;
+    // Seconds out of a minute's range (or not finite) are no time.
+    double seconds = 0;
+    if (!parse_decimal(p + 1, &seconds) || !(seconds >= 0 && seconds < 61))
+        return 2;
+    *s = seconds;
+    return 3;
 }
 
 // An ISO 8601 date ("2024-03-05", "2024-03-05T13:45:30.5") or time of the day
