@@ -1,17 +1,19 @@
 #include "engine/XLSSheetGenerator.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 namespace tabulon {
 
 using platform::CellType;
 
+// printf's "%.17g" in the "C" form, whatever the process's locale.
 QString SheetNumberText(double value)
 {
     char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%.17g", value);
-    return QString::fromLatin1(buf, n);
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
+    return ec == std::errc() ? QString::fromLatin1(buf, end - buf) : QString();
 }
 
 bool XLSSheetGenerator::WriteTable(platform::Sheet* sheet, const TextTable& table)

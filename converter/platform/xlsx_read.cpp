@@ -1,6 +1,7 @@
 // Reading an XLSX book: the sheet XML is streamed out of the zip one row at a time
 // (minizip + pugixml), so memory does not grow with the sheet.
 #include "platform/xlsx_book_internal.h"
+#include "platform/c_numbers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,11 +80,50 @@ bool parseCellRef(const char* ref, int* row, int* col)
     return true;
 }
 
+// A cell's number text, read with a point whatever the locale; 0 when none.
 double parseNumber(const char* text)
 {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
+    double v = 0;
+    if (!text || !parse_decimal(text, &v))
+        return 0.0;
     return std::isfinite(v) ? v : 0.0;
+}
+
+// "h:mm:ss.fff" at p (each field optional from the right): the count of fields read.
+int scanTime(const char* p, int* h, int* mi, double* s)
+{
+    int n = 0;
+    if (std::sscanf(p, "%d%n", h, &n) != 1)
+        return 0;
+    p += n;
+    if (*p != ':')
+        return 1;
+    if (std::sscanf(++p, "%d%n", mi, &n) != 1)
+        return 1;
+    p += n;
+    if (*p != ':')
+        return 2;
+    // Seconds out of a minute's range (or not finite) are no time.
+    double seconds = 0;
+    if (!parse_decimal(p + 1, &seconds) || !(seconds >= 0 && seconds < 61))
+        return 2;
+    *s = seconds;
+    return 3;
+}
+
+// An ISO 8601 date ("2024-03-05", "2024-03-05T13:45:30.5") or time of the day
+// ("13:45:30.5").
+bool parseIsoDateTime(const char* text, int* y, int* mo, int* d, int* h, int* mi, double* s)
+{
+    int n = 0;
+    if (std::sscanf(text, "%d-%d-%d%n", y, mo, d, &n) == 3) {
+        if (text[n] == 'T')
+            scanTime(text + n + 1, h, mi, s);
+        return true;
+    }
+    // A time alone: no date, whatever the failed date scan left in the fields.
+    *y = *mo = *d = 0;
+    return scanTime(text, h, mi, s) == 3;
 }
 
 // Pulls one named element after the other out of a zip entry without holding the
@@ -375,8 +415,7 @@ bool XlsxSheet::readNextRow(XRow* row)
             int y = 0, mo = 0, d = 0, h = 0, mi = 0;
             double s = 0;
             const char* text = v.text().get();
-            if (std::sscanf(text, "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &s) >= 3
-                || std::sscanf(text, "%d:%d:%lf", &h, &mi, &s) == 3) {
+            if (parseIsoDateTime(text, &y, &mo, &d, &h, &mi, &s)) {
                 cell.type = CellType::Number;
                 const double whole = std::floor(s);
                 cell.number = DatePack(y, mo, d, h, mi, static_cast<int>(whole),

@@ -1,7 +1,10 @@
 // Writing an XLSX book with libxlsxwriter in constant-memory mode: rows arrive in
 // order and are flushed as they come; save zips the book beside the target and
-// renames it onto it.
+// renames it onto it. The library prints numbers with the C library (a row's cells
+// when the next row starts, the last row and the book's parts at save): every call
+// into it runs under the "C" numeric locale, so a number is "0.5" under any locale.
 #include "platform/xlsx_book_internal.h"
+#include "platform/c_numbers.h"
 #include "platform/file_beside.h"
 #include "platform/xlsxwriter_api.h"
 
@@ -37,6 +40,7 @@ bool XlsxSheet::writeStr(int row, int col, std::wstring_view text, Format* forma
         clean.resize(32767);
     const std::string utf8 = toUtf8(clean);
     lxw_format* f = book_->libraryFormat(format);
+    const c_numeric_scope points;
     lxw_error e;
     errno = 0;
     if (utf8.empty())
@@ -54,6 +58,7 @@ bool XlsxSheet::writeNum(int row, int col, double value, Format* format)
         return false;
     if (!std::isfinite(value)) // the format has no such number: the text the CSV shows
         return writeStr(row, col, detail::nonFiniteText(value), format);
+    const c_numeric_scope points;
     errno = 0;
     const lxw_error e = book_->api()->writeNumber(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                                value, book_->libraryFormat(format));
@@ -129,6 +134,7 @@ Sheet* XlsxBook::addSheet(std::wstring_view name)
         return nullptr;
     const std::wstring valid = uniqueSheetName(name);
     const std::string utf8 = toUtf8(valid);
+    const c_numeric_scope points;
     lxw_worksheet* ws = api_->workbookAddWorksheet(wb_, utf8.c_str());
     if (!ws) {
         error_ = "cannot add the sheet " + utf8;
@@ -183,7 +189,11 @@ bool XlsxBook::save(const std::filesystem::path& path)
     }
 
     errno = 0;
-    const lxw_error e = api_->workbookClose(wb_);
+    lxw_error e;
+    {
+        const c_numeric_scope points;
+        e = api_->workbookClose(wb_);
+    }
     // The first failed write tells why: of the rows before, else of the close.
     int cause = writeErrno_ ? writeErrno_ : errno;
     wb_ = nullptr;

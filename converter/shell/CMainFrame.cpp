@@ -8,6 +8,7 @@
 #include "shell/dialog_commands.h"
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
+#include "shell/tabulon_icon.h"
 #include "shell/top_level.h"
 #include "shell/window_texts.h"
 #include "shell/window_ui.h"
@@ -55,6 +56,8 @@ CMainFrame::CMainFrame(ShellState* state, QWidget* parent) : QMainWindow(parent)
     m_view = new CTabulonView(*m_state, *m_doc, this);
     setCentralWidget(m_view);
     setWindowTitle(LoadText(text::kAppTitle));
+    // The program's icon, which the frame's dialogs and message boxes show too.
+    setWindowIcon(TabulonIcon());
     OnCreate();
     resize(900, 600);
     PrepareTopLevel(this);

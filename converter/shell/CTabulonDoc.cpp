@@ -16,6 +16,12 @@ void CTabulonDoc::SetDocumentPath(const QString& path)
     SetTitle(QFileInfo(path).fileName());
 }
 
+void CTabulonDoc::ShowsNoDocument(const QString& title)
+{
+    m_path.clear();
+    SetTitle(title);
+}
+
 void CTabulonDoc::SetTitle(const QString& title)
 {
     m_title = title;

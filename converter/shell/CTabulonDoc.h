@@ -17,6 +17,8 @@ public:
     void SetDocumentPath(const QString& path);
     // The title the frame shows (the full path once a log is shown).
     void SetTitle(const QString& title);
+    // The view shows no log (a report): no path, and the title given.
+    void ShowsNoDocument(const QString& title);
 
     const QString& PathName() const { return m_path; }
     const QString& Title() const { return m_title; }

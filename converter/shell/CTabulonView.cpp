@@ -42,8 +42,11 @@ CTabulonView::CTabulonView(ShellState& state, CTabulonDoc& doc, QWidget* parent)
     // append to a long text costs in proportion to the text already shown.
     static const bool largeBlocksMapped = mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes) != 0;
     (void)largeBlocksMapped;
-    // Lines wrap at the window's width; the text is read-only; files may be dropped.
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A line of CSV text is one line on the screen, scrolled sideways when wider than
+    // the window: a row of fields has no place to wrap but inside a field, and a
+    // number cut in two ("19.56" over "0") reads as two numbers. The text is
+    // read-only; files may be dropped.
+    setLineWrapMode(QPlainTextEdit::NoWrap);
     setReadOnly(true);
     // Text is put in without undo: a long log is inserted several times faster.
     setUndoRedoEnabled(false);
@@ -107,6 +110,8 @@ void CTabulonView::AppendAtCaret(const QString& text)
 void CTabulonView::ShowReport(const QString& report)
 {
     SetWholeText(report);
+    // The title names what the view shows: the report, no longer the log before it.
+    m_doc.ShowsNoDocument(WindowText("Multi-File Management"));
     m_bSaveAsEnabled = false;
     m_bExportEnabled = false;
     m_bEventDbLoaded = false;

@@ -56,10 +56,9 @@ int RunTabulonCommandLine(int argc, char** argv)
     // temporaries in the output folder (a large log's parts run to gigabytes).
     platform::removeTemporariesOnSignals();
     // No application object: a conversion runs no event loop, and its start-up
-    // (locale files, event dispatcher) is a good part of a short run's time. The C
-    // library keeps its "C" locale, so the numbers that the workbook library prints
-    // into a book always have a decimal point; Qt reads the user's language from the
-    // environment by itself.
+    // (locale files, event dispatcher) is a good part of a short run's time. Qt reads
+    // the user's language from the environment by itself; numbers in the files do not
+    // follow the locale.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(QString::fromLocal8Bit(argv[i]));

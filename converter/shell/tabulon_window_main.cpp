@@ -4,6 +4,7 @@
 #include "shell/data_series_rules.h"
 #include "shell/profile.h"
 #include "shell/settings_registry.h"
+#include "shell/tabulon_icon.h"
 #include "shell/tabulon_app.h"
 #include "shell/window_texts.h"
 #include "shell/window_ui.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <clocale>
 #include <csignal>
 
 using namespace tabulon;
@@ -25,11 +25,12 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // A save ended by a signal leaves no hidden temporary beside its target.
     platform::removeTemporariesOnSignals();
+    // Qt takes the whole locale from the environment, the C library's too: the
+    // engine and the workbook layer write and read their numbers in one form under
+    // any locale.
     QApplication app(argc, argv);
-    // Qt takes the whole locale from the environment; numbers keep the "C" form in
-    // the C library, as the workbook library prints and reads them with it (a French
-    // locale would put "2,5" into a book).
-    std::setlocale(LC_NUMERIC, "C");
+    // Windows without an owner (a message before the frame exists) show it too.
+    QApplication::setWindowIcon(TabulonIcon());
     // The windows' language, Qt's own buttons included, before any message.
     InstallWindowLanguage();
     QCoreApplication::setOrganizationName(QStringLiteral("Dravine"));

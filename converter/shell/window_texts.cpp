@@ -171,7 +171,7 @@ void installQtTranslations()
         delete installed;
         installed = nullptr;
     }
-    const QLocale user = QLocale::system();
+    const QLocale user;
     if (user.language() == QLocale::English || user.language() == QLocale::C)
         return;
     auto* translator = new QTranslator;
@@ -188,7 +188,7 @@ void installQtTranslations()
 
 bool WindowsInFrench()
 {
-    return QLocale::system().language() == QLocale::French;
+    return QLocale().language() == QLocale::French;
 }
 
 void InstallWindowLanguage()

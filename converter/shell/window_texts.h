@@ -6,7 +6,8 @@
 
 namespace tabulon {
 
-// True when the windows speak French (the user's locale, LC_ALL/LC_MESSAGES/LANG).
+// True when the windows speak French: the application's locale (QLocale()), which is
+// the user's (LC_ALL/LC_MESSAGES/LANG) unless the program sets another.
 bool WindowsInFrench();
 
 // Installs the French lookup of numbered texts when the windows speak French

@@ -4,16 +4,20 @@
 #include "engine/engine_texts.h"
 #include "limited_book.h"
 #include "python_books.h"
+#include "french_locale.h"
+#include "zip_entry.h"
 #include "engine/XLSSheetGenerator.h"
 #include "scripted_ui.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 using namespace tabulon;
@@ -127,6 +131,44 @@ TEST_P(DtlSheetKinds, HeaderDatesTimesAndValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DtlSheetKinds, ::testing::Values("xls", "xlsx"));
+
+// A log written into books under a French locale (a comma for the decimal mark in
+// the C library and in Qt) gives what it gives under C: the same sheet part in the
+// XLSX book, with points, and the same XLS bytes.
+TEST(DtlToSheet, BooksDoNotFollowTheLocale)
+{
+    DtlBuilder b(0x11100);
+    b.names(true).channel(REAL32, 2, "real");
+    const float values[] = {2.5f, -40.25f, 1234.5f};
+    for (int r = 0; r < 3; ++r)
+        b.record(storedTime(2024, 1, 2, 3, 4, r), 25, real32(values[r]));
+    const Bytes log = b.bytes();
+    ChannelSettings settings(1);
+    settings[0].Type = REAL32, settings[0].WordSize = 2;
+
+    QTemporaryDir dir;
+    std::string part[2];
+    QByteArray xls[2];
+    for (int french = 0; french < 2; ++french) {
+        std::optional<tabulon::test::french_locale_scope> scope;
+        if (french) {
+            scope.emplace();
+            ASSERT_TRUE(scope->ok()) << "the fr_FR.UTF-8 locale is missing (scripts/install-deps makes it)";
+        }
+        const Converted book = convert(dir, QString("b%1.xlsx").arg(french), log, "log", settings);
+        const Converted old = convert(dir, QString("b%1.xls").arg(french), log, "log", settings);
+        ASSERT_TRUE(book.ok && old.ok);
+        part[french] = tabulon::test::zip_entry(book.file, "xl/worksheets/sheet1.xml");
+        QFile f(QString::fromStdString(old.file.string()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        xls[french] = f.readAll();
+    }
+    for (const char* v : {"<v>2.5</v>", "<v>-40.25</v>", "<v>1234.5</v>", "<v>45293.12777777778</v>", "<v>0.1277777777777778</v>"})
+        EXPECT_NE(part[0].find(v), std::string::npos) << v << " in " << part[0];
+    EXPECT_EQ(part[1], part[0]);
+    EXPECT_FALSE(xls[0].isEmpty());
+    EXPECT_EQ(xls[1], xls[0]);
+}
 
 // Where the sheets break: 60000 data rows, or 1,500,000 cells counting the header row.
 TEST(DtlToSheet, SheetLimits)

@@ -36,7 +36,7 @@ print(json.dumps(out))
 QJsonObject recordRows(const QString& book)
 {
     const auto r = test::RunPython(kRecordRows, {book});
-    EXPECT_TRUE(r.ok) << r.err.toStdString();
+    test::require_read_back(r);
     return QJsonDocument::fromJson(r.out.toUtf8()).object();
 }
 
@@ -198,7 +198,9 @@ TEST_F(MultiFileTest, ExistingWorkbookBesideASourceIsReplacedOnlyWhenConfirmed)
     EXPECT_EQ(m_ui.boxIds, (std::vector<int>{text::kFileExists, text::kFileExists}));
     EXPECT_EQ(result.report, line(request.files[0], false) + line(request.files[1], true));
     EXPECT_EQ(readAll("a.xlsx"), QByteArray("earlier a"));
-    EXPECT_EQ(recordRows(path("b.xlsx")).begin().value().toInt(), 2);
+    const QJsonObject b = recordRows(path("b.xlsx"));
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b.begin().value().toInt(), 2);
 }
 
 TEST_F(MultiFileTest, CancelStopsTheRunAndWritesNoMergeFile)

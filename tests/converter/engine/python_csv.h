@@ -12,7 +12,7 @@ namespace tabulon::test {
 using CsvRows = std::vector<QStringList>;
 
 // Rows of every file in order, each file read with the given Python encoding
-// ("utf-16", "utf-8-sig", "cp1252"). Fails the calling test through ok = false.
+// ("utf-16", "utf-8-sig", "cp1252"). A failed read ends the calling test.
 inline CsvRows ReadCsvWithPython(const QStringList& files, const QString& encoding, bool& ok)
 {
     static const char* script = R"(
@@ -26,6 +26,7 @@ sys.stdout.write(json.dumps(out))
 )";
     const PythonResult r = RunPython(script, QStringList{encoding} + files, 120000);
     ok = r.ok;
+    require_read_back(r);
     CsvRows rows;
     if (!ok)
         return rows;

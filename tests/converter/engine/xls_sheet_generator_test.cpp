@@ -1,5 +1,6 @@
 // Sheets read into tables of texts, from books that openpyxl and xlwt make.
 #include "engine/XLSSheetGenerator.h"
+#include "french_locale.h"
 #include "python_books.h"
 
 #include <QTemporaryDir>
@@ -10,12 +11,21 @@ using namespace tabulon;
 using platform::BookPtr;
 using platform::CreateBookForFile;
 
+// The texts of numbers, the same under a French locale (a comma for the decimal
+// mark in the C library and in Qt).
 TEST(XLSSheetGenerator, NumberTexts)
 {
-    EXPECT_EQ(SheetNumberText(0.1), "0.10000000000000001");
-    EXPECT_EQ(SheetNumberText(100), "100");
-    EXPECT_EQ(SheetNumberText(-2.5), "-2.5");
-    EXPECT_EQ(SheetNumberText(1e20), "1e+20");
+    auto check = [] {
+        EXPECT_EQ(SheetNumberText(0.1), "0.10000000000000001");
+        EXPECT_EQ(SheetNumberText(100), "100");
+        EXPECT_EQ(SheetNumberText(-2.5), "-2.5");
+        EXPECT_EQ(SheetNumberText(1e20), "1e+20");
+        EXPECT_EQ(SheetNumberText(45293.12777777778), "45293.12777777778");
+    };
+    check();
+    const tabulon::test::french_locale_scope french;
+    ASSERT_TRUE(french.ok()) << "the fr_FR.UTF-8 locale is missing (scripts/install-deps makes it)";
+    check();
 }
 
 TEST(XLSSheetGenerator, ReadSheetFromOtherPrograms)

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,20 @@ inline PythonResult RunPython(const char* script, const QStringList& args, int t
     return r;
 }
 
+// Thrown when the independent reader fails: GoogleTest reports it as the test's
+// failure and the test stops there, before it looks into an empty result.
+class read_back_failed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Ends the calling test when the reader did not read the file.
+inline void require_read_back(const PythonResult& r)
+{
+    if (!r.ok)
+        throw read_back_failed("the independent reader failed: " + r.err.toStdString());
+}
+
 // The book as dump_book.py sees it: sheets, and per cell its kind, value, number
 // format and font (openpyxl for .xlsx, xlrd for .xls), up to maxRows rows a sheet.
 inline QJsonObject DumpBook(const std::filesystem::path& file, int maxRows = 1000000)
@@ -46,7 +61,7 @@ inline QJsonObject DumpBook(const std::filesystem::path& file, int maxRows = 100
     std::ifstream in(TESSALY_SOURCE_DIR "/tests/converter/platform/dump_book.py");
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto r = RunPython(script.c_str(), {QString::fromStdString(file.string()), QString::number(maxRows)});
-    EXPECT_TRUE(r.ok) << r.err.toStdString();
+    require_read_back(r);
     return QJsonDocument::fromJson(r.out.toUtf8()).object();
 }
 
@@ -113,7 +128,7 @@ else:
     assert log.getvalue() == "", log.getvalue()
 )";
     const auto r = RunPython(script, {QString::fromStdString(file.string())});
-    EXPECT_TRUE(r.ok) << r.err.toStdString();
+    require_read_back(r);
     std::vector<std::pair<QString, int>> out;
     for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split('\t');

@@ -4,11 +4,13 @@
 
 #include "engine/engine_texts.h"
 #include "shell/CDlgLanguage.h"
+#include "shell/CDlgMultiFile.h"
 #include "shell/CDlgPropertyPage.h"
 #include "shell/CDlgTimeFormat.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTabulonDoc.h"
 #include "shell/command_prompts.h"
+#include "shell/dialog_commands.h"
 #include "shell/key_locks.h"
 #include "shell/profile.h"
 #include "shell/progress_workers.h"
@@ -18,10 +20,17 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -36,13 +45,17 @@ namespace {
 
 class FrameTest : public ::testing::Test {
 protected:
+    // The frame's texts are checked in English, whatever the user's language.
     void SetUp() override
     {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         profile.Clear();
         state.storePath = dir.path() + QStringLiteral("/registry");
         state.profile = &profile;
         state.ui = &ui;
     }
+    void TearDown() override { QLocale::setDefault(m_saved); }
+    QLocale m_saved;
     QTemporaryDir dir;
     ThreadCheckingUi ui;
     Profile profile;
@@ -247,6 +260,7 @@ TEST_F(FrameTest, WindowPictures)
     if (out.isEmpty())
         GTEST_SKIP() << "TABULON_SCREENSHOT_DIR not set";
     QDir().mkpath(out);
+    QLocale::setDefault(QLocale::system());
     InstallWindowLanguage();
     const QString lang = WindowsInFrench() ? QStringLiteral("fr") : QStringLiteral("en");
     auto save = [&](QWidget& w, const char* name) {
@@ -268,6 +282,39 @@ TEST_F(FrameTest, WindowPictures)
     ASSERT_TRUE(frame.View().OpenLogFile(log, kModeOpen));
     EXPECT_TRUE(progressSaved);
     save(frame, "main-frame");
+    // On a real X server with a window manager (QT_QPA_PLATFORM=xcb): the whole screen,
+    // the frame's title bar with its icon and title, with a data log and after a
+    // multi-file conversion.
+    auto saveScreen = [&](const char* name) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        QDeadlineTimer framed(30000);
+        while (frame.frameGeometry() == frame.geometry() && !framed.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        for (int i = 0; i < 25; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        const QSize screen = frame.screen()->size();
+        EXPECT_TRUE(frame.screen()->grabWindow(0).save(
+            out + QStringLiteral("/desktop-%1-%2x%3-%4.png").arg(QString::fromLatin1(name)).arg(screen.width()).arg(screen.height()).arg(lang)));
+    };
+    ASSERT_TRUE(frame.View().OpenLogFile(logs.dtl("plant.dtl", 40), kModeOpen));
+    saveScreen("data-log");
+    const QString source = logs.dtl("line2.dtl", 3);
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dlg = qobject_cast<CDlgMultiFile*>(w)) {
+                dlg->findChild<QCheckBox*>(QStringLiteral("1018"))->setChecked(false);
+                dlg->AddFiles({source});
+                dlg->OnOkClicked();
+            }
+        }
+    });
+    OnMultiFile(frame.View());
+    saveScreen("multi-file");
 
     CDlgPropertyPage prefs(&profile);
     prefs.OnInitDialog();
@@ -287,17 +334,25 @@ TEST_F(FrameTest, WindowPictures)
 }
 
 // Qt's own texts (standard buttons, file and colour dialogs) speak the
-// windows' language: French buttons under a French locale (run the program
-// with LC_ALL=fr_FR.UTF-8 to see that side), English otherwise.
+// windows' language: French buttons under a French locale, English otherwise.
 TEST(WindowLanguage, QtStandardButtonsFollowTheUsersLanguage)
 {
-    InstallWindowLanguage();
-    QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
-    if (WindowsInFrench()) {
-        EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Oui"));
-        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Nom de fichier :"));
-    } else {
-        EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Yes"));
+    const QLocale saved;
+    for (const bool french : {false, true}) {
+        SCOPED_TRACE(french);
+        QLocale::setDefault(french ? QLocale(QLocale::French, QLocale::France)
+                                   : QLocale(QLocale::English, QLocale::UnitedStates));
+        InstallWindowLanguage();
+        EXPECT_EQ(WindowsInFrench(), french);
+        QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+        if (french) {
+            EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Oui"));
+            EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Nom de fichier :"));
+        } else {
+            EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Yes"));
+        }
     }
+    QLocale::setDefault(saved);
+    InstallWindowLanguage();
     SetTextLookup({});
 }

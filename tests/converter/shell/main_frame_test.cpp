@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,6 +27,19 @@ TEST(MainFrame, TitleMenusAndStatusLine)
         for (QAction* a : menu->menu()->actions())
             actions << a->text();
     EXPECT_TRUE(actions.contains(QStringLiteral("&About Tabulon...")));
+}
+
+// The frame carries the program's own icon, at the sizes title bars and task bars
+// take, and its dialogs show it through it.
+TEST(MainFrame, FrameAndItsDialogsShowTheProgramsIcon)
+{
+    CMainFrame frame;
+    const QIcon icon = frame.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)})
+        EXPECT_TRUE(icon.availableSizes().contains(size)) << size.width();
+    CAboutDlg about(&frame);
+    EXPECT_EQ(about.windowIcon().cacheKey(), icon.cacheKey());
 }
 
 TEST(MainFrame, AboutBoxShowsTheVersionLine)

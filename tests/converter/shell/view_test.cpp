@@ -6,13 +6,16 @@
 #include "python_csv.h"
 
 #include "engine/engine_texts.h"
+#include "shell/CDlgMultiFile.h"
 #include "shell/CDlgPropertyPage.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTabulonDoc.h"
 #include "shell/GuiRegistry.h"
+#include "shell/dialog_commands.h"
 #include "shell/profile.h"
 #include "shell/progress_workers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +24,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
 
 using namespace tabulon;
@@ -123,6 +129,51 @@ TEST_F(ViewTest, OpensEveryKindAndKeepsTheFlagsOfEach)
     // The data-series dialog of both data logs was shown (on the window's thread).
     EXPECT_EQ(ui.dataSeriesShown, 2);
     EXPECT_TRUE(questionTitles.isEmpty());  // "don't ask" was on
+}
+
+// A row wider than the view stays one line, scrolled sideways: it is never cut
+// inside a field ("19.56" over "0").
+TEST_F(ViewTest, WideRowsScrollSidewaysAndAreNeverCutInsideAField)
+{
+    frame->resize(500, 400);
+    frame->show();
+    QString row = QStringLiteral("2024/03/05,13:45:30,370");
+    for (int c = 0; c < 40; ++c)
+        row += QStringLiteral(",19.560");
+    view().SetWholeText(row + QStringLiteral("\n") + row);
+    QCoreApplication::processEvents();
+    ASSERT_GT(view().fontMetrics().horizontalAdvance(row), view().viewport()->width());
+    EXPECT_EQ(view().document()->blockCount(), 2);
+    for (QTextBlock b = view().document()->firstBlock(); b.isValid(); b = b.next())
+        EXPECT_EQ(b.layout()->lineCount(), 1);
+    EXPECT_GT(view().horizontalScrollBar()->maximum(), 0);
+}
+
+// After a multi-file conversion the title names the report the view shows, not the
+// log shown before it; opening a log names that log again.
+TEST_F(ViewTest, TitleFollowsTheMultiFileReport)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString shown = logs.dtl("shown.dtl", 3);
+    const QString source = logs.dtl("source.dtl", 3);
+    ASSERT_TRUE(view().OpenLogFile(shown, kModeOpen));
+    EXPECT_EQ(frame->windowTitle(), shown + QStringLiteral(" - Tabulon"));
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dlg = qobject_cast<CDlgMultiFile*>(w)) {
+                dlg->findChild<QCheckBox*>(QStringLiteral("1018"))->setChecked(false);
+                dlg->AddFiles({source});
+                dlg->OnOkClicked();
+            }
+        }
+    });
+    OnMultiFile(view());
+    EXPECT_TRUE(view().toPlainText().startsWith(source + QStringLiteral("  Success!")));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Multi-File Management - Tabulon"));
+    ASSERT_TRUE(view().OpenLogFile(shown, kModeOpen));
+    EXPECT_EQ(frame->windowTitle(), shown + QStringLiteral(" - Tabulon"));
+    QLocale::setDefault(saved);
 }
 
 // A long log opens at its first line (the header), not scrolled to its end.
