@@ -78,9 +78,12 @@ private:
     void reduce(const column_points& pts, std::size_t begin, std::size_t end, std::vector<QPointF>& out) const;
 
     // Rows kBlockRows * b .. kBlockRows * (b + 1) - 1 of the source; each
-    // quarter of it a part.
-    static constexpr std::size_t kBlockRows = 64;
-    static constexpr std::size_t kPartRows = 16;
+    // quarter of it a part. At these sizes a full set's sixteen curves take
+    // about 2 MiB of summaries (a byte a row would be 8 MiB): a first plot
+    // writes them all on fresh pages, which cost more than the few rows a
+    // block that straddles a column edge reads on either side of it.
+    static constexpr std::size_t kBlockRows = 256;
+    static constexpr std::size_t kPartRows = 64;
     static constexpr std::size_t kPartsPerBlock = kBlockRows / kPartRows;
     struct block {
         double minKey = 0;
