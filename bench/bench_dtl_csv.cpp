@@ -126,7 +126,7 @@ bool BenchSize(const std::string& dir, const std::string& tabulon, int records)
     bench::report_ratio(("dtl CSV " + size + " CPU s / sqlite3 same text (pairs)").c_str(), m[0].cpu, m[1].cpu,
                         bench::MedianCpuRatio(runs[0], runs[1]), records <= 1000 ? 3.8 : 1.0);
     bench::report_ratio(("dtl CSV " + size + " CPU s / sqlite3 numbers (pairs)").c_str(), m[0].cpu, m[2].cpu,
-                        bench::MedianCpuRatio(runs[0], runs[2]), records <= 1000 ? 3.8 : 1.0);
+                        bench::MedianCpuRatio(runs[0], runs[2]), records <= 1000 ? 3.8 : 0.5);
     if (records <= 1000) {
         bench::report_row(("dtl CSV " + size + " start-up CPU s").c_str(), m[0].cpu, 0, 0.05);
         bench::report_ratio(("dtl CSV " + size + " CPU s / Qt Core app object (pairs)").c_str(), m[0].cpu, m[5].cpu,

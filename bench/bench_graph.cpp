@@ -41,8 +41,8 @@ using namespace tessaly;
 namespace {
 
 constexpr int kRuns = 5;     // rounds of each phase in a process
-// Rounds of each phase in this process: kRuns, or 1 when a side is run alone
-// with "--once" to be profiled.
+// Rounds of each phase in this process: kRuns, or, when a side is run alone
+// with "--once" to be profiled, the first plot alone, once.
 int g_runs = kRuns;
 constexpr int kRounds = 11;  // processes of each side, in pairs
 constexpr double kStart = 46000.0;
@@ -172,9 +172,11 @@ int runOurs(const char* image)
     });
     if (image)
         p->toPixmap().save(QString::fromLocal8Bit(image));
-    phases[1] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
-    weekView(p->xAxis);
-    phases[2] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
+    if (g_runs > 1) {
+        phases[1] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
+        weekView(p->xAxis);
+        phases[2] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
+    }
     printSide(phases, raw, *p);
     return 0;
 }
@@ -235,9 +237,11 @@ int runBare(const Layout& layout, const char* image)
     });
     if (image)
         p.toPixmap().save(QString::fromLocal8Bit(image));
-    phases[1] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
-    weekView(p.xAxis);
-    phases[2] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
+    if (g_runs > 1) {
+        phases[1] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
+        weekView(p.xAxis);
+        phases[2] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
+    }
     printSide(phases, raw, p);
     return 0;
 }
