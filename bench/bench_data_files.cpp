@@ -313,6 +313,10 @@ int floorOpen(const char* path)
             std::size_t to = i;
             while (order[to].row != i) {
                 const std::size_t source = order[to].row;
+                // The row after this one in the cycle is fetched while this one moves.
+                const char* ahead = reinterpret_cast<const char*>(rows + order[source].row);
+                for (std::size_t off = 0; off < sizeof(MeasureRecord); off += 64)
+                    __builtin_prefetch(ahead + off);
                 rows[to] = rows[source];
                 order[to].row = std::uint32_t(to);
                 to = source;

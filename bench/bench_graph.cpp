@@ -10,8 +10,8 @@
 // sides run in turn, a process each, and the ratio of each pair (ours over the
 // bare chart just after it) is kept; their median is the figure. Beside it, in
 // the same processes after that first plot: the median of 5 plots (each after
-// the one before, so the summaries' memory is kept), a full replot, a replot
-// after zooming to one week. Peak memory: ours holds the data set (and its events
+// the one before, what was allocated kept), a full replot (ours from its
+// curves' summaries), a replot after zooming to one week. Peak memory: ours holds the data set (and its events
 // and usage log), the bare side only its containers; both beside the raw arrays.
 #include "bench_full_set.h"
 #include "bench_process.h"
@@ -364,7 +364,7 @@ int main(int argc, char** argv)
                 *std::max_element(firstWallRatio.begin(), firstWallRatio.end()));
     std::printf("    medians of the sides: ours %8.1f (%6.1f)  bare QCustomPlot %8.1f (%6.1f)\n", ours[14], ours[13],
                 bare[14], bare[13]);
-    std::printf("  then in the same processes, medians of %d rounds (the summaries' memory kept between plots):\n",
+    std::printf("  then in the same processes, medians of %d rounds:\n",
                 kRuns);
     const char* names[3] = {"plot + first full replot", "full replot", "replot of one week"};
     for (int i = 0; i < 3; ++i) {
