@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -47,12 +48,13 @@ bool WriteNumbers(const std::string& path, int records)
     sqlite3_stmt* st = nullptr;
     ok = ok && sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) == SQLITE_OK;
     for (int r = 0; ok && r < records; ++r) {
-        const std::uint32_t t = StartTime() + static_cast<std::uint32_t>(r) * 10;
-        const std::uint32_t secs = t % 86400;
-        const std::uint32_t day = 1 + (t - StartTime()) / 86400;
+        // The calendar date and time of the stored seconds, as tabulon writes them.
+        const std::time_t t = static_cast<std::time_t>(StartTime()) + static_cast<std::time_t>(r) * 10;
+        std::tm parts{};
+        gmtime_r(&t, &parts);
         char date[16], time[16];
-        std::snprintf(date, sizeof date, "2024/%02u/%02u", 1 + (day - 1) / 31, 1 + (day - 1) % 31);
-        std::snprintf(time, sizeof time, "%02u:%02u:%02u", secs / 3600, secs / 60 % 60, secs % 60);
+        std::strftime(date, sizeof date, "%Y/%m/%d", &parts);
+        std::strftime(time, sizeof time, "%H:%M:%S", &parts);
         sqlite3_bind_text(st, 1, date, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, time, -1, SQLITE_TRANSIENT);
         for (int c = 0; c < kChannels; ++c)

@@ -789,8 +789,8 @@ void column_curve::reduceFirstDraws()
     // Rows a part at a time, all sixteen channels of a row at once, as the
     // summaries are made: a part of a channel is plain when its dates never go
     // back and are all on one side of 0 and its values are finite. A plain part
-    // whose dates all lie in the lane's open column joins it whole (after its
-    // first row, which may open the column); any other part is read row by row.
+    // whose dates all lie in the lane's open column joins it whole; any other
+    // part is read row by row.
     constexpr std::size_t L = kMaxChannels;
     constexpr std::size_t kRows = 16;
     alignas(16) std::array<double, L> previous;
@@ -828,8 +828,7 @@ void column_curve::reduceFirstDraws()
             low[j] = values4{} + std::numeric_limits<float>::infinity();
             high[j] = values4{} - std::numeric_limits<float>::infinity();
         }
-        // The part's values after its first row.
-        for (std::size_t r = k + 1; r < to; ++r) {
+        for (std::size_t r = k; r < to; ++r) {
             const auto* v = reinterpret_cast<const unsigned char*>(records[r].Valeurs.items.data());
             for (std::size_t j = 0; j < 4; ++j) {
                 values4 a;
@@ -852,21 +851,15 @@ void column_curve::reduceFirstDraws()
             const std::size_t c = lanes[i].channel;
             const double firstDate = records[k].DateVoie.items[c];
             const double lastDate = records[to - 1].DateVoie.items[c];
-            const float firstValue = records[k].Valeurs.items[c].Valeur;
             const bool plain = leastStep[c] >= 0 && std::isfinite(dateSum[c]) && (firstDate > 0 || lastDate < 0) &&
-                               std::isfinite(valueSums[c]) && std::isfinite(firstValue);
-            if (plain) {
-                step(i, firstDate, firstValue);
-                open_column& o = open[i];
-                if (to - k > 1 && o.count > 0 && records[k + 1].DateVoie.items[c] >= o.from && lastDate < o.to) {
-                    lanes[i].inside = lanes[i].inside && lastDate < lanes[i].hi;
-                    o.low = std::min(o.low, lows[c]);
-                    o.high = std::max(o.high, highs[c]);
-                    o.count += to - k - 1;
-                    continue;
-                }
-                for (std::size_t r = k + 1; r < to; ++r)
-                    step(i, records[r].DateVoie.items[c], records[r].Valeurs.items[c].Valeur);
+                               std::isfinite(valueSums[c]);
+            open_column& o = open[i];
+            if (plain && o.count > 0 && firstDate >= o.from && lastDate < o.to) {
+                lane& l = lanes[i];
+                l.inside = l.inside && l.lo < firstDate && lastDate < l.hi;
+                o.low = std::min(o.low, lows[c]);
+                o.high = std::max(o.high, highs[c]);
+                o.count += to - k;
                 continue;
             }
             for (std::size_t r = k; r < to; ++r)
