@@ -12,6 +12,8 @@
 //   bench_data_files write F    writes F (write-in-order F: rows in order)
 //   bench_data_files open F     opens F
 //   bench_data_files floor F    the floor     bench_data_files arrays    writes the arrays alone
+//   bench_data_files start      the start-up both share (the application object made)
+// The whole program's part is data_file_window, beside this program.
 #include "core/Global_Data_Routines.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_PN.h"
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+
 #include <random>
 #include <string>
 #include <sys/mman.h>
@@ -140,9 +143,10 @@ int openFile(const QString& file)
 // stably by date (the (date, row) pairs sorted, then each row moved once along
 // the cycles of that order), drops each row that repeats the one kept before
 // it, and prints how many rows it kept (which must be what the open keeps).
-// (Keying the lines first and decoding them in date order, so that no row
-// moves, costs more here: the whole file mapped and the key array grown on
-// fresh pages cost more than the moves.)
+// The rows and the sort keys lie on large pages. (Keying the lines first and
+// decoding them in date order, so that no row moves, costs more here: the
+// whole file mapped and the key array grown on fresh pages cost more than the
+// moves.)
 namespace lean {
 
 struct hex_table {
@@ -175,6 +179,18 @@ struct keyed {
 
 } // namespace lean
 
+// Room for n items on large pages (where the system gives them), not zeroed.
+template <typename T>
+T* largePages(std::size_t n)
+{
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t bytes = (n * sizeof(T) + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, bytes);
+    if (p)
+        madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<T*>(p);
+}
+
 int floorOpen(const char* path)
 {
     const long before = peakRssKiB();
@@ -184,12 +200,9 @@ int floorOpen(const char* path)
     if (fd < 0)
         return 1;
     const std::size_t capacity = kMaxMeasures;
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    const std::size_t bytes = (capacity * sizeof(MeasureRecord) + kHuge - 1) / kHuge * kHuge;
-    auto* rows = static_cast<MeasureRecord*>(std::aligned_alloc(kHuge, bytes));
+    auto* rows = largePages<MeasureRecord>(capacity);
     if (!rows)
         return 1;
-    madvise(rows, bytes, MADV_HUGEPAGE);
     const auto field = [](const char* f, int digits, std::uint32_t& bad) {
         std::uint32_t v = 0;
         for (int i = 0; i < digits; ++i) {
@@ -278,35 +291,40 @@ int floorOpen(const char* path)
         return 1;
     const double read = cpuSeconds();
 
-    // Sorted stably by date.
+    // Sorted stably by date: the (date, row) keys sorted, then each row moved
+    // once along the cycles of that order, the keys' row numbers serving as the
+    // permutation (each marked done as its row lands).
     bool sorted = true;
     for (std::size_t i = 1; i < n && sorted; ++i)
         sorted = !(rows[i].DateVoie.items[0] < rows[i - 1].DateVoie.items[0]);
     if (!sorted) {
-        std::vector<lean::keyed> order(n);
+        auto* order = largePages<lean::keyed>(n);
+        if (!order)
+            return 1;
         for (std::size_t i = 0; i < n; ++i)
             order[i] = {rows[i].DateVoie.items[0], std::uint32_t(i)};
-        std::sort(order.begin(), order.end(), [](const lean::keyed& a, const lean::keyed& b) {
+        std::sort(order, order + n, [](const lean::keyed& a, const lean::keyed& b) {
             return a.date < b.date || (a.date == b.date && a.row < b.row);
         });
-        std::vector<std::uint32_t> from(n);
-        for (std::size_t i = 0; i < n; ++i)
-            from[i] = order[i].row;
-        std::vector<lean::keyed>().swap(order);
         for (std::size_t i = 0; i < n; ++i) {
-            if (from[i] == i)
+            if (order[i].row == i)
                 continue;
             const MeasureRecord spare = rows[i];
             std::size_t to = i;
-            while (from[to] != i) {
-                const std::size_t source = from[to];
+            while (order[to].row != i) {
+                const std::size_t source = order[to].row;
+                // The row after this one in the cycle is fetched while this one moves.
+                const char* ahead = reinterpret_cast<const char*>(rows + order[source].row);
+                for (std::size_t off = 0; off < sizeof(MeasureRecord); off += 64)
+                    __builtin_prefetch(ahead + off);
                 rows[to] = rows[source];
-                from[to] = std::uint32_t(to);
+                order[to].row = std::uint32_t(to);
                 to = source;
             }
             rows[to] = spare;
-            from[to] = std::uint32_t(to);
+            order[to].row = std::uint32_t(to);
         }
+        std::free(order);
     }
     const double sortedAt = cpuSeconds();
 
@@ -390,6 +408,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("start"))
+        return 0;
     if (args.size() == 3 && args[1] == QLatin1String("write"))
         return writeFile(args[2], true);
     if (args.size() == 3 && args[1] == QLatin1String("write-in-order"))
@@ -413,7 +433,7 @@ int main(int argc, char** argv)
 
     // Whole processes, taken in turn after a warm-up of each (the file in the
     // page cache); the medians of their CPU times and peaks are compared.
-    constexpr int kRuns = 5;
+    constexpr int kRuns = 9;
     const std::string openOut = dir.filePath(QStringLiteral("open.txt")).toStdString();
     const std::string floorOut = dir.filePath(QStringLiteral("floor.txt")).toStdString();
     const std::vector<std::string> open{self, "open", file};
@@ -422,10 +442,14 @@ int main(int argc, char** argv)
     const std::vector<std::string> fields{"awk", kAwkFields, file};
     const std::vector<std::string> decode{"awk", kAwkDecode, file};
     const std::vector<std::string> arrays{self, "arrays"};
+    const std::vector<std::string> start{self, "start"};
     bench::RunProcess(open);
     bench::RunProcess(lean);
     bench::RunProcess(lines);
-    std::vector<double> openCpu, openPeak, openBefore, floorCpu, floorPeak, linesCpu, fieldsCpu, arraysCpu;
+    bench::RunProcess(start);
+    std::vector<double> openCpu, openPeak, openBefore, floorCpu, floorPeak, linesCpu, fieldsCpu, arraysCpu, startCpu;
+    // Each round's open and floor less the start-up run between them.
+    std::vector<double> workRatio;
     long long openKept = -1, floorKept = -2;
     for (int i = 0; i < kRuns; ++i) {
         const bench::ProcessRun o = bench::RunProcess(open, openOut);
@@ -440,6 +464,12 @@ int main(int argc, char** argv)
             return 1;
         floorCpu.push_back(f.cpu);
         floorPeak.push_back(double(f.peakKiB) / 1024.0);
+        const bench::ProcessRun st = bench::RunProcess(start);
+        if (!st.ok)
+            return 1;
+        startCpu.push_back(st.cpu);
+        if (f.cpu > st.cpu)
+            workRatio.push_back((o.cpu - st.cpu) / (f.cpu - st.cpu));
         linesCpu.push_back(bench::RunProcess(lines).cpu);
         fieldsCpu.push_back(bench::RunProcess(fields).cpu);
         arraysCpu.push_back(bench::RunProcess(arrays).cpu);
@@ -463,9 +493,14 @@ int main(int argc, char** argv)
     const double peak = bench::Median(openPeak);
     const double before = bench::Median(openBefore);
     std::printf("records kept: %lld by the open, %lld by the floor\n", openKept, floorKept);
-    std::printf("CPU time (user + system) of the whole process, median of %d runs:\n", kRuns);
+    const double startUp = bench::Median(startCpu);
+    const double ratio = bench::Median(workRatio);
+    std::printf("CPU time (user + system) of the whole process, median of %d runs, in turn:\n", kRuns);
     std::printf("  open, sort and de-duplicate   %6.3f s\n", ours);
-    std::printf("  same-work floor               %6.3f s  -> %.2f x (goal 1.1)\n", floor, ours / floor);
+    std::printf("  same-work floor               %6.3f s  -> %.2f x\n", floor, ours / floor);
+    std::printf("  start-up both share           %6.3f s  (the application object made, nothing else)\n", startUp);
+    std::printf("  open less start-up / floor less start-up, median of the %zu rounds' ratios: %.2f x (goal 1.0)\n",
+                workRatio.size(), ratio);
     std::printf("  awk reading the lines         %6.3f s  -> %.2f x\n", awkLines, ours / awkLines);
     std::printf("  awk taking the fields apart   %6.3f s  -> %.2f x\n", bench::Median(fieldsCpu),
                 ours / bench::Median(fieldsCpu));
@@ -489,8 +524,39 @@ int main(int argc, char** argv)
     }
     std::printf("rows already in order, median of %d runs: open %.3f s CPU (floor %.3f s), peak %.1f MiB\n",
                 kRuns, bench::Median(inOrderCpu), bench::Median(inOrderFloorCpu), bench::Median(inOrderPeak));
-    bench::report_row("data file 530000x16: open CPU s (same-work floor)", ours, floor, 1.1);
+    // The whole program: a graph window opening the file and drawing its curves,
+    // beside the same window alone (its start-up) plus the arrays.
+    const std::string window = bench::ProgramFolder() + "/data_file_window";
+    std::vector<double> programPeak, programStart;
+    double programRecords = 0;
+    const std::string programOut = dir.filePath(QStringLiteral("program.txt")).toStdString();
+    for (int i = 0; i < 3; ++i) {
+        for (const bool alone : {false, true}) {
+            const bench::ProcessRun r = bench::RunProcess(alone ? std::vector<std::string>{window}
+                                                                : std::vector<std::string>{window, file},
+                                                          programOut);
+            QFile f(QString::fromStdString(programOut));
+            if (!r.ok || !f.open(QIODevice::ReadOnly))
+                return 1;
+            const QList<QByteArray> w = f.readAll().trimmed().split(' ');
+            if (w.size() != 7)
+                return 1;
+            (alone ? programStart : programPeak).push_back(double(r.peakKiB) / 1024.0);
+            if (!alone)
+                programRecords = w[6].toDouble();
+        }
+    }
+    const double wholePeak = bench::Median(programPeak);
+    const double wholeStart = bench::Median(programStart);
+    std::printf("the whole program (a graph window of 1400 x 800 px opening the file, %.0f records, and drawing\n"
+                "its 16 curves), peak memory, median of 3 runs:\n", programRecords);
+    std::printf("  %.1f MiB beside the arrays + the window alone: %.1f + %.1f = %.1f MiB -> %.3f x (goal 1.05)\n",
+                wholePeak, arraysMiB, wholeStart, arraysMiB + wholeStart, wholePeak / (arraysMiB + wholeStart));
+    bench::report_ratio("data file 530000x16: open CPU s less start-up / floor's (rounds)", ours - startUp,
+                        floor - startUp, ratio, 1.0);
     bench::report_row("data file 530000x16: open peak MiB (arrays + memory before the open)", peak, arraysMiB + before,
                       1.0);
+    bench::report_row("data file 530000x16: program open + draw peak MiB (arrays + window)", wholePeak,
+                      arraysMiB + wholeStart, 1.05);
     return 0;
 }

@@ -1,11 +1,13 @@
 // Data logs of 10, 53000 and 530000 records x 16 REAL32 channels to CSV by the real
 // tabulon program ("/c? /t0 source destination": start-up included), beside two
-// sqlite3 peers run the same way: one exporting a table that holds the very text
-// tabulon writes (the floor: copying text out), one exporting the same numbers as
-// REAL columns (formatting them). Every side is a whole process; the sides take turns
-// after a warm-up round and each keeps the median of its rounds. CPU time (user and
-// system) is the compared figure; the 10-record round also times a Qt Core program that
-// does nothing (the start-up floor of any Qt command line). Usage: bench_dtl_csv [records...]
+// sqlite3 peers run the same way, each writing the very bytes of tabulon's ANSI
+// parts (checked): one joining a table that holds tabulon's fields as text (the
+// floor: copying text out), one formatting the same numbers held as REAL columns.
+// Every side is a whole process; the sides take turns after a warm-up round; the
+// compared figure is the median of each round's ratio of CPU times (user and
+// system). The 10-record round also times a Qt Core program that makes its
+// application object and ends (the start-up floor of any Qt command line).
+// Usage: bench_dtl_csv [records...]
 #include "bench_csv_peers.h"
 #include "bench_dtl_gen.h"
 #include "bench_process.h"
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -45,12 +48,13 @@ bool WriteNumbers(const std::string& path, int records)
     sqlite3_stmt* st = nullptr;
     ok = ok && sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) == SQLITE_OK;
     for (int r = 0; ok && r < records; ++r) {
-        const std::uint32_t t = StartTime() + static_cast<std::uint32_t>(r) * 10;
-        const std::uint32_t secs = t % 86400;
-        const std::uint32_t day = 1 + (t - StartTime()) / 86400;
+        // The calendar date and time of the stored seconds, as tabulon writes them.
+        const std::time_t t = static_cast<std::time_t>(StartTime()) + static_cast<std::time_t>(r) * 10;
+        std::tm parts{};
+        gmtime_r(&t, &parts);
         char date[16], time[16];
-        std::snprintf(date, sizeof date, "2024/%02u/%02u", 1 + (day - 1) / 31, 1 + (day - 1) % 31);
-        std::snprintf(time, sizeof time, "%02u:%02u:%02u", secs / 3600, secs / 60 % 60, secs % 60);
+        std::strftime(date, sizeof date, "%Y/%m/%d", &parts);
+        std::strftime(time, sizeof time, "%H:%M:%S", &parts);
         sqlite3_bind_text(st, 1, date, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, time, -1, SQLITE_TRANSIENT);
         for (int c = 0; c < kChannels; ++c)
@@ -82,44 +86,60 @@ bool BenchSize(const std::string& dir, const std::string& tabulon, int records)
         std::fprintf(stderr, "bench_dtl_csv: cannot build the inputs of %d records\n", records);
         return false;
     }
-    const std::string peerOut = dir + "/peer.csv";
+    // Both sqlite3 peers write tabulon's parts byte for byte: the stored text
+    // joined as it is, or the REAL numbers formatted with six decimals.
+    const bench::CsvLayout layout = bench::LayoutOf(ours);
+    const auto asText = [](const std::string& name) { return bench::SqlName(name); };
+    const auto asNumber = [](const std::string& name) {
+        return name == "Date" || name == "Time" ? bench::SqlName(name) : "printf('%.6f', " + bench::SqlName(name) + ")";
+    };
+    const std::string textOut = dir + "/peer-text.csv";
+    const std::string numbersOut = dir + "/peer-numbers.csv";
     const std::vector<std::function<bench::ProcessRun()>> sides{
         [&] { return bench::RunProcess({tabulon, "/c", "/t0", dtl, ours}); },
-        [&] { return bench::SqliteExport(text, "text", peerOut); },
-        [&] { return bench::SqliteExport(numbers, "numbers", peerOut); },
+        [&] { return bench::SqliteExportParts(text, "text", layout, asText, textOut); },
+        [&] { return bench::SqliteExportParts(numbers, "numbers", layout, asNumber, numbersOut); },
         [&] { return bench::RunProcess({tabulon, "/cu", "/t0", dtl, dir + "/ours16.csv"}); },
         [&] { return bench::RunProcess({tabulon, "/c8", "/t0", dtl, dir + "/ours8.csv"}); },
     };
-    // A short run is mostly start-up: beside it, a Qt Core program doing nothing.
+    // A short run is mostly start-up: beside it, a Qt Core program that makes its
+    // application object and ends.
     std::vector<std::function<bench::ProcessRun()>> all = sides;
     if (records <= 1000)
-        all.push_back([] { return bench::RunProcess({bench::ProgramFolder() + "/qtcore_idle"}); });
+        all.push_back([] { return bench::RunProcess({bench::ProgramFolder() + "/qtcore_start"}); });
     const int rounds = records <= 1000 ? 21 : records <= 100000 ? 7 : 3;
-    const std::vector<bench::Side> m = bench::Alternate(all, rounds);
+    const std::vector<std::vector<bench::ProcessRun>> runs = bench::AlternateRuns(all, rounds);
+    const std::vector<bench::Side> m = bench::Medians(runs);
+    const bool sameText = bench::SameParts(ours, textOut);
+    const bool sameNumbers = bench::SameParts(ours, numbersOut);
     std::printf("bench_dtl_csv: %d records x %d REAL32 channels (.dtl %lld bytes), median of %d rounds\n", records,
                 kChannels, bench::FileBytes(dtl), rounds);
     Row("tabulon .dtl -> CSV ANSI", m[0], bench::PartsBytes(ours));
-    Row("sqlite3 -csv, same text", m[1], bench::FileBytes(peerOut));
-    Row("sqlite3 -csv, REAL numbers", m[2], 0);
+    Row("sqlite3, same text", m[1], bench::PartsBytes(textOut));
+    Row("sqlite3, REAL numbers", m[2], bench::PartsBytes(numbersOut));
     Row("tabulon .dtl -> CSV UTF-16LE", m[3], bench::PartsBytes(dir + "/ours16.csv"));
     Row("tabulon .dtl -> CSV UTF-8", m[4], bench::PartsBytes(dir + "/ours8.csv"));
     if (m.size() > sides.size())
-        Row("Qt Core program, no work", m[5], 0);
+        Row("Qt Core program, app object", m[5], 0);
+    std::printf("  the sqlite3 peers wrote tabulon's ANSI parts byte for byte: same text %s, REAL numbers %s\n",
+                sameText ? "yes" : "NO", sameNumbers ? "yes" : "NO");
 
     const std::string size = std::to_string(records) + " rows";
-    bench::report_row(("dtl CSV " + size + " CPU s / sqlite3 same text").c_str(), m[0].cpu, m[1].cpu,
-                      records <= 1000 ? 3.8 : 1.0);
-    bench::report_row(("dtl CSV " + size + " CPU s / sqlite3 numbers").c_str(), m[0].cpu, m[2].cpu,
-                      records <= 1000 ? 3.8 : 0.5);
+    bench::report_ratio(("dtl CSV " + size + " CPU s / sqlite3 same text (pairs)").c_str(), m[0].cpu, m[1].cpu,
+                        bench::MedianCpuRatio(runs[0], runs[1]), records <= 1000 ? 3.8 : 1.0);
+    bench::report_ratio(("dtl CSV " + size + " CPU s / sqlite3 numbers (pairs)").c_str(), m[0].cpu, m[2].cpu,
+                        bench::MedianCpuRatio(runs[0], runs[2]), records <= 1000 ? 3.8 : 0.5);
     if (records <= 1000) {
         bench::report_row(("dtl CSV " + size + " start-up CPU s").c_str(), m[0].cpu, 0, 0.05);
-        bench::report_row(("dtl CSV " + size + " CPU s / Qt Core program").c_str(), m[0].cpu, m[5].cpu, 1.2);
+        bench::report_ratio(("dtl CSV " + size + " CPU s / Qt Core app object (pairs)").c_str(), m[0].cpu, m[5].cpu,
+                            bench::MedianCpuRatio(runs[0], runs[5]), 1.2);
     }
     else
         bench::report_row(("dtl CSV " + size + " peak MiB").c_str(), m[0].peakKiB / 1024.0, 0, 64);
-    for (const std::string& part : bench::CsvParts(ours))
-        ::unlink(part.c_str());
-    bool ok = true;
+    for (const std::string& out : {ours, textOut, numbersOut})
+        for (const std::string& part : bench::CsvParts(out))
+            ::unlink(part.c_str());
+    bool ok = sameText && sameNumbers;
     for (const bench::Side& s : m)
         ok = ok && s.ok;
     return ok;

@@ -4,11 +4,15 @@
 // the plot's size, the value range, the time axis (our date labels, tick counts and
 // offset), 1-pixel pens of the same colours without antialiasing, the plot area's
 // colour; the images of the whole set are left beside the program and compared.
-// Times (CPU and wall): plotting the set and the first full replot, a full
-// replot, a replot after zooming to one week. Each side runs in a process of its
-// own (this program started again with the side's name), the sides in turn; peak
-// memory: ours holds the data set (and its events and usage log), the bare side
-// only its containers; both beside the raw arrays.
+// The first plot (the set plotted, the whole time range, an immediate replot) is
+// timed once in each fresh process, as a user's first plot runs: its window shown
+// and its events processed before the clock, nothing of an earlier plot kept. The
+// sides run in turn, a process each, and the ratio of each pair (ours over the
+// bare chart just after it) is kept; their median is the figure. Beside it, in
+// the same processes after that first plot: the median of 5 plots (each after
+// the one before, what was allocated kept), a full replot (ours from its
+// curves' summaries), a replot after zooming to one week. Peak memory: ours holds the data set (and its events
+// and usage log), the bare side only its containers; both beside the raw arrays.
 #include "bench_full_set.h"
 #include "bench_process.h"
 #include "bench_report.h"
@@ -36,8 +40,11 @@ using namespace tessaly;
 
 namespace {
 
-constexpr int kRuns = 5;    // rounds of each phase in a process
-constexpr int kRounds = 5;  // processes of each side
+constexpr int kRuns = 5;     // rounds of each phase in a process
+// Rounds of each phase in this process: kRuns, or, when a side is run alone
+// with "--once" to be profiled, the first plot alone, once.
+int g_runs = kRuns;
+constexpr int kRounds = 11;  // processes of each side, in pairs
 constexpr double kStart = 46000.0;
 
 long peakRssKiB()
@@ -88,6 +95,16 @@ void weekView(QCPAxis* x)
     x->setRange(mid, mid + 7);
 }
 
+// The window shown and drawn once, its pending events handled: what a user's
+// window has done before the first data set is plotted in it.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 double cpuMs()
 {
     timespec t{};
@@ -108,7 +125,7 @@ Phase measure(const std::function<void()>& work)
 {
     std::vector<double> wall;
     std::vector<double> cpu;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < g_runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = cpuMs();
         work();
@@ -146,6 +163,7 @@ int runOurs(const char* image)
     w.graph().setPlotAreaColour(kPlotArea);
     w.graph().InitGraph();
     QCustomPlot* p = w.plot();
+    settle();
     Phase phases[3];
     phases[0] = measure([&] {
         w.graph().PlotDataSet(g.CurrentLogger);
@@ -154,9 +172,11 @@ int runOurs(const char* image)
     });
     if (image)
         p->toPixmap().save(QString::fromLocal8Bit(image));
-    phases[1] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
-    weekView(p->xAxis);
-    phases[2] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
+    if (g_runs > 1) {
+        phases[1] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
+        weekView(p->xAxis);
+        phases[2] = measure([&] { p->replot(QCustomPlot::rpImmediateRefresh); });
+    }
     printSide(phases, raw, *p);
     return 0;
 }
@@ -206,6 +226,7 @@ int runBare(const Layout& layout, const char* image)
         graphs.back()->setAntialiased(false);
         graphs.back()->setPen(QPen(ColourOfStored(0x101010 * c), 1));
     }
+    settle();
     Phase phases[3];
     phases[0] = measure([&] {
         for (int c = 0; c < kMaxChannels; ++c)
@@ -216,9 +237,11 @@ int runBare(const Layout& layout, const char* image)
     });
     if (image)
         p.toPixmap().save(QString::fromLocal8Bit(image));
-    phases[1] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
-    weekView(p.xAxis);
-    phases[2] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
+    if (g_runs > 1) {
+        phases[1] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
+        weekView(p.xAxis);
+        phases[2] = measure([&] { p.replot(QCustomPlot::rpImmediateRefresh); });
+    }
     printSide(phases, raw, p);
     return 0;
 }
@@ -276,6 +299,10 @@ double differingShare(const QImage& a, const QImage& b)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[argc - 1], "--once") == 0) {
+        g_runs = 1;
+        --argc;
+    }
     if (argc > 1 && (std::strcmp(argv[1], "ours") == 0 || std::strcmp(argv[1], "bare") == 0)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
@@ -302,6 +329,9 @@ int main(int argc, char** argv)
     }
     std::vector<std::vector<double>> oursRuns(kFields);
     std::vector<std::vector<double>> bareRuns(kFields);
+    // The first plot's ratio in each pair: CPU time, wall time.
+    std::vector<double> firstCpuRatio;
+    std::vector<double> firstWallRatio;
     for (int r = 0; r < kRounds; ++r) {
         if (!runChild(argv[0], {QStringLiteral("ours")}, ours) || !runChild(argv[0], bareArgs(ours), bare)) {
             std::fprintf(stderr, "bench_graph: a side failed\n");
@@ -311,25 +341,37 @@ int main(int argc, char** argv)
             oursRuns[static_cast<std::size_t>(i)].push_back(ours[static_cast<std::size_t>(i)]);
             bareRuns[static_cast<std::size_t>(i)].push_back(bare[static_cast<std::size_t>(i)]);
         }
+        if (bare[14] > 0 && bare[13] > 0) {
+            firstCpuRatio.push_back(ours[14] / bare[14]);
+            firstWallRatio.push_back(ours[13] / bare[13]);
+        }
     }
     for (int i = 0; i < kFields; ++i) {
         ours[static_cast<std::size_t>(i)] = bench::Median(oursRuns[static_cast<std::size_t>(i)]);
         bare[static_cast<std::size_t>(i)] = bench::Median(bareRuns[static_cast<std::size_t>(i)]);
     }
+    const double cpuRatio = bench::Median(firstCpuRatio);
+    const double wallRatio = bench::Median(firstWallRatio);
 
-    std::printf("graph, %d records x %d channels, plot %d x %d px (medians of %d alternating processes,\n"
-                "each the median of %d rounds; ms of CPU time, wall time in brackets)\n",
-                kMaxMeasures, kMaxChannels, static_cast<int>(ours[8]), static_cast<int>(ours[9]), kRounds, kRuns);
+    std::printf("graph, %d records x %d channels, plot %d x %d px; %d pairs of fresh processes, ours then\n"
+                "the bare chart (ms of CPU time, wall time in brackets)\n",
+                kMaxMeasures, kMaxChannels, static_cast<int>(ours[8]), static_cast<int>(ours[9]), kRounds);
+    std::printf("  first plot in a fresh process (plot, whole range, immediate replot; window shown before):\n");
+    std::printf("    median of the pairs' ratios: CPU %.2f (%.2f .. %.2f), wall %.2f (%.2f .. %.2f)\n", cpuRatio,
+                *std::min_element(firstCpuRatio.begin(), firstCpuRatio.end()),
+                *std::max_element(firstCpuRatio.begin(), firstCpuRatio.end()), wallRatio,
+                *std::min_element(firstWallRatio.begin(), firstWallRatio.end()),
+                *std::max_element(firstWallRatio.begin(), firstWallRatio.end()));
+    std::printf("    medians of the sides: ours %8.1f (%6.1f)  bare QCustomPlot %8.1f (%6.1f)\n", ours[14], ours[13],
+                bare[14], bare[13]);
+    std::printf("  then in the same processes, medians of %d rounds:\n",
+                kRuns);
     const char* names[3] = {"plot + first full replot", "full replot", "replot of one week"};
     for (int i = 0; i < 3; ++i) {
         const double o = ours[static_cast<std::size_t>(2 * i + 1)];
         const double b = bare[static_cast<std::size_t>(2 * i + 1)];
-        std::printf("  %-26s ours %8.1f (%6.1f)  bare QCustomPlot %8.1f (%6.1f)  ratio %.2f\n", names[i], o,
+        std::printf("    %-26s ours %8.1f (%6.1f)  bare QCustomPlot %8.1f (%6.1f)  ratio %.2f\n", names[i], o,
                     ours[static_cast<std::size_t>(2 * i)], b, bare[static_cast<std::size_t>(2 * i)], b > 0 ? o / b : 0.0);
-        if (i == 0)
-            std::printf("  %-26s ours %8.1f (%6.1f)  bare QCustomPlot %8.1f (%6.1f)  ratio %.2f\n",
-                        "  the first time in a process", ours[14], ours[13], bare[14], bare[13],
-                        bare[14] > 0 ? ours[14] / bare[14] : 0.0);
     }
     const double rawMiB = ours[7] / 1048576.0;
     std::printf("peak memory (MiB), each side in its own process; the set's arrays %.1f MiB\n", rawMiB);
@@ -341,8 +383,9 @@ int main(int argc, char** argv)
                 qPrintable(bareImage), 100 * differing);
     // The first plot's goal is the bare chart's own time; the replots keep a
     // margin for the set being read in place.
-    bench::report_row("graph plot + first replot ms", ours[1], bare[1], 1.0);
-    bench::report_row("graph plot + first replot, first in process ms", ours[14], bare[14], 1.0);
+    bench::report_ratio("graph first plot, fresh process, CPU ms (pairs)", ours[14], bare[14], cpuRatio, 1.0);
+    bench::report_ratio("graph first plot, fresh process, wall ms (pairs)", ours[13], bare[13], wallRatio, 1.0);
+    bench::report_row("graph plot + first replot, median of 5 ms", ours[1], bare[1], 1.0);
     bench::report_row("graph full replot ms", ours[3], bare[3], 1.2);
     bench::report_row("graph replot of one week ms", ours[5], bare[5], 1.2);
     bench::report_row("graph peak MiB / bare QCustomPlot", ours[6] / 1024.0, bare[6] / 1024.0, 1.0);

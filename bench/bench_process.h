@@ -70,8 +70,10 @@ inline double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Runs each side once to warm the caches, then rounds of every side in turn.
-inline std::vector<Side> Alternate(const std::vector<std::function<ProcessRun()>>& sides, int rounds)
+// Runs each side once to warm the caches, then rounds of every side in turn;
+// the runs of each side, round by round.
+inline std::vector<std::vector<ProcessRun>> AlternateRuns(const std::vector<std::function<ProcessRun()>>& sides,
+                                                          int rounds)
 {
     for (const auto& side : sides)
         side();
@@ -79,6 +81,12 @@ inline std::vector<Side> Alternate(const std::vector<std::function<ProcessRun()>
     for (int r = 0; r < rounds; ++r)
         for (std::size_t s = 0; s < sides.size(); ++s)
             runs[s].push_back(sides[s]());
+    return runs;
+}
+
+// The medians of each side's runs.
+inline std::vector<Side> Medians(const std::vector<std::vector<ProcessRun>>& runs)
+{
     std::vector<Side> out;
     for (const auto& side : runs) {
         Side m;
@@ -95,6 +103,22 @@ inline std::vector<Side> Alternate(const std::vector<std::function<ProcessRun()>
         out.push_back(m);
     }
     return out;
+}
+
+inline std::vector<Side> Alternate(const std::vector<std::function<ProcessRun()>>& sides, int rounds)
+{
+    return Medians(AlternateRuns(sides, rounds));
+}
+
+// The median over the rounds of the ratio of side a's CPU time to side b's in
+// the same round (each pair run one after the other).
+inline double MedianCpuRatio(const std::vector<ProcessRun>& a, const std::vector<ProcessRun>& b)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (b[i].cpu > 0)
+            ratios.push_back(a[i].cpu / b[i].cpu);
+    return Median(ratios);
 }
 
 // The folder of this program (where the build puts tabulon beside the benchmarks).

@@ -16,4 +16,12 @@ inline void report_row(const char* metric, double ours, double peer, double goal
     std::fflush(stdout);
 }
 
+// A metric whose ratio is not ours over peer but the median of paired runs'
+// ratios: ours and peer are the sides' own medians, shown beside it.
+inline void report_ratio(const char* metric, double ours, double peer, double ratio, double goal)
+{
+    std::printf("@bench\t%s\t%.4g\t%.4g\t%.3f\t%.3g\n", metric, ours, peer, ratio, goal);
+    std::fflush(stdout);
+}
+
 } // namespace bench

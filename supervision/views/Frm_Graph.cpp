@@ -60,6 +60,12 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
         m_curves[static_cast<std::size_t>(i - 1)] = curve;
     }
 
+    // A label a channel, and their font looked up and loaded, with the window:
+    // a data set's first plot then only sets their texts.
+    while (m_labels.size() < static_cast<std::size_t>(kMaxChannels))
+        addLegendLabel();
+    (void)QFontMetrics(m_labels.front()->font()).height();
+
     m_readout = new readout_overlay(m_plot);
     m_plot->setMouseTracking(true);
     connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { cursorPointer(e, true); });
@@ -269,19 +275,24 @@ void Frm_Graph::setCurveAxis(int curve, graph_axis axis)
         c->setValueAxis(AxisOf(m_plot, axis));
 }
 
+void Frm_Graph::addLegendLabel()
+{
+    auto* l = new QLabel(m_legendArea);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(6.75);
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignCenter);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->hide();
+    m_labels.push_back(l);
+}
+
 void Frm_Graph::setLegend(const std::vector<legend_label>& labels)
 {
     m_legend = labels;
-    while (m_labels.size() < m_legend.size()) {
-        auto* l = new QLabel(m_legendArea);
-        QFont f(QStringLiteral("Arial"));
-        f.setPointSizeF(6.75);
-        f.setBold(true);
-        l->setFont(f);
-        l->setAlignment(Qt::AlignCenter);
-        l->setAttribute(Qt::WA_TranslucentBackground);
-        m_labels.push_back(l);
-    }
+    while (m_labels.size() < m_legend.size())
+        addLegendLabel();
     for (std::size_t k = 0; k < m_labels.size(); ++k) {
         QLabel* l = m_labels[k];
         if (k >= m_legend.size()) {

@@ -86,6 +86,7 @@ private:
     void cursorPointer(QMouseEvent* e, bool pressed);
     void applyTickDensity();
     void placeLegend();
+    void addLegendLabel();
     column_curve* curveAt(int curve) const;
 
     QWidget* m_legendArea = nullptr;

@@ -17,15 +17,6 @@ namespace tessaly {
 
 namespace {
 
-// Pixel coordinates far outside the widget are held here, so that a wild
-// value draws as a line off the edge and not as an overflow.
-constexpr double kPixelLimit = 1e6;
-
-double ClampPixel(double p)
-{
-    return std::clamp(p, -kPixelLimit, kPixelLimit);
-}
-
 bool Drawn(const curve_source& s, double date)
 {
     return !s.skipEmptyDates || date != 0;
@@ -36,6 +27,50 @@ long long pixelColumn(double px)
 {
     return static_cast<long long>(std::floor(px));
 }
+
+// Reduces runs of points, in drawing order, to at most two points a pixel
+// column.
+struct column_reducer {
+    std::vector<QPointF>& out;
+    bool open = false;
+    long long column = 0;
+    double x = 0;
+    double firstY = 0, minY = 0, maxY = 0;
+    std::uint64_t count = 0;
+
+    void flush()
+    {
+        if (!open)
+            return;
+        if (count == 1) {
+            out.emplace_back(x, firstY);
+            return;
+        }
+        // A vertical stroke from the extreme nearer the first point to the
+        // other one: what the column's points cover, in two points.
+        const bool downFirst = std::abs(firstY - minY) <= std::abs(firstY - maxY);
+        out.emplace_back(x, downFirst ? minY : maxY);
+        out.emplace_back(x, downFirst ? maxY : minY);
+    }
+    // Adds a run of points that all fall in pixel column c at x-position px.
+    void add(long long c, double px, double first, double low, double high, std::uint64_t n)
+    {
+        if (open && c == column) {
+            minY = std::min(minY, low);
+            maxY = std::max(maxY, high);
+            count += n;
+            return;
+        }
+        flush();
+        open = true;
+        column = c;
+        x = px;
+        firstY = first;
+        minY = low;
+        maxY = high;
+        count = n;
+    }
+};
 
 } // namespace
 
@@ -50,6 +85,8 @@ void column_curve::setSource(const curve_source& source)
     m_source = source;
     m_points.clear();
     m_changed = true;
+    m_drawnOnce = false;
+    m_firstLine.reset();
     m_ordered = false;
     m_rows = 0;
     // The memory stays held until the next summary, which takes it again.
@@ -413,6 +450,8 @@ void column_curve::clearPoints()
     m_source.reset();
     m_points.clear();
     m_changed = false;
+    m_drawnOnce = false;
+    m_firstLine.reset();
     m_ordered = false;
     m_rows = 0;
     m_store.reset();
@@ -504,54 +543,19 @@ std::pair<std::size_t, std::size_t> column_curve::visibleRows(const column_point
 void column_curve::reduce(const column_points& pts, std::size_t begin, std::size_t end, std::vector<QPointF>& out) const
 {
     // Both axes are linear: pixel = scale * coordinate + offset.
-    QCPAxis* keyAxis = mKeyAxis.data();
-    QCPAxis* valueAxis = mValueAxis.data();
-    const QCPRange kr = keyAxis->range();
-    const QCPRange vr = valueAxis->range();
-    if (kr.size() <= 0 || vr.size() <= 0)
+    const std::optional<pixel_mapping> m = mapping();
+    if (!m)
         return;
-    const double kx0 = keyAxis->coordToPixel(kr.lower);
-    const double kScale = (keyAxis->coordToPixel(kr.upper) - kx0) / kr.size();
-    const double vy0 = valueAxis->coordToPixel(vr.lower);
-    const double vScale = (valueAxis->coordToPixel(vr.upper) - vy0) / vr.size();
-    const auto toX = [&](double key) { return ClampPixel(kx0 + (key - kr.lower) * kScale); };
-    const auto toY = [&](double value) { return ClampPixel(vy0 + (value - vr.lower) * vScale); };
-
-    bool open = false;
-    long long column = 0;
-    double x = 0;
-    double firstY = 0, minY = 0, maxY = 0;
-    std::uint64_t count = 0;
-    auto flush = [&] {
-        if (!open)
-            return;
-        if (count == 1) {
-            out.emplace_back(x, firstY);
-            return;
-        }
-        // A vertical stroke from the extreme nearer the first point to the
-        // other one: what the column's points cover, in two points.
-        const bool downFirst = std::abs(firstY - minY) <= std::abs(firstY - maxY);
-        out.emplace_back(x, downFirst ? minY : maxY);
-        out.emplace_back(x, downFirst ? maxY : minY);
+    const QCPRange kr = mKeyAxis->range();
+    const double kx0 = m->keyOffset;
+    const double kScale = m->keyScale;
+    const auto toX = [&](double key) { return m->x(key); };
+    const auto toY = [&](double value) { return m->y(value); };
+    column_reducer reducer{out};
+    const auto add = [&](long long c, double px, double first, double low, double high, std::uint64_t n) {
+        reducer.add(c, px, first, low, high, n);
     };
-    // Adds a run of points that all fall in pixel column c at x-position px.
-    auto add = [&](long long c, double px, double first, double low, double high, std::uint64_t n) {
-        if (open && c == column) {
-            minY = std::min(minY, low);
-            maxY = std::max(maxY, high);
-            count += n;
-            return;
-        }
-        flush();
-        open = true;
-        column = c;
-        x = px;
-        firstY = first;
-        minY = low;
-        maxY = high;
-        count = n;
-    };
+    const auto flush = [&] { reducer.flush(); };
 
     const bool blocksHold = m_rows == pts.size() && !m_blocks.empty();
     auto it = pts.begin() + static_cast<std::ptrdiff_t>(begin);
@@ -639,14 +643,265 @@ void column_curve::reduce(const column_points& pts, std::size_t begin, std::size
     flush();
 }
 
+std::optional<column_curve::pixel_mapping> column_curve::mapping() const
+{
+    // Both axes are linear: pixel = scale * coordinate + offset.
+    QCPAxis* keyAxis = mKeyAxis.data();
+    QCPAxis* valueAxis = mValueAxis.data();
+    const QCPRange kr = keyAxis->range();
+    const QCPRange vr = valueAxis->range();
+    if (kr.size() <= 0 || vr.size() <= 0)
+        return std::nullopt;
+    pixel_mapping m;
+    m.keyLower = kr.lower;
+    m.keyOffset = keyAxis->coordToPixel(kr.lower);
+    m.keyScale = (keyAxis->coordToPixel(kr.upper) - m.keyOffset) / kr.size();
+    m.valueLower = vr.lower;
+    m.valueOffset = valueAxis->coordToPixel(vr.lower);
+    m.valueScale = (valueAxis->coordToPixel(vr.upper) - m.valueOffset) / vr.size();
+    return m;
+}
+
+void column_curve::reduceFirstDraws()
+{
+    // The curves drawn for the first time whose dates and values are one
+    // channel's, of the same rows of this curve's set, at most one a channel,
+    // and whose first and last drawn dates lie inside the view: when every
+    // drawn date does (checked in the pass), the view holds every row, which
+    // is what is read here.
+    const auto firstTime = [&](const column_curve* c) {
+        return c->m_source && c->m_changed && !c->m_drawnOnce && c->m_summarised && c->realVisibility() &&
+               c->m_source->set == m_source->set && c->m_source->dateChannel == c->m_source->valueChannel &&
+               c->m_source->dateChannel >= 1 && c->m_source->dateChannel <= kMaxChannels;
+    };
+    if (!firstTime(this) || !mParentPlot)
+        return;
+    const std::size_t rows = m_source->points().size();
+    struct lane {
+        column_curve* curve;
+        std::size_t channel;
+        pixel_mapping map;
+        double lo;
+        double hi;
+        bool skip;
+        bool inside = true;
+        std::vector<QPointF> line;
+    };
+    std::vector<lane> lanes;
+    std::array<bool, kMaxChannels> taken{};
+    for (int i = 0; i < mParentPlot->plottableCount(); ++i) {
+        auto* c = qobject_cast<column_curve*>(mParentPlot->plottable(i));
+        if (!c || !firstTime(c) || c->m_source->points().size() != rows)
+            continue;
+        const std::size_t channel = static_cast<std::size_t>(c->m_source->dateChannel - 1);
+        const std::optional<pixel_mapping> m = c->mapping();
+        if (taken[channel] || !m)
+            continue;
+        const column_points pts = c->m_source->points();
+        const bool skip = c->m_source->skipEmptyDates;
+        const QCPRange kr = c->mKeyAxis->range();
+        const auto inView = [&](double d) { return kr.lower < d && d < kr.upper; };
+        std::size_t first = 0;
+        while (first < rows && !Drawn(*c->m_source, pts[first].date))
+            ++first;
+        std::size_t last = rows;
+        while (last > first && !Drawn(*c->m_source, pts[last - 1].date))
+            --last;
+        if (first < last && (!inView(pts[first].date) || !inView(pts[last - 1].date)))
+            continue;
+        taken[channel] = true;
+        lanes.push_back({c, channel, *m, kr.lower, kr.upper, skip, true, {}});
+    }
+    if (lanes.empty())
+        return;
+    const MeasureRecord* records = m_source->set->MeasureData.first(rows).data();
+    // Each lane's open pixel column: the dates it certainly holds (its edges
+    // drawn in a little, so that a date there maps to it whatever the
+    // rounding), the first point's date and value, the lowest and highest
+    // values. The pixel of a value only grows or only shrinks with it, so
+    // the column's lowest and highest pixels are those of its extreme values.
+    struct open_column {
+        double from = 0;
+        double to = 0;
+        long long column = 0;
+        double x = 0;
+        float first = 0;
+        float low = 0;
+        float high = 0;
+        std::uint64_t count = 0;
+    };
+    std::vector<open_column> open(lanes.size());
+    const auto flush = [&](std::size_t i) {
+        const open_column& o = open[i];
+        if (o.count == 0)
+            return;
+        const pixel_mapping& m = lanes[i].map;
+        std::vector<QPointF>& out = lanes[i].line;
+        const double firstY = m.y(o.first);
+        if (o.count == 1) {
+            out.emplace_back(o.x, firstY);
+            return;
+        }
+        const double y1 = m.y(o.low);
+        const double y2 = m.y(o.high);
+        const double minY = std::min(y1, y2);
+        const double maxY = std::max(y1, y2);
+        // A vertical stroke from the extreme nearer the first point to the
+        // other one: what the column's points cover, in two points.
+        const bool downFirst = std::abs(firstY - minY) <= std::abs(firstY - maxY);
+        out.emplace_back(o.x, downFirst ? minY : maxY);
+        out.emplace_back(o.x, downFirst ? maxY : minY);
+    };
+    // One row of a lane, as the curve's own reading of every row draws it.
+    const auto step = [&](std::size_t i, double date, float value) {
+        lane& l = lanes[i];
+        if (l.skip && date == 0)
+            return;
+        l.inside = l.inside && l.lo < date && date < l.hi;
+        if (!std::isfinite(value))
+            return;
+        open_column& o = open[i];
+        if (o.count > 0 && date >= o.from && date < o.to) {
+            o.low = std::min(o.low, value);
+            o.high = std::max(o.high, value);
+            ++o.count;
+            return;
+        }
+        const double px = l.map.x(date);
+        const long long c = pixelColumn(px);
+        if (o.count > 0 && c == o.column) {
+            o.low = std::min(o.low, value);
+            o.high = std::max(o.high, value);
+            ++o.count;
+            return;
+        }
+        flush(i);
+        const double a = l.map.keyLower + (static_cast<double>(c) - l.map.keyOffset) / l.map.keyScale;
+        const double b = l.map.keyLower + (static_cast<double>(c + 1) - l.map.keyOffset) / l.map.keyScale;
+        const double margin = std::abs(b - a) * 1e-6;
+        o.from = std::min(a, b) + margin;
+        o.to = std::max(a, b) - margin;
+        o.column = c;
+        o.x = px;
+        o.first = o.low = o.high = value;
+        o.count = 1;
+    };
+    // Rows a part at a time, all sixteen channels of a row at once, as the
+    // summaries are made: a part of a channel is plain when its dates never go
+    // back and are all on one side of 0 and its values are finite. A plain part
+    // whose dates all lie in the lane's open column joins it whole; any other
+    // part is read row by row.
+    constexpr std::size_t L = kMaxChannels;
+    constexpr std::size_t kRows = 16;
+    alignas(16) std::array<double, L> previous;
+    previous.fill(-std::numeric_limits<double>::infinity());
+    for (std::size_t k = 0; k < rows; k += kRows) {
+        const std::size_t to = std::min(k + kRows, rows);
+        alignas(16) std::array<double, L> leastStep;
+        alignas(16) std::array<double, L> dateSum;
+        for (std::size_t h = 0; h < L; h += 8) {
+            dates2 last[4];
+            dates2 least[4];
+            dates2 sum[4] = {};
+            std::memcpy(last, previous.data() + h, sizeof last);
+            for (std::size_t j = 0; j < 4; ++j)
+                least[j] = dates2{} + std::numeric_limits<double>::infinity();
+            for (std::size_t r = k; r < to; ++r) {
+                const double* d = records[r].DateVoie.items.data() + h;
+                for (std::size_t j = 0; j < 4; ++j) {
+                    dates2 x;
+                    std::memcpy(&x, d + 2 * j, sizeof x);
+                    const dates2 t = x - last[j];
+                    least[j] = t < least[j] ? t : least[j];
+                    sum[j] += x;
+                    last[j] = x;
+                }
+            }
+            std::memcpy(previous.data() + h, last, sizeof last);
+            std::memcpy(leastStep.data() + h, least, sizeof least);
+            std::memcpy(dateSum.data() + h, sum, sizeof sum);
+        }
+        values4 low[4];
+        values4 high[4];
+        values4 valueSum[4] = {};
+        for (std::size_t j = 0; j < 4; ++j) {
+            low[j] = values4{} + std::numeric_limits<float>::infinity();
+            high[j] = values4{} - std::numeric_limits<float>::infinity();
+        }
+        for (std::size_t r = k; r < to; ++r) {
+            const auto* v = reinterpret_cast<const unsigned char*>(records[r].Valeurs.items.data());
+            for (std::size_t j = 0; j < 4; ++j) {
+                values4 a;
+                values4 b;
+                std::memcpy(&a, v + 32 * j, sizeof a);
+                std::memcpy(&b, v + 32 * j + 16, sizeof b);
+                const values4 x = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+                valueSum[j] += x;
+                low[j] = x < low[j] ? x : low[j];
+                high[j] = x > high[j] ? x : high[j];
+            }
+        }
+        alignas(16) std::array<float, L> lows;
+        alignas(16) std::array<float, L> highs;
+        alignas(16) std::array<float, L> valueSums;
+        std::memcpy(lows.data(), low, sizeof low);
+        std::memcpy(highs.data(), high, sizeof high);
+        std::memcpy(valueSums.data(), valueSum, sizeof valueSum);
+        for (std::size_t i = 0; i < lanes.size(); ++i) {
+            const std::size_t c = lanes[i].channel;
+            const double firstDate = records[k].DateVoie.items[c];
+            const double lastDate = records[to - 1].DateVoie.items[c];
+            const bool plain = leastStep[c] >= 0 && std::isfinite(dateSum[c]) && (firstDate > 0 || lastDate < 0) &&
+                               std::isfinite(valueSums[c]);
+            open_column& o = open[i];
+            if (plain && o.count > 0 && firstDate >= o.from && lastDate < o.to) {
+                lane& l = lanes[i];
+                l.inside = l.inside && l.lo < firstDate && lastDate < l.hi;
+                o.low = std::min(o.low, lows[c]);
+                o.high = std::max(o.high, highs[c]);
+                o.count += to - k;
+                continue;
+            }
+            for (std::size_t r = k; r < to; ++r)
+                step(i, records[r].DateVoie.items[c], records[r].Valeurs.items[c].Valeur);
+        }
+    }
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        if (!lanes[i].inside) {
+            // A drawn date lies outside the view: the curve draws the rows of
+            // its view, from its summaries.
+            lanes[i].curve->m_drawnOnce = true;
+            continue;
+        }
+        flush(i);
+        lanes[i].curve->m_firstLine = std::move(lanes[i].line);
+        lanes[i].curve->m_firstMapping = lanes[i].map;
+        lanes[i].curve->m_firstRows = rows;
+    }
+}
+
 void column_curve::draw(QCPPainter* painter)
 {
     if (!mKeyAxis || !mValueAxis)
         return;
-    if (m_changed)
+    std::optional<std::vector<QPointF>> first;
+    if (m_changed && !m_drawnOnce && m_source) {
+        if (!m_firstLine)
+            reduceFirstDraws();
+        const std::optional<pixel_mapping> m = mapping();
+        if (m_firstLine && m && *m == m_firstMapping && m_source->points().size() == m_firstRows)
+            first = std::move(m_firstLine);
+        m_firstLine.reset();
+    }
+    if (first) {
+        m_drawnOnce = true;
+    } else if (m_changed) {
         summariseChanged();
+    }
     std::vector<QPointF> line;
-    if (m_source) {
+    if (first) {
+        line = std::move(*first);
+    } else if (m_source) {
         const column_points pts = m_source->points();
         const QCPRange range = mKeyAxis->range();
         const auto [begin, end] = visibleRows(pts, range.lower, range.upper);
@@ -655,7 +910,8 @@ void column_curve::draw(QCPPainter* painter)
     std::vector<QPointF> own;
     own.reserve(m_points.size());
     for (const QPointF& p : m_points)
-        own.emplace_back(ClampPixel(mKeyAxis->coordToPixel(p.x())), ClampPixel(mValueAxis->coordToPixel(p.y())));
+        own.emplace_back(pixel_mapping::clampPixel(mKeyAxis->coordToPixel(p.x())),
+                         pixel_mapping::clampPixel(mValueAxis->coordToPixel(p.y())));
 
     applyDefaultAntialiasingHint(painter);
     painter->setPen(mPen);

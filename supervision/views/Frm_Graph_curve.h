@@ -2,6 +2,7 @@
 #include "views/graph_canvas.h"
 
 #include <QPointF>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -19,10 +20,11 @@
 // stands for the block's rows when they all fall in one pixel column, and its
 // quarters' lowest and highest values for the rows on either side of a
 // column's edge, so a view of the whole set reads the blocks, not every
-// record. The summaries (and whether the dates run in order) are made at the
-// first draw after setSource, in one pass over the records for every curve of
-// the chart whose source changed: the set's rows are read once, not once a
-// channel, and a row's channels are taken together. The summaries of the
+// record. The first draw after setSource needs no summaries: it reads every
+// row anyway, so the curves of the chart whose source changed are reduced
+// together in one pass over the records (a row's channels taken together).
+// The summaries (and whether the dates run in order) are made at the next
+// draw, in one such pass for every changed curve. The summaries of the
 // curves made together share one block of memory, backed by large pages and
 // kept for the next data set.
 namespace tessaly {
@@ -76,11 +78,34 @@ private:
     // Indexes [begin, end) of the source rows to draw for the key range.
     std::pair<std::size_t, std::size_t> visibleRows(const column_points& pts, double lo, double hi) const;
     void reduce(const column_points& pts, std::size_t begin, std::size_t end, std::vector<QPointF>& out) const;
+    // The pixel mapping of both axes: pixel = offset + (coordinate - lower) * scale.
+    struct pixel_mapping {
+        double keyLower = 0;
+        double keyOffset = 0;
+        double keyScale = 0;
+        double valueLower = 0;
+        double valueOffset = 0;
+        double valueScale = 0;
+        double x(double key) const { return clampPixel(keyOffset + (key - keyLower) * keyScale); }
+        double y(double value) const { return clampPixel(valueOffset + (value - valueLower) * valueScale); }
+        bool operator==(const pixel_mapping&) const = default;
+        // Pixel coordinates far outside the widget are held here, so that a
+        // wild value draws as a line off the edge and not as an overflow.
+        static double clampPixel(double p) { return std::clamp(p, -1e6, 1e6); }
+    };
+    std::optional<pixel_mapping> mapping() const;
+    // A first draw: the lines of every curve of the chart drawn for the first
+    // time since its source changed, reduced in one pass over the records;
+    // each keeps its line for its own draw in this replot.
+    void reduceFirstDraws();
 
     // Rows kBlockRows * b .. kBlockRows * (b + 1) - 1 of the source; each
-    // quarter of it a part.
-    static constexpr std::size_t kBlockRows = 64;
-    static constexpr std::size_t kPartRows = 16;
+    // quarter of it a part. At these sizes a full set's sixteen curves take
+    // about 2 MiB of summaries (a byte a row would be 8 MiB), written on
+    // fresh pages when first made, which cost more than the few rows a block
+    // that straddles a column edge reads on either side of it.
+    static constexpr std::size_t kBlockRows = 256;
+    static constexpr std::size_t kPartRows = 64;
     static constexpr std::size_t kPartsPerBlock = kBlockRows / kPartRows;
     struct block {
         double minKey = 0;
@@ -118,6 +143,13 @@ private:
 
     std::optional<curve_source> m_source;
     bool m_summarised = true;
+    // Drawn once since the source was set (the summaries come at the next draw).
+    bool m_drawnOnce = false;
+    // The line reduced for this curve by another curve's first draw, and the
+    // mapping and rows it was reduced for.
+    std::optional<std::vector<QPointF>> m_firstLine;
+    pixel_mapping m_firstMapping;
+    std::size_t m_firstRows = 0;
     // The source was set since the last summary.
     bool m_changed = false;
     // Whether the source's drawn dates never decrease (found with the summary).

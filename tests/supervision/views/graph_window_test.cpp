@@ -183,7 +183,10 @@ TEST_P(GraphSummariesTest, SummariesDrawWhatEveryRecordDraws)
             window.setAxisRange(graph_axis::time, from, to);
             const QImage everyRecord = drawWith(false);
             EXPECT_GT(pixelsOf(plotArea(everyRecord), data.CurveColours(2)), 100);
+            // The first draw after the sources are set, then the next one,
+            // which reads the summaries made then.
             EXPECT_TRUE(drawWith(true) == everyRecord);
+            EXPECT_TRUE(draw() == everyRecord);
         }
     }
 }
