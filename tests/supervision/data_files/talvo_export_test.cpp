@@ -60,11 +60,14 @@ TEST_F(TalvoExportTest, TalvoRoundTripsBothModels)
         EXPECT_EQ(back.PeriodeTalvo, 300);
         ExpectSameData(r, set, back, got, type == ModelType::TalvoTH ? 2 : 1, false, false);
 
-        // A save of a date window counts the rows it wrote, so it reads back whole.
+        // A save of a date window writes the record's count and the rows of
+        // the window; it reads back with those rows.
         ASSERT_TRUE(SaveTalvoDataFile(file, r, set, set.MeasureData(11).DateVoie(1), set.MeasureData(30).DateVoie(1)));
-        EXPECT_EQ(FileLines(file)[9], QStringLiteral("20"));
+        EXPECT_EQ(FileLines(file)[9], QStringLiteral("100"));
+        EXPECT_EQ(FileLines(file).size(), 12 + 20);
         ASSERT_TRUE(OpenTalvoDataFile(file, back, got));
         EXPECT_EQ(back.NbMesures, 20.f);
+        EXPECT_EQ(got.MeasureData(1).DateVoie(1), set.MeasureData(11).DateVoie(1));
     }
 }
 
