@@ -287,14 +287,10 @@ double ParseNumber(const QString& text, bool* ok)
 
 double ParseUserNumber(const QString& text, bool* ok)
 {
-    // One mark, "." or ",", is the decimal mark whatever the language: a typed
-    // "12,5" is never taken as 125, nor dropped.
     QString t = text.trimmed();
-    if (t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.')))
+    if (CurrentTextLanguage() == text_language::French)
         t.replace(QLatin1Char(','), QLatin1Char('.'));
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    return c.toDouble(t, ok);
+    return QLocale::c().toDouble(t, ok);
 }
 
 } // namespace tessaly

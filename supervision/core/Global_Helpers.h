@@ -77,8 +77,8 @@ QString BrowseForFolder(const QString& title);
 QString GetDecimalSeparator();
 QString NumberText(double value, int decimals = -1);
 double ParseNumber(const QString& text, bool* ok = nullptr);
-// A number the user typed into a box: "." or "," as its decimal mark, in
-// every language; no digit groups.
+// A number the user typed into a box: "." always, and "," as well when the
+// program speaks French (the French decimal separator).
 double ParseUserNumber(const QString& text, bool* ok = nullptr);
 
 // A whole number as decimal text.
