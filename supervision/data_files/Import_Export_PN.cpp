@@ -2,6 +2,7 @@
 
 #include "core/Global_Data_Routines.h"
 #include "core/Global_Texts.h"
+#include "core/Program_Info.h"
 #include "data_files/Pelion_Config_Sections.h"
 #include "data_files/hex_lines.h"
 #include "platform/progress.h"
@@ -71,7 +72,7 @@ void TellLeftOutRows(const QList<left_out_row>& rows, file_result& result)
                                                                          : QStringLiteral("slave"))
                                    .arg(row.position)
                                    .arg(row.text.left(80)));
-    platform::prompt().message(LeftOutRowsText(rows), QString(), platform::prompt_icon::Exclamation,
+    platform::prompt().message(LeftOutRowsText(rows), ProgramTitle(), platform::prompt_icon::Exclamation,
                                platform::prompt_buttons::Ok);
 }
 
