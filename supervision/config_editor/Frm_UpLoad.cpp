@@ -7,6 +7,7 @@
 #include "config_editor/editor_rules.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
+#include "platform/decimal_box.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -60,7 +61,7 @@ QSpinBox* minutesBox(QWidget* parent, const char* name)
 
 QDoubleSpinBox* valueBox(QWidget* parent, const char* name)
 {
-    auto* s = control<QDoubleSpinBox>(parent, name);
+    auto* s = control<platform::decimal_box>(parent, name);
     s->setDecimals(1);
     s->setKeyboardTracking(false);
     return s;

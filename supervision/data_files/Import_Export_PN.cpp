@@ -2,9 +2,11 @@
 
 #include "core/Global_Data_Routines.h"
 #include "core/Global_Texts.h"
+#include "core/Program_Info.h"
 #include "data_files/Pelion_Config_Sections.h"
 #include "data_files/hex_lines.h"
 #include "platform/progress.h"
+#include "platform/prompt.h"
 
 #include "platform/text_codec.h"
 
@@ -56,6 +58,22 @@ bool parseUsageLog(const QString& line, UsageLogRecord& out)
     out.DateLog = date;
     out.Texte = line.mid(sep + 1);
     return true;
+}
+
+// Rows of the radio or slave tables passed over: in the result's warnings and
+// told to the user, whose measurements are open.
+void TellLeftOutRows(const QList<left_out_row>& rows, file_result& result)
+{
+    if (rows.isEmpty())
+        return;
+    for (const left_out_row& row : rows)
+        result.warnings.append(QStringLiteral("%1 row %2 left out: %3")
+                                   .arg(row.kind == left_out_row::module ? QStringLiteral("wireless-module")
+                                                                         : QStringLiteral("slave"))
+                                   .arg(row.position)
+                                   .arg(row.text.left(80)));
+    platform::prompt().message(LeftOutRowsText(rows), ProgramTitle(), platform::prompt_icon::Exclamation,
+                               platform::prompt_buttons::Ok);
 }
 
 void writeEventsAndMeasures(text_writer& out, const LoggerRecord& r, const data_set& set, double start, double end,
@@ -305,8 +323,11 @@ file_result SavePelionLogFile(const QString& path, const LoggerRecord& record, c
 file_result OpenPelionConfigFile(const QString& path, LoggerRecord& record, pelion_tables& tablesOut)
 {
     pelion_tables tables = tablesOut;
+    // A configuration is written into recorders as it was read: a module or
+    // slave row that cannot be read refuses the file rather than leave that
+    // entry to whatever the tables held before.
     file_result r = OpenRecorderFile("OpenPelionConfigFile", path, true, record, [&](line_reader& in, LoggerRecord& work) {
-        return ReadPelionConfigSections(in, work, tables);
+        return ReadPelionConfigSections(in, work, tables, invalid_rows::refuse);
     });
     if (r)
         tablesOut = std::move(tables);
@@ -320,7 +341,10 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     progress.set_caption(ResText(2201));
     pelion_tables tables = tablesOut;
     data_set fresh;
-    const auto sections = [&](line_reader& in, LoggerRecord& work) { return ReadPelionConfigSections(in, work, tables); };
+    QList<left_out_row> leftOutRows;
+    const auto sections = [&](line_reader& in, LoggerRecord& work) {
+        return ReadPelionConfigSections(in, work, tables, invalid_rows::pass_over, &leftOutRows);
+    };
     const auto rest = [&](line_reader& in, LoggerRecord& work) {
         const int channels = work.NbVoies;
         file_result result;
@@ -427,6 +451,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
         set.swap(fresh);
         tablesOut = std::move(tables);
         progress.set_percent(100);
+        TellLeftOutRows(leftOutRows, result);
         LogFileResult(routine, path, result);
     }
     return result;
@@ -439,7 +464,10 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
     progress.set_caption(ResText(2201));
     pelion_tables tables = tablesOut;
     one_based_vector<UsageLogRecord> logs(kMaxUsageLogs);
-    const auto sections = [&](line_reader& in, LoggerRecord& work) { return ReadPelionConfigSections(in, work, tables); };
+    QList<left_out_row> leftOutRows;
+    const auto sections = [&](line_reader& in, LoggerRecord& work) {
+        return ReadPelionConfigSections(in, work, tables, invalid_rows::pass_over, &leftOutRows);
+    };
     const auto rest = [&](line_reader& in, LoggerRecord& work) {
         QString line;
         bool sawLog = false;
@@ -479,6 +507,7 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
         set.UsageLogData.swap(logs);
         tablesOut = std::move(tables);
         progress.set_percent(100);
+        TellLeftOutRows(leftOutRows, result);
         LogFileResult(routine, path, result);
     }
     return result;

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace tessaly {
 
@@ -42,14 +43,9 @@ file_result SaveTalvoDataFile(const QString& path, const LoggerRecord& r, const 
         out.line(printedNumber(1));
         out.line(QStringLiteral("[Période d'enregistrement]"));
         out.line(printedNumber(r.PeriodeTalvo));
-        // The count of the rows written: the reader takes a count its rows do
-        // not reach as a file cut short.
-        const auto all = set.MeasureData.first(count_of(r.NbMesures, kMaxMeasures));
-        const auto written = std::count_if(all.begin(), all.end(), [&](const MeasureRecord& m) {
-            return InDateWindow(m.DateVoie(1), start, end);
-        });
+        // The record's count, also when the date window leaves rows out.
         out.line(QStringLiteral("[Nombre de mesure]"));
-        out.line(QString::number(written));
+        out.line(SingleText(static_cast<float>(count_of(r.NbMesures, kMaxMeasures))));
         out.line(r.Commentaire.isEmpty() ? QStringLiteral("[Mesures]") : r.Commentaire);
         out.line(humidity ? QStringLiteral("Date heure;Température;Hygrométrie")
                           : QStringLiteral("Date heure;Température"));
@@ -88,10 +84,10 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
     work.Entete2 = work.Identite;
     if (!ParseInt16(head[7], work.PeriodeTalvo))
         return failRead(path, QStringLiteral("unreadable recording period"));
-    // The measurement count: a whole number no larger than the array.
-    bool countRead = false;
-    const long long count = head[9].trimmed().toLongLong(&countRead);
-    if (!countRead || count < 0 || count > kMaxMeasures)
+    // The record's count: a file saved with a date window holds fewer rows.
+    // Only a count no record can have is damage.
+    float count = 0;
+    if (!ParseSingle(head[9], count) || count < 0 || count > kMaxMeasures || count != std::floor(count))
         return failRead(path, QStringLiteral("measurement count \"%1\" outside 0..%2").arg(head[9].left(40)).arg(kMaxMeasures));
     work.Commentaire = head[10] == QLatin1String("[Mesures]") ? QString() : head[10];
 
@@ -128,10 +124,6 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
     if (in.tooLong())
         return failRead(path, in.tooLongText());
     const std::size_t stored = fresh.MeasureData.stored();
-    // The head counts the rows written: fewer rows is a file cut short.
-    if (static_cast<long long>(stored) + cut < count)
-        return failRead(path, QStringLiteral("the head counts %1 measurement lines, the file holds %2: it was cut")
-                                  .arg(count).arg(static_cast<long long>(stored) + cut));
     file_result result;
     if (cut)
         result.warnings.append(QStringLiteral("%1 measurement lines past %2 left out").arg(cut).arg(kMaxMeasures));

@@ -1,6 +1,7 @@
 #include "data_files/Pelion_Config_Sections.h"
 
 #include "core/Global_Helpers.h"
+#include "core/Global_Texts.h"
 
 #include <bit>
 
@@ -80,6 +81,12 @@ QString field(const QStringList& f, int n)
         v.chop(1);
     return v;
 }
+// A section header ("[CFGV]"), also behind the letter E.
+bool isSectionHeader(const QString& line)
+{
+    return line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1String("E["));
+}
+
 // Field 1 as a table index 1..16, or 0.
 int indexOf(const QString& t)
 {
@@ -199,7 +206,8 @@ bool WritePelionConfigSections(text_writer& out, const LoggerRecord& r, const pe
         out.line(QStringLiteral("[CFGRF]"));
         for (int m = 1; m <= kMaxRfModules; ++m) {
             const RfModule& mod = tables.RfModules(m);
-            out.line(row({IntText(m), IntText(mod.Adresse), IntText(mod.Modele), GroupedText(std::nearbyint(mod.Batterie), 0),
+            // The battery without digit groups: read right under any regional settings.
+            out.line(row({IntText(m), IntText(mod.Adresse), IntText(mod.Modele), SingleText(std::nearbyint(mod.Batterie)),
                           mod.Texte.isEmpty() ? QStringLiteral("0.0") : mod.Texte, IntText(mod.SortieAlarme),
                           serialText(mod.NumSerieRf, version)}));
         }
@@ -236,8 +244,10 @@ bool WritePelionConfigSections(text_writer& out, const LoggerRecord& r, const pe
     return !out.failed();
 }
 
-file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_tables& tables)
+file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_tables& tables, invalid_rows rows,
+                                     QList<left_out_row>* leftOutRows)
 {
+    QList<left_out_row> leftOut;
     const auto corrupted = [](const QString& why) { return file_result::failure(why); };
     // The sections every block holds; the block is whole only when each was read.
     enum : unsigned { FWV = 1, NBV = 2, PENR = 4, SN = 8, OPT = 16, CFGV = 32, CFGR = 64, ETL = 128 };
@@ -322,15 +332,27 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                 line = QStringLiteral("[CFGRF]");
         }
         if (line == QLatin1String("[CFGRF]")) {
-            // Module rows up to the one of module 16, every one valid.
+            // Module rows up to the one of module 16 (16 rows at most; a
+            // section header ends them early).
             int count = 0;
-            for (int m = 0, k = 1; m != kMaxRfModules; ++k) {
-                if (!in.next(value))
+            for (int k = 1; k <= kMaxRfModules; ++k) {
+                if (!in.peek(value))
                     return corrupted(QStringLiteral("file ends in the module rows"));
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 8);
-                m = validModule(f) ? indexOf(field(f, 1)) : 0;
-                if (m == 0)
-                    return corrupted(QStringLiteral("invalid module row %1").arg(k));
+                const int m = validModule(f) ? indexOf(field(f, 1)) : 0;
+                if (m == 0) {
+                    if (rows == invalid_rows::refuse)
+                        return corrupted(QStringLiteral("invalid module row %1").arg(k));
+                    if (isSectionHeader(value))
+                        break;
+                    (void)in.next(value);
+                    // A row that names its module leaves that module out.
+                    if (const int named = indexOf(field(f, 1)))
+                        tables.RfModules(named).Adresse = 0;
+                    leftOut.append({left_out_row::module, k, value});
+                    continue;
+                }
+                (void)in.next(value);
                 RfModule& mod = tables.RfModules(m); // fields validated by validModule
                 (void)ParseByte(field(f, 2), mod.Adresse);
                 if (mod.Adresse != 0) {
@@ -341,20 +363,32 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                     (void)ParseByte(field(f, 6), mod.SortieAlarme);
                     mod.NumSerieRf = serialValue(field(f, 7), r.Version);
                 }
+                if (m == kMaxRfModules)
+                    break;
             }
             r.NbModulesRf = static_cast<std::uint8_t>(count);
             if (tables.RfModules(1).NumSerieRf == 0)
                 r.AdressageModules = 1;
         } else if (line == QLatin1String("[CFGMBUS]")) {
-            // Slave rows up to the one of slave 16, every one valid.
+            // Slave rows up to the one of slave 16, as the module rows.
             int count = 0;
-            for (int s = 0, k = 1; s != kMaxMbSlaves; ++k) {
-                if (!in.next(value))
+            for (int k = 1; k <= kMaxMbSlaves; ++k) {
+                if (!in.peek(value))
                     return corrupted(QStringLiteral("file ends in the slave rows"));
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 5);
-                s = validSlave(f) ? indexOf(field(f, 1)) : 0;
-                if (s == 0)
-                    return corrupted(QStringLiteral("invalid slave row %1").arg(k));
+                const int s = validSlave(f) ? indexOf(field(f, 1)) : 0;
+                if (s == 0) {
+                    if (rows == invalid_rows::refuse)
+                        return corrupted(QStringLiteral("invalid slave row %1").arg(k));
+                    if (isSectionHeader(value))
+                        break;
+                    (void)in.next(value);
+                    if (const int named = indexOf(field(f, 1)))
+                        tables.MbSlaves(named).Adresse = 0;
+                    leftOut.append({left_out_row::slave, k, value});
+                    continue;
+                }
+                (void)in.next(value);
                 MbSlave& sl = tables.MbSlaves(s); // fields validated by validSlave
                 (void)ParseByte(field(f, 2), sl.Adresse);
                 if (sl.Adresse != 0) {
@@ -362,6 +396,8 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                     (void)ParseInt16(field(f, 3), sl.CodeEsclave);
                     (void)ParseByte(field(f, 4), sl.SortieAlarme);
                 }
+                if (s == kMaxMbSlaves)
+                    break;
             }
             r.NbEsclavesMb = static_cast<std::uint8_t>(count);
         } else if (line == QLatin1String("[CFGV]")) {
@@ -405,6 +441,8 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
     if ((seen & needed) != needed)
         return corrupted(QStringLiteral("the configuration block lacks sections (%1 of %2 read): it is no file of "
                                         "this kind or was cut").arg(std::popcount(seen & needed)).arg(std::popcount(needed)));
+    if (leftOutRows)
+        *leftOutRows = leftOut;
     QString comment;
     if (!in.atEnd() && in.next(comment))
         r.Commentaire = comment;
@@ -417,6 +455,25 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             set_model(r, ModelType::Pelion);
     }
     return {};
+}
+
+QString LeftOutRowsText(const QList<left_out_row>& rows)
+{
+    const bool french = CurrentTextLanguage() == text_language::French;
+    QString text = french ? QStringLiteral("Des lignes illisibles des modules sans fil ou des esclaves MODBUS ont été "
+                                           "ignorées ; le reste du fichier est ouvert :")
+                          : QStringLiteral("Unreadable rows of the wireless modules or MODBUS slaves were left out; "
+                                           "the rest of the file is open:");
+    constexpr qsizetype kShown = 60; // characters of a row shown
+    for (const left_out_row& row : rows) {
+        const bool module = row.kind == left_out_row::module;
+        text += QLatin1Char('\n')
+                + (french ? (module ? QStringLiteral("module sans fil, ligne %1 : ") : QStringLiteral("esclave MODBUS, ligne %1 : "))
+                          : (module ? QStringLiteral("wireless module, row %1: ") : QStringLiteral("MODBUS slave, row %1: ")))
+                      .arg(row.position)
+                + (row.text.size() > kShown ? row.text.left(kShown) + QStringLiteral("...") : row.text);
+    }
+    return text;
 }
 
 } // namespace tessaly

@@ -14,10 +14,30 @@ QString PelionFirmwareText(const LoggerRecord& record);
 // the record has more than 16 channels.
 [[nodiscard]] bool WritePelionConfigSections(text_writer& out, const LoggerRecord& record, const pelion_tables& tables);
 
+// What an invalid wireless-module or MODBUS-slave row does: refuse the block,
+// or be passed over (its module or slave, when the row names one, is then
+// left without address).
+enum class invalid_rows { refuse, pass_over };
+
+// A row passed over: its table, its place in the section (from 1), its text.
+struct left_out_row {
+    enum kind_t { module, slave } kind;
+    int position;
+    QString text;
+};
+
 // Reads the block from the first line into the record and tables, and the
 // comment line after "[COMM]" when there is one. A file that ends before
-// "[COMM]", an unreadable first section, more than 16 channels or an invalid
-// option or gateway row fail.
-[[nodiscard]] file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& record, pelion_tables& tables);
+// "[COMM]" or inside a section, an unreadable first section, more than 16
+// channels, an invalid option, gateway or channel row fail; so does an
+// invalid module or slave row unless rows passes them over (they are then
+// listed in leftOutRows).
+[[nodiscard]] file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& record, pelion_tables& tables,
+                                                   invalid_rows rows = invalid_rows::refuse,
+                                                   QList<left_out_row>* leftOutRows = nullptr);
+
+// The message telling the user which rows were passed over, in the user's
+// language.
+QString LeftOutRowsText(const QList<left_out_row>& rows);
 
 } // namespace tessaly

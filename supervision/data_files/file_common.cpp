@@ -89,21 +89,63 @@ QString SingleText(float value)
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
-bool ParseSingle(const QString& text, float& out)
+namespace {
+
+// A digit-group mark between two digits: the no-break space (what a French
+// machine writes, and Windows-1252 holds), the narrow no-break space (Qt's
+// French one) or a blank.
+bool isGroupMark(QChar c)
+{
+    return c == QChar(0x00A0) || c == QChar(0x202F) || c == QLatin1Char(' ');
+}
+
+// The number of a file field in the C form: group marks between digits taken
+// out; a comma between digits is a digit-group mark when commaGroups, else
+// (the only comma, and no point) the decimal mark.
+QString plainNumber(const QString& text, bool commaGroups)
+{
+    QString t = text.trimmed();
+    const auto digitAt = [&t](qsizetype i) { return i >= 0 && i < t.size() && t[i].isDigit() && t[i].unicode() < 128; };
+    for (qsizetype i = t.size() - 2; i > 0; --i)
+        if ((isGroupMark(t[i]) || (commaGroups && t[i] == QLatin1Char(','))) && digitAt(i - 1) && digitAt(i + 1))
+            t.remove(i, 1);
+    if (!commaGroups && t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.')))
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t;
+}
+
+double cNumber(const QString& text, bool* ok)
+{
+    static const QLocale c = [] {
+        QLocale l = QLocale::c();
+        l.setNumberOptions(QLocale::RejectGroupSeparator);
+        return l;
+    }();
+    return c.toDouble(text, ok);
+}
+
+bool toSingle(const QString& plain, float& out)
 {
     bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double v = cNumber(plain, &ok);
     if (!ok || !std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38)
         return false;
     out = static_cast<float>(v);
     return true;
 }
 
+} // namespace
+
+bool ParseSingle(const QString& text, float& out)
+{
+    return toSingle(plainNumber(text, false), out);
+}
+
 namespace {
 bool parseRounded(const QString& text, double lo, double hi, double& out)
 {
     bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double v = cNumber(plainNumber(text, false), &ok);
     if (!ok || !std::isfinite(v))
         return false;
     const double r = std::nearbyint(v);
@@ -132,37 +174,23 @@ bool ParseInt16(const QString& text, std::int16_t& out)
     return true;
 }
 
-namespace {
-QString groupSeparator()
-{
-    const QString g = QLocale::system().groupSeparator();
-    return g == QLatin1String(".") ? QString() : g;
-}
-} // namespace
-
 QString GroupedText(double value, int decimals)
 {
+    // One form under every locale: "," between groups of three digits, "."
+    // before the decimals.
     QString plain = QLocale::c().toString(value, 'f', decimals);
-    const QString sep = groupSeparator();
-    if (sep.isEmpty())
-        return plain;
-    qsizetype start = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype start = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
     qsizetype point = plain.indexOf(QLatin1Char('.'));
     if (point < 0)
         point = plain.size();
     for (qsizetype i = point - 3; i > start; i -= 3)
-        plain.insert(i, sep);
+        plain.insert(i, QLatin1Char(','));
     return plain;
 }
 
 bool ParseGroupedSingle(const QString& text, float& out)
 {
-    QString t = text.trimmed();
-    const QString sep = groupSeparator();
-    if (!sep.isEmpty())
-        t.remove(sep);
-    t.remove(QLatin1Char(','));
-    return ParseSingle(t, out);
+    return toSingle(plainNumber(text, true), out);
 }
 
 namespace {

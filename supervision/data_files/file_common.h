@@ -57,7 +57,10 @@ void init_model_defaults(LoggerRecord& record, ModelType type);
 // A whole count kept in a float, rounded and held within 0..cap.
 std::size_t count_of(double value, std::size_t cap);
 
-// Numbers of the files: "." as decimal separator.
+// Numbers of the files, the same whatever the process's locale: written with
+// "." as decimal separator; read also as a machine with other regional
+// settings wrote them (a comma as decimal mark, a no-break space, narrow
+// no-break space or blank between digit groups).
 // A Single in plain decimal (never an exponent): the fewest digits that read
 // back as the same float, at most 7 significant ones (60, -40, 12.5, 0.05,
 // 1234567, 12345680).
@@ -66,9 +69,11 @@ QString SingleText(float value);
 // A number rounded to the nearest whole number (halves to even) within 0..255.
 [[nodiscard]] bool ParseByte(const QString& text, std::uint8_t& out);
 [[nodiscard]] bool ParseInt16(const QString& text, std::int16_t& out);
-// One decimal, the user's digit grouping and "." (1234.5 -> 1,234.5).
+// Digit groups marked with "," and "." before the decimals (1234.5 with one
+// decimal -> 1,234.5), under every locale.
 QString GroupedText(double value, int decimals);
-// A number that may carry the user's digit grouping.
+// A number whose digit groups may be marked (with a comma, a no-break space,
+// a narrow no-break space or a blank): a comma there is never a decimal mark.
 [[nodiscard]] bool ParseGroupedSingle(const QString& text, float& out);
 
 // Dates of the files: the user's short date (with a four-digit year) and the

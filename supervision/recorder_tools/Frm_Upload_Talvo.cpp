@@ -2,6 +2,7 @@
 
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
+#include "platform/decimal_box.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -89,7 +90,7 @@ void Frm_Upload_Talvo::build()
     auto* alarms = new QHBoxLayout;
     const auto alarm = [this, alarms](QGroupBox*& frame, QDoubleSpinBox*& box, int caption) {
         frame = new QGroupBox(ResText(caption), this);
-        box = new QDoubleSpinBox(frame);
+        box = new platform::decimal_box(frame);
         box->setDecimals(1);
         box->setSingleStep(0.1);
         box->setRange(kTalvoAlarmMin, kTalvoAlarmMax);

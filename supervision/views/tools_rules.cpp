@@ -18,7 +18,7 @@ constexpr double kWeek = 7.0;
 std::optional<std::int32_t> WholeNumberOf(const QString& text)
 {
     bool ok = false;
-    const double v = ParseNumber(text.trimmed(), &ok);
+    const double v = ParseUserNumber(text.trimmed(), &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     const double r = RoundHalfEven(v);

@@ -189,10 +189,17 @@ private:
         if (f.open(QIODevice::WriteOnly))
             f.write(text.toLocal8Bit());
     }
+    // The output of a CUPS tool, in English whatever the test's locale (its
+    // words are looked for).
     static QString run(const QString& program, const QStringList& args)
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        env.remove(QStringLiteral("LANGUAGE"));
+        p.setProcessEnvironment(env);
         p.start(program, args);
         p.waitForFinished(30000);
         return QString::fromLocal8Bit(p.readAll());

@@ -29,13 +29,19 @@ def write(out, name, lines):
         f.write("".join(l + "\r\n" for l in lines).encode("cp1252"))
 
 
-def pelion_block(version, channels, names, gateways=True, mbus=False, col20=False, e_cfgv=False):
+# Wireless-module rows 1 and 2 as the golden files hold them (the battery
+# grouped as under English regional settings).
+GOLDEN_MODULES = ["1;5;3;3,600;RF 1.2;2;1234;", "2;0;9;1;x;1;0;"]
+
+
+def pelion_block(version, channels, names, gateways=True, mbus=False, col20=False, e_cfgv=False,
+                 modules=GOLDEN_MODULES):
     lines = ["[FWV]", version, "[NBV]", str(channels), "[PENR]", "15", "[S/N]", "PN-0042",
              "[OPT]", "0;1;0;0;1;%d;" % (1 if mbus else 0)]
     if gateways:
         lines += ["[CFGGW]", "11;1A2B;00112233;2;GW 1.3;", "0;;;0;;", "15;;;0;GW 2.0;", "[CFGRF]"]
-        lines += ["1;5;3;3,600;RF 1.2;2;1234;", "2;0;9;1;x;1;0;"]
-        lines += ["%d;0;0;0;0.0;0;0;" % m for m in range(3, 17)]
+        lines += modules
+        lines += ["%d;0;0;0;0.0;0;0;" % m for m in range(len(modules) + 1, 17)]
     if mbus:
         lines += ["[CFGMBUS]", "1;17;-300;2;"] + ["%d;0;0;2;" % s for s in range(2, 17)]
     lines.append("E[CFGV]" if e_cfgv else "[CFGV]")
@@ -69,7 +75,7 @@ def main(out):
     write(out, "golden.pnc", pelion_block("V6.0", 8, names8, gateways=False, mbus=True, col20=True, e_cfgv=True))
     write(out, "golden.pnl", pelion_block("V 2.5", 5, names5) + ["...", "[LOG]", "2026-02-13 08:00:00;Mise en route"])
 
-    def sorvex_block(n, relays, outputs=None):
+    def sorvex_block(n, relays, outputs=None, num=str):
         lines = ["[Version du Module]", "SV 3.1", "[Nombre de voie]", str(n), "[Période d'enregistrement]", "10",
                  "[Voies valides]"] + ["Vrai"] * n
         lines += ["[Noms des voies]"] + ["Sonde été %d" % k for k in range(1, n + 1)]
@@ -78,12 +84,12 @@ def main(out):
         lines += ["[Numéro du planning de neutralisation des enregistrements]"] + ["0"] * n
         lines += ["[Numéro du contact ETOR de neutralisation des enregistrements]"] + ["2"] * n
         lines += ["[Alarmes Valides valides]"] + ["Faux", "Vrai"][:n] + ["Faux"] * max(0, n - 2)
-        lines += ["[Seuils bas d'alarme]"] + ["-18.5"] * n + ["[Seuils haut d'alarme]"] + ["4.5"] * n
+        lines += ["[Seuils bas d'alarme]"] + [num("-18.5")] * n + ["[Seuils haut d'alarme]"] + [num("4.5")] * n
         lines += ["[Temporisation d'alarme]"] + ["15"] * n
         lines += ["[Numéro du planning de neutralisation des alarmes]"] + ["0"] * n
         lines += ["[Numéro du contact ETOR de neutralisation des alarmes]"] + ["1"] * n
         lines += ["[Activation du Buzzer]", "Vrai", "[Activation de l'impression au fil de l'eau]", "Faux"]
-        lines += ["[Offsets]"] + ["0.2"] * n + ["[Entete ticket]", "SORVEX", "Dépôt"]
+        lines += ["[Offsets]"] + [num("0.2")] * n + ["[Entete ticket]", "SORVEX", "Dépôt"]
         lines += ["[Code config relais alm]"] + [str(r) for r in relays]
         if outputs is not None:
             lines += ["[Num STOR alm]"] + [str(o) for o in outputs]
@@ -101,11 +107,11 @@ def main(out):
     write(out, "golden.so2", sorvex_block(2, [3]) + ["..."] + body + [
         "E3CAC5000000200D7FFF6", "3CAC5020000300D8FFF", "3CAC5040000000D9FFF4", "[LOG]"])
 
-    def qv8_block(typ5):
+    def qv8_block(typ5, num=str):
         lines = ["[Version du Module]", "QV 1.0", "[Période d'enregistrement]", "5", "[Temporisation d'alarme]", "20",
                  "[Voies valides]"] + ["Vrai", "Vrai", "Faux", "True", "1"]
         lines += ["[Alarmes Valides valides]"] + ["Faux"] * 5 + ["[Seuils bas d'alarme]"] + ["-10"] * 5
-        lines += ["[Seuils haut d'alarme]"] + ["10.5"] * 5 + ["[Offsets]"] + ["0"] * 5
+        lines += ["[Seuils haut d'alarme]"] + [num("10.5")] * 5 + ["[Offsets]"] + ["0"] * 5
         lines += ["[Noms des voies]"] + ["Fût n°%d" % k for k in range(1, 6)] + ["[Entete ticket]", "QV8", "Cave"]
         if typ5:
             lines += ["[Num Sortie Relais Alarme]"] + ["1", "2", "1", "2", "1"]
@@ -123,6 +129,38 @@ def main(out):
            "[Période d'enregistrement]", " 120 ", "[Nombre de mesure]", "2", "Four à pain",
            "Date heure;Température;Hygrométrie", "2012-01-05 08:00:00;61.5;40.2", "2012-01-05 08:02:00;62;41", ""]
     write(out, "golden.tad", tad)
+    french(out, sorvex_block, qv8_block)
+
+
+def french(out, sorvex_block, qv8_block):
+    """Files as the original system writes them on a French machine: the
+    battery of a wireless module with its digits grouped by a no-break space
+    (0xA0), the Sorvex and QV8 numbers with a decimal comma and the flags
+    "Vrai"/"Faux", and a Talvo file saved with a date window (its count is
+    the record's, its rows fewer). Dates stay ISO."""
+    comma = lambda t: t.replace(".", ",")
+    modules = ["1;5;3;4\u00a0095;RF 1.2;2;1234;", "2;6;3;3\u00a0600;RF 1.3;1;1235;", "3;7;2;980;0.0;0;0;"]
+    names4 = ["Chambre froide", "Hygrométrie", "Congélateur", "Quai"]
+    pnd = pelion_block("V 2.5", 4, names4, modules=modules) + [
+        "Semaine d'été", "[JALM]", hexline(packed(2026, 2, 13, 15, 17) + "1002"), "[DATAS]",
+        hexline(packed(2026, 2, 13, 15, 15) + "0000" + s16(35) + s16(820) + s16(-185) + s16(1234)),
+        hexline(packed(2026, 2, 13, 15, 30) + "0001" + s16(75) + s16(825) + s16(-186) + s16(1240)),
+        "[LOG]", "13/02/2026 15:20:00;Démarrage"]
+    write(out, "french.pnd", pnd)
+    names8 = ["Voie %d é" % n for n in range(1, 9)]
+    write(out, "french.pnc", pelion_block("V6.0", 8, names8, mbus=True, col20=True, modules=modules))
+    write(out, "french.sod", sorvex_block(2, [3], num=comma) + ["Cave à vin", "[Nombre d'alarme]", "1",
+          "Date et heure de l'alarme;Numéro de la voie;Code de l'alarme", "2010-05-12 10:00:00;1;3",
+          "[Nombre de mesure]", "2", "Date heure;Température;Alarme",
+          "2010-05-12 10:00:00;21,5;Faux;-3,2;Vrai", "2010-05-12 10:01:00;1234,5;Vrai;-0,1;Faux", "[LOG]"])
+    write(out, "french.qvd", qv8_block(True, num=comma) + ["Chai", "[Nombre d'alarme]", "0",
+          "Date et heure de l'alarme;Numéro de la voie;Code de l'alarme", "[Nombre de mesure]", "1",
+          "Date heure;Température;Alarme",
+          "2011-07-01 12:00:00;12,5;Vrai;13;Faux;-14,2;Faux;15,1;Vrai;1016,7;Faux", "[LOG]"])
+    write(out, "french.tad", ["[Identité du Logger]", "TV-12 Étuve", "[Version du Logger]", "8828", "[Recette]", " 1 ",
+                              "[Période d'enregistrement]", " 60 ", "[Nombre de mesure]", "96", "[Mesures]",
+                              "Date heure;Température", "2012-01-05 08:00:00;61.5", "2012-01-05 08:01:00;62",
+                              "2012-01-05 08:02:00;-0.5"])
 
 
 def sample(out):

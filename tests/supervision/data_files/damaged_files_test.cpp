@@ -321,6 +321,13 @@ TEST_F(DamagedFilesTest, ConfigurationFilesCheckEveryValueAndThatTheyAreWhole)
 TEST_F(DamagedFilesTest, DataFilesRefuseDamageAndSayWhatTheyLeaveOut)
 {
     const QStringList tad = LinesOf(ReadAll(GoldenFile("golden.tad")));
+    // The last row cut inside (its humidity lost): a file cut at a line end
+    // cannot be told from one saved with a date window.
+    QStringList cutTad = tad;
+    while (!cutTad.isEmpty() && cutTad.last().isEmpty())
+        cutTad.removeLast();
+    ASSERT_FALSE(cutTad.isEmpty());
+    cutTad.last() = cutTad.last().left(cutTad.last().indexOf(QLatin1Char(';')) + 2);
     LoggerRecord panel = SampleRecord(ModelType::Quenby, 2);
     data_set panelSet;
     FillData(panel, panelSet, 5, 2, 1);
@@ -331,7 +338,7 @@ TEST_F(DamagedFilesTest, DataFilesRefuseDamageAndSayWhatTheyLeaveOut)
         QByteArray bytes;
     };
     const refused_case refused[] = {
-        {"cut_rows.tad", CrLf(tad.first(tad.size() - 2))},
+        {"cut_row.tad", CrLf(cutTad)},
         {"qud.pnl", ReadAll(qud)},
         {"qud.pnd", ReadAll(qud)},
         {"sod.so2", ReadAll(GoldenFile("golden.sod"))},

@@ -20,11 +20,11 @@ double at(int y, int mo, int d, int h, int mi, int s = 0)
     return platform::toOleDate(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
 }
 
-class QuenbyFilesTest : public testing::SupervisionTest {
+class QuenbyFilesTest : public testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
     {
-        SupervisionTest::SetUp();
+        EnglishSupervisionTest::SetUp();
         InitLoggerDefaults(record, ModelType::Quenby);
         record.PrintOnTheFly = false; // not carried: cleared on read
         record.OptPasserelle = false;

@@ -49,9 +49,9 @@ TEST_F(TalvoExportTest, TalvoRoundTripsBothModels)
         const QString file = path(QStringLiteral("t.tad"));
         ASSERT_TRUE(SaveTalvoDataFile(file, r, set, -1.0, -1.0));
         const QStringList lines = FileLines(file);
-        EXPECT_EQ(lines[5], QStringLiteral(" 1 "));
-        EXPECT_EQ(lines[7], QStringLiteral(" 300 "));
-        EXPECT_EQ(lines[10], QStringLiteral("[Mesures]"));
+        EXPECT_EQ(lines.value(5), QStringLiteral(" 1 "));
+        EXPECT_EQ(lines.value(7), QStringLiteral(" 300 "));
+        EXPECT_EQ(lines.value(10), QStringLiteral("[Mesures]"));
         LoggerRecord back;
         data_set got;
         ASSERT_TRUE(OpenTalvoDataFile(file, back, got));
@@ -60,11 +60,14 @@ TEST_F(TalvoExportTest, TalvoRoundTripsBothModels)
         EXPECT_EQ(back.PeriodeTalvo, 300);
         ExpectSameData(r, set, back, got, type == ModelType::TalvoTH ? 2 : 1, false, false);
 
-        // A save of a date window counts the rows it wrote, so it reads back whole.
+        // A save of a date window writes the record's count and the rows of
+        // the window; it reads back with those rows.
         ASSERT_TRUE(SaveTalvoDataFile(file, r, set, set.MeasureData(11).DateVoie(1), set.MeasureData(30).DateVoie(1)));
-        EXPECT_EQ(FileLines(file)[9], QStringLiteral("20"));
+        EXPECT_EQ(FileLines(file).value(9), QStringLiteral("100"));
+        EXPECT_EQ(FileLines(file).size(), 12 + 20);
         ASSERT_TRUE(OpenTalvoDataFile(file, back, got));
         EXPECT_EQ(back.NbMesures, 20.f);
+        EXPECT_EQ(got.MeasureData(1).DateVoie(1), set.MeasureData(11).DateVoie(1));
     }
 }
 

@@ -24,7 +24,9 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -477,7 +479,8 @@ TEST_F(BackupRunE2E, AFileSizeLimitIsReportedAndLeavesNothingUnderTheBackupsName
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_TRUE(err.contains("1 of 3 recorders not saved (recorder 2 (Lirra - Pelion): the file was not written: "))
         << err.toStdString();
-    EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
+    // The system's reason, in the language the run inherits from this process.
+    EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
     // Nothing under the radio recorder's name, here or in the fallback folder.
     for (const QString& folder : {out.path(), root.filePath("Sauvegardes/Donnees")}) {
         EXPECT_TRUE(QDir(folder).entryList({"*Pelion*"}, QDir::Files | QDir::Hidden).isEmpty())

@@ -144,7 +144,11 @@ TEST_F(CupsPrintTest, AQueueThatRefusesTheDocumentIsReported)
     EXPECT_TRUE(spooler->accept_jobs());
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(503)));
-    EXPECT_TRUE(answers.asked()[0].text.contains("not accepting jobs")) << answers.asked()[0].text.toStdString();
+    // The spooler's own reason follows the process's language: the queue and
+    // the refusal are what is checked.
+    EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("the queue of %1 refused the document: ")
+                                                     .arg(QLatin1String(cups_spooler::kQueue))))
+        << answers.asked()[0].text.toStdString();
 }
 
 } // namespace

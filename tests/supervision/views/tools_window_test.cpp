@@ -276,6 +276,7 @@ TEST_F(CookingPanelTest, OpensOnPasteurisationWithTheBoxesLocked)
 
 TEST_F(CookingPanelTest, CustomRecipeIsStoredAndSterilisationLeavesTheFile)
 {
+    SetTextLanguage(text_language::English); // the recipe names checked
     Frm_Outils* w = openCooking();
     cooking_panel* p = w->cooking();
     p->Opt_Personalise->setChecked(true);
