@@ -171,13 +171,11 @@ QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, cons
                       wrap(start.y() + i * step, area.top(), spanY));
     };
     // First choice: a place that leaves the title bar of every open pop-up
-    // in sight and whose own title bar lies on none of theirs, whatever
-    // their sizes.
+    // in sight (the new one opens on top), whatever their sizes.
     for (int k = 0; k < places; ++k) {
         const QRect c(place(k), size);
-        const bool clear = std::all_of(taken.begin(), taken.end(), [&](const QRect& t) {
-            return TitleSeen(c, t, step) && TitleSeen(t, c, step);
-        });
+        const bool clear =
+            std::all_of(taken.begin(), taken.end(), [&](const QRect& t) { return TitleSeen(c, t, step); });
         if (clear)
             return c.topLeft();
     }

@@ -94,9 +94,8 @@ int OpenAlarmPopupCount();
 // Where a new pop-up of size goes: base (where the window would open) moved
 // down and right in steps of step pixels, wrapping inside area so that it
 // stays on screen, until the title bars of the open pop-ups (taken, their
-// frames, whatever their sizes) stay in sight and its own lies on none of
-// theirs; on a screen too full for that, until its top-left corner is none
-// of theirs.
+// frames, whatever their sizes) stay in sight beside or above it; on a
+// screen too full for that, until its top-left corner is none of theirs.
 QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, const QList<QRect>& taken, int step = 24);
 
 } // namespace tessaly

@@ -173,6 +173,9 @@ alarm_popup_windows::alarm_popup_windows(QWidget* owner, alarm_popup_list& list,
 {
     m_list.set_view(this);
     m_watcher = std::make_unique<window_watcher>([this](QWidget* w, QEvent::Type t) {
+        // A question the user opened or answers comes over the pop-ups.
+        if (w->windowModality() != Qt::NonModal)
+            return;
         if (w == m_owner && t == QEvent::WindowActivate)
             m_ownerActivated = true;
         keep_in_front();
@@ -208,14 +211,12 @@ void alarm_popup_windows::restack()
     const bool ownerActivated = std::exchange(m_ownerActivated, false);
     if (ownerActivated && !blockers.isEmpty() && QApplication::activeWindow() == m_owner)
         blockers.last()->activateWindow();
-    // Unacknowledged pop-ups in front of every other window of the program.
+    // Unacknowledged pop-ups in front of every other window of the program
+    // (a pop-up that comes while a question is open comes over it too).
     for (const auto& [id, w] : m_windows) {
         if (w && w->isVisible())
             w->raise();
     }
-    // A question the user must answer stays on top of them all.
-    if (QWidget* modal = QApplication::activeModalWidget())
-        modal->raise();
 }
 
 alarm_popup_windows::~alarm_popup_windows()

@@ -75,8 +75,9 @@ public:
 
     // Puts the open pop-ups back in front of the program's other windows,
     // and the live table and the synoptic in front of the main window they
-    // block (a modal dialog stays on top of all). Runs by itself whenever a
-    // window of the program is shown, restored or activated.
+    // block. Runs by itself whenever a window of the program other than a
+    // question (a modal dialog, which comes over the pop-ups) is shown,
+    // restored or activated, and when a pop-up opens.
     void keep_in_front();
 
 private:

@@ -308,6 +308,9 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.machine->start();
              t.pass();
              EXPECT_EQ(t.machine->prev_alarm_state(1, 1), 0);
+             // Values read: channels 1 and 2; channel 3 is not polled.
+             EXPECT_TRUE(t.machine->value_read(1, 2));
+             EXPECT_FALSE(t.machine->value_read(1, 3));
              // Paused: the alarm begins meanwhile.
              t.machine->pause();
              t.step();
@@ -511,16 +514,17 @@ TEST(PopupPlaceTest, EveryOpenPopupKeepsItsTitleBarInSightWhateverTheSizes)
             EXPECT_TRUE(titleSeen(at, t)) << i << " " << at.x() << "," << at.y() << " over " << t.x() << "," << t.y();
         taken << at;
     }
-    // A place freed (its window closed) is taken again first.
-    const QRect second = taken[1];
-    taken.removeAt(1);
-    EXPECT_EQ(PopupPlace(area, second.size(), QPoint(512 - second.width() / 2, 400 - second.height() / 2), taken, step),
-              second.topLeft());
+    // Pop-ups of one size cascade one step down and right.
+    const QSize one(420, 180);
+    const QPoint base(300, 300);
+    const QPoint first = PopupPlace(area, one, base, {}, step);
+    EXPECT_EQ(first, base);
+    EXPECT_EQ(PopupPlace(area, one, base, {QRect(first, one)}, step), base + QPoint(step, step));
     // A base outside the area is brought in; a screen smaller than the
     // window still gives distinct corners.
     const QSize size(420, 180);
     EXPECT_TRUE(area.contains(QRect(PopupPlace(area, size, QPoint(-500, 5000), {}), size)));
     const QRect tiny(0, 0, 100, 100);
-    const QPoint first = PopupPlace(tiny, size, QPoint(0, 0), {});
-    EXPECT_NE(PopupPlace(tiny, size, QPoint(0, 0), {QRect(first, size)}), first);
+    const QPoint corner = PopupPlace(tiny, size, QPoint(0, 0), {});
+    EXPECT_NE(PopupPlace(tiny, size, QPoint(0, 0), {QRect(corner, size)}), corner);
 }

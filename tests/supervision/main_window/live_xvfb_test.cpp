@@ -23,6 +23,7 @@
 #include "x_display_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QProcess>
 #include <QTest>
@@ -219,6 +220,7 @@ TEST_F(LiveChild, DISABLED_OnTheDesktop)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(300);
         EXPECT_EQ(w.frameGeometry().topLeft(), at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Above(OpenPopups(w), &w); }, 10000));
         table->close();
 
         // The synoptic over the main window: the pop-ups stay in front of it.
@@ -229,12 +231,39 @@ TEST_F(LiveChild, DISABLED_OnTheDesktop)
         QWidget* syno = SynopticWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(syno));
         ShowAlarmPopup(LatestEvent{1, EventRecord{45356.38, 0, 0, {}}}, ResText(158));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(OpenPopups(w).last()));
         QTest::qWait(300);
         ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(w.frameGeometry().left() + 8),
                              QString::number(w.frameGeometry().bottom() - 8), "click", "1"}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Above({syno}, &w) && Above(OpenPopups(w), syno); }, 10000))
-            << "the synoptic or a pop-up went under";
+            << "the synoptic or a pop-up went under: stack " << StackingOrder().indexOf(w.winId()) << " "
+            << StackingOrder().indexOf(syno->winId()) << " " << StackingOrder().indexOf(OpenPopups(w).last()->winId())
+            << " of " << StackingOrder().size() << ", modality " << syno->windowModality();
+        QTest::qWait(300);
         SaveScreen(QStringLiteral("front-synoptic-%1.png").arg(tag));
+        // A dialog of the synoptic that waits for an answer (the picture's
+        // file dialog) comes over the pop-ups; a pop-up that comes meanwhile
+        // is in front of the synoptic once the dialog is answered.
+        {
+            auto* picture = new QDialog(syno);
+            picture->setWindowTitle(QStringLiteral("Load a picture"));
+            picture->resize(420, 300);
+            picture->setWindowModality(Qt::ApplicationModal);
+            picture->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(picture));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Above({picture}, OpenPopups(w).last()); }, 10000));
+            ShowAlarmPopup(LatestEvent{1, EventRecord{45356.39, 0, 0, {}}}, ResText(157));
+            QWidget* latest = OpenPopups(w).last();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(latest));
+            QTest::qWait(300);
+            SaveScreen(QStringLiteral("front-synoptic-dialog-%1.png").arg(tag));
+            picture->close();
+            delete picture;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Above({latest}, syno); }, 10000))
+                << "the pop-up stayed under the synoptic: stack " << StackingOrder().indexOf(syno->winId()) << " "
+                << StackingOrder().indexOf(latest->winId()) << " of " << StackingOrder().size();
+            SaveScreen(QStringLiteral("front-synoptic-answered-%1.png").arg(tag));
+        }
         syno->close();
         gd().SynoEditMode = false;
         w.ApplyFeatures();
