@@ -204,6 +204,7 @@ TEST_F(LiveChild, DISABLED_OnTheDesktop)
                              QString::number(w.frameGeometry().bottom() - 8), "click", "1"}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Above({table}, &w) && Above(OpenPopups(w), table); }, 10000))
             << "the main window came over the live table or a pop-up";
+        QTest::qWait(300); // the windows brought forward repaint
         SaveScreen(QStringLiteral("front-live-table-%1.png").arg(tag));
         // Hidden and restored (the tray's Restore): the same.
         w.mPopMinimize_Click();
@@ -211,6 +212,7 @@ TEST_F(LiveChild, DISABLED_OnTheDesktop)
         w.RestoreForm();
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.isVisible() && Above(OpenPopups(w), &w); }, 10000))
             << "the main window came back over the pop-ups";
+        QTest::qWait(300); // the windows brought forward repaint
         SaveScreen(QStringLiteral("front-restored-%1.png").arg(tag));
         // Into the tray and back: where it stood.
         const QPoint at = w.frameGeometry().topLeft();
@@ -262,6 +264,7 @@ TEST_F(LiveChild, DISABLED_OnTheDesktop)
             ASSERT_TRUE(QTest::qWaitFor([&] { return Above({latest}, syno); }, 10000))
                 << "the pop-up stayed under the synoptic: stack " << StackingOrder().indexOf(syno->winId()) << " "
                 << StackingOrder().indexOf(latest->winId()) << " of " << StackingOrder().size();
+            QTest::qWait(300); // the windows brought forward repaint
             SaveScreen(QStringLiteral("front-synoptic-answered-%1.png").arg(tag));
         }
         syno->close();
