@@ -126,16 +126,31 @@ int OpenAlarmPopupCount()
     return AlarmPopups().open_count();
 }
 
-QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, const QList<QPoint>& taken, int step)
+namespace {
+// True when the title bar of the window at t (its top step pixels) keeps a
+// part of two steps' width, or its whole height, out from under c.
+bool TitleSeen(const QRect& c, const QRect& t, int step)
+{
+    const QRect title(t.topLeft(), QSize(t.width(), step));
+    if (!c.intersects(title))
+        return true;
+    return c.left() - title.left() >= 2 * step || title.right() - c.right() >= 2 * step;
+}
+} // namespace
+
+QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, const QList<QRect>& taken, int step)
 {
     step = std::max(step, 1);
+    QList<QPoint> corners;
+    for (const QRect& t : taken)
+        corners << t.topLeft();
     // The corners a window of that size may take inside the area.
     const int spanX = area.width() - size.width();
     const int spanY = area.height() - size.height();
     if (spanX < 0 || spanY < 0) {
         // A screen smaller than the window: a plain cascade from base.
         QPoint at = base;
-        while (taken.contains(at))
+        while (corners.contains(at))
             at += QPoint(step, step);
         return at;
     }
@@ -149,13 +164,25 @@ QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, cons
     const int diagonal = std::min(spanX, spanY) / step + 1;
     const int shift = std::max(step / 3, 1);
     const int places = (spanX / shift + 1) * diagonal;
-    for (int k = 0; k < places; ++k) {
+    const auto place = [&](int k) {
         const int round = k / diagonal;
         const int i = k % diagonal;
-        const QPoint at(wrap(start.x() + i * step + round * shift, area.left(), spanX),
-                        wrap(start.y() + i * step, area.top(), spanY));
-        if (!taken.contains(at))
-            return at;
+        return QPoint(wrap(start.x() + i * step + round * shift, area.left(), spanX),
+                      wrap(start.y() + i * step, area.top(), spanY));
+    };
+    // First choice: a place that leaves the title bar of every open pop-up
+    // in sight (the new one opens on top), whatever their sizes.
+    for (int k = 0; k < places; ++k) {
+        const QRect c(place(k), size);
+        const bool clear =
+            std::all_of(taken.begin(), taken.end(), [&](const QRect& t) { return TitleSeen(c, t, step); });
+        if (clear)
+            return c.topLeft();
+    }
+    // A screen too full for that: at least a corner of its own.
+    for (int k = 0; k < places; ++k) {
+        if (!corners.contains(place(k)))
+            return place(k);
     }
     return start;
 }

@@ -92,9 +92,10 @@ void CloseAllAlarmPopups();
 int OpenAlarmPopupCount();
 
 // Where a new pop-up of size goes: base (where the window would open) moved
-// down and right in steps of step pixels until its top-left corner is none
-// of taken (the open pop-ups'), wrapping inside area so that it stays on
-// screen; every open pop-up thus shows at least its title bar.
-QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, const QList<QPoint>& taken, int step = 24);
+// down and right in steps of step pixels, wrapping inside area so that it
+// stays on screen, until the title bars of the open pop-ups (taken, their
+// frames, whatever their sizes) stay in sight beside or above it; on a
+// screen too full for that, until its top-left corner is none of theirs.
+QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, const QList<QRect>& taken, int step = 24);
 
 } // namespace tessaly

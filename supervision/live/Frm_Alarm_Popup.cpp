@@ -4,8 +4,13 @@
 #include "platform/fitted_text.h"
 #include "program_state/global_data.h"
 
+#include "live/Frm_Mesures.h"
+#include "live/Frm_Syno.h"
+
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -133,12 +138,85 @@ void Frm_Alarm_Popup::Cmd_Back_Syno_Click()
         m_hooks.show_live_table(m_slot);
 }
 
+namespace {
+// Sees every window of the program shown, restored or activated.
+class window_watcher final : public QObject {
+public:
+    explicit window_watcher(std::function<void(QWidget*, QEvent::Type)> seen) : m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::Show && t != QEvent::WindowActivate && t != QEvent::WindowStateChange)
+            return false;
+        if (!o->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (w->isWindow() && !qobject_cast<Frm_Alarm_Popup*>(w))
+            m_seen(w, t);
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*, QEvent::Type)> m_seen;
+};
+} // namespace
+
 alarm_popup_windows::alarm_popup_windows(QWidget* owner, alarm_popup_list& list, alarm_popup_hooks hooks)
     : m_owner(owner)
     , m_list(list)
     , m_hooks(std::move(hooks))
 {
     m_list.set_view(this);
+    m_watcher = std::make_unique<window_watcher>([this](QWidget* w, QEvent::Type t) {
+        // A question the user opened or answers comes over the pop-ups.
+        if (w->windowModality() != Qt::NonModal)
+            return;
+        if (w == m_owner && t == QEvent::WindowActivate)
+            m_ownerActivated = true;
+        keep_in_front();
+    });
+}
+
+void alarm_popup_windows::keep_in_front()
+{
+    if (m_restackDue)
+        return;
+    m_restackDue = true;
+    // Once the window system has placed the window that came forward.
+    QTimer::singleShot(0, &m_guard, [this] {
+        m_restackDue = false;
+        restack();
+    });
+}
+
+void alarm_popup_windows::restack()
+{
+    // The live table and the synoptic block the main window: they stay in
+    // front of it, and take the keyboard back when it was activated.
+    QList<QWidget*> blockers;
+    if (m_owner && m_owner->isVisible()) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->parentWidget() == m_owner && w->isVisible() && !w->isMinimized()
+                && (qobject_cast<Frm_Mesures*>(w) || qobject_cast<Frm_Syno*>(w)))
+                blockers << w;
+        }
+    }
+    for (QWidget* w : std::as_const(blockers))
+        w->raise();
+    const bool ownerActivated = std::exchange(m_ownerActivated, false);
+    if (ownerActivated && !blockers.isEmpty() && QApplication::activeWindow() == m_owner)
+        blockers.last()->activateWindow();
+    // Unacknowledged pop-ups in front of every other window of the program
+    // (a pop-up that comes while a question is open comes over it too).
+    for (const auto& [id, w] : m_windows) {
+        if (w && w->isVisible())
+            w->raise();
+    }
 }
 
 alarm_popup_windows::~alarm_popup_windows()
@@ -159,15 +237,22 @@ void alarm_popup_windows::open(int id, const popup_content& content)
     w->SetMessageInfos(content);
     // Where the window would open (over its owner, on the owner's screen),
     // moved clear of the pop-ups already open.
-    QList<QPoint> taken;
-    for (const auto& [other, window] : m_windows)
-        if (window && window->isVisible())
-            taken << window->pos();
+    // The open ones are taken with their frames, whatever their sizes; the
+    // new one's frame is taken as theirs (its own is known once shown).
+    QList<QRect> taken;
+    QSize frame(0, 0);
+    for (const auto& [other, window] : m_windows) {
+        if (!window || !window->isVisible())
+            continue;
+        taken << window->frameGeometry();
+        frame = window->frameGeometry().size() - window->size();
+    }
     QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QRect over = m_owner && m_owner->isVisible() ? m_owner->window()->frameGeometry() : area;
-    const QPoint base = over.center() - QPoint(w->width() / 2, w->height() / 2);
-    w->move(PopupPlace(area, w->size(), base, taken));
+    const QSize outer = w->size() + frame;
+    const QPoint base = over.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    w->move(PopupPlace(area, outer, base, taken));
     m_windows[id] = w;
     // Closed by the user: the list logs it and forgets it.
     QObject::connect(w, &QObject::destroyed, &m_guard, [this, id] {
@@ -175,6 +260,7 @@ void alarm_popup_windows::open(int id, const popup_content& content)
             m_list.closed(id);
     });
     w->show();
+    keep_in_front();
 }
 
 void alarm_popup_windows::close(int id)

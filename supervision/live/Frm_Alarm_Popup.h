@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -72,11 +73,24 @@ public:
     Frm_Alarm_Popup* window(int id) const;
     alarm_popup_hooks& hooks() { return m_hooks; }
 
+    // Puts the open pop-ups back in front of the program's other windows,
+    // and the live table and the synoptic in front of the main window they
+    // block. Runs by itself whenever a window of the program other than a
+    // question (a modal dialog, which comes over the pop-ups) is shown,
+    // restored or activated, and when a pop-up opens.
+    void keep_in_front();
+
 private:
+    void restack();
+
     QPointer<QWidget> m_owner;
     alarm_popup_list& m_list;
     alarm_popup_hooks m_hooks;
     std::map<int, QPointer<Frm_Alarm_Popup>> m_windows;
+    // Watches the program's windows (an application event filter).
+    std::unique_ptr<QObject> m_watcher;
+    bool m_restackDue = false;
+    bool m_ownerActivated = false;
     // The windows' destruction reaches this object only while it lives.
     QObject m_guard;
 };

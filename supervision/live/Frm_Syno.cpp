@@ -34,6 +34,8 @@ namespace {
 constexpr int kClockWidth = 150;
 constexpr int kScrollWidth = 17;
 const QColor kWindowGrey(0xF0, 0xF0, 0xF0);
+// A panel without a value read yet.
+const QColor kNoValueGrey(0xD4, 0xD4, 0xD4);
 const QColor kInfoBlue(27, 80, 132);
 
 bool g_synoOpen = false;
@@ -323,10 +325,12 @@ void Frm_Syno::refresh_display()
         const LoggerRecord* r = m_live.recorder(p.recorder);
         if (!l->isVisibleTo(Area) || !r)
             continue;
-        const syno_panel_look look = SynoPanelLook(*r, p.channel, m_red[static_cast<std::size_t>(i)]);
+        const syno_panel_look look =
+            SynoPanelLook(*r, p.channel, m_red[static_cast<std::size_t>(i)], m_live.value_read(p.recorder, p.channel));
         l->setText(look.caption);
         l->setToolTip(look.tooltip);
-        paint(l, look.red ? QColor(Qt::red) : QColor(Qt::white));
+        paint(l, look.noValue ? kNoValueGrey : look.red ? QColor(Qt::red) : QColor(Qt::white),
+              look.noValue ? QColor(Qt::darkGray) : QColor(Qt::black));
         m_red[static_cast<std::size_t>(i)] = look.red;
     }
     refresh_events();

@@ -26,8 +26,10 @@ struct monitoring_status {
     double PauseDate = 0;
 };
 
-// Idle, no pause requested or held, cursor on recorder slot 1; the
-// communication states, failure counts and alarm states seen start afresh.
+// Idle, cursor on recorder slot 1; the communication states and failure
+// counts start afresh. The pauses held stay held (each ends by its owner's
+// resume); the alarm states seen and the latest events stay for the whole
+// run, so that a change meanwhile raises its pop-up at the first read after.
 void Init_Monitoring();
 // Logs "Start_Monitoring"; polling restarts from reading the configurations.
 void Start_Monitoring();

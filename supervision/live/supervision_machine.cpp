@@ -63,11 +63,11 @@ void supervision_machine::control(std::function<void()> fn)
 
 void supervision_machine::init()
 {
-    m_pauses = 0;
     m_ended = false;
     control([this] {
         m_status.State = MONSTATE_IDLE;
-        m_status.PauseRequest = MONSTATE_IDLE;
+        // A pause still held stays requested: only its owner ends it.
+        m_status.PauseRequest = m_pauses > 0 ? std::uint8_t{MONSTATE_PAUSED} : std::uint8_t{MONSTATE_IDLE};
         m_status.IndexCurrentLogger = 1;
         m_status.IndexCurrentChannel = 1;
         m_status.IndexCurrentModule = 0;
@@ -75,9 +75,9 @@ void supervision_machine::init()
         m_status.NextDate = platform::toOleDate(m_nextDate);
         m_failures.fill(0);
         m_commOk.fill(true);
-        for (auto& slot : m_prevStates)
-            slot.fill(-1);
-        m_events.clear();
+        // The alarm states seen and the latest events stay for the run: a
+        // change while supervision was held or restarted raises its pop-up
+        // at the first read after, and the synoptic keeps its event lines.
     });
 }
 
@@ -140,6 +140,13 @@ int supervision_machine::prev_alarm_state(int slot, int channel) const
     if (channel < 1 || channel > kMaxChannels)
         return -1;
     return m_prevStates[index(slot)][static_cast<std::size_t>(channel - 1)];
+}
+
+bool supervision_machine::value_read(int slot, int channel) const
+{
+    if (slot < 1 || slot > kMaxLoggers || channel < 1 || channel > kMaxChannels)
+        return false;
+    return m_valueRead[index(slot)][static_cast<std::size_t>(channel - 1)];
 }
 
 bool supervision_machine::configured(int slot) const
@@ -443,8 +450,10 @@ void supervision_machine::apply_measures(const step_plan& p, const step_reading&
     LoggerRecord& rec = m_loggers(p.slot);
     ChannelRecord& ch = rec.Voies(p.channel);
     if (p.readValue) {
-        if (r.valueStatus == 0)
+        if (r.valueStatus == 0) {
             ch.ValeurCourante = r.value;
+            m_valueRead[index(p.slot)][static_cast<std::size_t>(p.channel - 1)] = true;
+        }
         count(p.slot, r.valueStatus);
     }
     if (p.readState) {

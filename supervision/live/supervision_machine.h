@@ -119,6 +119,8 @@ public:
     // The wireless modules and gateways last read from a recorder.
     const pelion_tables& tables(int slot) const { return m_tables[index(slot)]; }
     int prev_alarm_state(int slot, int channel) const;
+    // True once a value of the channel has been read in this run.
+    bool value_read(int slot, int channel) const;
 
 private:
     static std::size_t index(int slot) { return static_cast<std::size_t>(slot < 1 || slot > kMaxLoggers ? 0 : slot - 1); }
@@ -158,6 +160,7 @@ private:
     std::array<int, kMaxLoggers> m_failures{};
     std::array<bool, kMaxLoggers> m_commOk{};
     std::array<std::array<int, kMaxChannels>, kMaxLoggers> m_prevStates{};
+    std::array<std::array<bool, kMaxChannels>, kMaxLoggers> m_valueRead{};
     std::array<pelion_tables, kMaxLoggers> m_tables{};
     latest_events m_events;
 };

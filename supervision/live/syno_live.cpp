@@ -2,6 +2,7 @@
 
 #include "core/Global_Connected_Devices.h"
 #include "core/IDevices_Models.h"
+#include "live/supervision_machine.h"
 #include "program_state/global_data.h"
 #include "recorder_access/IDevices.h"
 
@@ -36,6 +37,23 @@ const LoggerRecord* syno_live_feed::recorder(int slot) const
 QList<syno_event> syno_live_feed::latest_events() const
 {
     return m_events;
+}
+
+void syno_live_feed::set_value_read(int slot, int channel, bool read)
+{
+    m_unread.removeAll(qMakePair(slot, channel));
+    if (!read)
+        m_unread << qMakePair(slot, channel);
+}
+
+bool syno_live_feed::value_read(int slot, int channel) const
+{
+    return !m_unread.contains(qMakePair(slot, channel));
+}
+
+bool program_live_source::value_read(int slot, int channel) const
+{
+    return Supervision().value_read(slot, channel);
 }
 
 const LoggerRecord* program_live_source::recorder(int slot) const

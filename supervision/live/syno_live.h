@@ -29,6 +29,15 @@ public:
     // The latest alarm events of all recorders, newest first (at most 10).
     virtual QList<syno_event> latest_events() const = 0;
 
+    // Whether a value of the channel was read (else the record holds none
+    // yet, whatever its number says).
+    virtual bool value_read(int slot, int channel) const
+    {
+        Q_UNUSED(slot);
+        Q_UNUSED(channel);
+        return true;
+    }
+
     // A recorder answered the last time supervision looked.
     bool present(int slot) const;
 };
@@ -39,13 +48,17 @@ public:
     syno_live_feed();
     void set_recorder(int slot, const LoggerRecord& record);
     void set_latest_events(QList<syno_event> events);
+    // A channel whose value has not been read yet (all are read unless said).
+    void set_value_read(int slot, int channel, bool read);
 
     const LoggerRecord* recorder(int slot) const override;
     QList<syno_event> latest_events() const override;
+    bool value_read(int slot, int channel) const override;
 
 private:
     std::vector<LoggerRecord> m_records;
     QList<syno_event> m_events;
+    QList<QPair<int, int>> m_unread;
 };
 
 // The program's recorder records (written by supervision); the events come
@@ -55,6 +68,8 @@ public:
     void set_events_source(std::function<QList<syno_event>()> events) { m_events = std::move(events); }
     const LoggerRecord* recorder(int slot) const override;
     QList<syno_event> latest_events() const override;
+    // What the program's supervision has read in this run.
+    bool value_read(int slot, int channel) const override;
 
 private:
     std::function<QList<syno_event>()> m_events;

@@ -69,14 +69,20 @@ QString SynoPanelName(const LoggerRecord& record, int channel)
     return record.Voies.valid(channel) ? record.Voies(channel).Nom.trimmed() : QString();
 }
 
-syno_panel_look SynoPanelLook(const LoggerRecord& record, int channel, bool wasRed)
+syno_panel_look SynoPanelLook(const LoggerRecord& record, int channel, bool wasRed, bool read)
 {
     syno_panel_look look;
     if (!record.Voies.valid(channel))
         return look;
     const ChannelRecord& c = record.Voies(channel);
-    look.caption = ChannelValueText(record, channel);
     look.tooltip = c.Nom.trimmed();
+    if (!read) {
+        // Nothing read since the start: the record's number is no reading.
+        look.caption = QString::fromUtf16(kSynoNoValue);
+        look.noValue = true;
+        return look;
+    }
+    look.caption = ChannelValueText(record, channel);
     if (c.AlarmeValide)
         look.tooltip = (look.tooltip + QStringLiteral(" - ") + AlarmStateText(record, c.EtatCourant)).trimmed();
     const int state = c.EtatCourant;

@@ -57,10 +57,15 @@ struct syno_panel_look {
     QString caption;
     QString tooltip;
     bool red = false;
+    // No value read yet: the panel says so, neither white nor red.
+    bool noValue = false;
 };
+// The caption of a panel whose value has not been read yet.
+inline constexpr char16_t kSynoNoValue[] = u"---";
 // record: the panel's recorder; wasRed: the panel's colour at the previous
-// refresh (alarm states blink, faults stay red, state 0 is white).
-syno_panel_look SynoPanelLook(const LoggerRecord& record, int channel, bool wasRed);
+// refresh (alarm states blink, faults stay red, state 0 is white); read:
+// whether a value of the channel has been read.
+syno_panel_look SynoPanelLook(const LoggerRecord& record, int channel, bool wasRed, bool read = true);
 // The tooltip a panel gets when shown: its channel's name.
 QString SynoPanelName(const LoggerRecord& record, int channel);
 // The information line over a panel: the recorder's name and the channel's alarm summary.

@@ -88,7 +88,9 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
         w->after_current([w, line] {
             if (!w)
                 return;
-            w->pause_for_file();
+            // Supervision waits while the file opens and goes on by itself
+            // after it, with the main window commands' delay.
+            monitoring_pause pause;
             gd().CurrentLogger.Etat = kEtatNotPresent;
             w->UnloadAbout();
             w->repaint();

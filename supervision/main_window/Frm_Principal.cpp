@@ -424,7 +424,15 @@ void Frm_Principal::ensure_supervision_running()
         return;
     }
     Init_Monitoring();
-    Resume_Monitoring(2);
+    // A start with a file ends here: its pause goes, polling restarts 2 s
+    // later. A pause someone else holds keeps supervision waiting until its
+    // owner resumes it.
+    if (m_filePause && m_filePause->held()) {
+        m_filePause->set_resume_delay(2);
+        m_filePause.reset();
+    } else if (MonitoringPauseCount() == 0) {
+        Resume_Monitoring(2);
+    }
     // After a start with a file nothing had started the steps.
     if (!m_supervision.started() || !Tmr_Refresh_Notify_Icon.isActive())
         Tmr_Launch_Monitor_Timer();

@@ -255,6 +255,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     // download_view
@@ -350,6 +351,8 @@ private:
     std::function<void()> m_synopticRestorer;
     // The windows the tray's minimise hid with this one.
     QList<QPointer<QWidget>> m_hiddenWithMain;
+    // Where the window stood when the program hid it (into the tray).
+    std::optional<QPoint> m_hiddenAt;
     QPointer<QWidget> m_wizard;
     // The alert where the desktop has no tray.
     QLabel* m_alertPanel = nullptr;

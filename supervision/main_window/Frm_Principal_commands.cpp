@@ -2,6 +2,8 @@
 // through, and the commands the main window handles itself.
 #include "main_window/Frm_Principal.h"
 
+#include <QHideEvent>
+
 #include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/editor_layout.h"
 #include "core/Global_Connected_Devices.h"
@@ -275,9 +277,20 @@ void Frm_Principal::mPopMinimize_Click()
     hide();
 }
 
+void Frm_Principal::hideEvent(QHideEvent* e)
+{
+    QMainWindow::hideEvent(e);
+    if (!e->spontaneous())
+        m_hiddenAt = pos();
+}
+
 void Frm_Principal::show_main_window()
 {
+    const bool wasHidden = !isVisible();
     showNormal();
+    // Back where it stood, not where the window system would put it anew.
+    if (wasHidden && m_hiddenAt)
+        move(*m_hiddenAt);
     for (const QPointer<QWidget>& w : std::as_const(m_hiddenWithMain))
         if (w)
             w->show();

@@ -31,6 +31,10 @@ Frm_Upload_Talvo::Frm_Upload_Talvo(std::unique_ptr<talvo_programming_model> mode
     connect(m_model.get(), &talvo_programming_model::record_loaded, this, &Frm_Upload_Talvo::ShowRecord);
     connect(m_model.get(), &talvo_programming_model::busy_changed, this, [this](bool busy) { setEnabled(!busy); });
     connect(m_model.get(), &talvo_programming_model::programmed, this, &QWidget::close);
+    connect(m_model.get(), &talvo_programming_model::job_ended, this, [this] {
+        if (m_closeAfterJob && isVisible())
+            close();
+    });
 }
 
 Frm_Upload_Talvo::~Frm_Upload_Talvo() = default;
@@ -213,6 +217,13 @@ void Frm_Upload_Talvo::reject()
 
 void Frm_Upload_Talvo::closeEvent(QCloseEvent* e)
 {
+    // While the recorder is read or programmed the dialog stays until the
+    // job's answer has been shown, then closes.
+    if (m_model->busy()) {
+        m_closeAfterJob = true;
+        e->ignore();
+        return;
+    }
     m_model->finish();
     e->accept();
 }

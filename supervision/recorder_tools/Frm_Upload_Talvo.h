@@ -72,6 +72,8 @@ private:
 
     std::unique_ptr<talvo_programming_model> m_model;
     QString m_identity;
+    // Closed while a job ran: closes once its answer has been shown.
+    bool m_closeAfterJob = false;
 };
 
 // Opens the dialog on a copy of record (the main window passes the record

@@ -172,6 +172,7 @@ bool talvo_programming_model::load()
                 platform::prompt().message(ResText(112), QString(), platform::prompt_icon::Critical,
                                            platform::prompt_buttons::Ok);
             emit record_loaded();
+            emit job_ended();
         });
     return true;
 }
@@ -199,9 +200,11 @@ bool talvo_programming_model::program(const talvo_entries& entries)
                 platform::prompt().message(ResText(112), QString(), platform::prompt_icon::None,
                                            platform::prompt_buttons::Ok);
                 emit programming_failed(status);
+                emit job_ended();
                 return;
             }
             emit programmed();
+            emit job_ended();
         });
     return true;
 }

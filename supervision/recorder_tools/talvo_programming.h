@@ -82,6 +82,8 @@ signals:
     void busy_changed(bool busy);
     void programmed();
     void programming_failed(int status);
+    // A read or a programming has ended, its message (if any) answered.
+    void job_ended();
 
 private:
     void set_busy(bool busy);

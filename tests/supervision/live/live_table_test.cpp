@@ -33,7 +33,8 @@ LoggerRecord Recorder(int channels, int modules)
 
 } // namespace
 
-using LiveTable = tessaly::testing::SupervisionTest;
+// The printout is checked against the English texts.
+using LiveTable = tessaly::testing::EnglishSupervisionTest;
 
 TEST_F(LiveTable, RefreshShowsOneChannelAndOneModulePerTick)
 {

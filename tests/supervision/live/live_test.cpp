@@ -35,12 +35,18 @@ TEST_F(Live, MonitoringStatesAndTheirLogLines)
     EXPECT_EQ(MonitoringStatusNow().IndexCurrentLogger, 1);
     Start_Monitoring();
     EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
-    Pause_Monitoring();
-    // The pause is requested; the state changes at the next supervision tick.
-    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
-    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
-    EXPECT_DOUBLE_EQ(MonitoringStatusNow().PauseDate, platform::toOleDate(clock.now()));
-    Init_Monitoring();
+    {
+        monitoring_pause pause;
+        // The pause is requested; the state changes at the next supervision tick.
+        EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+        EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+        EXPECT_DOUBLE_EQ(MonitoringStatusNow().PauseDate, platform::toOleDate(clock.now()));
+        // An init leaves a pause held to its owner.
+        Init_Monitoring();
+        EXPECT_EQ(GetMonitoringState(), MONSTATE_IDLE);
+        EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+    }
+    EXPECT_EQ(MonitoringPauseCount(), 0);
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
     const QString text = log();
     EXPECT_TRUE(text.contains(" , Start_Monitoring\r\n"));

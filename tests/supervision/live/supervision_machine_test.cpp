@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace tessaly;
@@ -30,8 +31,13 @@ public:
     {
         SupervisionTest::SetUp();
         // Links 1 to 20 exist unless taken away.
-        machine.set_link_check([this](std::uint8_t id) { return id >= 1 && id <= kMaxLoggers && !unlinked.count(id); });
-        machine.init();
+        renew();
+    }
+    void renew()
+    {
+        machine.emplace(loggers, popups);
+        machine->set_link_check([this](std::uint8_t id) { return id >= 1 && id <= kMaxLoggers && !unlinked.count(id); });
+        machine->init();
     }
     // A present recorder in slot k (link k) with alarms on every channel.
     void present(int k, int channels = 2, int modules = 0)
@@ -51,18 +57,18 @@ public:
     }
     void step()
     {
-        const step_plan p = machine.plan();
-        machine.apply(p, ReadStep(p, fake));
+        const step_plan p = machine->plan();
+        machine->apply(p, ReadStep(p, fake));
     }
     // Steps, moving the clock to each due step, until the state is reached.
     void run_until(std::uint8_t state, int most = 500)
     {
-        for (int i = 0; i < most && machine.state() != state; ++i) {
-            if (auto due = machine.next_due(); due && *due > clock.now())
+        for (int i = 0; i < most && machine->state() != state; ++i) {
+            if (auto due = machine->next_due(); due && *due > clock.now())
                 clock.set_now(*due);
             step();
         }
-        ASSERT_EQ(machine.state(), state);
+        ASSERT_EQ(machine->state(), state);
     }
     // One polling pass with its events pass, then the 25 s wait.
     void pass()
@@ -82,7 +88,9 @@ public:
 
     one_based<LoggerRecord, kMaxLoggers> loggers;
     alarm_popup_list popups;
-    supervision_machine machine{loggers, popups};
+    // A machine of its own per test (and per row of a table): the states it
+    // keeps last for a whole run.
+    std::optional<supervision_machine> machine{std::in_place, loggers, popups};
     fake_recorders fake;
     std::set<int> unlinked;
 };
@@ -100,7 +108,7 @@ TEST_F(SupervisionMachine, EdgeCases)
         {"start reads each present configuration, then polls", [](SupervisionMachine& t) {
              t.present(3);
              t.present(20);
-             t.machine.start();
+             t.machine->start();
              t.run_until(MONSTATE_READMEASURES);
              EXPECT_EQ(t.fake.asked, (std::vector<std::string>{"3:config:0", "20:config:0"}));
              EXPECT_TRUE(t.log().contains("Tick_Monitoring - MONSTATE_READCONFIGLOGGER, IndexCurrentLogger = 20"));
@@ -113,7 +121,7 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.loggers(2).Etat = kEtatNotPresent;
              t.loggers(5).Type = ModelType::TalvoT;
              t.unlinked.insert(4);
-             t.machine.start();
+             t.machine->start();
              t.pass();
              // The absent one: its configuration in its polling turn, then its channels.
              EXPECT_EQ(t.slotsAsked("config").count("2"), 1u);
@@ -128,14 +136,14 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.loggers(2).Etat = kEtatNotPresent;
              t.fake.slot[2].silent = true;
              t.fake.slot[2].value[3] = 4.5f;
-             t.machine.start();
+             t.machine->start();
              t.pass();
-             EXPECT_FALSE(t.machine.comm_ok(2));
+             EXPECT_FALSE(t.machine->comm_ok(2));
              t.pass(); // still off: no second lost pop-up
              EXPECT_EQ(t.slotsAsked("value"), std::set<std::string>{"1"});
              t.fake.slot[2].silent = false;
              t.pass();
-             EXPECT_TRUE(t.machine.comm_ok(2));
+             EXPECT_TRUE(t.machine->comm_ok(2));
              EXPECT_EQ(t.loggers(2).Etat, kEtatPresent);
              EXPECT_EQ(t.loggers(2).NbVoies, 3);
              EXPECT_FLOAT_EQ(t.loggers(2).Voies(3).ValeurCourante, 4.5f);
@@ -164,25 +172,25 @@ TEST_F(SupervisionMachine, EdgeCases)
          }},
         {"channels wait for the next whole second, modules and recorders follow at once", [](SupervisionMachine& t) {
              t.present(1, 2, 1);
-             t.machine.start();
+             t.machine->start();
              t.run_until(MONSTATE_READMEASURES);
              t.step(); // channel 1
-             EXPECT_EQ(t.machine.state(), MONSTATE_WAIT);
-             EXPECT_EQ(*t.machine.next_due(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)));
+             EXPECT_EQ(t.machine->state(), MONSTATE_WAIT);
+             EXPECT_EQ(*t.machine->next_due(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)));
              t.clock.set_now(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)));
              t.step(); // the wait ends
              t.step(); // channel 2, the last
-             EXPECT_EQ(t.machine.state(), MONSTATE_READMEASURES);
-             EXPECT_EQ(t.machine.status().IndexCurrentModule, 1);
+             EXPECT_EQ(t.machine->state(), MONSTATE_READMEASURES);
+             EXPECT_EQ(t.machine->status().IndexCurrentModule, 1);
              t.step(); // module 1, with the last channel again
              EXPECT_EQ(t.fake.asked.back(), "1:module:1");
              EXPECT_EQ(t.fake.asked[t.fake.asked.size() - 2], "1:state:2");
-             EXPECT_EQ(t.machine.status().IndexCurrentLogger, 2);
-             EXPECT_EQ(*t.machine.next_due(), t.clock.now());
+             EXPECT_EQ(t.machine->status().IndexCurrentLogger, 2);
+             EXPECT_EQ(*t.machine->next_due(), t.clock.now());
          }},
         {"module counts above 16 stop at 16", [](SupervisionMachine& t) {
              t.present(1, 1, 40);
-             t.machine.start();
+             t.machine->start();
              t.pass();
              EXPECT_EQ(t.loggers(1).NbModulesRf, 16);
              EXPECT_EQ(t.fake.asked.back(), "1:events:0");
@@ -191,10 +199,10 @@ TEST_F(SupervisionMachine, EdgeCases)
         {"the first state seen raises nothing; a change to an alarm does, once per channel", [](SupervisionMachine& t) {
              t.present(1);
              t.fake.slot[1].value[1] = 21.5f;
-             t.machine.start();
+             t.machine->start();
              t.pass();
              EXPECT_EQ(t.popups.open_count(), 0);
-             EXPECT_EQ(t.machine.prev_alarm_state(1, 1), 0);
+             EXPECT_EQ(t.machine->prev_alarm_state(1, 1), 0);
              t.fake.slot[1].state[1] = 1; // high alarm
              t.pass();
              t.fake.slot[1].state[1] = 2; // low alarm: a pop-up of its own
@@ -205,28 +213,28 @@ TEST_F(SupervisionMachine, EdgeCases)
              EXPECT_EQ(t.popups.entries()[1].content.value, "21.5 °C");
              t.fake.slot[1].state[1] = 0; // back to normal: remembered, no pop-up
              t.pass();
-             EXPECT_EQ(t.machine.prev_alarm_state(1, 1), 0);
+             EXPECT_EQ(t.machine->prev_alarm_state(1, 1), 0);
              EXPECT_EQ(t.log().count("Affichage Pop-up : Voie : CH 1"), 2);
          }},
         {"lost after ten failures in a row, back once, per recorder", [](SupervisionMachine& t) {
              t.present(1);
              t.present(2);
-             t.machine.start();
+             t.machine->start();
              t.pass();
              t.fake.slot[2].silent = true; // four failures a pass
              t.pass();
              t.pass();
-             EXPECT_TRUE(t.machine.comm_ok(2));
-             EXPECT_EQ(t.machine.failures(2), 8);
+             EXPECT_TRUE(t.machine->comm_ok(2));
+             EXPECT_EQ(t.machine->failures(2), 8);
              t.pass();
-             EXPECT_FALSE(t.machine.comm_ok(2));
-             EXPECT_TRUE(t.machine.comm_ok(1));
-             EXPECT_FALSE(t.machine.all_comm_ok());
+             EXPECT_FALSE(t.machine->comm_ok(2));
+             EXPECT_TRUE(t.machine->comm_ok(1));
+             EXPECT_FALSE(t.machine->all_comm_ok());
              t.pass(); // still silent: no second lost pop-up
              t.fake.slot[2].silent = false;
              t.pass();
              t.pass();
-             EXPECT_TRUE(t.machine.comm_ok(2));
+             EXPECT_TRUE(t.machine->comm_ok(2));
              const QString log = t.log();
              EXPECT_EQ(log.count(ResText(157)), 1);
              EXPECT_EQ(log.count(ResText(158)), 1);
@@ -239,100 +247,142 @@ TEST_F(SupervisionMachine, EdgeCases)
         {"a failed configuration read raises the lost pop-up at once", [](SupervisionMachine& t) {
              t.present(1);
              t.fake.slot[1].silent = true;
-             t.machine.start();
+             t.machine->start();
              t.run_until(MONSTATE_READMEASURES);
              ASSERT_EQ(t.popups.open_count(), 1);
              EXPECT_EQ(t.popups.entries()[0].content.value, ResText(157));
-             EXPECT_TRUE(t.machine.comm_ok(1));
+             EXPECT_TRUE(t.machine->comm_ok(1));
          }},
         {"pause holds at the next step; resume(3) restarts at slot 1 three seconds later", [](SupervisionMachine& t) {
              t.present(1, 4);
-             t.machine.start();
+             t.machine->start();
              t.run_until(MONSTATE_READMEASURES);
              t.step();
-             t.machine.pause();
-             EXPECT_EQ(t.machine.state(), MONSTATE_WAIT);
+             t.machine->pause();
+             EXPECT_EQ(t.machine->state(), MONSTATE_WAIT);
              t.step();
-             EXPECT_EQ(t.machine.state(), MONSTATE_PAUSED);
-             EXPECT_FALSE(t.machine.next_due());
-             t.machine.resume(3);
-             EXPECT_EQ(t.machine.status().IndexCurrentChannel, 1);
-             EXPECT_EQ(*t.machine.next_due(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 3)));
+             EXPECT_EQ(t.machine->state(), MONSTATE_PAUSED);
+             EXPECT_FALSE(t.machine->next_due());
+             t.machine->resume(3);
+             EXPECT_EQ(t.machine->status().IndexCurrentChannel, 1);
+             EXPECT_EQ(*t.machine->next_due(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 3)));
              EXPECT_TRUE(t.log().contains("Reprise de la supervision dans 3 secondes"));
          }},
         {"resume(-1) waits 25 s; resume(0) polls at the next step", [](SupervisionMachine& t) {
              t.present(1);
-             t.machine.start();
+             t.machine->start();
              t.run_until(MONSTATE_READMEASURES);
-             t.machine.pause();
-             t.machine.resume(-1);
-             EXPECT_EQ(*t.machine.next_due(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 25)));
-             t.machine.pause();
-             t.machine.resume(0);
-             EXPECT_EQ(*t.machine.next_due(), t.clock.now());
+             t.machine->pause();
+             t.machine->resume(-1);
+             EXPECT_EQ(*t.machine->next_due(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 25)));
+             t.machine->pause();
+             t.machine->resume(0);
+             EXPECT_EQ(*t.machine->next_due(), t.clock.now());
          }},
         {"pauses are counted: only the last resume lets polling go on", [](SupervisionMachine& t) {
-             t.machine.start();
-             t.machine.pause();
-             t.machine.pause();
-             t.machine.resume(3);
-             EXPECT_EQ(t.machine.pause_count(), 1);
-             EXPECT_EQ(t.machine.status().PauseRequest, MONSTATE_PAUSED);
-             t.machine.resume(3);
-             EXPECT_EQ(t.machine.status().PauseRequest, MONSTATE_IDLE);
-             t.machine.pause();
-             t.machine.init();
-             EXPECT_EQ(t.machine.pause_count(), 0);
-             EXPECT_EQ(t.machine.state(), MONSTATE_IDLE);
-             EXPECT_FALSE(t.machine.next_due());
+             t.machine->start();
+             t.machine->pause();
+             t.machine->pause();
+             t.machine->resume(3);
+             EXPECT_EQ(t.machine->pause_count(), 1);
+             EXPECT_EQ(t.machine->status().PauseRequest, MONSTATE_PAUSED);
+             t.machine->resume(3);
+             EXPECT_EQ(t.machine->status().PauseRequest, MONSTATE_IDLE);
+             // A pause held across an init stays: only its owner ends it.
+             t.machine->pause();
+             t.machine->init();
+             EXPECT_EQ(t.machine->pause_count(), 1);
+             EXPECT_EQ(t.machine->state(), MONSTATE_IDLE);
+             EXPECT_EQ(t.machine->status().PauseRequest, MONSTATE_PAUSED);
+             t.machine->start();
+             t.step();
+             EXPECT_EQ(t.machine->state(), MONSTATE_PAUSED);
+             EXPECT_FALSE(t.machine->next_due());
+             t.machine->resume(2);
+             EXPECT_EQ(t.machine->pause_count(), 0);
+             EXPECT_EQ(t.machine->status().PauseRequest, MONSTATE_IDLE);
+         }},
+        {"an alarm that begins during a pause or an init raises its pop-up at the first read after",
+         [](SupervisionMachine& t) {
+             t.present(1);
+             t.machine->start();
+             t.pass();
+             EXPECT_EQ(t.machine->prev_alarm_state(1, 1), 0);
+             // Values read: channels 1 and 2; channel 3 is not polled.
+             EXPECT_TRUE(t.machine->value_read(1, 2));
+             EXPECT_FALSE(t.machine->value_read(1, 3));
+             // Paused: the alarm begins meanwhile.
+             t.machine->pause();
+             t.step();
+             t.fake.slot[1].state[1] = 1;
+             t.machine->resume(2);
+             t.pass();
+             ASSERT_EQ(t.popups.open_count(), 1);
+             EXPECT_EQ(t.popups.entries()[0].channel, 1);
+             // Re-initialised (the live table opening), then resumed: the
+             // next change is seen at the first read, the same state is not
+             // raised twice.
+             t.machine->init();
+             t.fake.slot[1].state[2] = 2;
+             t.machine->resume(2);
+             t.pass();
+             ASSERT_EQ(t.popups.open_count(), 2);
+             EXPECT_EQ(t.popups.entries()[1].channel, 2);
+             // Init and start (a configuration window closed): the same.
+             t.machine->init();
+             t.fake.slot[1].state[2] = 1;
+             t.machine->start();
+             t.pass();
+             ASSERT_EQ(t.popups.open_count(), 3);
+             EXPECT_EQ(t.popups.entries()[2].channel, 2);
          }},
         {"resume during the configuration pass restarts it at slot 1", [](SupervisionMachine& t) {
              t.present(1);
              t.present(2);
-             t.machine.start();
+             t.machine->start();
              t.step();
-             t.machine.resume(5);
-             EXPECT_EQ(t.machine.state(), MONSTATE_READCONFIGLOGGER);
-             EXPECT_EQ(t.machine.status().IndexCurrentLogger, 1);
+             t.machine->resume(5);
+             EXPECT_EQ(t.machine->state(), MONSTATE_READCONFIGLOGGER);
+             EXPECT_EQ(t.machine->status().IndexCurrentLogger, 1);
          }},
         {"once the program closes, resume and start do nothing until init", [](SupervisionMachine& t) {
              t.present(1);
-             t.machine.start();
-             t.machine.pause();
-             t.machine.end();
-             t.machine.resume(-1);
-             t.machine.start();
+             t.machine->start();
+             t.machine->pause();
+             t.machine->end();
+             t.machine->resume(-1);
+             t.machine->start();
              t.step();
-             EXPECT_EQ(t.machine.state(), MONSTATE_PAUSED);
+             EXPECT_EQ(t.machine->state(), MONSTATE_PAUSED);
              EXPECT_FALSE(t.log().contains("Resume_Monitoring"));
              EXPECT_FALSE(t.log().contains("Reprise de la supervision"));
-             t.machine.init();
-             t.machine.start();
-             EXPECT_EQ(t.machine.state(), MONSTATE_READCONFIGLOGGER);
+             t.machine->init();
+             t.machine->start();
+             EXPECT_EQ(t.machine->state(), MONSTATE_READCONFIGLOGGER);
          }},
         {"start after a pause without init stays paused", [](SupervisionMachine& t) {
-             t.machine.pause();
-             t.machine.start();
+             t.machine->pause();
+             t.machine->start();
              t.step();
-             EXPECT_EQ(t.machine.state(), MONSTATE_PAUSED);
+             EXPECT_EQ(t.machine->state(), MONSTATE_PAUSED);
          }},
         {"a control operation during a step waits for its end", [](SupervisionMachine& t) {
              t.present(1, 2);
              t.present(2, 2);
              t.fake.slot[1].value[2] = 7;
-             t.machine.start();
+             t.machine->start();
              t.run_until(MONSTATE_READMEASURES);
              t.step();
-             t.clock.set_now(*t.machine.next_due());
+             t.clock.set_now(*t.machine->next_due());
              t.step();
-             const step_plan p = t.machine.plan(); // slot 1, channel 2
-             t.machine.resume(0);                    // arrives while the job runs
-             EXPECT_EQ(t.machine.status().IndexCurrentChannel, 2);
-             t.machine.apply(p, ReadStep(p, t.fake));
+             const step_plan p = t.machine->plan(); // slot 1, channel 2
+             t.machine->resume(0);                    // arrives while the job runs
+             EXPECT_EQ(t.machine->status().IndexCurrentChannel, 2);
+             t.machine->apply(p, ReadStep(p, t.fake));
              EXPECT_EQ(t.loggers(1).Voies(2).ValeurCourante, 7);
-             EXPECT_EQ(t.machine.status().IndexCurrentLogger, 1);
-             EXPECT_EQ(t.machine.status().IndexCurrentChannel, 1);
-             EXPECT_EQ(t.machine.state(), MONSTATE_WAIT);
+             EXPECT_EQ(t.machine->status().IndexCurrentLogger, 1);
+             EXPECT_EQ(t.machine->status().IndexCurrentChannel, 1);
+             EXPECT_EQ(t.machine->state(), MONSTATE_WAIT);
          }},
         {"events pass: batches appended, newest first, read twice once, ten kept", [](SupervisionMachine& t) {
              t.present(1);
@@ -341,9 +391,9 @@ TEST_F(SupervisionMachine, EdgeCases)
                  t.fake.slot[1].events.push_back(EventRecord{45000.0 + i, 1, 1, {}});
              for (int i = 1; i <= 4; ++i)
                  t.fake.slot[2].events.push_back(EventRecord{45000.5 + i, 2, 1, {}});
-             t.machine.start();
+             t.machine->start();
              t.pass();
-             const auto& e = t.machine.events().entries();
+             const auto& e = t.machine->events().entries();
              ASSERT_EQ(e.size(), 10u);
              std::vector<std::pair<int, double>> got;
              for (const auto& x : e)
@@ -354,7 +404,7 @@ TEST_F(SupervisionMachine, EdgeCases)
              // Nothing new: the list stays as it was.
              const auto before = e;
              t.pass();
-             EXPECT_EQ(t.machine.events().entries(), before);
+             EXPECT_EQ(t.machine->events().entries(), before);
              EXPECT_EQ(t.fake.asked.back(), "2:events:0");
          }},
     };
@@ -365,7 +415,7 @@ TEST_F(SupervisionMachine, EdgeCases)
         t->unlinked.clear();
         t->loggers = one_based<LoggerRecord, kMaxLoggers>{};
         t->popups.close_all();
-        t->machine.init();
+        t->renew();
         t->clock.set_now(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0, 400)));
         QFile::remove(LogFilePath(clock.now().date()));
         r.run(*t);
@@ -439,31 +489,42 @@ TEST_F(SupervisionMachine, PopupsAreOnePerEventAndBounded)
     popups.set_view(nullptr);
 }
 
-TEST(PopupPlaceTest, EveryOpenPopupKeepsACornerOfItsOwnOnScreen)
+TEST(PopupPlaceTest, EveryOpenPopupKeepsItsTitleBarInSightWhateverTheSizes)
 {
     const QRect area(0, 30, 1024, 738);
-    const QSize size(420, 180);
-    const QPoint base(300, 300);
-    // The first one where the window would open; the next ones step down and
-    // right, wrap inside the area, and never repeat a corner.
-    QList<QPoint> taken;
-    for (int i = 0; i < kMaxAlarmPopups * 4; ++i) {
-        const QPoint at = PopupPlace(area, size, base, taken);
+    const int step = 24;
+    // The widths of the alarm, link-lost and link-back pop-ups; each opens
+    // centred where its base would be.
+    const QSize sizes[] = {{420, 180}, {425, 180}, {442, 180}};
+    const auto titleSeen = [&](const QRect& over, const QRect& under) {
+        const QRect title(under.topLeft(), QSize(under.width(), step));
+        return !over.intersects(title) || over.left() - title.left() >= 2 * step
+            || title.right() - over.right() >= 2 * step;
+    };
+    QList<QRect> taken;
+    for (int i = 0; i < kMaxAlarmPopups; ++i) {
+        const QSize size = sizes[i % 3];
+        const QPoint base(512 - size.width() / 2, 400 - size.height() / 2);
+        const QRect at(PopupPlace(area, size, base, taken, step), size);
         if (i == 0)
-            EXPECT_EQ(at, base);
-        if (i == 1)
-            EXPECT_EQ(at, base + QPoint(24, 24));
-        EXPECT_FALSE(taken.contains(at)) << i;
-        EXPECT_TRUE(area.contains(QRect(at, size))) << i << " " << at.x() << "," << at.y();
+            EXPECT_EQ(at.topLeft(), base);
+        EXPECT_TRUE(area.contains(at)) << i << " " << at.x() << "," << at.y();
+        // Every open one keeps its title bar in sight under the new one.
+        for (const QRect& t : taken)
+            EXPECT_TRUE(titleSeen(at, t)) << i << " " << at.x() << "," << at.y() << " over " << t.x() << "," << t.y();
         taken << at;
     }
-    // A corner freed (its window closed) is taken again first.
-    taken.removeAt(1);
-    EXPECT_EQ(PopupPlace(area, size, base, taken), base + QPoint(24, 24));
+    // Pop-ups of one size cascade one step down and right.
+    const QSize one(420, 180);
+    const QPoint base(300, 300);
+    const QPoint first = PopupPlace(area, one, base, {}, step);
+    EXPECT_EQ(first, base);
+    EXPECT_EQ(PopupPlace(area, one, base, {QRect(first, one)}, step), base + QPoint(step, step));
     // A base outside the area is brought in; a screen smaller than the
     // window still gives distinct corners.
+    const QSize size(420, 180);
     EXPECT_TRUE(area.contains(QRect(PopupPlace(area, size, QPoint(-500, 5000), {}), size)));
     const QRect tiny(0, 0, 100, 100);
-    const QPoint first = PopupPlace(tiny, size, QPoint(0, 0), {});
-    EXPECT_NE(PopupPlace(tiny, size, QPoint(0, 0), {first}), first);
+    const QPoint corner = PopupPlace(tiny, size, QPoint(0, 0), {});
+    EXPECT_NE(PopupPlace(tiny, size, QPoint(0, 0), {QRect(corner, size)}), corner);
 }

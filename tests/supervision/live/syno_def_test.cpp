@@ -28,7 +28,7 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-class SynoDefTest : public SupervisionTest {
+class SynoDefTest : public EnglishSupervisionTest {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
 };

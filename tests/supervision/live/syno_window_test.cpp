@@ -213,6 +213,8 @@ TEST_F(SynoWindowTest, LivePageBlinksItsAlarmsInBothLanguages)
     cold.Voies(2).EtatCourant = 1; // alarm: blinks
     cold.Voies(3).EtatCourant = 5; // sensor fault: red
     live.set_recorder(1, cold);
+    // Recorder 2's second channel has not been read since the start.
+    live.set_value_read(2, 2, false);
     QList<syno_event> events;
     for (int i = 0; i < 5; ++i)
         events << syno_event{1, EventRecord{45356.25 + i / 24.0, 2, static_cast<std::uint8_t>(i % 2 ? 0 : 1), {}}};
@@ -230,6 +232,11 @@ TEST_F(SynoWindowTest, LivePageBlinksItsAlarmsInBothLanguages)
         EXPECT_EQ(panel(0)->palette().color(QPalette::Window), QColor(Qt::white));
         EXPECT_EQ(panel(1)->palette().color(QPalette::Window), QColor(Qt::red));
         EXPECT_EQ(panel(2)->palette().color(QPalette::Window), QColor(Qt::red));
+        // No value yet: said so, neither white nor red.
+        EXPECT_EQ(panel(4)->text(), QStringLiteral("---"));
+        EXPECT_NE(panel(4)->palette().color(QPalette::Window), QColor(Qt::white));
+        EXPECT_NE(panel(4)->palette().color(QPalette::Window), QColor(Qt::red));
+        EXPECT_NE(panel(3)->text(), QStringLiteral("---"));
         EXPECT_FALSE(w->Text_Events[0]->text().isEmpty());
         EXPECT_EQ(w->VScroll->maximum(), 3);
         grabTo(QStringLiteral("synoptic-live-%1.png").arg(QLatin1String(suffix)));

@@ -8,6 +8,9 @@
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Texts.h"
 #include "live/Alarm_Popups.h"
+#include "live/Frm_Alarm_Popup.h"
+#include "live/Frm_Mesures.h"
+#include "live/Frm_Syno.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Download.h"
 #include "main_window/Frm_Principal.h"
@@ -20,7 +23,9 @@
 #include "x_display_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -61,10 +66,52 @@ QStringList OtherWindowsShown(const QWidget* main)
 
 } // namespace
 
+// The program's windows from the bottom of the stack to its top, as the
+// window manager stacks them (xprop, Debian's x11-utils); empty without it.
+QList<WId> StackingOrder()
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+    if (!p.waitForFinished(10000))
+        return {};
+    const QString out = QString::fromLatin1(p.readAllStandardOutput());
+    QList<WId> ids;
+    for (const QString& part : out.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << part.trimmed().toULongLong(nullptr, 16);
+    return ids;
+}
+
+// True when every window of over lies above under in the stack.
+bool Above(const QList<QWidget*>& over, const QWidget* under)
+{
+    const QList<WId> order = StackingOrder();
+    const qsizetype low = order.indexOf(under->winId());
+    if (low < 0)
+        return false;
+    for (const QWidget* w : over)
+        if (order.indexOf(w->winId()) <= low)
+            return false;
+    return true;
+}
+
+// The pop-ups open now.
+QList<QWidget*> OpenPopups(Frm_Principal& w)
+{
+    QList<QWidget*> out;
+    for (const auto& e : AlarmPopups().entries())
+        if (Frm_Alarm_Popup* p = w.popup_windows().window(e.id))
+            out << p;
+    return out;
+}
+
 TEST(LiveUnderX, BackgroundReadsLeaveNoWindowAndTheKeyboardWithTheMenus)
 {
-    tessaly::testing::RunChildOnOwnDisplay("LiveChild.DISABLED_OnTheDesktop",
-                                           {{"openbox", {"--sm-disable"}}, {"xdotool", {"version"}}});
+    for (const char* screen : {"1024x768x24", "1600x1000x24"}) {
+        SCOPED_TRACE(screen);
+        tessaly::testing::RunChildOnOwnDisplay("LiveChild.DISABLED_OnTheDesktop",
+                                               {{"openbox", {"--sm-disable"}}, {"xdotool", {"version"}}},
+                                               QString::fromLatin1(screen));
+    }
 }
 
 // Runs only in the child started above, on the display with the window manager.
@@ -131,12 +178,99 @@ TEST_F(LiveChild, DISABLED_OnTheDesktop)
             frames << p->frameGeometry();
         }
         QTest::qWait(300);
+        frames.clear();
+        for (QWidget* p : OpenPopups(w))
+            frames << p->frameGeometry();
+        // Every one in the screen, and no title bar under a newer one (the
+        // alarm and link pop-ups differ in width).
         for (int i = 0; i < frames.size(); ++i) {
             EXPECT_TRUE(w.screen()->availableGeometry().contains(frames[i])) << i;
-            for (int j = 0; j < i; ++j)
-                EXPECT_NE(frames[i].topLeft(), frames[j].topLeft()) << i << " " << j;
+            for (int j = 0; j < i; ++j) {
+                const QRect title(frames[j].topLeft(), QSize(frames[j].width(), 20));
+                EXPECT_FALSE(frames[i].contains(title)) << i << " over " << j;
+            }
         }
-        SaveScreen(QStringLiteral("popups-%1.png").arg(language == text_language::French ? "fr" : "en"));
+        const QString tag = QStringLiteral("%1-%2").arg(language == text_language::French ? "fr" : "en",
+                                                        QString::fromLatin1(qgetenv("TESSALY_X_SCREEN")));
+        SaveScreen(QStringLiteral("popups-%1.png").arg(tag));
+
+        // The live table blocks the main window: a click on the main
+        // window leaves the table in front of it, the pop-ups over both.
+        ASSERT_NE(w.ShowLiveTable(1), nullptr);
+        QWidget* table = w.live_table();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+        QTest::qWait(300);
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(w.frameGeometry().left() + 8),
+                             QString::number(w.frameGeometry().bottom() - 8), "click", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Above({table}, &w) && Above(OpenPopups(w), table); }, 10000))
+            << "the main window came over the live table or a pop-up";
+        QTest::qWait(300); // the windows brought forward repaint
+        SaveScreen(QStringLiteral("front-live-table-%1.png").arg(tag));
+        // Hidden and restored (the tray's Restore): the same.
+        w.mPopMinimize_Click();
+        QTest::qWait(300);
+        w.RestoreForm();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isVisible() && Above(OpenPopups(w), &w); }, 10000))
+            << "the main window came back over the pop-ups";
+        QTest::qWait(300); // the windows brought forward repaint
+        SaveScreen(QStringLiteral("front-restored-%1.png").arg(tag));
+        // Into the tray and back: where it stood.
+        const QPoint at = w.frameGeometry().topLeft();
+        w.hide();
+        QTest::qWait(300);
+        w.RestoreForm();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(300);
+        EXPECT_EQ(w.frameGeometry().topLeft(), at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Above(OpenPopups(w), &w); }, 10000));
+        table->close();
+
+        // The synoptic over the main window: the pop-ups stay in front of it.
+        gd().SynoEditMode = true;
+        w.ApplyFeatures();
+        w.Mnu_Syno->trigger();
+        ASSERT_NE(SynopticWindow(), nullptr);
+        QWidget* syno = SynopticWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(syno));
+        ShowAlarmPopup(LatestEvent{1, EventRecord{45356.38, 0, 0, {}}}, ResText(158));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(OpenPopups(w).last()));
+        QTest::qWait(300);
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(w.frameGeometry().left() + 8),
+                             QString::number(w.frameGeometry().bottom() - 8), "click", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Above({syno}, &w) && Above(OpenPopups(w), syno); }, 10000))
+            << "the synoptic or a pop-up went under: stack " << StackingOrder().indexOf(w.winId()) << " "
+            << StackingOrder().indexOf(syno->winId()) << " " << StackingOrder().indexOf(OpenPopups(w).last()->winId())
+            << " of " << StackingOrder().size() << ", modality " << syno->windowModality();
+        QTest::qWait(300);
+        SaveScreen(QStringLiteral("front-synoptic-%1.png").arg(tag));
+        // A dialog of the synoptic that waits for an answer (the picture's
+        // file dialog) comes over the pop-ups; a pop-up that comes meanwhile
+        // is in front of the synoptic once the dialog is answered.
+        {
+            auto* picture = new QDialog(syno);
+            picture->setWindowTitle(QStringLiteral("Load a picture"));
+            picture->resize(420, 300);
+            picture->setWindowModality(Qt::ApplicationModal);
+            picture->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(picture));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Above({picture}, OpenPopups(w).last()); }, 10000));
+            ShowAlarmPopup(LatestEvent{1, EventRecord{45356.39, 0, 0, {}}}, ResText(157));
+            QWidget* latest = OpenPopups(w).last();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(latest));
+            QTest::qWait(300);
+            SaveScreen(QStringLiteral("front-synoptic-dialog-%1.png").arg(tag));
+            picture->close();
+            delete picture;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Above({latest}, syno); }, 10000))
+                << "the pop-up stayed under the synoptic: stack " << StackingOrder().indexOf(syno->winId()) << " "
+                << StackingOrder().indexOf(latest->winId()) << " of " << StackingOrder().size();
+            QTest::qWait(300); // the windows brought forward repaint
+            SaveScreen(QStringLiteral("front-synoptic-answered-%1.png").arg(tag));
+        }
+        syno->close();
+        gd().SynoEditMode = false;
+        w.ApplyFeatures();
+        w.supervision().stop();
         CloseAllAlarmPopups();
     }
     SetTextLanguage(text_language::English);

@@ -1,6 +1,11 @@
 // The main window's live-table command, the supervision it starts and the
 // pop-ups it owns, with a simulated recorder on a pseudo-terminal.
 #include "core/Global_Texts.h"
+#include "config_editor/Frm_UpLoad.h"
+#include "core/Global_Records.h"
+#include "core/Hand_Over.h"
+#include "core/IDevices_Models.h"
+#include "data_files/File_Dispatch.h"
 #include "live/Alarm_Popups.h"
 #include "live/Frm_Alarm_Popup.h"
 #include "live/Frm_Mesures.h"
@@ -8,6 +13,7 @@
 #include "live/Monitoring.h"
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Principal.h"
+#include "platform/single_instance.h"
 #include "pelion_map.h"
 #include "program_state/Global_Conf_Ini.h"
 #include "program_state/global_data.h"
@@ -20,7 +26,9 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tessaly;
 
@@ -43,6 +51,27 @@ protected:
         EnglishSupervisionTest::TearDown();
     }
 };
+
+// A second start's command line, handed over from another thread.
+std::optional<qint32> handOverLine(const QString& line)
+{
+    const QString name = platform::handOverAddress(QStringLiteral("Tessaly")).path;
+    const QByteArray data = *EncodeHandOverLine(line);
+    std::optional<qint32> reply;
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        reply = platform::sendHandOver(name, kHandOverKindCommandLine, data);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
+    t.join();
+    return reply;
+}
+
+bool NoPauseHeld()
+{
+    return MonitoringPauseCount() == 0 && MonitoringStatusNow().PauseRequest == MONSTATE_IDLE;
+}
 
 } // namespace
 
@@ -154,5 +183,113 @@ TEST_F(MainWindowLive, PopupsGoBackToTheSynopticWhileItIsOffered)
     w.RestoreForm();
     EXPECT_TRUE(w.isVisible());
     CloseAllAlarmPopups();
+    w.supervision().stop();
+}
+
+TEST_F(MainWindowLive, EveryPauseEndsWithItsOwnerAndAFileHandedOverLetsPollingComeBack)
+{
+    peers::PelionSetup setup;
+    setup.channels = 2;
+    setup.channel[0].value = 123;
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    // Two alarm events in the recorder's log.
+    recorder->addEvent(peers::PelionEventRecord(2026, 1, 15, 11, 40, 1, 1));
+    recorder->addEvent(peers::PelionEventRecord(2026, 1, 15, 11, 50, 2, 2));
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    Frm_Principal w;
+    DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::Serial, w.recorder());
+    d.Model = ModelCode(ModelType::Pelion);
+    d.VersionNumber = setup.firmware;
+    ConnectedDevices()(1) = d;
+    ASSERT_TRUE(WriteConfIni());
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    w.Tmr_Launch_Monitor_Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gd().LoggerList(1).Voies(1).ValeurCourante == 12.3f; }, 30000));
+    EXPECT_TRUE(NoPauseHeld());
+    // A whole pass, to its latest events.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance_ms(1000);
+            w.supervision().step();
+            return GetLatestEventCount() == 2;
+        },
+        60000));
+    const auto resumes = [this] { return QString(QStringDecoder("windows-1252")(todaysLog())).count("Resume_Monitoring"); };
+
+    // A file handed over (a double click in a file manager): supervision
+    // waits while it opens, then goes on by itself 25 s later.
+    answers.push_answer(platform::prompt_answer::Ok); // the file is not there
+    const int before = resumes();
+    EXPECT_EQ(handOverLine(dir.filePath(QStringLiteral("gone.pnd"))), std::optional<qint32>(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resumes() > before && !w.busy(); }, 30000));
+    EXPECT_TRUE(NoPauseHeld()) << MonitoringPauseCount();
+    EXPECT_TRUE(QString(QStringDecoder("windows-1252")(todaysLog())).contains("Reprise de la supervision dans 25 secondes"));
+    gd().LoggerList(1).Voies(1).ValeurCourante = 0;
+    clock.advance_ms(26000);
+    w.supervision().step();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gd().LoggerList(1).Voies(1).ValeurCourante == 12.3f; }, 30000))
+        << "polling did not come back";
+
+    // The live table's and the synoptic's acknowledgement, answered No: each
+    // holds its pause to the end.
+    w.mnu_TabMesDevices_Click(1);
+    ASSERT_NE(w.live_table(), nullptr);
+    answers.push_answer(platform::prompt_answer::No);
+    w.live_table()->Mnu_Acq->trigger();
+    EXPECT_TRUE(NoPauseHeld());
+    w.live_table()->close();
+    gd().SynoEditMode = true;
+    w.ApplyFeatures();
+    w.Mnu_Syno->trigger();
+    ASSERT_NE(SynopticWindow(), nullptr);
+    // Its event lines: the latest events read before it opened (its opening
+    // restarts supervision, which keeps them).
+    const QString name = LoggerDisplayName(gd().LoggerList(1), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SynopticWindow()->Text_Events[1]->text().contains(name); }, 30000));
+    EXPECT_TRUE(SynopticWindow()->Text_Events[0]->text().contains(name));
+    EXPECT_TRUE(SynopticWindow()->Text_Events[2]->text().isEmpty());
+    answers.push_answer(platform::prompt_answer::No);
+    SynopticWindow()->Mnu_Ack->trigger();
+    EXPECT_TRUE(NoPauseHeld());
+    SynopticWindow()->close();
+
+    // A configuration file opened into the configuration window: its pause
+    // ends with the window.
+    LoggerRecord r;
+    InitLoggerDefaults(r, ModelType::Sorvex);
+    QString config = dir.filePath("cold.soc");
+    const data_set none;
+    ASSERT_TRUE(SaveFileByExtension(config, r, none, {}, -1.0, -1.0));
+    w.OpenFileRoutine(config);
+    ASSERT_TRUE(w.Tmr_ShowConfig.isActive());
+    w.Tmr_ShowConfig_Timer();
+    auto* editor = w.findChild<Frm_UpLoad*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    editor->close();
+    EXPECT_TRUE(NoPauseHeld());
+    w.supervision().stop();
+}
+
+TEST_F(MainWindowLive, AStartWithAFileStaysPausedUntilAMenuStartsSupervision)
+{
+    answers.push_answer(platform::prompt_answer::Ok); // the file is not there
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(dir.filePath(QStringLiteral("gone.pnd"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+    EXPECT_FALSE(w.Tmr_Launch_Monitor.isActive());
+    EXPECT_FALSE(w.supervision().started());
+    // The synoptic's menu starts it: the start's pause ends, polling in 2 s.
+    gd().SynoEditMode = true;
+    w.ApplyFeatures();
+    w.Mnu_Syno->trigger();
+    ASSERT_NE(SynopticWindow(), nullptr);
+    EXPECT_TRUE(NoPauseHeld());
+    EXPECT_TRUE(w.supervision().started());
+    EXPECT_TRUE(QString(QStringDecoder("windows-1252")(todaysLog())).contains("Reprise de la supervision dans 2 secondes"));
+    SynopticWindow()->close();
     w.supervision().stop();
 }

@@ -164,8 +164,13 @@ TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isEnabled()); // it opens the analysis
     EXPECT_TRUE(log().contains(QStringLiteral(" , Réception Message, data : -log\r\n")));
-    // The file opening of the line runs from the event loop afterwards.
-    EXPECT_TRUE(QTest::qWaitFor([] { return MonitoringStatusNow().PauseRequest == MONSTATE_PAUSED; }, 30000));
+    // The file opening of the line runs from the event loop afterwards,
+    // supervision paused while it runs and resumed after it.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return log().contains(" , Reprise de la supervision dans 25 secondes\r\n"); }, 30000));
+    const QString text = log();
+    EXPECT_LT(text.indexOf("Réception Message"), text.lastIndexOf("Pause_Monitoring"));
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
     EXPECT_EQ(gd().CurrentLogger.Etat, kEtatNotPresent);
 
     // An empty line: switches off, supervision not paused.

@@ -86,7 +86,8 @@ struct desktop_program {
 // Starts Xvfb, the desktop programs, then the child test childTest (a
 // "Suite.DISABLED_Name") on that display, and expects it to pass. Skips when
 // Xvfb or one of the programs is not installed.
-inline void RunChildOnOwnDisplay(const QString& childTest, const QList<desktop_program>& desktop)
+inline void RunChildOnOwnDisplay(const QString& childTest, const QList<desktop_program>& desktop,
+                                 const QString& screen = QStringLiteral("1024x768x24"))
 {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty())
@@ -103,7 +104,7 @@ inline void RunChildOnOwnDisplay(const QString& childTest, const QList<desktop_p
     const QString name = QString(":%1").arg(display);
     child_process server;
     server.p.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.p.start(xvfb, {name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    server.p.start(xvfb, {name, "-screen", "0", screen, "-nolisten", "tcp"});
     ASSERT_TRUE(server.p.waitForStarted(30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); }, 30000));
 
@@ -121,6 +122,7 @@ inline void RunChildOnOwnDisplay(const QString& childTest, const QList<desktop_p
 
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert(kXChildEnv, "1");
+    env.insert("TESSALY_X_SCREEN", screen.section(QLatin1Char('x'), 0, 1));
     // The xcb platform's system libraries keep some memory for the process's life.
     env.insert("LSAN_OPTIONS", "suppressions=" TESSALY_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
     child_process run;

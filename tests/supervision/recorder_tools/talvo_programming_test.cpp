@@ -159,3 +159,26 @@ TEST_F(TalvoProgramming, AnAbsentRecorderShowsTheDefaults)
     EXPECT_EQ(MonitoringPauseCount(), 0);
     EXPECT_TRUE(sim->commands().empty());
 }
+
+TEST_F(TalvoProgramming, ClosedDuringAFailingProgrammingItWaitsForTheMessage)
+{
+    const LoggerRecord record = start();
+    QPointer<Frm_Upload_Talvo> w = ShowTalvoProgramming(&mainWindow, session, record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->model().busy(); }, 60000));
+    ASSERT_EQ(MonitoringPauseCount(), 1);
+    sim->plan({.command = 'A', .cut = peers::TalvoCut::Stop, .after = 0, .times = 5});
+    const std::size_t asked = answers.asked().size();
+    w->Cmd_UpLoad->click();
+    ASSERT_TRUE(w->model().busy());
+    // The close box during the job: the dialog stays, with its pause.
+    w->close();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    // The failure is shown, then the dialog closes and supervision restarts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull() || !w->isVisible(); }, 120000));
+    ASSERT_EQ(answers.asked().size(), asked + 1);
+    EXPECT_EQ(answers.asked().back().text, ResText(112));
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+}
