@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -115,6 +117,67 @@ QScrollArea* scroll_to_fit(QWidget* content, QWidget* parent)
     area->setWidgetResizable(true);
     area->setWidget(content);
     return area;
+}
+
+namespace {
+
+void placeAndShow(QWidget* window, placement how)
+{
+    place(window, how);
+    window->show();
+    window->raise();
+}
+
+// Waits for the owner's first exposure on the screen, then places and shows
+// the window. The window manager has framed and placed the owner by then.
+class show_on_exposure final : public QObject {
+public:
+    show_on_exposure(QWindow* owner, QWidget* window, placement how)
+        : QObject(owner), m_window(window), m_how(how)
+    {
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            if (m_window)
+                placeAndShow(m_window, m_how);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    placement m_how;
+};
+
+void showPlaced(QWidget* window, placement how)
+{
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QWindow* handle = owner ? owner->windowHandle() : nullptr;
+    // A shown owner that is not on the screen yet, and not because the
+    // user minimised it: its place is still the window manager's to give.
+    if (handle && owner->isVisible() && !owner->isMinimized() && !handle->isExposed()) {
+        new show_on_exposure(handle, window, how);
+        return;
+    }
+    placeAndShow(window, how);
+}
+
+} // namespace
+
+void show_over_owner(QWidget* window)
+{
+    showPlaced(window, placement::over);
+}
+
+void show_beside_owner(QWidget* window)
+{
+    showPlaced(window, placement::beside);
 }
 
 void place_over_owner(QWidget* window)

@@ -478,9 +478,7 @@ Frm_Outils* tools_window_host::Mnu_Tools(int currentLoggerIndex)
     w->ChangeCurrentLogger(currentLoggerIndex);
 
     w->adjustSize();
-    platform::place_beside_owner(w);
-    w->show();
-    w->raise();
+    platform::show_beside_owner(w);
     return w;
 }
 

@@ -15,6 +15,7 @@
 #include "main_window/Frm_Principal.h"
 #include "main_window/Frm_Velka.h"
 #include "platform/qt_language.h"
+#include "platform/window_owner.h"
 #include "program_state/global_data.h"
 #include "supervision_fixture.h"
 #include "views/Frm_Graph.h"
@@ -158,6 +159,24 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
     ASSERT_TRUE(w.Load(QStringLiteral(TESSALY_SOURCE_DIR "/samples/Chambre-froide.pnd")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 60000));
     ASSERT_GT(gd().CurrentLogger.NbMesures, 0);
+
+    // The first tools window, opened by the start with a file while the
+    // window manager was still placing the main window: it stands where the
+    // rule puts it from the main window's real frame, as every later one.
+    const auto byTheRule = [&](QWidget* tools, const QString& what) {
+        ASSERT_NE(tools, nullptr) << what.toStdString();
+        settled(&w);
+        inside(tools, what);
+        const QRect main = w.frameGeometry();
+        const QRect expected = platform::placed_frame(main, tools->frameGeometry().size(), room,
+                                                      platform::placement::beside);
+        const QRect got = tools->frameGeometry();
+        EXPECT_EQ(got, expected) << what.toStdString() << ": main " << main.x() << "," << main.y() << " "
+                                 << main.width() << "x" << main.height() << ", tools at " << got.x() << ","
+                                 << got.y() << ", the rule says " << expected.x() << "," << expected.y();
+    };
+    byTheRule(w.tools().window(), QStringLiteral("tools-first"));
+    byTheRule(w.Mnu_Tools_Click(), QStringLiteral("tools-again"));
 
     // The main window where a user may leave it: its default place, against
     // the screen's right edge, and filling the screen.
