@@ -345,14 +345,32 @@ TEST_F(CookingPanelTest, ResetZoomKeepsTheCookingValueCurve)
 }
 
 // A recipe file that cannot be read is reported as such (not as a failed
-// save); the panel still opens on its fixed coefficients.
+// save), and only where the cooking panel is shown; the panel still opens
+// on its fixed coefficients.
 TEST_F(CookingPanelTest, ARecipeFileThatCannotBeReadIsReported)
 {
     ASSERT_TRUE(QDir().mkpath(RecipeFilePath()));
-    Frm_Outils* w = openCooking();
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(1436) + RecipeFilePath()));
+    const struct {
+        ModelType type;
+        int channels;
+        bool cookingOption;
+        bool told;
+    } cases[] = {
+        {ModelType::TalvoT, 2, true, true},   {ModelType::TalvoT, 1, false, false},
+        {ModelType::TalvoTH, 2, true, false}, {ModelType::Pelion, 4, true, false},
+        {ModelType::Pelion, 4, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "model " << static_cast<int>(c.type) << ", option " << c.cookingOption);
+        answers.clear();
+        SetCookingOption(c.cookingOption);
+        Frm_Outils* w = open(c.type, c.channels);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->cooking()->isVisibleTo(w), c.told);
+        ASSERT_EQ(answers.asked().size(), c.told ? 1u : 0u);
+        if (c.told)
+            EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(1436) + RecipeFilePath()));
+    }
 }
 
 TEST_F(CookingPanelTest, BadCoefficientsAndAnUnwritableFileAreReported)
