@@ -13,6 +13,7 @@
 #include "views/Frm_Graph.h"
 #include "views/Frm_Outils.h"
 #include "views/Frm_Outils_cooking.h"
+#include "views/readout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -240,6 +241,44 @@ TEST_F(ToolsWindowTest, ReadoutFollowsTheBoxesInCursorMode)
     EXPECT_FALSE(g.Overlay().lines[3].shown);
     EXPECT_TRUE(g.Overlay().lines[0].shown);
     EXPECT_DOUBLE_EQ(g.Cursor(1).x, x);
+}
+
+// One date order per language on every screen: the tools window's date
+// boxes, the cursor read-out and the graph's time axis show the month first
+// in American English and the day first in French. The test sets the
+// language it checks.
+TEST_F(ToolsWindowTest, DatesFollowTheOrderOfTheLanguage)
+{
+    const QLocale saved;
+    const struct {
+        QLocale locale;
+        const char* box;
+        const char* readout;
+        const char* tick;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "03/09/2024 10:00", " 03/09/2024 10:00:00 ", "3/9/24"},
+        {QLocale(QLocale::French, QLocale::France), "09/03/2024 10:00", " 09/03/2024 10:00:00 ", "09/03/2024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        Frm_Outils* w = open(ModelType::Pelion, 2);
+        const QDateTime at(QDate(2024, 3, 9), QTime(10, 0));
+        w->Msk_Date_Fin->setDateTime(at.addDays(7));
+        w->Msk_Date_Deb->setDateTime(at);
+        EXPECT_EQ(w->Msk_Date_Deb->text(), QLatin1String(c.box));
+        EXPECT_EQ(ReadoutDateText(platform::toOleDate(at)), QLatin1String(c.readout));
+        // The time axis from 9 March midnight: its first label is that day.
+        graphArea->setAxisRange(graph_axis::time, Ole(2024, 3, 9), Ole(2024, 3, 16));
+        graphArea->plot()->replot();
+        const QVector<double> ticks = graphArea->plot()->xAxis->tickVector();
+        const QVector<QString> labels = graphArea->plot()->xAxis->tickVectorLabels();
+        const qsizetype k = ticks.indexOf(Ole(2024, 3, 9));
+        ASSERT_GE(k, 0);
+        EXPECT_EQ(labels.value(k), QLatin1String(c.tick));
+        grabTo(w, QStringLiteral("tools-dates-%1.png").arg(c.locale.name()));
+    }
+    QLocale::setDefault(saved);
 }
 
 class CookingPanelTest : public ToolsWindowTest {
