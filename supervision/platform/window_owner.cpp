@@ -50,17 +50,33 @@ QRect placed_frame(const QRect& owner, const QSize& frame, const QRect& room, pl
     return keptInside(r, room);
 }
 
+namespace {
+
+// A shown window's decorations as the window system tells them now: the
+// widget's own copy may date from before the window manager framed it.
+QMargins marginsOf(const QWidget* w)
+{
+    if (const QWindow* h = w->windowHandle())
+        return h->frameMargins();
+    const QRect f = w->frameGeometry();
+    const QRect g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+// A shown window's frame, decorations included.
+QRect frameOf(const QWidget* w)
+{
+    return w->geometry().marginsAdded(marginsOf(w));
+}
+
+} // namespace
+
 QMargins frame_margins(const QWidget* window, const QWidget* owner)
 {
-    auto margins = [](const QWidget* w) {
-        const QRect f = w->frameGeometry();
-        const QRect g = w->geometry();
-        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-    };
-    if (window->isVisible() && window->frameGeometry() != window->geometry())
-        return margins(window);
+    if (window->isVisible() && !marginsOf(window).isNull())
+        return marginsOf(window);
     if (owner && owner->isVisible())
-        return margins(owner);
+        return marginsOf(owner);
     return {};
 }
 
@@ -74,7 +90,7 @@ void place(QWidget* window, placement how)
     if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
         window->adjustSize();
     // The screen that shows the owner: the one under its centre.
-    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerFrame = frameOf(owner);
     const QScreen* screen = QGuiApplication::screenAt(ownerFrame.center());
     if (!screen)
         screen = owner->screen();
