@@ -2,6 +2,7 @@
 
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Helpers.h"
+#include "core/screen_dates.h"
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
 
@@ -49,7 +50,7 @@ QString generalDateText(double date)
 {
     const QDateTime t = platform::fromOleDate(date);
     if (t.time() == QTime(0, 0))
-        return QLocale::system().toString(t.date(), QLocale::ShortFormat);
+        return screen_short_date(t.date());
     return DateTimeText(date);
 }
 

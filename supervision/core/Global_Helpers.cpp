@@ -2,6 +2,7 @@
 #include "core/Global_Texts.h"
 
 #include "core/Global_Log.h"
+#include "core/screen_dates.h"
 
 #include "platform/clock.h"
 #include "platform/prompt.h"
@@ -155,7 +156,7 @@ std::int16_t ParseVersion(const QString& text)
 QString DateTimeText(double date)
 {
     const QDateTime t = platform::fromOleDate(date);
-    return QLocale::system().toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+    return screen_short_date(t.date()) + QLatin1Char(' ')
            + t.time().toString(QStringLiteral("HH:mm:ss"));
 }
 

@@ -3,6 +3,7 @@
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
+#include "core/screen_dates.h"
 #include "core/IDevices_Models.h"
 #include "platform/clock.h"
 #include "program_state/global_data.h"
@@ -32,7 +33,7 @@ popup_content PopupContent(const LatestEvent& event, const QString& text,
     const QDateTime when = platform::fromOleDate(event.Event.DateEvt);
     const QLocale locale;
     c.dateLabel = ResText(602);
-    c.date = (locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+    c.date = (screen_short_date(when.date(), locale) + QLatin1Char(' ')
               + locale.toString(when.time(), QLocale::ShortFormat))
                  .trimmed();
     c.valueLabel = ResText(603);

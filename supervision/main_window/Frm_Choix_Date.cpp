@@ -1,6 +1,7 @@
 #include "main_window/Frm_Choix_Date.h"
 
 #include "core/Global_Texts.h"
+#include "core/screen_dates.h"
 #include "main_window/Form_Style.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
@@ -21,7 +22,7 @@ Frm_Choix_Date::Frm_Choix_Date(QWidget* parent)
     Msk_Start_Date = new QDateTimeEdit(this);
     Msk_End_Date = new QDateTimeEdit(this);
     for (QDateTimeEdit* e : {Msk_Start_Date, Msk_End_Date}) {
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+        e->setDisplayFormat(screen_date_time_format(false));
         e->setCalendarPopup(true);
     }
     Cmd_OK = new QPushButton(ResText(162), this);

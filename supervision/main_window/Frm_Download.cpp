@@ -8,14 +8,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace tessaly {
 
 namespace {
-// 4680 x 1335 twips, 1635 with the remaining-time line, at 15 twips a pixel.
-constexpr int kWidth = 312;
-constexpr int kShortHeight = 89;
-constexpr int kTallHeight = 109;
+// The bar's width: the window is 4680 twips wide, at 15 twips a pixel.
+constexpr int kBarWidth = 265;
 } // namespace
 
 Frm_Download::Frm_Download(QWidget* parent)
@@ -26,22 +25,33 @@ Frm_Download::Frm_Download(QWidget* parent)
     // Nothing to type in it: it never takes the keyboard.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // The percentage, the bar and the remaining-time line one below the
+    // other, as tall as the font makes them: the window fits them closely
+    // and grows by one line when the remaining time is shown.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 8, 24, 10);
+    layout->setSpacing(6);
     Lbl_Taux_Telechargement = new QLabel(QStringLiteral("0 %"), this);
     Lbl_Taux_Telechargement->setAlignment(Qt::AlignCenter);
     QFont bold = Lbl_Taux_Telechargement->font();
     bold.setBold(true);
     Lbl_Taux_Telechargement->setFont(bold);
-    Lbl_Taux_Telechargement->setGeometry(136, 8, 49, 17);
+    layout->addWidget(Lbl_Taux_Telechargement);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
-    ProgressBar->setGeometry(24, 32, 265, 17);
+    ProgressBar->setMinimumWidth(kBarWidth);
+    // The bar keeps its room while hidden, so the window does not jump.
+    QSizePolicy keep = ProgressBar->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    ProgressBar->setSizePolicy(keep);
+    layout->addWidget(ProgressBar);
     Lbl_Tps_Restant = new QLabel(this);
     Lbl_Tps_Restant->setAlignment(Qt::AlignCenter);
-    Lbl_Tps_Restant->setGeometry(24, 56, 265, 17);
+    layout->addWidget(Lbl_Tps_Restant);
     Lbl_Tps_Restant->hide();
-    setFixedSize(kWidth, kShortHeight);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void Frm_Download::Load()
@@ -70,7 +80,6 @@ void Frm_Download::Unload()
 void Frm_Download::setLineShown(bool shown)
 {
     Lbl_Tps_Restant->setVisible(shown);
-    setFixedSize(kWidth, shown ? kTallHeight : kShortHeight);
 }
 
 void Frm_Download::Affiche_Progress_Bar(bool visible)

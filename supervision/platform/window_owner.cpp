@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -48,17 +50,33 @@ QRect placed_frame(const QRect& owner, const QSize& frame, const QRect& room, pl
     return keptInside(r, room);
 }
 
+namespace {
+
+// A shown window's decorations as the window system tells them now: the
+// widget's own copy may date from before the window manager framed it.
+QMargins marginsOf(const QWidget* w)
+{
+    if (const QWindow* h = w->windowHandle())
+        return h->frameMargins();
+    const QRect f = w->frameGeometry();
+    const QRect g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+// A shown window's frame, decorations included.
+QRect frameOf(const QWidget* w)
+{
+    return w->geometry().marginsAdded(marginsOf(w));
+}
+
+} // namespace
+
 QMargins frame_margins(const QWidget* window, const QWidget* owner)
 {
-    auto margins = [](const QWidget* w) {
-        const QRect f = w->frameGeometry();
-        const QRect g = w->geometry();
-        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-    };
-    if (window->isVisible() && window->frameGeometry() != window->geometry())
-        return margins(window);
+    if (window->isVisible() && !marginsOf(window).isNull())
+        return marginsOf(window);
     if (owner && owner->isVisible())
-        return margins(owner);
+        return marginsOf(owner);
     return {};
 }
 
@@ -72,7 +90,7 @@ void place(QWidget* window, placement how)
     if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
         window->adjustSize();
     // The screen that shows the owner: the one under its centre.
-    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerFrame = frameOf(owner);
     const QScreen* screen = QGuiApplication::screenAt(ownerFrame.center());
     if (!screen)
         screen = owner->screen();
@@ -115,6 +133,67 @@ QScrollArea* scroll_to_fit(QWidget* content, QWidget* parent)
     area->setWidgetResizable(true);
     area->setWidget(content);
     return area;
+}
+
+namespace {
+
+void placeAndShow(QWidget* window, placement how)
+{
+    place(window, how);
+    window->show();
+    window->raise();
+}
+
+// Waits for the owner's first exposure on the screen, then places and shows
+// the window. The window manager has framed and placed the owner by then.
+class show_on_exposure final : public QObject {
+public:
+    show_on_exposure(QWindow* owner, QWidget* window, placement how)
+        : QObject(owner), m_window(window), m_how(how)
+    {
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            if (m_window)
+                placeAndShow(m_window, m_how);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    placement m_how;
+};
+
+void showPlaced(QWidget* window, placement how)
+{
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QWindow* handle = owner ? owner->windowHandle() : nullptr;
+    // A shown owner that is not on the screen yet, and not because the
+    // user minimised it: its place is still the window manager's to give.
+    if (handle && owner->isVisible() && !owner->isMinimized() && !handle->isExposed()) {
+        new show_on_exposure(handle, window, how);
+        return;
+    }
+    placeAndShow(window, how);
+}
+
+} // namespace
+
+void show_over_owner(QWidget* window)
+{
+    showPlaced(window, placement::over);
+}
+
+void show_beside_owner(QWidget* window)
+{
+    showPlaced(window, placement::beside);
 }
 
 void place_over_owner(QWidget* window)

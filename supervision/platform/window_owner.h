@@ -38,6 +38,14 @@ QMargins frame_margins(const QWidget* window, const QWidget* owner);
 void place_over_owner(QWidget* window);
 void place_beside_owner(QWidget* window);
 
+// Places such a window by the rule and shows it in front of its owner. While
+// the owner is shown but not yet on the screen (the window manager has not
+// framed and placed it: a window opened during the owner's own start), the
+// window waits for that and is then placed from the owner's real frame, so
+// the first window stands where every later one does.
+void show_over_owner(QWidget* window);
+void show_beside_owner(QWidget* window);
+
 // A scroll area around content for a window that may be taller or wider than
 // a screen: it asks for the content's whole size, so the window opens at that
 // size where the screen has room, and scrolls once the placement cuts it to

@@ -1,6 +1,7 @@
 #include "recorder_tools/Frm_Upload_Talvo.h"
 
 #include "core/Global_Texts.h"
+#include "core/screen_dates.h"
 #include "platform/clock.h"
 #include "platform/decimal_box.h"
 
@@ -69,7 +70,7 @@ void Frm_Upload_Talvo::build()
     Opt_Start_Mode_Now = new QRadioButton(ResText(2106), Frm_Start_Mode);
     Opt_Start_Mode_Shedule = new QRadioButton(ResText(2107), Frm_Start_Mode);
     Msk_Start_Date = new QDateTimeEdit(Frm_Start_Mode);
-    Msk_Start_Date->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    Msk_Start_Date->setDisplayFormat(screen_date_time_format(false));
     Msk_Start_Date->setCalendarPopup(true);
     Msk_Start_Date->setMinimumWidth(Msk_Start_Date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 48);
     start->addWidget(Opt_Start_Mode_Now);

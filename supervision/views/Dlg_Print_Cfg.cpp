@@ -1,5 +1,6 @@
 #include "views/Dlg_Print_Cfg.h"
 
+#include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 
 #include <QComboBox>
@@ -32,7 +33,9 @@ Dlg_Print_Cfg::Dlg_Print_Cfg(QWidget* owner) : QDialog(owner)
     setWindowTitle(ResText(500));
     auto* layout = new QVBoxLayout(this);
     Frame_Printer = new QGroupBox(ResText(501), this);
-    auto* row = new QHBoxLayout(Frame_Printer);
+    auto* column = new QVBoxLayout(Frame_Printer);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
     Label1 = new QLabel(WithMnemonic(ResText(502)), Frame_Printer);
     Cmb_Printers = new QComboBox(Frame_Printer);
     Cmb_Printers->setObjectName(QStringLiteral("Cmb_Printers"));
@@ -41,6 +44,11 @@ Dlg_Print_Cfg::Dlg_Print_Cfg(QWidget* owner) : QDialog(owner)
     Label1->setBuddy(Cmb_Printers);
     row->addWidget(Label1);
     row->addWidget(Cmb_Printers, 1);
+    Lbl_No_Printer = new QLabel(ResText(504), Frame_Printer);
+    Lbl_No_Printer->setObjectName(QStringLiteral("Lbl_No_Printer"));
+    Lbl_No_Printer->setWordWrap(true);
+    Lbl_No_Printer->hide();
+    column->addWidget(Lbl_No_Printer);
     layout->addWidget(Frame_Printer);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -63,6 +71,14 @@ void Dlg_Print_Cfg::fill(const QStringList& printers, const QString& current)
     Cmb_Printers->clear();
     Cmb_Printers->addItems(printers);
     Cmb_Printers->setCurrentIndex(std::max<int>(0, static_cast<int>(printers.indexOf(current))));
+    const bool none = printers.isEmpty();
+    Lbl_No_Printer->setVisible(none);
+    Cmb_Printers->setEnabled(!none);
+    OKButton->setEnabled(!none);
+    OKButton->setDefault(!none);
+    CancelButton->setDefault(none);
+    if (none)
+        WriteLog(QStringLiteral("Impression : aucune imprimante installée"));
 }
 
 void Dlg_Print_Cfg::OKButton_Click()

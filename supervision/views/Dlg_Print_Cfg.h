@@ -28,11 +28,14 @@ public:
     QGroupBox* Frame_Printer = nullptr;
     QLabel* Label1 = nullptr;
     QComboBox* Cmb_Printers = nullptr;
+    // Shown in place of an empty list: no printer is installed.
+    QLabel* Lbl_No_Printer = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
     // Fills the list (printers in the system's order) and selects the one
-    // named, or the first.
+    // named, or the first. With no printer, the dialog says so, logs it and
+    // keeps OK off: only Cancel closes it.
     void fill(const QStringList& printers, const QString& current);
 
 protected:

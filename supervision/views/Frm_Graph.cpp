@@ -1,5 +1,6 @@
 #include "views/Frm_Graph.h"
 
+#include "core/screen_dates.h"
 #include "views/Frm_Graph_curve.h"
 #include "views/Frm_Graph_readout.h"
 #include "views/Graphique.h"
@@ -351,7 +352,7 @@ void Frm_Graph::applyTickDensity()
     // width and two line heights apart.
     const QRect area = m_plot->axisRect()->rect();
     const QFontMetrics dates(m_plot->xAxis->tickLabelFont());
-    const QLocale user = QLocale::system();
+    const QLocale user = screen_locale();
     const QString widest = user.toString(QDate(2000, 12, 28), QLocale::ShortFormat) + QLatin1Char('\n')
         + user.toString(QTime(23, 58), QLocale::ShortFormat);
     int labelWidth = 0;

@@ -2,6 +2,7 @@
 
 #include "core/data_set.h"
 #include "core/one_based.h"
+#include "core/screen_dates.h"
 #include "views/column_search.h"
 #include "platform/clock.h"
 
@@ -963,7 +964,7 @@ QString date_value_ticker::getTickLabel(double tick, const QLocale&, QChar, int)
     // The user's short date (and short time within a day), as every other
     // date the program shows.
     const QDateTime t = platform::fromOleDate(tick);
-    const QLocale user = QLocale::system();
+    const QLocale user = screen_locale();
     if (m_step >= 1)
         return user.toString(t.date(), QLocale::ShortFormat);
     return user.toString(t.date(), QLocale::ShortFormat) + QLatin1Char('\n') + user.toString(t.time(), QLocale::ShortFormat);

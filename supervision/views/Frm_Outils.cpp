@@ -6,6 +6,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
+#include "core/screen_dates.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "views/Frm_Graph_readout.h"
@@ -99,7 +100,7 @@ void Frm_Outils::build()
     Msk_Date_Deb = BoxInFrame<QDateTimeEdit>(Frame_Echelle_Date, Frame_Ech_Date_Deb, "Frame_Ech_Date_Deb", "Msk_Date_Deb");
     Msk_Date_Fin = BoxInFrame<QDateTimeEdit>(Frame_Echelle_Date, Frame_Ech_Date_Fin, "Frame_Ech_Date_Fin", "Msk_Date_Fin");
     for (QDateTimeEdit* box : {Msk_Date_Deb, Msk_Date_Fin}) {
-        box->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+        box->setDisplayFormat(screen_date_time_format(false));
         box->setCalendarPopup(true);
     }
     dates->addWidget(Frame_Ech_Date_Deb);
@@ -478,9 +479,7 @@ Frm_Outils* tools_window_host::Mnu_Tools(int currentLoggerIndex)
     w->ChangeCurrentLogger(currentLoggerIndex);
 
     w->adjustSize();
-    platform::place_beside_owner(w);
-    w->show();
-    w->raise();
+    platform::show_beside_owner(w);
     return w;
 }
 

@@ -137,10 +137,12 @@ void cooking_panel::ApplyLanguage(QString& used)
 void cooking_panel::prepare()
 {
     // A recipe file that cannot be read leaves the recipes as they were; the
-    // user is told so, with the reason.
-    if (const file_result loaded = LoadRecipes(m_actions.data().RecipeList); !loaded)
+    // user of the panel is told so, with the reason.
+    const file_result loaded = LoadRecipes(m_actions.data().RecipeList);
+    // The recipes serve the panel alone: without it, nothing is said.
+    if (m_shown && !loaded)
         tell(ResText(1436) + RecipeFilePath() + QStringLiteral("\n") + loaded.error, true);
-    else if (!loaded.warnings.isEmpty())
+    else if (m_shown && !loaded.warnings.isEmpty())
         tell(ResText(1436) + RecipeFilePath() + QStringLiteral("\n") + loaded.warnings.join(QLatin1Char('\n')), false);
     Cmb_Recette->clear();
     for (int i = 1; i <= kMaxRecipes; ++i)
@@ -155,6 +157,7 @@ void cooking_panel::prepare()
 
 void cooking_panel::setPanelVisible(bool visible)
 {
+    m_shown = visible;
     Frame_Choix_Calcul->setVisible(visible);
     Frame_Coefficient_calcul->setVisible(visible);
     Cmd_OK->setVisible(visible);

@@ -38,7 +38,9 @@ public:
     // Captions; the keys already in used (lower case) are left to others.
     void ApplyLanguage(QString& used);
     // Loads the recipes (creating the file with the defaults when missing),
-    // fills the list, selects recipe 1 and pasteurisation.
+    // fills the list, selects recipe 1 and pasteurisation. A recipe file that
+    // cannot be read is told only where the panel is shown: the other
+    // recorders have no use for recipes.
     void prepare();
     void setPanelVisible(bool visible);
 
@@ -75,6 +77,7 @@ private:
     tools_actions& m_actions;
     std::function<void()> m_twoChannels;
     std::function<void()> m_reset;
+    bool m_shown = false;
 };
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "core/Global_Channel_Table.h"
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Helpers.h"
+#include "core/screen_dates.h"
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
 
@@ -402,7 +403,7 @@ void AppendChannelGrid(table_lines& out, const LoggerRecord& record, const data_
             haveDay = true;
             day = d;
             out.append_empty();
-            out.append(ResText(1313) + platform::fromOleDate(d).toString(QStringLiteral("dd/MM/yyyy")));
+            out.append(ResText(1313) + platform::fromOleDate(d).toString(screen_date_format()));
             QString head = left(ResText(1314), 10) + centred(QString(), 7);
             for (int k = 1; k <= 9; ++k)
                 head += centred(QStringLiteral("+%1").arg(k), 7);

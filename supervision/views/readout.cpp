@@ -2,6 +2,7 @@
 
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Helpers.h"
+#include "core/screen_dates.h"
 #include "platform/clock.h"
 #include "views/column_search.h"
 #include "views/graph_canvas.h"
@@ -11,19 +12,6 @@
 #include <cmath>
 
 namespace tessaly {
-
-namespace {
-
-// The first character of a locale format that is not a field letter.
-QChar SeparatorOf(const QString& format, QChar fallback)
-{
-    for (const QChar c : format)
-        if (!c.isLetter() && c != u'\'' && !c.isSpace())
-            return c;
-    return fallback;
-}
-
-} // namespace
 
 std::optional<channel_point> NearestSample(const curve_source& source, double x)
 {
@@ -65,11 +53,7 @@ QString ReadoutLineText(const LoggerRecord& record, int channel, double value)
 
 QString ReadoutDateText(double date)
 {
-    const QLocale locale;
-    const QChar d = SeparatorOf(locale.dateFormat(QLocale::ShortFormat), u'/');
-    const QChar t = SeparatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
-    const QString format = QStringLiteral("dd%1MM%1yyyy hh%2mm%2ss").arg(d, t);
-    return QLatin1Char(' ') + platform::fromOleDate(date).toString(format) + QLatin1Char(' ');
+    return QLatin1Char(' ') + platform::fromOleDate(date).toString(screen_date_time_format(true)) + QLatin1Char(' ');
 }
 
 readout_layout LayoutReadout(const readout_input& in)

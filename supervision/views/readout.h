@@ -26,8 +26,8 @@ std::optional<channel_point> NearestSample(const curve_source& source, double x)
 // " name : value unit ": the channel's name without its surrounding blanks,
 // the value rounded to one decimal (halves to even) as the tables show it.
 QString ReadoutLineText(const LoggerRecord& record, int channel, double value);
-// " dd/MM/yyyy hh:mm:ss ", with the date and time separators of the user's
-// locale.
+// " dd/MM/yyyy HH:mm:ss " in the order of the user's short date, with its
+// date and time separators (core/screen_dates.h).
 QString ReadoutDateText(double date);
 
 // Where the box goes. Coordinates are pixels in the graph area: pointer is

@@ -1,5 +1,6 @@
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
+#include "core/screen_dates.h"
 #include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
@@ -111,6 +112,43 @@ TEST(Dates, MidnightShowsItsTimeAndDayChanges)
     EXPECT_FALSE(DateChanged(midnight, noon));
     EXPECT_TRUE(DateChanged(midnight, midnight - 0.0001));
     EXPECT_TRUE(DateChanged(noon, noon + 365));
+}
+
+// Dates on the screens take the order of the user's short date: month first
+// in American English, day first in French, year first in Swedish; the
+// numeric form keeps two-digit days and months and four-digit years.
+TEST(Dates, ScreenFormatsFollowTheShortDateOrder)
+{
+    const struct {
+        const char* locale;
+        const char* date;
+        const char* withSeconds;
+    } cases[] = {
+        {"en_US", "MM/dd/yyyy", "MM/dd/yyyy HH:mm:ss"},
+        {"fr_FR", "dd/MM/yyyy", "dd/MM/yyyy HH:mm:ss"},
+        {"en_GB", "dd/MM/yyyy", "dd/MM/yyyy HH:mm:ss"},
+        {"de_DE", "dd.MM.yyyy", "dd.MM.yyyy HH:mm:ss"},
+        {"sv_SE", "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss"},
+        // The C locale's "d MMM yyyy" has no mark between its fields.
+        {"C", "dd/MM/yyyy", "dd/MM/yyyy HH:mm:ss"},
+    };
+    for (const auto& c : cases) {
+        const QLocale l(QString::fromLatin1(c.locale));
+        EXPECT_EQ(screen_date_format(l), QLatin1String(c.date)) << c.locale;
+        EXPECT_EQ(screen_date_time_format(true, l), QLatin1String(c.withSeconds)) << c.locale;
+        EXPECT_EQ(screen_date_time_format(false, l), QLatin1String(c.withSeconds).chopped(3)) << c.locale;
+    }
+
+    // The language set is the one every date text takes.
+    const QLocale saved;
+    const double at = platform::toOleDate(QDateTime(QDate(2024, 3, 9), QTime(10, 5, 0)));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(DateTimeText(at), QStringLiteral("3/9/24 10:05:00"));
+    EXPECT_EQ(QDate(2024, 3, 9).toString(screen_date_format()), QStringLiteral("03/09/2024"));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(DateTimeText(at), QStringLiteral("09/03/2024 10:05:00"));
+    EXPECT_EQ(QDate(2024, 3, 9).toString(screen_date_format()), QStringLiteral("09/03/2024"));
+    QLocale::setDefault(saved);
 }
 
 TEST(CommandLine, KeepsTwentyArgumentsAndQuotes)

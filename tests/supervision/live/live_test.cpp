@@ -187,3 +187,16 @@ TEST_F(Live, ASecondBackupWhileOneIsUnderWayIsRefused)
     EXPECT_EQ(log().count("Backup : Début Exécution"), 2);
     EXPECT_EQ(MonitoringPauseCount(), 0);
 }
+
+// The pop-up's date in the order of the language set: month first in
+// American English, day first in French, as every other screen.
+TEST_F(Live, PopupDateFollowsTheOrderOfTheLanguage)
+{
+    const QLocale saved;
+    const LatestEvent event{1, EventRecord{45356.35, 0, 0, {}}}; // 5 March 2024, 08:24
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(PopupContent(event, QString(), gd().LoggerList).date.startsWith("3/5/24 "));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(PopupContent(event, QString(), gd().LoggerList).date, "05/03/2024 08:24");
+    QLocale::setDefault(saved);
+}

@@ -392,3 +392,39 @@ TEST_F(MainWindow, BackupAndEditSwitchesAreWholeArgumentsAtStartAndInAHandOver)
     EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("")), std::optional<qint32>(1));
     EXPECT_FALSE(gd().SynoEditMode);
 }
+
+// The progress window fits its lines closely: the percentage at the top, the
+// bar below it, and no empty half below the bar; showing the remaining-time
+// line makes it taller by that line, and it keeps its width.
+TEST_F(MainWindow, ProgressWindowFitsItsLines)
+{
+    for (const text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        Frm_Download d;
+        d.Load();
+        d.Affiche_Progress_Bar(true);
+        d.setCaptionText(ResText(1530));
+        QApplication::processEvents();
+        const int lineHeight = d.Lbl_Taux_Telechargement->fontMetrics().height();
+        const int shortHeight = d.height();
+        const int width = d.width();
+        // Below the bar, no more room than a margin.
+        EXPECT_LE(d.height() - d.ProgressBar->geometry().bottom(), lineHeight);
+        EXPECT_LE(d.Lbl_Taux_Telechargement->geometry().top(), lineHeight);
+        EXPECT_LT(d.Lbl_Taux_Telechargement->geometry().bottom(), d.ProgressBar->geometry().top());
+
+        d.setRemainingTimeVisible(true);
+        float p = 10;
+        d.Progress_Bar_Value(p);
+        p = 20;
+        d.Progress_Bar_Value(p);
+        QApplication::processEvents();
+        ASSERT_TRUE(d.Lbl_Tps_Restant->isVisible());
+        EXPECT_GT(d.height(), shortHeight);
+        EXPECT_EQ(d.width(), width);
+        EXPECT_LT(d.ProgressBar->geometry().bottom(), d.Lbl_Tps_Restant->geometry().top());
+        EXPECT_LE(d.height() - d.Lbl_Tps_Restant->geometry().bottom(), lineHeight);
+        d.Unload();
+    }
+    ResetTextLanguage();
+}

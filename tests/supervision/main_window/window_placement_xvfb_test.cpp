@@ -15,6 +15,7 @@
 #include "main_window/Frm_Principal.h"
 #include "main_window/Frm_Velka.h"
 #include "platform/qt_language.h"
+#include "platform/window_owner.h"
 #include "program_state/global_data.h"
 #include "supervision_fixture.h"
 #include "views/Frm_Graph.h"
@@ -32,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -124,17 +126,23 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
     const QString shots = qEnvironmentVariable("TESSALY_SCREEN_DIR");
     if (!shots.isEmpty())
         QDir().mkpath(shots);
+    // A window's frame as the window system tells it now (the widget's own
+    // copy of the decorations may date from before the window manager framed
+    // it, and a window it did not move sends nothing that renews it).
+    const auto frameOf = [](QWidget* win) {
+        return win->windowHandle() ? win->windowHandle()->frameGeometry() : win->frameGeometry();
+    };
     // A window once the window manager has framed it and it stands still.
-    const auto settled = [](QWidget* win) {
+    const auto settled = [&](QWidget* win) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(win));
         // Bounds a hang only: a machine running the whole suite can keep the
         // window manager waiting for a long while.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return win->frameGeometry() != win->geometry(); }, 120000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(win) != win->geometry(); }, 120000))
             << "no frame from the window manager";
         QRect last;
         QTest::qWaitFor(
             [&] {
-                const QRect now = win->frameGeometry();
+                const QRect now = frameOf(win);
                 const bool still = now == last;
                 last = now;
                 return still;
@@ -145,7 +153,7 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
     const auto inside = [&](QWidget* win, const QString& what) {
         ASSERT_NE(win, nullptr) << what.toStdString();
         settled(win);
-        const QRect f = win->frameGeometry();
+        const QRect f = frameOf(win);
         EXPECT_TRUE(room.contains(f)) << what.toStdString() << ": frame " << f.x() << "," << f.y() << " " << f.width()
                                       << "x" << f.height() << " outside " << room.width() << "x" << room.height();
         if (!shots.isEmpty())
@@ -158,6 +166,24 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
     ASSERT_TRUE(w.Load(QStringLiteral(TESSALY_SOURCE_DIR "/samples/Chambre-froide.pnd")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 60000));
     ASSERT_GT(gd().CurrentLogger.NbMesures, 0);
+
+    // The first tools window, opened by the start with a file while the
+    // window manager was still placing the main window: it stands where the
+    // rule puts it from the main window's real frame, as every later one.
+    const auto byTheRule = [&](QWidget* tools, const QString& what) {
+        ASSERT_NE(tools, nullptr) << what.toStdString();
+        settled(&w);
+        inside(tools, what);
+        const QRect main = frameOf(&w);
+        const QRect expected = platform::placed_frame(main, frameOf(tools).size(), room,
+                                                      platform::placement::beside);
+        const QRect got = frameOf(tools);
+        EXPECT_EQ(got, expected) << what.toStdString() << ": main " << main.x() << "," << main.y() << " "
+                                 << main.width() << "x" << main.height() << ", tools at " << got.x() << ","
+                                 << got.y() << ", the rule says " << expected.x() << "," << expected.y();
+    };
+    byTheRule(w.tools().window(), QStringLiteral("tools-first"));
+    byTheRule(w.Mnu_Tools_Click(), QStringLiteral("tools-again"));
 
     // The main window where a user may leave it: its default place, against
     // the screen's right edge, and filling the screen.
@@ -174,11 +200,11 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         QWidget* tools = w.Mnu_Tools_Click();
         inside(tools, QStringLiteral("tools-%1").arg(p.what));
         // Beside the main window whenever there is room for it.
-        const QRect main = w.frameGeometry();
-        const bool roomBeside = main.left() - room.left() >= tools->frameGeometry().width() + 20
-            || room.right() - main.right() >= tools->frameGeometry().width() + 20;
+        const QRect main = frameOf(&w);
+        const bool roomBeside = main.left() - room.left() >= frameOf(tools).width() + 20
+            || room.right() - main.right() >= frameOf(tools).width() + 20;
         if (roomBeside)
-            EXPECT_FALSE(main.intersects(tools->frameGeometry())) << p.what << ": over the graph though there is room";
+            EXPECT_FALSE(main.intersects(frameOf(tools))) << p.what << ": over the graph though there is room";
         tools->close();
     }
 

@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
@@ -260,6 +261,38 @@ TEST_F(PrintoutWindowTest, PrinterChoiceDialog)
     dlg.exec();
     EXPECT_FALSE(dlg.Cancelled);
     EXPECT_TRUE(dlg.PrinterName.isEmpty());
+    EXPECT_FALSE(dlg.Lbl_No_Printer->isVisibleTo(&dlg));
+
+    // No printer installed: the dialog says so and logs it; OK stays off and
+    // Enter cancels.
+    dlg.fill({}, "");
+    EXPECT_TRUE(dlg.Lbl_No_Printer->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.Lbl_No_Printer->text(), ResText(504));
+    EXPECT_FALSE(dlg.OKButton->isEnabled());
+    EXPECT_TRUE(logText().contains("Impression : aucune imprimante installée"));
+    QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Return); });
+    dlg.exec();
+    EXPECT_TRUE(dlg.Cancelled);
+    EXPECT_TRUE(dlg.PrinterName.isEmpty());
+
+    // Printers again: the dialog as before.
+    dlg.fill({"Office"}, "Office");
+    EXPECT_FALSE(dlg.Lbl_No_Printer->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.OKButton->isEnabled());
+
+    if (!grabDir().isEmpty()) {
+        QDir().mkpath(grabDir());
+        for (const auto& [language, suffix] :
+             {std::pair{text_language::English, "en"}, std::pair{text_language::French, "fr"}}) {
+            SetTextLanguage(language);
+            Dlg_Print_Cfg shown(nullptr);
+            shown.fill({}, "");
+            shown.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(shown.grab().save(grabDir() + QStringLiteral("/print-no-printer-%1.png").arg(QLatin1String(suffix))));
+        }
+        SetTextLanguage(text_language::English);
+    }
 }
 
 class GraphPrintoutTest : public PrintoutWindowTest {

@@ -13,6 +13,7 @@
 #include "views/Frm_Graph.h"
 #include "views/Frm_Outils.h"
 #include "views/Frm_Outils_cooking.h"
+#include "views/readout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -242,6 +243,44 @@ TEST_F(ToolsWindowTest, ReadoutFollowsTheBoxesInCursorMode)
     EXPECT_DOUBLE_EQ(g.Cursor(1).x, x);
 }
 
+// One date order per language on every screen: the tools window's date
+// boxes, the cursor read-out and the graph's time axis show the month first
+// in American English and the day first in French. The test sets the
+// language it checks.
+TEST_F(ToolsWindowTest, DatesFollowTheOrderOfTheLanguage)
+{
+    const QLocale saved;
+    const struct {
+        QLocale locale;
+        const char* box;
+        const char* readout;
+        const char* tick;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "03/09/2024 10:00", " 03/09/2024 10:00:00 ", "3/9/24"},
+        {QLocale(QLocale::French, QLocale::France), "09/03/2024 10:00", " 09/03/2024 10:00:00 ", "09/03/2024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        Frm_Outils* w = open(ModelType::Pelion, 2);
+        const QDateTime at(QDate(2024, 3, 9), QTime(10, 0));
+        w->Msk_Date_Fin->setDateTime(at.addDays(7));
+        w->Msk_Date_Deb->setDateTime(at);
+        EXPECT_EQ(w->Msk_Date_Deb->text(), QLatin1String(c.box));
+        EXPECT_EQ(ReadoutDateText(platform::toOleDate(at)), QLatin1String(c.readout));
+        // The time axis from 9 March midnight: its first label is that day.
+        graphArea->setAxisRange(graph_axis::time, Ole(2024, 3, 9), Ole(2024, 3, 16));
+        graphArea->plot()->replot();
+        const QVector<double> ticks = graphArea->plot()->xAxis->tickVector();
+        const QVector<QString> labels = graphArea->plot()->xAxis->tickVectorLabels();
+        const qsizetype k = ticks.indexOf(Ole(2024, 3, 9));
+        ASSERT_GE(k, 0);
+        EXPECT_EQ(labels.value(k), QLatin1String(c.tick));
+        grabTo(w, QStringLiteral("tools-dates-%1.png").arg(c.locale.name()));
+    }
+    QLocale::setDefault(saved);
+}
+
 class CookingPanelTest : public ToolsWindowTest {
 protected:
     Frm_Outils* openCooking()
@@ -346,14 +385,32 @@ TEST_F(CookingPanelTest, ResetZoomKeepsTheCookingValueCurve)
 }
 
 // A recipe file that cannot be read is reported as such (not as a failed
-// save); the panel still opens on its fixed coefficients.
+// save), and only where the cooking panel is shown; the panel still opens
+// on its fixed coefficients.
 TEST_F(CookingPanelTest, ARecipeFileThatCannotBeReadIsReported)
 {
     ASSERT_TRUE(QDir().mkpath(RecipeFilePath()));
-    Frm_Outils* w = openCooking();
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(1436) + RecipeFilePath()));
+    const struct {
+        ModelType type;
+        int channels;
+        bool cookingOption;
+        bool told;
+    } cases[] = {
+        {ModelType::TalvoT, 2, true, true},   {ModelType::TalvoT, 1, false, false},
+        {ModelType::TalvoTH, 2, true, false}, {ModelType::Pelion, 4, true, false},
+        {ModelType::Pelion, 4, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "model " << static_cast<int>(c.type) << ", option " << c.cookingOption);
+        answers.clear();
+        SetCookingOption(c.cookingOption);
+        Frm_Outils* w = open(c.type, c.channels);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->cooking()->isVisibleTo(w), c.told);
+        ASSERT_EQ(answers.asked().size(), c.told ? 1u : 0u);
+        if (c.told)
+            EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(1436) + RecipeFilePath()));
+    }
 }
 
 TEST_F(CookingPanelTest, BadCoefficientsAndAnUnwritableFileAreReported)

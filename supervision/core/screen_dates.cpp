@@ -1,0 +1,71 @@
+#include "core/screen_dates.h"
+
+#include <QDate>
+
+namespace tessaly {
+
+namespace {
+
+// The first mark between the fields of a format, or fallback when there is
+// none (only blanks, letters and quoted text).
+QChar separatorOf(const QString& format, QChar fallback)
+{
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && !c.isLetter() && !c.isSpace())
+            return c;
+    }
+    return fallback;
+}
+
+} // namespace
+
+QLocale screen_locale()
+{
+    return QLocale();
+}
+
+QString screen_date_format(const QLocale& locale)
+{
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    // The fields in the order of their first letter outside quotes.
+    QString order;
+    bool quoted = false;
+    for (const QChar c : shortFormat) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && (c == u'd' || c == u'M' || c == u'y') && !order.contains(c))
+            order += c;
+    }
+    // A format lacking a field (none known) falls back to the day first.
+    if (order.size() != 3)
+        order = QStringLiteral("dMy");
+    const QChar sep = separatorOf(shortFormat, u'/');
+    QString format;
+    for (const QChar c : order) {
+        if (!format.isEmpty())
+            format += sep;
+        format += c == u'd' ? QStringLiteral("dd") : c == u'M' ? QStringLiteral("MM") : QStringLiteral("yyyy");
+    }
+    return format;
+}
+
+QString screen_date_time_format(bool seconds, const QLocale& locale)
+{
+    const QChar sep = separatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
+    QString time = QStringLiteral("HH%1mm").arg(sep);
+    if (seconds)
+        time += sep + QStringLiteral("ss");
+    return screen_date_format(locale) + QLatin1Char(' ') + time;
+}
+
+QString screen_short_date(const QDate& date, const QLocale& locale)
+{
+    return locale.toString(date, QLocale::ShortFormat);
+}
+
+} // namespace tessaly
