@@ -209,8 +209,19 @@ void alarm_popup_windows::restack()
     for (QWidget* w : std::as_const(blockers))
         w->raise();
     const bool ownerActivated = std::exchange(m_ownerActivated, false);
-    if (ownerActivated && !blockers.isEmpty() && QApplication::activeWindow() == m_owner)
+    if (ownerActivated && !blockers.isEmpty() && QApplication::activeWindow() == m_owner) {
         blockers.last()->activateWindow();
+        // The window manager raises the window it activates when it gets to
+        // it, which can be after the pop-ups were raised: raise them again
+        // once it has (a busy desktop takes its time).
+        for (const int ms : { 250, 1000, 3000 })
+            QTimer::singleShot(ms, &m_guard, [this] { raise_popups(); });
+    }
+    raise_popups();
+}
+
+void alarm_popup_windows::raise_popups()
+{
     // Unacknowledged pop-ups in front of every other window of the program
     // (a pop-up that comes while a question is open comes over it too).
     for (const auto& [id, w] : m_windows) {

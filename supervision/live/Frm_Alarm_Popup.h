@@ -82,6 +82,7 @@ public:
 
 private:
     void restack();
+    void raise_popups();
 
     QPointer<QWidget> m_owner;
     alarm_popup_list& m_list;

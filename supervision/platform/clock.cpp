@@ -77,6 +77,7 @@ manual_clock::manual_clock(const QDateTime& start)
 
 QDateTime manual_clock::now() const
 {
+    std::lock_guard lock(m_nowLock);
     return m_now;
 }
 
@@ -87,9 +88,10 @@ qint64 manual_clock::monotonic_ms() const
 
 bool manual_clock::wait_until(const std::function<bool()>& done, qint64 deadlineMs)
 {
-    if (deadlineMs <= m_mono)
+    const qint64 mono = m_mono;
+    if (deadlineMs <= mono)
         return done && done();
-    const qint64 span = deadlineMs - m_mono;
+    const qint64 span = deadlineMs - mono;
     if (waitRealUntil(done, QDeadlineTimer(std::min<qint64>(span, m_graceMs), Qt::PreciseTimer)))
         return true;
     advance_ms(span);
@@ -98,6 +100,7 @@ bool manual_clock::wait_until(const std::function<bool()>& done, qint64 deadline
 
 void manual_clock::set_now(const QDateTime& t)
 {
+    std::lock_guard lock(m_nowLock);
     m_now = t;
 }
 
@@ -105,6 +108,7 @@ void manual_clock::advance_ms(qint64 ms)
 {
     if (ms <= 0)
         return;
+    std::lock_guard lock(m_nowLock);
     m_mono += ms;
     m_now = m_now.addMSecs(ms);
 }

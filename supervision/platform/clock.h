@@ -1,6 +1,8 @@
 #pragma once
 #include <QDateTime>
+#include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace tessaly::platform {
 
@@ -50,8 +52,11 @@ public:
     void set_real_grace_ms(int ms) { m_graceMs = ms; }
 
 private:
+    // A test moves the clock on the window's thread while the recorder session
+    // reads it on its own.
+    mutable std::mutex m_nowLock;
     QDateTime m_now;
-    qint64 m_mono = 1'000'000;
+    std::atomic<qint64> m_mono { 1'000'000 };
     int m_graceMs = 200;
 };
 
