@@ -84,7 +84,9 @@ endfunction()
 # undefined-behaviour checks of the tests' own assertions cost about a third
 # of their build.
 function(_tessaly_test_build_options TARGET)
-  target_compile_options(${TARGET} PRIVATE $<$<CONFIG:Asan>:-fno-sanitize=undefined>)
+  # The tests' own code is built without optimisation: about half the sanitizer
+  # build's time is spent on it, while the code under test keeps -O1.
+  target_compile_options(${TARGET} PRIVATE $<$<CONFIG:Asan>:-fno-sanitize=undefined -O0>)
 endfunction()
 
 # One precompiled header shared by every test executable of its kind. Its host
