@@ -163,6 +163,8 @@ TEST_F(PrintoutWindowTest, LargeLoadsWithNoDrawBetweenShowOnlyTheLastSet)
         openLargeSet(nameOf(last), 11.0f * static_cast<float>(last), eventOf(last));
     } while (last < 8 && block() != tableBlock);
     RecordProperty("loads_until_the_block_came_back", block() == tableBlock ? last - 1 : 0);
+    if (block() != tableBlock)
+        GTEST_SKIP() << "the allocator did not hand the table's block out again within 8 loads";
     ASSERT_GE(last, 3);
     EXPECT_TRUE(w->table().lines.stale());
 
