@@ -22,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include <unzip.h>
 #include <zip.h>
@@ -103,6 +104,34 @@ Seed storedCopy(const Seed& book)
     }
     if (src)
         unzClose(src);
+    if (dst)
+        zipClose(dst, nullptr);
+    return good ? readFile(out) : Seed{};
+}
+
+// A stored book made by hand: the 1904 date system, ISO date cells (one with
+// impossible fields) and number cells whose texts are not all numbers.
+Seed handBook()
+{
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::pair<const char*, std::string> entries[] = {
+        {"xl/workbook.xml", "<workbook " + ns + "><workbookPr date1904=\"1\"/><sheets><sheet name=\"s\" sheetId=\"1\"/>"
+                            "</sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"d\"><v>2024-03-09T12:00:00.5Z</v></c>"
+         "<c r=\"B1\" t=\"d\"><v>2024-13-45T25:61</v></c><c r=\"C1\" t=\"d\"><v>13:45:30</v></c></row>"
+         "<row r=\"2\"><c r=\"A2\"><v>43898.5</v></c><c r=\"B2\"><v>45360abc</v></c><c r=\"C2\"><v> </v></c>"
+         "<c r=\"D2\"><v>nan</v></c></row></sheetData></worksheet>"},
+    };
+    const std::string out = ScratchFolder() + "/hand.xlsx";
+    zipFile dst = zipOpen64(out.c_str(), APPEND_STATUS_CREATE);
+    bool good = dst != nullptr;
+    for (const auto& [name, data] : entries) {
+        zip_fileinfo zi{};
+        good = good && zipOpenNewFileInZip64(dst, name, &zi, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0) == ZIP_OK
+               && zipWriteInFileInZip(dst, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK
+               && zipCloseFileInZip(dst) == ZIP_OK;
+    }
     if (dst)
         zipClose(dst, nullptr);
     return good ? readFile(out) : Seed{};
@@ -376,6 +405,7 @@ std::vector<Seed> SeedsOf(std::string_view target)
         const Seed book = smallBook(false);
         seeds.push_back(book);
         seeds.push_back(storedCopy(book));
+        seeds.push_back(handBook());
     } else if (target == "xls" || target == "cfb") {
         seeds.push_back(smallBook(true));
     } else if (target == "lgs") {

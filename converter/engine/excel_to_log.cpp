@@ -173,8 +173,9 @@ bool WorkbookToRecords(const QString& path, const LogTemplate& tmpl, QByteArray&
                 ++notes.blankLines;
                 continue;
             }
-            const RowFault fault = tmpl.eventLog ? SheetEventRow(cells, out)
-                                                 : SheetDataRow(tmpl.channels, tmpl.withHundredths, leading, cells, out);
+            const RowFault fault = tmpl.eventLog ? SheetEventRow(*book, cells, out)
+                                                 : SheetDataRow(*book, tmpl.channels, tmpl.withHundredths, leading,
+                                                                cells, out);
             if (fault == RowFault::None)
                 ++notes.records;
             else

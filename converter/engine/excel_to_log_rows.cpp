@@ -390,8 +390,10 @@ bool hundredthsOf(QStringView text, int& hundredths)
 }
 
 // A sheet's date (serial number or date text) and time (serial number, time text or
-// nothing) cells; the milliseconds of the date cell come back too.
-bool sheetRowTime(const QString& dateCell, const QString& timeCell, std::uint32_t& stored, int& msec)
+// nothing) cells; the milliseconds of the date cell come back too. Serial numbers are
+// read in the book's own date system.
+bool sheetRowTime(platform::Book& book, const QString& dateCell, const QString& timeCell, std::uint32_t& stored,
+                  int& msec)
 {
     msec = 0;
     bool ok = false;
@@ -402,14 +404,14 @@ bool sheetRowTime(const QString& dateCell, const QString& timeCell, std::uint32_
         return ParseLogTimeText(joined, stored);
     }
     int y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (date <= 0 || !platform::DateUnpack(date, &y, &m, &d, &h, &mi, &s, &msec))
+    if (date <= 0 || !book.dateUnpack(date, &y, &m, &d, &h, &mi, &s, &msec))
         return false;
     const QString t = timeCell.trimmed();
     if (!t.isEmpty()) {
         const double time = t.toDouble(&ok);
         if (ok) {
             int ty = 0, tm = 0, td = 0, tms = 0;
-            if (!platform::DateUnpack(time, &ty, &tm, &td, &h, &mi, &s, &tms))
+            if (!book.dateUnpack(time, &ty, &tm, &td, &h, &mi, &s, &tms))
                 return false;
             h %= 24;  // a time cell holding a date too keeps its time of day
         } else {
@@ -453,14 +455,14 @@ RowFault CsvEventRow(const QStringList& fields, QByteArray& out)
     return AppendEventRecord(time, fields[0], fields[1], fields[4], out);
 }
 
-RowFault SheetDataRow(const ChannelFormats& channels, bool withHundredths, int leading, const std::vector<QString>& cells,
-                      QByteArray& out)
+RowFault SheetDataRow(platform::Book& book, const ChannelFormats& channels, bool withHundredths, int leading,
+                      const std::vector<QString>& cells, QByteArray& out)
 {
     if (leading < 2 || leading > 3 || cells.size() != channels.size() + static_cast<std::size_t>(leading))
         return RowFault::FieldCount;
     std::uint32_t time = 0;
     int msec = 0;
-    if (!sheetRowTime(cells[0], cells[1], time, msec))
+    if (!sheetRowTime(book, cells[0], cells[1], time, msec))
         return RowFault::BadTime;
     int hundredths = msec / 10;
     if (leading == 3) {
@@ -477,13 +479,13 @@ RowFault SheetDataRow(const ChannelFormats& channels, bool withHundredths, int l
     return AppendDataRecord(channels, withHundredths, time, hundredths, values, leading, out);
 }
 
-RowFault SheetEventRow(const std::vector<QString>& cells, QByteArray& out)
+RowFault SheetEventRow(platform::Book& book, const std::vector<QString>& cells, QByteArray& out)
 {
     if (cells.size() != 5)
         return RowFault::FieldCount;
     std::uint32_t time = 0;
     int msec = 0;
-    if (!sheetRowTime(cells[2], cells[3], time, msec))
+    if (!sheetRowTime(book, cells[2], cells[3], time, msec))
         return RowFault::BadTime;
     return AppendEventRecord(time, cells[0], cells[1], cells[4], out);
 }

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace tabulon::platform {
+class Book;
+}
+
 namespace tabulon {
 
 // One line of a CSV text with its fields, quotes removed and doubled quotes undone.
@@ -94,11 +98,12 @@ RowFault AppendEventRecord(std::uint32_t time, QStringView eventNo, QStringView 
 RowFault CsvDataRow(const ChannelFormats& channels, bool withHundredths, const QStringList& fields, QByteArray& out);
 RowFault CsvEventRow(const QStringList& fields, QByteArray& out);
 
-// Rows of a sheet (texts of ReadSheet: dates and times as serial day numbers, or
-// date texts). leading is 2 or 3 (with the millisecond column).
-RowFault SheetDataRow(const ChannelFormats& channels, bool withHundredths, int leading, const std::vector<QString>& cells,
-                      QByteArray& out);
-RowFault SheetEventRow(const std::vector<QString>& cells, QByteArray& out);
+// Rows of a sheet (texts of ReadSheet: dates and times as serial day numbers of the
+// book's own date system, 1900 or 1904, or date texts). leading is 2 or 3 (with the
+// millisecond column).
+RowFault SheetDataRow(platform::Book& book, const ChannelFormats& channels, bool withHundredths, int leading,
+                      const std::vector<QString>& cells, QByteArray& out);
+RowFault SheetEventRow(platform::Book& book, const std::vector<QString>& cells, QByteArray& out);
 
 // True when every text of the row is empty or blank.
 bool IsBlankRow(const std::vector<QString>& cells);

@@ -41,6 +41,9 @@ public:
     virtual ~Sheet() = default;
 
     // Reading (loaded books). Reading a cell of a sheet being written gives Empty.
+    // An ISO date cell of an XLSX book reads as the serial number of its day in the
+    // book's date system; one that names no date or time (month 13, 25 o'clock) and
+    // a number cell whose text is not wholly a finite number read as text cells.
     virtual CellType cellType(int row, int col) = 0;
     virtual bool isFormula(int row, int col) = 0;
     virtual std::wstring readStr(int row, int col) = 0;

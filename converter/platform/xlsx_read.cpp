@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,51 +81,130 @@ bool parseCellRef(const char* ref, int* row, int* col)
     return true;
 }
 
-// A cell's number text, read with a point whatever the locale; 0 when none.
-double parseNumber(const char* text)
+namespace {
+
+// A cell's number text, read with a point whatever the locale: true only when the
+// whole text, blanks around it left aside, is one finite number ("45360abc", "4,5E4",
+// "nan", "inf" and "1e999" are none).
+bool parseWholeNumber(std::string_view text, double* value)
 {
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos)
+        return false;
+    text = text.substr(0, end + 1);
+    size_t used = 0;
     double v = 0;
-    if (!text || !parse_decimal(text, &v))
-        return 0.0;
-    return std::isfinite(v) ? v : 0.0;
+    if (!parse_decimal(text, &v, &used) || used != text.size() || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
 }
 
-// "h:mm:ss.fff" at p (each field optional from the right): the count of fields read.
-int scanTime(const char* p, int* h, int* mi, double* s)
+// Blank characters only (or nothing).
+bool isBlankText(std::string_view text)
 {
-    int n = 0;
-    if (std::sscanf(p, "%d%n", h, &n) != 1)
-        return 0;
-    p += n;
-    if (*p != ':')
-        return 1;
-    if (std::sscanf(++p, "%d%n", mi, &n) != 1)
-        return 1;
-    p += n;
-    if (*p != ':')
-        return 2;
-    // Seconds out of a minute's range (or not finite) are no time.
-    double seconds = 0;
-    if (!parse_decimal(p + 1, &seconds) || !(seconds >= 0 && seconds < 61))
-        return 2;
-    *s = seconds;
-    return 3;
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// A run of 1 to maxDigits decimal digits at p: its value, p moved past it.
+bool readDigits(std::string_view text, size_t* p, size_t maxDigits, int* value)
+{
+    const size_t start = *p;
+    int v = 0;
+    while (*p < text.size() && *p - start < maxDigits && text[*p] >= '0' && text[*p] <= '9')
+        v = v * 10 + (text[(*p)++] - '0');
+    if (*p == start || (*p < text.size() && text[*p] >= '0' && text[*p] <= '9'))
+        return false;
+    *value = v;
+    return true;
+}
+
+int daysInMonth(int year, int month)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// "hh[:mm[:ss[.fff]]]" from p to the end of text, every field within its range.
+// A time alone (withDate false) needs all three fields.
+bool parseIsoTime(std::string_view text, size_t p, bool withDate, int* h, int* mi, double* s)
+{
+    if (!readDigits(text, &p, 2, h) || *h > 23)
+        return false;
+    int fields = 1;
+    if (p < text.size() && text[p] == ':') {
+        ++p;
+        if (!readDigits(text, &p, 2, mi) || *mi > 59)
+            return false;
+        ++fields;
+        if (p < text.size() && text[p] == ':') {
+            ++p;
+            int whole = 0;
+            if (!readDigits(text, &p, 2, &whole) || whole > 59)
+                return false;
+            double fraction = 0;
+            if (p < text.size() && text[p] == '.') {
+                const size_t start = ++p;
+                for (double scale = 0.1; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p, scale /= 10)
+                    fraction += (text[p] - '0') * scale;
+                if (p == start)
+                    return false;
+            }
+            *s = whole + fraction;
+            ++fields;
+        }
+    }
+    if (withDate && p < text.size()) {
+        // A zone designator ("Z", "+01:00") is passed over: the cell's wall clock is kept.
+        if (text[p] == 'Z') {
+            ++p;
+        } else if (text[p] == '+' || text[p] == '-') {
+            int zh = 0, zm = 0;
+            ++p;
+            if (!readDigits(text, &p, 2, &zh) || zh > 23)
+                return false;
+            if (p < text.size() && text[p] == ':')
+                ++p;
+            if (p < text.size() && !(readDigits(text, &p, 2, &zm) && zm <= 59))
+                return false;
+        }
+    }
+    return p == text.size() && (withDate || fields == 3);
 }
 
 // An ISO 8601 date ("2024-03-05", "2024-03-05T13:45:30.5") or time of the day
-// ("13:45:30.5").
-bool parseIsoDateTime(const char* text, int* y, int* mo, int* d, int* h, int* mi, double* s)
+// ("13:45:30.5"), blanks around it allowed. False for any other text and for fields
+// that name no date or time ("2024-13-45", "T25:61"): such a text is no date, never
+// carried over into another one.
+bool parseIsoDateTime(std::string_view text, int* y, int* mo, int* d, int* h, int* mi, double* s)
 {
-    int n = 0;
-    if (std::sscanf(text, "%d-%d-%d%n", y, mo, d, &n) == 3) {
-        if (text[n] == 'T')
-            scanTime(text + n + 1, h, mi, s);
-        return true;
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return false;
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
+    *y = *mo = *d = *h = *mi = 0;
+    *s = 0;
+    size_t p = 0;
+    if (text.size() > 4 && text[4] == '-') {
+        if (!readDigits(text, &p, 4, y) || p != 4 || *y < 1)
+            return false;
+        ++p;
+        if (!readDigits(text, &p, 2, mo) || *mo < 1 || *mo > 12 || p >= text.size() || text[p] != '-')
+            return false;
+        ++p;
+        if (!readDigits(text, &p, 2, d) || *d < 1 || *d > daysInMonth(*y, *mo))
+            return false;
+        if (p == text.size())
+            return true;
+        if (text[p] != 'T')
+            return false;
+        return parseIsoTime(text, p + 1, true, h, mi, s);
     }
-    // A time alone: no date, whatever the failed date scan left in the fields.
-    *y = *mo = *d = 0;
-    return scanTime(text, h, mi, s) == 3;
+    return parseIsoTime(text, 0, false, h, mi, s);
 }
+
+} // namespace
 
 // Pulls one named element after the other out of a zip entry without holding the
 // whole entry: the bytes are read in blocks and each element is parsed on its own.
@@ -407,26 +487,36 @@ bool XlsxSheet::readNextRow(XRow* row)
             cell.text = fromUtf8(v.text().get());
         } else if (t == "b") {
             cell.type = CellType::Boolean;
-            cell.number = parseNumber(v.text().get());
+            if (!parseWholeNumber(v.text().get(), &cell.number))
+                cell.number = 0;
         } else if (t == "e") {
             cell.type = CellType::Error;
         } else if (t == "d") {
-            // ISO 8601 date text.
+            // ISO 8601 date text: already a calendar date, so it becomes the serial of
+            // that day in the book's own date system.
             int y = 0, mo = 0, d = 0, h = 0, mi = 0;
             double s = 0;
             const char* text = v.text().get();
             if (parseIsoDateTime(text, &y, &mo, &d, &h, &mi, &s)) {
                 cell.type = CellType::Number;
                 const double whole = std::floor(s);
-                cell.number = DatePack(y, mo, d, h, mi, static_cast<int>(whole),
-                                       static_cast<int>(std::lround((s - whole) * 1000)));
+                cell.number = book_->datePack(y, mo, d, h, mi, static_cast<int>(whole),
+                                              static_cast<int>(std::lround((s - whole) * 1000)));
             } else {
                 cell.type = CellType::String;
                 cell.text = fromUtf8(text);
             }
         } else if (v) {
-            cell.type = CellType::Number;
-            cell.number = parseNumber(v.text().get());
+            // A number cell whose text is not wholly a number keeps that text as text.
+            const char* text = v.text().get();
+            if (parseWholeNumber(text, &cell.number)) {
+                cell.type = CellType::Number;
+            } else if (isBlankText(text)) {
+                cell.type = CellType::Blank;
+            } else {
+                cell.type = CellType::String;
+                cell.text = fromUtf8(text);
+            }
         } else {
             cell.type = CellType::Blank;
         }

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 using namespace tabulon::platform;
 using tabulon::test::french_locale_scope;
@@ -135,4 +136,92 @@ wb.save(sys.argv[1])
     EXPECT_NEAR(s->readNum(1, 0), (13 * 3600 + 45 * 60 + 30.5) / 86400.0, 1e-9);
     EXPECT_EQ(s->readNum(2, 0), 0.1);
     EXPECT_EQ(s->readNum(3, 0), -1.5e-05);
+}
+
+// Cells as a hand-made book holds them, read under French in the 1900 and the 1904
+// date systems: an ISO date cell gives its own day through the book's date function
+// in either system, an ISO text with an impossible field is no date, and a number
+// cell whose text is not wholly a number keeps that text as text.
+TEST(LocaleFreeNumbers, IsoDateAndNumberCellTextsInBothDateSystems)
+{
+    struct IsoCase {
+        const char* text;
+        std::vector<int> when;  // year, month, day, hour, minute, second, millisecond; empty: no date
+    } isoCases[] = {
+        {"2024-03-09T12:00:00", {2024, 3, 9, 12, 0, 0, 0}},
+        {"2024-03-09", {2024, 3, 9, 0, 0, 0, 0}},
+        {" 2024-02-29T23:59:59.250Z ", {2024, 2, 29, 23, 59, 59, 250}},
+        {"2024-07-14T08:30+02:00", {2024, 7, 14, 8, 30, 0, 0}},
+        {"2024-13-45", {}},
+        {"2024-03-09T25:61", {}},
+        {"2023-02-29", {}},
+        {"2024-03-09T12:00:60", {}},
+        {"2024-03-09x", {}},
+        {"2024-3-9T12:00:00", {2024, 3, 9, 12, 0, 0, 0}},
+        {"+2024-03-09", {}},
+    };
+    struct NumberCase {
+        const char* text;
+        CellType type;
+        double number;
+    } numberCases[] = {
+        {"45360abc", CellType::String, 0},
+        {"4,5E4", CellType::String, 0},
+        {"nan", CellType::String, 0},
+        {"inf", CellType::String, 0},
+        {"1e999", CellType::String, 0},
+        {"0x10", CellType::String, 0},
+        {" 45360.5 ", CellType::Number, 45360.5},
+        {"1.5E-05", CellType::Number, 1.5e-05},
+        {"-7", CellType::Number, -7},
+        {"", CellType::Blank, 0},
+        {"  ", CellType::Blank, 0},
+    };
+    QString rows;
+    int r = 0;
+    for (const IsoCase& c : isoCases)
+        rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"d\"><v>%2</v></c></row>").arg(++r).arg(QString::fromUtf8(c.text));
+    rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"d\"><v>13:45:30.5</v></c></row>").arg(++r);
+    for (const NumberCase& c : numberCases)
+        rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c></row>").arg(++r).arg(QString::fromUtf8(c.text));
+
+    QTemporaryDir dir;
+    const french_locale_scope french;
+    ASSERT_TRUE(french.ok()) << "the fr_FR.UTF-8 locale is missing (scripts/install-deps makes it)";
+    for (const char* date1904 : {"", "1", "true"}) {
+        SCOPED_TRACE(date1904);
+        const QString path = dir.filePath(QStringLiteral("hand%1.xlsx").arg(QString::fromUtf8(date1904)));
+        const auto made = tabulon::test::MakeXlsxByHand(path, QString::fromUtf8(date1904), rows);
+        ASSERT_TRUE(made.ok) << made.err.toStdString();
+        BookPtr book = CreateBookForFile(path.toStdString());
+        ASSERT_TRUE(book->load(path.toStdString())) << book->errorMessage();
+        Sheet* s = book->getSheet(0);
+        ASSERT_NE(s, nullptr);
+        int row = 0;
+        for (const IsoCase& c : isoCases) {
+            SCOPED_TRACE(c.text);
+            if (c.when.empty()) {
+                EXPECT_EQ(s->cellType(row, 0), CellType::String);
+                EXPECT_EQ(s->readStr(row, 0), QString::fromUtf8(c.text).toStdWString());
+            } else {
+                ASSERT_EQ(s->cellType(row, 0), CellType::Number);
+                std::vector<int> when(7);
+                ASSERT_TRUE(book->dateUnpack(s->readNum(row, 0), &when[0], &when[1], &when[2], &when[3], &when[4],
+                                             &when[5], &when[6]));
+                EXPECT_EQ(when, c.when);
+            }
+            ++row;
+        }
+        // A time of the day alone has no day to shift.
+        EXPECT_NEAR(s->readNum(row++, 0), (13 * 3600 + 45 * 60 + 30.5) / 86400.0, 1e-9);
+        for (const NumberCase& c : numberCases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(s->cellType(row, 0), c.type);
+            if (c.type == CellType::Number)
+                EXPECT_EQ(s->readNum(row, 0), c.number);
+            if (c.type == CellType::String)
+                EXPECT_EQ(s->readStr(row, 0), QString::fromUtf8(c.text).toStdWString());
+            ++row;
+        }
+    }
 }

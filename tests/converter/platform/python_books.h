@@ -148,4 +148,21 @@ inline PythonResult MakeBooks(const char* fill, const QString& xlsx, const QStri
     return RunPython(script.c_str(), {xlsx, xls});
 }
 
+// Makes a small XLSX by hand (Python's zipfile): a workbook part whose workbookPr
+// carries date1904 when it is given, and one sheet whose sheetData holds rowsXml, so
+// that cells may hold texts no spreadsheet program writes. Ok when it is saved.
+inline PythonResult MakeXlsxByHand(const QString& path, const QString& date1904, const QString& rowsXml)
+{
+    static const char* script = R"(
+import sys, zipfile
+ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+pr = '<workbookPr date1904="%s"/>' % sys.argv[2] if sys.argv[2] else ''
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("xl/workbook.xml", '<workbook %s xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/'
+               'relationships">%s<sheets><sheet name="s" sheetId="1" r:id="rId1"/></sheets></workbook>' % (ns, pr))
+    z.writestr("xl/worksheets/sheet1.xml", '<worksheet %s><sheetData>%s</sheetData></worksheet>' % (ns, sys.argv[3]))
+)";
+    return RunPython(script, {path, date1904, rowsXml});
+}
+
 } // namespace tabulon::test

@@ -7,12 +7,17 @@
 #include "engine/engine_texts.h"
 #include "engine/evt_format.h"
 #include "engine/excel_to_log.h"
+#include "python_books.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -264,6 +269,130 @@ TEST_F(ExcelToLogProgram, CsvWithQuotedCommasBlankLinesAndAnExportTime)
     EXPECT_EQ(rec.eventNo, 3);
     EXPECT_EQ(EvtMessageText(rec), QStringLiteral("two\nlines"));
     EXPECT_EQ(16 + 7 + 20 + 7 + 9, log.size());
+}
+
+// The times of a data log's records, to the millisecond.
+using RecordTimes = std::vector<std::tuple<int, int, int, int, int, int, int>>;
+RecordTimes recordTimes(const QByteArray& log)
+{
+    RecordTimes times;
+    const auto parsed = DtlLog::Parse(reinterpret_cast<const std::uint8_t*>(log.constData()), static_cast<std::size_t>(log.size()));
+    if (!parsed)
+        return times;
+    for (std::size_t r = 0; r < parsed->RecordCount(); ++r) {
+        const DtlRecordTime t = parsed->RecordTime(r);
+        times.emplace_back(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+    }
+    return times;
+}
+
+// Books of the 1904 date system (openpyxl with numbers and with ISO date cells, xlwt)
+// give the days they show: 9 March 2024 12:00 is serial 43898.5 there.
+TEST_F(ExcelToLogProgram, BooksOfThe1904DateSystem)
+{
+    DtlBuilder templ(0x12000);
+    templ.names(true).channel(UINT16, 1, "Level");
+    const QString templPath = path(QStringLiteral("t.dtl"));
+    ASSERT_TRUE(templ.write(templPath.toStdString()));
+    const char* script =
+        "import sys, datetime\n"
+        "rows = [(datetime.datetime(2024, 3, 9, 12, 0), datetime.time(12, 0), 0, 7),\n"
+        "        (datetime.datetime(2024, 7, 14), datetime.time(23, 59, 58), 990, 8)]\n"
+        "titles = ['Date', 'Time', 'Millisecond', 'Level']\n"
+        "if sys.argv[1].endswith('.xlsx'):\n"
+        "    import openpyxl\n"
+        "    from openpyxl.utils.datetime import CALENDAR_MAC_1904\n"
+        "    wb = openpyxl.Workbook()\n"
+        "    wb.epoch = CALENDAR_MAC_1904\n"
+        "    wb.iso_dates = sys.argv[1].endswith('iso.xlsx')\n"
+        "    ws = wb.active\n"
+        "    ws.append(titles)\n"
+        "    for r in rows: ws.append(list(r))\n"
+        "    wb.save(sys.argv[1])\n"
+        "else:\n"
+        "    import xlwt\n"
+        "    wb = xlwt.Workbook()\n"
+        "    wb.dates_1904 = True\n"
+        "    ws = wb.add_sheet('data')\n"
+        "    for c, t in enumerate(titles): ws.write(0, c, t)\n"
+        "    for i, r in enumerate(rows):\n"
+        "        ws.write(i + 1, 0, r[0], xlwt.easyxf(num_format_str='yyyy/mm/dd hh:mm'))\n"
+        "        ws.write(i + 1, 1, r[1], xlwt.easyxf(num_format_str='hh:mm:ss'))\n"
+        "        for c in (2, 3): ws.write(i + 1, c, r[c])\n"
+        "    wb.save(sys.argv[1])\n";
+    for (const char* file : {"1904.xlsx", "1904iso.xlsx", "1904.xls"}) {
+        SCOPED_TRACE(file);
+        const QString book = path(QString::fromUtf8(file));
+        python(script, {book});
+        const QString name = QStringLiteral("from_%1").arg(QString::fromUtf8(file).replace(u'.', u'_'));
+        const ExcelToLogResult r = excelToLog(kExcelToLogDataLog, templPath, book, name);
+        ASSERT_TRUE(r.written);
+        EXPECT_TRUE(r.messages.empty()) << r.messages.front().details.join(u'\n').toStdString();
+        EXPECT_EQ(recordTimes(readFile(path(name + QStringLiteral(".dtl")))),
+                  (RecordTimes{{2024, 3, 9, 12, 0, 0, 0}, {2024, 7, 14, 23, 59, 58, 990}}));
+    }
+}
+
+// A hand-made book in either date system: ISO date cells give the same day in both,
+// a serial gives the book's own day, an ISO text with an impossible field and a
+// number cell whose text is not wholly a number are passed over and said, as any
+// row whose date or value is not one.
+TEST_F(ExcelToLogProgram, ImpossibleDatesAndNumberTextsArePassedOver)
+{
+    DtlBuilder templ(0x12000);
+    templ.names(true).channel(UINT16, 1, "Level");
+    const QString templPath = path(QStringLiteral("t.dtl"));
+    ASSERT_TRUE(templ.write(templPath.toStdString()));
+    const auto row = [](int n, const char* date, const char* time, const char* level) {
+        // "d:" marks an ISO date cell, anything else is a number cell's text.
+        const auto cell = [n](char col, const char* v) {
+            const bool iso = std::strncmp(v, "d:", 2) == 0;
+            return QStringLiteral("<c r=\"%1%2\"%3><v>%4</v></c>")
+                .arg(QChar(col)).arg(n).arg(iso ? QStringLiteral(" t=\"d\"") : QString())
+                .arg(QString::fromUtf8(iso ? v + 2 : v));
+        };
+        return QStringLiteral("<row r=\"%1\">").arg(n) + cell('A', date) + cell('B', time) + cell('C', level)
+               + QStringLiteral("</row>");
+    };
+    for (const char* date1904 : {"", "1"}) {
+        SCOPED_TRACE(date1904);
+        const bool in1904 = *date1904 != 0;
+        const QString titles = QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Date</t></is></c>"
+                                              "<c r=\"B1\" t=\"inlineStr\"><is><t>Time</t></is></c>"
+                                              "<c r=\"C1\" t=\"inlineStr\"><is><t>Level</t></is></c></row>");
+        const QString rows = titles + row(2, "d:2024-03-09T12:00:00", "d:12:00:00", "7")
+                             + row(3, in1904 ? "43898.5" : "45360.5", "0.75", " 8 ")
+                             + row(4, "d:2024-13-45", "d:00:00:00", "1")
+                             + row(5, "d:2024-03-09T25:61", "0", "1")
+                             + row(6, in1904 ? "43898.5abc" : "45360.5abc", "0", "1")
+                             + row(7, "d:2024-03-10", "0.25", "45360abc")
+                             + row(8, "d:2024-03-10", "0.25", "4,5E4")
+                             + row(9, "d:2024-03-10", "0.25", "nan")
+                             + row(10, "d:2024-03-10", "0.25", "9");
+        const QString book = path(QStringLiteral("hand%1.xlsx").arg(QString::fromUtf8(date1904)));
+        const auto made = tabulon::test::MakeXlsxByHand(book, QString::fromUtf8(date1904), rows);
+        ASSERT_TRUE(made.ok) << made.err.toStdString();
+        const QString name = QStringLiteral("hand%1").arg(QString::fromUtf8(date1904));
+        const ExcelToLogResult r = excelToLog(kExcelToLogDataLog, templPath, book, name);
+        ASSERT_TRUE(r.written);
+        EXPECT_EQ(r.records, 3u);
+        ASSERT_EQ(r.messages.size(), 1u);
+        EXPECT_EQ(r.messages[0].textId, text::kRowsNotConverted);
+        EXPECT_EQ(r.messages[0].details.join(u'\n').toStdString(),
+                  "Sheet 1: Line 4: the date or time is not valid\n"
+                  "Sheet 1: Line 5: the date or time is not valid\n"
+                  "Sheet 1: Line 6: the date or time is not valid\n"
+                  "Sheet 1: Line 7: a value is not a number\n"
+                  "Sheet 1: Line 8: a value is not a number\n"
+                  "Sheet 1: Line 9: a value is not a number");
+        const QByteArray log = readFile(path(name + QStringLiteral(".dtl")));
+        EXPECT_EQ(recordTimes(log),
+                  (RecordTimes{{2024, 3, 9, 12, 0, 0, 0}, {2024, 3, 9, 18, 0, 0, 0}, {2024, 3, 10, 6, 0, 0, 0}}));
+        const auto parsed = DtlLog::Parse(reinterpret_cast<const std::uint8_t*>(log.constData()), static_cast<std::size_t>(log.size()));
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->NumericValue(1, 0), 8.0);
+        EXPECT_EQ(parsed->NumericValue(2, 0), 9.0);
+    }
 }
 
 } // namespace
