@@ -14,22 +14,19 @@ namespace {
 // The Julian day of 30 December 1899, day 0 of the files' day counts.
 constexpr qint64 kEpochJulianDay = 2415019;
 
-template <typename Ch>
-constexpr bool isDigit(Ch c)
+template <typename Ch> constexpr bool isDigit(Ch c)
 {
     return c >= Ch('0') && c <= Ch('9');
 }
 
 // A blank between the parts of a date: a space, a tab or a no-break space.
-template <typename Ch>
-constexpr bool isBlank(Ch c)
+template <typename Ch> constexpr bool isBlank(Ch c)
 {
     return c == Ch(' ') || c == Ch('\t') || static_cast<std::make_unsigned_t<Ch>>(c) == 0xA0u;
 }
 
 // A letter in upper case, as a code (any other character keeps its code).
-template <typename Ch>
-constexpr char32_t upper(Ch c)
+template <typename Ch> constexpr char32_t upper(Ch c)
 {
     const auto code = static_cast<char32_t>(static_cast<std::make_unsigned_t<Ch>>(c));
     return code >= U'a' && code <= U'z' ? code - U'a' + U'A' : code;
@@ -44,7 +41,7 @@ int fullYear(int twoDigits)
 // The fields of a date text as written.
 struct date_text {
     enum class kind { year_first, day_month, named } form = kind::year_first;
-    int first = 0;  // year first: the month; day and month: the first field; named: the day
+    int first = 0; // year first: the month; day and month: the first field; named: the day
     int second = 0; // year first: the day; day and month: the second field; named: the month
     int year = 0;
     int hour = 0;
@@ -52,8 +49,7 @@ struct date_text {
     int secondOfMinute = 0;
 };
 
-template <typename Ch>
-struct cursor {
+template <typename Ch> struct cursor {
     const Ch* p;
     const Ch* e;
 
@@ -79,8 +75,8 @@ struct cursor {
     // An English month abbreviation, in any case: its number, or 0.
     int monthName()
     {
-        static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+        static constexpr const char* kMonths[]
+            = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
         if (e - p < 3)
             return 0;
         const char32_t word[3] = {upper(p[0]), upper(p[1]), upper(p[2])};
@@ -97,10 +93,9 @@ struct cursor {
 
 // The date part, then an optional time part: "H:mm", "H:mm:ss", either
 // followed by AM or PM.
-template <typename Ch>
-bool parseText(const Ch* begin, const Ch* end, date_text& d)
+template <typename Ch> bool parseText(const Ch* begin, const Ch* end, date_text& d)
 {
-    cursor<Ch> c{begin, end};
+    cursor<Ch> c {begin, end};
     c.blanks();
     while (c.e > c.p && isBlank(c.e[-1]))
         --c.e;
@@ -258,8 +253,7 @@ day_month_order OrderTold(std::string_view text)
     return toldBy(d);
 }
 
-template <typename Ch>
-bool file_date_reader::readChars(const Ch* begin, const Ch* end, double& out)
+template <typename Ch> bool file_date_reader::readChars(const Ch* begin, const Ch* end, double& out)
 {
     date_text d;
     if (!parseText(begin, end, d))

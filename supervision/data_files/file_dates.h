@@ -46,7 +46,7 @@ public:
 
     file_date_reader() = default;
     // An order known beforehand (unknown: decided by the dates).
-    explicit file_date_reader(day_month_order order) : m_order(order) {}
+    explicit file_date_reader(day_month_order order) : m_order(order) { }
 
     // Called at most once, at the first date whose order it must know.
     void set_look_ahead(look_ahead ahead) { m_ahead = std::move(ahead); }
@@ -59,8 +59,7 @@ public:
     bool contradicted() const { return m_contradicted; }
 
 private:
-    template <typename Ch>
-    bool readChars(const Ch* begin, const Ch* end, double& out);
+    template <typename Ch> bool readChars(const Ch* begin, const Ch* end, double& out);
     day_month_order m_order = day_month_order::unknown;
     bool m_contradicted = false;
     look_ahead m_ahead;

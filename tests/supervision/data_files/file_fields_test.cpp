@@ -44,7 +44,7 @@ TEST(FileDates, EveryFormIsRead)
 {
     struct form_case {
         const char* text;
-        std::optional<double> dayFirst;   // read under a French user; nothing: no date
+        std::optional<double> dayFirst; // read under a French user; nothing: no date
         std::optional<double> monthFirst; // under an American user
     };
     const double fifthOfMarch = At(2026, 3, 5, 8, 0);
@@ -84,10 +84,11 @@ TEST(FileDates, EveryFormIsRead)
     };
     for (const form_case& c : cases) {
         SCOPED_TRACE(c.text);
-        for (const auto& [locale, expected] : {std::pair{kFrench, c.dayFirst}, std::pair{kAmerican, c.monthFirst}}) {
+        for (const auto& [locale, expected] : {std::pair {kFrench, c.dayFirst}, std::pair {kAmerican, c.monthFirst}}) {
             user_locale use(locale);
             double got = -1;
-            ASSERT_EQ(ParseFileDate(QString::fromUtf8(c.text), got), expected.has_value()) << locale.name().toStdString();
+            ASSERT_EQ(ParseFileDate(QString::fromUtf8(c.text), got), expected.has_value())
+                << locale.name().toStdString();
             if (expected)
                 EXPECT_EQ(got, *expected) << locale.name().toStdString();
         }
@@ -109,16 +110,17 @@ TEST(FileDates, TheOrderIsDecidedOncePerFile)
     };
     const order_case cases[] = {
         {"a later day above 12", {"05/03/2026 08:00:00", "01/12/2026"}, day_month_order::day_first,
-         {At(2026, 3, 5, 8, 0), At(2026, 12, 1)}, false},
-        {"told first", {"13/03/2026", "05/03/2026"}, day_month_order::unknown, {At(2026, 3, 13), At(2026, 3, 5)}, false},
+            {At(2026, 3, 5, 8, 0), At(2026, 12, 1)}, false},
+        {"told first", {"13/03/2026", "05/03/2026"}, day_month_order::unknown, {At(2026, 3, 13), At(2026, 3, 5)},
+            false},
         {"nothing tells: the user's order", {"05/03/2026", "01/12/2026"}, day_month_order::unknown,
-         {At(2026, 5, 3), At(2026, 1, 12)}, false},
+            {At(2026, 5, 3), At(2026, 1, 12)}, false},
         {"same day and month need no order", {"12/12/2026", "3/13/2026"}, day_month_order::unknown,
-         {At(2026, 12, 12), At(2026, 3, 13)}, false},
+            {At(2026, 12, 12), At(2026, 3, 13)}, false},
         {"ISO beside the others", {"2026-03-05", "13/03/2026", "2026-12-01"}, day_month_order::unknown,
-         {At(2026, 3, 5), At(2026, 3, 13), At(2026, 12, 1)}, false},
+            {At(2026, 3, 5), At(2026, 3, 13), At(2026, 12, 1)}, false},
         {"contradiction", {"13/03/2026", "3/13/2026", "05/03/2026"}, day_month_order::unknown,
-         {At(2026, 3, 13), std::nullopt, At(2026, 3, 5)}, true},
+            {At(2026, 3, 13), std::nullopt, At(2026, 3, 5)}, true},
     };
     for (const order_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,10 +145,10 @@ TEST(FileNumbers, MarksOnlyWhereAWriterPutsThem)
 {
     struct number_case {
         const char* text;
-        std::optional<float> single;  // ParseSingle
+        std::optional<float> single; // ParseSingle
         std::optional<float> grouped; // ParseGroupedSingle
-        std::optional<int> byte;      // ParseByte
-        std::optional<int> int16;     // ParseInt16
+        std::optional<int> byte; // ParseByte
+        std::optional<int> int16; // ParseInt16
     };
     const std::nullopt_t no = std::nullopt;
     const number_case cases[] = {
