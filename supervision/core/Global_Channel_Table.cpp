@@ -204,13 +204,13 @@ QString AlarmLogLineText(const LoggerRecord& record, const EventRecord& ev)
     return QString();
 }
 
-QString EventSourceText(const LoggerRecord& record, const EventRecord& ev)
+QString EventSourceText(const LoggerRecord& record, const EventRecord& ev, QString (*dateText)(double))
 {
     const ModelType type = record.Type;
     const QString semi = QStringLiteral(";");
     const QString codeText = EventCodeText(record, ev.Code);
     const QString on = ResText(2118);
-    QString s = generalDateText(ev.DateEvt) + semi;
+    QString s = (dateText ? dateText : generalDateText)(ev.DateEvt) + semi;
     if (IsPelionFamily(type)) {
         switch (ev.Code) {
         case 5: case 7: case 8: case 9: case 10: case 11: {

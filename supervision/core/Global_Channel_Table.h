@@ -19,7 +19,9 @@ QString ChannelTableLegend(ModelType type);
 QString ChannelAlarmSummary(const LoggerRecord& record, const ChannelRecord& channel);
 // Fixed-width alarm-log line for a list.
 QString AlarmLogLineText(const LoggerRecord& record, const EventRecord& event);
-// ";"-separated alarm-log line for the spreadsheet export.
-QString EventSourceText(const LoggerRecord& record, const EventRecord& event);
+// ";"-separated alarm-log line for the spreadsheet export, beginning with the
+// event's date as dateText gives it (none: the general date of the screens).
+QString EventSourceText(const LoggerRecord& record, const EventRecord& event,
+                        QString (*dateText)(double) = nullptr);
 
 } // namespace tessaly

@@ -3,8 +3,57 @@
 #include "core/Global_Channel_Table.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
+#include "core/screen_dates.h"
+#include "platform/clock.h"
+#include "platform/text_codec.h"
+
+#include <QDateTime>
+#include <QLocale>
 
 namespace tessaly {
+
+namespace {
+
+bool inCodePage(const QString& text)
+{
+    return platform::fromWindows1252(platform::toWindows1252(text)) == text;
+}
+
+// The user's short date with a four-digit year, when every date it writes
+// holds only characters of the file's code page; else its numeric form
+// (day, month and year in the short date's order).
+QString dateFormat()
+{
+    const QLocale locale = screen_locale();
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    bool fits = true;
+    for (int month = 1; month <= 12 && fits; ++month)
+        fits = inCodePage(locale.toString(QDate(2026, month, 28), format));
+    if (!fits)
+        format = screen_date_format(locale);
+    if (!inCodePage(locale.toString(QDate(2026, 12, 28), format)))
+        format = QStringLiteral("dd/MM/yyyy");
+    return format;
+}
+
+// The date format of the export under way (set when it starts).
+thread_local QString t_dateFormat;
+
+// The general date of the export: the date, and the time unless it is midnight.
+QString exportDateText(double date)
+{
+    const QDateTime t = platform::fromOleDate(date);
+    if (!t.isValid())
+        return QString();
+    const QString day = screen_locale().toString(t.date(), t_dateFormat);
+    if (t.time() == QTime(0, 0))
+        return day;
+    return day + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
 
 void WriteExportSettings(text_writer& out, const LoggerRecord& r)
 {
@@ -36,6 +85,7 @@ file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const da
 {
     const ModelType type = model_of(r);
     const int channels = std::min<int>(r.NbVoies, kMaxChannels);
+    t_dateFormat = dateFormat();
     text_writer out(path);
     if (out.open()) {
         out.line(ResText(2519) + ModelName(type));
@@ -45,7 +95,7 @@ file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const da
         out.line(ResText(1310) + QLatin1Char(';') + ResText(1312));
         const std::size_t events = count_of(r.NbAlarmes, kMaxEvents);
         for (std::size_t i = 1; i <= events; ++i)
-            out.line(EventSourceText(r, set.EventData(static_cast<long long>(i))));
+            out.line(EventSourceText(r, set.EventData(static_cast<long long>(i)), exportDateText));
         if (events == 0)
             out.line(ResText(1308));
         out.line(ResText(1309));
@@ -54,7 +104,7 @@ file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const da
                 out.line(QStringLiteral("V%1").arg(n, 2, 10, QLatin1Char('0')));
                 const auto rows = set.MeasureData.first(count_of(r.Voies(n).NbMesuresVoie, kMaxMeasures));
                 for (const MeasureRecord& m : rows)
-                    out.line(FileDateText(m.DateVoie(n)) + QLatin1Char(';') + GroupedText(m.Valeurs(n).Valeur, 1)
+                    out.line(exportDateText(m.DateVoie(n)) + QLatin1Char(';') + GroupedText(m.Valeurs(n).Valeur, 1)
                              + QLatin1Char(';'));
             }
         } else {
@@ -65,7 +115,7 @@ file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const da
             const auto rows = set.MeasureData.first(count_of(r.NbMesures, kMaxMeasures));
             QString row;
             for (const MeasureRecord& m : rows) {
-                row = FileDateText(m.DateVoie(1)) + QLatin1Char(';');
+                row = exportDateText(m.DateVoie(1)) + QLatin1Char(';');
                 for (int n = 1; n <= channels; ++n)
                     row += GroupedText(m.Valeurs(n).Valeur, 1) + QLatin1Char(';');
                 out.line(row);

@@ -29,9 +29,10 @@ std::int16_t csvFailure(file_result* status, const QString& path, const QString&
     return 0;
 }
 
-bool joinedDate(const QStringList& f, double& out)
+// The date and time fields of a row, read by the file's date reader.
+bool joinedDate(const QStringList& f, file_date_reader& dates, double& out)
 {
-    return ParseFileDate(f[0] + QLatin1Char(' ') + f[1], out);
+    return dates.read(QString(f[0] + QLatin1Char(' ') + f[1]), out);
 }
 
 } // namespace
@@ -47,6 +48,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
     QString why, header;
     if (!in.open(path, &why, maxBytes))
         return csvFailure(status, path, why);
+    in.setDateFieldSeparator(',');
     if (!in.next(header))
         return csvFailure(status, path, in.tooLong() ? in.tooLongText() : QStringLiteral("empty file"));
     const auto has = [&](const char* word) { return header.contains(QLatin1String(word), Qt::CaseInsensitive); };
@@ -69,7 +71,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
                 || f[5].contains(QLatin1String("Critical"), Qt::CaseInsensitive))
                 continue;
             EventRecord e;
-            if (!joinedDate(f, e.DateEvt))
+            if (!joinedDate(f, in.dates(), e.DateEvt))
                 return csvFailure(status, path, QStringLiteral("unreadable date: %1").arg(line));
             const QString state = f[6].toLower();
             e.Texte = f[3];
@@ -94,6 +96,9 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
         set.EventData.swap(events);
         progress.set_percent(100);
         LogFileResult("OpenUmbrinCsvFile", path, result);
+        left_out_entries left;
+        left.eventsPast = cut;
+        TellLeftOutEntries(left);
         if (status)
             *status = result;
         return 1;
@@ -118,7 +123,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
         if (f.size() < 2)
             continue;
         double date = 0;
-        if (!joinedDate(f, date))
+        if (!joinedDate(f, in.dates(), date))
             return csvFailure(status, path, QStringLiteral("unreadable date: %1").arg(line));
         MeasureRecord m;
         for (int i = 1; i <= channels; ++i) {
@@ -146,6 +151,9 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
     set.MeasureData.swap(data);
     progress.set_percent(100);
     LogFileResult("OpenUmbrinCsvFile", path, result);
+    left_out_entries left;
+    left.rowsPast = cut;
+    TellLeftOutEntries(left);
     if (status)
         *status = result;
     return 2;
@@ -163,7 +171,7 @@ struct workbook {
             freexl_close(handle);
     }
 
-    // The cell's text; typed dates as the date text of the files.
+    // The cell's text; typed dates as ISO dates.
     QString text(unsigned int row, unsigned short column) const
     {
         if (row >= rows || column >= columns)
@@ -180,13 +188,9 @@ struct workbook {
         case FREEXL_CELL_SST_TEXT:
             return QString::fromUtf8(cell.value.text_value);
         case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME: {
-            const QString iso = QString::fromUtf8(cell.value.text_value);
-            QDateTime t = QDateTime::fromString(iso, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!t.isValid())
-                t = QDateTime(QDate::fromString(iso, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-            return t.isValid() ? FileDateText(platform::toOleDate(t)) : iso;
-        }
+        case FREEXL_CELL_DATETIME:
+            // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", as the date reader takes it.
+            return QString::fromUtf8(cell.value.text_value);
         case FREEXL_CELL_TIME:
             return QString::fromUtf8(cell.value.text_value);
         default:
@@ -274,7 +278,21 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
     const auto rows = data.first(wanted);
     std::size_t stored = 0;
     auto& progress = platform::progress();
-    for (std::size_t r = 0; r < wanted; ++r) {
+    // The sheet's dates are read as one file's: the day/month order is that
+    // of the first date of column A that tells it.
+    file_date_reader dates;
+    std::size_t r = 0;
+    dates.set_look_ahead([&] {
+        for (std::size_t later = r + 1; later < wanted; ++later) {
+            const QString when = book.text(static_cast<unsigned int>(later + 1), 0);
+            if (when.isEmpty())
+                break;
+            if (const day_month_order told = OrderTold(when.toLatin1().toStdString()); told != day_month_order::unknown)
+                return told;
+        }
+        return day_month_order::unknown;
+    });
+    for (; r < wanted; ++r) {
         if ((r & 0x3FF) == 0)
             progress.set_percent(float(100.0 * double(r) / double(wanted)));
         const unsigned int row = static_cast<unsigned int>(r + 1);
@@ -282,7 +300,7 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
         if (when.isEmpty())
             break;
         double date = 0;
-        if (!ParseFileDate(when, date))
+        if (!dates.read(QStringView(when), date))
             return xlsFailure(status, path, QStringLiteral("unreadable date in row %1: %2").arg(row + 1).arg(when));
         MeasureRecord& m = rows[stored++];
         for (unsigned short k = 1; k <= kMaxChannels; ++k) {
@@ -301,6 +319,9 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
     set.MeasureData.swap(data);
     progress.set_percent(100);
     LogFileResult("OpenUmbrinXlsFile", path, result);
+    left_out_entries left;
+    left.rowsPast = static_cast<long long>(region - 1 - wanted);
+    TellLeftOutEntries(left);
     if (status)
         *status = result;
     return false;

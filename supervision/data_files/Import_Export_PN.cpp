@@ -47,33 +47,38 @@ void writeUsageLog(text_writer& out, const LoggerRecord& r, const data_set& set)
 }
 
 // The usage-log entry of a line: the text is everything after the first ";".
-bool parseUsageLog(const QString& line, UsageLogRecord& out)
+bool parseUsageLog(const QString& line, file_date_reader& dates, UsageLogRecord& out)
 {
     const qsizetype sep = line.indexOf(QLatin1Char(';'));
     if (sep <= 0)
         return false;
     double date = 0;
-    if (!ParseFileDate(line.left(sep), date))
+    if (!dates.read(QStringView(line).left(sep), date))
         return false;
     out.DateLog = date;
     out.Texte = line.mid(sep + 1);
     return true;
 }
 
-// Rows of the radio or slave tables passed over: in the result's warnings and
-// told to the user, whose measurements are open.
-void TellLeftOutRows(const QList<left_out_row>& rows, file_result& result)
+// Rows of the radio or slave tables passed over (in the result's warnings),
+// and the entries left out: told to the user in one message, whose
+// measurements are open.
+void TellLeftOutRows(const QList<left_out_row>& rows, const left_out_entries& entries, file_result& result)
 {
-    if (rows.isEmpty())
-        return;
     for (const left_out_row& row : rows)
         result.warnings.append(QStringLiteral("%1 row %2 left out: %3")
                                    .arg(row.kind == left_out_row::module ? QStringLiteral("wireless-module")
                                                                          : QStringLiteral("slave"))
                                    .arg(row.position)
                                    .arg(row.text.left(80)));
-    platform::prompt().message(LeftOutRowsText(rows), ProgramTitle(), platform::prompt_icon::Exclamation,
-                               platform::prompt_buttons::Ok);
+    QStringList parts;
+    if (!rows.isEmpty())
+        parts << LeftOutRowsText(rows);
+    if (entries.any())
+        parts << LeftOutEntriesText(entries);
+    if (!parts.isEmpty())
+        platform::prompt().message(parts.join(QStringLiteral("\n\n")), ProgramTitle(),
+                                   platform::prompt_icon::Exclamation, platform::prompt_buttons::Ok);
 }
 
 void writeEventsAndMeasures(text_writer& out, const LoggerRecord& r, const data_set& set, double start, double end,
@@ -285,7 +290,8 @@ bool ParseMeasureLine(const QString& line, int channels, QStringList& parts)
 bool IsUsageLogLine(const QString& line)
 {
     UsageLogRecord r;
-    return parseUsageLog(line, r);
+    file_date_reader dates;
+    return parseUsageLog(line, dates, r);
 }
 
 file_result SavePelionConfigFile(const QString& path, const LoggerRecord& record, const pelion_tables& tables)
@@ -342,6 +348,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
     pelion_tables tables = tablesOut;
     data_set fresh;
     QList<left_out_row> leftOutRows;
+    left_out_entries left;
     const auto sections = [&](line_reader& in, LoggerRecord& work) {
         return ReadPelionConfigSections(in, work, tables, invalid_rows::pass_over, &leftOutRows);
     };
@@ -355,8 +362,6 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
             return file_result::failure(QStringLiteral("no alarm section"));
         long long events = 0;
         int eventsCut = 0;
-        // Lines that are none of the file's rows (damaged, or another file's).
-        long long leftOut = 0;
         long long measureLines = 0;
         bool sawData = false;
         EventRecord event;
@@ -366,7 +371,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
                 break;
             }
             if (!ParseEventLine(line, event)) {
-                leftOut += line.isEmpty() ? 0 : 1;
+                left.events += line.isEmpty() ? 0 : 1;
                 continue;
             }
             if (events >= kMaxEvents) {
@@ -402,7 +407,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
                     continue;
                 ++measureLines;
                 if (!decodeMeasure(bytes, channels, row, [&dates](std::uint32_t v) { return dates.toDate(v); }))
-                    ++leftOut;
+                    ++left.rows;
                 else if (!fresh.MeasureData.append(row))
                     ++measuresCut;
                 continue;
@@ -410,8 +415,8 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
             UsageLogRecord log;
             if (!parseUsageLog(platform::fromWindows1252(
                                    QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
-                               log)) {
-                leftOut += bytes.empty() ? 0 : 1;
+                               in.dates(), log)) {
+                left.logs += bytes.empty() ? 0 : 1;
                 continue;
             }
             if (logs >= kMaxUsageLogs) {
@@ -427,8 +432,12 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
         if (measureLines > 0 && stored == 0 && measuresCut == 0)
             return file_result::failure(
                 QStringLiteral("none of the %1 measurement lines is one of this file").arg(measureLines));
-        if (leftOut)
+        // Lines that are none of the file's rows (damaged, or another file's).
+        if (const long long leftOut = left.events + left.rows + left.logs)
             result.warnings.append(QStringLiteral("%1 lines that are no row of this file left out").arg(leftOut));
+        left.eventsPast += eventsCut;
+        left.rowsPast += measuresCut;
+        left.logsPast += logsCut;
         if (eventsCut)
             result.warnings.append(QStringLiteral("%1 alarm events past %2 left out").arg(eventsCut).arg(kMaxEvents));
         if (measuresCut)
@@ -451,7 +460,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
         set.swap(fresh);
         tablesOut = std::move(tables);
         progress.set_percent(100);
-        TellLeftOutRows(leftOutRows, result);
+        TellLeftOutRows(leftOutRows, left, result);
         LogFileResult(routine, path, result);
     }
     return result;
@@ -465,6 +474,7 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
     pelion_tables tables = tablesOut;
     one_based_vector<UsageLogRecord> logs(kMaxUsageLogs);
     QList<left_out_row> leftOutRows;
+    left_out_entries left;
     const auto sections = [&](line_reader& in, LoggerRecord& work) {
         return ReadPelionConfigSections(in, work, tables, invalid_rows::pass_over, &leftOutRows);
     };
@@ -481,11 +491,10 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
         file_result result;
         long long count = 0;
         int cut = 0;
-        long long leftOut = 0;
         UsageLogRecord log;
         while (in.next(line)) {
-            if (!parseUsageLog(line, log)) {
-                leftOut += line.isEmpty() ? 0 : 1;
+            if (!parseUsageLog(line, in.dates(), log)) {
+                left.logs += line.isEmpty() ? 0 : 1;
                 continue;
             }
             if (count >= kMaxUsageLogs) {
@@ -497,8 +506,9 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
         if (cut)
             result.warnings.append(
                 QStringLiteral("%1 usage-log entries past %2 left out").arg(cut).arg(kMaxUsageLogs));
-        if (leftOut)
-            result.warnings.append(QStringLiteral("%1 lines that are no usage-log entry left out").arg(leftOut));
+        if (left.logs)
+            result.warnings.append(QStringLiteral("%1 lines that are no usage-log entry left out").arg(left.logs));
+        left.logsPast += cut;
         work.NbLogs = static_cast<std::int16_t>(count);
         return result;
     };
@@ -507,7 +517,7 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
         set.UsageLogData.swap(logs);
         tablesOut = std::move(tables);
         progress.set_percent(100);
-        TellLeftOutRows(leftOutRows, result);
+        TellLeftOutRows(leftOutRows, left, result);
         LogFileResult(routine, path, result);
     }
     return result;

@@ -6,6 +6,7 @@
 #include "core/Global_Records.h"
 #include "core/model_type.h"
 #include "data_files/converter_csv.h"
+#include "data_files/file_dates.h"
 #include "platform/clock.h"
 
 #include <QDateTime>
@@ -62,6 +63,7 @@ public:
         if (!m_full)
             WriteLog(QStringLiteral("%1 : tableau plein (%2 entrées), la suite est ignorée").arg(m_path).arg(capacity));
         m_full = true;
+        ++m_cutRows;
     }
     csv_import_result result(bool read, int count) const
     {
@@ -70,27 +72,24 @@ public:
         r.count = count;
         r.badRows = m_bad;
         r.cut = m_full;
+        r.cutRows = m_cutRows;
         return r;
+    }
+
+    // The date and time fields of a row ("yyyy/MM/dd" and "HH:mm:ss", the
+    // converter's) as a day count, read by the file's date reader.
+    bool rowDate(const QString& day, const QString& time, double& date)
+    {
+        return m_dates.read(QString(day.trimmed() + QLatin1Char(' ') + time.trimmed()), date);
     }
 
 private:
     QString m_path;
     int m_bad = 0;
     bool m_full = false;
+    int m_cutRows = 0;
+    file_date_reader m_dates;
 };
-
-// "yyyy/MM/dd" and "HH:mm:ss" (the converter's fields) as a day count.
-bool rowDate(const QString& day, const QString& time, double& date)
-{
-    QDateTime t = QDateTime::fromString(day.trimmed() + QLatin1Char(' ') + time.trimmed(),
-                                        QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    if (!t.isValid())
-        t = QDateTime::fromString(day.trimmed() + QLatin1Char(' ') + time.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid())
-        return false;
-    date = platform::toOleDate(t);
-    return true;
-}
 
 // Every row without bounds; between two set bounds otherwise (a bound of -1 is open).
 bool inWindow(double date, double start, double end)
@@ -136,7 +135,7 @@ csv_import_result OpenDataCsvFile(const QString& path, data_set& set, int channe
         double date = 0;
         bool okValue = false;
         bool okAlarm = false;
-        if (f.size() < 4 || !rowDate(f[0], f[1], date))
+        if (f.size() < 4 || !import.rowDate(f[0], f[1], date))
             return import.bad(line, QStringLiteral("date"));
         const double value = ParseNumber(f[2], &okValue);
         const double alarm = ParseNumber(f[3], &okAlarm);
@@ -165,7 +164,7 @@ csv_import_result ImportAlarmCsv(const QString& path, one_based_vector<EventReco
         double date = 0;
         int word = 0;
         int index = 0;
-        if (f.size() < 4 || !rowDate(f[0], f[1], date))
+        if (f.size() < 4 || !import.rowDate(f[0], f[1], date))
             return import.bad(line, QStringLiteral("date"));
         if (!toInteger(f[2], -32768, 32767, word))
             return import.bad(line, QStringLiteral("mot d'alarme"));
@@ -202,7 +201,7 @@ csv_import_result ImportEventCsv(const QString& path, data_set& set, int first)
         if (number != 0 || category != 3)
             return;
         double date = 0;
-        if (f.size() < 5 || !rowDate(f[2], f[3], date))
+        if (f.size() < 5 || !import.rowDate(f[2], f[3], date))
             return import.bad(line, QStringLiteral("date"));
         const auto capacity = static_cast<int>(set.UsageLogData.capacity());
         if (first + count > capacity)

@@ -10,7 +10,6 @@
 #include "platform/prompt.h"
 #include "platform/text_codec.h"
 
-#include <QLocale>
 #include <bit>
 #include <cmath>
 
@@ -276,20 +275,6 @@ bool hexByte(const QString& text, std::uint8_t& value)
     return true;
 }
 
-// A usage-log date as written (the locale's short date and the time); a
-// two-digit year is taken in 1970..2069.
-bool parseLogDate(const QString& text, double& date)
-{
-    const QLocale locale = QLocale::system();
-    QDateTime t = locale.toDateTime(text, locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"));
-    if (!t.isValid())
-        return false;
-    if (t.date().year() < 1970 && !locale.dateFormat(QLocale::ShortFormat).contains(QStringLiteral("yyyy")))
-        t = t.addYears(100);
-    date = platform::toOleDate(t);
-    return true;
-}
-
 } // namespace
 
 QString JournalLineText(const EventRecord& e)
@@ -407,7 +392,7 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
     }
     out << QStringLiteral("[LOG]");
     for (const UsageLogRecord& l : set.UsageLogData.first(static_cast<std::size_t>(std::max<int>(record.NbLogs, 0))))
-        out << DateTimeText(l.DateLog) + QLatin1Char(';') + l.Texte;
+        out << FileDateTimeText(l.DateLog) + QLatin1Char(';') + l.Texte;
     if (saturated > 0)
         WriteLog(QStringLiteral("%1 : %2 valeurs hors limites écrites saturées").arg(path).arg(saturated));
     if (skipped > 0)
@@ -441,9 +426,9 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
     in.next(line); // "[JALM]"
     int alarms = 0;
     bool dataFound = false;
-    bool cut = false;
-    // Lines that are none of the file's rows (damaged, or another file's).
-    long long leftOut = 0;
+    // Lines of each part that are none of its rows (damaged, or another
+    // file's), and rows past the arrays' capacities.
+    left_out_entries left;
     while (in.next(line)) {
         if (line == QLatin1String("[DATAS]")) {
             dataFound = true;
@@ -451,11 +436,11 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
         }
         EventRecord e;
         if (!ParseJournalLine(line, e)) {
-            leftOut += line.isEmpty() ? 0 : 1;
+            left.events += line.isEmpty() ? 0 : 1;
             continue;
         }
         if (alarms >= static_cast<int>(fresh.EventData.capacity())) {
-            cut = true;
+            ++left.eventsPast;
             continue;
         }
         fresh.EventData(++alarms) = e;
@@ -478,11 +463,11 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
             float value = 0;
             bool alarm = false;
             if (!ParseDataLine(line, date, value, alarm)) {
-                leftOut += line.isEmpty() ? 0 : 1;
+                left.rows += line.isEmpty() ? 0 : 1;
                 continue;
             }
             if (k >= capacity) {
-                cut = true;
+                ++left.rowsPast;
                 continue;
             }
             MeasureRecord& m = fresh.MeasureData(++k);
@@ -506,12 +491,12 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
         while (in.next(line)) {
             const qsizetype sep = line.indexOf(QLatin1Char(';'));
             double date = 0;
-            if (sep < 0 || !parseLogDate(line.left(sep), date)) {
-                leftOut += line.isEmpty() ? 0 : 1;
+            if (sep < 0 || !file.dates().read(QStringView(line).left(sep), date)) {
+                left.logs += line.isEmpty() ? 0 : 1;
                 continue;
             }
             if (logs >= static_cast<int>(fresh.UsageLogData.capacity())) {
-                cut = true;
+                ++left.logsPast;
                 continue;
             }
             fresh.UsageLogData(++logs) = UsageLogRecord{date, line.mid(sep + 1)};
@@ -520,12 +505,14 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
     r.NbLogs = static_cast<std::int16_t>(logs);
     if (in.tooLong())
         return corrupted(path, in.tooLongText());
+    if (const QString damage = RowsFileDamage(file); !damage.isEmpty())
+        return corrupted(path, damage);
     file_result result;
-    if (cut) {
+    if (left.rowsPast || left.eventsPast || left.logsPast) {
         WriteLog(QStringLiteral("%1 : tableau plein, lignes suivantes ignorées").arg(LogOutsideText(path)));
         result.warnings.append(QStringLiteral("rows past the arrays' capacities left out"));
     }
-    if (leftOut) {
+    if (const long long leftOut = left.events + left.rows + left.logs) {
         WriteLog(QStringLiteral("%1 : %2 lignes qui ne sont pas des lignes du fichier ignorées")
                      .arg(LogOutsideText(path)).arg(leftOut));
         result.warnings.append(QStringLiteral("%1 lines that are no row of this file left out").arg(leftOut));
@@ -533,6 +520,7 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
     platform::progress().set_percent(100);
     record = r;
     set.swap(fresh);
+    TellLeftOutEntries(left);
     return result;
 }
 

@@ -103,6 +103,8 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
     LoggerRecord work;
     InitLoggerDefaults(work, ModelType::Quenby);
     data_set fresh;
+    // Rows of the converted logs that could not be read or did not fit.
+    left_out_entries left;
     WriteLog(QStringLiteral("Dossier de copie : ") + source, 1);
     platform::progress_sink& progress = platform::progress();
     progress.set_percent(0);
@@ -144,6 +146,8 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
                 OpenDataCsvFile(csv, fresh, ch, -1, -1, static_cast<int>(channel.NbMesuresVoie));
             if (r.read)
                 channel.NbMesuresVoie = static_cast<float>(r.count);
+            left.rows += r.badRows;
+            left.rowsPast += r.cutRows;
             work.NbMesures = std::max(work.NbMesures, channel.NbMesuresVoie);
             run.checkImport(r, csv);
         }
@@ -159,6 +163,8 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
             const csv_import_result r = ImportAlarmCsv(csv, fresh.EventData, -1, -1);
             if (r.read)
                 work.NbAlarmes = static_cast<std::int16_t>(r.count);
+            left.events += r.badRows;
+            left.eventsPast += r.cutRows;
             run.checkImport(r, csv);
         }
     }
@@ -166,6 +172,7 @@ int ImportCopyFolder(const QString& path, LoggerRecord& record, data_set& set, c
     if (run.result() == 0) {
         record = std::move(work);
         set.swap(fresh);
+        TellLeftOutEntries(left);
     }
     return run.result();
 }

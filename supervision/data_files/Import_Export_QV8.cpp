@@ -207,13 +207,14 @@ bool IsQv8EventRow(const QString& line)
     return text_data_body::IsEventRow(line);
 }
 
-bool ParseQv8Row(const QString& line, MeasureRecord& out)
+bool ParseQv8Row(const QString& line, MeasureRecord& out, file_date_reader* fileDates)
 {
     const QStringList f = SplitMax(line, QLatin1Char(';'), 2 * kQv8Channels + 1);
     if (f.size() < 2 * kQv8Channels + 1 || f[0].isEmpty())
         return false;
     double date = 0;
-    if (!ParseFileDate(f[0], date))
+    file_date_reader rowDates;
+    if (!(fileDates ? *fileDates : rowDates).read(f[0], date))
         return false;
     MeasureRecord m = out;
     for (int i = 1; i <= kQv8Channels; ++i) {
@@ -260,6 +261,7 @@ file_result OpenQv8DataFile(const QString& path, LoggerRecord& record, data_set&
     const char* routine = "OpenQv8DataFile";
     qsizetype lines = 0;
     data_set fresh;
+    left_out_entries left;
     const auto sections = [&](line_reader& in, LoggerRecord& work) {
         lines = in.remainingLines();
         return ReadQv8ConfigSections(in, work);
@@ -267,13 +269,17 @@ file_result OpenQv8DataFile(const QString& path, LoggerRecord& record, data_set&
     const auto body = [&](line_reader& in, LoggerRecord& work) {
         platform::progress().set_caption(ResText(2201));
         const float base = lines ? float(100.0 * 54 / double(lines)) : 0.f;
-        return text_data_body::Read(in, work, fresh, kQv8Channels, ParseQv8Row, true, std::min(base, 100.f));
+        const auto parse = [](const QString& row, file_date_reader& dates, MeasureRecord& out) {
+            return ParseQv8Row(row, out, &dates);
+        };
+        return text_data_body::Read(in, work, fresh, kQv8Channels, parse, true, std::min(base, 100.f), left);
     };
     file_result result = OpenRecorderFile(routine, path, MaxTextDataBytes(kMaxDateBytes + kQv8Channels * (kMaxNumberBytes + 8) + 2),
                                           false, record, sections, body);
     if (result) {
         set.swap(fresh);
         LogFileResult(routine, path, result);
+        TellLeftOutEntries(left);
     }
     return result;
 }

@@ -16,7 +16,8 @@ void WriteQv8ConfigSections(text_writer& out, const LoggerRecord& record);
 [[nodiscard]] file_result ReadQv8ConfigSections(line_reader& in, LoggerRecord& record);
 
 bool IsQv8EventRow(const QString& line);
-[[nodiscard]] bool ParseQv8Row(const QString& line, MeasureRecord& out);
+// The date is read by the file's date reader (none: as ParseSorvexTextRow).
+[[nodiscard]] bool ParseQv8Row(const QString& line, MeasureRecord& out, file_date_reader* dates = nullptr);
 
 // "True"/"False", or "Vrai"/"Faux" with the French texts.
 QString Qv8FlagText(bool value);

@@ -292,16 +292,18 @@ bool IsSorvexEventRow(const QString& line)
     return text_data_body::IsEventRow(line);
 }
 
-bool ParseSorvexTextRow(const QString& text, int channels, MeasureRecord& out)
+bool ParseSorvexTextRow(const QString& text, int channels, MeasureRecord& out, file_date_reader* fileDates)
 {
     if (channels < 1 || channels > kMaxChannels)
         return false;
+    file_date_reader rowDates;
+    file_date_reader& dates = fileDates ? *fileDates : rowDates;
     QString row = text.startsWith(QLatin1Char('E')) ? text.mid(1) : text;
     const qsizetype sep = row.indexOf(QLatin1Char(';'));
     const QString head = sep < 0 ? row : row.left(sep);
     if (!head.isEmpty()) {
         double d = 0;
-        if (!ParseFileDate(head, d))
+        if (!dates.read(head, d))
             return false;
         const qsizetype again = row.indexOf(head, 1, Qt::CaseInsensitive);
         if (again > 0)
@@ -311,7 +313,7 @@ bool ParseSorvexTextRow(const QString& text, int channels, MeasureRecord& out)
     if (f.size() < 2 * channels + 1 || f[0].isEmpty())
         return false;
     double date = 0;
-    if (!ParseFileDate(f[0], date))
+    if (!dates.read(f[0], date))
         return false;
     MeasureRecord m = out;
     for (int i = 1; i <= channels; ++i) {
@@ -377,17 +379,18 @@ file_result OpenSorvexDataFile(const QString& path, LoggerRecord& record, data_s
     platform::progress().set_caption(ResText(2201));
     qsizetype lines = 0;
     data_set fresh;
+    left_out_entries left;
     const auto sections = [&](line_reader& in, LoggerRecord& work) {
         lines = in.remainingLines();
         return ReadSorvexConfigSections(in, work);
     };
     const auto body = [&](line_reader& in, LoggerRecord& work) {
         const int channels = work.NbVoies;
-        const auto parse = [channels, hex](const QString& line, MeasureRecord& out) {
-            return hex ? ParseSorvexHexRow(line, channels, out) : ParseSorvexTextRow(line, channels, out);
+        const auto parse = [channels, hex](const QString& line, file_date_reader& dates, MeasureRecord& out) {
+            return hex ? ParseSorvexHexRow(line, channels, out) : ParseSorvexTextRow(line, channels, out, &dates);
         };
         const float base = lines ? float(100.0 * (30 + 15 * channels) / double(lines)) : 0.f;
-        return text_data_body::Read(in, work, fresh, channels, parse, !hex, std::min(base, 100.f));
+        return text_data_body::Read(in, work, fresh, channels, parse, !hex, std::min(base, 100.f), left);
     };
     // The text rows are the longer: a date, then a value and a flag per channel.
     file_result result = OpenRecorderFile(routine, path, MaxTextDataBytes(kMaxDateBytes + kMaxChannels * (kMaxNumberBytes + 8) + 2),
@@ -395,6 +398,7 @@ file_result OpenSorvexDataFile(const QString& path, LoggerRecord& record, data_s
     if (result) {
         set.swap(fresh);
         LogFileResult(routine, path, result);
+        TellLeftOutEntries(left);
     }
     return result;
 }

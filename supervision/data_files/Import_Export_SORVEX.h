@@ -19,8 +19,11 @@ void WriteSorvexConfigSections(text_writer& out, const LoggerRecord& record);
 [[nodiscard]] file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& record);
 
 bool IsSorvexEventRow(const QString& line);
-// Rows of channels 1..channels.
-[[nodiscard]] bool ParseSorvexTextRow(const QString& line, int channels, MeasureRecord& out);
+// Rows of channels 1..channels. The date is read by the file's date reader
+// (none: the row alone, read in the user's day/month order when its date does
+// not tell).
+[[nodiscard]] bool ParseSorvexTextRow(const QString& line, int channels, MeasureRecord& out,
+                                      file_date_reader* dates = nullptr);
 [[nodiscard]] bool ParseSorvexHexRow(const QString& line, int channels, MeasureRecord& out);
 
 // The mark of a missing value.

@@ -105,7 +105,7 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
         const QStringList f = line.split(QLatin1Char(';'));
         double date = 0;
         float v1 = 0, v2 = 0;
-        if (f.size() < (humidity ? 3 : 2) || !ParseFileDate(f[0], date) || !ParseSingle(f[1], v1)
+        if (f.size() < (humidity ? 3 : 2) || !in.dates().read(f[0], date) || !ParseSingle(f[1], v1)
             || (humidity && !ParseSingle(f[2], v2)))
             return failRead(path, QStringLiteral("unreadable measurement line: %1").arg(line));
         m.DateVoie(1) = date;
@@ -123,8 +123,13 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
     }
     if (in.tooLong())
         return failRead(path, in.tooLongText());
+    // A last row cut short would read as a shorter value.
+    if (const QString damage = RowsFileDamage(in); !damage.isEmpty())
+        return failRead(path, damage);
     const std::size_t stored = fresh.MeasureData.stored();
     file_result result;
+    left_out_entries left;
+    left.rowsPast = cut;
     if (cut)
         result.warnings.append(QStringLiteral("%1 measurement lines past %2 left out").arg(cut).arg(kMaxMeasures));
     work.NbMesures = static_cast<float>(stored);
@@ -134,6 +139,7 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
     record = std::move(work);
     set.swap(fresh);
     LogFileResult("OpenTalvoDataFile", path, result);
+    TellLeftOutEntries(left);
     return result;
 }
 

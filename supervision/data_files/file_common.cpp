@@ -3,12 +3,12 @@
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
+#include "core/Program_Info.h"
 #include "core/regular_file.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "platform/text_codec.h"
 
-#include <QDate>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -91,27 +91,82 @@ QString SingleText(float value)
 
 namespace {
 
-// A digit-group mark between two digits: the no-break space (what a French
-// machine writes, and Windows-1252 holds), the narrow no-break space (Qt's
-// French one) or a blank.
+// A digit-group mark: the no-break space (what a French machine writes, and
+// Windows-1252 holds), the narrow no-break space (Qt's French one) or a blank.
 bool isGroupMark(QChar c)
 {
     return c == QChar(0x00A0) || c == QChar(0x202F) || c == QLatin1Char(' ');
 }
 
-// The number of a file field in the C form: group marks between digits taken
-// out; a comma between digits is a digit-group mark when commaGroups, else
-// (the only comma, and no point) the decimal mark.
-QString plainNumber(const QString& text, bool commaGroups)
+bool isAsciiDigit(QChar c)
 {
-    QString t = text.trimmed();
-    const auto digitAt = [&t](qsizetype i) { return i >= 0 && i < t.size() && t[i].isDigit() && t[i].unicode() < 128; };
-    for (qsizetype i = t.size() - 2; i > 0; --i)
-        if ((isGroupMark(t[i]) || (commaGroups && t[i] == QLatin1Char(','))) && digitAt(i - 1) && digitAt(i + 1))
-            t.remove(i, 1);
-    if (!commaGroups && t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.')))
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t;
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// How a number field is read.
+enum class number_kind {
+    decimal,      // a comma is the decimal mark
+    commaGroups,  // a comma marks digit groups
+    whole,        // as decimal; a comma before three digits (a group mark, or a fraction no writer makes) refused
+};
+
+// The number of a file field in the C form, or an empty text when its marks
+// stand where no writer puts them. A group mark stands only between groups of
+// three digits (1 234 567, 12 345,5); a decimal comma has digits on both sides
+// and no point beside it (12,5; never 12, or ,5).
+QString plainNumber(const QString& text, number_kind kind)
+{
+    // The C form already (what the program writes): as it is.
+    bool plain = true;
+    for (const QChar c : text) {
+        if (!isAsciiDigit(c) && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+')
+            && c != QLatin1Char('e') && c != QLatin1Char('E')) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return text;
+    const QString t = text.trimmed();
+    QString out;
+    out.reserve(t.size());
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        out += t[i++];
+    const bool commaMarksGroups = kind == number_kind::commaGroups;
+    int leading = 0;  // digits before the first group mark
+    int group = -1;   // digits since the last group mark; -1 before any
+    while (i < t.size()) {
+        const QChar c = t[i];
+        if (isAsciiDigit(c)) {
+            out += c;
+            ++(group < 0 ? leading : group);
+            ++i;
+            continue;
+        }
+        const bool mark = isGroupMark(c) || (commaMarksGroups && c == QLatin1Char(','));
+        if (!mark || leading == 0 || i + 1 >= t.size() || !isAsciiDigit(t[i + 1]))
+            break;
+        // A mark between digits: it closes a group of three (or the first group, of one to three).
+        if ((group < 0 && leading > 3) || (group >= 0 && group != 3))
+            return QString();
+        group = 0;
+        ++i;
+    }
+    if (group >= 0 && group != 3)
+        return QString();
+    QString rest = t.mid(i);
+    if (!commaMarksGroups && rest.startsWith(QLatin1Char(','))) {
+        qsizetype after = 1;
+        while (after < rest.size() && isAsciiDigit(rest[after]))
+            ++after;
+        if (leading == 0 || after == 1 || rest.contains(QLatin1Char('.')) || rest.count(QLatin1Char(',')) != 1)
+            return QString();
+        if (kind == number_kind::whole && after == 4)
+            return QString();
+        rest[0] = QLatin1Char('.');
+    }
+    return out + rest;
 }
 
 double cNumber(const QString& text, bool* ok)
@@ -138,14 +193,14 @@ bool toSingle(const QString& plain, float& out)
 
 bool ParseSingle(const QString& text, float& out)
 {
-    return toSingle(plainNumber(text, false), out);
+    return toSingle(plainNumber(text, number_kind::decimal), out);
 }
 
 namespace {
 bool parseRounded(const QString& text, double lo, double hi, double& out)
 {
     bool ok = false;
-    const double v = cNumber(plainNumber(text, false), &ok);
+    const double v = cNumber(plainNumber(text, number_kind::whole), &ok);
     if (!ok || !std::isfinite(v))
         return false;
     const double r = std::nearbyint(v);
@@ -190,75 +245,7 @@ QString GroupedText(double value, int decimals)
 
 bool ParseGroupedSingle(const QString& text, float& out)
 {
-    return toSingle(plainNumber(text, true), out);
-}
-
-namespace {
-QString fourDigitYearFormat()
-{
-    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
-const QString& dateFormat4()
-{
-    static const QString f = fourDigitYearFormat();
-    return f;
-}
-const QString& dateFormat2()
-{
-    static const QString f = [] {
-        QString s = dateFormat4();
-        s.replace(QLatin1String("yyyy"), QLatin1String("yy"));
-        return s;
-    }();
-    return f;
-}
-} // namespace
-
-QString FileDateText(double date)
-{
-    const QDateTime t = platform::fromOleDate(date);
-    if (!t.isValid())
-        return QString();
-    const QString d = t.date().toString(dateFormat4());
-    if (t.time() == QTime(0, 0))
-        return d;
-    return d + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
-}
-
-bool ParseFileDate(const QString& text, double& out)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    // The user's short date (four- then two-digit year), then ISO dates; each
-    // with a time to the second, to the minute, or none. Date formats may hold
-    // blanks ("d MMM yyyy"), so the whole text is matched at once.
-    static const QString iso = QStringLiteral("yyyy-MM-dd");
-    static const QRegularExpression withTime(QStringLiteral("^(.*\\S)\\s+(\\d{1,2}:\\d{2}(?::\\d{2})?)$"));
-    QString datePart = t;
-    QTime time(0, 0);
-    const QRegularExpressionMatch m = withTime.match(t);
-    if (m.hasMatch()) {
-        const QString tp = m.captured(2);
-        time = QTime::fromString(tp, tp.count(QLatin1Char(':')) == 2 ? QStringLiteral("H:mm:ss") : QStringLiteral("H:mm"));
-        if (!time.isValid())
-            return false;
-        datePart = m.captured(1);
-    }
-    const QString* formats[] = {&dateFormat4(), &dateFormat2(), &iso};
-    for (const QString* f : formats) {
-        QDate d = QDate::fromString(datePart, *f);
-        if (!d.isValid())
-            continue;
-        if (f == &dateFormat2() && f->indexOf(QLatin1String("yyyy")) < 0 && d.year() < 1930)
-            d = d.addYears(100);
-        out = platform::toOleDate(QDateTime(d, time, Qt::UTC));
-        return true;
-    }
-    return false;
+    return toSingle(plainNumber(text, number_kind::commaGroups), out);
 }
 
 QStringList SplitMax(const QString& text, QChar sep, int maxParts)
@@ -304,7 +291,59 @@ bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
     m_bufferLength = 0;
     if (!m_buffer && m_size > 0)
         m_buffer.reset(new char[kReadBufferBytes]);
+    m_endsCut = false;
+    char last = '\n';
+    if (m_size > 0 && ::pread(m_fd, &last, 1, static_cast<off_t>(m_size - 1)) == 1)
+        m_endsCut = last != '\r' && last != '\n';
+    m_dates = file_date_reader();
+    m_dates.set_look_ahead([this] { return orderAhead(); });
     return true;
+}
+
+day_month_order line_reader::orderAhead() const
+{
+    // Reads on from the current position without moving it, through a buffer
+    // of its own; a line's first field is looked at up to its first bytes.
+    constexpr std::size_t kFieldBytes = 48;
+    std::unique_ptr<char[]> chunk(new char[kReadBufferBytes]);
+    std::string field;
+    bool inField = true;
+    for (qsizetype at = m_pos; at < m_size;) {
+        const ssize_t got = ::pread(m_fd, chunk.get(), static_cast<std::size_t>(std::min(kReadBufferBytes, m_size - at)),
+                                    static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i <= got; ++i) {
+            const bool end = i == got && at + got >= m_size;
+            if (i == got && !end)
+                break;
+            const char c = end ? '\n' : chunk[static_cast<std::size_t>(i)];
+            if (c == '\r' || c == '\n') {
+                // A Sorvex row may begin with the letter E.
+                std::string_view f(field);
+                if (f.size() > 1 && f[0] == 'E' && f[1] >= '0' && f[1] <= '9')
+                    f.remove_prefix(1);
+                if (const day_month_order told = OrderTold(f); told != day_month_order::unknown)
+                    return told;
+                field.clear();
+                inField = true;
+            } else if (inField) {
+                if (c == m_dateSeparator) {
+                    inField = false;
+                } else if (field.size() >= kFieldBytes) {
+                    // No date is that long.
+                    field.clear();
+                    inField = false;
+                } else {
+                    field += c;
+                }
+            }
+        }
+        at += got;
+    }
+    return day_month_order::unknown;
 }
 
 bool line_reader::fill()
@@ -550,6 +589,45 @@ void text_writer::cancel()
 {
     fail(QStringLiteral("cancelled"));
     m_file.cancelWriting();
+}
+
+QString RowsFileDamage(const line_reader& in)
+{
+    if (in.dates().contradicted())
+        return QStringLiteral("its dates contradict each other: day first in some, month first in others");
+    if (in.endsCut())
+        return QStringLiteral("its last line has no line end: the file was cut");
+    return QString();
+}
+
+QString LeftOutEntriesText(const left_out_entries& left)
+{
+    if (!left.any())
+        return QString();
+    // Text 2590 heads the message; one line per kind and cause.
+    QString text = ResText(2590);
+    const auto unreadable = [&text](int id, long long n) {
+        if (n > 0)
+            text += QLatin1Char('\n') + ResText(id).arg(n);
+    };
+    const auto past = [&text](int id, long long capacity, long long n) {
+        if (n > 0)
+            text += QLatin1Char('\n') + ResText(id).arg(capacity).arg(n);
+    };
+    unreadable(2591, left.rows);
+    past(2594, kMaxMeasures, left.rowsPast);
+    unreadable(2592, left.events);
+    past(2595, kMaxEvents, left.eventsPast);
+    unreadable(2593, left.logs);
+    past(2596, kMaxUsageLogs, left.logsPast);
+    return text;
+}
+
+void TellLeftOutEntries(const left_out_entries& left)
+{
+    if (left.any())
+        platform::prompt().message(LeftOutEntriesText(left), ProgramTitle(), platform::prompt_icon::Exclamation,
+                                   platform::prompt_buttons::Ok);
 }
 
 void ShowCorruptedFile(bool warningIcon)

@@ -5,6 +5,7 @@
 #include "core/data_set.h"
 #include "core/model_type.h"
 #include "core/records.h"
+#include "data_files/file_dates.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -76,12 +77,6 @@ QString GroupedText(double value, int decimals);
 // a narrow no-break space or a blank): a comma there is never a decimal mark.
 [[nodiscard]] bool ParseGroupedSingle(const QString& text, float& out);
 
-// Dates of the files: the user's short date (with a four-digit year) and the
-// time, the time left out at midnight. The parser takes that form, a two-digit
-// year and ISO dates.
-QString FileDateText(double date);
-[[nodiscard]] bool ParseFileDate(const QString& text, double& out);
-
 // Splits at sep into at most maxParts parts; the last part keeps the rest.
 QStringList SplitMax(const QString& text, QChar sep, int maxParts);
 
@@ -119,6 +114,8 @@ constexpr qint64 MaxTextDataBytes(qint64 rowBytes)
 // next() returns false from it on and tooLong() tells (no file of these
 // formats holds one); so does a read that fails, with its cause in
 // tooLongText(). A line handed out by nextBytes() is valid until the next call.
+// dates() reads the file's dates: the day/month order it must know is looked
+// for ahead in the first fields of the lines (up to the date field separator).
 class line_reader {
 public:
     static constexpr qsizetype kReadBufferBytes = 256 * 1024;
@@ -142,6 +139,16 @@ public:
     // kMaxLineBytes, or one the system failed to read.
     bool tooLong() const { return m_tooLong; }
     QString tooLongText() const;
+    // The file's last line has no line end: the file was cut.
+    bool endsCut() const { return m_endsCut; }
+
+    file_date_reader& dates() { return m_dates; }
+    const file_date_reader& dates() const { return m_dates; }
+    // What ends a line's first field, its date (";" unless set).
+    void setDateFieldSeparator(char sep) { m_dateSeparator = sep; }
+    // The order told by the first date field, from the current position on,
+    // that tells one (OrderTold); unknown when none does.
+    day_month_order orderAhead() const;
 
 private:
     // Makes the bytes from m_pos on held up to kMaxLineBytes + 2 of them (or
@@ -156,7 +163,10 @@ private:
     qsizetype m_pos = 0;
     qsizetype m_lines = 0; // lines handed out
     bool m_tooLong = false;
+    bool m_endsCut = false;
     QString m_readError;
+    file_date_reader m_dates;
+    char m_dateSeparator = ';';
 };
 
 // Writes a text file under a temporary name beside the target and renames it
@@ -185,6 +195,23 @@ private:
     bool m_failed = false;
     QString m_error;
 };
+
+// What a reader left out of a file it opened, by kind: lines of that part of
+// the file that are none of its rows (unreadable), and rows past what the
+// arrays hold.
+struct left_out_entries {
+    long long rows = 0;
+    long long events = 0;
+    long long logs = 0;
+    long long rowsPast = 0;
+    long long eventsPast = 0;
+    long long logsPast = 0;
+    bool any() const { return rows || events || logs || rowsPast || eventsPast || logsPast; }
+};
+// The user's message of what was left out, in the user's language (empty when nothing was).
+QString LeftOutEntriesText(const left_out_entries& left);
+// Tells the user what an opened file left out, in one message.
+void TellLeftOutEntries(const left_out_entries& left);
 
 // The damaged-file message ("Corrupted file !").
 void ShowCorruptedFile(bool warningIcon);
@@ -216,18 +243,17 @@ template <typename Write>
     return result;
 }
 
-// The open steps of a recorder file: the file opened (a regular file of at
-// most maxBytes), its configuration
-// sections read into a copy of record (readSections(in, copy)), then the rest
-// (readRest(in, copy), which fills the caller's fresh containers). The copy
-// is handed over only when everything was read; the caller then hands over
-// its containers. A failure is logged and shown as a damaged file (with the
-// warning icon or none). A line longer than kMaxLineBytes is damage
-// wherever it stands. The result carries the warnings of both parts.
+// What makes a file of rows that was read to its end damaged: dates that
+// contradict each other (day first in some, month first in others), or a
+// last line without its line end (a row cut short is never read as a shorter
+// value). Empty when nothing does.
+QString RowsFileDamage(const line_reader& in);
+
+namespace detail {
 template <typename ReadSections, typename ReadRest>
 [[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, qint64 maxBytes,
-                                           bool warningIcon, LoggerRecord& record, ReadSections readSections,
-                                           ReadRest readRest)
+                                           bool warningIcon, bool rows, LoggerRecord& record,
+                                           ReadSections readSections, ReadRest readRest)
 {
     line_reader in;
     QString why;
@@ -244,17 +270,37 @@ template <typename ReadSections, typename ReadRest>
         return FailedRead(routine, path, in.tooLongText(), warningIcon);
     if (!rest)
         return FailedRead(routine, path, rest.error, warningIcon);
+    if (const QString damage = rows ? RowsFileDamage(in) : QString(); !damage.isEmpty())
+        return FailedRead(routine, path, damage, warningIcon);
     result.warnings += rest.warnings;
     record = std::move(work);
     return result;
+}
+} // namespace detail
+
+// The open steps of a recorder file: the file opened (a regular file of at
+// most maxBytes), its configuration
+// sections read into a copy of record (readSections(in, copy)), then the rest
+// (readRest(in, copy), which fills the caller's fresh containers). The copy
+// is handed over only when everything was read; the caller then hands over
+// its containers. A failure is logged and shown as a damaged file (with the
+// warning icon or none). A line longer than kMaxLineBytes is damage
+// wherever it stands; so is what RowsFileDamage tells. The result carries
+// the warnings of both parts.
+template <typename ReadSections, typename ReadRest>
+[[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, qint64 maxBytes,
+                                           bool warningIcon, LoggerRecord& record, ReadSections readSections,
+                                           ReadRest readRest)
+{
+    return detail::OpenRecorderFile(routine, path, maxBytes, warningIcon, true, record, readSections, readRest);
 }
 // A configuration file: the sections only, within kMaxConfigBytes.
 template <typename ReadSections>
 [[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, bool warningIcon,
                                            LoggerRecord& record, ReadSections readSections)
 {
-    return OpenRecorderFile(routine, path, kMaxConfigBytes, warningIcon, record, readSections,
-                            [](line_reader&, LoggerRecord&) { return file_result{}; });
+    return detail::OpenRecorderFile(routine, path, kMaxConfigBytes, warningIcon, false, record, readSections,
+                                    [](line_reader&, LoggerRecord&) { return file_result{}; });
 }
 
 // Date window of the writers: applies only when both bounds are set.

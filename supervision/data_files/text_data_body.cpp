@@ -17,14 +17,14 @@ QString commentLine(const QString& comment)
     return cut < 0 ? comment : comment.left(cut);
 }
 
-bool parseEvent(const QString& line, EventRecord& e)
+bool parseEvent(const QString& line, file_date_reader& dates, EventRecord& e)
 {
     const QStringList f = SplitMax(line, QLatin1Char(';'), 3);
     if (f.size() < 3)
         return false;
     double date = 0;
     std::uint8_t channel = 0, code = 0;
-    if (!ParseFileDate(f[0], date) || !ParseByte(f[1], channel) || !ParseByte(f[2], code))
+    if (!dates.read(f[0], date) || !ParseByte(f[1], channel) || !ParseByte(f[2], code))
         return false;
     e.DateEvt = date;
     e.Voie = channel;
@@ -87,12 +87,14 @@ bool IsEventRow(const QString& line)
     if (f[0].isEmpty())
         return true;
     EventRecord e;
-    return parseEvent(line, e);
+    file_date_reader dates;
+    return parseEvent(line, dates, e);
 }
 
 file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels, const row_parser& parse,
-                 bool requireLog, float progressBase)
+                 bool requireLog, float progressBase, left_out_entries& left)
 {
+    file_date_reader& dates = in.dates();
     file_result result;
     QString line;
     // A count line holds a whole number no larger than its array: a count no
@@ -112,8 +114,6 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
         return file_result::failure(QStringLiteral("the file ends before the alarm rows"));
     long long events = 0;
     int eventsCut = 0;
-    // Lines that are none of the file's rows (damaged, or another file's).
-    long long leftOut = 0;
     long long measureLines = 0;
     bool sawMeasures = false;
     EventRecord e;
@@ -126,8 +126,8 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
             continue;
         if (line.startsWith(QLatin1Char(';')))
             return file_result::failure(QStringLiteral("alarm row that does not convert: %1").arg(line));
-        if (!parseEvent(line, e)) {
-            ++leftOut;
+        if (!parseEvent(line, dates, e)) {
+            ++left.events;
             continue;
         }
         // Channel numbers run 0 (the recorder) to 16.
@@ -171,16 +171,16 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
             if (line.isEmpty())
                 continue;
             ++measureLines;
-            if (!parse(line, row))
-                ++leftOut;
+            if (!parse(line, dates, row))
+                ++left.rows;
             else if (!fresh.MeasureData.append(row))
                 ++measuresCut;
             continue;
         }
         const qsizetype sep = line.indexOf(QLatin1Char(';'));
         double date = 0;
-        if (sep <= 0 || !ParseFileDate(line.left(sep), date)) {
-            leftOut += line.isEmpty() ? 0 : 1;
+        if (sep <= 0 || !dates.read(QStringView(line).left(sep), date)) {
+            left.logs += line.isEmpty() ? 0 : 1;
             continue;
         }
         if (logs >= kMaxUsageLogs) {
@@ -196,7 +196,8 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
     // Not one measurement line of this file: another kind of file under this name.
     if (measureLines > 0 && fresh.MeasureData.stored() == 0 && measuresCut == 0)
         return file_result::failure(QStringLiteral("none of the %1 measurement lines is one of this file").arg(measureLines));
-    if (leftOut)
+    // Lines that are none of the file's rows (damaged, or another file's).
+    if (const long long leftOut = left.events + left.rows + left.logs)
         result.warnings.append(QStringLiteral("%1 lines that are no row of this file left out").arg(leftOut));
     if (eventsCut)
         result.warnings.append(QStringLiteral("%1 alarm rows past %2 left out").arg(eventsCut).arg(kMaxEvents));
@@ -206,6 +207,9 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
     if (logsCut)
         result.warnings.append(QStringLiteral("%1 usage-log entries past %2 left out").arg(logsCut).arg(kMaxUsageLogs));
     const std::size_t stored = fresh.MeasureData.stored();
+    left.eventsPast += eventsCut;
+    left.rowsPast += measuresCut;
+    left.logsPast += logsCut;
     r.NbAlarmes = static_cast<std::int16_t>(events);
     r.NbMesures = static_cast<float>(stored);
     for (int n = 1; n <= kMaxChannels; ++n)

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -198,12 +199,33 @@ std::int16_t TestWriteFile(const QString& path)
     }
 }
 
+QString BackupJobLocale()
+{
+    // The locale that names the user's language, as the C library and Qt
+    // take it: LC_ALL, else LC_MESSAGES, else LANG.
+    QString name;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            break;
+    }
+    // A plain locale name only ("fr_FR.UTF-8", "de_DE@euro"): it goes into a
+    // line that a shell runs. C and POSIX are what the job runs under anyway.
+    static const QRegularExpression plain(
+        QStringLiteral("^[A-Za-z]{2,3}(_[A-Za-z]{2,3})?(\\.[A-Za-z0-9-]{1,20})?(@[A-Za-z0-9]{1,20})?$"));
+    return plain.match(name).hasMatch() ? name : QString();
+}
+
 QString BackupJobCommand(int jobId)
 {
     QString command;
+    // The run takes the user's language (texts, dates of its log), as the
+    // desktop's: cron gives it none.
+    if (const QString locale = BackupJobLocale(); !locale.isEmpty())
+        command = QStringLiteral("LC_ALL=") + locale + QLatin1Char(' ');
     const QByteArray root = qgetenv("TESSALY_ROOT");
     if (!root.isEmpty())
-        command = QStringLiteral("TESSALY_ROOT=") + store::shellWord(platform::rootFolder()) + QLatin1Char(' ');
+        command += QStringLiteral("TESSALY_ROOT=") + store::shellWord(platform::rootFolder()) + QLatin1Char(' ');
     command += store::shellWord(QCoreApplication::applicationFilePath());
     command += QStringLiteral(" -backup /job %1").arg(jobId);
     return command;

@@ -14,8 +14,8 @@
 // and logged, and the scheduled job that starts the program with "-backup".
 //
 // The scheduled job is a line of the user's crontab holding only fixed text:
-// the program's path, "-backup", "/job" and the job's number, then our marker
-// comment. The job's settings and schedule live in backup_jobs.ini under the
+// the user's locale (a checked name), the program's path, "-backup", "/job"
+// and the job's number, then our marker comment. The job's settings and schedule live in backup_jobs.ini under the
 // install root, so nothing the user typed ever reaches cron's shell. Only
 // lines carrying our marker are read or deleted.
 namespace tessaly {
@@ -60,8 +60,12 @@ QString BackupScheduleText(const BackupSchedule& schedule);
 // denied, 75 path/file access error, 76 path not found). The file is left.
 std::int16_t TestWriteFile(const QString& path);
 
-// The crontab line of a job: the program started with "-backup /job <id>".
+// The crontab line of a job: the program started with "-backup /job <id>",
+// under the user's locale (LC_ALL=, BackupJobLocale) when it has one.
 QString BackupJobCommand(int jobId);
+// The name of the user's locale (LC_ALL, else LC_MESSAGES, else LANG) when it
+// is a plain locale name ("fr_FR.UTF-8"); empty otherwise, and for C and POSIX.
+QString BackupJobLocale();
 
 // Creates a job that replaces every job of ours: the new line and the
 // removal of the old ones are one write of the crontab, so a failure leaves

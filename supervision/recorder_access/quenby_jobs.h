@@ -19,6 +19,7 @@ struct csv_import_result {
     int count = 0;      // data: the channel's new row count; alarms and events: rows imported
     int badRows = 0;    // rows skipped because a field did not convert (each logged)
     bool cut = false;   // the array was full: later rows were dropped (logged)
+    int cutRows = 0;    // how many rows were dropped so
     bool read = false;  // false: the file was missing, unreadable or not a ".csv"
 };
 

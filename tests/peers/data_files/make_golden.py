@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the golden recorder files of tests/data/data_files from the file
 layouts alone (Windows-1252, CR LF), independently of the program's writers.
-Dates of the text rows are ISO dates, one of the short date forms a user's
-locale may have. Run it to regenerate the files: python3 make_golden.py OUTDIR
+Dates of the golden text rows are ISO dates, the form the program writes; the
+french.* and english.* files hold the dates a French and an English machine
+write. Run it to regenerate the files: python3 make_golden.py OUTDIR
 ("--sample OUTDIR" writes the sample data file of samples/ instead)."""
 import os
 import sys
@@ -130,37 +131,84 @@ def main(out):
            "Date heure;Température;Hygrométrie", "2012-01-05 08:00:00;61.5;40.2", "2012-01-05 08:02:00;62;41", ""]
     write(out, "golden.tad", tad)
     french(out, sorvex_block, qv8_block)
+    english(out, sorvex_block, qv8_block)
+
+
+# One record in the dates each machine writes: rows on 5 March 08:00, 13 March
+# 15:17 and 1 December 2026 at midnight (no time written), two alarm events and
+# two usage-log entries; a Talvo file and a usage-log file.
+FRENCH_DATES = ["05/03/2026 08:00:00", "13/03/2026 15:17:00", "01/12/2026"]
+ENGLISH_DATES = ["3/5/2026 8:00:00 AM", "3/13/2026 3:17:00 PM", "12/1/2026"]
+# Every day below 13: the file does not tell its order.
+ENGLISH_EARLY_DATES = ["3/5/2026 8:00:00 AM", "3/12/2026 3:17:00 PM", "12/1/2026"]
 
 
 def french(out, sorvex_block, qv8_block):
-    """Files as the original system writes them on a French machine: the
-    battery of a wireless module with its digits grouped by a no-break space
-    (0xA0), the Sorvex and QV8 numbers with a decimal comma and the flags
-    "Vrai"/"Faux", and a Talvo file saved with a date window (its count is
-    the record's, its rows fewer). Dates stay ISO."""
+    """Files as the original system writes them on a French machine: dates
+    day first (05/03/2026 08:00:00, no time at midnight), the battery of a
+    wireless module with its digits grouped by a no-break space (0xA0), the
+    Sorvex and QV8 numbers with a decimal comma and the flags "Vrai"/"Faux",
+    and a Talvo file saved with a date window (its count is the record's, its
+    rows fewer)."""
     comma = lambda t: t.replace(".", ",")
+    d = FRENCH_DATES
     modules = ["1;5;3;4\u00a0095;RF 1.2;2;1234;", "2;6;3;3\u00a0600;RF 1.3;1;1235;", "3;7;2;980;0.0;0;0;"]
     names4 = ["Chambre froide", "Hygrométrie", "Congélateur", "Quai"]
     pnd = pelion_block("V 2.5", 4, names4, modules=modules) + [
         "Semaine d'été", "[JALM]", hexline(packed(2026, 2, 13, 15, 17) + "1002"), "[DATAS]",
         hexline(packed(2026, 2, 13, 15, 15) + "0000" + s16(35) + s16(820) + s16(-185) + s16(1234)),
         hexline(packed(2026, 2, 13, 15, 30) + "0001" + s16(75) + s16(825) + s16(-186) + s16(1240)),
-        "[LOG]", "13/02/2026 15:20:00;Démarrage"]
+        "[LOG]", d[0] + ";Démarrage", d[1] + ";Arrêt"]
     write(out, "french.pnd", pnd)
     names8 = ["Voie %d é" % n for n in range(1, 9)]
     write(out, "french.pnc", pelion_block("V6.0", 8, names8, mbus=True, col20=True, modules=modules))
-    write(out, "french.sod", sorvex_block(2, [3], num=comma) + ["Cave à vin", "[Nombre d'alarme]", "1",
-          "Date et heure de l'alarme;Numéro de la voie;Code de l'alarme", "2010-05-12 10:00:00;1;3",
-          "[Nombre de mesure]", "2", "Date heure;Température;Alarme",
-          "2010-05-12 10:00:00;21,5;Faux;-3,2;Vrai", "2010-05-12 10:01:00;1234,5;Vrai;-0,1;Faux", "[LOG]"])
-    write(out, "french.qvd", qv8_block(True, num=comma) + ["Chai", "[Nombre d'alarme]", "0",
-          "Date et heure de l'alarme;Numéro de la voie;Code de l'alarme", "[Nombre de mesure]", "1",
-          "Date heure;Température;Alarme",
-          "2011-07-01 12:00:00;12,5;Vrai;13;Faux;-14,2;Faux;15,1;Vrai;1016,7;Faux", "[LOG]"])
+    write(out, "french.pnl", pelion_block("V 2.5", 4, names4, modules=modules) + [
+        "...", "[LOG]", d[0] + ";Démarrage", d[1] + ";Arrêt", d[2] + ";Reprise"])
+    events = ["[Nombre d'alarme]", "2", "Date et heure de l'alarme;Numéro de la voie;Code de l'alarme",
+              d[0] + ";1;3", d[1] + ";2;4", "[Nombre de mesure]", "3", "Date heure;Température;Alarme"]
+    log = ["[LOG]", d[0] + ";Programmation", d[1] + ";Arrêt"]
+    write(out, "french.sod", sorvex_block(2, [3], num=comma) + ["Cave à vin"] + events + [
+          d[0] + ";21,5;Faux;-3,2;Vrai", d[1] + ";1234,5;Vrai;-0,1;Faux", d[2] + ";0;Faux;5,5;Faux"] + log)
+    write(out, "french.qvd", qv8_block(True, num=comma) + ["Chai"] + events + [
+          d[0] + ";12,5;Vrai;13;Faux;-14,2;Faux;15,1;Vrai;1016,7;Faux",
+          d[1] + ";12,6;Faux;13,1;Faux;-14,3;Faux;15,2;Faux;1016,8;Faux",
+          d[2] + ";12,7;Faux;13,2;Faux;-14,4;Faux;15,3;Faux;1016,9;Vrai"] + log)
     write(out, "french.tad", ["[Identité du Logger]", "TV-12 Étuve", "[Version du Logger]", "8828", "[Recette]", " 1 ",
                               "[Période d'enregistrement]", " 60 ", "[Nombre de mesure]", "96", "[Mesures]",
-                              "Date heure;Température", "2012-01-05 08:00:00;61.5", "2012-01-05 08:01:00;62",
-                              "2012-01-05 08:02:00;-0.5"])
+                              "Date heure;Température", d[0] + ";61.5", d[1] + ";62", d[2] + ";-0.5"])
+
+
+def english(out, sorvex_block, qv8_block):
+    """The same record as the original system writes it on an English
+    machine: dates month first with AM/PM (3/13/2026 3:17:00 PM, no time at
+    midnight), the QV8 flags "True"/"False"; and a Sorvex file whose days are
+    all below 13, whose dates do not tell their order."""
+    def files(prefix, d):
+        events = ["[Nombre d'alarme]", "2", "Date et heure de l'alarme;Numéro de la voie;Code de l'alarme",
+                  d[0] + ";1;3", d[1] + ";2;4", "[Nombre de mesure]", "3", "Date heure;Température;Alarme"]
+        log = ["[LOG]", d[0] + ";Programming", d[1] + ";Stop"]
+        write(out, prefix + ".sod", sorvex_block(2, [3]) + ["Wine cellar"] + events + [
+              d[0] + ";21.5;Faux;-3.2;Vrai", d[1] + ";1234.5;Vrai;-0.1;Faux", d[2] + ";0;Faux;5.5;Faux"] + log)
+        return events, log
+    events, log = files("english", ENGLISH_DATES)
+    files("english_early", ENGLISH_EARLY_DATES)
+    d = ENGLISH_DATES
+    write(out, "english.qvd", qv8_block(True) + ["Cellar"] + events + [
+          d[0] + ";12.5;True;13;False;-14.2;False;15.1;True;1016.7;False",
+          d[1] + ";12.6;False;13.1;False;-14.3;False;15.2;False;1016.8;False",
+          d[2] + ";12.7;False;13.2;False;-14.4;False;15.3;False;1016.9;True"] + log)
+    write(out, "english.tad", ["[Identité du Logger]", "TV-12 Oven", "[Version du Logger]", "8829", "[Recette]", " 1 ",
+                               "[Période d'enregistrement]", " 60 ", "[Nombre de mesure]", "3", "[Mesures]",
+                               "Date heure;Température;Hygrométrie", d[0] + ";61.5;40.2", d[1] + ";62;41",
+                               d[2] + ";-0.5;38"])
+    names4 = ["Cold room", "Humidity", "Freezer", "Dock"]
+    pnd = pelion_block("V 2.5", 4, names4) + [
+        "Summer week", "[JALM]", hexline(packed(2026, 3, 13, 15, 17) + "1002"), "[DATAS]",
+        hexline(packed(2026, 3, 5, 8, 0) + "0000" + s16(35) + s16(820) + s16(-185) + s16(1234)),
+        "[LOG]", d[0] + ";Start", d[1] + ";Stop"]
+    write(out, "english.pnd", pnd)
+    write(out, "english.pnl", pelion_block("V 2.5", 4, names4) + [
+        "...", "[LOG]", d[0] + ";Start", d[1] + ";Stop", d[2] + ";Restart"])
 
 
 def sample(out):

@@ -315,9 +315,10 @@ TEST_F(DamagedFilesTest, ConfigurationFilesCheckEveryValueAndThatTheyAreWhole)
     }
 }
 
-// Data files that are damaged, or another kind of file under the name, are
-// refused; a sound file with junk lines behind opens and says how many lines
-// it left out.
+// Data files that are damaged, or another kind of file under the name, or
+// whose last line lost its line end (a row cut short would read as a shorter
+// value) are refused; a sound file with junk lines behind opens and tells the
+// user how many entries it left out.
 TEST_F(DamagedFilesTest, DataFilesRefuseDamageAndSayWhatTheyLeaveOut)
 {
     const QStringList tad = LinesOf(ReadAll(GoldenFile("golden.tad")));
@@ -333,12 +334,27 @@ TEST_F(DamagedFilesTest, DataFilesRefuseDamageAndSayWhatTheyLeaveOut)
     FillData(panel, panelSet, 5, 2, 1);
     QString qud = path(QStringLiteral("panel.qud"));
     ASSERT_TRUE(SaveFileByExtension(qud, panel, panelSet, pelion_tables{}, -1.0, -1.0));
+    // The file without its last line end, and without the last character of
+    // its last line too ("...;62;4" for 41).
+    const auto unended = [](QByteArray bytes, int cut) {
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        bytes.chop(cut);
+        return bytes;
+    };
     struct refused_case {
         const char* name;
         QByteArray bytes;
     };
     const refused_case refused[] = {
         {"cut_row.tad", CrLf(cutTad)},
+        {"cut_end.tad", unended(ReadAll(GoldenFile("golden.tad")), 1)},
+        {"unended.tad", unended(ReadAll(GoldenFile("golden.tad")), 0)},
+        {"cut_end.sod", unended(ReadAll(GoldenFile("golden.sod")), 1)},
+        {"cut_end.pnd", unended(ReadAll(GoldenFile("golden.pnd")), 1)},
+        {"cut_end.pnl", unended(ReadAll(GoldenFile("golden.pnl")), 1)},
+        {"cut_end.qvd", unended(ReadAll(GoldenFile("golden.qvd")) + "2011-07-01 12:20:00;Arret", 1)},
+        {"cut_end.qud", unended(ReadAll(qud), 1)},
         {"qud.pnl", ReadAll(qud)},
         {"qud.pnd", ReadAll(qud)},
         {"sod.so2", ReadAll(GoldenFile("golden.sod"))},
@@ -385,13 +401,55 @@ TEST_F(DamagedFilesTest, DataFilesRefuseDamageAndSayWhatTheyLeaveOut)
             continue;
         }
         ASSERT_TRUE(r) << r.error.toStdString();
-        EXPECT_TRUE(answers.asked().empty());
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("Usage-log entries that cannot be read: 2000")))
+            << answers.asked()[0].text.toStdString();
         EXPECT_EQ(b.NbMesures, a.NbMesures);
         EXPECT_EQ(b.NbAlarmes, a.NbAlarmes);
         EXPECT_EQ(b.NbLogs, a.NbLogs);
         // The golden files hold a few damaged rows of their own.
         EXPECT_EQ(LeftOut(r), LeftOut(soundRead) + 2000) << r.warnings.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The rows, events and usage-log entries an opened file left out are told to
+// the user in one message, in the user's language: how many of each kind,
+// unreadable or past what the arrays hold.
+TEST_F(DamagedFilesTest, WhatAnOpenedFileLeftOutIsToldInTheUsersLanguage)
+{
+    // The golden data file holds an event line with a wrong checksum and a
+    // measure line of another channel count.
+    const struct {
+        text_language language;
+        const char* head;
+        const char* events;
+        const char* rows;
+    } cases[] = {
+        {text_language::English, "the rest of the file is open", "Alarm events that cannot be read: 1",
+         "Measurement rows that cannot be read: 1"},
+        {text_language::French, "le reste du fichier est ouvert", "Évènements d'alarme illisibles : 1",
+         "Lignes de mesures illisibles : 1"},
+    };
+    for (const auto& c : cases) {
+        SetTextLanguage(c.language);
+        answers.clear();
+        LoggerRecord r;
+        data_set set;
+        ASSERT_TRUE(OpenFileByExtension(GoldenFile("golden.pnd"), r, set));
+        ASSERT_EQ(answers.asked().size(), 1u);
+        const QString said = answers.asked()[0].text;
+        for (const char* part : {c.head, c.events, c.rows})
+            EXPECT_TRUE(said.contains(QString::fromUtf8(part))) << said.toStdString();
+        EXPECT_EQ(said.count(QLatin1Char('\n')), 2) << said.toStdString(); // the head and the two kinds
+    }
+    SetTextLanguage(text_language::English);
+    left_out_entries past;
+    past.rowsPast = 5;
+    past.logs = 2;
+    EXPECT_EQ(LeftOutEntriesText(past).split(QLatin1Char('\n')).mid(1),
+              QStringList({QStringLiteral("Measurement rows past the 530000 the program holds: 5"),
+                           QStringLiteral("Usage-log entries that cannot be read: 2")}));
+    EXPECT_EQ(LeftOutEntriesText(left_out_entries{}), QString());
 }
 
 // What is no file of these formats is refused before it is read: a folder, a

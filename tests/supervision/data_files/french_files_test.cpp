@@ -1,6 +1,7 @@
-// Files as a French machine writes them (grouped batteries, decimal commas,
-// "Vrai"/"Faux", a Talvo file saved with a date window), rows of the radio
-// tables that cannot be read, and files written under different locales.
+// Files as a French and an English machine write them (dates in the
+// machine's order, grouped batteries, decimal commas, "Vrai"/"Faux", a Talvo
+// file saved with a date window), rows of the radio tables that cannot be
+// read, and files written under one locale and opened under another.
 #include "data_files/Export_To_Excel.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files_fixture.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace tessaly::testing {
 namespace {
@@ -84,7 +86,7 @@ TEST_F(FrenchFilesTest, FilesOfAFrenchMachineOpenWithTheirValues)
         EXPECT_FLOAT_EQ(o.record.Voies(1).Offset, 0.2f);
         EXPECT_TRUE(o.record.Voies(1).Valide);
         EXPECT_TRUE(o.record.Voies(2).AlarmeValide);
-        ASSERT_EQ(o.record.NbMesures, 2.f);
+        ASSERT_EQ(o.record.NbMesures, 3.f);
         EXPECT_FLOAT_EQ(o.set.MeasureData(1).Valeurs(1).Valeur, 21.5f);
         EXPECT_FALSE(o.set.MeasureData(1).Valeurs(1).Alarme);
         EXPECT_FLOAT_EQ(o.set.MeasureData(1).Valeurs(2).Valeur, -3.2f);
@@ -97,7 +99,7 @@ TEST_F(FrenchFilesTest, FilesOfAFrenchMachineOpenWithTheirValues)
         const opened o = Open(GoldenFile("french.qvd"));
         ASSERT_TRUE(o.result) << o.result.error.toStdString();
         EXPECT_FLOAT_EQ(o.record.Voies(5).SeuilHaut, 10.5f);
-        ASSERT_EQ(o.record.NbMesures, 1.f);
+        ASSERT_EQ(o.record.NbMesures, 3.f);
         const MeasureRecord& m = o.set.MeasureData(1);
         EXPECT_FLOAT_EQ(m.Valeurs(1).Valeur, 12.5f);
         EXPECT_TRUE(m.Valeurs(1).Alarme);
@@ -166,55 +168,224 @@ TEST_F(FrenchFilesTest, AnUnreadableModuleOrSlaveRowIsPassedOverAndTold)
     }
 }
 
+// The dates of the record the French and English fixtures hold: rows on 5
+// March 08:00, 13 March 15:17 and 1 December 2026 at midnight, alarm events on
+// the first two, usage-log entries on the first two (and the third in a
+// usage-log file).
+const double kRowDates[] = {At(2026, 3, 5, 8, 0), At(2026, 3, 13, 15, 17), At(2026, 12, 1)};
+
+// Every row, event and usage-log entry of an opened file on its date: rows
+// (per channel), events and entries of the counts given.
+void ExpectDates(const LoggerRecord& r, const data_set& set, int rows, const QList<double>& events,
+                 const QList<double>& logs)
+{
+    const int channels = model_of(r) == ModelType::Quenby ? r.NbVoies : 1;
+    for (int ch = 1; ch <= channels; ++ch) {
+        ASSERT_EQ(static_cast<int>(r.Voies(ch).NbMesuresVoie), rows) << "channel " << ch;
+        for (int i = 1; i <= rows; ++i)
+            EXPECT_EQ(set.MeasureData(i).DateVoie(ch), kRowDates[i - 1]) << "row " << i << " channel " << ch;
+    }
+    ASSERT_EQ(r.NbAlarmes, events.size());
+    for (int i = 1; i <= events.size(); ++i)
+        EXPECT_EQ(set.EventData(i).DateEvt, events[i - 1]) << "event " << i;
+    ASSERT_EQ(r.NbLogs, logs.size());
+    for (int i = 1; i <= logs.size(); ++i)
+        EXPECT_EQ(set.UsageLogData(i).DateLog, logs[i - 1]) << "entry " << i;
+}
+
+// The original's files of a French machine (05/03/2026 08:00:00) and of an
+// English one (3/5/2026 8:00:00 AM) open with every row, event and entry on
+// its date, whatever the user's locale: their own dates tell the order. A
+// file whose days are all below 13 takes the user's order; one whose dates
+// contradict each other is refused.
+TEST_F(FrenchFilesTest, TheOriginalsFilesOpenOnTheirDates)
+{
+    const QList<double> twoEvents{kRowDates[0], kRowDates[1]};
+    const QList<double> twoEntries{kRowDates[0], kRowDates[1]};
+    const QList<double> threeEntries{kRowDates[0], kRowDates[1], kRowDates[2]};
+    const double packedEvent = At(2026, 3, 13, 15, 17);
+    for (const char* machine : {"french", "english"}) {
+        const auto fixture = [&](const char* ext) { return QString::fromLatin1(machine) + QLatin1String(ext); };
+        SCOPED_TRACE(machine);
+        for (const QLocale& user : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+            SCOPED_TRACE(user.name().toStdString());
+            const QLocale saved;
+            QLocale::setDefault(user);
+            {
+                const opened o = Open(GoldenFile(fixture(".sod").toLatin1().constData()));
+                ASSERT_TRUE(o.result) << o.result.error.toStdString();
+                ExpectDates(o.record, o.set, 3, twoEvents, twoEntries);
+            }
+            {
+                const opened o = Open(GoldenFile(fixture(".qvd").toLatin1().constData()));
+                ASSERT_TRUE(o.result) << o.result.error.toStdString();
+                ExpectDates(o.record, o.set, 3, twoEvents, twoEntries);
+                EXPECT_TRUE(o.set.MeasureData(3).Valeurs(5).Alarme);
+            }
+            {
+                const opened o = Open(GoldenFile(fixture(".tad").toLatin1().constData()));
+                ASSERT_TRUE(o.result) << o.result.error.toStdString();
+                ExpectDates(o.record, o.set, 3, {}, {});
+            }
+            {
+                const opened o = Open(GoldenFile(fixture(".pnl").toLatin1().constData()));
+                ASSERT_TRUE(o.result) << o.result.error.toStdString();
+                ASSERT_EQ(o.record.NbLogs, 3);
+                for (int i = 1; i <= 3; ++i)
+                    EXPECT_EQ(o.set.UsageLogData(i).DateLog, threeEntries[i - 1]) << i;
+            }
+            {
+                const opened o = Open(GoldenFile(fixture(".pnd").toLatin1().constData()));
+                ASSERT_TRUE(o.result) << o.result.error.toStdString();
+                ASSERT_EQ(o.record.NbLogs, 2);
+                EXPECT_EQ(o.set.UsageLogData(1).DateLog, twoEntries[0]);
+                EXPECT_EQ(o.set.UsageLogData(2).DateLog, twoEntries[1]);
+                if (QLatin1String(machine) == QLatin1String("english"))
+                    EXPECT_EQ(o.set.EventData(1).DateEvt, packedEvent);
+            }
+            // Every day below 13: the user's order.
+            {
+                const opened o = Open(GoldenFile("english_early.sod"));
+                ASSERT_TRUE(o.result) << o.result.error.toStdString();
+                ASSERT_EQ(o.record.NbMesures, 3.f);
+                // In date order: 5 March, 12 March, 1 December month first;
+                // 12 January, 3 May, 3 December day first.
+                const bool monthFirst = user.language() == QLocale::English;
+                EXPECT_EQ(o.set.MeasureData(1).DateVoie(1), monthFirst ? At(2026, 3, 5, 8, 0) : At(2026, 1, 12));
+                EXPECT_EQ(o.set.MeasureData(2).DateVoie(1), monthFirst ? At(2026, 3, 12, 15, 17) : At(2026, 5, 3, 8, 0));
+                EXPECT_EQ(o.set.MeasureData(3).DateVoie(1), monthFirst ? At(2026, 12, 1) : At(2026, 12, 3, 15, 17));
+            }
+            QLocale::setDefault(saved);
+        }
+    }
+    EXPECT_TRUE(answers.asked().empty());
+
+    // An English usage-log entry among French rows: the file's dates
+    // contradict each other.
+    const QStringList english = LinesOf(ReadAll(GoldenFile("english.sod")));
+    const QString mixed = Variant("french.sod", QStringLiteral("mixed.sod"), QStringLiteral("13/03/2026 15:17:00;Arrêt"),
+                                  english.last());
+    answers.clear();
+    EXPECT_FALSE(Open(mixed).result);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
+    EXPECT_TRUE(todaysLog().contains("contradict")) << todaysLog().constData();
+}
+
+// One record written under each locale: rows on 5 March 08:00, 13 March 15:17
+// and 1 December 2026 00:00, alarm events on the first two, usage-log entries
+// on the last two.
+LoggerRecord TravellingRecord(ModelType type, int channels, data_set& set)
+{
+    LoggerRecord r;
+    InitLoggerDefaults(r, type);
+    r.NbVoies = static_cast<std::uint8_t>(channels);
+    r.Identite = QStringLiteral("TV-1");
+    for (int i = 1; i <= 3; ++i)
+        for (int k = 1; k <= channels; ++k) {
+            set.MeasureData(i).DateVoie(k) = kRowDates[i - 1];
+            set.MeasureData(i).Valeurs(k).Valeur = 10.f * i + k;
+        }
+    for (int k = 1; k <= kMaxChannels; ++k)
+        r.Voies(k).NbMesuresVoie = k <= channels ? 3.f : 0.f;
+    r.NbMesures = 3;
+    for (int i = 1; i <= 2; ++i) {
+        set.EventData(i).DateEvt = kRowDates[i - 1];
+        set.EventData(i).Voie = 1;
+        set.EventData(i).Code = static_cast<std::uint8_t>(i);
+        set.UsageLogData(i).DateLog = kRowDates[i];
+        set.UsageLogData(i).Texte = QStringLiteral("Arrêt n°%1").arg(i);
+    }
+    r.NbAlarmes = 2;
+    r.NbLogs = 2;
+    return r;
+}
+
+struct travelling_kind {
+    const char* ext;
+    ModelType type;
+    int channels;
+    bool events;
+    bool rows;
+};
+const travelling_kind kTravellingKinds[] = {
+    {".sod", ModelType::Sorvex, 2, true, true},     {".qvd", ModelType::QV8, 5, true, true},
+    {".tad", ModelType::TalvoTH, 2, false, true},   {".pnd", ModelType::Pelion, 4, true, true},
+    {".pnl", ModelType::Pelion, 4, false, false},   {".qud", ModelType::Quenby, 2, true, true},
+};
+
 // Run only as a child of the test below, under the locale it was given:
-// opens the French fixtures and writes every kind of file and the export
-// into $TESSALY_LOCALE_OUT/<tag>, then opens what every run wrote so far.
+// writes the travelling record as every kind of file and the export, saves
+// the French fixtures again, into $TESSALY_LOCALE_OUT/<tag>; then opens what
+// every run wrote so far, each row, event and entry on its date.
 TEST_F(FrenchFilesTest, LocaleChild)
 {
     const QString out = qEnvironmentVariable("TESSALY_LOCALE_OUT");
     if (out.isEmpty())
-        GTEST_SKIP() << "run by FilesAreTheSameUnderEveryLocale";
+        GTEST_SKIP() << "run by FilesTravelBetweenLocales";
     const QString mine = out + QLatin1Char('/') + qEnvironmentVariable("TESSALY_LOCALE_TAG");
     ASSERT_TRUE(QDir().mkpath(mine));
-    for (const char* fixture : {"french.pnd", "french.pnc", "french.sod", "french.qvd", "french.tad"}) {
+    for (const travelling_kind& k : kTravellingKinds) {
+        SCOPED_TRACE(k.ext);
+        data_set set;
+        LoggerRecord r = TravellingRecord(k.type, k.channels, set);
+        QString file = mine + QStringLiteral("/travel") + QLatin1String(k.ext);
+        ASSERT_TRUE(SaveFileByExtension(file, r, set, {}, -1.0, -1.0));
+        ASSERT_TRUE(Export_To_Excel(mine + QStringLiteral("/export") + QLatin1String(k.ext + 1) + QStringLiteral(".csv"), r, set));
+    }
+    for (const char* fixture : {"french.pnd", "french.pnc", "french.sod", "french.qvd", "french.tad", "french.pnl"}) {
         SCOPED_TRACE(fixture);
         opened o = Open(GoldenFile(fixture));
         ASSERT_TRUE(o.result) << o.result.error.toStdString();
-        const QString ext = QString::fromLatin1(fixture).right(4);
-        if (ext == QLatin1String(".pnd")) {
-            QString log = mine + QStringLiteral("/saved.pnl");
-            ASSERT_TRUE(SaveFileByExtension(log, o.record, o.set, o.tables, -1.0, -1.0));
-            // Usage-log dates take the locale's form: the data file is compared without them.
-            o.record.NbLogs = 0;
-        }
-        QString saved = mine + QStringLiteral("/saved") + ext;
+        QString saved = mine + QStringLiteral("/saved") + QString::fromLatin1(fixture).right(4);
         ASSERT_TRUE(SaveFileByExtension(saved, o.record, o.set, o.tables, -1.0, -1.0));
-        ASSERT_TRUE(Export_To_Excel(mine + QStringLiteral("/export") + ext.mid(1) + QStringLiteral(".csv"), o.record, o.set));
     }
-    // What this run wrote opens again; so do the radio-capable files of every
-    // run (the others hold dates in the form of the locale that wrote them).
-    QDirIterator files(out, {QStringLiteral("saved.*")}, QDir::Files, QDirIterator::Subdirectories);
+    // What every run wrote opens here, on its dates and values.
+    QDirIterator files(out, {QStringLiteral("travel.*"), QStringLiteral("saved.*")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    int opened_files = 0;
     while (files.hasNext()) {
         const QString file = files.next();
-        if (!file.startsWith(mine + QLatin1Char('/')) && !file.endsWith(QLatin1String(".pnd"))
-            && !file.endsWith(QLatin1String(".pnc")))
-            continue;
         SCOPED_TRACE(file.toStdString());
         const opened o = Open(file);
         ASSERT_TRUE(o.result) << o.result.error.toStdString();
-        if (file.endsWith(QLatin1String(".pnd")) || file.endsWith(QLatin1String(".pnc")) || file.endsWith(QLatin1String(".pnl")))
-            EXPECT_FLOAT_EQ(o.tables.RfModules(1).Batterie, 4095.f);
-        if (file.endsWith(QLatin1String(".sod")))
-            EXPECT_FLOAT_EQ(o.set.MeasureData(2).Valeurs(1).Valeur, 1234.5f);
+        ++opened_files;
+        const QString ext = file.right(4);
+        if (QFileInfo(file).baseName() == QLatin1String("saved")) {
+            if (ext == QLatin1String(".sod"))
+                EXPECT_FLOAT_EQ(o.set.MeasureData(2).Valeurs(1).Valeur, 1234.5f);
+            if (ext == QLatin1String(".pnd") || ext == QLatin1String(".pnc") || ext == QLatin1String(".pnl"))
+                EXPECT_FLOAT_EQ(o.tables.RfModules(1).Batterie, 4095.f);
+            if (ext == QLatin1String(".sod") || ext == QLatin1String(".qvd") || ext == QLatin1String(".tad")) {
+                EXPECT_EQ(o.set.MeasureData(1).DateVoie(1), kRowDates[0]);
+                EXPECT_EQ(o.set.MeasureData(3).DateVoie(1), kRowDates[2]);
+            }
+            if (ext == QLatin1String(".pnl") || ext == QLatin1String(".pnd"))
+                EXPECT_EQ(o.set.UsageLogData(2).DateLog, kRowDates[1]);
+            continue;
+        }
+        for (const travelling_kind& k : kTravellingKinds) {
+            if (ext != QLatin1String(k.ext))
+                continue;
+            ExpectDates(o.record, o.set, k.rows ? 3 : 0, k.events ? QList<double>{kRowDates[0], kRowDates[1]} : QList<double>{},
+                        QLatin1String(k.ext) == QLatin1String(".tad") ? QList<double>{}
+                                                                      : QList<double>{kRowDates[1], kRowDates[2]});
+            if (k.rows)
+                EXPECT_FLOAT_EQ(o.set.MeasureData(3).Valeurs(2).Valeur, 32.f);
+        }
     }
+    EXPECT_GE(opened_files, 12);
     EXPECT_TRUE(answers.asked().empty());
 }
 
-// The radio-capable files come out byte for byte the same under French and
-// English settings and open again under both; no file or export written
-// under any locale holds 0x1A (the substitute byte of a character
-// Windows-1252 lacks).
-TEST_F(FrenchFilesTest, FilesAreTheSameUnderEveryLocale)
+// Every kind of file written under French, English, no locale (the scheduled
+// backup's) and Bulgarian settings (a short date outside Windows-1252) opens
+// under each of the others with every row, event and entry on its date; the
+// files come out byte for byte the same under every locale but for the QV8
+// flags (words of the user's language); no file or export holds 0x1A (the
+// substitute byte of a character Windows-1252 lacks); the export writes
+// four-digit years on every line.
+TEST_F(FrenchFilesTest, FilesTravelBetweenLocales)
 {
     if (!qEnvironmentVariableIsEmpty("TESSALY_LOCALE_OUT"))
         GTEST_SKIP() << "a child run";
@@ -222,14 +393,16 @@ TEST_F(FrenchFilesTest, FilesAreTheSameUnderEveryLocale)
     const struct {
         const char* tag;
         const char* locale;
-    } runs[] = {{"fr", "fr_FR.UTF-8"}, {"en", "en_US.UTF-8"}, {"c", "C"}, {"fr", "fr_FR.UTF-8"}};
+    } runs[] = {{"fr", "fr_FR.UTF-8"}, {"en", "en_US.UTF-8"}, {"c", "C"}, {"bg", "bg_BG.UTF-8"},
+                {"fr", "fr_FR.UTF-8"}, {"en", "en_US.UTF-8"}, {"c", "C"}};
     for (const auto& run : runs) {
         SCOPED_TRACE(run.locale);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESSALY_LOCALE_OUT"), out);
         env.insert(QStringLiteral("TESSALY_LOCALE_TAG"), QLatin1String(run.tag));
-        for (const char* name : {"LANG", "LC_ALL", "LC_NUMERIC"})
+        for (const char* name : {"LANG", "LC_ALL", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES"})
             env.insert(QLatin1String(name), QLatin1String(run.locale));
+        env.remove(QStringLiteral("LANGUAGE"));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
@@ -241,26 +414,42 @@ TEST_F(FrenchFilesTest, FilesAreTheSameUnderEveryLocale)
         ASSERT_EQ(child.exitCode(), 0) << said.toStdString();
         ASSERT_FALSE(said.contains(QLatin1String("SKIPPED"))) << said.toStdString();
     }
-    for (const char* name : {"saved.pnd", "saved.pnc"}) {
+    for (const char* name : {"travel.sod", "travel.tad", "travel.pnd", "travel.pnl", "travel.qud", "saved.pnd",
+                             "saved.pnc", "saved.sod", "saved.pnl", "saved.tad"}) {
         const QByteArray fr = ReadAll(out + QStringLiteral("/fr/") + QLatin1String(name));
         ASSERT_FALSE(fr.isEmpty()) << name;
-        EXPECT_EQ(fr, ReadAll(out + QStringLiteral("/en/") + QLatin1String(name))) << name;
-        EXPECT_EQ(fr, ReadAll(out + QStringLiteral("/c/") + QLatin1String(name))) << name;
-        EXPECT_TRUE(fr.contains(";4095;")) << name;
+        for (const char* tag : {"en", "c", "bg"})
+            EXPECT_EQ(fr, ReadAll(out + QLatin1Char('/') + QLatin1String(tag) + QLatin1Char('/') + QLatin1String(name)))
+                << name << " " << tag;
     }
-    // The runs did run under their locales: the usage-log dates differ.
-    EXPECT_NE(ReadAll(out + QStringLiteral("/fr/saved.pnl")), ReadAll(out + QStringLiteral("/en/saved.pnl")));
+    EXPECT_TRUE(ReadAll(out + QStringLiteral("/fr/travel.sod")).contains("\r\n2026-03-13 15:17:00;1;2\r\n"));
+    EXPECT_TRUE(ReadAll(out + QStringLiteral("/fr/travel.sod")).contains("\r\n2026-12-01;31;Faux;32;Faux\r\n"));
+    EXPECT_TRUE(ReadAll(out + QStringLiteral("/fr/saved.pnd")).contains(";4095;"));
+    // The export: the user's date, a four-digit year on every dated line.
+    const QRegularExpression dated(QStringLiteral("^(\\d{1,2}\\D\\d{1,2}|\\d{1,2} \\w+)\\D(\\d+)\\b"));
     int files = 0;
     QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
         ++files;
-        EXPECT_FALSE(ReadAll(file).contains('\x1A')) << file.toStdString();
+        const QByteArray bytes = ReadAll(file);
+        EXPECT_FALSE(bytes.contains('\x1A')) << file.toStdString();
+        if (!QFileInfo(file).fileName().startsWith(QLatin1String("export")))
+            continue;
+        int datedLines = 0;
+        for (const QString& line : platform::fromWindows1252(bytes).split(QStringLiteral("\r\n"))) {
+            const QRegularExpressionMatch m = dated.match(line);
+            if (!m.hasMatch())
+                continue;
+            ++datedLines;
+            EXPECT_EQ(m.captured(2).size(), 4) << file.toStdString() << ": " << line.toStdString();
+        }
+        EXPECT_GE(datedLines, 3) << file.toStdString();
     }
-    EXPECT_EQ(files, 3 * 11);
+    EXPECT_EQ(files, 4 * (2 * 6 + 6));
     // The export's grouped values are the same under every locale.
-    for (const char* tag : {"fr", "en", "c"})
-        EXPECT_TRUE(ReadAll(out + QLatin1Char('/') + QLatin1String(tag) + QStringLiteral("/exportsod.csv")).contains(";1,234.5;"))
+    for (const char* tag : {"fr", "en", "c", "bg"})
+        EXPECT_TRUE(ReadAll(out + QLatin1Char('/') + QLatin1String(tag) + QStringLiteral("/exportsod.csv")).contains(";21.0;"))
             << tag;
 }
 

@@ -2,6 +2,7 @@
 #include "data_files/Import_Export_QUENBY.h"
 
 #include "core/Global_Records.h"
+#include "core/Global_Texts.h"
 #include "panel_logs.h"
 
 #include <QDir>
@@ -134,6 +135,33 @@ TEST_F(QuenbyFolderTest, AFailedImportLeavesTheShownFileAsItWas)
     failedAt("damaged alarm log");
     EXPECT_NE(ImportCopyFolder(dir.path() + "/nothere", record, set), 0);
     failedAt("no folder");
+}
+
+// Rows of the converted logs that cannot be read are told to the user once
+// the folder is open, not only written to the log. (A stand-in for the
+// conversion program writes channel 1's CSV with a row whose time is none.)
+TEST_F(QuenbyFolderTest, RowsLeftOutAreToldToTheUser)
+{
+    const QString script = dir.path() + QStringLiteral("/converter");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n"
+            "case \"$3\" in\n"
+            "  *V01.dtl) printf 'Date,Time,Value,Alarm\\r\\n2024/03/09,12:00:00,12,0\\r\\n"
+            "2024/03/09,midi,13,0\\r\\n' > \"$4\" ;;\n"
+            "  *) printf 'Date,Time,Value,Alarm\\r\\n' > \"$4\" ;;\n"
+            "esac\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    converter_options converter;
+    converter.program = script;
+    SetTextLanguage(text_language::English);
+    ASSERT_EQ(ImportCopyFolder(copy, record, set, converter), 0) << todaysLog().toStdString();
+    ResetTextLanguage();
+    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 1);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("Measurement rows that cannot be read: 1")))
+        << answers.asked()[0].text.toStdString();
 }
 
 } // namespace

@@ -142,6 +142,59 @@ TEST_F(BackupJob, TheLineHoldsOnlyFixedTextAndTheFolderSurvivesInTheStore)
     EXPECT_EQ(started, settings);
 }
 
+// The job carries the user's locale (LC_ALL, else LC_MESSAGES, else LANG) as
+// a fixed assignment in front of the program, only when it is a plain locale
+// name: anything else would reach cron's shell.
+TEST_F(BackupJob, TheLineCarriesTheUsersLocaleWhenItIsAPlainName)
+{
+    struct locale_case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* carried; // nullptr: none
+    };
+    const locale_case cases[] = {
+        {"fr_FR.UTF-8", "", "en_US.UTF-8", "fr_FR.UTF-8"},
+        {"", "de_DE@euro", "en_US.UTF-8", "de_DE@euro"},
+        {"", "", "en_US.UTF-8", "en_US.UTF-8"},
+        {"", "", "bg_BG.utf8", "bg_BG.utf8"},
+        {"C", "", "fr_FR.UTF-8", nullptr},
+        {"", "", "POSIX", nullptr},
+        {"", "", "", nullptr},
+        {"fr_FR.UTF-8; rm -rf ~", "", "", nullptr},
+        {"", "", "$(reboot)", nullptr},
+        {"fr_FR.UTF-8 X=1", "", "", nullptr},
+    };
+    const char* const names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    QByteArray saved[3];
+    for (int i = 0; i < 3; ++i)
+        saved[i] = qgetenv(names[i]);
+    for (const locale_case& c : cases) {
+        SCOPED_TRACE(std::string(c.all) + " | " + c.messages + " | " + c.lang);
+        const char* const values[] = {c.all, c.messages, c.lang};
+        for (int i = 0; i < 3; ++i)
+            qputenv(names[i], values[i]);
+        BackupSettings settings;
+        InitBackupSettings(settings);
+        ASSERT_EQ(CreateBackupJob(schedule(1, 1, 1, QTime(2, 0)), settings), 0);
+        const QStringList lines = cronLines();
+        ASSERT_EQ(lines.size(), 1);
+        const QString command = lines[0].section(QLatin1Char(' '), 5);
+        if (c.carried)
+            EXPECT_TRUE(command.startsWith(QStringLiteral("LC_ALL=%1 ").arg(QLatin1String(c.carried))))
+                << command.toStdString();
+        else
+            EXPECT_FALSE(command.contains(QLatin1String("LC_ALL="))) << command.toStdString();
+        EXPECT_TRUE(store::jobIdOfLine(lines[0]).has_value());
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
+}
+
 TEST_F(BackupJob, ForeignLinesAreNeverTouched)
 {
     const QByteArray foreign = "# m h dom mon dow command\n"

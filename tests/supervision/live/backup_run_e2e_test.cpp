@@ -17,6 +17,7 @@
 #include "simulated_recorder.h"
 #include "talvo_sim.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -367,15 +368,41 @@ TEST_F(BackupRunE2E, TheScheduledJobLineRunsWithTheStoredSettings)
     settings.DataKind = 1;
     settings.Period = 1;
     BackupSchedule when;
-    ASSERT_EQ(CreateBackupJob(when, settings), 0);
+    // The job is made from a desktop in French.
+    const QByteArray userLocale = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "fr_FR.UTF-8");
+    const std::int16_t created = CreateBackupJob(when, settings);
+    if (userLocale.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", userLocale);
+    ASSERT_EQ(created, 0);
     QFile cron(cronFile);
     ASSERT_TRUE(cron.open(QIODevice::ReadOnly));
     const QString line = QString::fromUtf8(cron.readAll()).trimmed();
     const auto id = backup_job_store::jobIdOfLine(line);
     ASSERT_TRUE(id.has_value()) << line.toStdString();
 
+    // cron runs the command of the line with a shell, in an environment of
+    // no locale: the program named in the line is the test's, replaced by
+    // the real one.
     writeConf(false);
-    ASSERT_EQ(runBackup({"/job", QString::number(*id)}), kBackupDone) << log().toStdString();
+    QString command = line.section(QLatin1Char(' '), 5);
+    const QString named = backup_job_store::shellWord(QCoreApplication::applicationFilePath());
+    ASSERT_TRUE(command.contains(named)) << command.toStdString();
+    command.replace(named, backup_job_store::shellWord(TESSALY_EXE));
+    QProcessEnvironment cronEnvironment;
+    cronEnvironment.insert("PATH", qEnvironmentVariable("PATH"));
+    cronEnvironment.insert("HOME", QDir::homePath());
+    QProcess run;
+    run.setProcessEnvironment(backupEnvironment(cronEnvironment));
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start("/bin/sh", {"-c", command});
+    ASSERT_TRUE(run.waitForFinished(240000)) << log().toStdString(); // the bound only catches a hang
+    ASSERT_EQ(run.exitCode(), kBackupDone) << log().toStdString();
+    // Its log reads as the desktop's: the dates of the user's language.
+    EXPECT_TRUE(log().contains(QRegularExpression("Backup : EndDate = \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d")))
+        << log().toStdString();
     const QString pnd = fileMatching(folder.path(), "BACKUP-Lirra - Pelion-Velka-" + kStamp + "-S2\\.pnd");
     ASSERT_FALSE(pnd.isEmpty());
     const read_back p = readBack(pnd);
