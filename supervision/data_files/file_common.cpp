@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
+#include "core/Program_Info.h"
 #include "core/regular_file.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
@@ -554,7 +555,7 @@ void text_writer::cancel()
 
 void ShowCorruptedFile(bool warningIcon)
 {
-    platform::prompt().message(ResText(2514), QString(),
+    platform::prompt().message(ResText(2514), ProgramTitle(),
                                warningIcon ? platform::prompt_icon::Exclamation : platform::prompt_icon::None,
                                platform::prompt_buttons::Ok);
 }
@@ -593,6 +594,7 @@ file_result FailedRead(const char* routine, const QString& path, const QString& 
     file_result r = file_result::failure(why);
     LogFileResult(routine, path, r);
     ShowCorruptedFile(warningIcon);
+    r.told = true;
     return r;
 }
 
