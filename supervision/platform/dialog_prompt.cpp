@@ -2,16 +2,64 @@
 
 #include "platform/window_owner.h"
 
+#include <QEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
 
 namespace tessaly::platform {
+
+namespace {
+
+// A box shown while its owner is not yet on the screen (a message during the
+// program's start): the window manager places the owner afterwards, and the
+// box is moved over it then.
+class over_owner_once_placed final : public QObject {
+public:
+    over_owner_once_placed(QWindow* owner, QWidget* box) : QObject(box), m_box(box) { owner->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            if (m_box)
+                place_over_owner(m_box);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_box;
+};
+
+// Room for the caption in the box's title bar: the box takes its width from
+// its text, and a short text would leave the caption cut. The title's font
+// (the window manager's, bold) is taken as the box's bold font, and the bar's
+// icon and buttons as a few lines' height.
+void fitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || box.windowTitle().isEmpty())
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int width = fm.horizontalAdvance(box.windowTitle()) + 8 * fm.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+} // namespace
 
 prompt_answer dialog_prompt::message(const QString& text, const QString& caption, prompt_icon icon,
                                    prompt_buttons buttons)
 {
-    QMessageBox box(current_owner(m_parent));
+    QWidget* owner = current_owner(m_parent);
+    QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
@@ -31,6 +79,11 @@ prompt_answer dialog_prompt::message(const QString& text, const QString& caption
     case prompt_buttons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }
     box.setStandardButtons(sb);
+    fitCaption(box);
+    QWidget* top = owner ? owner->window() : nullptr;
+    if (QWindow* handle = top ? top->windowHandle() : nullptr;
+        handle && top->isVisible() && !top->isMinimized() && !handle->isExposed())
+        new over_owner_once_placed(handle, &box);
     switch (box.exec()) {
     case QMessageBox::Ok: return prompt_answer::Ok;
     case QMessageBox::Yes: return prompt_answer::Yes;
