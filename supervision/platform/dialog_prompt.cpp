@@ -14,25 +14,37 @@ namespace tessaly::platform {
 
 namespace {
 
-// A box shown while its owner is not yet on the screen (a message during the
-// program's start): the window manager places the owner afterwards, and the
-// box is moved over it then.
-class over_owner_once_placed final : public QObject {
+// A box stands over its owner by the placement rule, frames included: once
+// shown (its size is final then). A box made while the window manager had
+// yet to place its owner (a message during the program's start) follows the
+// owner to where the window manager puts it and frames it.
+class over_owner final : public QObject {
 public:
-    over_owner_once_placed(QWindow* owner, QWidget* box) : QObject(box), m_box(box) { owner->installEventFilter(this); }
+    explicit over_owner(QWidget* box) : QObject(box), m_box(box)
+    {
+        box->installEventFilter(this);
+        QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+        QWindow* handle = owner ? owner->windowHandle() : nullptr;
+        if (handle && owner->isVisible() && !owner->isMinimized() && !handle->isExposed())
+            handle->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            if (m_box)
-                place_over_owner(m_box);
-        }
+        const bool shown = watched == m_box && e->type() == QEvent::Show;
+        const bool ownerPlaced = watched != m_box && (e->type() == QEvent::Expose || e->type() == QEvent::Move);
+        if (shown || ownerPlaced)
+            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
+    void place()
+    {
+        if (m_box && m_box->isVisible())
+            place_over_owner(m_box);
+    }
     QPointer<QWidget> m_box;
 };
 
@@ -80,10 +92,8 @@ prompt_answer dialog_prompt::message(const QString& text, const QString& caption
     }
     box.setStandardButtons(sb);
     fitCaption(box);
-    QWidget* top = owner ? owner->window() : nullptr;
-    if (QWindow* handle = top ? top->windowHandle() : nullptr;
-        handle && top->isVisible() && !top->isMinimized() && !handle->isExposed())
-        new over_owner_once_placed(handle, &box);
+    if (owner)
+        new over_owner(&box);
     switch (box.exec()) {
     case QMessageBox::Ok: return prompt_answer::Ok;
     case QMessageBox::Yes: return prompt_answer::Yes;

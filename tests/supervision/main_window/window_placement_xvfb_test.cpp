@@ -326,7 +326,8 @@ TEST_F(PlacementChild, DISABLED_RefusedFileAtStart)
         EXPECT_TRUE(main.contains(placed.center())) << "box at " << placed.x() << "," << placed.y() << ", main at "
                                                     << main.x() << "," << main.y() << " " << main.width() << "x"
                                                     << main.height();
-        EXPECT_LE((placed.center() - main.center()).manhattanLength(), 20);
+        EXPECT_LE((placed.center() - main.center()).manhattanLength(), 6)
+            << "box at " << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
         const QString shots = qEnvironmentVariable("TESSALY_SCREEN_DIR");
         if (!shots.isEmpty())
             screen->grabWindow(0).save(
