@@ -292,7 +292,12 @@ void Graphique::show_log_range(double first, double last)
 {
     const auto [min, max] = log_time_range(first, last);
     m_canvas.setAxisRange(graph_axis::time, min, max);
-    SyncScrollToRange();
+    // The scrollbar moves through the measurements' days: without any, it
+    // has nowhere to take the view.
+    if (m_data.DataSet.MeasureData.stored() == 0)
+        m_canvas.setScroll(scroll_state{});
+    else
+        SyncScrollToRange();
 }
 
 void Graphique::ScrollTimeRange()

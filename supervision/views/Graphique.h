@@ -39,7 +39,8 @@ public:
     // Sets the scrollbar from the time axis' current range.
     void SyncScrollToRange();
     // Shows a log on the time axis: log_time_range of its first and last
-    // dates, then the scrollbar follows.
+    // dates, then the scrollbar follows (held still when the data set holds
+    // no measurements).
     void show_log_range(double first, double last);
     // Moves the time axis to the scrollbar's position (its right edge).
     void ScrollTimeRange();

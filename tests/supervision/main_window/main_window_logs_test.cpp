@@ -148,7 +148,8 @@ download_operations recorderWith(double measureStart, std::vector<double> events
 
 // An event list of one event or of three in one second, an alarm log of one
 // event, a usage log of one entry (downloaded or opened): the graph's time
-// axis takes a range around the date, and the table lists the entry.
+// axis takes a range around the date, its scrollbar stays still, and the
+// table lists the entry.
 TEST_F(MainWindowLogs, ALogOfOneDateIsListed)
 {
     const double date = At(2025, 6, 12, 14, 30, 5);
@@ -205,6 +206,8 @@ TEST_F(MainWindowLogs, ALogOfOneDateIsListed)
         const Frm_Graph& g = *w.graph_area();
         EXPECT_DOUBLE_EQ(g.axisMin(graph_axis::time), date - 1.0 / 1440) << c.name;
         EXPECT_DOUBLE_EQ(g.axisMax(graph_axis::time), date + 1.0 / 1440) << c.name;
+        // No measurements: the scrollbar has nowhere to take the view.
+        EXPECT_EQ(g.scroll(), scroll_state{}) << c.name;
         const QStringList lines = tableLines(w);
         EXPECT_EQ(linesStartingWith(lines, DateTimeText(date)), c.listed) << c.name << "\n"
                                                                            << lines.join("\n").toStdString();
@@ -294,6 +297,9 @@ TEST_F(MainWindowLogs, AnotherRecordersAlarmLogIsSavedWithoutTheMeasurementsShow
     EXPECT_EQ(drawnCurves(w), 0);
     EXPECT_EQ(w.Lbl_Caption->text(), "Cold room");
 
+    // With TESSALY_GRAB_DIR set, the file is left there for a look.
+    if (const QString grab = qEnvironmentVariable("TESSALY_GRAB_DIR"); !grab.isEmpty())
+        QFile::copy(saved, grab + QStringLiteral("/cold.pnd"));
     LoggerRecord back;
     data_set backSet;
     ASSERT_TRUE(OpenFileByExtension(saved, back, backSet));
