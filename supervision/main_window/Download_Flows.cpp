@@ -300,7 +300,7 @@ void download_flows::start(download_kind kind, int k)
              if (f->measures())
                  reportMeasures(*f);
              else
-                 reportLog(*f);
+                 report_log(*f);
          }},
     };
     m_steps.start(QStringLiteral("download"), std::move(phases));
@@ -352,12 +352,12 @@ void download_flows::shown_set_saved()
         m_downloaded.saved = true;
 }
 
-int download_flows::shownSlot() const
+int download_flows::shown_slot() const
 {
     return m_downloaded.entries == gd().DataSet.identity().measures ? m_downloaded.slot : 0;
 }
 
-bool download_flows::shownUnsaved() const
+bool download_flows::shown_unsaved() const
 {
     return m_downloaded.entries == gd().DataSet.identity().measures && !m_downloaded.saved;
 }
@@ -373,27 +373,27 @@ QString serialOf(const LoggerRecord& record)
 
 } // namespace
 
-bool SameRecorder(const LoggerRecord& shown, int shownSlot, const LoggerRecord& downloaded, int k)
+bool same_recorder(const LoggerRecord& shown, int shown_from, const LoggerRecord& downloaded, int k)
 {
     if (shown.Type != downloaded.Type)
         return false;
     const QString serial = serialOf(downloaded);
     if (!serial.isEmpty())
         return serialOf(shown) == serial;
-    return shownSlot != 0 && shownSlot == k;
+    return shown_from != 0 && shown_from == k;
 }
 
-bool download_flows::commitLog(flow_state& f, data_parts parts)
+bool download_flows::commit_log(flow_state& f, data_parts parts)
 {
     data_set& shown = gd().DataSet;
-    const bool measuresShown = shown.MeasureData.stored() > 0;
-    const bool same = SameRecorder(gd().CurrentLogger, shownSlot(), f.record, f.k);
-    const bool unsaved = shownUnsaved();
+    const bool measures_shown = shown.MeasureData.stored() > 0;
+    const bool same = same_recorder(gd().CurrentLogger, shown_slot(), f.record, f.k);
+    const bool unsaved = shown_unsaved();
     if (!same) {
         // Nothing of another recorder stays under this one's record: its
         // measurements, downloaded and not saved, are offered for saving
         // first, as they are (their own record and format).
-        if (measuresShown && unsaved
+        if (measures_shown && unsaved
             && platform::prompt().message(ResText(1598), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
                    == prompt_answer::Yes)
             m_view.saveData(-1.0, -1.0);
@@ -405,21 +405,21 @@ bool download_flows::commitLog(flow_state& f, data_parts parts)
     swapParts(shown, *f.fresh, parts);
     // The replaced parts go at once.
     f.fresh->release();
-    const bool stay = same && measuresShown;
+    const bool stay = same && measures_shown;
     m_downloaded = {f.k, shown.identity().measures, !(stay && unsaved)};
     // The graph drew the measurements that went: it is drawn again, empty.
-    if (measuresShown && !same)
+    if (measures_shown && !same)
         m_view.plot();
     return stay;
 }
 
-void download_flows::reportLog(flow_state& f)
+void download_flows::report_log(flow_state& f)
 {
     const bool ok = f.config == kMbOk;
     const bool alarms = f.alarms();
     errorBox(f.result);
     std::optional<std::pair<double, double>> range;
-    bool measuresStay = false;
+    bool measures_stay = false;
     if (ok) {
         data_set& fresh = *f.fresh;
         if (alarms) {
@@ -432,21 +432,21 @@ void download_flows::reportLog(flow_state& f)
         } else if (f.record.NbLogs > 0) {
             range = std::pair{fresh.UsageLogData(1).DateLog, fresh.UsageLogData(f.record.NbLogs).DateLog};
         }
-        measuresStay = commitLog(f, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
+        measures_stay = commit_log(f, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
         m_view.showInfo();
     }
-    const auto saveQuestion = [] {
+    const auto save_question = [] {
         return platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
             == prompt_answer::Yes;
     };
-    if (ok && alarms && saveQuestion())
+    if (ok && alarms && save_question())
         m_view.saveData(-1.0, -1.0);
     m_view.progressClose();
-    if (ok && !alarms && saveQuestion())
+    if (ok && !alarms && save_question())
         m_view.saveData(-1.0, -1.0);
     // Measurements that stay keep the graph's range; the table lists the
     // log over its own. Without measurements the graph shows the log's range.
-    if (range && !measuresStay)
+    if (range && !measures_stay)
         m_view.showLogRange(range->first, range->second);
     if (alarms)
         WriteLog(f.betweenDates() ? QStringLiteral("Télechargement du journal des alarmes entre 2 dates - Fin")
@@ -454,7 +454,7 @@ void download_flows::reportLog(flow_state& f)
     else
         WriteLog(QStringLiteral("Télechargement du mouchard - Fin"));
     if (ok) {
-        m_view.showNumericTable(measuresStay ? range : std::nullopt);
+        m_view.showNumericTable(measures_stay ? range : std::nullopt);
         m_view.refreshOpenTools();
     }
 }

@@ -113,17 +113,17 @@ private:
     // The end of each command once its parts were read.
     void reportMeasures(flow_state& f);
     // The end of the alarm-log and usage-log commands.
-    void reportLog(flow_state& f);
+    void report_log(flow_state& f);
     // Makes the flow's record the current one and swaps the parts it read
     // into the shown set. The parts it did not read stay, with their counts,
     // when they are the same recorder's; else they go too, once the offer to
     // save unsaved measurements was made. True when measurements stay.
-    bool commitLog(flow_state& f, data_parts parts);
+    bool commit_log(flow_state& f, data_parts parts);
     void showDownloadedData(int result);
     // The slot the measurements shown were downloaded from (0: read from a
     // file, or none), and whether they were saved since.
-    int shownSlot() const;
-    bool shownUnsaved() const;
+    int shown_slot() const;
+    bool shown_unsaved() const;
 
     download_operations m_ops;
     download_view& m_view;
@@ -143,9 +143,9 @@ private:
 // Whether the measurements shown with record `shown` are those of the
 // recorder that slot k answered with record `downloaded`: the same model and
 // serial number or, when the recorder gives no serial number, the same model
-// downloaded from the same slot (shownSlot: the slot the measurements were
+// downloaded from the same slot (shown_from: the slot the measurements were
 // downloaded from, 0 when they were read from a file).
-bool SameRecorder(const LoggerRecord& shown, int shownSlot, const LoggerRecord& downloaded, int k);
+bool same_recorder(const LoggerRecord& shown, int shown_from, const LoggerRecord& downloaded, int k);
 
 // The erase offer's models: those whose memory the program may erase after a
 // saved download.

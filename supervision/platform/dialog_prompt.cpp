@@ -33,8 +33,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         const bool shown = watched == m_box && e->type() == QEvent::Show;
-        const bool ownerPlaced = watched != m_box && (e->type() == QEvent::Expose || e->type() == QEvent::Move);
-        if (shown || ownerPlaced)
+        const bool owner_placed = watched != m_box && (e->type() == QEvent::Expose || e->type() == QEvent::Move);
+        if (shown || owner_placed)
             QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
         return false;
     }
@@ -52,7 +52,7 @@ private:
 // its text, and a short text would leave the caption cut. The title's font
 // (the window manager's, bold) is taken as the box's bold font, and the bar's
 // icon and buttons as a few lines' height.
-void fitCaption(QMessageBox& box)
+void fit_caption(QMessageBox& box)
 {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid || box.windowTitle().isEmpty())
@@ -91,7 +91,7 @@ prompt_answer dialog_prompt::message(const QString& text, const QString& caption
     case prompt_buttons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }
     box.setStandardButtons(sb);
-    fitCaption(box);
+    fit_caption(box);
     if (owner)
         new over_owner(&box);
     switch (box.exec()) {

@@ -399,7 +399,7 @@ TEST(SameRecorderRule, ModelAndSerialNumberElseModelAndSlot)
         LoggerRecord downloaded;
         downloaded.Type = c.type;
         downloaded.NumSerie = c.serial;
-        EXPECT_EQ(SameRecorder(shown, c.shownSlot, downloaded, c.slot), c.same) << c.name;
+        EXPECT_EQ(same_recorder(shown, c.shownSlot, downloaded, c.slot), c.same) << c.name;
     }
 }
 
