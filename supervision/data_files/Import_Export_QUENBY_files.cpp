@@ -249,7 +249,9 @@ file_result corrupted(const QString& path, const QString& why)
 {
     WriteLog(QStringLiteral("Fichier incorrect ") + LogOutsideText(path) + QStringLiteral(" : ") + LogOutsideText(why));
     platform::prompt().message(ResText(kCorruptedFileText), QStringLiteral("Tessaly"), platform::prompt_icon::Exclamation);
-    return file_result::failure(ResText(kCorruptedFileText));
+    file_result r = file_result::failure(ResText(kCorruptedFileText));
+    r.told = true;
+    return r;
 }
 
 // A path that is no file to read (missing, a folder, a device, too large):

@@ -632,7 +632,7 @@ void TellLeftOutEntries(const left_out_entries& left)
 
 void ShowCorruptedFile(bool warningIcon)
 {
-    platform::prompt().message(ResText(2514), QString(),
+    platform::prompt().message(ResText(2514), ProgramTitle(),
                                warningIcon ? platform::prompt_icon::Exclamation : platform::prompt_icon::None,
                                platform::prompt_buttons::Ok);
 }
@@ -671,6 +671,7 @@ file_result FailedRead(const char* routine, const QString& path, const QString& 
     file_result r = file_result::failure(why);
     LogFileResult(routine, path, r);
     ShowCorruptedFile(warningIcon);
+    r.told = true;
     return r;
 }
 

@@ -24,6 +24,9 @@ struct file_result {
     bool ok = true;
     QString error;
     QStringList warnings;
+    // The routine told the user of its failure itself (its own box): the
+    // caller says nothing more. The error text is for the log.
+    bool told = false;
 
     static file_result failure(const QString& why)
     {

@@ -299,10 +299,8 @@ void download_flows::start(download_kind kind, int k)
          [this, f](step_run&) {
              if (f->measures())
                  reportMeasures(*f);
-             else if (f->alarms())
-                 reportAlarms(*f);
              else
-                 reportUsageLog(*f);
+                 report_log(*f);
          }},
     };
     m_steps.start(QStringLiteral("download"), std::move(phases));
@@ -322,6 +320,7 @@ void download_flows::reportMeasures(flow_state& f)
     if (ok) {
         gd().CurrentLogger = f.record;
         gd().DataSet.swap(*f.fresh);
+        m_downloaded = {f.k, gd().DataSet.identity().measures, gd().DataSet.MeasureData.stored() == 0};
         showDownloadedData(f.result);
     } else {
         // Nothing was downloaded: the data set on screen stays, and nothing
@@ -347,69 +346,115 @@ void download_flows::showDownloadedData(int result)
     m_view.reopenTools();
 }
 
-void download_flows::commitParts(flow_state& f, data_parts parts)
+void download_flows::shown_set_saved()
 {
+    if (m_downloaded.entries == gd().DataSet.identity().measures)
+        m_downloaded.saved = true;
+}
+
+int download_flows::shown_slot() const
+{
+    return m_downloaded.entries == gd().DataSet.identity().measures ? m_downloaded.slot : 0;
+}
+
+bool download_flows::shown_unsaved() const
+{
+    return m_downloaded.entries == gd().DataSet.identity().measures && !m_downloaded.saved;
+}
+
+namespace {
+
+// A serial number as the recorder's text field holds it: up to its first
+// NUL, without blanks around it.
+QString serialOf(const LoggerRecord& record)
+{
+    return record.NumSerie.section(QChar(0), 0, 0).trimmed();
+}
+
+} // namespace
+
+bool same_recorder(const LoggerRecord& shown, int shown_from, const LoggerRecord& downloaded, int k)
+{
+    if (shown.Type != downloaded.Type)
+        return false;
+    const QString serial = serialOf(downloaded);
+    if (!serial.isEmpty())
+        return serialOf(shown) == serial;
+    return shown_from != 0 && shown_from == k;
+}
+
+bool download_flows::commit_log(flow_state& f, data_parts parts)
+{
+    data_set& shown = gd().DataSet;
+    const bool measures_shown = shown.MeasureData.stored() > 0;
+    const bool same = same_recorder(gd().CurrentLogger, shown_slot(), f.record, f.k);
+    const bool unsaved = shown_unsaved();
+    if (!same) {
+        // Nothing of another recorder stays under this one's record: its
+        // measurements, downloaded and not saved, are offered for saving
+        // first, as they are (their own record and format).
+        if (measures_shown && unsaved
+            && platform::prompt().message(ResText(1598), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+                   == prompt_answer::Yes)
+            m_view.saveData(-1.0, -1.0);
+        parts = data_parts::all;
+    }
     const auto kept = static_cast<data_parts>(static_cast<unsigned>(data_parts::all) & ~static_cast<unsigned>(parts));
     keepCounts(f.record, gd().CurrentLogger, kept);
     gd().CurrentLogger = f.record;
-    swapParts(gd().DataSet, *f.fresh, parts);
+    swapParts(shown, *f.fresh, parts);
     // The replaced parts go at once.
     f.fresh->release();
+    const bool stay = same && measures_shown;
+    m_downloaded = {f.k, shown.identity().measures, !(stay && unsaved)};
+    // The graph drew the measurements that went: it is drawn again, empty.
+    if (measures_shown && !same)
+        m_view.plot();
+    return stay;
 }
 
-void download_flows::reportAlarms(flow_state& f)
+void download_flows::report_log(flow_state& f)
 {
     const bool ok = f.config == kMbOk;
+    const bool alarms = f.alarms();
     errorBox(f.result);
-    std::optional<std::pair<double, double>> axis;
+    std::optional<std::pair<double, double>> range;
+    bool measures_stay = false;
     if (ok) {
         data_set& fresh = *f.fresh;
-        // The axis spans the log as downloaded, before sorting.
-        if (f.record.NbAlarmes > 0)
-            axis = std::pair{fresh.EventData(1).DateEvt, fresh.EventData(f.record.NbAlarmes).DateEvt};
-        // The fresh set holds no measurements: only its events are sorted.
-        SortLoadedData(f.record, fresh);
-        RemoveDuplicateEvents(f.record, fresh);
-        // The measurements shown stay in memory and on the graph, unsaved
-        // ones too: only the logs are replaced.
-        commitParts(f, data_parts::events | data_parts::usage_log);
-        m_view.showInfo();
-        if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
-            == prompt_answer::Yes)
-            m_view.saveData(-1.0, -1.0);
-    }
-    m_view.progressClose();
-    if (axis)
-        m_view.setTimeAxis(axis->first, axis->second);
-    WriteLog(f.betweenDates() ? QStringLiteral("Télechargement du journal des alarmes entre 2 dates - Fin")
-                              : QStringLiteral("Télechargement du journal des alarmes - Fin"));
-    if (ok) {
-        m_view.showNumericTable();
-        m_view.refreshOpenTools();
-    }
-}
-
-void download_flows::reportUsageLog(flow_state& f)
-{
-    const bool ok = f.config == kMbOk;
-    errorBox(f.result);
-    if (ok) {
-        // Measurements and alarm log shown stay: only the usage log is replaced.
-        commitParts(f, data_parts::usage_log);
+        if (alarms) {
+            // The log's range as downloaded, before sorting.
+            if (f.record.NbAlarmes > 0)
+                range = std::pair{fresh.EventData(1).DateEvt, fresh.EventData(f.record.NbAlarmes).DateEvt};
+            // The fresh set holds no measurements: only its events are sorted.
+            SortLoadedData(f.record, fresh);
+            RemoveDuplicateEvents(f.record, fresh);
+        } else if (f.record.NbLogs > 0) {
+            range = std::pair{fresh.UsageLogData(1).DateLog, fresh.UsageLogData(f.record.NbLogs).DateLog};
+        }
+        measures_stay = commit_log(f, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
         m_view.showInfo();
     }
+    const auto save_question = [] {
+        return platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+            == prompt_answer::Yes;
+    };
+    if (ok && alarms && save_question())
+        m_view.saveData(-1.0, -1.0);
     m_view.progressClose();
+    if (ok && !alarms && save_question())
+        m_view.saveData(-1.0, -1.0);
+    // Measurements that stay keep the graph's range; the table lists the
+    // log over its own. Without measurements the graph shows the log's range.
+    if (range && !measures_stay)
+        m_view.showLogRange(range->first, range->second);
+    if (alarms)
+        WriteLog(f.betweenDates() ? QStringLiteral("Télechargement du journal des alarmes entre 2 dates - Fin")
+                                  : QStringLiteral("Télechargement du journal des alarmes - Fin"));
+    else
+        WriteLog(QStringLiteral("Télechargement du mouchard - Fin"));
     if (ok) {
-        if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
-            == prompt_answer::Yes)
-            m_view.saveData(-1.0, -1.0);
-        const LoggerRecord& current = gd().CurrentLogger;
-        if (current.NbLogs > 0)
-            m_view.setTimeAxis(gd().DataSet.UsageLogData(1).DateLog, gd().DataSet.UsageLogData(current.NbLogs).DateLog);
-    }
-    WriteLog(QStringLiteral("Télechargement du mouchard - Fin"));
-    if (ok) {
-        m_view.showNumericTable();
+        m_view.showNumericTable(measures_stay ? range : std::nullopt);
         m_view.refreshOpenTools();
     }
 }

@@ -18,8 +18,10 @@
 // screen only when the configuration refresh succeeded; it resumes
 // supervision at its end whatever happened. The window's thread never waits
 // for a job: each phase goes on from the job's completion. The alarm-log and
-// usage-log commands put in only the parts they read: the measurements shown
-// (saved or not) and the graph stay.
+// usage-log commands put in only the parts they read when the data shown are
+// the same recorder's (the measurements and the graph stay); the data of
+// another recorder make way for the log, after an offer to save them when
+// they were downloaded and not saved.
 namespace tessaly {
 
 // The recorder operations of a flow. Each runs as the work of one job, on the
@@ -55,8 +57,13 @@ public:
     virtual void plot() = 0;
     // Record name, record count and comment on the window.
     virtual void showInfo() = 0;
-    virtual void setTimeAxis(double minimum, double maximum) = 0;
-    virtual void showNumericTable() = 0;
+    // Shows a log, dated first to last, on the graph's time axis (a log of
+    // one date gets a range around it).
+    virtual void showLogRange(double first, double last) = 0;
+    // The numeric table of the current record: over the graph's time range,
+    // or, when given, over that of a log dated first to last (the graph
+    // keeps its own).
+    virtual void showNumericTable(std::optional<std::pair<double, double>> log) = 0;
     // Closes the tools window and opens it again on the new data.
     virtual void reopenTools() = 0;
     // The tools window, when one is open, made again from the current record;
@@ -95,24 +102,50 @@ public:
     // "15 - Error Nr : n", the text of a failed exchange's box.
     static QString ErrorBoxText(int code);
 
+    // The window tells the flows when the whole data set shown was written
+    // to a file and read back: its measurements are saved.
+    void shown_set_saved();
+
 private:
     struct flow_state;
     bool present(int k);
     void errorBox(int code);
     // The end of each command once its parts were read.
     void reportMeasures(flow_state& f);
-    void reportAlarms(flow_state& f);
-    void reportUsageLog(flow_state& f);
+    // The end of the alarm-log and usage-log commands.
+    void report_log(flow_state& f);
     // Makes the flow's record the current one and swaps the parts it read
-    // into the shown set; the parts it did not read stay, with their counts.
-    static void commitParts(flow_state& f, data_parts parts);
+    // into the shown set. The parts it did not read stay, with their counts,
+    // when they are the same recorder's; else they go too, once the offer to
+    // save unsaved measurements was made. True when measurements stay.
+    bool commit_log(flow_state& f, data_parts parts);
     void showDownloadedData(int result);
+    // The slot the measurements shown were downloaded from (0: read from a
+    // file, or none), and whether they were saved since.
+    int shown_slot() const;
+    bool shown_unsaved() const;
 
     download_operations m_ops;
     download_view& m_view;
     operation_gate& m_gate;
     step_engine& m_steps;
+    // The measurements the last download put on screen: their slot, which
+    // entries they are (the shown ones while nothing else replaced them) and
+    // whether they were saved.
+    struct downloaded_measures {
+        int slot = 0;
+        std::uint64_t entries = 0;
+        bool saved = true;
+    };
+    downloaded_measures m_downloaded;
 };
+
+// Whether the measurements shown with record `shown` are those of the
+// recorder that slot k answered with record `downloaded`: the same model and
+// serial number or, when the recorder gives no serial number, the same model
+// downloaded from the same slot (shown_from: the slot the measurements were
+// downloaded from, 0 when they were read from a file).
+bool same_recorder(const LoggerRecord& shown, int shown_from, const LoggerRecord& downloaded, int k);
 
 // The erase offer's models: those whose memory the program may erase after a
 // saved download.

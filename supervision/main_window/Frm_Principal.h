@@ -138,7 +138,7 @@ public:
     // and tray timers started when they are not running.
     void ensure_supervision_running();
     // The numeric table of the current record (also shown by the flows).
-    void Mnu_Num_Data_Click();
+    void Mnu_Num_Data_Click() { show_numeric_table(std::nullopt); }
     // The printer choice, then the graph printout; a failure is shown.
     void Mnu_Print_Click();
     Frm_Num_Data* numeric_table_window() const;
@@ -267,8 +267,8 @@ private:
     std::optional<std::pair<double, double>> chooseDates() override;
     void plot() override;
     void showInfo() override;
-    void setTimeAxis(double minimum, double maximum) override;
-    void showNumericTable() override { Mnu_Num_Data_Click(); }
+    void showLogRange(double first, double last) override;
+    void showNumericTable(std::optional<std::pair<double, double>> log) override { show_numeric_table(log); }
     void reopenTools() override { Mnu_Tools_Click(); }
     void refreshOpenTools() override;
     bool saveData(double start, double end) override { return SaveDataFile(start, end); }
@@ -297,6 +297,8 @@ private:
     // minimise hid, in front.
     void show_main_window();
     void show_opened_data();
+    // The numeric table over the graph's time range, or over a log's.
+    void show_numeric_table(std::optional<std::pair<double, double>> log);
     // Whether the configuration command works on the record shown: a file
     // was given at start and the screen was not cleared since.
     bool file_record_shown() const { return !m_startPath.isEmpty() && !m_cleared; }

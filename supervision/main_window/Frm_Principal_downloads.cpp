@@ -88,10 +88,9 @@ void Frm_Principal::refreshOpenTools()
         Mnu_Tools_Click();
 }
 
-void Frm_Principal::setTimeAxis(double minimum, double maximum)
+void Frm_Principal::showLogRange(double first, double last)
 {
-    m_graph->setAxisRange(graph_axis::time, minimum, maximum);
-    m_graph->graph().SyncScrollToRange();
+    m_graph->graph().show_log_range(first, last);
     m_graph->replot();
 }
 

@@ -30,12 +30,16 @@ namespace {
 using platform::prompt_buttons;
 using platform::prompt_icon;
 
-void openError(const QString& detail)
+// A file that could not be opened is said once, in the user's language: by
+// the reader's own box when it showed one, else by "An error occured while
+// opening the file". Why, in the reader's words, goes to the log.
+void openError(const QString& path, const file_result& r)
 {
-    QString text = ResText(1563);
-    if (!detail.isEmpty())
-        text += QStringLiteral("\n") + detail;
-    platform::prompt().message(text, ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+    if (r.told)
+        return;
+    WriteLog(QStringLiteral("Ouverture impossible ") + LogOutsideText(path) + QStringLiteral(" : ")
+             + LogOutsideText(r.error));
+    platform::prompt().message(ResText(1563), ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
 }
 
 // Opens a file into the program's record and set; when it was read, its path
@@ -64,7 +68,13 @@ void Frm_Principal::ShowCurrentLoggerInfo(const LoggerRecord& record)
 void Frm_Principal::show_opened_data()
 {
     m_download->setCaptionText(ResText(1562));
+    const LoggerRecord& record = gd().CurrentLogger;
+    const data_set& set = gd().DataSet;
     m_graph->graph().PlotDataSet(gd().CurrentLogger);
+    // A file of events without measurements: the graph shows the events'
+    // range, which the table lists.
+    if (set.MeasureData.stored() == 0 && record.NbAlarmes > 0)
+        showLogRange(set.EventData(1).DateEvt, set.EventData(record.NbAlarmes).DateEvt);
     ShowCurrentLoggerInfo(gd().CurrentLogger);
     m_download->Unload();
     Mnu_Tools_Click();
@@ -99,7 +109,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
             show_opened_data();
         } else {
             m_download->Unload();
-            openError(r.error);
+            openError(path, r);
         }
         break;
     }
@@ -115,11 +125,11 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->Affiche_Progress_Bar(false);
         m_download->Unload();
         if (r && record.NbLogs > 0)
-            setTimeAxis(set.UsageLogData(1).DateLog, set.UsageLogData(record.NbLogs).DateLog);
+            showLogRange(set.UsageLogData(1).DateLog, set.UsageLogData(record.NbLogs).DateLog);
         if (r)
             Mnu_Num_Data_Click();
         else
-            openError(r.error);
+            openError(path, r);
         break;
     }
     case open_kind::UmbrinXls: {
@@ -130,7 +140,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
             show_opened_data();
         } else {
             m_download->Unload();
-            openError(status.error);
+            openError(path, status);
         }
         break;
     }
@@ -144,7 +154,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
             // The reader counts the events it read: the last one is the
             // count's, and the axis (the table's range) ends on it.
             if (record.NbAlarmes >= 1)
-                setTimeAxis(set.EventData(1).DateEvt, set.EventData(record.NbAlarmes).DateEvt);
+                showLogRange(set.EventData(1).DateEvt, set.EventData(record.NbAlarmes).DateEvt);
             // The table is built again from the events just read.
             Mnu_Num_Data_Click();
         } else if (r == 2) {
@@ -153,7 +163,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
             Mnu_Tools_Click();
             m_graph->graph().RebuildLegend();
         } else {
-            openError(status.error);
+            openError(path, status);
         }
         break;
     }
@@ -163,7 +173,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         if (r) {
             Tmr_ShowConfig.start();
         } else {
-            openError(r.error);
+            openError(path, r);
         }
         if (m_wait)
             m_wait->hide();
@@ -233,6 +243,8 @@ bool Frm_Principal::SaveDataFile(double start, double end)
                                    prompt_icon::Critical, prompt_buttons::Ok);
         return false;
     }
+    if (start == -1.0 && end == -1.0)
+        m_flows.shown_set_saved();
     return true;
 }
 

@@ -27,10 +27,13 @@ std::optional<platform::print_target> Frm_Principal::choose_printer(QWidget* own
     return ChoosePrinter(owner, [](QWidget* w) { ApplyFormStyle(w); });
 }
 
-void Frm_Principal::Mnu_Num_Data_Click()
+void Frm_Principal::show_numeric_table(std::optional<std::pair<double, double>> log)
 {
     numeric_table_hooks hooks;
-    hooks.x_range = [g = m_graph] { return std::pair{g->axisMin(graph_axis::time), g->axisMax(graph_axis::time)}; };
+    if (log)
+        hooks.x_range = [range = log_time_range(log->first, log->second)] { return range; };
+    else
+        hooks.x_range = [g = m_graph] { return std::pair{g->axisMin(graph_axis::time), g->axisMax(graph_axis::time)}; };
     hooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
     hooks.wait = [this](bool shown) { showWait(shown); };
     hooks.choose_printer = [this](QWidget* owner) { return choose_printer(owner); };

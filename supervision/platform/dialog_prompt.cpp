@@ -2,16 +2,76 @@
 
 #include "platform/window_owner.h"
 
+#include <QEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
 
 namespace tessaly::platform {
+
+namespace {
+
+// A box stands over its owner by the placement rule, frames included: once
+// shown (its size is final then). A box made while the window manager had
+// yet to place its owner (a message during the program's start) follows the
+// owner to where the window manager puts it and frames it.
+class over_owner final : public QObject {
+public:
+    explicit over_owner(QWidget* box) : QObject(box), m_box(box)
+    {
+        box->installEventFilter(this);
+        QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+        QWindow* handle = owner ? owner->windowHandle() : nullptr;
+        if (handle && owner->isVisible() && !owner->isMinimized() && !handle->isExposed())
+            handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const bool shown = watched == m_box && e->type() == QEvent::Show;
+        const bool owner_placed = watched != m_box && (e->type() == QEvent::Expose || e->type() == QEvent::Move);
+        if (shown || owner_placed)
+            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void place()
+    {
+        if (m_box && m_box->isVisible())
+            place_over_owner(m_box);
+    }
+    QPointer<QWidget> m_box;
+};
+
+// Room for the caption in the box's title bar: the box takes its width from
+// its text, and a short text would leave the caption cut. The title's font
+// (the window manager's, bold) is taken as the box's bold font, and the bar's
+// icon and buttons as a few lines' height.
+void fit_caption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || box.windowTitle().isEmpty())
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int width = fm.horizontalAdvance(box.windowTitle()) + 8 * fm.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+} // namespace
 
 prompt_answer dialog_prompt::message(const QString& text, const QString& caption, prompt_icon icon,
                                    prompt_buttons buttons)
 {
-    QMessageBox box(current_owner(m_parent));
+    QWidget* owner = current_owner(m_parent);
+    QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
@@ -31,6 +91,9 @@ prompt_answer dialog_prompt::message(const QString& text, const QString& caption
     case prompt_buttons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }
     box.setStandardButtons(sb);
+    fit_caption(box);
+    if (owner)
+        new over_owner(&box);
     switch (box.exec()) {
     case QMessageBox::Ok: return prompt_answer::Ok;
     case QMessageBox::Yes: return prompt_answer::Yes;

@@ -78,6 +78,17 @@ long long WholeHoursBetween(double a, double b)
     return hourIndex(b) - hourIndex(a);
 }
 
+std::pair<double, double> log_time_range(double first, double last)
+{
+    constexpr double kSecond = 1.0 / 86400.0;
+    constexpr double kMinute = 60.0 * kSecond;
+    if (first > last)
+        std::swap(first, last);
+    if (last - first < kSecond)
+        return {first - kMinute, last + kMinute};
+    return {first, last};
+}
+
 Graphique::Graphique(graph_canvas& canvas, global_data& data) : m_canvas(canvas), m_data(data)
 {
     m_overlay.cursors.assign(kMaxChannels, cursor_mark{});
@@ -275,6 +286,18 @@ void Graphique::SyncScrollToRange()
     s.value = (position >= s.min && position <= s.max) ? static_cast<int>(position) : s.min;
     s.enabled = true;
     m_canvas.setScroll(s);
+}
+
+void Graphique::show_log_range(double first, double last)
+{
+    const auto [min, max] = log_time_range(first, last);
+    m_canvas.setAxisRange(graph_axis::time, min, max);
+    // The scrollbar moves through the measurements' days: without any, it
+    // has nowhere to take the view.
+    if (m_data.DataSet.MeasureData.stored() == 0)
+        m_canvas.setScroll(scroll_state{});
+    else
+        SyncScrollToRange();
 }
 
 void Graphique::ScrollTimeRange()

@@ -38,6 +38,10 @@ public:
     void SetTimeRange(const LoggerRecord& record);
     // Sets the scrollbar from the time axis' current range.
     void SyncScrollToRange();
+    // Shows a log on the time axis: log_time_range of its first and last
+    // dates, then the scrollbar follows (held still when the data set holds
+    // no measurements).
+    void show_log_range(double first, double last);
     // Moves the time axis to the scrollbar's position (its right edge).
     void ScrollTimeRange();
     // Shows (1) or hides (0) the curve of a channel, then RebuildLegend.
@@ -121,5 +125,11 @@ private:
 // Number of hour boundaries crossed from date a to date b (negative when b is
 // before a). Dates are taken to the nearest second first.
 long long WholeHoursBetween(double a, double b);
+
+// The time range that shows a log whose first and last entries are dated
+// first and last (in either order). A log of one entry, or whose entries all
+// fall within one second, gets one minute each side: a time axis of no width
+// cannot be shown.
+std::pair<double, double> log_time_range(double first, double last);
 
 } // namespace tessaly

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -27,6 +28,9 @@ public:
     std::optional<std::pair<double, double>> dates;
     bool saveResult = true;
     std::function<void()> duringPhase;
+    // What the window does besides, on each save (it tells the flows of a
+    // saved set).
+    std::function<void()> onSave;
 
     void pauseMonitoring() override { calls << "pause"; }
     void resumeMonitoring() override { calls << "resume"; }
@@ -45,13 +49,20 @@ public:
     }
     void plot() override { calls << "plot"; }
     void showInfo() override { calls << "info"; }
-    void setTimeAxis(double a, double b) override { calls << QStringLiteral("axis %1 %2").arg(a).arg(b); }
-    void showNumericTable() override { calls << "table"; }
+    // What the flow hands the window: the log's first and last dates (the
+    // window's graph widens a range of one date, see the window's tests).
+    void showLogRange(double a, double b) override { calls << QStringLiteral("log %1 %2").arg(a).arg(b); }
+    void showNumericTable(std::optional<std::pair<double, double>> log) override
+    {
+        calls << (log ? QStringLiteral("table over log %1 %2").arg(log->first).arg(log->second) : QStringLiteral("table"));
+    }
     void reopenTools() override { calls << "tools"; }
     void refreshOpenTools() override { calls << "tools refresh"; }
     bool saveData(double, double) override
     {
         calls << "save";
+        if (onSave)
+            onSave();
         return saveResult;
     }
     void armEraseOffer(bool armed) override { calls << (armed ? "erase armed" : "erase off"); }
@@ -63,12 +74,15 @@ struct fake_recorder {
     QString failAt;
     ModbusStatus code = 15;
     QStringList ops;
+    // The serial number each slot's recorder gives (none by default).
+    QMap<int, QString> serials;
     download_operations operations()
     {
         download_operations o;
         o.readConfig = [this](LoggerRecord& r, pelion_tables&) -> ModbusStatus {
             ops << "config";
             r.Commentaire = "refreshed";
+            r.NumSerie = serials.value(r.IdSlave);
             return failAt == "config" ? code : 0;
         };
         o.readMeasures = [this](LoggerRecord& r, data_set& set, double start, double end) -> ModbusStatus {
@@ -286,7 +300,7 @@ TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
     // The axis runs from the first to the last event as downloaded; the graph
     // is not drawn again, an open tools window is.
     EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1531 1 1", "phase 1532 1 1", "info",
-                                       "progress off", "axis 46002 46001", "table", "tools refresh", "resume"}));
+                                       "progress off", "log 46002 46001", "table", "tools refresh", "resume"}));
     EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 2);
     EXPECT_EQ(gd().DataSet.EventData(1).DateEvt, 46001.0); // sorted
 }
@@ -299,7 +313,7 @@ TEST_F(DownloadFlows, UsageLogFlow)
     finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "usage"}));
     EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1551 1 1", "info", "progress off",
-                                       "save", "axis 46003 46003", "table", "tools refresh", "resume"}));
+                                       "save", "log 46003 46003", "table", "tools refresh", "resume"}));
 }
 
 // Measurements downloaded and not saved, then the alarm log or the usage log
@@ -349,6 +363,138 @@ TEST_F(DownloadFlows, LogDownloadsKeepTheUnsavedMeasurements)
         EXPECT_EQ(r.NbLogs, 1) << c.name;
         EXPECT_EQ(gd().DataSet.UsageLogData(1).DateLog, 46003.0) << c.name;
         EXPECT_EQ(r.Commentaire, "refreshed") << c.name;
+    }
+}
+
+TEST(SameRecorderRule, ModelAndSerialNumberElseModelAndSlot)
+{
+    const QString padded = QStringLiteral("SN-1") + QChar(0) + QChar(0); // as the recorder's text field holds it
+    struct Case {
+        const char* name;
+        ModelType shownType;
+        QString shownSerial;
+        int shownSlot;
+        ModelType type;
+        QString serial;
+        int slot;
+        bool same;
+    };
+    const Case cases[] = {
+        {"same serial, other slot", ModelType::Pelion, "SN-1", 3, ModelType::Pelion, "SN-1", 4, true},
+        {"same serial, from a file", ModelType::Pelion, "SN-1", 0, ModelType::Pelion, " SN-1 ", 4, true},
+        {"same serial, padded", ModelType::Pelion, "SN-1", 0, ModelType::Pelion, padded, 4, true},
+        {"other serial, same slot", ModelType::Pelion, "SN-1", 3, ModelType::Pelion, "SN-2", 3, false},
+        {"same serial, other model", ModelType::Sorvex, "SN-1", 3, ModelType::Pelion, "SN-1", 3, false},
+        {"no serial, same slot", ModelType::QV8, "", 3, ModelType::QV8, "", 3, true},
+        {"no serial, padding only", ModelType::QV8, "", 3, ModelType::QV8, QString(2, QChar(0)), 3, true},
+        {"no serial, other slot", ModelType::QV8, "", 3, ModelType::QV8, "", 4, false},
+        {"no serial, from a file", ModelType::QV8, "", 0, ModelType::QV8, "", 3, false},
+        {"the file's serial, none given", ModelType::QV8, "SN-1", 3, ModelType::QV8, "", 3, true},
+        {"a small model's file, a recorder", ModelType::TalvoT, "", 0, ModelType::Pelion, "SN-1", 1, false},
+    };
+    for (const Case& c : cases) {
+        LoggerRecord shown;
+        shown.Type = c.shownType;
+        shown.NumSerie = c.shownSerial;
+        LoggerRecord downloaded;
+        downloaded.Type = c.type;
+        downloaded.NumSerie = c.serial;
+        EXPECT_EQ(same_recorder(shown, c.shownSlot, downloaded, c.slot), c.same) << c.name;
+    }
+}
+
+// A log downloaded while measurements are shown: they stay (and the graph
+// keeps them and its range, the table lists the log over the log's range)
+// only when they are the same recorder's; else the record holds none, the
+// graph is drawn again without them and shows the log's range, and unsaved
+// ones are offered for saving first, as they are.
+TEST_F(DownloadFlows, LogDownloadKeepsOnlyTheSameRecordersMeasurements)
+{
+    struct Case {
+        const char* name;
+        void (download_flows::*flow)(int);
+        const char* shownSerial; // the recorder of slot 3, downloaded first
+        bool shownSaved;
+        bool fromFile;           // then replaced by a file's measurements
+        int slot;                // the log's recorder
+        const char* serial;
+        bool kept;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"same serial, other slot", &download_flows::DownloadAllAlarms, "SN-1", false, false, 4, "SN-1", true, false},
+        {"no serial, same slot", &download_flows::DownloadAllAlarms, "", false, false, 3, "", true, false},
+        {"other serial, unsaved", &download_flows::DownloadAllAlarms, "SN-1", false, false, 4, "SN-2", false, true},
+        {"other serial, saved", &download_flows::DownloadAllAlarms, "SN-1", true, false, 4, "SN-2", false, false},
+        {"no serial, other slot", &download_flows::DownloadAllAlarms, "", false, false, 4, "", false, true},
+        {"no serial, from a file", &download_flows::DownloadAllAlarms, "", false, true, 3, "", false, false},
+        {"usage log, other serial", &download_flows::DownloadUsageLog, "SN-1", false, false, 4, "SN-2", false, true},
+    };
+    for (const Case& c : cases) {
+        present(3, ModelType::Pelion);
+        present(4, ModelType::Pelion);
+        gd().DataSet.release();
+        recorder.serials = {{3, QString::fromLatin1(c.shownSerial)}, {4, QString::fromLatin1(c.serial)}};
+        download_flows flows(recorder.operations(), view, gate, steps);
+        view.onSave = [&] { flows.shown_set_saved(); };
+        answers.clear();
+        answers.push_answer(c.shownSaved ? prompt_answer::Yes : prompt_answer::No);
+        flows.DownloadAll(3);
+        finish();
+        ASSERT_EQ(gd().DataSet.MeasureData.stored(), 3u) << c.name;
+        if (c.fromFile) {
+            // Other entries, as an opened file puts them in.
+            data_set file;
+            file.MeasureData(1).DateVoie(1) = 45000.0;
+            gd().DataSet.swap(file);
+            gd().CurrentLogger.NbMesures = 1;
+        }
+        // At the offer the measurements offered are still those shown, under
+        // their own record.
+        QString savedSerial;
+        std::size_t savedRows = 0;
+        view.onSave = [&] {
+            savedSerial = gd().CurrentLogger.NumSerie;
+            savedRows = gd().DataSet.MeasureData.stored();
+        };
+
+        view.calls.clear();
+        answers.clear();
+        if (c.offered)
+            answers.push_answer(prompt_answer::Yes); // save the measurements first
+        answers.push_answer(prompt_answer::No);      // the log: not saved
+        (flows.*c.flow)(c.slot);
+        finish();
+        const bool alarms = c.flow == &download_flows::DownloadAllAlarms;
+        const QString log = alarms ? QStringLiteral("46002 46001") : QStringLiteral("46003 46003");
+        QStringList expected = {ResText(1552)};
+        if (c.offered)
+            expected.prepend(ResText(1598));
+        EXPECT_EQ(messages(), expected) << c.name;
+        EXPECT_EQ(view.calls.contains("save"), c.offered) << c.name;
+        if (c.offered) {
+            EXPECT_EQ(savedSerial, QString::fromLatin1(c.shownSerial)) << c.name;
+            EXPECT_EQ(savedRows, 3u) << c.name;
+        }
+        const LoggerRecord& r = gd().CurrentLogger;
+        EXPECT_EQ(r.NumSerie, QString::fromLatin1(c.serial)) << c.name;
+        EXPECT_EQ(r.IdSlave, c.slot) << c.name;
+        EXPECT_EQ(gd().LoggerList(c.slot).NumSerie, QString::fromLatin1(c.serial)) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(r.NbMesures, 3.0f) << c.name;
+            EXPECT_EQ(gd().DataSet.MeasureData.stored(), 3u) << c.name;
+            EXPECT_FALSE(view.calls.contains("plot")) << c.name;
+            EXPECT_TRUE(view.calls.contains("table over log " + log)) << c.name << view.calls.join(", ").toStdString();
+            EXPECT_FALSE(view.calls.contains("log " + log)) << c.name;
+        } else {
+            EXPECT_EQ(r.NbMesures, 0.0f) << c.name;
+            EXPECT_EQ(r.Voies(1).NbMesuresVoie, 0.0f) << c.name;
+            EXPECT_EQ(gd().DataSet.MeasureData.stored(), 0u) << c.name;
+            EXPECT_LT(view.calls.indexOf("plot"), view.calls.indexOf("log " + log)) << c.name;
+            EXPECT_TRUE(view.calls.contains("table")) << c.name;
+        }
+        EXPECT_EQ(r.NbLogs, 1) << c.name;
+        EXPECT_EQ(r.NbAlarmes, alarms ? 2 : 0) << c.name;
     }
 }
 

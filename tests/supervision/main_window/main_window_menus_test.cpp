@@ -721,9 +721,8 @@ TEST_F(MainWindowMenus, ClearDropsTheLegendAndAFailedOpenBringsNothingBack)
         for (const auto& a : answers.asked())
             if (a.kind == "message")
                 messages << a.text;
-        // The reader's own message, then the opening's.
-        ASSERT_FALSE(messages.isEmpty());
-        EXPECT_TRUE(messages.last().startsWith(ResText(1563))) << messages.join(" / ").toStdString();
+        // The reader's own message, and no other.
+        EXPECT_EQ(messages, QStringList{ResText(2514)});
         EXPECT_TRUE(w.Lbl_Caption->text().isEmpty()) << w.Lbl_Caption->text().toStdString();
         EXPECT_TRUE(w.StatusPanel1->text().isEmpty()) << w.StatusPanel1->text().toStdString();
         EXPECT_TRUE(w.Txt_Commentaire->text().isEmpty());

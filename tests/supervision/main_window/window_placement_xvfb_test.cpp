@@ -4,9 +4,14 @@
 // (xcb platform): the main window with a data set, then each secondary window
 // (tools window, the humidity recorder's tools window, live table,
 // synoptic, communication window, About, a question); each window's frame,
-// decorations included, must lie inside the screen's available area. With
+// decorations included, must lie inside the screen's available area. A
+// damaged file named at start is said by one box over the main window. With
 // TESSALY_SCREEN_DIR set, a picture of the whole screen per window lands there.
 #include "core/Global_Connected_Devices.h"
+#include "core/Global_Records.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "data_files/File_Dispatch.h"
+#include "platform/dialog_prompt.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
 #include "graph_fixture.h"
@@ -99,12 +104,12 @@ TEST(WindowPlacementUnderX, EveryWindowInsideTheScreen)
             run.p.setProcessEnvironment(env);
             run.p.setProcessChannelMode(QProcess::MergedChannels);
             run.p.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=PlacementChild.DISABLED_OnTheDesktop"});
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=PlacementChild.DISABLED_*"});
             ASSERT_TRUE(run.p.waitForStarted(30000));
             ASSERT_TRUE(run.p.waitForFinished(300000));
             const QByteArray out = run.p.readAll();
             EXPECT_EQ(run.p.exitCode(), 0) << out.toStdString();
-            EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+            EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
         }
     }
 }
@@ -255,5 +260,85 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         box.done(QMessageBox::No);
     });
     box.exec();
+    w.close();
+}
+
+// Runs only in the child started above: a damaged data file named on the
+// command line at start, shown through the program's own dialogs. One box
+// says so, in the user's language, under the program's title, belongs to the
+// main window and stands over it (the window manager placed the main window
+// after the box was made).
+TEST_F(PlacementChild, DISABLED_RefusedFileAtStart)
+{
+    const QString size = qEnvironmentVariable(kChildEnv);
+    if (size.isEmpty())
+        GTEST_SKIP() << "started by WindowPlacementUnderX only";
+    const bool french = QLocale::system().language() == QLocale::French;
+    ResetTextLanguage();
+    ClearAllDevices();
+    ASSERT_TRUE(WriteConfIni());
+    const QString damaged = dir.filePath(QStringLiteral("fridge.tad"));
+    {
+        LoggerRecord r;
+        InitLoggerDefaults(r, ModelType::TalvoT);
+        data_set set;
+        set.MeasureData(1).DateVoie(1) = 45000.0;
+        r.NbMesures = 1;
+        QString p = damaged;
+        ASSERT_TRUE(SaveFileByExtension(p, r, set, {}, -1, -1));
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("not a measurement\r\n");
+    }
+    Frm_Principal w;
+    w.set_device_probe([] { return device_table{}; });
+    platform::dialog_prompt dialogs(&w);
+    platform::set_prompt(&dialogs);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const auto frameOf = [](QWidget* win) {
+        return win->windowHandle() ? win->windowHandle()->frameGeometry() : win->frameGeometry();
+    };
+    QList<QMessageBox*> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || seen.contains(box))
+            return;
+        seen << box;
+        // The main window and the box once the window manager has framed and
+        // placed both (bounds that only catch a hang).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }, 120000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(box) != box->geometry(); }, 120000));
+        QRect last;
+        QTest::qWaitFor(
+            [&] {
+                const bool still = frameOf(box) == last && frameOf(&w) != w.geometry();
+                last = frameOf(box);
+                return still;
+            },
+            5000);
+        QTest::qWait(100);
+        EXPECT_EQ(box->text(), ResText(2514));
+        EXPECT_EQ(box->windowTitle(), ProgramTitle());
+        EXPECT_EQ(box->parentWidget() ? box->parentWidget()->window() : nullptr, &w);
+        const QRect main = frameOf(&w);
+        const QRect placed = frameOf(box);
+        EXPECT_TRUE(main.contains(placed.center())) << "box at " << placed.x() << "," << placed.y() << ", main at "
+                                                    << main.x() << "," << main.y() << " " << main.width() << "x"
+                                                    << main.height();
+        EXPECT_LE((placed.center() - main.center()).manhattanLength(), 6)
+            << "box at " << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        const QString shots = qEnvironmentVariable("TESSALY_SCREEN_DIR");
+        if (!shots.isEmpty())
+            screen->grabWindow(0).save(
+                QStringLiteral("%1/refused-file-%2-%3.png").arg(shots, size, french ? "fr" : "en"));
+        box->done(QMessageBox::Ok);
+    });
+    watch.start(10);
+    ASSERT_TRUE(w.Load("\"" + damaged + "\""));
+    QTest::qWait(200);
+    watch.stop();
+    platform::set_prompt(&answers);
+    EXPECT_EQ(seen.size(), 1);
     w.close();
 }

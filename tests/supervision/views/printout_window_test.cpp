@@ -137,13 +137,15 @@ void openLargeSet(const QString& name, float value, double eventDate)
 
 // The table left hidden while large files are opened one after the other:
 // nothing of it is drawn between the loads, and the files are opened until
-// the last set lies where the table's own set lay (the allocator hands a
-// freed block out again: every second load with the C library's, every third
-// under AddressSanitizer). The printout and the list show the last set
-// alone, with its own header, channel table and events.
+// the last set lies where the table's own set lay (the allocator often hands
+// a freed block out again: every second load with the C library's, every
+// third under AddressSanitizer), eight at most. Whether or not it did, the
+// printout and the list show the last set alone, with its own header,
+// channel table and events.
 TEST_F(PrintoutWindowTest, LargeLoadsWithNoDrawBetweenShowOnlyTheLastSet)
 {
-    const auto eventOf = [](int set) { return Ole(2024, 3, 1, 0, 10 * set) + 30 / 86400.0; };
+    // Each set's event at a time of its own: 00:10:30, 00:20:30, ... 01:20:30.
+    const auto eventOf = [](int set) { return Ole(2024, 3, 1) + (10 * set) / 1440.0 + 30 / 86400.0; };
     const auto nameOf = [](int set) { return QString(QChar(u'A' + set - 1)); };
     numeric_table_hooks h = hooks(pdf("large.pdf"));
     // The first two hours of each set: 121 lines of samples.
@@ -163,10 +165,10 @@ TEST_F(PrintoutWindowTest, LargeLoadsWithNoDrawBetweenShowOnlyTheLastSet)
         openLargeSet(nameOf(last), 11.0f * static_cast<float>(last), eventOf(last));
     } while (last < 8 && block() != tableBlock);
     RecordProperty("loads_until_the_block_came_back", block() == tableBlock ? last - 1 : 0);
-    if (block() != tableBlock)
-        GTEST_SKIP() << "the allocator did not hand the table's block out again within 8 loads";
-    ASSERT_GE(last, 3);
     EXPECT_TRUE(w->table().lines.stale());
+    for (int set = 1; set <= last; ++set)
+        for (int other = 1; other < set; ++other)
+            ASSERT_NE(DateTimeText(eventOf(set)), DateTimeText(eventOf(other))) << set << " " << other;
 
     const auto onlyLast = [&](const QString& text) {
         EXPECT_TRUE(text.contains("Record " + nameOf(last))) << text.toStdString();
