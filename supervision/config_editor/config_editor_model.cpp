@@ -81,14 +81,12 @@ void config_editor_model::finish()
         waitCaption(QString());
     if (!m_pause.held())
         return;
+    // Whatever the editor did, supervision starts again from the
+    // configuration pass, with its states and counts afresh: now, or when
+    // the last pause held elsewhere ends.
+    restart_monitoring();
     m_pause.set_resume_delay(0);
     m_pause.release();
-    // Whatever the editor did, supervision starts again from the
-    // configuration pass, with its states and counts afresh.
-    if (MonitoringPauseCount() == 0) {
-        Init_Monitoring();
-        Start_Monitoring();
-    }
 }
 
 command_state config_editor_model::commands() const

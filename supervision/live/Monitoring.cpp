@@ -24,6 +24,11 @@ void Resume_Monitoring(int seconds)
     Supervision().resume(seconds);
 }
 
+void restart_monitoring()
+{
+    Supervision().restart();
+}
+
 int MonitoringPauseCount()
 {
     return Supervision().pause_count();

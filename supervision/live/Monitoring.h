@@ -39,6 +39,10 @@ void Pause_Monitoring();
 // Ends one pause: when it was the last one held, logs "Resume_Monitoring"
 // and polling restarts from slot 1 after the given seconds (negative: 25).
 void Resume_Monitoring(int seconds);
+// Init_Monitoring then Start_Monitoring, now when no pause is held, else
+// when the last pause held ends (whoever holds it): what a window that may
+// have changed a recorder's configuration calls as it closes.
+void restart_monitoring();
 // Pauses held now.
 int MonitoringPauseCount();
 

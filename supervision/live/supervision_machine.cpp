@@ -128,6 +128,23 @@ void supervision_machine::resume(int seconds)
         m_status.IndexCurrentChannel = 1;
         m_status.IndexCurrentModule = 0;
     });
+    if (m_restartDue) {
+        m_restartDue = false;
+        init();
+        start();
+    }
+}
+
+void supervision_machine::restart()
+{
+    if (m_ended)
+        return;
+    if (m_pauses > 0) {
+        m_restartDue = true;
+        return;
+    }
+    init();
+    start();
 }
 
 bool supervision_machine::all_comm_ok() const

@@ -87,6 +87,12 @@ public:
     void start();
     void pause();
     void resume(int seconds);
+    // Init and start: a new configuration pass, states and counts afresh.
+    // While a pause is held it is remembered, and it runs when the last
+    // pause ends, whoever holds that one (a start made during a pause would
+    // only be paused).
+    void restart();
+    bool restart_due() const { return m_restartDue; }
     int pause_count() const { return m_pauses; }
     // The program closes: from now on start and resume do nothing (the
     // pauses still held end without resuming) until init.
@@ -154,6 +160,7 @@ private:
     monitoring_status m_status;
     QDateTime m_nextDate;
     int m_pauses = 0;
+    bool m_restartDue = false;
     bool m_ended = false;
     bool m_stepRunning = false;
     std::vector<std::function<void()>> m_waiting;

@@ -536,6 +536,7 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
         m_closing = new Frm_Closing_App(this);
     m_closing->show();
     Tmr_EndApplication.start();
+    emit closing();
 }
 
 void Frm_Principal::OnEndApplicationTick()
@@ -587,6 +588,7 @@ void Frm_Principal::ShutdownApplication()
         Tmr_EndApplication.stop();
         m_shutDown = true;
         close();
+        emit shut_down();
     } else {
         RemoveCopyDataHook(*this);
     }

@@ -252,6 +252,14 @@ public:
     int CurrentLoggerIndex() const { return m_flows.CurrentLoggerIndex; }
     const QString& StartPath() const { return m_startPath; }
 
+signals:
+    // The close has begun (the closing window shows, the end timer runs):
+    // from now on nobody is asked anything.
+    void closing();
+    // The close has ended in its order (Conf.ini written, ports closed, this
+    // window closed): the program ends.
+    void shut_down();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;

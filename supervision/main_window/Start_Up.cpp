@@ -14,10 +14,49 @@
 #include "platform/single_instance.h"
 
 #include <QApplication>
-#include <cstdio>
+#include <QDialog>
 #include <QGuiApplication>
+#include <cstdio>
 
 namespace tessaly {
+
+namespace {
+
+// Every modal dialog open (a message, a question, a file choice) ends as its
+// close box would end it, so that the close does not wait for the user.
+void DismissModalDialogs()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (d && d->isVisible() && d->isModal())
+            d->reject();
+    }
+}
+
+// A quit asked from outside the program (the desktop session ending) is a
+// close request: the program closes in its own order.
+class quit_as_close final : public QObject {
+public:
+    explicit quit_as_close(Frm_Principal& window)
+        : m_window(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != QCoreApplication::instance() || e->type() != QEvent::Quit)
+            return false;
+        WriteLog(QStringLiteral("Fin de session : fermeture du logiciel"));
+        m_window.close();
+        return true;
+    }
+
+private:
+    Frm_Principal& m_window;
+};
+
+} // namespace
 
 int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
 {
@@ -89,6 +128,20 @@ int Main(QApplication& app, const QString& commandLine)
     const bool unseen = QGuiApplication::platformName() == QLatin1String("offscreen")
         || QGuiApplication::platformName() == QLatin1String("minimal");
     platform::set_prompt(unseen ? static_cast<platform::user_prompt*>(&unattended) : &dialogs);
+    // The program ends when its close has run in its order, whatever window
+    // is still open then (a dialog whose job was under way, a message), and
+    // never earlier because its last window went (the main window hidden in
+    // the tray, say).
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&window, &Frm_Principal::closing, &window, [&unattended] {
+        // From the close on nobody is asked: each message goes to the log
+        // with its default answer, and the dialogs open are answered so.
+        platform::set_prompt(&unattended);
+        DismissModalDialogs();
+    });
+    QObject::connect(&window, &Frm_Principal::shut_down, &app, [] { QCoreApplication::exit(0); });
+    quit_as_close sessionEnd(window);
+    app.installEventFilter(&sessionEnd);
     // SIGTERM, SIGINT and SIGHUP ask the main window to close, in its own order.
     platform::on_close_signals(&window, [&window](int signo) {
         WriteLog(QStringLiteral("Signal de fin reçu (") + platform::signal_name(signo) + QLatin1Char(')'));
@@ -97,6 +150,7 @@ int Main(QApplication& app, const QString& commandLine)
     const bool goOn = window.Load(commandLine);
     MainIcon() = window.windowIcon();
     const int rc = goOn ? app.exec() : 0;
+    app.removeEventFilter(&sessionEnd);
     platform::set_prompt(nullptr);
     return rc;
 }

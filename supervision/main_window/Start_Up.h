@@ -14,8 +14,9 @@ namespace tessaly {
 // then). Nothing when this is the first copy.
 std::optional<int> HandOverToRunningInstance(const QString& commandLine);
 
-// Starts the program and runs it until its main window closes. SIGTERM,
-// SIGINT and SIGHUP are close requests: the program ends in its own order.
+// Starts the program and runs it until its close has run in its order.
+// SIGTERM, SIGINT, SIGHUP and a quit from the desktop session are close
+// requests; whatever dialog is open then, the program ends, exit code 0.
 int Main(QApplication& app, const QString& commandLine);
 
 // Hands the command line to the running instance listening under serverName;

@@ -1,8 +1,29 @@
 #include "platform/decimal_box.h"
 
+#include <QLineEdit>
 #include <QLocale>
+#include <algorithm>
 
 namespace tessaly::platform {
+
+decimal_box::decimal_box(QWidget* parent)
+    : QDoubleSpinBox(parent)
+{
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (!m_typed)
+            m_before = value();
+        m_typed = true;
+    });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (!m_typed)
+            return;
+        m_typed = false;
+        // A change was signalled already; an entry equal to what the box
+        // held is signalled here.
+        if (value() == m_before)
+            emit valueChanged(value());
+    });
+}
 
 QString decimal_box::withLocaleMark(const QString& text) const
 {
@@ -16,16 +37,51 @@ QString decimal_box::withLocaleMark(const QString& text) const
     return t;
 }
 
+QString decimal_box::withoutExtraDigits(const QString& text) const
+{
+    const QString mark = locale().decimalPoint();
+    const qsizetype at = mark.size() == 1 ? text.indexOf(mark.front()) : -1;
+    if (at < 0)
+        return text;
+    qsizetype end = at + 1;
+    while (end < text.size() && text[end].isDigit())
+        ++end;
+    const qsizetype keep = at + 1 + decimals();
+    if (end <= keep)
+        return text;
+    return text.left(keep) + text.mid(end);
+}
+
 QValidator::State decimal_box::validate(QString& input, int& pos) const
 {
     // Same length: the cursor keeps its place.
     input = withLocaleMark(input);
-    return QDoubleSpinBox::validate(input, pos);
+    const QString kept = withoutExtraDigits(input);
+    if (kept == input)
+        return QDoubleSpinBox::validate(input, pos);
+    // Judged without the extra digits (the box refuses more decimals than
+    // it holds); the text stays as typed, and its value is rounded.
+    QString judged = kept;
+    int at = static_cast<int>(std::min<qsizetype>(pos, judged.size()));
+    return QDoubleSpinBox::validate(judged, at);
 }
 
 double decimal_box::valueFromText(const QString& text) const
 {
-    return QDoubleSpinBox::valueFromText(withLocaleMark(text));
+    const QString marked = withLocaleMark(text);
+    if (withoutExtraDigits(marked) == marked)
+        return QDoubleSpinBox::valueFromText(marked);
+    QString number = marked;
+    if (number.startsWith(prefix()))
+        number.remove(0, prefix().size());
+    if (!suffix().isEmpty() && number.endsWith(suffix()))
+        number.chop(suffix().size());
+    bool ok = false;
+    const double typed = locale().toDouble(number.trimmed(), &ok);
+    if (!ok)
+        return QDoubleSpinBox::valueFromText(withoutExtraDigits(marked));
+    // The rounding of a value the box is given (setValue) and shows.
+    return QString::number(typed, 'f', decimals()).toDouble();
 }
 
 void decimal_box::fixup(QString& input) const

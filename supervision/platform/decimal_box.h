@@ -4,11 +4,17 @@
 // A box for a decimal number that takes the decimal mark as the user types
 // it: "." or "," are both read as the decimal mark of the box's locale (and
 // shown as that mark), so "12.5" typed under French settings is 12,5, not 12.
+// Digits typed past the box's decimals are taken and rounded as a value the
+// box shows is: with one decimal, a stored 8.25 shows as 8,3 and "8,25"
+// typed is 8,3 too; a value typed with no more decimals than the box holds
+// is taken as typed. A value the user enters is always signalled
+// (valueChanged), also when the box showed it already: its owner then holds
+// what the box shows (8,3 entered over a stored 8.25 that showed as 8,3).
 namespace tessaly::platform {
 
 class decimal_box : public QDoubleSpinBox {
 public:
-    using QDoubleSpinBox::QDoubleSpinBox;
+    explicit decimal_box(QWidget* parent = nullptr);
 
     QValidator::State validate(QString& input, int& pos) const override;
     double valueFromText(const QString& text) const override;
@@ -17,6 +23,13 @@ public:
 private:
     // text with "." and "," made the locale's decimal mark.
     QString withLocaleMark(const QString& text) const;
+    // text (with the locale's mark) without the digits past the box's
+    // decimals; the same text when it has none.
+    QString withoutExtraDigits(const QString& text) const;
+
+    // The user has typed since the last value entered; the value then.
+    bool m_typed = false;
+    double m_before = 0;
 };
 
 } // namespace tessaly::platform

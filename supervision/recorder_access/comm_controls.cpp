@@ -73,8 +73,20 @@ public:
         // Any error but a time-out means the device failed under the open port
         // (unplugged, hung up): reads and writes on it will never work again.
         QObject::connect(&m_port, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
-            if (m_port.isOpen() && e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
-                m_failed = true;
+            if (!m_port.isOpen() || e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
+                return;
+            m_failed = true;
+            // A hung-up device keeps its descriptor ready with nothing to
+            // read: left open, every wait of this thread would turn at once.
+            // The port closes from the event loop, out of the port's own
+            // notification; the next exchange opens the path again.
+            QMetaObject::invokeMethod(
+                &m_port,
+                [this] {
+                    if (m_failed && m_port.isOpen())
+                        m_port.close();
+                },
+                Qt::QueuedConnection);
         });
     }
 

@@ -81,6 +81,13 @@ void firmware_update_model::finish()
 {
     if (m_busy)
         platform::progress().set_caption(QString());
+    if (!m_pause.held())
+        return;
+    // The recorder may have restarted with another firmware: supervision
+    // starts again from the configuration pass, now or when the last pause
+    // held elsewhere ends.
+    restart_monitoring();
+    m_pause.set_resume_delay(0);
     m_pause.release();
 }
 

@@ -58,6 +58,13 @@ void network_analysis_model::finish()
 {
     if (m_busy)
         waitCaption(QString());
+    if (!m_pause.held())
+        return;
+    // The radio network may have changed (opened, closed, the recorder
+    // restarted, a gateway set): supervision starts again from the
+    // configuration pass, now or when the last pause held elsewhere ends.
+    restart_monitoring();
+    m_pause.set_resume_delay(0);
     m_pause.release();
 }
 
@@ -212,6 +219,13 @@ void gateway_settings_model::finish()
 {
     if (m_busy)
         waitCaption(QString());
+    if (!m_pause.held())
+        return;
+    // The radio network may have changed (opened, closed, the recorder
+    // restarted, a gateway set): supervision starts again from the
+    // configuration pass, now or when the last pause held elsewhere ends.
+    restart_monitoring();
+    m_pause.set_resume_delay(0);
     m_pause.release();
 }
 

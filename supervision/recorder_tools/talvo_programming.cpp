@@ -125,12 +125,11 @@ void talvo_programming_model::finish()
         platform::progress().set_caption(QString());
     if (!m_pause.held())
         return;
+    // Supervision starts again from the configuration pass, now or when the
+    // last pause held elsewhere ends.
+    restart_monitoring();
     m_pause.set_resume_delay(0);
     m_pause.release();
-    if (MonitoringPauseCount() == 0) {
-        Init_Monitoring();
-        Start_Monitoring();
-    }
 }
 
 void talvo_programming_model::set_busy(bool busy)

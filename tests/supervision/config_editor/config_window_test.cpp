@@ -243,6 +243,37 @@ TEST_F(ConfigWindow, ShowingChannelsNeverWrites)
     EXPECT_EQ(MonitoringPauseCount(), 0);
 }
 
+// A threshold shows with one decimal; one typed with more is rounded the way
+// a stored one is shown, whichever mark is typed.
+TEST_F(ConfigWindow, ThresholdTypedWithMoreDecimalsIsTakenAsAStoredOneIsShown)
+{
+    LoggerRecord r = presentRecord(ModelType::Sorvex, 0x010A, 2);
+    r.Etat = kEtatNotPresent;
+    r.Voies(1).AlarmeValide = true;
+    r.Voies(1).SeuilHaut = 8.25f;
+    r.Voies(1).SeuilBas = -8.25f;
+    QPointer<Frm_UpLoad> w = openEditor(r);
+    ASSERT_TRUE(w);
+    const QLocale shown = w->CW_SeuilHaut->locale();
+    EXPECT_EQ(w->CW_SeuilHaut->text(), shown.toString(8.3, 'f', 1));
+    EXPECT_EQ(w->CW_SeuilBas->text(), shown.toString(-8.3, 'f', 1));
+
+    const struct {
+        const char* typed;
+        float stored;
+    } cases[] = {{"8,25", 8.3f}, {"8.25", 8.3f}, {"8,24", 8.2f}, {"8,2", 8.2f}, {"12,349", 12.3f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->CW_SeuilHaut->selectAll();
+        QTest::keyClicks(w->CW_SeuilHaut, QString::fromLatin1(c.typed));
+        QTest::keyClick(w->CW_SeuilHaut, Qt::Key_Return);
+        EXPECT_EQ(w->model().record().Voies(1).SeuilHaut, c.stored);
+        EXPECT_EQ(w->CW_SeuilHaut->text(), shown.toString(double(c.stored), 'f', 1));
+    }
+    w->Mnu_Quit->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
+}
+
 TEST_F(ConfigWindow, RecorderThatDoesNotAnswerKeepsTheWindowOpen)
 {
     // A present recorder whose link leads nowhere: the error, then the defaults.

@@ -366,6 +366,29 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.step();
              EXPECT_EQ(t.machine->state(), MONSTATE_PAUSED);
          }},
+        {"a restart asked during another pause runs the configuration pass when the last pause ends",
+         [](SupervisionMachine& t) {
+             t.present(1);
+             t.machine->start();
+             t.pass();
+             t.machine->pause(); // the communication window
+             t.machine->pause(); // a configuration window, then closed
+             t.machine->restart();
+             t.machine->resume(0);
+             t.step();
+             EXPECT_EQ(t.machine->state(), MONSTATE_PAUSED);
+             EXPECT_TRUE(t.machine->restart_due());
+             t.fake.asked.clear();
+             t.machine->resume(-1); // the communication window closed
+             EXPECT_FALSE(t.machine->restart_due());
+             EXPECT_EQ(t.machine->state(), MONSTATE_READCONFIGLOGGER);
+             EXPECT_EQ(*t.machine->next_due(), t.clock.now());
+             t.run_until(MONSTATE_READMEASURES);
+             EXPECT_EQ(t.slotsAsked("config"), (std::set<std::string>{"1"}));
+             // With no pause held it runs at once.
+             t.machine->restart();
+             EXPECT_EQ(t.machine->state(), MONSTATE_READCONFIGLOGGER);
+         }},
         {"a control operation during a step waits for its end", [](SupervisionMachine& t) {
              t.present(1, 2);
              t.present(2, 2);

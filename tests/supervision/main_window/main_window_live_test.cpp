@@ -21,9 +21,13 @@
 #include "sim_link.h"
 #include "supervision_fixture.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QStringDecoder>
 #include <QTest>
 #include <atomic>
@@ -269,6 +273,67 @@ TEST_F(MainWindowLive, EveryPauseEndsWithItsOwnerAndAFileHandedOverLetsPollingCo
     EXPECT_EQ(MonitoringPauseCount(), 1);
     editor->close();
     EXPECT_TRUE(NoPauseHeld());
+    w.supervision().stop();
+}
+
+// The communication window open (its pause), a configuration window opened,
+// programmed and closed meanwhile: the configuration pass runs when the
+// communication window closes, and the channel whose alarm was just enabled
+// is asked for its alarm state from then on.
+TEST_F(MainWindowLive, AConfigurationChangedDuringAnotherPauseIsReadWhenTheLastPauseEnds)
+{
+    peers::PelionSetup setup;
+    setup.channels = 2;
+    setup.channel[0].value = 123;
+    setup.channel[1].state = 1; // channel 2 in alarm, its alarm not enabled yet
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    Frm_Principal w;
+    DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::Serial, w.recorder());
+    d.Model = ModelCode(ModelType::Pelion);
+    d.VersionNumber = setup.firmware;
+    ConnectedDevices()(1) = d;
+    ASSERT_TRUE(WriteConfIni());
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    w.Tmr_Launch_Monitor_Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gd().LoggerList(1).Voies(1).ValeurCourante == 12.3f; }, 30000));
+    ASSERT_FALSE(gd().LoggerList(1).Voies(2).AlarmeValide);
+    const auto starts = [this] { return QString(QStringDecoder("windows-1252")(todaysLog())).count("Start_Monitoring"); };
+
+    QPointer<QWidget> comm = w.Mnu_Comm_Click();
+    ASSERT_TRUE(comm);
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+
+    // Configuration > Settings > the recorder: its alarm on channel 2 enabled
+    // and programmed; the window closes itself.
+    ASSERT_TRUE(w.commands().run(command_id::configuration, 1));
+    QPointer<Frm_UpLoad> editor = w.findChild<Frm_UpLoad*>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->model().busy(); }, 60000));
+    EXPECT_EQ(MonitoringPauseCount(), 2);
+    editor->TabStrip1->setCurrentIndex(1);
+    editor->Opt_Valide_Alrm->click();
+    answers.push_answer(platform::prompt_answer::No); // the erase of the recorder's data, where asked
+    editor->Mnu_Programmer->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 60000)) << "the window stays open";
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    const int before = starts();
+
+    comm->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm.isNull(); }, 30000));
+    EXPECT_TRUE(NoPauseHeld());
+    EXPECT_EQ(starts(), before + 1);
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance_ms(1000);
+            w.supervision().step();
+            return gd().LoggerList(1).Voies(2).EtatCourant == 1;
+        },
+        60000))
+        << "channel 2 is not asked for its alarm state";
+    EXPECT_TRUE(gd().LoggerList(1).Voies(2).AlarmeValide);
     w.supervision().stop();
 }
 

@@ -377,6 +377,38 @@ TEST_F(LinkTest, SerialDeviceReplacedBehindItsPathIsOpenedAgain)
     clock.peerBusy = {};
 }
 
+// Unplugged while no exchange runs: a hung-up device leaves its descriptor
+// readable with nothing to read, so the port is closed at once rather than at
+// the next exchange, and the waits of the thread sleep again.
+TEST_F(LinkTest, SerialDeviceThatHangsUpIsClosedAtOnceAndNoWaitSpins)
+{
+    connect(Link::Serial);
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    ASSERT_TRUE(SerialControl().isOpen());
+    clock.peerBusy = {};
+    sim->stop();
+    // The bound only catches a port left open.
+    platform::system_clock_source real;
+    EXPECT_TRUE(real.wait_until([] { return !SerialControl().isOpen(); }, real.deadline_in(30000)))
+        << "the port stays open";
+
+    // A wait of the thread wakes for events only: a few in 300 ms, not one
+    // per turn of a loop on a descriptor that is always ready.
+    int wakeups = 0;
+    real.wait_until(
+        [&] {
+            ++wakeups;
+            return false;
+        },
+        real.deadline_in(300));
+    EXPECT_LT(wakeups, 50);
+
+    // Plugged in again: read at the next exchange.
+    sim = std::make_unique<peers::SimulatedRecorder>(peers::BasicRecorderMap());
+    connect(Link::Serial);
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+}
+
 // The same path, not removed but pointed at a new device at once: the port
 // open on the old one is closed and the new one opened.
 TEST_F(LinkTest, SerialPathPointedAtANewDeviceIsFollowed)
