@@ -38,7 +38,9 @@ popup_content PopupContent(const LatestEvent& event, const QString& text,
                  .trimmed();
     c.valueLabel = ResText(603);
     c.value = text.trimmed();
-    c.logger = LoggerDisplayName(r, true);
+    // Named as the menus name it, also before its header lines were ever
+    // read (a link lost at start-up).
+    c.logger = LoggerShownName(r, true, c.slot);
     if (channel >= 1) {
         c.channelLabel = ResText(601);
         c.channelName = r.Voies(channel).Nom.trimmed();

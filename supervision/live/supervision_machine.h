@@ -88,6 +88,12 @@ public:
     void pause();
     void resume(int seconds);
     int pause_count() const { return m_pauses; }
+    // The recorder list may have changed (a recorder deleted, the list
+    // compacted): what is kept per slot (alarm states seen, values read,
+    // radio tables, link state, latest events) follows its recorder to the
+    // slot it now has, and is forgotten for a recorder no longer listed.
+    // Every step starts with it; the program calls it when the list changes.
+    void follow_recorders();
     // The program closes: from now on start and resume do nothing (the
     // pauses still held end without resuming) until init.
     void end() { m_ended = true; }
@@ -143,6 +149,7 @@ private:
     void count(int slot, int status);
     // Runs now, or once the running step has been applied.
     void control(std::function<void()> fn);
+    void move_slots();
     void changed();
 
     one_based<LoggerRecord, kMaxLoggers>& m_loggers;
@@ -163,6 +170,13 @@ private:
     std::array<std::array<bool, kMaxChannels>, kMaxLoggers> m_valueRead{};
     std::array<pelion_tables, kMaxLoggers> m_tables{};
     latest_events m_events;
+    // The recorder each slot's kept readings belong to.
+    struct slot_owner {
+        std::uint8_t idSlave = 255;
+        ModelType type = ModelType::None;
+        QString serial;
+    };
+    std::array<slot_owner, kMaxLoggers> m_owners {};
 };
 
 // The program's machine (the window's thread), over gd().LoggerList and the

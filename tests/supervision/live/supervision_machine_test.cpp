@@ -1,6 +1,7 @@
 // The supervision state machine over a recorder model of the test's own and
 // the test's clock; the pop-up list; the latest events.
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
 #include "live/Alarm_Popups.h"
 #include "live/supervision_machine.h"
 #include "program_state/program_devices.h"
@@ -139,6 +140,9 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.machine->start();
              t.pass();
              EXPECT_FALSE(t.machine->comm_ok(2));
+             // Never read, it has no name of its own yet: the menus' name.
+             ASSERT_EQ(t.popups.open_count(), 1);
+             EXPECT_EQ(t.popups.entries()[0].content.logger, ModelName(ModelType::Pelion) + " 02");
              t.pass(); // still off: no second lost pop-up
              EXPECT_EQ(t.slotsAsked("value"), std::set<std::string>{"1"});
              t.fake.slot[2].silent = false;
@@ -419,6 +423,64 @@ TEST_F(SupervisionMachine, EdgeCases)
         t->clock.set_now(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0, 400)));
         QFile::remove(LogFilePath(clock.now().date()));
         r.run(*t);
+    }
+}
+
+// The Communication window deletes recorder 1 and compacts the list: what
+// supervision keeps across the restart stays with the recorder it came from.
+TEST_F(SupervisionMachine, KeptReadingsFollowTheirRecorderWhenTheListChanges)
+{
+    struct row {
+        const char* name;
+        int withEvents; // the slot of the recorder with alarm events, 1 or 2
+    };
+    for (const row r : {row {"the deleted recorder's events go with it", 1},
+             row {"the recorder moved up keeps its events and alarm states", 2}}) {
+        SCOPED_TRACE(r.name);
+        fake = fake_recorders {};
+        renew();
+        device_table links;
+        const QString names[]
+            = {r.withEvents == 1 ? "Cold room 3" : "Boiler room", r.withEvents == 1 ? "Boiler room" : "Cold room 3"};
+        for (int k : {1, 2}) {
+            present(k);
+            DeviceRecord& d = links(k);
+            d.IdSlave = static_cast<std::uint8_t>(k);
+            d.Model = ModelCode(ModelType::Pelion);
+            d.HeaderLine1 = names[k - 1];
+            d.Connected = true;
+        }
+        CopyConnectionsToLoggers(links, loggers);
+        for (int i = 0; i < 6; ++i)
+            fake.slot[r.withEvents].events.push_back(EventRecord {45356.0 + i / 24.0, 1, 1, {}});
+        fake.slot[r.withEvents].state[1] = 1;
+        machine->start();
+        pass();
+        ASSERT_EQ(machine->events().count(), 6);
+        ASSERT_EQ(machine->events().entries()[0].Idx_Logger, r.withEvents);
+        ASSERT_EQ(popups.open_count(), 0);
+
+        // Deleted in the Communication window, the list compacted; closing
+        // it restarts supervision.
+        RemoveDevice(links, 1);
+        CompactDevices(links);
+        CopyConnectionsToLoggers(links, loggers);
+        machine->init();
+        machine->start();
+        pass();
+        ASSERT_EQ(loggers(1).Entete1, names[1]);
+        if (r.withEvents == 1) {
+            EXPECT_EQ(machine->events().count(), 0);
+            EXPECT_EQ(machine->prev_alarm_state(1, 1), 0);
+        } else {
+            ASSERT_EQ(machine->events().count(), 6);
+            for (const LatestEvent& e : machine->events().entries())
+                EXPECT_EQ(e.Idx_Logger, 1);
+            EXPECT_EQ(machine->prev_alarm_state(1, 1), 1);
+        }
+        // No alarm change seen where there was none.
+        EXPECT_EQ(popups.open_count(), 0);
+        popups.close_all();
     }
 }
 
