@@ -278,8 +278,9 @@ void alarm_popup_windows::open(int id, const popup_content& content)
     w->SetMessageInfos(content);
     // Where the window would open (over its owner, on the owner's screen),
     // moved clear of the pop-ups already open.
-    // The open ones are taken with their frames, whatever their sizes; the
-    // new one's frame is taken as theirs (its own is known once shown).
+    // The open ones are taken with their frames, oldest first, whatever
+    // their sizes; the new one's frame is taken as theirs (its own is known
+    // once shown).
     QList<QRect> taken;
     QSize frame(0, 0);
     for (const auto& [other, window] : m_windows) {

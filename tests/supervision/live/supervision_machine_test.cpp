@@ -576,6 +576,37 @@ TEST(PopupPlaceTest, EveryOpenPopupKeepsItsTitleBarInSightWhateverTheSizes)
             EXPECT_TRUE(titleSeen(at, t)) << i << " " << at.x() << "," << at.y() << " over " << t.x() << "," << t.y();
         taken << at;
     }
+    // Wide and narrow ones near the right edge, the owner moved before the
+    // seventh: they stay one stack, every title bar in sight over a strip
+    // of two steps at mid-height of the bar.
+    {
+        const QRect screen(0, 0, 1024, 736);
+        QList<QRect> stack;
+        for (int i = 0; i < 8; ++i) {
+            const QSize size = i % 3 == 2 ? QSize(560, 206) : QSize(424, 206);
+            const QPoint base = i < 6 ? QPoint(428, 0) : QPoint(488, -60);
+            stack << QRect(PopupPlace(screen, size, base, stack, step), size);
+            // One step down and right, or against the right edge.
+            if (i > 0)
+                EXPECT_EQ(stack[i].topLeft(),
+                    QPoint(std::min(stack[i - 1].left() + step, screen.right() + 1 - size.width()),
+                        stack[i - 1].top() + step))
+                    << "pop-up " << i + 1;
+            EXPECT_TRUE(screen.contains(stack[i])) << "pop-up " << i + 1;
+        }
+        for (int j = 0; j < stack.size(); ++j) {
+            int run = 0;
+            int longest = 0;
+            for (int x = stack[j].left(); x <= stack[j].right(); ++x) {
+                const QPoint p(x, stack[j].top() + step / 2);
+                const bool hidden
+                    = std::any_of(stack.begin() + j + 1, stack.end(), [&](const QRect& o) { return o.contains(p); });
+                run = hidden ? 0 : run + 1;
+                longest = std::max(longest, run);
+            }
+            EXPECT_GE(longest, 2 * step) << "title bar of pop-up " << j + 1;
+        }
+    }
     // Pop-ups of one size cascade one step down and right.
     const QSize one(420, 180);
     const QPoint base(300, 300);

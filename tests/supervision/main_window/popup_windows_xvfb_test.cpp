@@ -215,12 +215,22 @@ TEST_F(PopupWindowsChild, DISABLED_WindowsInSight)
         SetTextLanguage(language);
         SCOPED_TRACE(Tag(language).toStdString());
 
-        // Eight pop-ups, alarms and lost links of different widths: each on
-        // the screen, and the title bar of every one in sight beside or
-        // above the newer ones.
-        // They come one after the other, as supervision raises them.
+        // Eight pop-ups, alarms and a lost link, some widened by long channel
+        // names, over a main window against the screen's right edge that
+        // moves before the seventh: each on the screen, in one stack, and
+        // the title bar of every one in sight beside or above the newer
+        // ones. They come one after the other, as supervision raises them.
+        for (int c : {3, 6})
+            gd().LoggerList(1).Voies(c).Nom
+                = QStringLiteral("Chambre froide des produits laitiers et des fromages affinés, quai nord %1").arg(c);
+        w.move(room.right() + 1 - FrameOf(&w).width(), room.top() + 40);
+        Settled(&w);
         for (int i = 0; i < 8; ++i) {
-            popup(i % 3 == 2 ? 0 : i + 1, i);
+            if (i == 6) {
+                w.move(FrameOf(&w).topLeft() - QPoint(60, 40));
+                Settled(&w);
+            }
+            popup(i == 4 ? 0 : i + 1, i);
             Settled(OpenPopups(w).value(i));
         }
         const QList<QWidget*> popups = OpenPopups(w);
@@ -229,6 +239,8 @@ TEST_F(PopupWindowsChild, DISABLED_WindowsInSight)
         for (int j = 0; j < popups.size(); ++j) {
             const QRect f = FrameOf(popups[j]);
             EXPECT_TRUE(room.contains(f)) << j;
+            if (j > 0)
+                EXPECT_EQ(f.top(), FrameOf(popups[j - 1]).top() + 24) << "pop-up " << j + 1 << " left the stack";
             QRegion title(QRect(f.topLeft(), QSize(f.width(), popups[j]->geometry().top() - f.top())));
             for (int i = j + 1; i < popups.size(); ++i)
                 title -= FrameOf(popups[i]);
