@@ -35,6 +35,7 @@ supervision_machine::supervision_machine(one_based<LoggerRecord, kMaxLoggers>& l
 {
     m_hasLink = [](std::uint8_t idSlave) { return idSlave != kFreeSlot && FindDevice(idSlave).IdSlave == idSlave; };
     m_commOk.fill(true);
+    m_owners.fill(kFreeSlot);
     for (auto& slot : m_prevStates)
         slot.fill(-1);
 }
@@ -136,13 +137,13 @@ void supervision_machine::follow_recorders()
 }
 
 namespace {
-// Whether the readings kept for owner belong to the recorder r: the same
-// link and model, and the same serial number once both are known (a link's
-// identifier is given again to a recorder added later).
-template <typename Owner> bool Owns(const Owner& owner, const LoggerRecord& r)
+// Whether the readings kept for a slot belong to the recorder r: the same
+// link. (The Communication window gives a deleted recorder's link identifier
+// to a recorder added later; the list's change in between, followed at once,
+// has dropped what the deleted one left.)
+bool Owns(std::uint8_t owner, const LoggerRecord& r)
 {
-    return owner.idSlave != kFreeSlot && owner.idSlave == r.IdSlave && owner.type == r.Type
-        && (owner.serial.isEmpty() || r.NumSerie.isEmpty() || owner.serial == r.NumSerie);
+    return owner != kFreeSlot && owner == r.IdSlave;
 }
 } // namespace
 
@@ -155,7 +156,7 @@ void supervision_machine::move_slots()
     for (std::size_t s = 0; s < from.size(); ++s) {
         const LoggerRecord& r = m_loggers(static_cast<int>(s) + 1);
         from[s] = -1;
-        if (Owns(m_owners[s], r) || (r.IdSlave == kFreeSlot && m_owners[s].idSlave == kFreeSlot)) {
+        if (Owns(m_owners[s], r) || (r.IdSlave == kFreeSlot && m_owners[s] == kFreeSlot)) {
             from[s] = static_cast<int>(s);
         } else {
             // Its readings from another slot, unless that slot's recorder is still there.
@@ -170,12 +171,8 @@ void supervision_machine::move_slots()
         if (from[s] >= 0)
             taken[static_cast<std::size_t>(from[s])] = true;
     }
-    std::array<slot_owner, kMaxLoggers> owners {};
-    for (std::size_t s = 0; s < owners.size(); ++s) {
-        const LoggerRecord& r = m_loggers(static_cast<int>(s) + 1);
-        owners[s] = slot_owner {r.IdSlave, r.Type, r.NumSerie};
-    }
-    m_owners = owners;
+    for (std::size_t s = 0; s < m_owners.size(); ++s)
+        m_owners[s] = m_loggers(static_cast<int>(s) + 1).IdSlave;
     if (!moved)
         return;
     const auto failures = m_failures;

@@ -91,7 +91,8 @@ public:
     // The recorder list may have changed (a recorder deleted, the list
     // compacted): what is kept per slot (alarm states seen, values read,
     // radio tables, link state, latest events) follows its recorder to the
-    // slot it now has, and is forgotten for a recorder no longer listed.
+    // slot it now has (a recorder is known by its link), and is forgotten
+    // for a recorder no longer listed.
     // Every step starts with it; the program calls it when the list changes.
     void follow_recorders();
     // The program closes: from now on start and resume do nothing (the
@@ -170,13 +171,8 @@ private:
     std::array<std::array<bool, kMaxChannels>, kMaxLoggers> m_valueRead{};
     std::array<pelion_tables, kMaxLoggers> m_tables{};
     latest_events m_events;
-    // The recorder each slot's kept readings belong to.
-    struct slot_owner {
-        std::uint8_t idSlave = 255;
-        ModelType type = ModelType::None;
-        QString serial;
-    };
-    std::array<slot_owner, kMaxLoggers> m_owners {};
+    // The link (IdSlave) of the recorder each slot's kept readings belong to.
+    std::array<std::uint8_t, kMaxLoggers> m_owners {};
 };
 
 // The program's machine (the window's thread), over gd().LoggerList and the
