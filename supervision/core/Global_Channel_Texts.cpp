@@ -1,5 +1,6 @@
 #include "core/Global_Channel_Texts.h"
 
+#include "core/Global_Channel_Table.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
 
@@ -394,12 +395,10 @@ namespace tessaly {
 
 QString ChannelModuleText(const LoggerRecord& record, const EventRecord& event)
 {
-    const QString date = DateTimeText(event.DateEvt);
-    if (!event.Texte.trimmed().isEmpty())
-        return date + QLatin1Char(' ') + event.Texte;
-    const QString name = record.Voies.valid(event.Voie) ? record.Voies(event.Voie).Nom.trimmed() : QString();
-    return PadText(date, 22, QStringLiteral(" "), 1) + PadText(name, 13, QStringLiteral(" "), 1)
-        + PadText(EventCodeText(record, event.Code), 7, QStringLiteral(" "), 1);
+    // The alarm log's own line: the synoptic, the numeric table and the
+    // export read an event's channel number the same way (the Pelion family
+    // counts it from 0).
+    return AlarmLogLineText(record, event);
 }
 
 } // namespace tessaly

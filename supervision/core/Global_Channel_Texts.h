@@ -60,10 +60,11 @@ bool IsSorvexFamily(ModelType model);
 
 namespace tessaly {
 
-// One alarm-log event as a line: its date and time (left in 22), the
-// channel's name (left in 13; blanks for an event of the recorder as a
-// whole), then the code's text (left in 7). An event with a text of its own
-// gives its date and time, a blank and that text.
+// One alarm-log event as a line, the same as the numeric table's
+// (AlarmLogLineText): its date and time (left in 22), the channel's or radio
+// module's name by the model's numbering (left in 13; blanks for an event of
+// the recorder as a whole), then the code's text (left in 7). An event with a
+// text of its own gives its date and time, a blank and that text.
 QString ChannelModuleText(const LoggerRecord& record, const EventRecord& event);
 
 } // namespace tessaly

@@ -129,6 +129,14 @@ QString LoggerDisplayName(const LoggerRecord& record, bool includeSecondLine)
     return first + QStringLiteral(" - ") + second;
 }
 
+QString LoggerShownName(const LoggerRecord& record, bool includeSecondLine, int slot)
+{
+    const QString name = LoggerDisplayName(record, includeSecondLine);
+    if (!name.isEmpty())
+        return name;
+    return (ModelName(record.Type) + QStringLiteral(" %1").arg(slot, 2, 10, QLatin1Char('0'))).trimmed();
+}
+
 QStringList& ModelList()
 {
     static QStringList list;

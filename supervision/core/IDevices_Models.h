@@ -85,6 +85,10 @@ QString ModelName(ModelType type);
 // The header line of a recorder, with its second line after " - " when set
 // (for the Talvo models only when includeSecondLine is true).
 QString LoggerDisplayName(const LoggerRecord& record, bool includeSecondLine);
+// The name a recorder is shown by in menus and pop-ups: its display name, or,
+// while its header lines are unknown (configured, never reached), its model's
+// name and its slot on two digits, so that no recorder goes unnamed.
+QString LoggerShownName(const LoggerRecord& record, bool includeSecondLine, int slot);
 
 // The models offered when a link is added or a configuration created: rows
 // "name;code", filled by FillModelList and kept for the whole run.

@@ -10,6 +10,8 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tessaly {
 
@@ -38,7 +40,9 @@ popup_content PopupContent(const LatestEvent& event, const QString& text,
                  .trimmed();
     c.valueLabel = ResText(603);
     c.value = text.trimmed();
-    c.logger = LoggerDisplayName(r, true);
+    // Named as the menus name it, also before its header lines were ever
+    // read (a link lost at start-up).
+    c.logger = LoggerShownName(r, true, c.slot);
     if (channel >= 1) {
         c.channelLabel = ResText(601);
         c.channelName = r.Voies(channel).Nom.trimmed();
@@ -128,14 +132,40 @@ int OpenAlarmPopupCount()
 }
 
 namespace {
-// True when the title bar of the window at t (its top step pixels) keeps a
-// part of two steps' width, or its whole height, out from under c.
-bool TitleSeen(const QRect& c, const QRect& t, int step)
+// The widest part of the title bar of the window at t (its top step pixels)
+// that the windows over it leave in sight. A window that reaches into the
+// bar's height is taken as hiding the bar across its own width.
+int TitleInSight(const QRect& t, const QList<QRect>& over, int step)
 {
     const QRect title(t.topLeft(), QSize(t.width(), step));
-    if (!c.intersects(title))
-        return true;
-    return c.left() - title.left() >= 2 * step || title.right() - c.right() >= 2 * step;
+    std::vector<std::pair<int, int>> hidden;
+    for (const QRect& o : over) {
+        if (o.intersects(title))
+            hidden.emplace_back(std::max(o.left(), title.left()), std::min(o.right(), title.right()));
+    }
+    std::sort(hidden.begin(), hidden.end());
+    int widest = 0;
+    int from = title.left();
+    for (const auto& [left, right] : hidden) {
+        widest = std::max(widest, left - from);
+        from = std::max(from, right + 1);
+    }
+    return std::max(widest, title.right() + 1 - from);
+}
+
+// True when a new window at c leaves the title bar of every open pop-up
+// (taken, oldest first, each under the newer ones) as much in sight as two
+// steps, or as it was when less.
+bool TitlesStayInSight(const QRect& c, const QList<QRect>& taken, int step)
+{
+    for (qsizetype j = 0; j < taken.size(); ++j) {
+        QList<QRect> over = taken.mid(j + 1);
+        const int before = TitleInSight(taken[j], over, step);
+        over << c;
+        if (TitleInSight(taken[j], over, step) < std::min(before, 2 * step))
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -155,9 +185,23 @@ QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, cons
             at += QPoint(step, step);
         return at;
     }
+    const auto inside = [&](QPoint p) {
+        return QPoint(
+            std::clamp(p.x(), area.left(), area.left() + spanX), std::clamp(p.y(), area.top(), area.top() + spanY));
+    };
+    // First choice: one step down and right of the newest pop-up (pulled
+    // back from the right edge, for a wider one), so that the stack stays
+    // one stack whatever the widths and wherever the owner stands now, as
+    // long as it reaches no lower than the area and every title bar stays in
+    // sight.
+    if (!taken.isEmpty()) {
+        const QPoint next = taken.last().topLeft() + QPoint(step, step);
+        const QPoint at = inside(next);
+        if (at.y() == next.y() && TitlesStayInSight(QRect(at, size), taken, step))
+            return at;
+    }
     const auto wrap = [](int v, int origin, int span) { return origin + (v - origin) % (span + 1); };
-    const QPoint start(std::clamp(base.x(), area.left(), area.left() + spanX),
-                       std::clamp(base.y(), area.top(), area.top() + spanY));
+    const QPoint start = inside(base);
     // Diagonal steps from base; each coordinate wraps inside its own span,
     // and once a whole diagonal has been tried the next one starts a third
     // of a step to the right, so the corners never repeat before every
@@ -171,14 +215,11 @@ QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, cons
         return QPoint(wrap(start.x() + i * step + round * shift, area.left(), spanX),
                       wrap(start.y() + i * step, area.top(), spanY));
     };
-    // First choice: a place that leaves the title bar of every open pop-up
-    // in sight (the new one opens on top), whatever their sizes.
+    // Then a place that leaves the title bar of every open pop-up in sight
+    // (the new one opens on top), whatever their sizes.
     for (int k = 0; k < places; ++k) {
-        const QRect c(place(k), size);
-        const bool clear =
-            std::all_of(taken.begin(), taken.end(), [&](const QRect& t) { return TitleSeen(c, t, step); });
-        if (clear)
-            return c.topLeft();
+        if (TitlesStayInSight(QRect(place(k), size), taken, step))
+            return place(k);
     }
     // A screen too full for that: at least a corner of its own.
     for (int k = 0; k < places; ++k) {

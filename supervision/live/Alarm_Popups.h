@@ -91,11 +91,13 @@ void ShowAlarmPopup(const LatestEvent& event, const QString& text);
 void CloseAllAlarmPopups();
 int OpenAlarmPopupCount();
 
-// Where a new pop-up of size goes: base (where the window would open) moved
-// down and right in steps of step pixels, wrapping inside area so that it
-// stays on screen, until the title bars of the open pop-ups (taken, their
-// frames, whatever their sizes) stay in sight beside or above it; on a
-// screen too full for that, until its top-left corner is none of theirs.
+// Where a new pop-up of size goes, given the frames of the open ones (taken,
+// oldest first, whatever their sizes): one step down and right of the newest
+// when it fits there, else base (where the window would open) moved down and
+// right in steps of step pixels, wrapping inside area so that it stays on
+// screen, until every open pop-up keeps two steps of its title bar in sight
+// beside or above the newer ones and the new one; on a screen too full for
+// that, until its top-left corner is none of theirs.
 QPoint PopupPlace(const QRect& area, const QSize& size, const QPoint& base, const QList<QRect>& taken, int step = 24);
 
 } // namespace tessaly

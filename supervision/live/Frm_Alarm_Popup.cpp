@@ -44,6 +44,10 @@ Frm_Alarm_Popup::Frm_Alarm_Popup(QWidget* owner, const alarm_popup_hooks& hooks)
     , m_hooks(hooks)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // It comes in front without taking the keyboard from the window the user
+    // types in: a key meant for that window never presses or closes an
+    // alarm unread. A click on it gives it the keyboard, as to any window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setModal(false);
     setFixedSize(px(kWidth), px(2700));
     setWindowTitle(ResText(600));
@@ -129,6 +133,13 @@ void Frm_Alarm_Popup::fit_texts(const popup_content& c)
 
 void Frm_Alarm_Popup::Cmd_Back_Syno_Click()
 {
+    if (QWidget* waited = m_hooks.pausing_window ? m_hooks.pausing_window() : nullptr) {
+        if (waited->isMinimized())
+            waited->showNormal();
+        waited->raise();
+        waited->activateWindow();
+        return;
+    }
     if (m_hooks.synoptic_shown && m_hooks.synoptic_shown()) {
         if (m_hooks.restore_synoptic)
             m_hooks.restore_synoptic();
@@ -176,8 +187,22 @@ alarm_popup_windows::alarm_popup_windows(QWidget* owner, alarm_popup_list& list,
         // A question the user opened or answers comes over the pop-ups.
         if (w->windowModality() != Qt::NonModal)
             return;
-        if (w == m_owner && t == QEvent::WindowActivate)
+        if (w != m_owner) {
+            // A window the user opens, restores or clicks comes over the
+            // pop-ups. Pop-ups that came while a question was open come in
+            // front once it is answered.
+            if (t == QEvent::WindowActivate && m_afterQuestion && !QApplication::activeModalWidget()) {
+                m_afterQuestion = false;
+                keep_in_front();
+                raise_again_later();
+            }
+            return;
+        }
+        // The main window shown, restored or clicked: the live table or the
+        // synoptic that blocks it and the pop-ups stay in front of it.
+        if (t == QEvent::WindowActivate)
             m_ownerActivated = true;
+        m_afterQuestion = false;
         keep_in_front();
     });
 }
@@ -211,13 +236,18 @@ void alarm_popup_windows::restack()
     const bool ownerActivated = std::exchange(m_ownerActivated, false);
     if (ownerActivated && !blockers.isEmpty() && QApplication::activeWindow() == m_owner) {
         blockers.last()->activateWindow();
-        // The window manager raises the window it activates when it gets to
-        // it, which can be after the pop-ups were raised: raise them again
-        // once it has (a busy desktop takes its time).
-        for (const int ms : { 250, 1000, 3000 })
-            QTimer::singleShot(ms, &m_guard, [this] { raise_popups(); });
+        raise_again_later();
     }
     raise_popups();
+}
+
+void alarm_popup_windows::raise_again_later()
+{
+    // The window manager raises the window it activates when it gets to it,
+    // which can be after the pop-ups were raised: raise them again once it
+    // has (a busy desktop takes its time).
+    for (const int ms : {250, 1000, 3000})
+        QTimer::singleShot(ms, &m_guard, [this] { raise_popups(); });
 }
 
 void alarm_popup_windows::raise_popups()
@@ -248,8 +278,9 @@ void alarm_popup_windows::open(int id, const popup_content& content)
     w->SetMessageInfos(content);
     // Where the window would open (over its owner, on the owner's screen),
     // moved clear of the pop-ups already open.
-    // The open ones are taken with their frames, whatever their sizes; the
-    // new one's frame is taken as theirs (its own is known once shown).
+    // The open ones are taken with their frames, oldest first, whatever
+    // their sizes; the new one's frame is taken as theirs (its own is known
+    // once shown).
     QList<QRect> taken;
     QSize frame(0, 0);
     for (const auto& [other, window] : m_windows) {
@@ -270,6 +301,8 @@ void alarm_popup_windows::open(int id, const popup_content& content)
         if (m_windows.erase(id) > 0)
             m_list.closed(id);
     });
+    if (QApplication::activeModalWidget())
+        m_afterQuestion = true;
     w->show();
     keep_in_front();
 }

@@ -22,6 +22,10 @@ struct alarm_popup_hooks {
     std::function<bool()> synoptic_shown;
     std::function<void()> restore_synoptic;
     std::function<void(int slot)> show_live_table;
+    // The window supervision waits for (the communication window, a
+    // configuration window), or nullptr: "back" brings it forward instead,
+    // since the synoptic and the live table would show readings that wait.
+    std::function<QWidget*()> pausing_window;
 };
 
 // One alarm or communication pop-up: the recorder, the channel, the date,
@@ -75,14 +79,17 @@ public:
 
     // Puts the open pop-ups back in front of the program's other windows,
     // and the live table and the synoptic in front of the main window they
-    // block. Runs by itself whenever a window of the program other than a
-    // question (a modal dialog, which comes over the pop-ups) is shown,
-    // restored or activated, and when a pop-up opens.
+    // block. Runs by itself when a pop-up opens (it takes no keyboard), when
+    // the main window is shown, restored or activated, and when a question
+    // (a modal dialog, which comes over the pop-ups) that was open as a
+    // pop-up came is answered. Any other window the user opens, restores or
+    // clicks comes over the pop-ups.
     void keep_in_front();
 
 private:
     void restack();
     void raise_popups();
+    void raise_again_later();
 
     QPointer<QWidget> m_owner;
     alarm_popup_list& m_list;
@@ -92,6 +99,7 @@ private:
     std::unique_ptr<QObject> m_watcher;
     bool m_restackDue = false;
     bool m_ownerActivated = false;
+    bool m_afterQuestion = false;
     // The windows' destruction reaches this object only while it lives.
     QObject m_guard;
 };

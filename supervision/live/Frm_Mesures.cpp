@@ -17,7 +17,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -254,7 +256,7 @@ void Frm_Mesures::ShowModuleRows(bool reset)
     const LoggerRecord& r = record();
     Frame_Module_RF->setVisible(r.OptPasserelle);
     if (!r.OptPasserelle) {
-        adjustSize();
+        fit_to_content();
         return;
     }
     const int g = ModuleCount(r);
@@ -278,7 +280,42 @@ void Frm_Mesures::ShowModuleRows(bool reset)
             SetTextColour(w.Lbl_Etat_Alarme_Mod_RF, LiveColour(kLiveGreen));
         }
     }
-    adjustSize();
+    fit_to_content();
+}
+
+void Frm_Mesures::fit_to_content()
+{
+    // As large as the table, up to the available area of its screen (not
+    // the two thirds of a screen that adjustSize keeps to); the table
+    // scrolls beyond. Texts that grew (an alarm state read) widen it again.
+    auto* area = qobject_cast<QScrollArea*>(centralWidget());
+    const QScreen* screen = this->screen();
+    if (!area || !area->widget() || !screen) {
+        adjustSize();
+        return;
+    }
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QMargins frame = platform::frame_margins(this, owner);
+    const QRect room = screen->availableGeometry();
+    const QSize most = room.size().shrunkBy(frame);
+    // The table's whole size with the menus and the status line around it.
+    QSize want = sizeHint();
+    if (want.height() > most.height())
+        want.rwidth() += area->verticalScrollBar()->sizeHint().width();
+    if (want.width() > most.width())
+        want.rheight() += area->horizontalScrollBar()->sizeHint().height();
+    want = want.boundedTo(most);
+    if (want == size())
+        return;
+    resize(want);
+    if (isVisible()) {
+        // Grown on the screen: its frame kept inside the available area.
+        QRect f = QRect(pos(), want.grownBy(frame));
+        f.moveLeft(std::max(room.left(), std::min(f.left(), room.right() + 1 - f.width())));
+        f.moveTop(std::max(room.top(), std::min(f.top(), room.bottom() + 1 - f.height())));
+        if (f.topLeft() != pos())
+            move(f.topLeft());
+    }
 }
 
 void Frm_Mesures::set_lamp(int m, bool lit)
@@ -334,6 +371,10 @@ void Frm_Mesures::Tmr_Mesures_Timer()
     if (t.redraw) {
         ShowChannelRows();
         ShowModuleRows(false);
+    } else if (auto* area = qobject_cast<QScrollArea*>(centralWidget());
+               area && area->widget() && area->widget()->minimumSizeHint().width() > area->viewport()->width()) {
+        // A text read wider than its column: the window widens to it.
+        fit_to_content();
     }
     Tmr_Mesures.start(m_refresh.interval());
 }

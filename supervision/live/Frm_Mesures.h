@@ -98,6 +98,8 @@ private:
     void show_channel(int c);
     void show_module(int m);
     void set_lamp(int m, bool lit);
+    // Sizes the window to its table, up to the screen's available area.
+    void fit_to_content();
 
     supervision_driver& m_driver;
     live_table_hooks m_hooks;

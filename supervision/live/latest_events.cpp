@@ -17,6 +17,19 @@ void latest_events::add_batch(std::uint8_t slot, std::span<const EventRecord> ba
         m_events.push_back(LatestEvent{slot, *it});
 }
 
+void latest_events::move_slots(const std::function<int(int slot)>& to)
+{
+    std::vector<LatestEvent> kept;
+    for (LatestEvent e : m_events) {
+        const int slot = to(e.Idx_Logger);
+        if (slot < 1)
+            continue;
+        e.Idx_Logger = static_cast<std::uint8_t>(slot);
+        kept.push_back(e);
+    }
+    m_events.swap(kept);
+}
+
 void latest_events::settle()
 {
     std::stable_sort(m_events.begin(), m_events.end(),

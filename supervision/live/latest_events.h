@@ -2,6 +2,7 @@
 #include "core/records.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     // twice once, and keeps the 10 newest.
     void settle();
     void clear() { m_events.clear(); }
+    // The recorders moved: an event of slot s goes under slot to(s), or is
+    // dropped when to(s) is 0 (its recorder is no longer listed).
+    void move_slots(const std::function<int(int slot)>& to);
 
     const std::vector<LatestEvent>& entries() const { return m_events; }
     int count() const { return static_cast<int>(m_events.size()); }

@@ -35,6 +35,7 @@ supervision_machine::supervision_machine(one_based<LoggerRecord, kMaxLoggers>& l
 {
     m_hasLink = [](std::uint8_t idSlave) { return idSlave != kFreeSlot && FindDevice(idSlave).IdSlave == idSlave; };
     m_commOk.fill(true);
+    m_owners.fill(kFreeSlot);
     for (auto& slot : m_prevStates)
         slot.fill(-1);
 }
@@ -147,6 +148,78 @@ void supervision_machine::restart()
     start();
 }
 
+void supervision_machine::follow_recorders()
+{
+    control([this] { move_slots(); });
+}
+
+namespace {
+// Whether the readings kept for a slot belong to the recorder r: the same
+// link. (The Communication window gives a deleted recorder's link identifier
+// to a recorder added later; the list's change in between, followed at once,
+// has dropped what the deleted one left.)
+bool Owns(std::uint8_t owner, const LoggerRecord& r)
+{
+    return owner != kFreeSlot && owner == r.IdSlave;
+}
+} // namespace
+
+void supervision_machine::move_slots()
+{
+    // from[s]: the slot whose readings the recorder now in slot s had, or -1.
+    std::array<int, kMaxLoggers> from {};
+    std::array<bool, kMaxLoggers> taken {};
+    bool moved = false;
+    for (std::size_t s = 0; s < from.size(); ++s) {
+        const LoggerRecord& r = m_loggers(static_cast<int>(s) + 1);
+        from[s] = -1;
+        if (Owns(m_owners[s], r) || (r.IdSlave == kFreeSlot && m_owners[s] == kFreeSlot)) {
+            from[s] = static_cast<int>(s);
+        } else {
+            // Its readings from another slot, unless that slot's recorder is still there.
+            for (std::size_t o = 0; o < m_owners.size(); ++o) {
+                if (!taken[o] && Owns(m_owners[o], r) && !Owns(m_owners[o], m_loggers(static_cast<int>(o) + 1))) {
+                    from[s] = static_cast<int>(o);
+                    break;
+                }
+            }
+            moved = true;
+        }
+        if (from[s] >= 0)
+            taken[static_cast<std::size_t>(from[s])] = true;
+    }
+    for (std::size_t s = 0; s < m_owners.size(); ++s)
+        m_owners[s] = m_loggers(static_cast<int>(s) + 1).IdSlave;
+    if (!moved)
+        return;
+    const auto failures = m_failures;
+    const auto commOk = m_commOk;
+    const auto prevStates = m_prevStates;
+    const auto valueRead = m_valueRead;
+    const auto tables = m_tables;
+    std::array<int, kMaxLoggers + 1> to {}; // old slot -> new slot, 0: gone
+    for (std::size_t s = 0; s < from.size(); ++s) {
+        const int o = from[s];
+        if (o < 0) {
+            m_failures[s] = 0;
+            m_commOk[s] = true;
+            m_prevStates[s].fill(-1);
+            m_valueRead[s].fill(false);
+            m_tables[s] = pelion_tables {};
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(o);
+        m_failures[s] = failures[i];
+        m_commOk[s] = commOk[i];
+        m_prevStates[s] = prevStates[i];
+        m_valueRead[s] = valueRead[i];
+        m_tables[s] = tables[i];
+        to[i + 1] = static_cast<int>(s) + 1;
+    }
+    m_events.move_slots(
+        [&to](int slot) { return slot >= 1 && slot <= kMaxLoggers ? to[static_cast<std::size_t>(slot)] : 0; });
+}
+
 bool supervision_machine::all_comm_ok() const
 {
     return std::all_of(m_commOk.begin(), m_commOk.end(), [](bool ok) { return ok; });
@@ -209,6 +282,7 @@ std::optional<QDateTime> supervision_machine::next_due() const
 step_plan supervision_machine::plan()
 {
     step_plan p;
+    move_slots();
     m_stepRunning = true;
     if (m_status.PauseRequest == MONSTATE_PAUSED)
         m_status.State = MONSTATE_PAUSED;

@@ -94,6 +94,13 @@ public:
     void restart();
     bool restart_due() const { return m_restartDue; }
     int pause_count() const { return m_pauses; }
+    // The recorder list may have changed (a recorder deleted, the list
+    // compacted): what is kept per slot (alarm states seen, values read,
+    // radio tables, link state, latest events) follows its recorder to the
+    // slot it now has (a recorder is known by its link), and is forgotten
+    // for a recorder no longer listed.
+    // Every step starts with it; the program calls it when the list changes.
+    void follow_recorders();
     // The program closes: from now on start and resume do nothing (the
     // pauses still held end without resuming) until init.
     void end() { m_ended = true; }
@@ -149,6 +156,7 @@ private:
     void count(int slot, int status);
     // Runs now, or once the running step has been applied.
     void control(std::function<void()> fn);
+    void move_slots();
     void changed();
 
     one_based<LoggerRecord, kMaxLoggers>& m_loggers;
@@ -170,6 +178,8 @@ private:
     std::array<std::array<bool, kMaxChannels>, kMaxLoggers> m_valueRead{};
     std::array<pelion_tables, kMaxLoggers> m_tables{};
     latest_events m_events;
+    // The link (IdSlave) of the recorder each slot's kept readings belong to.
+    std::array<std::uint8_t, kMaxLoggers> m_owners {};
 };
 
 // The program's machine (the window's thread), over gd().LoggerList and the

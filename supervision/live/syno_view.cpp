@@ -115,7 +115,7 @@ std::array<syno_event_line, kSynoEventLines> SynoEventLines(const QList<syno_eve
         const LoggerRecord* r = live.recorder(e.slot);
         if (e.slot == 0 || !r)
             continue;
-        lines[next].text = ChannelModuleText(*r, e.event) + QStringLiteral(" - ") + LoggerDisplayName(*r, true);
+        lines[next].text = ChannelModuleText(*r, e.event) + QStringLiteral(" - ") + LoggerShownName(*r, true, e.slot);
         lines[next].red = ChannelCodeFlag(*r, e.event) == 255;
         ++next;
     }

@@ -125,6 +125,7 @@ Frm_Principal::Frm_Principal(QWidget* parent)
             m_commands.run(command_id::synoptic);
     };
     popupHooks.show_live_table = [this](int slot) { ShowLiveTable(slot); };
+    popupHooks.pausing_window = [this] { return qobject_cast<QWidget*>(m_commands.pausing_window()); };
     m_popupWindows = std::make_unique<alarm_popup_windows>(this, AlarmPopups(), std::move(popupHooks));
 
     // Panel 1 is a label of its own: the menus' status tips, which replace
@@ -248,6 +249,8 @@ void Frm_Principal::ApplyFeatures()
         CopyConnectionsToLoggers();
         connected = CountConnectedDevices();
     }
+    // What supervision keeps per slot follows its recorder in the list.
+    m_supervision.machine().follow_recorders();
     const menu_features f = ComputeMenuFeatures({gd().LoggerList, gd().CurrentLogger, m_startPath.isEmpty(),
                                                  ExpertMode(), gd().SynoEditMode, synoLoaded, connected});
     Mnu_Syno->setVisible(f.synoVisible);

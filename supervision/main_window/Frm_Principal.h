@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 
@@ -362,7 +363,9 @@ private:
     // The windows the tray's minimise hid with this one.
     QList<QPointer<QWidget>> m_hiddenWithMain;
     // Where the window stood when the program hid it (into the tray).
+    // Where the window stood when the program hid it (inside its frame).
     std::optional<QPoint> m_hiddenAt;
+    QMargins m_hiddenFrame;
     QPointer<QWidget> m_wizard;
     // The alert where the desktop has no tray.
     QLabel* m_alertPanel = nullptr;

@@ -2,7 +2,10 @@
 // through, and the commands the main window handles itself.
 #include "main_window/Frm_Principal.h"
 
+#include <QGuiApplication>
 #include <QHideEvent>
+#include <QScreen>
+#include <QWindow>
 
 #include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/editor_layout.h"
@@ -26,6 +29,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
 
 namespace tessaly {
 
@@ -280,17 +284,41 @@ void Frm_Principal::mPopMinimize_Click()
 void Frm_Principal::hideEvent(QHideEvent* e)
 {
     QMainWindow::hideEvent(e);
-    if (!e->spontaneous())
-        m_hiddenAt = pos();
+    // Where it stands, as the window system last told it, with its frame.
+    if (!e->spontaneous()) {
+        m_hiddenAt = geometry().topLeft();
+        const QRect f = frameGeometry();
+        const QRect g = geometry();
+        m_hiddenFrame
+            = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    }
 }
 
 void Frm_Principal::show_main_window()
 {
     const bool wasHidden = !isVisible();
+    // Back where it stood, not where the window manager would place a new
+    // window: the place is the program's own before the window is shown
+    // again (a window the manager placed at the start would otherwise be
+    // placed anew). Its frame kept inside the screen, should that have
+    // changed.
+    if (wasHidden && m_hiddenAt) {
+        QRect frame = QRect(*m_hiddenAt, size()).marginsAdded(m_hiddenFrame);
+        const QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (!screen)
+            screen = this->screen();
+        if (screen) {
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
+            frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
+        }
+        const QPoint at = frame.marginsRemoved(m_hiddenFrame).topLeft();
+        if (QWindow* handle = windowHandle())
+            handle->setPosition(at);
+        else
+            move(at);
+    }
     showNormal();
-    // Back where it stood, not where the window system would put it anew.
-    if (wasHidden && m_hiddenAt)
-        move(*m_hiddenAt);
     for (const QPointer<QWidget>& w : std::as_const(m_hiddenWithMain))
         if (w)
             w->show();

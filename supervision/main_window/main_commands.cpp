@@ -46,6 +46,7 @@ main_commands::main_commands()
     for (command_id id :
         {command_id::firmware, command_id::configuration, command_id::config_editor, command_id::small_model_editor})
         at(id).pauses = true;
+    at(command_id::comm).ownPause = true;
 }
 
 void main_commands::set_handler(command_id id, handler fn)
@@ -103,17 +104,30 @@ bool main_commands::run(command_id id, int index, std::optional<monitoring_pause
         return false;
     if (at(id).pauses && !pause)
         pause.emplace();
+    const bool holds = pause.has_value() || at(id).ownPause;
     // The handler may take the pause for its window.
     std::optional<monitoring_pause> outer = std::exchange(m_running, std::move(pause));
     QObject* window = call(id, index);
     pause = std::exchange(m_running, std::move(outer));
-    if (!pause)
-        return true;
     // A window that is not shown holds nothing.
     const QVariant visible = window ? window->property("visible") : QVariant();
-    if (window && (!visible.isValid() || visible.toBool()))
+    const bool shown = window && (!visible.isValid() || visible.toBool());
+    if (holds && shown) {
+        std::erase_if(m_pausingWindows, [window](const QPointer<QObject>& w) { return w.isNull() || w == window; });
+        m_pausingWindows.emplace_back(window);
+    }
+    if (pause && shown)
         HoldPauseWhileShown(window, std::move(*pause));
     return true;
+}
+
+QObject* main_commands::pausing_window() const
+{
+    for (auto it = m_pausingWindows.rbegin(); it != m_pausingWindows.rend(); ++it) {
+        if (*it && (*it)->property("visible").toBool())
+            return it->data();
+    }
+    return nullptr;
 }
 
 QObject* main_commands::call(command_id id, int index)

@@ -2,10 +2,12 @@
 #include "live/Monitoring.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The main window's commands as one table: every menu item that opens a
 // window or runs an action names a command here. A command has a handler
@@ -87,6 +89,11 @@ public:
     // nothing more.
     std::optional<monitoring_pause> take_pause();
 
+    // The window supervision waits for: the newest window still shown that a
+    // pausing command opened (the communication window, which holds its own
+    // pause, included), or nullptr.
+    QObject* pausing_window() const;
+
     // Called after each set_handler / set_enabled_rule, to refresh the menus.
     void set_observer(std::function<void()> fn) { m_observer = std::move(fn); }
 
@@ -97,6 +104,8 @@ private:
         int reasonId = 0;
         prepare before;
         bool pauses = false;
+        // Its window holds a pause of its own.
+        bool ownPause = false;
     };
     entry& at(command_id id) { return m_entries[static_cast<std::size_t>(id)]; }
     const entry& at(command_id id) const { return m_entries[static_cast<std::size_t>(id)]; }
@@ -104,6 +113,7 @@ private:
 
     std::array<entry, kCommandCount> m_entries {};
     std::optional<monitoring_pause> m_running;
+    std::vector<QPointer<QObject>> m_pausingWindows;
     std::function<void()> m_observer;
 };
 

@@ -12,17 +12,6 @@ menu_item_state placeholder(int textId, bool enabled)
     return {true, enabled, ResTextPlain(textId), textId};
 }
 
-// The recorder's display name; a recorder whose header lines are not known
-// yet (configured, never reached) is named by its model and slot, so that
-// no item is blank.
-QString caption(const LoggerRecord& r, bool secondLine, int slot)
-{
-    const QString name = LoggerDisplayName(r, secondLine);
-    if (!name.isEmpty())
-        return name;
-    return (ModelName(r.Type) + QStringLiteral(" %1").arg(slot, 2, 10, QLatin1Char('0'))).trimmed();
-}
-
 } // namespace
 
 menu_item_state SettingsPlaceholder(bool recordShown, const LoggerRecord& current)
@@ -55,22 +44,22 @@ menu_features ComputeMenuFeatures(const feature_inputs& in)
         const bool present = r.Etat == kEtatPresent;
         const LoggerFeatures features = GetLoggerFeatures(r);
         if (present) {
-            f.cfg[k] = {true, true, caption(r, false, i), 0};
+            f.cfg[k] = {true, true, LoggerShownName(r, false, i), 0};
             f.cfgPlaceholder.visible = false;
             download_group_state& g = f.groups[k];
             g.visible = true;
-            g.caption = caption(r, false, i);
+            g.caption = LoggerShownName(r, false, i);
             g.dataDatesEnabled = features.MeasuresByDate;
             g.alarmsVisible = features.EventLog;
             g.alarmsDatesEnabled = features.EventsByDate;
             g.usageLogVisible = features.UsageLog && in.expertMode;
         }
         if (r.IdSlave != 255 && features.FirmwareUpdate) {
-            f.firmware[k] = {true, true, caption(r, true, i), 0};
+            f.firmware[k] = {true, true, LoggerShownName(r, true, i), 0};
             f.firmwarePlaceholder.visible = false;
         }
         if (present && features.LiveTable) {
-            f.live[k] = {true, true, caption(r, true, i), 0};
+            f.live[k] = {true, true, LoggerShownName(r, true, i), 0};
             f.livePlaceholder.visible = false;
         }
     }

@@ -1,6 +1,7 @@
 // The supervision state machine over a recorder model of the test's own and
 // the test's clock; the pop-up list; the latest events.
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
 #include "live/Alarm_Popups.h"
 #include "live/supervision_machine.h"
 #include "program_state/program_devices.h"
@@ -139,6 +140,9 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.machine->start();
              t.pass();
              EXPECT_FALSE(t.machine->comm_ok(2));
+             // Never read, it has no name of its own yet: the menus' name.
+             ASSERT_EQ(t.popups.open_count(), 1);
+             EXPECT_EQ(t.popups.entries()[0].content.logger, ModelName(ModelType::Pelion) + " 02");
              t.pass(); // still off: no second lost pop-up
              EXPECT_EQ(t.slotsAsked("value"), std::set<std::string>{"1"});
              t.fake.slot[2].silent = false;
@@ -445,6 +449,64 @@ TEST_F(SupervisionMachine, EdgeCases)
     }
 }
 
+// The Communication window deletes recorder 1 and compacts the list: what
+// supervision keeps across the restart stays with the recorder it came from.
+TEST_F(SupervisionMachine, KeptReadingsFollowTheirRecorderWhenTheListChanges)
+{
+    struct row {
+        const char* name;
+        int withEvents; // the slot of the recorder with alarm events, 1 or 2
+    };
+    for (const row r : {row {"the deleted recorder's events go with it", 1},
+             row {"the recorder moved up keeps its events and alarm states", 2}}) {
+        SCOPED_TRACE(r.name);
+        fake = fake_recorders {};
+        renew();
+        device_table links;
+        const QString names[]
+            = {r.withEvents == 1 ? "Cold room 3" : "Boiler room", r.withEvents == 1 ? "Boiler room" : "Cold room 3"};
+        for (int k : {1, 2}) {
+            present(k);
+            DeviceRecord& d = links(k);
+            d.IdSlave = static_cast<std::uint8_t>(k);
+            d.Model = ModelCode(ModelType::Pelion);
+            d.HeaderLine1 = names[k - 1];
+            d.Connected = true;
+        }
+        CopyConnectionsToLoggers(links, loggers);
+        for (int i = 0; i < 6; ++i)
+            fake.slot[r.withEvents].events.push_back(EventRecord {45356.0 + i / 24.0, 1, 1, {}});
+        fake.slot[r.withEvents].state[1] = 1;
+        machine->start();
+        pass();
+        ASSERT_EQ(machine->events().count(), 6);
+        ASSERT_EQ(machine->events().entries()[0].Idx_Logger, r.withEvents);
+        ASSERT_EQ(popups.open_count(), 0);
+
+        // Deleted in the Communication window, the list compacted; closing
+        // it restarts supervision.
+        RemoveDevice(links, 1);
+        CompactDevices(links);
+        CopyConnectionsToLoggers(links, loggers);
+        machine->init();
+        machine->start();
+        pass();
+        ASSERT_EQ(loggers(1).Entete1, names[1]);
+        if (r.withEvents == 1) {
+            EXPECT_EQ(machine->events().count(), 0);
+            EXPECT_EQ(machine->prev_alarm_state(1, 1), 0);
+        } else {
+            ASSERT_EQ(machine->events().count(), 6);
+            for (const LatestEvent& e : machine->events().entries())
+                EXPECT_EQ(e.Idx_Logger, 1);
+            EXPECT_EQ(machine->prev_alarm_state(1, 1), 1);
+        }
+        // No alarm change seen where there was none.
+        EXPECT_EQ(popups.open_count(), 0);
+        popups.close_all();
+    }
+}
+
 TEST_F(SupervisionMachine, LatestEventsKeepEveryBatchWhole)
 {
     latest_events list;
@@ -536,6 +598,37 @@ TEST(PopupPlaceTest, EveryOpenPopupKeepsItsTitleBarInSightWhateverTheSizes)
         for (const QRect& t : taken)
             EXPECT_TRUE(titleSeen(at, t)) << i << " " << at.x() << "," << at.y() << " over " << t.x() << "," << t.y();
         taken << at;
+    }
+    // Wide and narrow ones near the right edge, the owner moved before the
+    // seventh: they stay one stack, every title bar in sight over a strip
+    // of two steps at mid-height of the bar.
+    {
+        const QRect screen(0, 0, 1024, 736);
+        QList<QRect> stack;
+        for (int i = 0; i < 8; ++i) {
+            const QSize size = i % 3 == 2 ? QSize(560, 206) : QSize(424, 206);
+            const QPoint base = i < 6 ? QPoint(428, 0) : QPoint(488, -60);
+            stack << QRect(PopupPlace(screen, size, base, stack, step), size);
+            // One step down and right, or against the right edge.
+            if (i > 0)
+                EXPECT_EQ(stack[i].topLeft(),
+                    QPoint(std::min(stack[i - 1].left() + step, screen.right() + 1 - size.width()),
+                        stack[i - 1].top() + step))
+                    << "pop-up " << i + 1;
+            EXPECT_TRUE(screen.contains(stack[i])) << "pop-up " << i + 1;
+        }
+        for (int j = 0; j < stack.size(); ++j) {
+            int run = 0;
+            int longest = 0;
+            for (int x = stack[j].left(); x <= stack[j].right(); ++x) {
+                const QPoint p(x, stack[j].top() + step / 2);
+                const bool hidden
+                    = std::any_of(stack.begin() + j + 1, stack.end(), [&](const QRect& o) { return o.contains(p); });
+                run = hidden ? 0 : run + 1;
+                longest = std::max(longest, run);
+            }
+            EXPECT_GE(longest, 2 * step) << "title bar of pop-up " << j + 1;
+        }
     }
     // Pop-ups of one size cascade one step down and right.
     const QSize one(420, 180);

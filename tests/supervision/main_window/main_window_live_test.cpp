@@ -1,6 +1,7 @@
 // The main window's live-table command, the supervision it starts and the
 // pop-ups it owns, with a simulated recorder on a pseudo-terminal.
 #include "core/Global_Texts.h"
+#include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Records.h"
 #include "core/Hand_Over.h"
@@ -186,6 +187,47 @@ TEST_F(MainWindowLive, PopupsGoBackToTheSynopticWhileItIsOffered)
     w.hide();
     w.RestoreForm();
     EXPECT_TRUE(w.isVisible());
+    CloseAllAlarmPopups();
+    w.supervision().stop();
+}
+
+// While the Communication window holds supervision's pause, "Back" on a
+// pop-up brings that window forward: no synoptic or live table opens to show
+// readings that wait.
+TEST_F(MainWindowLive, BackOnAPopupBringsForwardTheWindowSupervisionWaitsFor)
+{
+    Frm_Principal w;
+    w.show();
+    gd().LoggerList(1).Etat = kEtatPresent;
+    ASSERT_TRUE(w.commands().run(command_id::comm));
+    QPointer<Frm_Choix_Comm> comm = w.findChild<Frm_Choix_Comm*>();
+    ASSERT_NE(comm, nullptr);
+    EXPECT_GT(MonitoringPauseCount(), 0);
+    ShowAlarmPopup(LatestEvent {1, EventRecord {45356, 2, 1, {}}}, QStringLiteral("12.5"));
+    Frm_Alarm_Popup* popup = w.popup_windows().window(AlarmPopups().entries()[0].id);
+    ASSERT_NE(popup, nullptr);
+    for (const bool synoptic : {true, false}) {
+        SCOPED_TRACE(synoptic ? "Back to synoptic" : "Back to dashboard");
+        gd().SynoEditMode = synoptic;
+        w.ApplyFeatures();
+        comm->showMinimized();
+        popup->activateWindow();
+        popup->Cmd_Back_Syno->click();
+        EXPECT_EQ(SynopticWindow(), nullptr);
+        EXPECT_EQ(w.live_table(), nullptr);
+        EXPECT_FALSE(comm->isMinimized());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(comm));
+    }
+    // Closed, it holds nothing: "Back" opens the live table again.
+    comm->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm.isNull(); }, 30000));
+    ASSERT_EQ(MonitoringPauseCount(), 0);
+    gd().LoggerList(1).Etat = kEtatPresent; // the menus' rebuild read the empty list
+    popup->Cmd_Back_Syno->click();
+    EXPECT_NE(w.live_table(), nullptr);
+    if (w.live_table())
+        w.live_table()->close();
+    gd().SynoEditMode = false;
     CloseAllAlarmPopups();
     w.supervision().stop();
 }
