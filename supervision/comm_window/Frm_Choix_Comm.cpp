@@ -290,10 +290,12 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
     close();
     applyFeatures();
     m_pause.release();
+    // Supervision starts again from the configuration pass, at once or, when
+    // another window still holds a pause, when the last pause ends.
     if (m_hooks.restart_supervision)
         m_hooks.restart_supervision();
     else
-        Start_Monitoring();
+        restart_monitoring();
     emit closedByButton();
 }
 

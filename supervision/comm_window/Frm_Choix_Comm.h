@@ -24,7 +24,8 @@ struct comm_window_hooks {
     // default exec().
     std::function<bool(Dlg_Add_Edit_Device&)> run_dialog;
     // After the close button, once the window's pause has ended: by default
-    // supervision starts again from reading the configurations (Start_Monitoring).
+    // supervision starts again from reading the configurations (init and start),
+    // when the last pause held by any window ends.
     std::function<void()> restart_supervision;
 };
 

@@ -10,6 +10,7 @@
 #include "program_state/program_devices.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
+#include "live/Monitoring.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
 
@@ -289,6 +290,27 @@ TEST_F(CommWindow, OpenedFromTheMainWindowOnceAndInFront)
         QTest::qWait(5);
     EXPECT_EQ(restarts, 1);
     EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(CommWindow, ClosedWhileAnotherWindowHoldsAPauseRestartsWhenThatPauseEnds)
+{
+    // The program's own restart, not the test's counter.
+    hooks.restart_supervision = nullptr;
+    Init_Monitoring();
+    Start_Monitoring();
+    monitoring_pause other; // another window, open meanwhile
+    QWidget main;
+    main.show();
+    QPointer<Frm_Choix_Comm> w = OpenCommWindow(recorder, hooks, &main);
+    ASSERT_TRUE(w);
+    w->Cmd_Ok_Click();
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    const qsizetype before = todaysLog().count(QStringLiteral("Start_Monitoring"));
+    other.release();
+    // The configuration pass the close asked for runs once that pause ends.
+    EXPECT_EQ(todaysLog().count(QStringLiteral("Start_Monitoring")), before + 1);
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+    EXPECT_EQ(MonitoringPauseCount(), 0);
 }
 
 TEST_F(CommWindow, EscapeClosesTheWindowLikeItsCloseButton)
