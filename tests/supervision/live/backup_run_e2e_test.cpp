@@ -394,6 +394,11 @@ TEST_F(BackupRunE2E, TheScheduledJobLineRunsWithTheStoredSettings)
     QProcessEnvironment cronEnvironment;
     cronEnvironment.insert("PATH", qEnvironmentVariable("PATH"));
     cronEnvironment.insert("HOME", QDir::homePath());
+    // The sanitizers' settings of the test run are no locale: they stay.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(name))
+            cronEnvironment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
     QProcess run;
     run.setProcessEnvironment(backupEnvironment(cronEnvironment));
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
