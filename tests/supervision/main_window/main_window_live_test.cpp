@@ -288,7 +288,7 @@ TEST_F(MainWindowLive, APopupLeadsToItsOwnRecorderAfterTheListChanges)
         const char* name;
         std::function<void()> before;
         QPointer<Frm_Alarm_Popup> popup;
-        const char* table; // the recorder whose table opens, none when empty
+        const char* table; // the recorder whose table opens ("": none)
     };
     const Case cases[] = {
         {"the recorder moved up", [] {}, boiler, "Boiler room"},
@@ -309,12 +309,8 @@ TEST_F(MainWindowLive, APopupLeadsToItsOwnRecorderAfterTheListChanges)
         c.before();
         ASSERT_TRUE(c.popup);
         c.popup->Cmd_Back_Syno->click();
-        if (*c.table) {
-            ASSERT_TRUE(tableShown());
-            EXPECT_EQ(gd().LoggerList(w.live_table()->CurLogger()).Entete1, c.table);
-        } else {
-            EXPECT_FALSE(tableShown());
-        }
+        const QString table = tableShown() ? gd().LoggerList(w.live_table()->CurLogger()).Entete1 : QString();
+        EXPECT_EQ(table, c.table);
         if (tableShown())
             w.live_table()->close();
     }
