@@ -7,7 +7,6 @@
 #include "data_files/file_common.h"
 #include "platform/clock.h"
 #include "platform/progress.h"
-#include "platform/prompt.h"
 #include "platform/text_codec.h"
 
 #include <bit>
@@ -248,7 +247,7 @@ bool readConfigSections(line_cursor& in, LoggerRecord& r, QString& why)
 file_result corrupted(const QString& path, const QString& why)
 {
     WriteLog(QStringLiteral("Fichier incorrect ") + LogOutsideText(path) + QStringLiteral(" : ") + LogOutsideText(why));
-    platform::prompt().message(ResText(kCorruptedFileText), QStringLiteral("Tessaly"), platform::prompt_icon::Exclamation);
+    ShowCorruptedFile(true);
     file_result r = file_result::failure(ResText(kCorruptedFileText));
     r.told = true;
     return r;

@@ -6,6 +6,7 @@
 #include "core/Program_Info.h"
 #include "core/regular_file.h"
 #include "platform/clock.h"
+#include "platform/progress.h"
 #include "platform/prompt.h"
 #include "platform/text_codec.h"
 
@@ -632,6 +633,8 @@ void TellLeftOutEntries(const left_out_entries& left)
 
 void ShowCorruptedFile(bool warningIcon)
 {
+    // The reading has ended: its progress window goes before the box.
+    platform::progress().set_caption(QString());
     platform::prompt().message(ResText(2514), ProgramTitle(),
                                warningIcon ? platform::prompt_icon::Exclamation : platform::prompt_icon::None,
                                platform::prompt_buttons::Ok);

@@ -216,7 +216,8 @@ QString LeftOutEntriesText(const left_out_entries& left);
 // Tells the user what an opened file left out, in one message.
 void TellLeftOutEntries(const left_out_entries& left);
 
-// The damaged-file message ("Corrupted file !").
+// The damaged-file message ("Corrupted file !"), once the progress window of
+// the reading has gone.
 void ShowCorruptedFile(bool warningIcon);
 // The message of a save that failed, with its cause.
 void ShowSaveFailure(const QString& path, const QString& cause);

@@ -103,6 +103,19 @@ void alarm_popup_list::closed(int id)
     }
 }
 
+void alarm_popup_list::move_slots(const std::function<int(int slot)>& to)
+{
+    for (entry& e : m_entries) {
+        const int slot = e.slot >= 1 ? to(e.slot) : 0;
+        if (slot == e.slot)
+            continue;
+        e.slot = slot;
+        e.content.slot = slot;
+        if (m_view)
+            m_view->moved(e.id, slot);
+    }
+}
+
 void alarm_popup_list::close_all()
 {
     WriteLog(QStringLiteral("Fermeture de tous les pop-up"));

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The alarm and communication pop-ups as a list owned by the window's
@@ -24,7 +25,7 @@ constexpr int kMaxAlarmPopups = 32;
 // What a pop-up shows: the recorder, then four label/value lines. Lines that
 // do not apply (a communication message has no channel or state) are empty.
 struct popup_content {
-    int slot = 1; // the recorder, 1..20
+    int slot = 1; // the recorder, 1..20 (0 once it was taken off the list)
     QString logger;
     QString channelLabel, channelName;
     QString dateLabel, date;
@@ -46,6 +47,8 @@ public:
     virtual ~alarm_popup_view() = default;
     virtual void open(int id, const popup_content& content) = 0;
     virtual void close(int id) = 0;
+    // The pop-up's recorder has moved to another slot (0: taken off the list).
+    virtual void moved(int /*id*/, int /*slot*/) { }
 };
 
 class alarm_popup_list {
@@ -67,6 +70,9 @@ public:
     void close_all();
     // A pop-up the user closed: logged and taken off the list.
     void closed(int id);
+    // The recorder list changed: each pop-up follows its recorder to the
+    // slot `to` gives for its slot (0: the recorder is no longer listed).
+    void move_slots(const std::function<int(int slot)>& to);
 
     const std::vector<entry>& entries() const { return m_entries; }
     int open_count() const { return static_cast<int>(m_entries.size()); }

@@ -145,7 +145,8 @@ void Frm_Alarm_Popup::Cmd_Back_Syno_Click()
             m_hooks.restore_synoptic();
         return;
     }
-    if (gd().LoggerList(m_slot).Etat == kEtatPresent && m_hooks.show_live_table)
+    // A recorder taken off the list has no table: no other one's is shown.
+    if (m_slot >= 1 && m_slot <= kMaxLoggers && gd().LoggerList(m_slot).Etat == kEtatPresent && m_hooks.show_live_table)
         m_hooks.show_live_table(m_slot);
 }
 
@@ -316,6 +317,12 @@ void alarm_popup_windows::close(int id)
     m_windows.erase(it); // the list has taken it off already
     if (w)
         w->close();
+}
+
+void alarm_popup_windows::moved(int id, int slot)
+{
+    if (Frm_Alarm_Popup* w = window(id))
+        w->set_slot(slot);
 }
 
 Frm_Alarm_Popup* alarm_popup_windows::window(int id) const

@@ -38,7 +38,9 @@ public:
 
     // Fills the window from what the pop-up list decided.
     void SetMessageInfos(const popup_content& content);
+    // The recorder's slot: where the list followed it (0: no longer listed).
     int slot() const { return m_slot; }
+    void set_slot(int slot) { m_slot = slot; }
 
     QLabel* Lbl_Logger = nullptr;
     QLabel* Lbl_Channel_Name = nullptr;
@@ -73,6 +75,7 @@ public:
     // A new window, placed clear of the open ones (PopupPlace).
     void open(int id, const popup_content& content) override;
     void close(int id) override;
+    void moved(int id, int slot) override;
 
     Frm_Alarm_Popup* window(int id) const;
     alarm_popup_hooks& hooks() { return m_hooks; }

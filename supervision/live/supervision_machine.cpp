@@ -216,8 +216,11 @@ void supervision_machine::move_slots()
         m_tables[s] = tables[i];
         to[i + 1] = static_cast<int>(s) + 1;
     }
-    m_events.move_slots(
-        [&to](int slot) { return slot >= 1 && slot <= kMaxLoggers ? to[static_cast<std::size_t>(slot)] : 0; });
+    const auto to_slot
+        = [&to](int slot) { return slot >= 1 && slot <= kMaxLoggers ? to[static_cast<std::size_t>(slot)] : 0; };
+    m_events.move_slots(to_slot);
+    // A pop-up leads to its own recorder's table.
+    m_popups.move_slots(to_slot);
 }
 
 bool supervision_machine::all_comm_ok() const

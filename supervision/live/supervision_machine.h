@@ -98,7 +98,7 @@ public:
     // compacted): what is kept per slot (alarm states seen, values read,
     // radio tables, link state, latest events) follows its recorder to the
     // slot it now has (a recorder is known by its link), and is forgotten
-    // for a recorder no longer listed.
+    // for a recorder no longer listed. So do the open pop-ups' recorders.
     // Every step starts with it; the program calls it when the list changes.
     void follow_recorders();
     // The program closes: from now on start and resume do nothing (the

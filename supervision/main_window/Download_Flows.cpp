@@ -26,16 +26,6 @@ QString dateText(double date)
     return platform::fromOleDate(date).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-// A fresh data set goes with zero counts.
-void clearCounts(LoggerRecord& record)
-{
-    record.NbMesures = 0;
-    record.NbAlarmes = 0;
-    record.NbLogs = 0;
-    for (int c = 1; c <= kMaxChannels; ++c)
-        record.Voies(c).NbMesuresVoie = 0;
-}
-
 bool validSlot(int k)
 {
     return k >= 1 && k <= kMaxLoggers;
@@ -56,6 +46,15 @@ void keepCounts(LoggerRecord& record, const LoggerRecord& shown, data_parts kept
 }
 
 } // namespace
+
+void clear_data_counts(LoggerRecord& record)
+{
+    record.NbMesures = 0;
+    record.NbAlarmes = 0;
+    record.NbLogs = 0;
+    for (int c = 1; c <= kMaxChannels; ++c)
+        record.Voies(c).NbMesuresVoie = 0;
+}
 
 bool EraseOfferedFor(ModelType type)
 {
@@ -266,7 +265,7 @@ void download_flows::start(download_kind kind, int k)
                          r.go_to(kReportPhase);
                          return;
                      }
-                     clearCounts(f->record);
+                     clear_data_counts(f->record);
                  });
          }},
         {QStringLiteral("measures"),
@@ -383,11 +382,16 @@ bool same_recorder(const LoggerRecord& shown, int shown_from, const LoggerRecord
     return shown_from != 0 && shown_from == k;
 }
 
-bool download_flows::commit_log(flow_state& f, data_parts parts)
+bool download_flows::commit_opened(LoggerRecord& opened, data_set& read, data_parts parts)
+{
+    return commit_record(opened, read, 0, parts);
+}
+
+bool download_flows::commit_record(LoggerRecord& record, data_set& fresh, int k, data_parts parts)
 {
     data_set& shown = gd().DataSet;
     const bool measures_shown = shown.MeasureData.stored() > 0;
-    const bool same = same_recorder(gd().CurrentLogger, shown_slot(), f.record, f.k);
+    const bool same = same_recorder(gd().CurrentLogger, shown_slot(), record, k);
     const bool unsaved = shown_unsaved();
     if (!same) {
         // Nothing of another recorder stays under this one's record: its
@@ -400,13 +404,15 @@ bool download_flows::commit_log(flow_state& f, data_parts parts)
         parts = data_parts::all;
     }
     const auto kept = static_cast<data_parts>(static_cast<unsigned>(data_parts::all) & ~static_cast<unsigned>(parts));
-    keepCounts(f.record, gd().CurrentLogger, kept);
-    gd().CurrentLogger = f.record;
-    swapParts(shown, *f.fresh, parts);
+    keepCounts(record, gd().CurrentLogger, kept);
+    gd().CurrentLogger = record;
+    swapParts(shown, fresh, parts);
     // The replaced parts go at once.
-    f.fresh->release();
+    fresh.release();
     const bool stay = same && measures_shown;
-    m_downloaded = {f.k, shown.identity().measures, !(stay && unsaved)};
+    // A file names no slot: measurements that stay keep the one they came from.
+    if (k != 0 || !stay)
+        m_downloaded = {k, shown.identity().measures, !(stay && unsaved)};
     // The graph drew the measurements that went: it is drawn again, empty.
     if (measures_shown && !same)
         m_view.plot();
@@ -432,7 +438,8 @@ void download_flows::report_log(flow_state& f)
         } else if (f.record.NbLogs > 0) {
             range = std::pair{fresh.UsageLogData(1).DateLog, fresh.UsageLogData(f.record.NbLogs).DateLog};
         }
-        measures_stay = commit_log(f, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
+        measures_stay = commit_record(
+            f.record, fresh, f.k, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
         m_view.showInfo();
     }
     const auto save_question = [] {

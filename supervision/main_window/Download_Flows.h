@@ -106,6 +106,14 @@ public:
     // to a file and read back: its measurements are saved.
     void shown_set_saved();
 
+    // A record read from a usage-log or configuration file becomes the one
+    // shown, with the parts the file holds (in read), as a log download's
+    // does: the parts shown stay when they are the same recorder's (the same
+    // model and serial number: a file names no slot); else they all go, after
+    // the offer to save the measurements when they were downloaded and never
+    // saved, and the graph is drawn again, empty. True when measurements stay.
+    bool commit_opened(LoggerRecord& opened, data_set& read, data_parts parts);
+
 private:
     struct flow_state;
     bool present(int k);
@@ -114,11 +122,12 @@ private:
     void reportMeasures(flow_state& f);
     // The end of the alarm-log and usage-log commands.
     void report_log(flow_state& f);
-    // Makes the flow's record the current one and swaps the parts it read
-    // into the shown set. The parts it did not read stay, with their counts,
-    // when they are the same recorder's; else they go too, once the offer to
-    // save unsaved measurements was made. True when measurements stay.
-    bool commit_log(flow_state& f, data_parts parts);
+    // Makes the record read from slot k (0: a file) the current one and
+    // swaps the parts read into fresh into the shown set. The parts not read
+    // stay, with their counts, when they are the same recorder's; else they
+    // go too, once the offer to save unsaved measurements was made. True when
+    // measurements stay.
+    bool commit_record(LoggerRecord& record, data_set& fresh, int k, data_parts parts);
     void showDownloadedData(int result);
     // The slot the measurements shown were downloaded from (0: read from a
     // file, or none), and whether they were saved since.
@@ -146,6 +155,10 @@ private:
 // downloaded from the same slot (shown_from: the slot the measurements were
 // downloaded from, 0 when they were read from a file).
 bool same_recorder(const LoggerRecord& shown, int shown_from, const LoggerRecord& downloaded, int k);
+
+// Zero counts of measurements, events and usage-log lines: those of a fresh
+// data set.
+void clear_data_counts(LoggerRecord& record);
 
 // The erase offer's models: those whose memory the program may erase after a
 // saved download.

@@ -91,8 +91,9 @@ void Frm_Download::Affiche_Progress_Bar(bool visible)
 
 void Frm_Download::setCaptionText(const QString& caption)
 {
-    Load();
+    // The title first: a window this loads shows with it.
     setWindowTitle(caption);
+    Load();
 }
 
 void Frm_Download::Progress_Bar_Value(float& value)

@@ -55,6 +55,17 @@ file_result openIntoProgram(const QString& path, LoggerRecord& record, data_set&
     return r;
 }
 
+// Reads a usage-log or configuration file aside from the data shown: into a
+// copy of the record shown, without its data counts and its serial number
+// (a file that names its recorder sets it), and a data set of its own.
+file_result read_aside(const QString& path, LoggerRecord& opened, data_set& read)
+{
+    opened = gd().CurrentLogger;
+    clear_data_counts(opened);
+    opened.NumSerie.clear();
+    return openIntoProgram(path, opened, read);
+}
+
 } // namespace
 
 void Frm_Principal::ShowCurrentLoggerInfo(const LoggerRecord& record)
@@ -99,7 +110,8 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
     switch (OpenKindOf(path)) {
     case open_kind::DataFile:
     case open_kind::Folder: {
-        m_download->Load();
+        // Loaded with the readers' caption, "File opening".
+        m_download->setCaptionText(ResText(2201));
         m_download->setRemainingTimeVisible(false);
         m_download->Affiche_Progress_Bar(true);
         WriteLog(QStringLiteral("OpenDataFile ") + LogOutsideText(path));
@@ -114,22 +126,29 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         break;
     }
     case open_kind::UsageLog: {
-        m_download->Load();
+        // Loaded with the readers' caption, "File opening".
+        m_download->setCaptionText(ResText(2201));
         m_download->setRemainingTimeVisible(false);
         m_download->Affiche_Progress_Bar(true);
         WriteLog(QStringLiteral("OpenLogFile ") + LogOutsideText(path));
-        const file_result r = openIntoProgram(path, record, set);
+        LoggerRecord log;
+        data_set read;
+        const file_result r = read_aside(path, log, read);
         opened = static_cast<bool>(r);
-        if (opened)
-            ShowCurrentLoggerInfo(record);
         m_download->Affiche_Progress_Bar(false);
         m_download->Unload();
-        if (r && record.NbLogs > 0)
-            showLogRange(set.UsageLogData(1).DateLog, set.UsageLogData(record.NbLogs).DateLog);
-        if (r)
-            Mnu_Num_Data_Click();
-        else
+        if (!r) {
             openError(path, r);
+            break;
+        }
+        // Another recorder's measurements and events do not stay under it.
+        const bool measures_stay = m_flows.commit_opened(log, read, data_parts::usage_log);
+        ShowCurrentLoggerInfo(record);
+        if (record.NbLogs > 0)
+            showLogRange(set.UsageLogData(1).DateLog, set.UsageLogData(record.NbLogs).DateLog);
+        Mnu_Num_Data_Click();
+        if (!measures_stay)
+            refreshOpenTools();
         break;
     }
     case open_kind::UmbrinXls: {
@@ -168,9 +187,20 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         break;
     }
     case open_kind::Config: {
-        const file_result r = openIntoProgram(path, record, set);
+        LoggerRecord config;
+        data_set none;
+        const file_result r = read_aside(path, config, none);
         opened = static_cast<bool>(r);
         if (r) {
+            // The data shown stay only under their own recorder's
+            // configuration; when they went, the window follows.
+            const bool had = set.MeasureData.stored() + set.EventData.stored() + set.UsageLogData.stored() > 0;
+            const data_set_identity shown = set.identity();
+            m_flows.commit_opened(config, none, data_parts {});
+            if (had && set.identity() != shown) {
+                ShowCurrentLoggerInfo(record);
+                refreshOpenTools();
+            }
             Tmr_ShowConfig.start();
         } else {
             openError(path, r);

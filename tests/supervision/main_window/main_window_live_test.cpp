@@ -3,6 +3,7 @@
 #include "core/Global_Texts.h"
 #include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/Frm_UpLoad.h"
+#include "core/Global_Connected_Devices.h"
 #include "core/Global_Records.h"
 #include "core/Hand_Over.h"
 #include "core/IDevices_Models.h"
@@ -24,11 +25,13 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QStringDecoder>
 #include <QTest>
 #include <atomic>
@@ -228,6 +231,89 @@ TEST_F(MainWindowLive, BackOnAPopupBringsForwardTheWindowSupervisionWaitsFor)
     if (w.live_table())
         w.live_table()->close();
     gd().SynoEditMode = false;
+    CloseAllAlarmPopups();
+    w.supervision().stop();
+}
+
+// Pop-ups of a cold room (slot 1) and a boiler room (slot 2), then the
+// Communication window deletes the cold room and the list compacts: "Back"
+// on the boiler room's pop-up opens the boiler room's table (now slot 1),
+// and on the cold room's opens none, also once a recorder added later has
+// taken the cold room's link.
+TEST_F(MainWindowLive, APopupLeadsToItsOwnRecorderAfterTheListChanges)
+{
+    qputenv("TESSALY_SERIAL_PORTS", dir.filePath(QStringLiteral("no-port")).toLocal8Bit());
+    const auto link = [](std::uint8_t id, const char* name) {
+        DeviceRecord d;
+        d.IdSlave = id;
+        d.Model = ModelCode(ModelType::Pelion);
+        d.IfType = kIfSerial;
+        d.ComPort = 1;
+        d.HeaderLine1 = name;
+        d.Connected = true;
+        return d;
+    };
+    Frm_Principal w;
+    w.set_device_probe([&link] {
+        device_table links = session_links();
+        links(1) = link(1, "Cold room");
+        links(2) = link(2, "Boiler room");
+        return links;
+    });
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    w.Tmr_Launch_Monitor.stop();
+    ASSERT_EQ(gd().LoggerList(2).Entete1, "Boiler room");
+    ShowAlarmPopup(LatestEvent {1, EventRecord {45356, 1, 1, {}}}, QStringLiteral("12.5"));
+    ShowAlarmPopup(LatestEvent {2, EventRecord {45356, 1, 1, {}}}, QStringLiteral("31.0"));
+    ASSERT_EQ(OpenAlarmPopupCount(), 2);
+    QPointer<Frm_Alarm_Popup> cold = w.popup_windows().window(AlarmPopups().entries()[0].id);
+    QPointer<Frm_Alarm_Popup> boiler = w.popup_windows().window(AlarmPopups().entries()[1].id);
+    ASSERT_TRUE(cold && boiler);
+    ASSERT_EQ(cold->Lbl_Logger->text(), "Cold room");
+
+    ASSERT_TRUE(w.commands().run(command_id::comm));
+    QPointer<Frm_Choix_Comm> comm = w.findChild<Frm_Choix_Comm*>();
+    ASSERT_NE(comm, nullptr);
+    comm->FxGDevices->selectRow(0);
+    answers.push_answer(platform::prompt_answer::Yes);
+    comm->mnuDeleteDevice_Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !comm->busy(); }, 30000));
+    comm->Cmd_Ok_Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm.isNull(); }, 30000));
+    ASSERT_EQ(gd().LoggerList(1).Entete1, "Boiler room");
+    ASSERT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
+
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        QPointer<Frm_Alarm_Popup> popup;
+        const char* table; // the recorder whose table opens ("": none)
+    };
+    const Case cases[] = {
+        {"the recorder moved up", [] {}, boiler, "Boiler room"},
+        {"the deleted recorder", [] {}, cold, ""},
+        {"the deleted recorder, its link taken by a recorder added later",
+            [&] {
+                DeviceRecord added = link(kFreeSlot, "Dairy");
+                ASSERT_EQ(AddDevice(added), 0);
+                ASSERT_EQ(added.IdSlave, 1);
+                w.ApplyFeatures();
+                ASSERT_EQ(gd().LoggerList(2).Entete1, "Dairy");
+            },
+            cold, ""},
+    };
+    const auto tableShown = [&w] { return w.live_table() && w.live_table()->isVisible(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        ASSERT_TRUE(c.popup);
+        c.popup->Cmd_Back_Syno->click();
+        const QString table = tableShown() ? gd().LoggerList(w.live_table()->CurLogger()).Entete1 : QString();
+        EXPECT_EQ(table, c.table);
+        if (tableShown())
+            w.live_table()->close();
+    }
     CloseAllAlarmPopups();
     w.supervision().stop();
 }

@@ -1,0 +1,380 @@
+// Files opened through the main window: a usage-log or configuration file
+// of another recorder over the data shown (checked in the file saved after
+// it), and the progress window of an opening: its caption in English and in
+// French, and gone before a refused file's box, from the menu, at start and
+// by a hand-over.
+#include "core/Global_Connected_Devices.h"
+#include "core/Global_Helpers.h"
+#include "core/Global_Records.h"
+#include "core/Global_Texts.h"
+#include "core/Hand_Over.h"
+#include "core/Program_Info.h"
+#include "data_files/File_Dispatch.h"
+#include "main_window/Frm_Download.h"
+#include "main_window/Frm_Principal.h"
+#include "platform/single_instance.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/global_data.h"
+#include "program_state/program_devices.h"
+#include "supervision_fixture.h"
+#include "views/Frm_Graph.h"
+#include "views/Frm_Graph_curve.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+#include <thread>
+
+using namespace tessaly;
+using platform::prompt_answer;
+
+namespace {
+
+class MainWindowOpen : public tessaly::testing::EnglishSupervisionTest {
+protected:
+    void SetUp() override
+    {
+        EnglishSupervisionTest::SetUp();
+        clock.set_real_grace_ms(30000);
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            gd().LoggerList(k) = LoggerRecord {};
+        gd().CurrentLogger = LoggerRecord {};
+        ASSERT_TRUE(WriteConfIni());
+    }
+    static bool idle(Frm_Principal& w)
+    {
+        return QTest::qWaitFor([&] { return !w.busy(); }, 30000);
+    }
+    // A window started with no recorder, or with a radio-capable recorder
+    // in slot 1.
+    static void start(Frm_Principal& w, bool slotOne = false)
+    {
+        w.set_device_probe([slotOne] {
+            device_table links = session_links();
+            if (slotOne) {
+                DeviceRecord& d = links(1);
+                d.IdSlave = 1;
+                d.Model = ModelCode(ModelType::Pelion);
+                d.IfType = kIfSerial;
+                d.ComPort = 1;
+                d.Connected = true;
+            }
+            return links;
+        });
+        ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(idle(w));
+    }
+    // A file written by the program's own writer.
+    QString written(const QString& name, const LoggerRecord& r, const data_set& set)
+    {
+        QString path = dir.filePath(name);
+        EXPECT_TRUE(SaveFileByExtension(path, r, set, {}, -1.0, -1.0));
+        return path;
+    }
+    // File > Save > All the points under name (the format's extension
+    // added), then the file read back.
+    std::pair<LoggerRecord, data_set> savedAll(Frm_Principal& w, const QString& name)
+    {
+        answers.push_choice(dir.filePath(name));
+        w.Mnu_Save_All();
+        std::pair<LoggerRecord, data_set> back;
+        EXPECT_TRUE(OpenFileByExtension(gd().LastFilePath, back.first, back.second)) << gd().LastFilePath.toStdString();
+        return back;
+    }
+    // The curves the graph draws with points.
+    static int curvesDrawn(Frm_Principal& w)
+    {
+        int n = 0;
+        QCustomPlot* plot = w.graph_area()->plot();
+        for (int i = 0; i < plot->plottableCount(); ++i) {
+            bool found = false;
+            if (auto* c = qobject_cast<column_curve*>(plot->plottable(i)); c && c->visible()) {
+                c->getKeyRange(found);
+                n += found ? 1 : 0;
+            }
+        }
+        return n;
+    }
+};
+
+// A radio-capable recorder's record.
+LoggerRecord radioRecorder(const QString& name, const QString& serial)
+{
+    LoggerRecord r;
+    InitLoggerDefaults(r, ModelType::Pelion);
+    r.Entete1 = name;
+    r.NumSerie = serial;
+    return r;
+}
+
+// A day of hourly measurements on channel 1 and two alarm events.
+data_set coldRoomData(LoggerRecord& r)
+{
+    data_set set;
+    for (int i = 1; i <= 24; ++i) {
+        set.MeasureData(i).DateVoie(1) = 45700.0 + (i - 1) / 24.0;
+        set.MeasureData(i).Valeurs(1).Valeur = 4.5f;
+    }
+    r.NbMesures = 24;
+    r.Voies(1).NbMesuresVoie = 24;
+    set.EventData(1) = {45700.25, 0, 1, QString()};
+    set.EventData(2) = {45700.5, 0, 0, QString()};
+    r.NbAlarmes = 2;
+    return set;
+}
+
+data_set oneUsageLogEntry(LoggerRecord& r)
+{
+    data_set set;
+    set.UsageLogData(1) = {45710.5, QStringLiteral("Start")};
+    r.NbLogs = 1;
+    return set;
+}
+
+// Records every title the window shows while it is visible.
+class title_watch final : public QObject {
+public:
+    explicit title_watch(QWidget* w) : m_window(w) { w->installEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show || (e->type() == QEvent::WindowTitleChange && m_window->isVisible()))
+            titles << m_window->windowTitle();
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// The scripted answers, noting for each box whether the progress window
+// stood on screen when it came.
+class box_watch final : public platform::scripted_prompt {
+public:
+    explicit box_watch(std::function<bool()> progressShown) : m_progressShown(std::move(progressShown)) { }
+    std::vector<bool> progressUnder;
+    platform::prompt_answer message(const QString& text, const QString& caption, platform::prompt_icon icon,
+        platform::prompt_buttons buttons) override
+    {
+        progressUnder.push_back(m_progressShown());
+        return scripted_prompt::message(text, caption, icon, buttons);
+    }
+
+private:
+    std::function<bool()> m_progressShown;
+};
+
+// A later start's command line, handed over as a second instance does.
+void handOverFromAnotherStart(const QString& line)
+{
+    const QString name = platform::handOverAddress(ProgramTitle()).path;
+    const QByteArray data = *EncodeHandOverLine(line);
+    std::optional<qint32> reply;
+    std::atomic<bool> done {false};
+    std::thread t([&] {
+        reply = platform::sendHandOver(name, kHandOverKindCommandLine, data);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
+    t.join();
+    EXPECT_EQ(reply, std::optional<qint32>(1));
+}
+
+} // namespace
+
+// A cold room's data file shown, then a usage-log or configuration file:
+// another recorder's takes nothing of the cold room's data along (the graph
+// draws none, and the file saved after holds its own header alone); the
+// cold room's own usage log keeps them; a damaged file changes nothing.
+TEST_F(MainWindowOpen, AnotherRecordersUsageLogOrConfigurationTakesNoMeasurementsAlong)
+{
+    LoggerRecord cold = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldData = written(QStringLiteral("cold.pnd"), cold, coldRoomData(cold));
+    LoggerRecord coldLog = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldUsage = written(QStringLiteral("cold.pnl"), coldLog, oneUsageLogEntry(coldLog));
+    LoggerRecord boiler = radioRecorder(QStringLiteral("Boiler room"), QStringLiteral("SN-BOILER"));
+    const QString boilerUsage = written(QStringLiteral("boiler.pnl"), boiler, oneUsageLogEntry(boiler));
+    const QString boilerConfig = written(QStringLiteral("boiler.pnc"), boiler, {});
+    LoggerRecord sorvex;
+    InitLoggerDefaults(sorvex, ModelType::Sorvex);
+    sorvex.Entete1 = QStringLiteral("Boiler room");
+    const QString sorvexConfig = written(QStringLiteral("boiler.soc"), sorvex, {});
+    // A usage-log file without its log: refused.
+    const QString damaged = dir.filePath(QStringLiteral("damaged.pnl"));
+    ASSERT_TRUE(QFile::copy(boilerConfig, damaged));
+
+    struct Case {
+        const char* name;
+        QString file;
+        const char* shown; // the record's header afterwards
+        bool stay; // the cold room's measurements and events stay
+    };
+    const Case cases[] = {
+        {"another recorder's usage log", boilerUsage, "Boiler room", false},
+        {"another recorder's configuration", boilerConfig, "Boiler room", false},
+        {"another model's configuration", sorvexConfig, "Boiler room", false},
+        {"the same recorder's usage log", coldUsage, "Cold room", true},
+        {"a damaged usage-log file", damaged, "Cold room", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frm_Principal w;
+        start(w);
+        w.OpenFileRoutine(coldData);
+        ASSERT_GT(curvesDrawn(w), 0);
+        answers.clear();
+        w.OpenFileRoutine(c.file);
+        w.Tmr_ShowConfig.stop();
+        EXPECT_EQ(gd().CurrentLogger.Entete1.trimmed(), c.shown);
+        EXPECT_EQ(curvesDrawn(w) > 0, c.stay);
+        EXPECT_EQ(w.Lbl_Caption->text(), c.shown);
+
+        const auto [back, backSet] = savedAll(w, QStringLiteral("saved%1").arg(++n));
+        EXPECT_EQ(back.Entete1.trimmed(), c.shown);
+        EXPECT_EQ(back.NbMesures, c.stay ? 24.0f : 0.0f);
+        EXPECT_EQ(backSet.MeasureData.stored(), c.stay ? 24u : 0u);
+        EXPECT_EQ(back.NbAlarmes, c.stay ? 2 : 0);
+        if (model_of(back) == ModelType::Pelion)
+            EXPECT_TRUE(back.NumSerie.startsWith(c.stay ? "SN-COLD" : "SN-BOILER")) << back.NumSerie.toStdString();
+    }
+}
+
+// Measurements downloaded from the cold room and not saved, then another
+// recorder's configuration or usage log: the user is first offered to save
+// them; what is saved holds the cold room's header and measurements, and what
+// is saved after holds the other recorder's alone.
+TEST_F(MainWindowOpen, UnsavedMeasurementsOfAnotherRecorderAreOfferedForSavingFirst)
+{
+    LoggerRecord boiler = radioRecorder(QStringLiteral("Boiler room"), QStringLiteral("SN-BOILER"));
+    const QString boilerConfig = written(QStringLiteral("boiler.pnc"), boiler, {});
+    const QString boilerUsage = written(QStringLiteral("boiler.pnl"), boiler, oneUsageLogEntry(boiler));
+    download_operations ops;
+    ops.readConfig = [](LoggerRecord& r, pelion_tables&) {
+        InitLoggerDefaults(r, r.Type);
+        r.Entete1 = QStringLiteral("Cold room");
+        r.NumSerie = QStringLiteral("SN-COLD");
+        return 0;
+    };
+    ops.readMeasures = [](LoggerRecord& r, data_set& set, double, double) {
+        for (int i = 1; i <= 24; ++i) {
+            set.MeasureData(i).DateVoie(1) = 45700.0 + (i - 1) / 24.0;
+            set.MeasureData(i).Valeurs(1).Valeur = 4.5f;
+        }
+        r.NbMesures = 24;
+        r.Voies(1).NbMesuresVoie = 24;
+        return 0;
+    };
+    ops.readEvents = [](LoggerRecord&, data_set&, double, double) { return 0; };
+    ops.readUsageLog = [](LoggerRecord&, data_set&) { return 0; };
+
+    for (const auto& [file, save] : {std::pair {boilerConfig, true}, std::pair {boilerUsage, false}}) {
+        SCOPED_TRACE(file.toStdString());
+        Frm_Principal w;
+        start(w, true);
+        w.set_download_operations(ops);
+        answers.clear();
+        answers.push_answer(prompt_answer::No); // not saved after the download
+        w.download_items(1).all->trigger();
+        ASSERT_TRUE(idle(w));
+        ASSERT_EQ(curvesDrawn(w), 1);
+
+        answers.clear();
+        answers.push_answer(save ? prompt_answer::Yes : prompt_answer::No);
+        if (save)
+            answers.push_choice(dir.filePath(QStringLiteral("first")));
+        w.OpenFileRoutine(file);
+        w.Tmr_ShowConfig.stop();
+        ASSERT_FALSE(answers.asked().empty());
+        EXPECT_EQ(answers.asked()[0].text, ResText(1598));
+        EXPECT_EQ(curvesDrawn(w), 0);
+        if (save) {
+            LoggerRecord first;
+            data_set firstSet;
+            ASSERT_TRUE(OpenFileByExtension(dir.filePath(QStringLiteral("first.pnd")), first, firstSet));
+            EXPECT_EQ(first.Entete1, "Cold room");
+            EXPECT_EQ(first.NbMesures, 24.0f);
+        }
+        const auto [back, backSet] = savedAll(w, QStringLiteral("after"));
+        EXPECT_EQ(back.Entete1, "Boiler room");
+        EXPECT_TRUE(back.NumSerie.startsWith("SN-BOILER"));
+        EXPECT_EQ(back.NbMesures, 0.0f);
+        EXPECT_EQ(backSet.MeasureData.stored(), 0u);
+    }
+}
+
+// A data file opened from the menu, named at start or handed over by a later
+// start, whole or refused: the progress window shows the readers' caption
+// "File opening" in the user's language (never its design title), and is
+// gone when the refused file's box comes.
+TEST_F(MainWindowOpen, AnOpeningsProgressWindowHasItsCaptionAndGoesBeforeARefusedFilesBox)
+{
+    LoggerRecord fridge;
+    InitLoggerDefaults(fridge, ModelType::TalvoT);
+    data_set set;
+    set.MeasureData(1).DateVoie(1) = 45700.0;
+    fridge.NbMesures = 1;
+    const QString whole = written(QStringLiteral("fridge.tad"), fridge, set);
+    const QString refused = dir.filePath(QStringLiteral("damaged.tad"));
+    ASSERT_TRUE(QFile::copy(whole, refused));
+    {
+        QFile f(refused);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("not a measurement\r\n");
+    }
+    enum class way { menu, start, hand_over };
+    for (const text_language language : {text_language::English, text_language::French}) {
+        for (const way how : {way::menu, way::start, way::hand_over}) {
+            for (const QString& file : {whole, refused}) {
+                SCOPED_TRACE(QStringLiteral("%1, way %2, %3")
+                                 .arg(language == text_language::French ? "French" : "English")
+                                 .arg(int(how))
+                                 .arg(file)
+                                 .toStdString());
+                SetTextLanguage(language);
+                gd().LastFilePath.clear();
+                Frm_Principal w;
+                title_watch titles(w.progress_window());
+                box_watch boxes([&w] { return w.progress_window()->isVisible(); });
+                platform::set_prompt(&boxes);
+                switch (how) {
+                case way::menu:
+                    start(w);
+                    boxes.push_choice(file);
+                    w.Mnu_Ouvrir();
+                    break;
+                case way::start:
+                    ASSERT_TRUE(w.Load("\"" + file + "\""));
+                    break;
+                case way::hand_over:
+                    start(w);
+                    handOverFromAnotherStart(file);
+                    EXPECT_TRUE(QTest::qWaitFor(
+                        [&] { return gd().LastFilePath == file || !boxes.progressUnder.empty(); }, 30000));
+                    break;
+                }
+                platform::set_prompt(&answers);
+                ASSERT_FALSE(titles.titles.isEmpty());
+                EXPECT_EQ(titles.titles.first(), ResText(2201)) << titles.titles.join(" / ").toStdString();
+                EXPECT_FALSE(titles.titles.contains(QStringLiteral("Téléchargement")));
+                EXPECT_FALSE(w.progress_window()->isVisible());
+                QStringList said;
+                for (const auto& a : boxes.asked())
+                    if (a.kind == QLatin1String("message"))
+                        said << a.text;
+                if (file == refused) {
+                    EXPECT_EQ(said, QStringList {ResText(2514)});
+                    EXPECT_EQ(boxes.progressUnder, std::vector<bool> {false});
+                } else {
+                    EXPECT_TRUE(said.isEmpty());
+                }
+            }
+        }
+    }
+}
