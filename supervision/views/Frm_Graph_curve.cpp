@@ -261,8 +261,10 @@ inline void column_curve::addPart(std::size_t k, const part_summary& s)
     b.partCount[slot] = static_cast<std::uint8_t>(s.count);
     b.minKey = open ? std::min(b.minKey, s.minKey) : s.minKey;
     b.maxKey = open ? std::max(b.maxKey, s.maxKey) : s.maxKey;
-    if (!open)
+    if (!open) {
+        b.firstKey = s.firstKey;
         b.first = s.first;
+    }
     b.low = open ? std::min(b.low, s.low) : s.low;
     b.high = open ? std::max(b.high, s.high) : s.high;
 }
@@ -352,7 +354,7 @@ void column_curve::summariseChannels(const std::vector<column_curve*>& curves, s
             const bool plain = leastStep[c] >= 0 && std::isfinite(dateSum[c]) && (firstDate > 0 || lastDate < 0) &&
                                std::isfinite(valueSums[c]);
             if (plain) {
-                s = {firstDate, lastDate, records[k].Valeurs.items[c].Valeur, lows[c], highs[c],
+                s = {firstDate, lastDate, firstDate, records[k].Valeurs.items[c].Valeur, lows[c], highs[c],
                      static_cast<unsigned>(to - k)};
             } else {
                 // Any other part: row by row, as it is drawn.
@@ -383,8 +385,10 @@ column_curve::part_summary column_curve::summarisePart(const column_points& pts,
         previous = p.date;
         if (!std::isfinite(p.value))
             continue;
-        if (s.count == 0)
+        if (s.count == 0) {
+            s.firstKey = p.date;
             s.first = p.value;
+        }
         s.minKey = std::min(s.minKey, p.date);
         s.maxKey = std::max(s.maxKey, p.date);
         s.low = std::min(s.low, p.value);
@@ -572,7 +576,7 @@ void column_curve::reduce(const column_points& pts, std::size_t begin, std::size
                 if (n > 0) {
                     const double y1 = toY(b.low);
                     const double y2 = toY(b.high);
-                    add(c0, px0, toY(b.first), std::min(y1, y2), std::max(y1, y2), n);
+                    add(c0, toX(b.firstKey), toY(b.first), std::min(y1, y2), std::max(y1, y2), n);
                 }
                 k += kBlockRows;
                 it += static_cast<std::ptrdiff_t>(kBlockRows);
@@ -602,7 +606,7 @@ void column_curve::reduce(const column_points& pts, std::size_t begin, std::size
                 // edge (when there is one there), and the row found above the
                 // first past it.
                 span_summary before;
-                before.firstKey = b.minKey;
+                before.firstKey = b.firstKey;
                 before.first = b.first;
                 before.known = true;
                 span_summary after;

@@ -64,6 +64,7 @@ private:
     struct part_summary {
         double minKey = std::numeric_limits<double>::infinity();
         double maxKey = -std::numeric_limits<double>::infinity();
+        double firstKey = 0;
         float first = 0;
         float low = std::numeric_limits<float>::infinity();
         float high = -std::numeric_limits<float>::infinity();
@@ -110,6 +111,9 @@ private:
     struct block {
         double minKey = 0;
         double maxKey = 0;
+        // The first drawn point: where a column the block opens starts (its
+        // date is the lowest only while the dates never go back).
+        double firstKey = 0;
         float first = 0;
         float low = 0;
         float high = 0;

@@ -193,6 +193,51 @@ TEST_P(GraphSummariesTest, SummariesDrawWhatEveryRecordDraws)
 
 INSTANTIATE_TEST_SUITE_P(Sources, GraphSummariesTest, ::testing::Values(ModelType::Pelion, ModelType::TalvoTH));
 
+// Records taken in bursts, 256 a minute apart and a day between bursts, so
+// that each burst (a block of the summaries) opens a pixel column of its own;
+// one record of each burst whose date goes back a little (a clock set back)
+// keeps most bursts inside their column. The column still opens where its
+// first point stands, as reading every record draws it: the first draw after
+// the plot and the next one, from the summaries, are both compared.
+TEST_F(GraphWindowTest, DatesGoingBackInsideAColumnDrawWhatEveryRecordDraws)
+{
+    constexpr int kRows = 40000;
+    const double start = Ole(2024, 1, 1);
+    const struct {
+        int row;         // the record of each burst that goes back (0 is its first)
+        double minutes;  // how far back, before the burst's first date
+    } cases[] = {{1, 20}, {2, 150}, {37, 60}, {128, 300}, {255, 100}, {200, 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "record " << c.row << ", " << c.minutes << " minutes back");
+        FillDataSet(data, ModelType::Pelion, 2, start, kRows, 1);
+        std::uint32_t noise = 11;
+        for (long long k = 1; k <= kRows; ++k) {
+            noise = noise * 1664525u + 1013904223u;
+            MeasureRecord& r = data.DataSet.MeasureData(k);
+            r.Valeurs(1).Valeur += static_cast<float>(noise >> 24) / 16.0f;
+            for (int ch = 1; ch <= 2; ++ch)
+                r.DateVoie(ch) += static_cast<double>((k - 1) / 256);
+        }
+        for (long long first = 1; first + c.row <= kRows; first += 256)
+            data.DataSet.MeasureData(first + c.row).DateVoie(1) =
+                data.DataSet.MeasureData(first).DateVoie(1) - c.minutes / 1440.0;
+        window.graph().PlotDataSet(data.CurrentLogger);
+        window.setAxisRange(graph_axis::value, -10, 50);
+        const double last = data.DataSet.MeasureData(kRows).DateVoie(2);
+        window.setAxisRange(graph_axis::time, start - 100, last + 100);
+        const auto drawWith = [&](bool summarised) {
+            for (int i = 0; i < window.plot()->plottableCount(); ++i)
+                if (auto* curve = qobject_cast<column_curve*>(window.plot()->plottable(i)))
+                    curve->setSummarised(summarised);
+            return draw();
+        };
+        const QImage everyRecord = drawWith(false);
+        EXPECT_GT(pixelsOf(plotArea(everyRecord), data.CurveColours(1)), 100);
+        EXPECT_TRUE(drawWith(true) == everyRecord);
+        EXPECT_TRUE(draw() == everyRecord);
+    }
+}
+
 TEST_F(GraphWindowTest, ScrollbarMovesTheViewAndAZoomMovesTheScrollbar)
 {
     FillDataSet(data, ModelType::Pelion, 2, Ole(2024, 3, 1), 29 * 48 + 25, 30);
