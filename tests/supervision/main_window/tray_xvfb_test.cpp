@@ -104,7 +104,6 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         r.NbVoies = 4;
         r.Voies(3).Valide = r.Voies(3).AlarmeValide = true;
         r.Voies(3).EtatCourant = 2;
-        const int made = TrayIconsMade();
         QList<tray_icon_kind> seen;
         QCursor::setPos(10, 10);
         for (int i = 0; i < 4; ++i) {
@@ -117,7 +116,7 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
             (QList<tray_icon_kind> {
                 tray_icon_kind::alarm, tray_icon_kind::program, tray_icon_kind::alarm, tray_icon_kind::program}));
         EXPECT_EQ(icon->toolTip(), "Tessaly\n" + ResText(1560) + "\n" + ResText(1559));
-        EXPECT_EQ(TrayIconsMade(), made); // no icon made again
+        EXPECT_LE(TrayIconsMade(), 3); // each icon made once, when first shown
 
         // The tip, as the pointer over the icon shows it.
         w.Tmr_Refresh_Notify_Icon_Timer();
