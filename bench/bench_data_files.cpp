@@ -13,7 +13,9 @@
 //   bench_data_files open F     opens F
 //   bench_data_files floor F    the floor     bench_data_files arrays    writes the arrays alone
 //   bench_data_files start      the start-up both share (the application object made)
-// The whole program's part is data_file_window, beside this program.
+// The whole program's part: tessaly started with the file (its CPU time until
+// it has drawn the file and opened the tools window, beside the floor's, in
+// pairs), and data_file_window, beside this program (its peak memory).
 #include "core/Global_Data_Routines.h"
 #include "data_files/File_Dispatch.h"
 #include "data_files/Import_Export_PN.h"
@@ -24,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <chrono>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -34,6 +37,7 @@
 #include <cstring>
 #include <fcntl.h>
 
+#include <csignal>
 #include <random>
 #include <string>
 #include <sys/mman.h>
@@ -384,6 +388,83 @@ length($0) == 78 { d = hex(substr($0, 1, 8)); for (c = 0; c < 16; c++) { v = hex
 END { printf "%d lines, sum %d\n", n, s }
 )AWK";
 
+// The CPU time a process has had so far, all its threads, in seconds (user
+// and system, in the kernel's clock ticks); negative once it has gone.
+double processCpu(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's name in brackets: utime and stime are
+    // the 12th and 13th.
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The whole program's open: tessaly started with the file, as a user opens it
+// from the file manager (offscreen, in an install root of its own with the
+// default Conf.ini), until it has drawn the file and opened the tools window
+// (its "Outils : Lancement" log line) and is idle again (its CPU time still for
+// half a second: whatever the first draws and the tools window set off is
+// counted). Its CPU time then, and it is ended (SIGTERM, its own orderly end).
+bench::ProcessRun runWholeOpen(const std::string& file, const QString& root)
+{
+    bench::ProcessRun run;
+    QDir(root + QStringLiteral("/logs")).removeRecursively();
+    const QByteArray rootVar = "TESSALY_ROOT=" + QFile::encodeName(root);
+    const QByteArray runtimeVar = "XDG_RUNTIME_DIR=" + QFile::encodeName(root + QStringLiteral("/run"));
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open("/dev/null", O_WRONLY);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::close(fd);
+        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::putenv(const_cast<char*>(rootVar.constData()));
+        ::putenv(const_cast<char*>(runtimeVar.constData()));
+        ::execl(TESSALY_EXE, TESSALY_EXE, file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return run;
+    const auto launched = [&] {
+        for (const QFileInfo& log : QDir(root + QStringLiteral("/logs")).entryInfoList({QStringLiteral("Log_*.txt")})) {
+            QFile f(log.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Outils : Lancement"))
+                return true;
+        }
+        return false;
+    };
+    double cpu = 0;
+    bool seen = false;
+    int still = 0;
+    for (int i = 0; i < 6000 && still < 10; ++i) {
+        ::usleep(50000);
+        const double now = processCpu(pid);
+        if (now < 0)
+            break;
+        seen = seen || launched();
+        still = seen && now == cpu ? still + 1 : 0;
+        cpu = now;
+    }
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpu = cpu;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.peakKiB = usage.ru_maxrss;
+    run.ok = still >= 10 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
 // The kept count and the peak memory before the open (KiB) that an open or
 // floor run printed in its "@kept" line; false when there is none.
 bool keptOf(const std::string& output, long long& kept, long& beforeKiB)
@@ -546,6 +627,35 @@ int main(int argc, char** argv)
                 programRecords = w[6].toDouble();
         }
     }
+    // The whole program's open beside the floor, in pairs.
+    QTemporaryDir programRoot;
+    QDir().mkpath(programRoot.filePath(QStringLiteral("run")));
+    QFile::setPermissions(programRoot.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/resources/Conf.ini"), programRoot.filePath(QStringLiteral("Conf.ini")));
+    std::vector<double> wholeCpu, wholeFloorCpu, wholeRatio;
+    if (!runWholeOpen(file, programRoot.path()).ok) {
+        std::printf("tessaly did not open the file and its tools window\n");
+        return 1;
+    }
+    for (int i = 0; i < kRuns; ++i) {
+        const bench::ProcessRun w = runWholeOpen(file, programRoot.path());
+        const bench::ProcessRun f = bench::RunProcess(lean);
+        if (!w.ok || !f.ok || f.cpu <= 0)
+            return 1;
+        wholeCpu.push_back(w.cpu);
+        wholeFloorCpu.push_back(f.cpu);
+        wholeRatio.push_back(w.cpu / f.cpu);
+    }
+    const double wholeOpen = bench::Median(wholeRatio);
+    std::printf("the whole program: tessaly started with the file until it has drawn it and opened the tools\n"
+                "window (idle again), CPU time beside the floor's, %d pairs in turn:\n  ratios", kRuns);
+    for (const double r : wholeRatio)
+        std::printf(" %.2f", r);
+    std::printf("\n  median %.2f x (%.2f .. %.2f; goal 1.1): tessaly %.3f s, floor %.3f s (medians)\n", wholeOpen,
+                *std::min_element(wholeRatio.begin(), wholeRatio.end()),
+                *std::max_element(wholeRatio.begin(), wholeRatio.end()), bench::Median(wholeCpu),
+                bench::Median(wholeFloorCpu));
     const double wholePeak = bench::Median(programPeak);
     const double wholeStart = bench::Median(programStart);
     std::printf("the whole program (a graph window of 1400 x 800 px opening the file, %.0f records, and drawing\n"
@@ -554,6 +664,8 @@ int main(int argc, char** argv)
                 wholePeak, arraysMiB, wholeStart, arraysMiB + wholeStart, wholePeak / (arraysMiB + wholeStart));
     bench::report_ratio("data file 530000x16: open CPU s less start-up / floor's (rounds)", ours - startUp,
                         floor - startUp, ratio, 1.0);
+    bench::report_ratio("data file 530000x16: tessaly open to tools window CPU s / floor's (pairs)",
+                        bench::Median(wholeCpu), bench::Median(wholeFloorCpu), wholeOpen, 1.1);
     bench::report_row("data file 530000x16: open peak MiB (arrays + memory before the open)", peak, arraysMiB + before,
                       1.0);
     bench::report_row("data file 530000x16: program open + draw peak MiB (arrays + window)", wholePeak,

@@ -85,8 +85,8 @@ endfunction()
 # of their build.
 function(_tessaly_test_build_options TARGET)
   # The tests' own code is built without optimisation: about half the sanitizer
-  # build's time is spent on it, while the code under test keeps -O1.
-  target_compile_options(${TARGET} PRIVATE $<$<CONFIG:Asan>:-fno-sanitize=undefined -O0>)
+  # builds' time is spent on it, while the code under test keeps -O1.
+  target_compile_options(${TARGET} PRIVATE $<$<CONFIG:Asan>:-fno-sanitize=undefined -O0> $<$<CONFIG:Tsan>:-O0>)
 endfunction()
 
 # One precompiled header shared by every test executable of its kind. Its host
@@ -130,6 +130,11 @@ function(tessaly_add_test)
   # reset what they change, so the cases do not depend on running alone;
   # "--gtest_filter" still runs any of them alone.
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
+  foreach(_long IN LISTS TESSALY_LONG_TESTS)
+    if(_long MATCHES "^${T_NAME}:([0-9]+)$")
+      set_tests_properties(${T_NAME} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABEL}"
     TIMEOUT 1200
@@ -190,6 +195,7 @@ function(tessaly_library_pch)
   foreach(_kind core gui)
     set(_host tessaly_lib_pch_${_kind})
     add_library(${_host} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/pch_host.cpp)
+    set_target_properties(${_host} PROPERTIES AUTOMOC OFF)
     if(_kind STREQUAL "gui")
       target_link_libraries(${_host} PRIVATE Qt6::Widgets)
     else()

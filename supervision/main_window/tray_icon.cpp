@@ -77,17 +77,20 @@ QIcon make(tray_icon_kind kind)
 
 const QIcon& TrayIcon(tray_icon_kind kind)
 {
-    static const QIcon program = make(tray_icon_kind::program);
-    static const QIcon alarm = make(tray_icon_kind::alarm);
-    static const QIcon lost = make(tray_icon_kind::link_lost);
+    // Each made when first shown: a start needs the program's alone.
     switch (kind) {
-    case tray_icon_kind::alarm:
+    case tray_icon_kind::alarm: {
+        static const QIcon alarm = make(tray_icon_kind::alarm);
         return alarm;
-    case tray_icon_kind::link_lost:
+    }
+    case tray_icon_kind::link_lost: {
+        static const QIcon lost = make(tray_icon_kind::link_lost);
         return lost;
+    }
     case tray_icon_kind::program:
         break;
     }
+    static const QIcon program = make(tray_icon_kind::program);
     return program;
 }
 

@@ -48,7 +48,10 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
     // lowest labels (centred on the plot's bottom edge) keep off its line and
     // its labels.
     m_plot->xAxis->setOffset(QFontMetrics(m_plot->yAxis->tickLabelFont()).height() / 2 + 2);
-    connect(m_plot, &QCustomPlot::beforeReplot, this, [this] { applyTickDensity(); });
+    connect(m_plot, &QCustomPlot::beforeReplot, this, [this] {
+        m_replotWanted = false;
+        applyTickDensity();
+    });
     layout->addWidget(m_plot, 1);
 
     m_scroll = new QScrollBar(Qt::Horizontal, this);
@@ -368,7 +371,21 @@ void Frm_Graph::applyTickDensity()
 
 void Frm_Graph::replot()
 {
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    // Made once the calls in hand are done, unless the chart replots first
+    // (the replot it queues when it is made, or a resize's): that one draws
+    // what was asked, and one draw of a full data set is enough.
+    m_replotWanted = true;
+    if (m_replotQueued)
+        return;
+    m_replotQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_replotQueued = false;
+            if (m_replotWanted)
+                m_plot->replot(QCustomPlot::rpRefreshHint);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tessaly

@@ -100,6 +100,10 @@ private:
     // The time axis range when the button went down.
     std::pair<double, double> m_pressRange;
     graph_mode m_mode = graph_mode::zoom;
+    // A replot asked for that no replot has made yet, and whether the call
+    // that makes it is queued.
+    bool m_replotWanted = false;
+    bool m_replotQueued = false;
     std::unique_ptr<Graphique> m_graph;
 };
 

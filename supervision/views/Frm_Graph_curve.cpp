@@ -1,4 +1,5 @@
 #include "views/Frm_Graph_curve.h"
+#include "views/Frm_Graph_curve_rows.h"
 
 #include "core/data_set.h"
 #include "core/one_based.h"
@@ -89,6 +90,7 @@ void column_curve::setSource(const curve_source& source)
     m_drawnOnce = false;
     m_firstLine.reset();
     m_ordered = false;
+    m_orderKnown = false;
     m_rows = 0;
     // The memory stays held until the next summary, which takes it again.
     m_blocks = {};
@@ -100,313 +102,6 @@ void column_curve::setSummarised(bool on)
     m_summarised = on;
     if (m_source)
         setSource(*m_source);
-}
-
-void column_curve::summariseChanged()
-{
-    std::vector<column_curve*> changed;
-    if (mParentPlot) {
-        for (int i = 0; i < mParentPlot->plottableCount(); ++i) {
-            auto* c = qobject_cast<column_curve*>(mParentPlot->plottable(i));
-            // Hidden curves are not drawn: each makes its own when it shows.
-            if (c && c != this && c->m_changed && c->m_source && c->realVisibility())
-                changed.push_back(c);
-        }
-    }
-    if (m_source)
-        changed.push_back(this);
-    else
-        m_changed = false;
-    // The curves of one set in one pass over its records.
-    while (!changed.empty()) {
-        const data_set* set = changed.front()->m_source->set;
-        std::vector<column_curve*> same;
-        std::erase_if(changed, [&](column_curve* c) {
-            if (c->m_source->set != set)
-                return false;
-            same.push_back(c);
-            return true;
-        });
-        summarise(same);
-    }
-}
-
-// The blocks and parts of the curves summarised together, in one allocation:
-// a full set's sixteen curves take a few MiB, written at once on a first
-// draw, so they are backed by large pages where the system offers them.
-struct column_curve::summary_store {
-    void* memory = nullptr;
-    std::size_t bytes = 0;
-    std::size_t blockCapacity = 0;
-    std::size_t partCapacity = 0;
-    block* blocks() const { return static_cast<block*>(memory); }
-    part* parts() const { return reinterpret_cast<part*>(blocks() + blockCapacity); }
-
-    summary_store(std::size_t blocks, std::size_t parts) : blockCapacity(blocks), partCapacity(parts)
-    {
-        static_assert(alignof(block) >= alignof(part));
-        bytes = std::max<std::size_t>(blocks * sizeof(block) + parts * sizeof(part), 1);
-        if (bytes >= kLargePageBytes) {
-            memory = allocate_large_block(bytes);
-            advise_large_pages(memory, bytes);
-        } else {
-            memory = ::operator new(bytes);
-        }
-    }
-    ~summary_store()
-    {
-        if (bytes >= kLargePageBytes)
-            free_large_block(memory);
-        else
-            ::operator delete(memory);
-    }
-    summary_store(const summary_store&) = delete;
-    summary_store& operator=(const summary_store&) = delete;
-};
-
-void column_curve::summarise(const std::vector<column_curve*>& curves)
-{
-    std::size_t blocks = 0;
-    std::size_t parts = 0;
-    for (column_curve* c : curves) {
-        c->m_changed = false;
-        c->m_ordered = true;
-        c->m_rows = c->m_source->points().size();
-        if (c->m_summarised) {
-            blocks += (c->m_rows + kBlockRows - 1) / kBlockRows;
-            parts += (c->m_rows + kPartRows - 1) / kPartRows;
-        }
-    }
-    // The memory these curves (and no other) held serves again when it is
-    // large enough; otherwise it goes before the new one is taken.
-    std::shared_ptr<summary_store> store;
-    long holders = 0;
-    bool shared = true;
-    for (column_curve* c : curves) {
-        if (!c->m_store)
-            continue;
-        if (!store)
-            store = c->m_store;
-        shared = shared && c->m_store == store;
-        ++holders;
-    }
-    const bool reuse = store && shared && store.use_count() == holders + 1 && store->blockCapacity >= blocks &&
-                       store->partCapacity >= parts;
-    for (column_curve* c : curves) {
-        c->m_store.reset();
-        c->m_blocks = {};
-        c->m_parts = {};
-    }
-    if (!reuse)
-        store.reset();
-    if (!store && (blocks > 0 || parts > 0))
-        store = std::make_shared<summary_store>(blocks, parts);
-    block* nextBlock = store ? store->blocks() : nullptr;
-    part* nextPart = store ? store->parts() : nullptr;
-    for (column_curve* c : curves) {
-        if (!c->m_summarised || c->m_rows == 0)
-            continue;
-        const std::size_t nb = (c->m_rows + kBlockRows - 1) / kBlockRows;
-        const std::size_t np = (c->m_rows + kPartRows - 1) / kPartRows;
-        c->m_blocks = {nextBlock, nb};
-        c->m_parts = {nextPart, np};
-        c->m_store = store;
-        nextBlock += nb;
-        nextPart += np;
-    }
-
-    // Curves of one channel's dates and values, of the same rows, at most one
-    // a channel: all channels of a row together. The others one by one.
-    std::vector<column_curve*> lanes;
-    std::vector<column_curve*> others;
-    std::array<bool, kMaxChannels> taken{};
-    const std::size_t laneRows = curves.front()->m_rows;
-    for (column_curve* c : curves) {
-        const int channel = c->m_source->dateChannel;
-        const bool lane = c->m_summarised && c->m_rows > 0 && c->m_rows == laneRows &&
-                          channel == c->m_source->valueChannel && channel >= 1 && channel <= kMaxChannels &&
-                          !taken[static_cast<std::size_t>(channel - 1)];
-        if (lane) {
-            taken[static_cast<std::size_t>(channel - 1)] = true;
-            lanes.push_back(c);
-        } else {
-            others.push_back(c);
-        }
-    }
-    if (!lanes.empty())
-        summariseChannels(lanes, laneRows);
-    for (column_curve* c : others)
-        summariseOne(*c);
-}
-
-namespace {
-
-// Two dates, or four values, of a row at once (the compiler's own vector
-// types: one register each on every target that has them).
-using dates2 = double __attribute__((vector_size(16)));
-using values4 = float __attribute__((vector_size(16)));
-
-} // namespace
-
-inline void column_curve::addPart(std::size_t k, const part_summary& s)
-{
-    block& b = m_blocks[k / kBlockRows];
-    const std::size_t slot = (k % kBlockRows) / kPartRows;
-    if (slot == 0)
-        b = block{};
-    m_parts[k / kPartRows] = {s.low, s.high};
-    if (s.count == 0)
-        return;
-    const bool open = b.count() > 0;
-    b.partCount[slot] = static_cast<std::uint8_t>(s.count);
-    b.minKey = open ? std::min(b.minKey, s.minKey) : s.minKey;
-    b.maxKey = open ? std::max(b.maxKey, s.maxKey) : s.maxKey;
-    if (!open)
-        b.first = s.first;
-    b.low = open ? std::min(b.low, s.low) : s.low;
-    b.high = open ? std::max(b.high, s.high) : s.high;
-}
-
-void column_curve::summariseChannels(const std::vector<column_curve*>& curves, std::size_t rows)
-{
-    constexpr std::size_t L = kMaxChannels;
-    static_assert(L % 8 == 0 && sizeof(MeasureValue) == 2 * sizeof(float));
-    const MeasureRecord* records = curves.front()->m_source->set->MeasureData.first(rows).data();
-    std::array<column_curve*, L> byLane{};
-    for (column_curve* c : curves)
-        byLane[static_cast<std::size_t>(c->m_source->dateChannel - 1)] = c;
-    // Per channel: the last drawn date, and whether a drawn date ever went back.
-    alignas(16) std::array<double, L> previous;
-    previous.fill(-std::numeric_limits<double>::infinity());
-    std::array<bool, L> unordered{};
-    for (std::size_t k = 0; k < rows; k += kPartRows) {
-        const std::size_t to = std::min(k + kPartRows, rows);
-        // A part of a channel is plain when its dates are numbers that never
-        // go back and are all on one side of 0, and its values are finite:
-        // then every row is drawn, the first and last dates are the lowest and
-        // highest, and only the values' extremes are to be found. Every
-        // channel's part is looked at that way, all sixteen a row at once, with
-        // arithmetic alone: the least step between dates (below 0 when one
-        // goes back), and sums that are not finite when a date or a value is
-        // not.
-        const std::array<double, L> before = previous;
-        alignas(16) std::array<double, L> leastStep;
-        alignas(16) std::array<double, L> dateSum;
-        for (std::size_t h = 0; h < L; h += 8) {
-            dates2 last[4];
-            dates2 step[4];
-            dates2 sum[4] = {};
-            std::memcpy(last, previous.data() + h, sizeof last);
-            for (std::size_t j = 0; j < 4; ++j)
-                step[j] = dates2{} + std::numeric_limits<double>::infinity();
-            for (std::size_t r = k; r < to; ++r) {
-                const double* d = records[r].DateVoie.items.data() + h;
-                for (std::size_t j = 0; j < 4; ++j) {
-                    dates2 x;
-                    std::memcpy(&x, d + 2 * j, sizeof x);
-                    const dates2 t = x - last[j];
-                    step[j] = t < step[j] ? t : step[j];
-                    sum[j] += x;
-                    last[j] = x;
-                }
-            }
-            std::memcpy(previous.data() + h, last, sizeof last);
-            std::memcpy(leastStep.data() + h, step, sizeof step);
-            std::memcpy(dateSum.data() + h, sum, sizeof sum);
-        }
-        values4 low[4];
-        values4 high[4];
-        values4 valueSum[4] = {};
-        for (std::size_t j = 0; j < 4; ++j) {
-            low[j] = values4{} + std::numeric_limits<float>::infinity();
-            high[j] = values4{} - std::numeric_limits<float>::infinity();
-        }
-        for (std::size_t r = k; r < to; ++r) {
-            const auto* v = reinterpret_cast<const unsigned char*>(records[r].Valeurs.items.data());
-            for (std::size_t j = 0; j < 4; ++j) {
-                // Channels 4j..4j+3: their values, without the alarm flags between.
-                values4 a;
-                values4 b;
-                std::memcpy(&a, v + 32 * j, sizeof a);
-                std::memcpy(&b, v + 32 * j + 16, sizeof b);
-                const values4 x = __builtin_shufflevector(a, b, 0, 2, 4, 6);
-                valueSum[j] += x;
-                low[j] = x < low[j] ? x : low[j];
-                high[j] = x > high[j] ? x : high[j];
-            }
-        }
-        alignas(16) std::array<float, L> lows;
-        alignas(16) std::array<float, L> highs;
-        alignas(16) std::array<float, L> valueSums;
-        std::memcpy(lows.data(), low, sizeof low);
-        std::memcpy(highs.data(), high, sizeof high);
-        std::memcpy(valueSums.data(), valueSum, sizeof valueSum);
-
-        for (std::size_t c = 0; c < L; ++c) {
-            column_curve* curve = byLane[c];
-            if (!curve)
-                continue;
-            part_summary s;
-            const double firstDate = records[k].DateVoie.items[c];
-            const double lastDate = records[to - 1].DateVoie.items[c];
-            const bool plain = leastStep[c] >= 0 && std::isfinite(dateSum[c]) && (firstDate > 0 || lastDate < 0) &&
-                               std::isfinite(valueSums[c]);
-            if (plain) {
-                s = {firstDate, lastDate, records[k].Valeurs.items[c].Valeur, lows[c], highs[c],
-                     static_cast<unsigned>(to - k)};
-            } else {
-                // Any other part: row by row, as it is drawn.
-                double last = before[c];
-                bool ordered = true;
-                s = summarisePart(curve->m_source->points(), k, to, curve->m_source->skipEmptyDates, last, ordered);
-                previous[c] = last;
-                unordered[c] = unordered[c] || !ordered;
-            }
-            curve->addPart(k, s);
-        }
-    }
-    for (std::size_t c = 0; c < L; ++c)
-        if (byLane[c])
-            byLane[c]->m_ordered = !unordered[c];
-}
-
-column_curve::part_summary column_curve::summarisePart(const column_points& pts, std::size_t from, std::size_t to,
-                                                       bool skip, double& previous, bool& ordered)
-{
-    part_summary s;
-    auto at = pts.begin() + static_cast<std::ptrdiff_t>(from);
-    for (std::size_t r = from; r < to; ++r, ++at) {
-        const channel_point p = *at;
-        if (skip && p.date == 0)
-            continue;
-        ordered = ordered && p.date >= previous;
-        previous = p.date;
-        if (!std::isfinite(p.value))
-            continue;
-        if (s.count == 0)
-            s.first = p.value;
-        s.minKey = std::min(s.minKey, p.date);
-        s.maxKey = std::max(s.maxKey, p.date);
-        s.low = std::min(s.low, p.value);
-        s.high = std::max(s.high, p.value);
-        ++s.count;
-    }
-    return s;
-}
-
-void column_curve::summariseOne(column_curve& c)
-{
-    const column_points pts = c.m_source->points();
-    const bool skip = c.m_source->skipEmptyDates;
-    const bool summarised = !c.m_blocks.empty();
-    double previous = -std::numeric_limits<double>::infinity();
-    bool ordered = true;
-    for (std::size_t k = 0; k < c.m_rows; k += kPartRows) {
-        const part_summary s = summarisePart(pts, k, std::min(k + kPartRows, c.m_rows), skip, previous, ordered);
-        if (summarised)
-            c.addPart(k, s);
-    }
-    c.m_ordered = ordered;
 }
 
 column_curve::span_summary column_curve::summariseRows(const column_points& pts, std::size_t from, std::size_t to,
@@ -454,6 +149,7 @@ void column_curve::clearPoints()
     m_drawnOnce = false;
     m_firstLine.reset();
     m_ordered = false;
+    m_orderKnown = false;
     m_rows = 0;
     m_store.reset();
     m_blocks = {};
@@ -572,7 +268,7 @@ void column_curve::reduce(const column_points& pts, std::size_t begin, std::size
                 if (n > 0) {
                     const double y1 = toY(b.low);
                     const double y2 = toY(b.high);
-                    add(c0, px0, toY(b.first), std::min(y1, y2), std::max(y1, y2), n);
+                    add(c0, toX(b.firstKey), toY(b.first), std::min(y1, y2), std::max(y1, y2), n);
                 }
                 k += kBlockRows;
                 it += static_cast<std::ptrdiff_t>(kBlockRows);
@@ -602,7 +298,7 @@ void column_curve::reduce(const column_points& pts, std::size_t begin, std::size
                 // edge (when there is one there), and the row found above the
                 // first past it.
                 span_summary before;
-                before.firstKey = b.minKey;
+                before.firstKey = b.firstKey;
                 before.first = b.first;
                 before.known = true;
                 span_summary after;
@@ -787,79 +483,29 @@ void column_curve::reduceFirstDraws()
         o.first = o.low = o.high = value;
         o.count = 1;
     };
-    // Rows a part at a time, all sixteen channels of a row at once, as the
-    // summaries are made: a part of a channel is plain when its dates never go
-    // back and are all on one side of 0 and its values are finite. A plain part
-    // whose dates all lie in the lane's open column joins it whole; any other
-    // part is read row by row.
-    constexpr std::size_t L = kMaxChannels;
+    // Rows a run at a time, all sixteen channels of a row at once, as the
+    // summaries are made (curve_rows): a plain run whose dates all lie in the
+    // lane's open column joins it whole; any other run is read row by row.
     constexpr std::size_t kRows = 16;
-    alignas(16) std::array<double, L> previous;
+    alignas(16) std::array<double, curve_rows::kLanes> previous;
     previous.fill(-std::numeric_limits<double>::infinity());
     for (std::size_t k = 0; k < rows; k += kRows) {
         const std::size_t to = std::min(k + kRows, rows);
-        alignas(16) std::array<double, L> leastStep;
-        alignas(16) std::array<double, L> dateSum;
-        for (std::size_t h = 0; h < L; h += 8) {
-            dates2 last[4];
-            dates2 least[4];
-            dates2 sum[4] = {};
-            std::memcpy(last, previous.data() + h, sizeof last);
-            for (std::size_t j = 0; j < 4; ++j)
-                least[j] = dates2{} + std::numeric_limits<double>::infinity();
-            for (std::size_t r = k; r < to; ++r) {
-                const double* d = records[r].DateVoie.items.data() + h;
-                for (std::size_t j = 0; j < 4; ++j) {
-                    dates2 x;
-                    std::memcpy(&x, d + 2 * j, sizeof x);
-                    const dates2 t = x - last[j];
-                    least[j] = t < least[j] ? t : least[j];
-                    sum[j] += x;
-                    last[j] = x;
-                }
-            }
-            std::memcpy(previous.data() + h, last, sizeof last);
-            std::memcpy(leastStep.data() + h, least, sizeof least);
-            std::memcpy(dateSum.data() + h, sum, sizeof sum);
-        }
-        values4 low[4];
-        values4 high[4];
-        values4 valueSum[4] = {};
-        for (std::size_t j = 0; j < 4; ++j) {
-            low[j] = values4{} + std::numeric_limits<float>::infinity();
-            high[j] = values4{} - std::numeric_limits<float>::infinity();
-        }
-        for (std::size_t r = k; r < to; ++r) {
-            const auto* v = reinterpret_cast<const unsigned char*>(records[r].Valeurs.items.data());
-            for (std::size_t j = 0; j < 4; ++j) {
-                values4 a;
-                values4 b;
-                std::memcpy(&a, v + 32 * j, sizeof a);
-                std::memcpy(&b, v + 32 * j + 16, sizeof b);
-                const values4 x = __builtin_shufflevector(a, b, 0, 2, 4, 6);
-                valueSum[j] += x;
-                low[j] = x < low[j] ? x : low[j];
-                high[j] = x > high[j] ? x : high[j];
-            }
-        }
-        alignas(16) std::array<float, L> lows;
-        alignas(16) std::array<float, L> highs;
-        alignas(16) std::array<float, L> valueSums;
-        std::memcpy(lows.data(), low, sizeof low);
-        std::memcpy(highs.data(), high, sizeof high);
-        std::memcpy(valueSums.data(), valueSum, sizeof valueSum);
+        curve_rows::date_run dates;
+        curve_rows::value_run values;
+        curve_rows::read_dates(records, k, to, previous, dates);
+        curve_rows::read_values(records, k, to, values);
         for (std::size_t i = 0; i < lanes.size(); ++i) {
             const std::size_t c = lanes[i].channel;
             const double firstDate = records[k].DateVoie.items[c];
             const double lastDate = records[to - 1].DateVoie.items[c];
-            const bool plain = leastStep[c] >= 0 && std::isfinite(dateSum[c]) && (firstDate > 0 || lastDate < 0) &&
-                               std::isfinite(valueSums[c]);
             open_column& o = open[i];
-            if (plain && o.count > 0 && firstDate >= o.from && lastDate < o.to) {
+            if (curve_rows::plain_run(dates, values, c, firstDate, lastDate) && o.count > 0 && firstDate >= o.from &&
+                lastDate < o.to) {
                 lane& l = lanes[i];
                 l.inside = l.inside && l.lo < firstDate && lastDate < l.hi;
-                o.low = std::min(o.low, lows[c]);
-                o.high = std::max(o.high, highs[c]);
+                o.low = std::min(o.low, values.low[c]);
+                o.high = std::max(o.high, values.high[c]);
                 o.count += to - k;
                 continue;
             }
@@ -894,11 +540,10 @@ void column_curve::draw(QCPPainter* painter)
             first = std::move(m_firstLine);
         m_firstLine.reset();
     }
-    if (first) {
+    if (first)
         m_drawnOnce = true;
-    } else if (m_changed) {
-        summariseChanged();
-    }
+    else if (m_source && !m_orderKnown)
+        findOrderOfChanged();
     std::vector<QPointF> line;
     if (first) {
         line = std::move(*first);
@@ -906,6 +551,11 @@ void column_curve::draw(QCPPainter* painter)
         const column_points pts = m_source->points();
         const QCPRange range = mKeyAxis->range();
         const auto [begin, end] = visibleRows(pts, range.lower, range.upper);
+        // The summaries serve where a block of records falls in one or two
+        // pixel columns; a view with fewer records a column reads them.
+        const double columns = std::abs(mKeyAxis->coordToPixel(range.upper) - mKeyAxis->coordToPixel(range.lower));
+        if (m_changed && m_summarised && static_cast<double>(end - begin) >= columns * (kBlockRows / 2))
+            summariseChanged();
         reduce(pts, begin, end, line);
     }
     std::vector<QPointF> own;

@@ -23,10 +23,13 @@
 // record. The first draw after setSource needs no summaries: it reads every
 // row anyway, so the curves of the chart whose source changed are reduced
 // together in one pass over the records (a row's channels taken together).
-// The summaries (and whether the dates run in order) are made at the next
-// draw, in one such pass for every changed curve. The summaries of the
-// curves made together share one block of memory, backed by large pages and
-// kept for the next data set.
+// A later draw first finds whether the dates run in order (one pass over the
+// dates of every changed curve); the summaries are made, in one pass over the
+// records for every changed curve, only at a draw whose view holds enough
+// records a pixel column for the blocks to serve (a view of a week of a
+// year's set reads its few records a column and makes none). The summaries
+// of the curves made together share one block of memory, backed by large
+// pages and kept for the next data set.
 namespace tessaly {
 
 class column_curve : public QCPAbstractPlottable {
@@ -38,6 +41,8 @@ public:
     // Off: every draw reads each row of the view, as if there were no
     // summaries (what the summaries must draw the same as). On by default.
     void setSummarised(bool on);
+    // Whether block summaries are held (made at a draw whose view needed them).
+    bool holds_summaries() const { return !m_blocks.empty(); }
     void appendPoint(double key, double value);
     void clearPoints();
     bool empty() const { return !m_source && m_points.empty(); }
@@ -52,9 +57,21 @@ protected:
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
 private:
+    // This curve and the shown curves of the chart for which pending holds,
+    // by data set.
+    std::vector<std::vector<column_curve*>> changedBySet(bool (*pending)(const column_curve&));
     // Makes the summaries of every curve of the chart whose source changed.
     void summariseChanged();
     static void summarise(const std::vector<column_curve*>& curves);
+    // Finds whether the dates run in order for every curve of the chart whose
+    // source changed since that was last found.
+    void findOrderOfChanged();
+    static void findOrder(const std::vector<column_curve*>& curves);
+    static void splitLanes(const std::vector<column_curve*>& curves, bool summaries,
+                           std::vector<column_curve*>& lanes, std::vector<column_curve*>& others);
+    // The order of curves of one channel's dates each, all channels of each
+    // row at once (their dates alone are read); rows is the rows of each.
+    static void orderChannels(const std::vector<column_curve*>& curves, std::size_t rows);
     // The summaries of curves whose dates and values are one channel's, all
     // channels of each row at once; rows is the rows of each of them.
     static void summariseChannels(const std::vector<column_curve*>& curves, std::size_t rows);
@@ -64,6 +81,7 @@ private:
     struct part_summary {
         double minKey = std::numeric_limits<double>::infinity();
         double maxKey = -std::numeric_limits<double>::infinity();
+        double firstKey = 0;
         float first = 0;
         float low = std::numeric_limits<float>::infinity();
         float high = -std::numeric_limits<float>::infinity();
@@ -110,6 +128,9 @@ private:
     struct block {
         double minKey = 0;
         double maxKey = 0;
+        // The first drawn point: where a column the block opens starts (its
+        // date is the lowest only while the dates never go back).
+        double firstKey = 0;
         float first = 0;
         float low = 0;
         float high = 0;
@@ -152,8 +173,10 @@ private:
     std::size_t m_firstRows = 0;
     // The source was set since the last summary.
     bool m_changed = false;
-    // Whether the source's drawn dates never decrease (found with the summary).
+    // Whether the source's drawn dates never decrease, and whether that was
+    // found since the source was set (by itself or with the summaries).
     bool m_ordered = false;
+    bool m_orderKnown = false;
     // The source's rows when the blocks were made; the blocks serve only
     // while the source still has as many.
     std::size_t m_rows = 0;

@@ -10,7 +10,7 @@
 #include "program_state/global_data.h"
 #include "supervision_fixture.h"
 #include "views/Frm_Graph.h"
-#include "x_display_fixture.h"
+#include "x_display.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,7 +57,7 @@ QString dataFile(const QString& folder)
 TEST(ClearKeyUnderX, CtrlEClearsWhileTheCommentBoxHasTheKeyboard)
 {
     tessaly::testing::RunChildOnOwnDisplay("ClearKeyChild.DISABLED_OnTheDesktop",
-                                           {{"openbox", {"--sm-disable"}}, {"xdotool", {"version"}}});
+                                           {{"openbox", {"--sm-disable"}}}, {"xdotool"});
 }
 
 // Runs only in the child started above, on the display with the window manager.

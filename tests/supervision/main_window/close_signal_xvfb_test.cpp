@@ -8,7 +8,7 @@
 #include "program_state/Global_Conf_Ini.h"
 #include "program_state/program_devices.h"
 #include "talvo_sim.h"
-#include "x_display_fixture.h"
+#include "x_display.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +131,7 @@ TEST(CloseSignalUnderX, EndsTheProgramWhateverDialogIsOpen)
                               "CloseSignalChild.DISABLED_ErrorBoxOfAHandedOverFile"}) {
         SCOPED_TRACE(child);
         tessaly::testing::RunChildOnOwnDisplay(QString::fromLatin1(child),
-                                               {{"openbox", {"--sm-disable"}}, {"xdotool", {"version"}}});
+                                               {{"openbox", {"--sm-disable"}}}, {"xdotool"});
     }
 }
 

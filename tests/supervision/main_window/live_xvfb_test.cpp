@@ -20,7 +20,7 @@
 #include "program_state/program_devices.h"
 #include "sim_link.h"
 #include "supervision_fixture.h"
-#include "x_display_fixture.h"
+#include "x_display.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -109,7 +109,7 @@ TEST(LiveUnderX, BackgroundReadsLeaveNoWindowAndTheKeyboardWithTheMenus)
     for (const char* screen : {"1024x768x24", "1600x1000x24"}) {
         SCOPED_TRACE(screen);
         tessaly::testing::RunChildOnOwnDisplay("LiveChild.DISABLED_OnTheDesktop",
-                                               {{"openbox", {"--sm-disable"}}, {"xdotool", {"version"}}},
+                                               {{"openbox", {"--sm-disable"}}}, {"xdotool"},
                                                QString::fromLatin1(screen));
     }
 }

@@ -17,7 +17,7 @@
 #include "probe_fixture.h"
 #include "program_state/global_data.h"
 #include "supervision_fixture.h"
-#include "x_display_fixture.h"
+#include "x_display.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -139,7 +139,7 @@ QString Tag(text_language language)
 TEST(PopupsUnderX, ANewPopupLeavesTheKeyboardWhereTheUserTypes)
 {
     tessaly::testing::RunChildOnOwnDisplay("PopupWindowsChild.DISABLED_TypingWhileAPopupArrives",
-        {{"openbox", {"--sm-disable"}}, {"xdotool", {"version"}}});
+        {{"openbox", {"--sm-disable"}}}, {"xdotool"});
 }
 
 TEST(PopupsUnderX, TheOperatorSeesWhatHeNeeds)
@@ -150,9 +150,8 @@ TEST(PopupsUnderX, TheOperatorSeesWhatHeNeeds)
             {{"openbox", {"--sm-disable"}},
                 {"trayer",
                     {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "32",
-                        "--SetDockType", "true"}},
-                {"xdotool", {"version"}}},
-            QString::fromLatin1(screen));
+                        "--SetDockType", "true"}}},
+            {"xdotool"}, QString::fromLatin1(screen));
     }
 }
 

@@ -13,7 +13,7 @@
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
 #include "probe_fixture.h"
-#include "x_display_fixture.h"
+#include "x_display.h"
 #include "supervision_fixture.h"
 
 #include <QApplication>
@@ -62,8 +62,8 @@ TEST(TrayUnderX, IconBlinksShowsItsTipAndLeavesOnEveryExit)
         "TrayChild.DISABLED_UnderTheTray",
         {{"trayer",
           {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "32",
-           "--tint", "0xd0d0d0", "--transparent", "true", "--alpha", "0", "--SetDockType", "true"}},
-         {"xdotool", {"version"}}});
+           "--tint", "0xd0d0d0", "--transparent", "true", "--alpha", "0", "--SetDockType", "true"}}},
+        {"xdotool"});
 }
 
 // Runs only in the child started above, on the display with the tray.
@@ -71,7 +71,8 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
 {
     if (!InXChild())
         GTEST_SKIP() << "started by TrayUnderX only";
-    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                                tessaly::testing::kDesktopStartMs))
         << "the tray host did not take the tray";
 
     for (text_language language : {text_language::English, text_language::French}) {
@@ -103,7 +104,6 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         r.NbVoies = 4;
         r.Voies(3).Valide = r.Voies(3).AlarmeValide = true;
         r.Voies(3).EtatCourant = 2;
-        const int made = TrayIconsMade();
         QList<tray_icon_kind> seen;
         QCursor::setPos(10, 10);
         for (int i = 0; i < 4; ++i) {
@@ -116,7 +116,7 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
             (QList<tray_icon_kind> {
                 tray_icon_kind::alarm, tray_icon_kind::program, tray_icon_kind::alarm, tray_icon_kind::program}));
         EXPECT_EQ(icon->toolTip(), "Tessaly\n" + ResText(1560) + "\n" + ResText(1559));
-        EXPECT_EQ(TrayIconsMade(), made); // no icon made again
+        EXPECT_LE(TrayIconsMade(), 3); // each icon made once, when first shown
 
         // The tip, as the pointer over the icon shows it.
         w.Tmr_Refresh_Notify_Icon_Timer();

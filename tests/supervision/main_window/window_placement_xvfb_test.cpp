@@ -26,7 +26,7 @@
 #include "views/Frm_Graph.h"
 #include "views/Frm_Outils.h"
 #include "views/Graphique.h"
-#include "x_display_fixture.h"
+#include "x_display.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,68 +48,27 @@ namespace {
 
 const char* const kChildEnv = "TESSALY_PLACEMENT_CHILD";
 
-struct child_process {
-    QProcess p;
-    ~child_process()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.terminate();
-            if (!p.waitForFinished(10000))
-                p.kill();
-            p.waitForFinished(10000);
-        }
-    }
-};
-
 class PlacementChild : public tessaly::testing::SupervisionTest { };
 
 } // namespace
 
 TEST(WindowPlacementUnderX, EveryWindowInsideTheScreen)
 {
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    const QString openbox = QStandardPaths::findExecutable("openbox");
-    if (xvfb.isEmpty() || openbox.isEmpty())
-        GTEST_SKIP() << "Xvfb or openbox is not installed (Debian packages xvfb, openbox): no real desktop to test";
+    const QList<tessaly::testing::desktop_program> desktop{{"openbox", {"--sm-disable"}}};
+    const QString missing = tessaly::testing::x_desktop::missing(desktop);
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << ": no real desktop to test";
 
     for (const char* size : {"1024x768", "1600x1000"}) {
         SCOPED_TRACE(size);
-        int display = 440 + static_cast<int>(getpid() % 400);
-        while (QFile::exists(QString("/tmp/.X%1-lock").arg(display))
-            || QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)))
-            ++display;
-        const QString name = QString(":%1").arg(display);
-        child_process server;
-        server.p.setProcessChannelMode(QProcess::ForwardedChannels);
-        server.p.start(xvfb, {name, "-screen", "0", QString("%1x24").arg(size), "-nolisten", "tcp"});
-        ASSERT_TRUE(server.p.waitForStarted(30000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); }, 30000));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", name);
-        child_process wm;
-        wm.p.setProcessEnvironment(env);
-        wm.p.start(openbox, {"--sm-disable"});
-        ASSERT_TRUE(wm.p.waitForStarted(30000));
-        ASSERT_TRUE(tessaly::testing::WaitForWindowManager(env)) << "openbox did not take the display";
-
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert(kChildEnv, size);
-        env.insert("LSAN_OPTIONS", "suppressions=" TESSALY_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
+        tessaly::testing::x_desktop x;
+        const QString failed = x.start(QString("%1x24").arg(size), desktop);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         for (const char* locale : {"en_US.UTF-8", "fr_FR.UTF-8"}) {
             SCOPED_TRACE(locale);
-            ASSERT_EQ(wm.p.state(), QProcess::Running) << "openbox ended: " << wm.p.exitCode();
-            env.insert("LC_ALL", locale);
-            child_process run;
-            run.p.setProcessEnvironment(env);
-            run.p.setProcessChannelMode(QProcess::MergedChannels);
-            run.p.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=PlacementChild.DISABLED_*"});
-            ASSERT_TRUE(run.p.waitForStarted(30000));
-            ASSERT_TRUE(run.p.waitForFinished(300000));
-            const QByteArray out = run.p.readAll();
-            EXPECT_EQ(run.p.exitCode(), 0) << out.toStdString();
-            EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
+            const QString ended = x.ended();
+            ASSERT_TRUE(ended.isEmpty()) << ended.toStdString();
+            x.runChild("PlacementChild.DISABLED_*", {{kChildEnv, size}, {"LC_ALL", locale}}, 2);
         }
     }
 }

@@ -74,6 +74,12 @@ protected:
         EXPECT_TRUE(draw().save(QDir(dir).filePath(name)));
     }
     QScrollBar* scrollBar() { return window.findChild<QScrollBar*>(QStringLiteral("HScroll")); }
+    // Whether the first curve holds block summaries.
+    bool summarised() const
+    {
+        const auto* curve = qobject_cast<const column_curve*>(window.plot()->plottable(0));
+        return curve && curve->holds_summaries();
+    }
 
     global_data data;
     Frm_Graph window{nullptr, data};
@@ -95,6 +101,21 @@ TEST_F(GraphWindowTest, DrawsEveryShownChannelAndItsLegend)
     std::sort(captions.begin(), captions.end());
     EXPECT_EQ(captions, (std::vector<QString>{"Channel 1", "Channel 2", "Channel 3"}));
     grabTo(QStringLiteral("graph-channels.png"));
+}
+
+// A data set plotted in a window just shown, as a start with a file does it,
+// is drawn once: the replot the chart queued when it was made serves the
+// plot's request.
+TEST_F(GraphWindowTest, APlotInAWindowJustShownIsDrawnOnce)
+{
+    FillDataSet(data, ModelType::Pelion, 4, Ole(2024, 2, 1), 34 * 144, 10);
+    int replots = 0;
+    QObject::connect(window.plot(), &QCustomPlot::beforeReplot, [&] { ++replots; });
+    window.graph().PlotDataSet(data.CurrentLogger);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(replots, 1);
+    EXPECT_GT(pixelsOf(plotArea(window.grab().toImage()), data.CurveColours(1)), 100);
 }
 
 TEST_F(GraphWindowTest, ChannelSampledEveryOtherRecordStillDrawsWhenZoomed)
@@ -147,7 +168,9 @@ class GraphSummariesTest : public GraphWindowTest, public ::testing::WithParamIn
 
 TEST_P(GraphSummariesTest, SummariesDrawWhatEveryRecordDraws)
 {
-    constexpr int kRows = 60000;
+    // About 200 records a pixel column in the view of the whole set, where
+    // the summaries are made.
+    constexpr int kRows = 160000;
     const double start = Ole(2024, 1, 1);
     const bool ownDates = GetParam() == ModelType::Pelion;
     const int channels = ownDates ? 3 : 2;
@@ -184,14 +207,88 @@ TEST_P(GraphSummariesTest, SummariesDrawWhatEveryRecordDraws)
             const QImage everyRecord = drawWith(false);
             EXPECT_GT(pixelsOf(plotArea(everyRecord), data.CurveColours(2)), 100);
             // The first draw after the sources are set, then the next one,
-            // which reads the summaries made then.
+            // which reads the summaries made then (in the view of the whole set).
             EXPECT_TRUE(drawWith(true) == everyRecord);
             EXPECT_TRUE(draw() == everyRecord);
+            if (to - from > 100)
+                EXPECT_TRUE(summarised());
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, GraphSummariesTest, ::testing::Values(ModelType::Pelion, ModelType::TalvoTH));
+
+// A set plotted opens on its last week, a few records a pixel column: those
+// are read and no summaries are made (a pass over the whole set); a view of
+// the whole set makes them. Both draw what reading every record draws.
+TEST_F(GraphWindowTest, SummariesAreMadeForAViewOfManyRecordsAColumnOnly)
+{
+    FillDataSet(data, ModelType::Pelion, 2, Ole(2024, 1, 1), 160000, 1);
+    window.graph().PlotDataSet(data.CurrentLogger);
+    window.setAxisRange(graph_axis::value, 0, 40);
+    const auto drawWith = [&](bool summarised) {
+        for (int i = 0; i < window.plot()->plottableCount(); ++i)
+            if (auto* curve = qobject_cast<column_curve*>(window.plot()->plottable(i)))
+                curve->setSummarised(summarised);
+        return draw();
+    };
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the whole set" : "the last week");
+        if (whole)
+            window.plot()->xAxis->rescale();
+        const QImage everyRecord = drawWith(false);
+        EXPECT_TRUE(drawWith(true) == everyRecord);
+        EXPECT_TRUE(draw() == everyRecord);
+        EXPECT_EQ(summarised(), whole);
+    }
+}
+
+// Records taken in bursts of 256 a minute apart, a burst every 0.6 day, so
+// that each burst (a block of the summaries) opens a pixel column of its own
+// in the view of the whole set; one record of each burst goes back a little
+// (a clock set back), which keeps many bursts inside their column. The column
+// still opens where its first point stands, as reading every record draws it:
+// the first draw after the plot and the next one, from the summaries, are
+// both compared.
+TEST_F(GraphWindowTest, DatesGoingBackInsideAColumnDrawWhatEveryRecordDraws)
+{
+    constexpr int kRows = 128000;
+    const double start = Ole(2024, 1, 1);
+    const struct {
+        int row;         // the record of each burst that goes back (0 is its first)
+        double minutes;  // how far back, before the burst's first date
+    } cases[] = {{1, 20}, {2, 150}, {37, 60}, {128, 200}, {255, 100}, {200, 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "record " << c.row << ", " << c.minutes << " minutes back");
+        FillDataSet(data, ModelType::Pelion, 2, start, kRows, 1);
+        std::uint32_t noise = 11;
+        for (long long k = 1; k <= kRows; ++k) {
+            noise = noise * 1664525u + 1013904223u;
+            MeasureRecord& r = data.DataSet.MeasureData(k);
+            r.Valeurs(1).Valeur += static_cast<float>(noise >> 24) / 16.0f;
+            const long long burst = (k - 1) / 256;
+            for (int ch = 1; ch <= 2; ++ch)
+                r.DateVoie(ch) = start + 0.6 * static_cast<double>(burst) + static_cast<double>((k - 1) % 256) / 1440.0;
+        }
+        for (long long first = 1; first + c.row <= kRows; first += 256)
+            data.DataSet.MeasureData(first + c.row).DateVoie(1) =
+                data.DataSet.MeasureData(first).DateVoie(1) - c.minutes / 1440.0;
+        window.graph().PlotDataSet(data.CurrentLogger);
+        window.setAxisRange(graph_axis::value, -10, 50);
+        window.setAxisRange(graph_axis::time, start - 1, data.DataSet.MeasureData(kRows).DateVoie(2) + 1);
+        const auto drawWith = [&](bool summarised) {
+            for (int i = 0; i < window.plot()->plottableCount(); ++i)
+                if (auto* curve = qobject_cast<column_curve*>(window.plot()->plottable(i)))
+                    curve->setSummarised(summarised);
+            return draw();
+        };
+        const QImage everyRecord = drawWith(false);
+        EXPECT_GT(pixelsOf(plotArea(everyRecord), data.CurveColours(1)), 100);
+        EXPECT_TRUE(drawWith(true) == everyRecord);
+        EXPECT_TRUE(draw() == everyRecord);
+        EXPECT_TRUE(summarised());
+    }
+}
 
 TEST_F(GraphWindowTest, ScrollbarMovesTheViewAndAZoomMovesTheScrollbar)
 {
