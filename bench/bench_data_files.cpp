@@ -13,6 +13,7 @@
 //   bench_data_files open F     opens F
 //   bench_data_files floor F    the floor     bench_data_files arrays    writes the arrays alone
 //   bench_data_files start      the start-up both share (the application object made)
+//   bench_data_files whole      only the whole program's open beside the floor, in pairs
 // The whole program's part: tessaly started with the file (its CPU time until
 // it has drawn the file and opened the tools window, beside the floor's, in
 // pairs), and data_file_window, beside this program (its peak memory).
@@ -465,6 +466,47 @@ bench::ProcessRun runWholeOpen(const std::string& file, const QString& root)
     return run;
 }
 
+// The whole program's open beside the floor, in pairs (after a warm-up open):
+// each pair's ratio printed, their median returned (0 when a run failed), the
+// medians of both sides' CPU times in cpu and floorCpu when given.
+double wholeOpenPairs(const std::string& file, const std::vector<std::string>& lean, int runs,
+                      double* cpu = nullptr, double* floorCpu = nullptr)
+{
+    QTemporaryDir programRoot;
+    QDir().mkpath(programRoot.filePath(QStringLiteral("run")));
+    QFile::setPermissions(programRoot.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/resources/Conf.ini"), programRoot.filePath(QStringLiteral("Conf.ini")));
+    std::vector<double> wholeCpu, wholeFloorCpu, wholeRatio;
+    if (!runWholeOpen(file, programRoot.path()).ok) {
+        std::printf("tessaly did not open the file and its tools window\n");
+        return 0;
+    }
+    for (int i = 0; i < runs; ++i) {
+        const bench::ProcessRun w = runWholeOpen(file, programRoot.path());
+        const bench::ProcessRun f = bench::RunProcess(lean);
+        if (!w.ok || !f.ok || f.cpu <= 0)
+            return 0;
+        wholeCpu.push_back(w.cpu);
+        wholeFloorCpu.push_back(f.cpu);
+        wholeRatio.push_back(w.cpu / f.cpu);
+    }
+    const double wholeOpen = bench::Median(wholeRatio);
+    std::printf("the whole program: tessaly started with the file until it has drawn it and opened the tools\n"
+                "window (idle again), CPU time beside the floor's, %d pairs in turn:\n  ratios", runs);
+    for (const double r : wholeRatio)
+        std::printf(" %.2f", r);
+    std::printf("\n  median %.2f x (%.2f .. %.2f; goal 1.1): tessaly %.3f s, floor %.3f s (medians)\n", wholeOpen,
+                *std::min_element(wholeRatio.begin(), wholeRatio.end()),
+                *std::max_element(wholeRatio.begin(), wholeRatio.end()), bench::Median(wholeCpu),
+                bench::Median(wholeFloorCpu));
+    if (cpu)
+        *cpu = bench::Median(wholeCpu);
+    if (floorCpu)
+        *floorCpu = bench::Median(wholeFloorCpu);
+    return wholeOpen;
+}
+
 // The kept count and the peak memory before the open (KiB) that an open or
 // floor run printed in its "@kept" line; false when there is none.
 bool keptOf(const std::string& output, long long& kept, long& beforeKiB)
@@ -502,6 +544,7 @@ int main(int argc, char** argv)
     if (args.size() == 2 && args[1] == QLatin1String("arrays"))
         return writeArrays();
 
+    const bool wholeOnly = args.size() == 2 && args[1] == QLatin1String("whole");
     QTemporaryDir dir;
     const std::string self = app.applicationFilePath().toStdString();
     const std::string file = dir.filePath(QStringLiteral("full.pnd")).toStdString();
@@ -511,14 +554,18 @@ int main(int argc, char** argv)
     if (!bench::RunProcess({self, "write", file}).ok || !bench::RunProcess({self, "write-in-order", inOrder}).ok)
         return 1;
     std::printf("file size   %7.1f MiB\n", QFileInfo(QString::fromStdString(file)).size() / 1048576.0);
+    constexpr int kRuns = 9;
+    const std::vector<std::string> lean{self, "floor", file};
+    if (wholeOnly) {
+        bench::RunProcess(lean);
+        return wholeOpenPairs(file, lean, kRuns) ? 0 : 1;
+    }
 
     // Whole processes, taken in turn after a warm-up of each (the file in the
     // page cache); the medians of their CPU times and peaks are compared.
-    constexpr int kRuns = 9;
     const std::string openOut = dir.filePath(QStringLiteral("open.txt")).toStdString();
     const std::string floorOut = dir.filePath(QStringLiteral("floor.txt")).toStdString();
     const std::vector<std::string> open{self, "open", file};
-    const std::vector<std::string> lean{self, "floor", file};
     const std::vector<std::string> lines{"awk", kAwkLines, file};
     const std::vector<std::string> fields{"awk", kAwkFields, file};
     const std::vector<std::string> decode{"awk", kAwkDecode, file};
@@ -627,35 +674,10 @@ int main(int argc, char** argv)
                 programRecords = w[6].toDouble();
         }
     }
-    // The whole program's open beside the floor, in pairs.
-    QTemporaryDir programRoot;
-    QDir().mkpath(programRoot.filePath(QStringLiteral("run")));
-    QFile::setPermissions(programRoot.filePath(QStringLiteral("run")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/resources/Conf.ini"), programRoot.filePath(QStringLiteral("Conf.ini")));
-    std::vector<double> wholeCpu, wholeFloorCpu, wholeRatio;
-    if (!runWholeOpen(file, programRoot.path()).ok) {
-        std::printf("tessaly did not open the file and its tools window\n");
+    double wholeCpu = 0, wholeFloorCpu = 0;
+    const double wholeOpen = wholeOpenPairs(file, lean, kRuns, &wholeCpu, &wholeFloorCpu);
+    if (wholeOpen <= 0)
         return 1;
-    }
-    for (int i = 0; i < kRuns; ++i) {
-        const bench::ProcessRun w = runWholeOpen(file, programRoot.path());
-        const bench::ProcessRun f = bench::RunProcess(lean);
-        if (!w.ok || !f.ok || f.cpu <= 0)
-            return 1;
-        wholeCpu.push_back(w.cpu);
-        wholeFloorCpu.push_back(f.cpu);
-        wholeRatio.push_back(w.cpu / f.cpu);
-    }
-    const double wholeOpen = bench::Median(wholeRatio);
-    std::printf("the whole program: tessaly started with the file until it has drawn it and opened the tools\n"
-                "window (idle again), CPU time beside the floor's, %d pairs in turn:\n  ratios", kRuns);
-    for (const double r : wholeRatio)
-        std::printf(" %.2f", r);
-    std::printf("\n  median %.2f x (%.2f .. %.2f; goal 1.1): tessaly %.3f s, floor %.3f s (medians)\n", wholeOpen,
-                *std::min_element(wholeRatio.begin(), wholeRatio.end()),
-                *std::max_element(wholeRatio.begin(), wholeRatio.end()), bench::Median(wholeCpu),
-                bench::Median(wholeFloorCpu));
     const double wholePeak = bench::Median(programPeak);
     const double wholeStart = bench::Median(programStart);
     std::printf("the whole program (a graph window of 1400 x 800 px opening the file, %.0f records, and drawing\n"
@@ -665,7 +687,7 @@ int main(int argc, char** argv)
     bench::report_ratio("data file 530000x16: open CPU s less start-up / floor's (rounds)", ours - startUp,
                         floor - startUp, ratio, 1.0);
     bench::report_ratio("data file 530000x16: tessaly open to tools window CPU s / floor's (pairs)",
-                        bench::Median(wholeCpu), bench::Median(wholeFloorCpu), wholeOpen, 1.1);
+                        wholeCpu, wholeFloorCpu, wholeOpen, 1.1);
     bench::report_row("data file 530000x16: open peak MiB (arrays + memory before the open)", peak, arraysMiB + before,
                       1.0);
     bench::report_row("data file 530000x16: program open + draw peak MiB (arrays + window)", wholePeak,

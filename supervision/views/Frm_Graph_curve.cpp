@@ -404,8 +404,12 @@ void column_curve::reduceFirstDraws()
         std::size_t last = rows;
         while (last > first && !Drawn(*c->m_source, pts[last - 1].date))
             --last;
-        if (first < last && (!inView(pts[first].date) || !inView(pts[last - 1].date)))
+        if (first < last && (!inView(pts[first].date) || !inView(pts[last - 1].date))) {
+            // Its view does not hold every row: it draws the rows of its view,
+            // and the other curves' draws do not look at it again.
+            c->m_drawnOnce = true;
             continue;
+        }
         taken[channel] = true;
         lanes.push_back({c, channel, *m, kr.lower, kr.upper, skip, true, {}});
     }
