@@ -163,7 +163,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         const QEvent::Type t = e->type();
-        if (t != QEvent::Show && t != QEvent::WindowActivate && t != QEvent::WindowStateChange)
+        if (t != QEvent::Show && t != QEvent::Hide && t != QEvent::WindowActivate && t != QEvent::WindowStateChange)
             return false;
         if (!o->isWidgetType())
             return false;
@@ -186,7 +186,21 @@ alarm_popup_windows::alarm_popup_windows(QWidget* owner, alarm_popup_list& list,
     m_list.set_view(this);
     m_watcher = std::make_unique<window_watcher>([this](QWidget* w, QEvent::Type t) {
         // A question the user opened or answers comes over the pop-ups.
-        if (w->windowModality() != Qt::NonModal)
+        // Pop-ups that came while it was open come in front once it is
+        // closed, and again when the window behind it is activated (below):
+        // that window may have kept the keyboard, or the window manager may
+        // activate it long after a busy desktop closed the question.
+        if (w->windowModality() != Qt::NonModal) {
+            if (t == QEvent::Hide && m_afterQuestion)
+                QTimer::singleShot(0, &m_guard, [this] {
+                    if (m_afterQuestion && !QApplication::activeModalWidget()) {
+                        keep_in_front();
+                        raise_again_later();
+                    }
+                });
+            return;
+        }
+        if (t == QEvent::Hide)
             return;
         if (w != m_owner) {
             // A window the user opens, restores or clicks comes over the

@@ -282,7 +282,8 @@ void Frm_Graph::setCurveAxis(int curve, graph_axis axis)
 void Frm_Graph::addLegendLabel()
 {
     auto* l = new QLabel(m_legendArea);
-    QFont f(QStringLiteral("Arial"));
+    // Arial's metrics, in the family the system has (no search for a stand-in).
+    QFont f(QStringLiteral("Liberation Sans"));
     f.setPointSizeF(6.75);
     f.setBold(true);
     l->setFont(f);

@@ -51,7 +51,8 @@ private:
 
 void drawLegend(QPainter& p, const Frm_Graph& graph, double width, double top, double rowHeight)
 {
-    QFont f(QStringLiteral("Arial"));
+    // Arial's metrics, in the family the system has (no search for a stand-in).
+    QFont f(QStringLiteral("Liberation Sans"));
     f.setPointSizeF(6.75);
     f.setBold(true);
     p.setFont(f);

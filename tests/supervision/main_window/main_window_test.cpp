@@ -48,11 +48,6 @@ using namespace tessaly;
 
 namespace {
 
-void downloadUsageLog(std::int16_t& nbLogs, one_based_vector<UsageLogRecord>& into)
-{
-    ReadPelionUsageLog(1, nbLogs, false, into);
-}
-
 std::optional<qint32> sendFromThread(quint32 kind, const QByteArray& data)
 {
     const QString name = platform::handOverAddress(QStringLiteral("Tessaly")).path;

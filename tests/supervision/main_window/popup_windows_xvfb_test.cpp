@@ -55,6 +55,11 @@ protected:
         ASSERT_TRUE(w.Load(QString()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        // Supervision does not start: the pop-ups here are the test's own,
+        // and the recorder found, which never answers, would add its
+        // lost-link pop-up whenever a busy machine makes the test long.
+        w.Tmr_Launch_Monitor.stop();
+        w.supervision().stop();
     }
     // A pop-up of slot 1: an alarm on a channel, or the lost link.
     static void popup(int channel, int minute)
