@@ -4,7 +4,7 @@
 # make tsan  builds the threaded tests under ThreadSanitizer and runs them: tabulon's
 #            workers, tessaly's recorder session, step engine, main window, download
 #            flows, live supervision, backup, the backup's end-to-end runs and the
-#            start-up's (CI runs it)
+#            start-up's (CI runs it); make tsan-build only builds them
 # make bench builds the release with the benchmarks and runs them
 
 JOBS ?= $(shell nproc)
@@ -26,7 +26,7 @@ $(error tessaly opens windows and needs a display (DISPLAY or WAYLAND_DISPLAY is
 endif
 endif
 
-.PHONY: deps run build test tsan bench clean
+.PHONY: deps run build test tsan tsan-build bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -53,10 +53,12 @@ test: deps
 # uninstrumented system libraries are left out, and why.
 TSAN_TESTS := test_tabulon_workers test_recorder_access test_main_window_logic test_main_window \
   test_live test_live_windows test_backup_run test_backup_e2e test_startup_e2e
-tsan: deps
+tsan: tsan-build
+	bash scripts/tsan-tests $(TSAN_DIR)/bin $(TSAN_TESTS)
+
+tsan-build: deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Tsan -DTESSALY_BUILD_TESTS=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) tessaly
-	bash scripts/tsan-tests $(TSAN_DIR)/bin $(TSAN_TESTS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF -DTESSALY_BUILD_BENCH=ON
