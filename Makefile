@@ -9,8 +9,10 @@
 
 JOBS ?= $(shell nproc)
 # Test programs spend much of their time waiting on their peers (serial lines,
-# sockets, child processes): twice as many run as there are cores.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# sockets, child processes, X servers): twice as many run as there are cores,
+# and at least eight, so that on a small machine the waiting ones do not leave
+# its cores idle.
+TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 2 )); echo $$(( n > 8 ? n : 8 )))
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 BENCH_DIR := build/bench

@@ -135,10 +135,18 @@ function(tessaly_add_test)
       set_tests_properties(${T_NAME} PROPERTIES COST ${CMAKE_MATCH_1})
     endif()
   endforeach()
+  # TZ names the zone (the machine's own unless set): with TZ unset the C
+  # library reads /etc/localtime again at every local-time conversion, a file
+  # system call each, millions in the suite.
+  if(DEFINED ENV{TZ} AND NOT "$ENV{TZ}" STREQUAL "")
+    set(_tz "$ENV{TZ}")
+  else()
+    set(_tz ":/etc/localtime")
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABEL}"
     TIMEOUT 1200
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TESSALY_TEST_PYTHON=/usr/bin/python3")
+    ENVIRONMENT "TZ=${_tz};QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TESSALY_TEST_PYTHON=/usr/bin/python3")
 endfunction()
 
 # tessaly_logic_and_windows(LOGIC name WINDOWS name [LOGIC_LIBS ...] [WINDOW_LIBS ...])

@@ -28,6 +28,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
+        // No test reaches the machine's own serial ports: the one port named
+        // does not exist (a test with a recorder on a pseudo-terminal names it).
+        qputenv("TESSALY_SERIAL_PORTS", dir.filePath(QStringLiteral("no-port")).toLocal8Bit());
         platform::set_app_clock(&clock);
         answers.set_unscripted([](const platform::scripted_prompt::asked_entry& e) {
             ADD_FAILURE() << "unscripted " << e.kind.toStdString() << ": " << e.text.toStdString();
@@ -39,6 +42,7 @@ protected:
     {
         platform::set_prompt(nullptr);
         platform::set_app_clock(nullptr);
+        qunsetenv("TESSALY_SERIAL_PORTS");
         qunsetenv("TESSALY_ROOT");
         resetProgramState();
     }

@@ -6,6 +6,7 @@
 #include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Connected_Devices.h"
 #include "program_state/program_devices.h"
+#include "recorder_access/A_ETAGE_COMM.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
@@ -77,6 +78,18 @@ device_table foundAtStart(std::initializer_list<std::tuple<int, ModelType, const
     for (const auto& [k, type, name] : found)
         presentSlot(links, k, type, QString::fromUtf8(name));
     return links;
+}
+
+// The start-up search as the program's own runs on the recorder thread: what
+// it finds is also what the recorder requests go by.
+template <typename Found>
+std::function<device_table()> search(Found found)
+{
+    return [found] {
+        device_table links = found();
+        session_links() = links;
+        return links;
+    };
 }
 
 // A download that fails at once: the flow reports it.
@@ -179,8 +192,8 @@ TEST_P(MainWindowMenuWalk, EveryItemActsOrSaysWhyNot)
         SCOPED_TRACE(language == text_language::French ? "French" : "English");
         ClearAllDevices();
         Frm_Principal w;
-        w.set_device_probe(
-            [] { return foundAtStart({{2, ModelType::Pelion, "Cold room"}, {5, ModelType::Sorvex, "Freezer & co"}}); });
+        w.set_device_probe(search(
+            [] { return foundAtStart({{2, ModelType::Pelion, "Cold room"}, {5, ModelType::Sorvex, "Freezer & co"}}); }));
         ASSERT_TRUE(w.Load(QString()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
         // Every item is triggered with nothing scripted: each question and
@@ -257,7 +270,7 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
 {
     SetTextLanguage(text_language::English);
     Frm_Principal w;
-    w.set_device_probe([] { return foundAtStart({{2, ModelType::Pelion, "Cold room"}}); });
+    w.set_device_probe(search([] { return foundAtStart({{2, ModelType::Pelion, "Cold room"}}); }));
     ASSERT_TRUE(w.Load(QString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     ASSERT_EQ(MonitoringPauseCount(), 0);
@@ -361,13 +374,13 @@ TEST_F(MainWindowMenus, ClosingAnEditorOpenedFromTheMenuRestartsFromTheConfigura
 {
     SetTextLanguage(text_language::English);
     Frm_Principal w;
-    w.set_device_probe([] {
+    w.set_device_probe(search([] {
         device_table links = foundAtStart({{2, ModelType::Pelion, "Cold room"}});
         // Nothing listens there: reads of the recorder fail at once.
         links(2).IfType = kIfModbusTcp;
         links(2).IpAddress = QStringLiteral("127.0.0.1");
         return links;
-    });
+    }));
     ASSERT_TRUE(w.Load(QString()));
     w.recorder().settings().modbusTcpPort = 1;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
@@ -503,7 +516,7 @@ TEST_F(MainWindowMenus, WithoutATrayTheAlarmShowsInTheTitleAndStatusLine)
     SetTextLanguage(text_language::English);
     ASSERT_FALSE(tray_icon::desktop_has_tray()); // the offscreen platform has none
     Frm_Principal w;
-    w.set_device_probe([] { return foundAtStart({{1, ModelType::Pelion, "Cold room"}}); });
+    w.set_device_probe(search([] { return foundAtStart({{1, ModelType::Pelion, "Cold room"}}); }));
     ASSERT_TRUE(w.Load(QString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     const int iconsBefore = TrayIconsMade();
