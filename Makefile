@@ -19,6 +19,11 @@ BENCH_DIR := build/bench
 GENERATOR := -G Ninja
 
 TSAN_DIR := build/tsan
+# The sanitizer build of the tests is compiled with clang, in about a third of
+# GCC's time (its precompiled headers load lazily, and its code generation is
+# quicker). The ThreadSanitizer build stays with GCC: clang 14's checker stops
+# at the first QProcess child (Qt starts them with a vfork-like clone).
+CLANG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 # tessaly's windows need a display: without one "make run" stops at once, with
 # one line, before building anything (a "-backup" run needs none; see README).
@@ -44,7 +49,7 @@ run: build
 	@./$(RELEASE_DIR)/bin/tessaly
 
 test: deps
-	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Asan -DTESSALY_BUILD_TESTS=ON
+	cmake -S . -B $(TEST_DIR) $(GENERATOR) $(CLANG) -DCMAKE_BUILD_TYPE=Asan -DTESSALY_BUILD_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(TEST_JOBS) --timeout 600
 

@@ -114,7 +114,7 @@ function(tessaly_add_test)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   _tessaly_test_build_options(${T_NAME})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(TESSALY_PCH)
     if(T_GUI)
       _tessaly_test_pch_host(tessaly_test_pch_gui "GTest::gtest;GTest::gmock;Qt6::Widgets" test_pch_gui.h)
       target_precompile_headers(${T_NAME} REUSE_FROM tessaly_test_pch_gui)
@@ -194,10 +194,10 @@ endfunction()
 
 # Qt and the standard library make up most of what a library source parses:
 # every static library of ours reuses one precompiled header, the window
-# libraries one that adds Qt Widgets. GCC only (the fuzzing build is clang).
+# libraries one that adds Qt Widgets. Not in the fuzzing build.
 # A host defines only the macros every user of it defines alike.
 function(tessaly_library_pch)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(NOT TESSALY_PCH)
     return()
   endif()
   foreach(_kind core gui)
