@@ -36,7 +36,7 @@ bool recordAt(const std::vector<uint8_t>& s, size_t offset, Rec* r)
 // Reads a unicode string whose bytes may run on across CONTINUE records.
 class ContinuedReader {
 public:
-    ContinuedReader(const std::vector<uint8_t>& s, const Rec& first) : s_(s)
+    ContinuedReader(const std::vector<uint8_t>& s, const Rec& first)
     {
         segments_.push_back({first.data, first.size});
         size_t next = first.offset + 4 + first.size;
@@ -126,7 +126,6 @@ public:
     }
 
 private:
-    const std::vector<uint8_t>& s_;
     std::vector<std::pair<const uint8_t*, size_t>> segments_;
     size_t seg_ = 0;
     size_t pos_ = 0;

@@ -478,7 +478,7 @@ void Frm_Syno::acknowledge()
     m_session.submit(
         QStringLiteral("acknowledge alarms"),
         [entries = ConfiguredSlots(m_live), ack = m_ack]() mutable { return AcknowledgeSlots(std::move(entries), ack); },
-        this, [this, finish](syno_ack_result result) {
+        this, [finish](syno_ack_result result) {
             if (!result.failed.isEmpty()) {
                 WriteLog(QStringLiteral("Synoptique : Acquittement en échec (%1)").arg(result.failedNames.join(", ")));
                 platform::prompt().message(ResText(112) + QLatin1Char('\n') + result.failedNames.join(QLatin1Char('\n')),

@@ -94,7 +94,7 @@ int run_backup_command(const QString& commandLine)
 
     platform::hand_over_server handOver;
     handOver.setMaxSize(kHandOverBufferSize);
-    handOver.set_handler([&session](quint32 kind, const QByteArray& data) -> qint32 {
+    handOver.set_handler([](quint32 kind, const QByteArray& data) -> qint32 {
         const std::optional<QString> line = DecodeHandOverData(data);
         if (kind != kHandOverKindCommandLine || !line)
             return 0;

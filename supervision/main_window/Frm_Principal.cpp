@@ -372,7 +372,7 @@ bool Frm_Principal::Load(const QString& commandLine)
         m_steps.start(QStringLiteral("start-up search"),
                       {{QStringLiteral("probe"), [this, pass](step_run& run) {
                             run.job(QStringLiteral("ProbeDevices"), m_probe,
-                                    [this](step_run&, device_table links) { ApplyLearnedDevices(links); });
+                                    [](step_run&, device_table links) { ApplyLearnedDevices(links); });
                         }},
                        {QStringLiteral("start"), [this](step_run&) {
                             if (m_wait)

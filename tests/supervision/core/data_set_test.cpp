@@ -158,7 +158,7 @@ TEST(DataSetLoad, FailureCancelAndExceptionLeaveTheShownSetAsItWas)
         return false;
     }));
     // The work throws.
-    EXPECT_THROW(fillAndSwap(shown.record, shown.set,
+    EXPECT_THROW((void)fillAndSwap(shown.record, shown.set,
                              [](LoggerRecord& r, data_set& s) -> bool {
                                  s.EventData(1).Code = 9;
                                  r.NbAlarmes = 1;

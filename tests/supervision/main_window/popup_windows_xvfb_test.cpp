@@ -86,7 +86,7 @@ void Settled(QWidget* w)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameOf(w) != w->geometry(); }, 60000)) << "no frame";
     QRect last;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const QRect now = FrameOf(w);
             const bool still = now == last;

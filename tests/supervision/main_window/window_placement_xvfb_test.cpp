@@ -104,7 +104,7 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(win) != win->geometry(); }, 120000))
             << "no frame from the window manager";
         QRect last;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const QRect now = frameOf(win);
                 const bool still = now == last;
@@ -269,7 +269,7 @@ TEST_F(PlacementChild, DISABLED_RefusedFileAtStart)
         EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }, 120000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return frameOf(box) != box->geometry(); }, 120000));
         QRect last;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const bool still = frameOf(box) == last && frameOf(&w) != w.geometry();
                 last = frameOf(box);

@@ -540,9 +540,9 @@ TEST_P(Pelion, FirmwareGateTable)
     }
     // Below their thresholds the reads give their fail values.
     SetLinkFirmwareVersion(1, 257);
-    ReadBuzzer(1, f);
+    (void)ReadBuzzer(1, f);
     EXPECT_TRUE(f);
-    ReadSlaveAlarmOutput(1, b, 1);
+    (void)ReadSlaveAlarmOutput(1, b, 1);
     EXPECT_EQ(b, 2);
 }
 

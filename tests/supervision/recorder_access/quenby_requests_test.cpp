@@ -74,7 +74,7 @@ TEST_F(QuenbyRequests, VersionLiveValuesAndStatus)
     EXPECT_EQ(text, QStringLiteral("V 1.5"));
     EXPECT_EQ(number, 261);
     sim->setHolding(10679, 1234);
-    REQ_QUENBY::ReadVersion(1, text, number);
+    (void)REQ_QUENBY::ReadVersion(1, text, number);
     EXPECT_EQ(text, QStringLiteral("V 12.34"));
     EXPECT_EQ(number, 3106);
 

@@ -195,7 +195,7 @@ TEST_F(FirmwareUpdate, ADamagedFileErasesNothing)
         w->model().set_path(path);
         w->model().start_update();
         // The window says why and stays open; a fault found on the link's side closes it.
-        QTest::qWaitFor([&] { return w.isNull() || !w->model().busy(); }, 60000);
+        (void)QTest::qWaitFor([&] { return w.isNull() || !w->model().busy(); }, 60000);
         ASSERT_FALSE(answers.asked().empty()) << path.toStdString();
         EXPECT_TRUE(answers.asked().back().text.startsWith(ResText(1904))) << path.toStdString();
         EXPECT_TRUE(answers.asked().back().text.contains(ResText(1927))) << path.toStdString();
