@@ -34,7 +34,6 @@ void install_critical_check()
 }
 
 expected_critical::expected_critical(int count)
-    : m_count(count)
 {
     g_seen = 0;
     g_allowed = count;

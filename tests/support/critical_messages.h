@@ -17,9 +17,6 @@ public:
     expected_critical(const expected_critical&) = delete;
     expected_critical& operator=(const expected_critical&) = delete;
     int seen() const;
-
-private:
-    int m_count;
 };
 
 } // namespace tessaly::testing
