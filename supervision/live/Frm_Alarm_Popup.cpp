@@ -210,6 +210,9 @@ alarm_popup_windows::alarm_popup_windows(QWidget* owner, alarm_popup_list& list,
                 m_afterQuestion = false;
                 keep_in_front();
                 raise_again_later();
+            } else if (t == QEvent::WindowActivate && !blocks_owner(w)) {
+                // Raises still due from before do not take it back.
+                ++m_raiseRound;
             }
             return;
         }
@@ -241,8 +244,7 @@ void alarm_popup_windows::restack()
     QList<QWidget*> blockers;
     if (m_owner && m_owner->isVisible()) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->parentWidget() == m_owner && w->isVisible() && !w->isMinimized()
-                && (qobject_cast<Frm_Mesures*>(w) || qobject_cast<Frm_Syno*>(w)))
+            if (blocks_owner(w) && w->isVisible() && !w->isMinimized())
                 blockers << w;
         }
     }
@@ -256,13 +258,23 @@ void alarm_popup_windows::restack()
     raise_popups();
 }
 
+bool alarm_popup_windows::blocks_owner(const QWidget* w) const
+{
+    return m_owner && w->parentWidget() == m_owner && (qobject_cast<const Frm_Mesures*>(w) || qobject_cast<const Frm_Syno*>(w));
+}
+
 void alarm_popup_windows::raise_again_later()
 {
     // The window manager raises the window it activates when it gets to it,
     // which can be after the pop-ups were raised: raise them again once it
-    // has (a busy desktop takes its time).
+    // has (a busy desktop takes its time). Another window activated since
+    // ends them.
+    const unsigned round = m_raiseRound;
     for (const int ms : {250, 1000, 3000})
-        QTimer::singleShot(ms, &m_guard, [this] { raise_popups(); });
+        QTimer::singleShot(ms, &m_guard, [this, round] {
+            if (round == m_raiseRound)
+                raise_popups();
+        });
 }
 
 void alarm_popup_windows::raise_popups()

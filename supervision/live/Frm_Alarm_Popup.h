@@ -93,6 +93,8 @@ private:
     void restack();
     void raise_popups();
     void raise_again_later();
+    // The live table or the synoptic, which block the main window.
+    bool blocks_owner(const QWidget* w) const;
 
     QPointer<QWidget> m_owner;
     alarm_popup_list& m_list;
@@ -103,6 +105,8 @@ private:
     bool m_restackDue = false;
     bool m_ownerActivated = false;
     bool m_afterQuestion = false;
+    // Counts the other windows activated: a raise due from an earlier round is dropped.
+    unsigned m_raiseRound = 0;
     // The windows' destruction reaches this object only while it lives.
     QObject m_guard;
 };

@@ -391,3 +391,45 @@ TEST_F(LiveWindows, PrintoutThroughThePrintingLayer)
     cancelled.MnuPrint_Click();
     EXPECT_EQ(log().count("Impression des mesures temps-réel"), 2);
 }
+
+// Raises of the pop-ups that are still due when another window is activated
+// (the main window was clicked just before) leave that window in front.
+TEST_F(LiveWindows, RaisesDueFromBeforeLeaveAWindowActivatedSince)
+{
+    alarm_popup_windows shown(&owner, popups);
+    machine.start();
+    pass();
+    fake.slot[1].state[1] = 1;
+    pass();
+    ASSERT_EQ(popups.open_count(), 1);
+    Frm_Alarm_Popup* p = shown.window(popups.entries()[0].id);
+    ASSERT_NE(p, nullptr);
+    struct raise_counter final : QObject {
+        int raised = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            raised += e->type() == QEvent::ZOrderChange;
+            return false;
+        }
+    } counter;
+    p->installEventFilter(&counter);
+
+    // The main window activated with the live table over it: the table takes
+    // the keyboard and the pop-ups are raised again a moment later.
+    owner.show();
+    auto* table = new Frm_Mesures(&owner, driver, hooks());
+    table->show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == table; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.raised >= 2; }, 30000));
+
+    // Another window activated: the raises still due do not come over it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 30000));
+    counter.raised = 0;
+    QTest::qWait(3500);
+    EXPECT_EQ(counter.raised, 0);
+    table->close();
+}
