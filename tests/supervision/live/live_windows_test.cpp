@@ -87,6 +87,14 @@ protected:
             step();
         step();
     }
+    // Supervision started, then channel c of slot 1 in alarm, read by a pass.
+    void alarm_on(int c)
+    {
+        machine.start();
+        pass();
+        fake.slot[1].state[c] = 1;
+        pass();
+    }
     live_table_hooks hooks()
     {
         live_table_hooks h;
@@ -112,10 +120,7 @@ protected:
 
 TEST_F(LiveWindows, TableShowsRowsRefreshesInOrderAndBlinks)
 {
-    machine.start();
-    pass();
-    fake.slot[1].state[2] = 1; // high alarm
-    pass();
+    alarm_on(2); // high alarm
     // The wait box shows while the rows are laid out, and closes after.
     QStringList waits;
     live_table_hooks h = hooks();
@@ -183,10 +188,7 @@ TEST_F(LiveWindows, TableShowsRowsRefreshesInOrderAndBlinks)
 TEST_F(LiveWindows, AcknowledgeIsAJobThenPopupsCloseAndPollingRestarts)
 {
     alarm_popup_windows shown(&owner, popups);
-    machine.start();
-    pass();
-    fake.slot[1].state[1] = 1;
-    pass();
+    alarm_on(1);
     ASSERT_EQ(popups.open_count(), 1);
     Frm_Mesures* w = new Frm_Mesures(&owner, driver, hooks());
     w->ChangeCurrentLogger(1);
@@ -269,10 +271,7 @@ TEST_F(LiveWindows, PopupWindowsFollowTheList)
     h.synoptic_shown = [&] { return synopticShown; };
     h.restore_synoptic = [&] { ++synopticAsked; };
     alarm_popup_windows shown(&owner, popups, h);
-    machine.start();
-    pass();
-    fake.slot[1].state[2] = 1;
-    pass();
+    alarm_on(2);
     ASSERT_EQ(popups.open_count(), 1);
     Frm_Alarm_Popup* p = shown.window(popups.entries()[0].id);
     ASSERT_NE(p, nullptr);
@@ -397,10 +396,7 @@ TEST_F(LiveWindows, PrintoutThroughThePrintingLayer)
 TEST_F(LiveWindows, RaisesDueFromBeforeLeaveAWindowActivatedSince)
 {
     alarm_popup_windows shown(&owner, popups);
-    machine.start();
-    pass();
-    fake.slot[1].state[1] = 1;
-    pass();
+    alarm_on(1);
     ASSERT_EQ(popups.open_count(), 1);
     Frm_Alarm_Popup* p = shown.window(popups.entries()[0].id);
     ASSERT_NE(p, nullptr);
@@ -416,7 +412,6 @@ TEST_F(LiveWindows, RaisesDueFromBeforeLeaveAWindowActivatedSince)
 
     // The main window activated with the live table over it: the table takes
     // the keyboard and the pop-ups are raised again a moment later.
-    owner.show();
     auto* table = new Frm_Mesures(&owner, driver, hooks());
     table->show();
     owner.activateWindow();
