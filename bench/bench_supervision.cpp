@@ -262,8 +262,8 @@ int cost(QCoreApplication& app, int seconds)
         r.session.submit(QStringLiteral("bare"), [rec = gd().LoggerList(1 + i % 2)]() mutable {
             float v = 0;
             std::uint8_t s = 0, c = 1;
-            IDevices::ReadChannelValue(rec, v, c);
-            IDevices::ReadChannelState(rec, s, c);
+            (void)IDevices::ReadChannelValue(rec, v, c);
+            (void)IDevices::ReadChannelState(rec, s, c);
             return 0;
         }, &app, [&](int) { done = true; });
         while (!done)

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -459,6 +460,53 @@ bool sortSharedDateRows(MeasureRecord* records, const std::array<std::size_t, kM
     return true;
 }
 
+// The order of each channel's kept dates, found as they are kept (see
+// measure_order): a channel is out of order from the first kept date that is
+// not a number at least the one kept before it. A run of rows in order keeps
+// its rows dated 0 (empty) in order too, and a sorted channel has them first.
+// A whole row's sixteen dates are taken at once, two a register.
+class kept_order {
+public:
+    // Row in kept after last (nullptr: the first one kept).
+    void keepRow(const MeasureRecord& in, const MeasureRecord* last)
+    {
+        for (std::size_t j = 0; j < kPairs; ++j) {
+            dates2 x;
+            dates2 before;
+            std::memcpy(&x, in.DateVoie.items.data() + 2 * j, sizeof x);
+            std::memcpy(&before, (last ? last : &in)->DateVoie.items.data() + 2 * j, sizeof before);
+            m_broken[j] |= ~(x >= before);
+        }
+    }
+    // Channel k's date kept after before (nullptr: its first one kept).
+    void keep(std::size_t k, double date, const double* before)
+    {
+        if (!(date >= (before ? *before : date)))
+            m_broken[k / 2][k % 2] = -1;
+    }
+    // What is known of the set's measures, channel k keeping kept[k] of its
+    // count[k] rows, the places freed after them emptied (dated 0).
+    measure_order known(const data_set& g, const std::array<std::size_t, kMaxChannels>& kept,
+                        const std::array<std::size_t, kMaxChannels>& count, std::size_t channels) const
+    {
+        measure_order o;
+        o.measures = g.MeasureData.storage_id();
+        o.writes = g.MeasureData.write_count();
+        for (std::size_t k = 0; k < channels; ++k) {
+            const bool ordered = !m_broken[k / 2][k % 2];
+            o.rows[k] = ordered ? kept[k] : 0;
+            o.rowsSkippingEmpty[k] = ordered ? count[k] : 0;
+        }
+        return o;
+    }
+
+private:
+    using dates2 = double __attribute__((vector_size(16)));
+    using mask2 = std::int64_t __attribute__((vector_size(16)));
+    static constexpr std::size_t kPairs = kMaxChannels / 2;
+    mask2 m_broken[kPairs] = {};
+};
+
 // The largest channel count of the record, within the array.
 std::size_t longestCount(const LoggerRecord& record, const data_set& g)
 {
@@ -522,6 +570,7 @@ void RemoveDuplicateMeasures(LoggerRecord& record, data_set& g)
         count[k] = countInArray(record.Voies.items[k].NbMesuresVoie, g.MeasureData.capacity());
         longest = std::max(longest, count[k]);
     }
+    kept_order order;
     std::size_t d = 0;
     // While every channel holds the same rows and has kept the same ones (the
     // files whose lines carry all channels), a row that repeats the last one
@@ -545,6 +594,7 @@ void RemoveDuplicateMeasures(LoggerRecord& record, data_set& g)
                 if (any)
                     break; // the channels part ways: the sweep below goes on from this row
             }
+            order.keepRow(in, w > 0 ? &records[w - 1] : nullptr);
             if (w != d) {
                 std::copy_n(in.DateVoie.items.begin(), channels, records[w].DateVoie.items.begin());
                 std::copy_n(in.Valeurs.items.begin(), channels, records[w].Valeurs.items.begin());
@@ -565,6 +615,7 @@ void RemoveDuplicateMeasures(LoggerRecord& record, data_set& g)
             std::size_t& w = kept[k];
             if (w > 0 && records[w - 1].DateVoie.items[k] == date && records[w - 1].Valeurs.items[k] == value)
                 continue;
+            order.keep(k, date, w > 0 ? &records[w - 1].DateVoie.items[k] : nullptr);
             if (w != d) {
                 records[w].DateVoie.items[k] = date;
                 records[w].Valeurs.items[k] = value;
@@ -585,6 +636,7 @@ void RemoveDuplicateMeasures(LoggerRecord& record, data_set& g)
         largest = std::max(largest, channel.NbMesuresVoie);
     }
     record.NbMesures = largest;
+    g.KnownOrder = order.known(g, kept, count, channels);
 }
 
 bool ParseBoolText(const QString& text)

@@ -34,8 +34,10 @@ channel_column columnOf(const data_set& set, const LoggerRecord& record, int cha
 
 void swapParts(data_set& a, data_set& b, data_parts parts) noexcept
 {
-    if (hasPart(parts, data_parts::measures))
+    if (hasPart(parts, data_parts::measures)) {
         a.MeasureData.swap(b.MeasureData);
+        std::swap(a.KnownOrder, b.KnownOrder);
+    }
     if (hasPart(parts, data_parts::events))
         a.EventData.swap(b.EventData);
     if (hasPart(parts, data_parts::usage_log))

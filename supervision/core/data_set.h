@@ -2,9 +2,11 @@
 #include "core/column_view.h"
 #include "core/records.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 // The data downloaded from one recorder or read from one file: measurements,
 // alarm log and usage log. Their counts live in the recorder record that goes
@@ -23,10 +25,37 @@ struct data_set_identity {
     bool operator==(const data_set_identity&) const = default;
 };
 
+// Per channel, a count of leading rows whose dates are known never to go
+// back (each a number at least the one before it), counting every row, and
+// counting only rows whose date is not 0 (0: nothing known); found by the
+// pass that drops repeated rows, for the measures of one storage number. A
+// view that needs the order takes it here rather than reading every date again.
+struct measure_order {
+    std::uint64_t measures = 0; // storage number of the measures; 0: nothing known
+    std::uint64_t writes = 0;   // their write count then
+    std::array<std::size_t, kMaxChannels> rows{};
+    std::array<std::size_t, kMaxChannels> rowsSkippingEmpty{};
+};
+
 struct data_set {
     one_based_vector<MeasureRecord> MeasureData{kMaxMeasures};
     one_based_vector<EventRecord> EventData{kMaxEvents};
     one_based_vector<UsageLogRecord> UsageLogData{kMaxUsageLogs};
+    // Holds only while MeasureData's storage number and write count are the
+    // ones it names (any load, release or access for writing changes them);
+    // moves with the measures when they are swapped.
+    measure_order KnownOrder;
+
+    // Leading rows of channel 1..16 known in order (rows dated 0 passed over
+    // when skipEmpty); 0 when nothing is known.
+    std::size_t orderedRows(int channel, bool skipEmpty) const
+    {
+        if (KnownOrder.measures != MeasureData.storage_id() || KnownOrder.writes != MeasureData.write_count() ||
+            channel < 1 || channel > kMaxChannels)
+            return 0;
+        const auto k = static_cast<std::size_t>(channel - 1);
+        return skipEmpty ? KnownOrder.rowsSkippingEmpty[k] : KnownOrder.rows[k];
+    }
 
     // Drops every entry and releases the memory.
     void release()
@@ -47,6 +76,7 @@ struct data_set {
     void swap(data_set& other) noexcept
     {
         MeasureData.swap(other.MeasureData);
+        std::swap(KnownOrder, other.KnownOrder);
         EventData.swap(other.EventData);
         UsageLogData.swap(other.UsageLogData);
     }

@@ -107,7 +107,7 @@ public:
     {
     }
     one_based_vector(one_based_vector&& other) noexcept
-        : m_capacity(other.m_capacity), m_id(other.m_id), m_items(std::move(other.m_items))
+        : m_capacity(other.m_capacity), m_id(other.m_id), m_writes(other.m_writes), m_items(std::move(other.m_items))
     {
         other.m_items.clear();
         other.m_id = next_storage_id();
@@ -142,11 +142,16 @@ public:
     // goes with them when they are swapped into another array, never when an
     // entry is written or the entries grow.
     std::uint64_t storage_id() const { return m_id; }
+    // Counts the times the entries were opened for writing (any non-const
+    // access); it goes with the entries when they are swapped. Something found
+    // of the entries holds while their number and this count are unchanged.
+    std::uint64_t write_count() const { return m_writes; }
 
     T& at(long long i)
     {
         if (!valid(i))
             throw std::out_of_range("index outside 1..capacity");
+        ++m_writes;
         const auto n = static_cast<std::size_t>(i);
         if (n > m_items.size())
             grow(n);
@@ -168,6 +173,7 @@ public:
     // entries not stored yet are stored as default values first.
     std::span<T> first(std::size_t count)
     {
+        ++m_writes;
         count = std::min(count, m_capacity);
         if (count > m_items.size())
             grow(count);
@@ -188,6 +194,7 @@ public:
     {
         if (m_items.size() >= m_capacity)
             return false;
+        ++m_writes;
         if (m_items.size() == m_items.capacity())
             reserveRoom(std::max<std::size_t>(m_items.size() * 2, 1024));
         m_items.push_back(item);
@@ -205,6 +212,7 @@ public:
         m_items.swap(other.m_items);
         std::swap(m_capacity, other.m_capacity);
         std::swap(m_id, other.m_id);
+        std::swap(m_writes, other.m_writes);
     }
 
 private:
@@ -241,6 +249,7 @@ private:
 
     std::size_t m_capacity;
     std::uint64_t m_id;
+    std::uint64_t m_writes = 0;
     std::vector<T, large_block_allocator<T>> m_items;
 };
 

@@ -82,13 +82,21 @@ void column_curve::splitLanes(const std::vector<column_curve*>& curves, bool sum
 
 void column_curve::findOrder(const std::vector<column_curve*>& curves)
 {
+    // Rows the set already knows in order (a sorted load) need no pass.
+    std::vector<column_curve*> unknown;
     for (column_curve* c : curves) {
         c->m_orderKnown = true;
         c->m_rows = c->m_source->points().size();
+        const data_set* set = c->m_source->set;
+        c->m_ordered = c->m_rows <= (set ? set->orderedRows(c->m_source->dateChannel, c->m_source->skipEmptyDates) : 0);
+        if (!c->m_ordered)
+            unknown.push_back(c);
     }
+    if (unknown.empty())
+        return;
     std::vector<column_curve*> lanes;
     std::vector<column_curve*> others;
-    splitLanes(curves, false, lanes, others);
+    splitLanes(unknown, false, lanes, others);
     if (!lanes.empty())
         orderChannels(lanes, lanes.front()->m_rows);
     // Their source changed since their summaries were made: they have none,

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -444,6 +446,103 @@ TEST_F(DataArrays, RepeatsDroppedPerChannelWhetherTheChannelsKeepInStepOrNot)
             ASSERT_EQ(gd().DataSet.MeasureData(static_cast<long long>(i)).DateVoie(k), 0) << k << ' ' << i;
     }
     EXPECT_NE(rec.Voies(2).NbMesuresVoie, rec.Voies(1).NbMesuresVoie);
+}
+
+TEST_F(DataArrays, DroppingRepeatsFindsWhichChannelsKeepTheirDatesInOrder)
+{
+    // Each case's dates on channel 1 (a repeat drops a row); every channel
+    // holds them alike (one write place for all), or channel 2 holds one row
+    // more, dated past every number (each channel its own write place). The count of rows known in order is the
+    // kept rows (every row read) or all the channel's rows (the freed ones
+    // are empty and rows dated 0 are passed over), or 0: a date below the
+    // one before it, or not a number.
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::vector<double> dates;
+        std::size_t rows;
+        std::size_t skippingEmpty;
+    } cases[] = {
+        {"in order, one repeat", {1, 1, 2, 3}, 3, 4},
+        {"equal dates, other values", {1, 2, 2, 2}, 4, 4},
+        {"going back", {1, 3, 2}, 0, 0},
+        {"going back at the last row", {1, 2, 3, 4, 5, 1}, 0, 0},
+        {"not a number inside", {1, nan, 2}, 0, 0},
+        {"not a number first", {nan, 1}, 0, 0},
+        {"empty rows first, as a sort leaves them", {0, 0, 5, 6}, 4, 4},
+        {"an empty row inside", {5, 0, 6}, 0, 0},
+        {"below zero, then past every number", {-2, -1, inf}, 3, 3},
+    };
+    for (const auto& c : cases) {
+        for (const bool inStep : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (inStep ? ", channels in step" : ", channels apart"));
+            const auto n = static_cast<long long>(c.dates.size());
+            for (long long i = 1; i <= n; ++i) {
+                // The value repeats only with the date, so a repeated date with
+                // another value stays.
+                const double d = c.dates[std::size_t(i - 1)];
+                const bool repeat = i > 1 && d == c.dates[std::size_t(i - 2)] && d == 1;
+                for (int k = 1; k <= 2; ++k)
+                    setMeasure(k, i, d, repeat ? float(i - 1) : float(i));
+            }
+            rec.Voies(1).NbMesuresVoie = float(n);
+            rec.Voies(2).NbMesuresVoie = float(n);
+            if (!inStep) {
+                setMeasure(2, n + 1, inf, 1);
+                rec.Voies(2).NbMesuresVoie = float(n + 1);
+            }
+            RemoveDuplicateMeasures(rec, gd().DataSet);
+            EXPECT_EQ(gd().DataSet.orderedRows(1, false), c.rows);
+            EXPECT_EQ(gd().DataSet.orderedRows(1, true), c.skippingEmpty);
+            const std::size_t longer = c.skippingEmpty > 0 ? std::size_t(n) + 1 : 0;
+            EXPECT_EQ(gd().DataSet.orderedRows(2, true), inStep ? c.skippingEmpty : longer);
+            for (long long i = 1; i <= used; ++i)
+                gd().DataSet.MeasureData(i) = MeasureRecord{};
+        }
+    }
+}
+
+TEST(MeasureOrder, HoldsForTheDatesItWasFoundOnAndGoesWithThem)
+{
+    // What the pass found answers while the measures are untouched and moves
+    // with them; a write, a release or a copy leaves nothing known.
+    const auto loaded = [](data_set& set) {
+        LoggerRecord record;
+        record.NbVoies = 1;
+        for (int i = 1; i <= 3; ++i)
+            set.MeasureData(i).DateVoie(1) = 45000 + i;
+        record.Voies(1).NbMesuresVoie = 3;
+        RemoveDuplicateMeasures(record, set);
+        return set.orderedRows(1, false);
+    };
+    data_set a;
+    ASSERT_EQ(loaded(a), 3u);
+    EXPECT_EQ(a.orderedRows(0, false), 0u);
+    EXPECT_EQ(a.orderedRows(2, false), 0u);
+    EXPECT_EQ(std::as_const(a).MeasureData(2).DateVoie(1), 45002);
+    EXPECT_EQ(a.orderedRows(1, true), 3u); // reading leaves it
+    const data_set copy = a;
+    EXPECT_EQ(copy.orderedRows(1, false), 0u);
+
+    data_set b;
+    a.swap(b);
+    EXPECT_EQ(a.orderedRows(1, false), 0u);
+    EXPECT_EQ(b.orderedRows(1, false), 3u);
+    swapParts(a, b, data_parts::events | data_parts::usage_log);
+    EXPECT_EQ(b.orderedRows(1, false), 3u);
+    swapParts(a, b, data_parts::measures);
+    EXPECT_EQ(a.orderedRows(1, false), 3u);
+    EXPECT_EQ(b.orderedRows(1, false), 0u);
+
+    a.MeasureData(2).DateVoie(1) = 1; // written: the dates go back now
+    EXPECT_EQ(a.orderedRows(1, false), 0u);
+    ASSERT_EQ(loaded(a), 3u);
+    (void)a.MeasureData.first(3);
+    EXPECT_EQ(a.orderedRows(1, false), 0u);
+    ASSERT_EQ(loaded(a), 3u);
+    a.release();
+    EXPECT_EQ(a.orderedRows(1, false), 0u);
 }
 
 TEST(OneBasedVector, AppendWritesEachEntryOnceUpToTheCapacity)

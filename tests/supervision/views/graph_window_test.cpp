@@ -4,6 +4,7 @@
 #include "graph_fixture.h"
 #include "supervision_fixture.h"
 
+#include "core/Global_Data_Routines.h"
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
 #include "views/Frm_Graph.h"
@@ -241,6 +242,37 @@ TEST_F(GraphWindowTest, SummariesAreMadeForAViewOfManyRecordsAColumnOnly)
         EXPECT_TRUE(draw() == everyRecord);
         EXPECT_EQ(summarised(), whole);
     }
+}
+
+// A load's pass that drops repeats finds which channels' dates run in order;
+// the graph's last-week view takes that rather than reading the dates again.
+// Channel 2 has a record dated inside the last week among the first ones:
+// its curve is drawn in record order, so its line reaches that record. Both
+// draw what they draw once the graph finds the order on its own.
+TEST_F(GraphWindowTest, AnOrderFoundByTheLoadDrawsWhatTheGraphsOwnPassFinds)
+{
+    constexpr int kRows = 20000;
+    FillDataSet(data, ModelType::Pelion, 2, Ole(2024, 1, 1), kRows, 1);
+    const double own = data.DataSet.MeasureData(1000).DateVoie(2);
+    data.DataSet.MeasureData(1000).DateVoie(2) = data.DataSet.MeasureData(kRows - 100).DateVoie(2);
+    RemoveDuplicateMeasures(data.CurrentLogger, data.DataSet);
+    ASSERT_EQ(data.DataSet.orderedRows(1, true), std::size_t(kRows));
+    ASSERT_EQ(data.DataSet.orderedRows(2, true), 0u);
+    const auto plotted = [&] {
+        window.graph().PlotDataSet(data.CurrentLogger);
+        window.setAxisRange(graph_axis::value, 0, 40);
+        return draw();
+    };
+    const QImage known = plotted();
+    (void)data.DataSet.MeasureData.first(1); // opened for writing: nothing known now
+    ASSERT_EQ(data.DataSet.orderedRows(1, true), 0u);
+    const QImage found = plotted();
+    EXPECT_TRUE(known == found);
+    // The stray record shows: lines from the view's left edge to it and back.
+    data.DataSet.MeasureData(1000).DateVoie(2) = own;
+    const QImage inOrder = plotted();
+    EXPECT_GT(pixelsOf(plotArea(found), data.CurveColours(2)),
+              pixelsOf(plotArea(inOrder), data.CurveColours(2)) + plotArea(found).width() / 2);
 }
 
 // Records taken in bursts of 256 a minute apart, a burst every 0.6 day, so
