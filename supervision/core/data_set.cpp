@@ -1,6 +1,7 @@
 #include "core/data_set.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tessaly {
 
@@ -42,6 +43,11 @@ void swapParts(data_set& a, data_set& b, data_parts parts) noexcept
         a.EventData.swap(b.EventData);
     if (hasPart(parts, data_parts::usage_log))
         a.UsageLogData.swap(b.UsageLogData);
+}
+
+void data_set::swap(data_set& other) noexcept
+{
+    swapParts(*this, other, data_parts::all);
 }
 
 void data_set_load::commit(data_parts parts)

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <utility>
 
 // The data downloaded from one recorder or read from one file: measurements,
 // alarm log and usage log. Their counts live in the recorder record that goes
@@ -73,13 +72,8 @@ struct data_set {
     {
         return MeasureData.allocatedBytes() + EventData.allocatedBytes() + UsageLogData.allocatedBytes();
     }
-    void swap(data_set& other) noexcept
-    {
-        MeasureData.swap(other.MeasureData);
-        std::swap(KnownOrder, other.KnownOrder);
-        EventData.swap(other.EventData);
-        UsageLogData.swap(other.UsageLogData);
-    }
+    // Swaps every array with other's (swapParts with all of them).
+    void swap(data_set& other) noexcept;
 };
 
 // A count kept in a float (NbMesuresVoie, NbMesures...), rounded half to even

@@ -479,8 +479,8 @@ TEST_F(DataArrays, DroppingRepeatsFindsWhichChannelsKeepTheirDatesInOrder)
             SCOPED_TRACE(::testing::Message() << c.name << (inStep ? ", channels in step" : ", channels apart"));
             const auto n = static_cast<long long>(c.dates.size());
             for (long long i = 1; i <= n; ++i) {
-                // The value repeats only with the date, so a repeated date with
-                // another value stays.
+                // A row dated 1 after one dated 1 repeats its value too (a
+                // repeat, dropped); other equal dates keep values of their own.
                 const double d = c.dates[std::size_t(i - 1)];
                 const bool repeat = i > 1 && d == c.dates[std::size_t(i - 2)] && d == 1;
                 for (int k = 1; k <= 2; ++k)
