@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <functional>
+#include <string_view>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -485,8 +486,9 @@ TEST_P(Pelion, FirmwareLinesOverModbusTcpLeaveRoomForItsHeader)
 
 TEST_P(Pelion, FirmwareGateTable)
 {
-    // Each request with the lowest firmware that has it: one below gives
-    // "not supported" and sends nothing; at the threshold it is sent.
+    // Each request with the lowest firmware that has it: one below sends
+    // nothing, a read saying "not supported" and a write or command giving 0
+    // (the recorder has no such setting); at the threshold it is sent.
     struct Gate {
         const char* name;
         std::int16_t threshold;
@@ -530,7 +532,8 @@ TEST_P(Pelion, FirmwareGateTable)
         recorder->setFirmware(static_cast<std::int16_t>(g.threshold - 1));
         SetLinkFirmwareVersion(1, static_cast<std::int16_t>(g.threshold - 1));
         sim->clearRequests();
-        EXPECT_EQ(g.call(), kPelionNotSupported) << g.name;
+        const bool read = std::string_view(g.name).starts_with("Read");
+        EXPECT_EQ(g.call(), read ? kPelionNotSupported : kMbOk) << g.name;
         EXPECT_TRUE(sim->requests().empty()) << g.name;
 
         recorder->setFirmware(g.threshold);
