@@ -66,8 +66,9 @@ void SetProgressSink(std::function<void(float)> sink);
 [[nodiscard]] ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode);
 // Writes only Valide, AlarmeValide, SeuilHaut, SeuilBas, EchelleBasse,
 // EchelleHaute, EtorNeutAlarme, TempoAlarme, NatureCapteur and CodeUnite. A
-// sensor-type or unit register holding 0 gives kPelionRefused; the fields read
-// keep their values and the undecodable one is left as it was.
+// failed read gives the ten fields their defaults and its status; a channel
+// never set up (its sensor-type or unit register holds 0, which names no
+// code) gives them their defaults too, with kMbOk.
 [[nodiscard]] ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& channelRecord, std::uint8_t& channel);
 [[nodiscard]] ModbusStatus ReadAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int channel);
 [[nodiscard]] ModbusStatus ReadRecordInhibitInput(std::uint8_t idSlave, std::uint8_t& input, int channel);
