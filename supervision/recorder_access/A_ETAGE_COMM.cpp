@@ -416,8 +416,10 @@ void ResetUdpSocket()
 void OnUdpData(std::int32_t /*byteCount*/)
 {
     auto& udp = UdpControl();
+    // Every datagram counts, whatever port it came from: the answers are
+    // told apart by their text and sender (OstrelAnswerIps).
     const QByteArray datagram = udp.getData();
-    if (!comm().DiscoveryOpen || udp.remoteHostPort() != transportSettings().discoveryRemotePort)
+    if (!comm().DiscoveryOpen)
         return;
     if (static_cast<int>(comm().UdpAnswers.size()) > kMaxUdpAnswers)
         return;

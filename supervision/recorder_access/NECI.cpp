@@ -2,16 +2,11 @@
 
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
+#include "recorder_access/converter_scan.h"
 
 namespace tessaly {
 
 namespace {
-
-class no_converter_search final : public converter_search {
-public:
-    // No converter search library on this system: nothing answers.
-    int dsc_EnumSearch(int, const callback&) override { return -1; }
-};
 
 converter_search* g_installed = nullptr;
 
@@ -19,8 +14,8 @@ converter_search* g_installed = nullptr;
 
 converter_search& ConverterSearch()
 {
-    static no_converter_search none;
-    return g_installed ? *g_installed : none;
+    static converter_scan network;
+    return g_installed ? *g_installed : network;
 }
 
 void SetConverterSearch(converter_search* search)

@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <functional>
 
-// The search for Ethernet-to-serial converters on the local network. The
-// converter search library is another firm's; in its place the program asks a
-// converter_search, whose default implementation finds no converter (network
-// converters are then added by hand in the connection dialog). Tests install
-// one that delivers converters on the loopback interface.
+// The search for Ethernet-to-serial converters on the local network, behind
+// one small interface (converter_search): the program's own search connects
+// to the converters' port across the local networks (converter_scan.h);
+// tests install one over loopback addresses or a scripted one.
 namespace tessaly {
 
 // One converter as the search reports it.
@@ -38,7 +37,8 @@ public:
     virtual int dsc_EnumSearch(int scope, const callback& cb) = 0;
 };
 
-// The search in use: the installed one, else one that finds nothing.
+// The search in use: the installed one, else the network search over the
+// machine's local networks.
 converter_search& ConverterSearch();
 // nullptr returns to the default. The caller keeps ownership.
 void SetConverterSearch(converter_search* search);

@@ -211,6 +211,15 @@ ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& ch, std::uin
         value[i] = ToInt16(r.at(3), r.at(4));
         low[i] = r.at(4);
     }
+    // Type and unit are sent plus 1: a register holding 0 names no code. Such
+    // a channel was never set up: it takes the defaults, and the rest of the
+    // recorder reads on.
+    const auto code = [](std::int16_t v) { return v >= 1 && v <= 256; };
+    if (!code(value[8]) || !code(value[9])) {
+        qCWarning(lcPelion) << "channel" << n << "not set up, type and unit registers:" << value[8] << value[9];
+        ClearChannelConfig(ch);
+        return kMbOk;
+    }
     ch.SeuilHaut = value[0] / 10.0f;
     ch.SeuilBas = value[1] / 10.0f;
     ch.Valide = low[2] != 0;
@@ -219,19 +228,9 @@ ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& ch, std::uin
     ch.EchelleHaute = value[5] / 10.0f;
     ch.EtorNeutAlarme = low[6];
     ch.TempoAlarme = low[7];
-    // Type and unit are sent plus 1: a register holding 0 names no code.
-    bool decoded = true;
-    if (value[8] >= 1 && value[8] <= 256)
-        ch.NatureCapteur = static_cast<std::uint8_t>(value[8] - 1);
-    else
-        decoded = false;
-    if (value[9] >= 1 && value[9] <= 256)
-        ch.CodeUnite = static_cast<std::uint8_t>(value[9] - 1);
-    else
-        decoded = false;
-    if (!decoded)
-        qCWarning(lcPelion) << "channel" << n << "type or unit register holds no code:" << value[8] << value[9];
-    return decoded ? kMbOk : kPelionRefused;
+    ch.NatureCapteur = static_cast<std::uint8_t>(value[8] - 1);
+    ch.CodeUnite = static_cast<std::uint8_t>(value[9] - 1);
+    return kMbOk;
 }
 
 ModbusStatus ReadAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int channel)

@@ -27,8 +27,9 @@ std::int16_t ToInt16(std::uint8_t high, std::uint8_t low);
 
 // A refused argument, or a record that could not be decoded.
 constexpr ModbusStatus kPelionRefused = kRegisterRefused;
-// The recorder's firmware is below the version the request needs: nothing
-// was sent and the output holds its fail value.
+// A read the recorder's firmware is too old for: nothing was sent and the
+// output holds its fail value. A write below its firmware sends nothing and
+// returns kMbOk.
 constexpr ModbusStatus kPelionNotSupported = kRegisterNotSupported;
 
 // The largest firmware line (bytes, after the NUL that makes an odd count
@@ -65,8 +66,9 @@ void SetProgressSink(std::function<void(float)> sink);
 [[nodiscard]] ModbusStatus ReadPeriod(std::uint8_t idSlave, std::uint8_t& periode);
 // Writes only Valide, AlarmeValide, SeuilHaut, SeuilBas, EchelleBasse,
 // EchelleHaute, EtorNeutAlarme, TempoAlarme, NatureCapteur and CodeUnite. A
-// sensor-type or unit register holding 0 gives kPelionRefused; the fields read
-// keep their values and the undecodable one is left as it was.
+// failed read gives the ten fields their defaults and its status; a channel
+// never set up (its sensor-type or unit register holds 0, which names no
+// code) gives them their defaults too, with kMbOk.
 [[nodiscard]] ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& channelRecord, std::uint8_t& channel);
 [[nodiscard]] ModbusStatus ReadAlarmOutput(std::uint8_t idSlave, std::uint8_t& output, int channel);
 [[nodiscard]] ModbusStatus ReadRecordInhibitInput(std::uint8_t idSlave, std::uint8_t& input, int channel);
@@ -164,7 +166,9 @@ std::uint16_t RepeaterRegister(int gateway, int repeater);
 [[nodiscard]] ModbusStatus CloseWirelessNetwork(std::uint8_t idSlave);
 [[nodiscard]] ModbusStatus ApplyGatewaySettings(std::uint8_t idSlave, int gateway);
 [[nodiscard]] ModbusStatus DissociateGateway(std::uint8_t idSlave, int gateway);
+// From firmware 1.3 (kRebootFirmware); below it nothing is sent (kMbOk).
 [[nodiscard]] ModbusStatus RebootRecorder(std::uint8_t idSlave);
+constexpr std::int16_t kRebootFirmware = 259;
 
 [[nodiscard]] ModbusStatus ReadChannelSourceAddress(std::uint8_t idSlave, std::uint8_t& address, std::uint8_t& channel);
 [[nodiscard]] ModbusStatus WriteChannelSourceAddress(std::uint8_t idSlave, std::uint8_t address, int channel);

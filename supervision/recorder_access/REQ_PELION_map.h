@@ -103,7 +103,7 @@ inline constexpr register_entry ApplyGateway{
     .address = 647, .timeout_ms = 10000, .min_firmware = kFw1_3, .check = checked, .limit = kGateways, .write_function = 6};
 inline constexpr register_entry DissociateGatewayCommand{
     .address = 654, .timeout_ms = 3000, .min_firmware = kFw1_3, .check = checked, .limit = kGateways, .write_function = 6};
-inline constexpr register_entry RebootCommand{.address = 678, .timeout_ms = 10000, .min_firmware = kFw1_3, .write_function = 6};
+inline constexpr register_entry RebootCommand{.address = 678, .timeout_ms = 10000, .min_firmware = kRebootFirmware, .write_function = 6};
 // Repeater r (1..128) of gateway g: 12 registers from 988 + 1536 (g - 1) + 12 r.
 inline constexpr register_entry Repeater{.address = 988, .stride = 12, .count = 12, .kind = raw, .timeout_ms = 3000, .min_firmware = kFw1_2};
 

@@ -324,7 +324,6 @@ public:
     int state() const override { return m_socket.state() == QAbstractSocket::UnconnectedState ? kSockClosed : kSockOpen; }
     QString localIp() const override { return MachineLocalIp(); }
     QString remoteHostIp() const override { return m_sender; }
-    quint16 remoteHostPort() const override { return m_senderPort; }
 
     QByteArray getData() override
     {
@@ -335,7 +334,6 @@ public:
         bool ok = false;
         const QHostAddress v4(d.senderAddress().toIPv4Address(&ok));
         m_sender = ok ? v4.toString() : d.senderAddress().toString();
-        m_senderPort = d.senderPort() < 0 ? 0 : static_cast<quint16>(d.senderPort());
         return d.data();
     }
 
@@ -355,7 +353,6 @@ private:
     quint16 m_localPort = 0;
     quint16 m_remotePort = 0;
     QString m_sender;
-    quint16 m_senderPort = 0;
     bool m_read = false;
     std::function<void(qint64)> m_handler;
 };

@@ -81,7 +81,6 @@ public:
     virtual QString localIp() const = 0;
     // The sender of the datagram last read by getData().
     virtual QString remoteHostIp() const = 0;
-    virtual quint16 remoteHostPort() const = 0;
     // One datagram, whole.
     virtual QByteArray getData() = 0;
     virtual bool sendData(const QByteArray& bytes) = 0;

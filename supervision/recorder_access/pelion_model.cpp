@@ -94,7 +94,9 @@ public:
 
     // Options, period, then per channel its settings, alarm output, record
     // inhibit input (firmware 6.x), source, name and reminder delay; then the
-    // wireless modules' and MODBUS slaves' alarm outputs and the header.
+    // wireless modules' and MODBUS slaves' alarm outputs and the header. A
+    // setting the recorder's firmware lacks is not sent and the rest goes on
+    // (the writes below their firmware return 0).
     ModbusStatus write_config(LoggerRecord& r, const config_write_context& context) override
     {
         using namespace REQ_PELION;

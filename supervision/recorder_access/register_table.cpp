@@ -35,6 +35,20 @@ ModbusStatus admit(const register_entry& e, std::uint8_t idSlave, int& index, co
     return kMbOk;
 }
 
+namespace {
+
+// The gate of a write: send tells whether the request goes. A setting the
+// recorder's firmware does not have is not sent, and that is no failure (the
+// rest of a configuration goes on): kMbOk.
+ModbusStatus admit_write(const register_entry& e, std::uint8_t idSlave, int& index, const firmware_of& firmware, bool& send)
+{
+    const ModbusStatus admitted = admit(e, idSlave, index, firmware);
+    send = admitted == kMbOk;
+    return admitted == kRegisterNotSupported ? kMbOk : admitted;
+}
+
+} // namespace
+
 transaction_reply read_raw(std::uint8_t idSlave, const register_entry& e, int index, const firmware_of& firmware)
 {
     const ModbusStatus admitted = admit(e, idSlave, index, firmware);
@@ -69,8 +83,9 @@ double decode(const transaction_reply& r, const register_entry& e)
 
 ModbusStatus write(std::uint8_t idSlave, const register_entry& e, std::int64_t value, int index, const firmware_of& firmware)
 {
-    const ModbusStatus admitted = admit(e, idSlave, index, firmware);
-    if (admitted != kMbOk)
+    bool send = false;
+    const ModbusStatus admitted = admit_write(e, idSlave, index, firmware, send);
+    if (!send)
         return admitted;
     if (e.write_function == 6)
         return WriteSingleRegister(idSlave, e.at(index), static_cast<std::int32_t>(value), e.timeout_ms);
@@ -106,8 +121,9 @@ ModbusStatus write(std::uint8_t idSlave, const register_entry& e, std::int64_t v
 ModbusStatus write_bytes(std::uint8_t idSlave, const register_entry& e, std::span<const std::uint8_t> bytes, int index,
                          const firmware_of& firmware)
 {
-    const ModbusStatus admitted = admit(e, idSlave, index, firmware);
-    if (admitted != kMbOk)
+    bool send = false;
+    const ModbusStatus admitted = admit_write(e, idSlave, index, firmware, send);
+    if (!send)
         return admitted;
     return WriteMultipleRegisters(idSlave, e.at(index), static_cast<std::uint16_t>(bytes.size() / 2), bytes,
                                   static_cast<std::uint8_t>(bytes.size()), e.timeout_ms);

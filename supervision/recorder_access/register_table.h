@@ -15,8 +15,9 @@ namespace tessaly {
 
 // A refused argument, or a reply that could not be decoded.
 constexpr ModbusStatus kRegisterRefused = 3;
-// The recorder's firmware is below the version the entry needs: nothing was
-// sent and the output holds the entry's value on failure.
+// A read of an entry the recorder's firmware is too old for: nothing was
+// sent and the output holds the entry's value on failure. (A write below the
+// firmware sends nothing and returns kMbOk: the recorder has no such setting.)
 constexpr ModbusStatus kRegisterNotSupported = 69;
 
 // How the registers of an entry read as one value.
@@ -107,11 +108,13 @@ template <typename T>
     return read(idSlave, e, out, i, firmware);
 }
 
-// Writes value to the entry (see write_function).
+// Writes value to the entry (see write_function). Below the entry's
+// firmware nothing is sent and the result is kMbOk.
 [[nodiscard]] ModbusStatus write(std::uint8_t idSlave, const register_entry& e, std::int64_t value, int index, const firmware_of& firmware);
 [[nodiscard]] ModbusStatus write(std::uint8_t idSlave, const register_entry& e, std::int64_t value, std::uint8_t& index,
                    const firmware_of& firmware);
-// Writes bytes (an even count) from the entry's register with function 16.
+// Writes bytes (an even count) from the entry's register with function 16;
+// below the entry's firmware nothing is sent and the result is kMbOk.
 [[nodiscard]] ModbusStatus write_bytes(std::uint8_t idSlave, const register_entry& e, std::span<const std::uint8_t> bytes, int index,
                          const firmware_of& firmware);
 

@@ -159,11 +159,17 @@ void network_analysis_model::reboot()
     m_session.submit(
         QStringLiteral("RebootRecorder"),
         [id = gd().LoggerList(1).IdSlave] {
-            // The restart exists from firmware 1.3: the link's firmware is read first.
+            // The restart exists from firmware 1.3: the link's firmware is read
+            // first, and an older recorder is told apart from one that was sent
+            // the command.
             QString text;
             std::int16_t version = 0;
             const ModbusStatus st = REQ_PELION::ReadLinkFirmwareVersion(id, text, version);
-            return st != kMbOk ? st : REQ_PELION::RebootRecorder(id);
+            if (st != kMbOk)
+                return st;
+            if (version < REQ_PELION::kRebootFirmware)
+                return kPelionNotSupported;
+            return REQ_PELION::RebootRecorder(id);
         },
         this, [this](ModbusStatus st) {
             set_busy(false);

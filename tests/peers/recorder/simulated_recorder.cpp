@@ -114,8 +114,10 @@ void writeAll(int fd, const Bytes& data)
     }
 }
 
-int listenLoopback(std::uint16_t& port)
+int listenLoopback(std::uint16_t& port, std::uint32_t address)
 {
+    if ((address >> 24) != 127)
+        throw std::runtime_error("a simulated recorder listens on loopback only");
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error("socket");
@@ -123,11 +125,11 @@ int listenLoopback(std::uint16_t& port)
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons(port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) {
         ::close(fd);
-        throw std::runtime_error("bind/listen on 127.0.0.1");
+        throw std::runtime_error("bind/listen on loopback");
     }
     socklen_t len = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
@@ -202,9 +204,9 @@ struct SimulatedRecorder::impl {
     }
 
     // Listens on 127.0.0.1 for connections of that link; returns the port.
-    std::uint16_t startListener(Link kind, std::uint16_t port)
+    std::uint16_t startListener(Link kind, std::uint16_t port, std::uint32_t address)
     {
-        const int fd = listenLoopback(port);
+        const int fd = listenLoopback(port, address);
         {
             std::lock_guard lock(mutex);
             listeners.push_back({fd, kind});
@@ -639,14 +641,14 @@ std::string SimulatedRecorder::startSerial()
     return name;
 }
 
-std::uint16_t SimulatedRecorder::startRtuOverTcp(std::uint16_t port)
+std::uint16_t SimulatedRecorder::startRtuOverTcp(std::uint16_t port, std::uint32_t address)
 {
-    return d->startListener(Link::RtuOverTcp, port);
+    return d->startListener(Link::RtuOverTcp, port, address);
 }
 
 std::uint16_t SimulatedRecorder::startModbusTcp(std::uint16_t port)
 {
-    return d->startListener(Link::ModbusTcp, port);
+    return d->startListener(Link::ModbusTcp, port, INADDR_LOOPBACK);
 }
 
 void SimulatedRecorder::stop()

@@ -89,8 +89,10 @@ public:
     // Opens a pseudo-terminal and returns the path of its serial side.
     std::string startSerial();
     // Listens on 127.0.0.1 (on the port given, or one the system chooses)
-    // and returns the port.
-    std::uint16_t startRtuOverTcp(std::uint16_t port = 0);
+    // and returns the port. An RTU-over-TCP recorder (behind a converter) may
+    // listen on another loopback address (127.x.y.z, first octet most
+    // significant), as converters of a network each have their own.
+    std::uint16_t startRtuOverTcp(std::uint16_t port = 0, std::uint32_t address = 0x7F000001);
     std::uint16_t startModbusTcp(std::uint16_t port = 0);
     void stop();
 

@@ -248,3 +248,25 @@ TEST_F(SupervisionE2E, RecorderOffAtStartUpIsSupervisedAndReadOnceItAnswers)
     EXPECT_EQ(text.count(ResText(157)), 1) << text.toStdString();
     EXPECT_EQ(text.count(ResText(158)), 1);
 }
+
+// The cold room's channel 2 was never set up (its unit register, 227, holds
+// 0): the configuration pass reads the recorder all the same, the channel
+// takes its defaults (not active, so not polled), and no loss is raised.
+TEST_F(SupervisionE2E, ChannelNeverSetUpLeavesTheRecorderSupervised)
+{
+    cold->setBlock(227, peers::Bytes{0, 0});
+    machine.start();
+    run_until(MONSTATE_READMEASURES);
+    pass();
+    pass();
+    const LoggerRecord& r = gd().LoggerList(1);
+    EXPECT_EQ(r.NbVoies, 3);
+    EXPECT_FALSE(r.Voies(2).Valide);
+    EXPECT_EQ(r.Voies(1).Nom, "Sonde 1");
+    EXPECT_EQ(r.Voies(3).Nom, "Sonde 3");
+    EXPECT_FLOAT_EQ(r.Voies(1).ValeurCourante, 20.0f);
+    EXPECT_FLOAT_EQ(r.Voies(3).ValeurCourante, 20.2f);
+    EXPECT_TRUE(machine.comm_ok(1));
+    EXPECT_EQ(popups.open_count(), 0);
+    EXPECT_FALSE(log().contains(ResText(157)));
+}

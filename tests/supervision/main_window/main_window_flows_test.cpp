@@ -205,6 +205,43 @@ TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
     EXPECT_FALSE(w2.Tmr_Launch_Monitor.isActive());
 }
 
+// A recorder whose channel 2 was never set up (its unit register, 227, holds
+// 0): Download > All reads its configuration and its measurements, the
+// channel with its defaults.
+TEST_F(MainWindowFlows, RecorderWithAChannelNeverSetUpDownloads)
+{
+    peers::PelionSetup setup;
+    setup.channels = 2;
+    setup.channel[0].name = "Probe 1";
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    for (int i = 0; i < 5; ++i)
+        recorder->addMeasure(peers::PelionMeasureRecord(2025, 3, 1, i, 0, 0, {std::int16_t(10 * i), 0}, 2));
+    recorder->setBlock(227, {0, 0});
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+
+    Frm_Principal w;
+    DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, w.recorder());
+    d.Model = ModelCode(ModelType::Pelion);
+    d.VersionNumber = setup.firmware;
+    ConnectedDevices()(1) = d;
+    ASSERT_TRUE(WriteConfIni());
+    loadWithOneRecorder(w);
+
+    answers.clear();
+    answers.push_answer(prompt_answer::No); // the data are not saved
+    w.download_items(1).all->trigger();
+    ASSERT_TRUE(idle(w));
+    const LoggerRecord& r = gd().CurrentLogger;
+    EXPECT_EQ(r.NbMesures, 5.0f);
+    EXPECT_EQ(gd().DataSet.MeasureData(5).Valeurs(1).Valeur, 4.0f);
+    EXPECT_EQ(r.Voies(1).Nom, "Probe 1");
+    EXPECT_FALSE(r.Voies(2).Valide);
+    EXPECT_EQ(r.Voies(2).CodeUnite, 0);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(1552));
+    EXPECT_FALSE(log().contains(ResText(1533)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, EndToEnd, ::testing::Values(peers::Link::Serial, peers::Link::RtuOverTcp),
                          [](const auto& info) { return info.param == peers::Link::Serial ? "Pty" : "Tcp"; });
 

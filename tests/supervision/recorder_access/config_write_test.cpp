@@ -16,7 +16,9 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -312,6 +314,93 @@ TEST_F(PelionConfigWrite, FailuresEndTheWriteWithTheirCode)
     EXPECT_FALSE(result.erased);
 }
 
+namespace {
+
+using Request = std::pair<std::uint8_t, std::uint16_t>;
+
+// What the configuration write of the fixture's record sends to a recorder
+// of firmware fw: the family's sequence, less what that firmware lacks (the
+// buzzer from 1.2, the controllers' alarm outputs from 1.4, their addresses
+// and codes from 2.0, the channel source identifiers from 2.4, the recording
+// inhibit inputs on 6.x only).
+std::vector<Request> pelionWrite(const LoggerRecord& r, std::int16_t fw, bool erase)
+{
+    std::vector<Request> out{{3, 374}, {3, 373}, {3, 258}, {6, 374}, {16, 258}, {6, 380}};
+    if (fw >= 258)
+        out.push_back({6, 383});
+    out.insert(out.end(), {{6, 375}, {6, 33}});
+    for (std::uint16_t n = 1; n <= r.NbVoies; ++n) {
+        for (std::uint16_t base : {145, 161, 49, 129, 97, 81, 193, 177, 65, 225, 337})
+            out.push_back({16, static_cast<std::uint16_t>(base + n)});
+        if ((fw & 0xFF00) == 0x600)
+            out.push_back({16, static_cast<std::uint16_t>(823 + n)});
+        switch (r.Voies(n).NatureCapteur) {
+        case 5: // a radio module named by its identifier
+            if (fw >= 516)
+                out.push_back({16, static_cast<std::uint16_t>(758 + 2 * n)});
+            out.push_back({16, static_cast<std::uint16_t>(421 + n)});
+            if (fw >= 512)
+                out.push_back({16, static_cast<std::uint16_t>(695 + n)});
+            break;
+        case 9: // a MODBUS slave named by its address
+            out.insert(out.end(), {{16, static_cast<std::uint16_t>(405 + n)}, {16, static_cast<std::uint16_t>(421 + n)}});
+            break;
+        default:
+            break;
+        }
+        out.insert(out.end(), {{16, static_cast<std::uint16_t>(33 + n)}, {16, static_cast<std::uint16_t>(209 + n)}});
+    }
+    out.insert(out.end(), {{16, 572}, {16, 573}});
+    for (std::uint16_t s = 1; s <= kMaxMbSlaves; ++s) {
+        if (fw >= 512)
+            out.insert(out.end(), {{16, static_cast<std::uint16_t>(679 + s)}, {16, static_cast<std::uint16_t>(695 + s)}});
+        if (fw >= 260)
+            out.push_back({16, static_cast<std::uint16_t>(743 + s)});
+    }
+    out.insert(out.end(), {{16, 354}, {16, 355}});
+    if (erase)
+        out.push_back({6, 357});
+    return out;
+}
+
+} // namespace
+
+// Below a firmware threshold a setting the recorder does not have is not
+// sent, and the rest is written: the simulated recorder answers exception 2
+// for every register its firmware lacks. A changed channel count is written
+// with its erase whatever the firmware.
+TEST_F(PelionConfigWrite, EveryFirmwareIsConfiguredWhole)
+{
+    struct Case {
+        std::int16_t firmware;
+        std::uint8_t channels; // the record's; the recorder holds 2
+    } cases[] = {{257, 2}, {258, 2}, {259, 2}, {260, 2}, {511, 2}, {512, 2}, {515, 2}, {516, 2}, {0x0600, 2}, {0x0700, 2},
+                 {257, 5}, {0x0700, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "firmware " << (c.firmware >> 8) << "." << (c.firmware & 0xFF) << ", "
+                                        << int(c.channels) << " channels");
+        peers::PelionSetup s;
+        s.firmware = c.firmware;
+        s.channels = 2;
+        start(s);
+        r.Version = c.firmware;
+        r.NbVoies = c.channels;
+        for (int n = 3; n <= c.channels; ++n)
+            r.Voies(n).Nom = QStringLiteral("Probe %1").arg(n);
+        const bool countChanged = c.channels != 2;
+        write_watch watch;
+        watch.prompt.push_answer(countChanged ? prompt_answer::Yes : prompt_answer::No);
+        const config_write_result result = write();
+        EXPECT_EQ(result.outcome, config_write_outcome::written);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.erased, countChanged);
+        EXPECT_EQ(sent(), pelionWrite(r, c.firmware, countChanged));
+        ASSERT_EQ(watch.prompt.asked().size(), 1u);
+        EXPECT_EQ(watch.prompt.asked()[0].text,
+                  countChanged ? ResText(2500) + "\r\n" + ResText(2501) + "\r\n" + ResText(2502) : ResText(124));
+    }
+}
+
 TEST_F(PelionTest, ModelWithoutFamilyWritesNothing)
 {
     reach = Reach::InMemory;
@@ -488,4 +577,57 @@ TEST_F(RegisterConfigWrite, PanelWritesChannelsRelaysHeaderAndBuzzer)
     watch.prompt.push_answer(prompt_answer::Yes);
     ASSERT_EQ(IDevices::WriteLoggerConfig(r).outcome, config_write_outcome::written);
     EXPECT_TRUE(sim->coil(139));
+}
+
+// The holding-register families change register layouts with their firmware
+// (the simulated recorder has only the layout of its version): the channel
+// settings as one block or one register each, the Sorvex options word at 91
+// or 295. Each is written whole in the layout of its firmware.
+TEST_F(RegisterConfigWrite, HoldingFamiliesWriteTheLayoutOfTheirFirmware)
+{
+    struct Case {
+        ModelType type;
+        std::int16_t version;
+        Request channelSettings; // channel 1's first write
+        Request otherLayout;     // never sent
+        std::optional<Request> options;
+    } cases[] = {
+        {ModelType::SorvexN, 265, {16, 34}, {6, 101}, Request{6, 91}},
+        {ModelType::SorvexN, 266, {6, 101}, {16, 34}, Request{6, 91}},
+        {ModelType::SorvexN, 767, {6, 101}, {6, 295}, Request{6, 91}},
+        {ModelType::SorvexN, 768, {6, 101}, {6, 91}, Request{6, 295}},
+        {ModelType::DunmarkN, 767, {16, 12}, {6, 42}, std::nullopt},
+        {ModelType::DunmarkN, 768, {6, 42}, {16, 12}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(ModelCode(c.type)) << " version " << c.version);
+        const bool sorvex = c.type == ModelType::SorvexN;
+        if (sorvex) {
+            peers::SorvexSetup setup;
+            setup.version = c.version;
+            setup.channels = 8;
+            use(peers::HoldingRecorderMap(peers::MakeSorvexRecorder(setup)), peers::Link::Serial);
+            REQ_SORVEX::SetModuleVersion(1, c.version); // as the configuration read left it
+        } else {
+            peers::Qv8Setup setup;
+            setup.version = c.version;
+            use(peers::HoldingRecorderMap(peers::MakeQv8Recorder(setup)), peers::Link::Serial);
+        }
+        LoggerRecord r = holdingRecord(c.type, sorvex ? 8 : 5);
+        r.Version = c.version;
+        write_watch watch;
+        watch.prompt.push_answer(prompt_answer::No);
+        const config_write_result result = IDevices::WriteLoggerConfig(r);
+        EXPECT_EQ(result.outcome, config_write_outcome::written);
+        EXPECT_EQ(result.status, 0);
+        const std::vector<Request> got = peers::RequestRegisters(sim->requests());
+        const auto has = [&](const Request& q) { return std::find(got.begin(), got.end(), q) != got.end(); };
+        EXPECT_TRUE(has(c.channelSettings));
+        EXPECT_FALSE(has(c.otherLayout));
+        if (c.options) {
+            EXPECT_TRUE(has(*c.options));
+        }
+        ASSERT_EQ(watch.prompt.asked().size(), 1u);
+        EXPECT_EQ(watch.prompt.asked()[0].text, ResText(124));
+    }
 }

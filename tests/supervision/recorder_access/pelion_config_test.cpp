@@ -356,6 +356,39 @@ TEST_P(PelionConfigReached, ReadStopsAtTheFirstFailingStepWithItsResult)
     EXPECT_FALSE(record.OptPasserelle);
 }
 
+// Channel 2 was never set up (its unit register, 227, holds 0): its ten
+// fields take their defaults, the read goes on to the end, and the other
+// channels keep what they hold.
+TEST_P(PelionConfigReached, ChannelNeverSetUpKeepsTheRecorderReadable)
+{
+    peers::PelionSetup s = sixteenChannelsWithOptions();
+    s.channels = 3;
+    start(s);
+    recorder->setBlock(227, {0, 0});
+    std::uint8_t idOut = 0;
+    ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
+    const ChannelRecord& unset = record.Voies(2);
+    EXPECT_FALSE(unset.Valide);
+    EXPECT_FALSE(unset.AlarmeValide);
+    EXPECT_FLOAT_EQ(unset.SeuilHaut, 250.0f);
+    EXPECT_FLOAT_EQ(unset.SeuilBas, -100.0f);
+    EXPECT_FLOAT_EQ(unset.EchelleHaute, 250.0f);
+    EXPECT_FLOAT_EQ(unset.EchelleBasse, -100.0f);
+    EXPECT_EQ(unset.TempoAlarme, 30);
+    EXPECT_EQ(unset.NatureCapteur, 0);
+    EXPECT_EQ(unset.CodeUnite, 0);
+    // What is not among the ten fields is still read.
+    EXPECT_EQ(unset.Nom, "Room 2");
+    EXPECT_EQ(record.Voies(1).Nom, "Room 1");
+    EXPECT_EQ(record.Voies(3).Nom, "Cold room"); // "Cold*room" as the recorder holds it
+    for (int n : {1, 3}) {
+        EXPECT_FLOAT_EQ(record.Voies(n).SeuilHaut, (80 + 10 * n) / 10.0f);
+        EXPECT_EQ(record.Voies(n).NatureCapteur, s.channel[static_cast<std::size_t>(n - 1)].typeCode);
+    }
+    EXPECT_EQ(record.Entete1, "Cold store B");
+    EXPECT_TRUE(record.OptModbusMaitre);
+}
+
 TEST_P(PelionConfigReached, ModuleCountIsBoundedByTheModuleTable)
 {
     peers::PelionSetup s = sixteenChannelsWithOptions();

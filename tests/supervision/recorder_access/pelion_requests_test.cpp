@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <functional>
+#include <string_view>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -216,25 +217,41 @@ TEST_P(Pelion, CountsAreZeroWhenTheReadFails)
     EXPECT_EQ(usage, 0);
 }
 
-TEST_P(Pelion, ZeroSensorTypeIsRefusedAndKeepsWhatWasRead)
+TEST_P(Pelion, ChannelNeverSetUpTakesTheDefaults)
 {
-    peers::PelionSetup s;
-    s.channel[3].high = 456;
-    s.channel[3].active = true;
-    start(s);
-    recorder->setBlock(66 + 3, Bytes{0, 0}); // type register of channel 4 holds 0
-    ChannelRecord c;
-    c.NatureCapteur = 7;
-    std::uint8_t n = 4;
-    EXPECT_EQ(ReadChannelConfig(1, c, n), kPelionRefused);
-    EXPECT_FLOAT_EQ(c.SeuilHaut, 45.6f);
-    EXPECT_TRUE(c.Valide);
-    EXPECT_EQ(c.NatureCapteur, 7);
-    EXPECT_EQ(c.TempoAlarme, 30);
+    // A sensor-type (65 + n) or unit (225 + n) register holding 0 names no
+    // code: the channel was never set up. Its ten fields take their defaults
+    // and the read succeeds.
+    for (const std::uint16_t reg : {66 + 3, 226 + 3}) {
+        SCOPED_TRACE(reg);
+        peers::PelionSetup s;
+        s.channel[3].high = 456;
+        s.channel[3].active = true;
+        start(s);
+        recorder->setBlock(reg, Bytes{0, 0});
+        ChannelRecord c;
+        c.NatureCapteur = 7;
+        c.CodeUnite = 3;
+        std::uint8_t n = 4;
+        EXPECT_EQ(ReadChannelConfig(1, c, n), kMbOk);
+        EXPECT_FLOAT_EQ(c.SeuilHaut, 250.0f);
+        EXPECT_FLOAT_EQ(c.SeuilBas, -100.0f);
+        EXPECT_FALSE(c.Valide);
+        EXPECT_FALSE(c.AlarmeValide);
+        EXPECT_FLOAT_EQ(c.EchelleBasse, -100.0f);
+        EXPECT_FLOAT_EQ(c.EchelleHaute, 250.0f);
+        EXPECT_EQ(c.EtorNeutAlarme, 0);
+        EXPECT_EQ(c.TempoAlarme, 30);
+        EXPECT_EQ(c.NatureCapteur, 0);
+        EXPECT_EQ(c.CodeUnite, 0);
+    }
 
-    // A failed read gives the defaults.
+    // A failed read gives the defaults and its failure.
+    ChannelRecord c;
+    c.SeuilHaut = 12;
+    c.Valide = true;
     sim->injectFault({peers::FaultKind::Exception, -1, 4});
-    n = 4;
+    std::uint8_t n = 4;
     EXPECT_EQ(ReadChannelConfig(1, c, n), 4);
     EXPECT_FLOAT_EQ(c.SeuilHaut, 250.0f);
     EXPECT_FLOAT_EQ(c.SeuilBas, -100.0f);
@@ -485,8 +502,9 @@ TEST_P(Pelion, FirmwareLinesOverModbusTcpLeaveRoomForItsHeader)
 
 TEST_P(Pelion, FirmwareGateTable)
 {
-    // Each request with the lowest firmware that has it: one below gives
-    // "not supported" and sends nothing; at the threshold it is sent.
+    // Each request with the lowest firmware that has it: one below sends
+    // nothing, a read saying "not supported" and a write or command giving 0
+    // (the recorder has no such setting); at the threshold it is sent.
     struct Gate {
         const char* name;
         std::int16_t threshold;
@@ -530,7 +548,8 @@ TEST_P(Pelion, FirmwareGateTable)
         recorder->setFirmware(static_cast<std::int16_t>(g.threshold - 1));
         SetLinkFirmwareVersion(1, static_cast<std::int16_t>(g.threshold - 1));
         sim->clearRequests();
-        EXPECT_EQ(g.call(), kPelionNotSupported) << g.name;
+        const bool read = std::string_view(g.name).starts_with("Read");
+        EXPECT_EQ(g.call(), read ? kPelionNotSupported : kMbOk) << g.name;
         EXPECT_TRUE(sim->requests().empty()) << g.name;
 
         recorder->setFirmware(g.threshold);

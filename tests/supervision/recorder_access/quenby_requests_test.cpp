@@ -281,6 +281,17 @@ TEST_F(QuenbyDiscovery, TwoRepliesListTheRecorderOnce)
     EXPECT_EQ(GetScannedRecorderIps(), QStringList{QStringLiteral("127.0.0.1")});
 }
 
+// A panel that answers from another port than the one asked is found all the
+// same: answers are told apart by their text and sender only.
+TEST_F(QuenbyDiscovery, AnswerFromAnotherPortFindsThePanel)
+{
+    ASSERT_NE(stranger.localPort(), responder.localPort());
+    strangerReplies = {QByteArray("DRAV VELKASAS panel")};
+    expected = 1;
+    EXPECT_EQ(ScanOstrel(), 1);
+    EXPECT_EQ(GetScannedRecorderIps(), QStringList{QStringLiteral("127.0.0.1")});
+}
+
 TEST_F(QuenbyDiscovery, UnusableLocalAddressSendsNothing)
 {
     recorder.data().LocalIpAddress = QStringLiteral("10.1.2");

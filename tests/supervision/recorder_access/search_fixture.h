@@ -1,7 +1,8 @@
 #pragma once
 // A recorder search set-up: simulated recorders of every family on
 // pseudo-terminals mapped as COM ports and on loopback TCP, a UDP responder
-// on 127.0.0.1 that announces a panel, and a scripted converter search.
+// on 127.0.0.1 that announces a panel, and a converter search that finds
+// nothing unless a test installs another.
 #include "link_fixture.h"
 
 #include "core/Global_Log.h"
@@ -74,6 +75,9 @@ public:
         };
         recorder.data().LocalIpAddress = QStringLiteral("192.168.1.10");
         FoundConvertersCount() = 0;
+        // Nothing searches the machine's own networks: a test that wants
+        // converters installs its own search over loopback.
+        SetConverterSearch(&noConverters);
     }
     void TearDown() override
     {
@@ -146,6 +150,7 @@ public:
     std::vector<std::unique_ptr<peers::TalvoSimulator>> talvos;
     std::unique_ptr<QUdpSocket> discovery;
     bool answered = false;
+    scripted_converter_search noConverters;
 };
 
 } // namespace tessaly::testing

@@ -3,6 +3,7 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
+#include <algorithm>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -38,7 +39,7 @@ protected:
 
 } // namespace
 
-TEST_F(UdpDiscovery, KeepsTheFirst1001BytesOfEachAnswerFromTheRecorderPort)
+TEST_F(UdpDiscovery, KeepsTheFirst1001BytesOfEachAnswerWhateverItsPort)
 {
     InitUdpDiscovery();
     SendUdp(QByteArray("FIND", 4));
@@ -47,23 +48,30 @@ TEST_F(UdpDiscovery, KeepsTheFirst1001BytesOfEachAnswerFromTheRecorderPort)
     EXPECT_EQ(request.data(), QByteArray("FIND"));
     EXPECT_EQ(request.senderPort(), localPort);
 
-    // A datagram from another port is no answer.
+    // A recorder may answer from another port than the one asked: kept too.
     QUdpSocket stranger;
-    stranger.writeDatagram(QByteArray("noise"), QHostAddress::LocalHost, localPort);
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    ASSERT_NE(stranger.localPort(), peer.localPort());
+    stranger.writeDatagram(QByteArray("other port"), QHostAddress::LocalHost, localPort);
     QByteArray answer(1200, 'a');
     answer[5] = '\0';
     answer[1000] = 'Z';
     answer[1001] = 'Y';
     peer.writeDatagram(answer, QHostAddress::LocalHost, localPort);
-    ASSERT_TRUE(waitFor([] { return GetUdpAnswers().size() >= 2; }));
+    ASSERT_TRUE(waitFor([] { return GetUdpAnswers().size() >= 3; }));
 
     const auto answers = GetUdpAnswers();
-    ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(answers[0].RemoteIp, QStringLiteral("127.0.0.1"));
-    ASSERT_EQ(answers[0].Text.size(), 1001);
-    EXPECT_EQ(answers[0].Text.at(5), QLatin1Char(' '));
-    EXPECT_TRUE(answers[0].Text.endsWith(QLatin1Char('Z')));
-    EXPECT_EQ(answers[1], UdpAnswerRecord{});
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[2], UdpAnswerRecord{});
+    const auto long_one = std::find_if(answers.begin(), answers.end(), [](const UdpAnswerRecord& a) { return a.Text.size() > 100; });
+    ASSERT_NE(long_one, answers.end());
+    EXPECT_EQ(long_one->RemoteIp, QStringLiteral("127.0.0.1"));
+    ASSERT_EQ(long_one->Text.size(), 1001);
+    EXPECT_EQ(long_one->Text.at(5), QLatin1Char(' '));
+    EXPECT_TRUE(long_one->Text.endsWith(QLatin1Char('Z')));
+    const auto other = std::find_if(answers.begin(), answers.end(), [](const UdpAnswerRecord& a) { return a.Text == "other port"; });
+    ASSERT_NE(other, answers.end());
+    EXPECT_EQ(other->RemoteIp, QStringLiteral("127.0.0.1"));
 
     // After the discovery window nothing more is kept: the port is given
     // back (the test binds it), so a late answer reaches the test, not us.
@@ -72,7 +80,7 @@ TEST_F(UdpDiscovery, KeepsTheFirst1001BytesOfEachAnswerFromTheRecorderPort)
     ASSERT_TRUE(taker.bind(QHostAddress::LocalHost, localPort));
     peer.writeDatagram(QByteArray("late"), QHostAddress::LocalHost, localPort);
     ASSERT_TRUE(waitFor([&] { return taker.hasPendingDatagrams(); }));
-    EXPECT_EQ(GetUdpAnswers().size(), 2u);
+    EXPECT_EQ(GetUdpAnswers().size(), 3u);
 }
 
 TEST_F(UdpDiscovery, KeepsABoundedNumberOfAnswers)
@@ -109,7 +117,6 @@ public:
     int state() const override { return kSockClosed; }
     QString localIp() const override { return m_local; }
     QString remoteHostIp() const override { return {}; }
-    quint16 remoteHostPort() const override { return 0; }
     QByteArray getData() override { return {}; }
     bool sendData(const QByteArray&) override { return false; }
     void setDataArrival(std::function<void(qint64)>) override {}

@@ -255,6 +255,22 @@ TEST_F(RadioTools, NetworkCommandsAfterTheirQuestion)
     w->close();
 }
 
+// A recorder below firmware 1.3 has no restart command: nothing is sent, and
+// the user is told it was not.
+TEST_F(RadioTools, RestartOfAnOlderFirmwareIsNotSent)
+{
+    peers::PelionSetup s = radioSetup();
+    s.firmware = 0x0102;
+    start(s);
+    QPointer<Frm_Sniffer> w = ShowNetworkAnalysis(&mainWindow, session);
+    answers.push_answer(prompt_answer::Yes);
+    w->Btn_Reboot->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->model().busy(); }, 60000));
+    EXPECT_EQ(answers.asked().back().text, ResText(112));
+    EXPECT_TRUE(recorder->commands().empty());
+    w->close();
+}
+
 TEST_F(RadioTools, GatewaySettingsWrittenWithTheirPauses)
 {
     start(radioSetup());
