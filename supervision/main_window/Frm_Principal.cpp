@@ -498,8 +498,9 @@ void Frm_Principal::start_erase(const LoggerRecord& record)
 void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
 {
     Tmr_Ask_Erase_Data.stop();
+    // Yes erases the recorder: No is the default button.
     if (platform::prompt().message(ResText(124), ProgramTitle(), platform::prompt_icon::Question,
-                                   platform::prompt_buttons::YesNo)
+                                   platform::prompt_buttons::YesNoDefaultNo)
         != platform::prompt_answer::Yes)
         return;
     start_erase(gd().CurrentLogger);
@@ -529,6 +530,10 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
     if (Tmr_EndApplication.isActive())
         return;  // already closing: the end timer finishes the work
     WriteLog(QStringLiteral("Demande de fermeture du logiciel ") + ProgramTitle());
+    // From the close request on nothing more reaches a recorder: the exchange
+    // under way ends and every later one returns 68 (a configuration write
+    // stops there, before its erase question).
+    m_session.abort_link();
     PurgeLogs();
     RemoveCopyDataHook(*this);
     if (!m_closePause)

@@ -275,6 +275,7 @@ TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
     EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
     EXPECT_EQ(answers.asked().back().text, ResText(124));
     EXPECT_EQ(answers.asked().back().icon, prompt_icon::Question);
+    EXPECT_EQ(answers.asked().back().buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter must not erase";
     EXPECT_TRUE(log().contains("Effacement m")) << log().toStdString();
 }
 
