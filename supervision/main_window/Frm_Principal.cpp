@@ -457,15 +457,37 @@ void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
                                                  : ReadBackupJob(settings, schedule);
     if (found > 0 && BackupDue(schedule, platform::app_clock().now(), m_backupMemory)) {
         WriteLog(QStringLiteral("Backup à effectuer détecté"));
-        if (m_backupRunner) {
-            gate_pass pass(m_gate);
-            m_backupRunner(settings);
-        } else {
-            start_backup(settings);
-        }
+        run_backup(settings);
     }
     if (!Tmr_EndApplication.isActive())
         Tmr_Tick_AutoBackup.start();
+}
+
+void Frm_Principal::run_backup(BackupSettings settings)
+{
+    if (m_backupRunner) {
+        gate_pass pass(m_gate);
+        m_backupRunner(settings);
+    } else {
+        start_backup(settings);
+    }
+}
+
+void Frm_Principal::start_handed_over_backup(const BackupSettings& settings, bool scheduledJob)
+{
+    if (scheduledJob) {
+        BackupSettings jobSettings;
+        BackupSchedule schedule;
+        const std::int16_t found = m_backupJobReader ? m_backupJobReader(jobSettings, schedule)
+                                                     : ReadBackupJob(jobSettings, schedule);
+        const QDateTime now = platform::app_clock().now();
+        if (found > 0 && BackupScheduledAt(schedule, now) && !BackupDue(schedule, now, m_backupMemory)) {
+            WriteLog(QStringLiteral("Backup : la sauvegarde planifiée de %1 a déjà été lancée, demande refusée")
+                         .arg(schedule.StartTime.toString(QStringLiteral("HH:mm"))));
+            return;
+        }
+    }
+    run_backup(settings);
 }
 
 void Frm_Principal::start_backup(const BackupSettings& settings)
