@@ -27,8 +27,42 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
+#include <vector>
 
 namespace tessaly {
+
+namespace {
+
+// The jobs of the communication window under way, and the window the main
+// window's command opened last: a window opened while a job runs waits for it.
+int g_jobsUnderWay = 0;
+QPointer<Frm_Choix_Comm> g_opened;
+
+// What a job of the window holds until its result is applied, whether or not
+// the window is still open: the wait cursor and a pause of supervision (the
+// connection list changes under it).
+struct job_hold {
+    job_hold()
+    {
+        ++g_jobsUnderWay;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~job_hold()
+    {
+        --g_jobsUnderWay;
+        QApplication::restoreOverrideCursor();
+    }
+    job_hold(const job_hold&) = delete;
+    job_hold& operator=(const job_hold&) = delete;
+    monitoring_pause pause;
+};
+
+void ShowNotFound()
+{
+    platform::prompt().message(ResText(813), ProgramTitle(), platform::prompt_icon::Information);
+}
+
+} // namespace
 
 Frm_Choix_Comm::Frm_Choix_Comm(recorder_session& session, comm_window_hooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -75,6 +109,10 @@ Frm_Choix_Comm::Frm_Choix_Comm(recorder_session& session, comm_window_hooks hook
     connect(Cmd_Scan, &QPushButton::clicked, this, &Frm_Choix_Comm::Cmd_Scan_Click);
     connect(Cmd_Ok, &QPushButton::clicked, this, &Frm_Choix_Comm::Cmd_Ok_Click);
     FillGrid();
+    // A job of a window closed meanwhile is still under way: this one waits
+    // for its result.
+    if (g_jobsUnderWay > 0)
+        set_busy(true);
 }
 
 void Frm_Choix_Comm::FillGrid()
@@ -127,14 +165,10 @@ void Frm_Choix_Comm::set_busy(bool busy)
     Cmd_Scan->setEnabled(!busy);
     Cmd_Ok->setEnabled(!busy);
     FxGDevices->setEnabled(!busy);
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::function<bool()> work,
-                            std::function<void(bool)> done)
+                            std::function<void(bool)> result, bool saves)
 {
     set_busy(true);
     if (!caption.isEmpty())
@@ -144,6 +178,10 @@ void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::fu
         device_table links;
     };
     m_session.set_links(ConnectedDevices());
+    // The result belongs to the program, not to this window: it is applied
+    // when the job ends, whether or not the window is still open (the
+    // completion's context is the session). Once the window is gone, nobody
+    // can press its close button: the list is saved then.
     m_session.submit(
         name,
         [work = std::move(work)]() mutable {
@@ -152,14 +190,32 @@ void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::fu
             o.links = session_links();
             return o;
         },
-        this,
-        [this, done = std::move(done), caption](outcome o) {
+        &m_session,
+        [self = QPointer<Frm_Choix_Comm>(this), hold = std::make_shared<job_hold>(), features = m_hooks.apply_features,
+         result = std::move(result), caption, saves](outcome o) mutable {
             if (!caption.isEmpty())
                 platform::progress().set_caption(QString());
             ApplyLearnedDevices(o.links);
-            set_busy(false);
-            done(o.ok);
-            emit idle();
+            if (saves || !self)
+                (void)WriteConfIni(true); // a failure is logged and shown
+            hold.reset();
+            // The window that started the job, and one opened since.
+            std::vector<Frm_Choix_Comm*> windows;
+            if (self)
+                windows.push_back(self.data());
+            if (g_opened && g_opened != self)
+                windows.push_back(g_opened.data());
+            for (Frm_Choix_Comm* w : windows) {
+                if (g_jobsUnderWay == 0)
+                    w->set_busy(false);
+                w->FillGrid();
+            }
+            if (features)
+                features();
+            if (result)
+                result(o.ok);
+            for (Frm_Choix_Comm* w : windows)
+                emit w->idle();
         });
 }
 
@@ -167,11 +223,6 @@ void Frm_Choix_Comm::applyFeatures()
 {
     if (m_hooks.apply_features)
         m_hooks.apply_features();
-}
-
-void Frm_Choix_Comm::showNotFound()
-{
-    platform::prompt().message(ResText(813), ProgramTitle(), platform::prompt_icon::Information);
 }
 
 bool Frm_Choix_Comm::askSearch()
@@ -207,11 +258,9 @@ void Frm_Choix_Comm::editThroughDialog(std::uint8_t idSlave, bool adding)
     const std::uint8_t stored = dialog.RetIdSlave();
     runJob(adding ? QStringLiteral("add recorder") : QStringLiteral("edit recorder"), ResText(812),
            [stored, adding] { return adding ? AddProbedDevice(stored) : EditProbedDevice(stored); },
-           [this](bool found) {
+           [](bool found) {
                if (!found)
-                   showNotFound();
-               FillGrid();
-               applyFeatures();
+                   ShowNotFound();
            });
 }
 
@@ -238,11 +287,7 @@ void Frm_Choix_Comm::mnuSearchDevice_Click()
         applyFeatures();
         return;
     }
-    runJob(QStringLiteral("probe recorder"), ResText(812), [id] { return ReprobeDevice(id); },
-           [this](bool) {
-               FillGrid();
-               applyFeatures();
-           });
+    runJob(QStringLiteral("probe recorder"), ResText(812), [id] { return ReprobeDevice(id); }, {});
 }
 
 void Frm_Choix_Comm::mnuDeleteDevice_Click()
@@ -260,10 +305,7 @@ void Frm_Choix_Comm::mnuDeleteDevice_Click()
                DeleteListedDevice(id);
                return true;
            },
-           [this](bool) {
-               FillGrid();
-               applyFeatures();
-           });
+           {});
 }
 
 void Frm_Choix_Comm::Cmd_Scan_Click()
@@ -275,11 +317,7 @@ void Frm_Choix_Comm::Cmd_Scan_Click()
                SearchDevices(true);
                return true;
            },
-           [this](bool) {
-               (void)WriteConfIni(true); // a failure is logged and shown
-               FillGrid();
-               applyFeatures();
-           });
+           {}, true);
 }
 
 void Frm_Choix_Comm::Cmd_Ok_Click()
@@ -324,7 +362,7 @@ bool Frm_Choix_Comm::event(QEvent* e)
 
 Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hooks, QWidget* parent)
 {
-    static QPointer<Frm_Choix_Comm> window;
+    QPointer<Frm_Choix_Comm>& window = g_opened;
     if (!window) {
         // Owned by the main window: the window manager keeps it above that
         // window, and it opens over it.

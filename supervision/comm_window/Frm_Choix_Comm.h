@@ -32,7 +32,9 @@ struct comm_window_hooks {
 // The communication window: the connection list with its pop-up menu, the
 // recorder search and the close button that saves Conf.ini. Modeless; every
 // operation that reaches a recorder is a job of the session, during which
-// the window's commands are disabled.
+// the window's commands are disabled. A job's result does not go with the
+// window: closed while the job runs, the window leaves it to be applied and
+// saved when the job ends.
 class Frm_Choix_Comm : public QWidget {
     Q_OBJECT
 public:
@@ -73,14 +75,16 @@ private:
     // The IdSlave of the selected row; 255 when none is selected.
     std::uint8_t selectedId() const;
     // Hands the program's list to the session, runs work as a job on the
-    // session's list, the wait window showing caption (none when empty), then
-    // on this window's thread puts the session's list in the program's and
-    // calls done with work's answer.
+    // session's list, the wait window showing caption (none when empty) and
+    // the wait cursor on, then, on the window's thread and whether or not
+    // this window is still open: puts the session's list in the program's,
+    // saves it (when saves, or when the window is gone), rebuilds the menus,
+    // refills the grid of the open window and calls result (which must not
+    // use the window) with work's answer.
     void runJob(const QString& name, const QString& caption, std::function<bool()> work,
-                std::function<void(bool)> done);
+                std::function<void(bool)> result, bool saves = false);
     bool askSearch();
     void applyFeatures();
-    void showNotFound();
     void set_busy(bool busy);
     // The add and edit commands: the dialog, then the probe of what it stored.
     void editThroughDialog(std::uint8_t idSlave, bool adding);

@@ -7,7 +7,9 @@ namespace tessaly {
 platform::prompt_answer unattended_prompt::message(const QString& text, const QString& caption,
                                                    platform::prompt_icon icon, platform::prompt_buttons buttons)
 {
-    WriteLog(QStringLiteral("Message sans affichage possible, réponse par défaut : ") + LogOutsideText(text));
+    WriteLog((dismissing() ? QStringLiteral("Fermeture en cours, message écarté : ")
+                           : QStringLiteral("Message sans affichage possible, réponse par défaut : "))
+             + LogOutsideText(text));
     return scripted_prompt::message(text, caption, icon, buttons);
 }
 

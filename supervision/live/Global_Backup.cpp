@@ -104,6 +104,16 @@ int ParseBackupArguments(const QStringList& arguments, BackupSettings& s, QStrin
     return 0;
 }
 
+bool NamesBackupJob(const QStringList& arguments)
+{
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        bool ok = false;
+        if (arguments[i].toLower() == QStringLiteral("/job") && arguments[i + 1].toInt(&ok) > 0 && ok)
+            return true;
+    }
+    return false;
+}
+
 QString BuildBackupArguments(const BackupSettings& s)
 {
     QString line = QStringLiteral("/p '") + s.Folder + QStringLiteral("' ");

@@ -48,6 +48,9 @@ void InitBackupSchedule(BackupSchedule& schedule);
 // given in refusedFolder. "/job" and a number (the scheduled job's line) take
 // that job's stored settings instead. Always 0.
 int ParseBackupArguments(const QStringList& arguments, BackupSettings& settings, QString* refusedFolder = nullptr);
+// True when the argument list names a scheduled job ("/job" and its number):
+// the line of the scheduled job's own start.
+bool NamesBackupJob(const QStringList& arguments);
 // The option line of the settings: "/p '<folder>' /ft vlk /tb lw /dl all".
 QString BuildBackupArguments(const BackupSettings& settings);
 

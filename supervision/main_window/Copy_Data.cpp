@@ -75,9 +75,10 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     // window's thread.
     if (HasBackupSwitch(line)) {
         BackupSettings settings;
-        ParseBackupArguments(SplitCommandLine(line), settings);
+        const QStringList arguments = SplitCommandLine(line);
+        ParseBackupArguments(arguments, settings);
         WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-        window.start_backup(settings);
+        window.start_handed_over_backup(settings, NamesBackupJob(arguments));
         return 1;
     }
     if (line.isEmpty())

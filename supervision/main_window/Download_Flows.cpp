@@ -77,10 +77,12 @@ download_operations RecorderDownloadOperations()
     o.readMeasures = [](LoggerRecord& r, data_set& set, double start, double end) {
         return IDevices::ReadMeasures(r, set, start, end, true);
     };
-    o.readEvents = [](LoggerRecord& r, data_set& set, double start, double end) {
-        return IDevices::ReadEvents(r, set, start, end, true);
+    o.readEvents = [](LoggerRecord& r, data_set& set, double start, double end, download_report& report) {
+        return IDevices::ReadEvents(r, set, start, end, true, &report);
     };
-    o.readUsageLog = [](LoggerRecord& r, data_set& set) { return IDevices::ReadUsageLog(r, set, true); };
+    o.readUsageLog = [](LoggerRecord& r, data_set& set, download_report& report) {
+        return IDevices::ReadUsageLog(r, set, true, &report);
+    };
     return o;
 }
 
@@ -113,6 +115,9 @@ struct download_flows::flow_state {
     std::shared_ptr<data_set> fresh = std::make_shared<data_set>();
     int config = kMbOk;
     int result = kMbOk;
+    // The part that failed (its job's name) and what it had read.
+    QString failedPart;
+    download_report failedReport;
 
     bool betweenDates() const
     {
@@ -125,10 +130,12 @@ struct download_flows::flow_state {
 
 namespace {
 
-// The value a part's job hands back: its code and the record it updated.
+// The value a part's job hands back: its code, the record it updated and
+// what it read.
 struct part_result {
     int status = kMbOk;
     LoggerRecord record;
+    download_report report;
 };
 
 struct config_result {
@@ -180,25 +187,29 @@ void download_flows::start(download_kind kind, int k)
     const download_operations ops = m_ops;
     // A part: the progress window's phase, then its job on copies of the
     // record and the fresh set; a failure goes straight to the report.
-    auto part = [f](step_run& run, const QString& name, std::function<int(LoggerRecord&, data_set&)> op) {
+    auto part = [f](step_run& run, const QString& name,
+                    std::function<int(LoggerRecord&, data_set&, download_report&)> op) {
         run.job(
             name,
             [op = std::move(op), record = f->record, set = f->fresh]() mutable {
                 part_result r;
-                r.status = op ? op(record, *set) : kMbOk;
+                r.status = op ? op(record, *set, r.report) : kMbOk;
                 r.record = std::move(record);
                 return r;
             },
             // The completion holds the run weakly: what the run holds goes
             // with its sequence, never later with a stray completion.
-            [w = std::weak_ptr<flow_state>(f)](step_run& r, part_result value) {
+            [w = std::weak_ptr<flow_state>(f), name](step_run& r, part_result value) {
                 const std::shared_ptr<flow_state> f = w.lock();
                 if (!f)
                     return;
                 f->record = std::move(value.record);
                 f->result = value.status;
-                if (value.status != kMbOk)
+                if (value.status != kMbOk) {
+                    f->failedPart = name;
+                    f->failedReport = value.report;
                     r.go_to(kReportPhase);
+                }
             });
     };
 
@@ -273,9 +284,10 @@ void download_flows::start(download_kind kind, int k)
              if (!f->measures())
                  return;
              m_view.progressPhase(!f->panelWhole(), true, 1530);
-             part(run, QStringLiteral("ReadMeasures"), [op = ops.readMeasures, s = f->start, e = f->end](LoggerRecord& r, data_set& set) {
-                 return op ? op(r, set, s, e) : kMbOk;
-             });
+             part(run, QStringLiteral("ReadMeasures"),
+                  [op = ops.readMeasures, s = f->start, e = f->end](LoggerRecord& r, data_set& set, download_report&) {
+                      return op ? op(r, set, s, e) : kMbOk;
+                  });
          }},
         {QStringLiteral("events"),
          [this, f, ops, part](step_run& run) {
@@ -283,16 +295,18 @@ void download_flows::start(download_kind kind, int k)
                  return;
              const bool panel = f->panelWhole();
              m_view.progressPhase(!panel, !panel, 1531);
-             part(run, QStringLiteral("ReadEvents"), [op = ops.readEvents, s = f->start, e = f->end](LoggerRecord& r, data_set& set) {
-                 return op ? op(r, set, s, e) : kMbOk;
-             });
+             part(run, QStringLiteral("ReadEvents"),
+                  [op = ops.readEvents, s = f->start, e = f->end](LoggerRecord& r, data_set& set, download_report& report) {
+                      return op ? op(r, set, s, e, report) : kMbOk;
+                  });
          }},
         {QStringLiteral("usage log"),
          [this, f, ops, part](step_run& run) {
              m_view.progressPhase(true, true, f->kind == download_kind::usage_log ? 1551 : 1532);
-             part(run, QStringLiteral("ReadUsageLog"), [op = ops.readUsageLog](LoggerRecord& r, data_set& set) {
-                 return op ? op(r, set) : kMbOk;
-             });
+             part(run, QStringLiteral("ReadUsageLog"),
+                  [op = ops.readUsageLog](LoggerRecord& r, data_set& set, download_report& report) {
+                      return op ? op(r, set, report) : kMbOk;
+                  });
          }},
         {QStringLiteral("report"),
          [this, f](step_run&) {
@@ -419,14 +433,45 @@ bool download_flows::commit_record(LoggerRecord& record, data_set& fresh, int k,
     return stay;
 }
 
+bool download_flows::take_partial_log(flow_state& f)
+{
+    const bool events = f.failedPart == QLatin1String("ReadEvents");
+    const long long read = events ? f.record.NbAlarmes : f.record.NbLogs;
+    const long long wanted = f.failedReport.wanted;
+    QString words;
+    if (!events)
+        words = ResText(1589).arg(read);
+    else if (wanted >= 0)
+        words = ResText(1597).arg(read).arg(wanted);
+    else
+        words = ResText(1599).arg(read);
+    WriteLog(QStringLiteral("Téléchargement interrompu : %1 lus").arg(read)
+             + (events && wanted >= 0 ? QStringLiteral(" sur %1").arg(wanted) : QString()));
+    if (read <= 0) {
+        platform::prompt().message(words, ProgramTitle(), prompt_icon::Information, prompt_buttons::Ok);
+        return false;
+    }
+    // Yes takes the part read in place of what is shown, and saves it; Enter keeps what is shown.
+    const bool take = platform::prompt().message(words + QStringLiteral("\n") + ResText(1552), ProgramTitle(),
+                                                 prompt_icon::Question, prompt_buttons::YesNoDefaultNo)
+        == prompt_answer::Yes;
+    WriteLog(take ? QStringLiteral("Téléchargement interrompu : partie lue conservée")
+                  : QStringLiteral("Téléchargement interrompu : partie lue écartée, l'affichage reste"));
+    return take;
+}
+
 void download_flows::report_log(flow_state& f)
 {
     const bool ok = f.config == kMbOk;
     const bool alarms = f.alarms();
     errorBox(f.result);
+    // A part cut off mid-way is said in words, and takes the place of what
+    // is shown only when the user takes it (his Yes to the save question).
+    const bool cut = ok && f.result != kMbOk;
+    const bool take = cut ? take_partial_log(f) : ok;
     std::optional<std::pair<double, double>> range;
     bool measures_stay = false;
-    if (ok) {
+    if (take) {
         data_set& fresh = *f.fresh;
         if (alarms) {
             // The log's range as downloaded, before sorting.
@@ -442,14 +487,16 @@ void download_flows::report_log(flow_state& f)
             f.record, fresh, f.k, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
         m_view.showInfo();
     }
-    const auto save_question = [] {
-        return platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
+    // The partial log taken was answered Yes already.
+    const auto save_question = [cut] {
+        return cut
+            || platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
             == prompt_answer::Yes;
     };
-    if (ok && alarms && save_question())
+    if (take && alarms && save_question())
         m_view.saveData(-1.0, -1.0);
     m_view.progressClose();
-    if (ok && !alarms && save_question())
+    if (take && !alarms && save_question())
         m_view.saveData(-1.0, -1.0);
     // Measurements that stay keep the graph's range; the table lists the
     // log over its own. Without measurements the graph shows the log's range.
@@ -460,7 +507,7 @@ void download_flows::report_log(flow_state& f)
                                   : QStringLiteral("Télechargement du journal des alarmes - Fin"));
     else
         WriteLog(QStringLiteral("Télechargement du mouchard - Fin"));
-    if (ok) {
+    if (take) {
         m_view.showNumericTable(measures_stay ? range : std::nullopt);
         m_view.refreshOpenTools();
     }

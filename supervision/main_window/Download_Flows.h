@@ -3,9 +3,11 @@
 #include "core/records.h"
 #include "main_window/operation_gate.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
+#include "recorder_access/recorder_model.h"
 #include "recorder_access/step_engine.h"
 
 #include <QString>
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -24,14 +26,38 @@
 // they were downloaded and not saved.
 namespace tessaly {
 
+// A log part's read: it fills the report it is given (how many entries it
+// was to bring, how many it brought). An operation that takes no report
+// fits too; its report then says nothing.
+template <typename... Args>
+class log_read {
+public:
+    log_read() = default;
+    template <typename F>
+        requires std::invocable<F&, Args..., download_report&>
+    log_read(F f) : m_read(std::move(f))
+    {
+    }
+    template <typename F>
+        requires(!std::invocable<F&, Args..., download_report&> && std::invocable<F&, Args...>)
+    log_read(F f) : m_read([f = std::move(f)](Args... args, download_report&) mutable { return f(args...); })
+    {
+    }
+    explicit operator bool() const { return static_cast<bool>(m_read); }
+    int operator()(Args... args, download_report& report) const { return m_read(args..., report); }
+
+private:
+    std::function<int(Args..., download_report&)> m_read;
+};
+
 // The recorder operations of a flow. Each runs as the work of one job, on the
 // session's thread, on the copies the flow hands it, and returns the result
 // code of its last exchange.
 struct download_operations {
     std::function<int(LoggerRecord&, pelion_tables&)> readConfig;
     std::function<int(LoggerRecord&, data_set&, double start, double end)> readMeasures;
-    std::function<int(LoggerRecord&, data_set&, double start, double end)> readEvents;
-    std::function<int(LoggerRecord&, data_set&)> readUsageLog;
+    log_read<LoggerRecord&, data_set&, double, double> readEvents;
+    log_read<LoggerRecord&, data_set&> readUsageLog;
 };
 
 // The operation set's (IDevices) operations.
@@ -120,8 +146,13 @@ private:
     void errorBox(int code);
     // The end of each command once its parts were read.
     void reportMeasures(flow_state& f);
-    // The end of the alarm-log and usage-log commands.
+    // The end of the alarm-log and usage-log commands. A log part cut off
+    // mid-way is said in words ("12 of 40 events"), and what it read is put
+    // on screen, and saved, only when the user takes it; else what was shown
+    // stays.
     void report_log(flow_state& f);
+    // Says what the part cut off read; true when the user takes it.
+    bool take_partial_log(flow_state& f);
     // Makes the record read from slot k (0: a file) the current one and
     // swaps the parts read into fresh into the shown set. The parts not read
     // stay, with their counts, when they are the same recorder's; else they

@@ -457,15 +457,37 @@ void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
                                                  : ReadBackupJob(settings, schedule);
     if (found > 0 && BackupDue(schedule, platform::app_clock().now(), m_backupMemory)) {
         WriteLog(QStringLiteral("Backup à effectuer détecté"));
-        if (m_backupRunner) {
-            gate_pass pass(m_gate);
-            m_backupRunner(settings);
-        } else {
-            start_backup(settings);
-        }
+        run_backup(settings);
     }
     if (!Tmr_EndApplication.isActive())
         Tmr_Tick_AutoBackup.start();
+}
+
+void Frm_Principal::run_backup(BackupSettings settings)
+{
+    if (m_backupRunner) {
+        gate_pass pass(m_gate);
+        m_backupRunner(settings);
+    } else {
+        start_backup(settings);
+    }
+}
+
+void Frm_Principal::start_handed_over_backup(const BackupSettings& settings, bool scheduledJob)
+{
+    if (scheduledJob) {
+        BackupSettings jobSettings;
+        BackupSchedule schedule;
+        const std::int16_t found = m_backupJobReader ? m_backupJobReader(jobSettings, schedule)
+                                                     : ReadBackupJob(jobSettings, schedule);
+        const QDateTime now = platform::app_clock().now();
+        if (found > 0 && BackupScheduledAt(schedule, now) && !BackupDue(schedule, now, m_backupMemory)) {
+            WriteLog(QStringLiteral("Backup : la sauvegarde planifiée de %1 a déjà été lancée, demande refusée")
+                         .arg(schedule.StartTime.toString(QStringLiteral("HH:mm"))));
+            return;
+        }
+    }
+    run_backup(settings);
 }
 
 void Frm_Principal::start_backup(const BackupSettings& settings)
@@ -498,8 +520,9 @@ void Frm_Principal::start_erase(const LoggerRecord& record)
 void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
 {
     Tmr_Ask_Erase_Data.stop();
+    // Yes erases the recorder: No is the default button.
     if (platform::prompt().message(ResText(124), ProgramTitle(), platform::prompt_icon::Question,
-                                   platform::prompt_buttons::YesNo)
+                                   platform::prompt_buttons::YesNoDefaultNo)
         != platform::prompt_answer::Yes)
         return;
     start_erase(gd().CurrentLogger);
@@ -529,6 +552,10 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
     if (Tmr_EndApplication.isActive())
         return;  // already closing: the end timer finishes the work
     WriteLog(QStringLiteral("Demande de fermeture du logiciel ") + ProgramTitle());
+    // From the close request on nothing more reaches a recorder: the exchange
+    // under way ends and every later one returns 68 (a configuration write
+    // stops there, before its erase question).
+    m_session.abort_link();
     PurgeLogs();
     RemoveCopyDataHook(*this);
     if (!m_closePause)

@@ -167,6 +167,11 @@ public:
     // The backup run as a sequence of the window (the gate held), once the
     // operation under way has ended; refused (logged) while one is under way.
     void start_backup(const BackupSettings& settings);
+    // A backup asked by a second start's command line. When the line names
+    // the scheduled job (its own start, by cron) and now is its scheduled
+    // minute, the run is that minute's: refused (logged) when the automatic
+    // check or an earlier start has already run it.
+    void start_handed_over_backup(const BackupSettings& settings, bool scheduledJob);
     // The erase of a recorder as a sequence of the window: one job, the
     // operation set's erase.
     void start_erase(const LoggerRecord& record);
@@ -206,7 +211,8 @@ public:
     void Tmr_Tick_AutoBackup_Timer();
     void Tmr_Ask_Erase_Data_Timer();
     void Tmr_ShowConfig_Timer();
-    // The backup run of the automatic check; RunBackup unless replaced.
+    // The backup run of the automatic check and of a scheduled start handed
+    // over; the window's backup sequence unless replaced.
     void set_backup_runner(std::function<void(BackupSettings&)> runner) { m_backupRunner = std::move(runner); }
     // Where the check reads the scheduled job; ReadBackupJob unless replaced.
     void set_backup_job_reader(std::function<std::int16_t(BackupSettings&, BackupSchedule&)> reader)
@@ -285,6 +291,8 @@ private:
 
     // The rest of the start once the search has ended.
     void finish_start();
+    // A backup run by the automatic check or a scheduled start handed over.
+    void run_backup(BackupSettings settings);
     std::optional<platform::print_target> choose_printer(QWidget* owner);
 
     void build_menus();

@@ -134,8 +134,11 @@ int Main(QApplication& app, const QString& commandLine)
     // the tray, say).
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(&window, &Frm_Principal::closing, &window, [&unattended] {
-        // From the close on nobody is asked: each message goes to the log
-        // with its default answer, and the dialogs open are answered so.
+        // From the close on nobody is asked: each question goes to the log
+        // with the answer that changes nothing (No, Cancel), as the dialogs
+        // open get it when they are dismissed. A close never says Yes to a
+        // recorder's erase or to a write.
+        unattended.set_dismissing(true);
         platform::set_prompt(&unattended);
         DismissModalDialogs();
     });

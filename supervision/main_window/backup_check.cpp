@@ -4,7 +4,7 @@
 
 namespace tessaly {
 
-bool BackupDue(const BackupSchedule& schedule, const QDateTime& now, backup_check_memory& memory)
+bool BackupScheduledAt(const BackupSchedule& schedule, const QDateTime& now)
 {
     const QDate today = now.date();
     const QTime t = now.time();
@@ -24,8 +24,15 @@ bool BackupDue(const BackupSchedule& schedule, const QDateTime& now, backup_chec
     default:
         break;
     }
-    if (!day)
+    return day;
+}
+
+bool BackupDue(const BackupSchedule& schedule, const QDateTime& now, backup_check_memory& memory)
+{
+    if (!BackupScheduledAt(schedule, now))
         return false;
+    const QDate today = now.date();
+    const QTime t = now.time();
     if (memory.date == today && memory.hour == t.hour() && memory.minute == t.minute())
         return false;
     memory = {today, t.hour(), t.minute()};

@@ -85,16 +85,23 @@ prompt_answer dialog_prompt::message(const QString& text, const QString& caption
     switch (buttons) {
     case prompt_buttons::Ok: sb = QMessageBox::Ok; break;
     case prompt_buttons::OkCancel: sb = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case prompt_buttons::YesNo: sb = QMessageBox::Yes | QMessageBox::No; break;
+    case prompt_buttons::YesNo:
+    case prompt_buttons::YesNoDefaultNo: sb = QMessageBox::Yes | QMessageBox::No; break;
     case prompt_buttons::YesNoCancel: sb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     case prompt_buttons::RetryCancel: sb = QMessageBox::Retry | QMessageBox::Cancel; break;
     case prompt_buttons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }
     box.setStandardButtons(sb);
+    if (buttons == prompt_buttons::YesNoDefaultNo)
+        box.setDefaultButton(QMessageBox::No);
     fit_caption(box);
     if (owner)
         new over_owner(&box);
-    switch (box.exec()) {
+    const int chosen = box.exec();
+    // Closed without a choice (the program's close ends every box so).
+    if (!box.clickedButton())
+        return dismissed_answer(buttons);
+    switch (chosen) {
     case QMessageBox::Ok: return prompt_answer::Ok;
     case QMessageBox::Yes: return prompt_answer::Yes;
     case QMessageBox::No: return prompt_answer::No;

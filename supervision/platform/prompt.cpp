@@ -5,8 +5,9 @@ namespace tessaly::platform {
 namespace {
 scripted_prompt g_default;
 user_prompt* g_prompt = nullptr;
+} // namespace
 
-prompt_answer firstButton(prompt_buttons b)
+prompt_answer default_answer(prompt_buttons b)
 {
     switch (b) {
     case prompt_buttons::Ok:
@@ -15,6 +16,8 @@ prompt_answer firstButton(prompt_buttons b)
     case prompt_buttons::YesNo:
     case prompt_buttons::YesNoCancel:
         return prompt_answer::Yes;
+    case prompt_buttons::YesNoDefaultNo:
+        return prompt_answer::No;
     case prompt_buttons::RetryCancel:
         return prompt_answer::Retry;
     case prompt_buttons::AbortRetryIgnore:
@@ -22,7 +25,24 @@ prompt_answer firstButton(prompt_buttons b)
     }
     return prompt_answer::Ok;
 }
-} // namespace
+
+prompt_answer dismissed_answer(prompt_buttons b)
+{
+    switch (b) {
+    case prompt_buttons::Ok:
+        return prompt_answer::Ok;
+    case prompt_buttons::YesNo:
+    case prompt_buttons::YesNoDefaultNo:
+        return prompt_answer::No;
+    case prompt_buttons::OkCancel:
+    case prompt_buttons::YesNoCancel:
+    case prompt_buttons::RetryCancel:
+        return prompt_answer::Cancel;
+    case prompt_buttons::AbortRetryIgnore:
+        return prompt_answer::Abort;
+    }
+    return prompt_answer::Cancel;
+}
 
 prompt_answer scripted_prompt::message(const QString& text, const QString& caption, prompt_icon icon,
                                      prompt_buttons buttons)
@@ -32,7 +52,7 @@ prompt_answer scripted_prompt::message(const QString& text, const QString& capti
         // A box with one button asks nothing; a question needs its answer.
         if (buttons != prompt_buttons::Ok && m_unscripted)
             m_unscripted(m_asked.back());
-        return firstButton(buttons);
+        return m_dismissing ? dismissed_answer(buttons) : default_answer(buttons);
     }
     const prompt_answer a = m_answers.front();
     m_answers.pop_front();

@@ -353,6 +353,7 @@ int ReadEvents(LoggerRecord& record, data_set& set, double start, double end, bo
     }
     const long long wanted = std::max<long long>(static_cast<long long>(last) - first + 1, 0);
     WriteLog(QStringLiteral("Nombre d'évènements à récupérer : ") + QString::number(wanted));
+    rep.wanted = wanted;
 
     const long long capacity = std::min<long long>(rep.capacity, INT16_MAX);
     long long stored = 0;

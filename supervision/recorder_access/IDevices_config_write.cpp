@@ -18,9 +18,11 @@ config_write_result failedWith(int status)
     return {config_write_outcome::failed, status, false};
 }
 
+// Both questions lead to an erase on Yes: No is their default button, and
+// the answer of a dismissed box.
 bool askYes(const QString& text, platform::prompt_icon icon)
 {
-    return session().prompt().message(text, ProgramTitle(), icon, platform::prompt_buttons::YesNo)
+    return session().prompt().message(text, ProgramTitle(), icon, platform::prompt_buttons::YesNoDefaultNo)
         == platform::prompt_answer::Yes;
 }
 

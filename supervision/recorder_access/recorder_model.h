@@ -25,6 +25,7 @@ struct download_report {
     long long stored = 0;   // entries written to the set by this download
     long long capacity = 0; // the array's capacity
     bool cut = false;       // records were left on the recorder because the array was full
+    long long wanted = -1;  // entries the download was to bring (in its dates); -1 when not known
 };
 
 // What a configuration write needs beside the record.

@@ -76,9 +76,11 @@ recorder_session::recorder_session(QObject* parent)
             return;
         }
         if (!call_on(context, [&] { ask(platform::prompt()); }, true)) {
-            // The session stopped before the window could ask: the default answer.
-            platform::scripted_prompt defaults;
-            ask(defaults);
+            // The session stopped (the program closes) before the window
+            // could ask: the answer of a dismissed box, which changes nothing.
+            platform::scripted_prompt dismissed;
+            dismissed.set_dismissing(true);
+            ask(dismissed);
         }
     });
 }

@@ -500,6 +500,112 @@ TEST_F(DownloadFlows, LogDownloadKeepsOnlyTheSameRecordersMeasurements)
 
 // While a flow waits in an exchange the event loop runs: a second command
 // reaching the flows then is refused, and the first runs to its end.
+// A log download cut off mid-way (the recorder silent after 12 of its 40
+// events): the box with the code, then what was read in words; the part read
+// takes the place of the complete log shown only when the user takes it (and
+// saves it); nothing is read: said, nothing asked. No erase is ever offered.
+TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
+{
+    struct Case {
+        const char* name;
+        void (download_flows::*flow)(int);
+        int read;              // entries read before the cut
+        std::optional<prompt_answer> answer; // none: nothing is asked
+        QString words;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"declined", &download_flows::DownloadAllAlarms, 12, prompt_answer::No,
+         "The download was cut off: 12 of 40 events were read.", false},
+        {"taken", &download_flows::DownloadAllAlarms, 12, prompt_answer::Yes,
+         "The download was cut off: 12 of 40 events were read.", true},
+        {"nothing read", &download_flows::DownloadAllAlarms, 0, std::nullopt,
+         "The download was cut off: 0 of 40 events were read.", false},
+        {"usage log", &download_flows::DownloadUsageLog, 3, prompt_answer::No,
+         "The download was cut off: 3 lines of the usage log were read.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The complete log on screen: 40 events and 5 usage-log lines of slot 3.
+        download_operations ops = recorder.operations();
+        ops.readEvents = [](LoggerRecord& r, data_set& set, double, double) {
+            for (int i = 1; i <= 40; ++i)
+                set.EventData(i).DateEvt = 46000.0 + i;
+            r.NbAlarmes = 40;
+            return 0;
+        };
+        ops.readUsageLog = [](LoggerRecord& r, data_set& set) {
+            for (int i = 1; i <= 5; ++i)
+                set.UsageLogData(i).DateLog = 46000.0 + i;
+            r.NbLogs = 5;
+            return 0;
+        };
+        download_flows flows(ops, view, gate, steps);
+        answers.clear();
+        answers.push_answer(prompt_answer::No);
+        flows.DownloadAllAlarms(3);
+        finish();
+        ASSERT_EQ(gd().CurrentLogger.NbAlarmes, 40);
+        ASSERT_EQ(gd().CurrentLogger.NbLogs, 5);
+
+        // Then the recorder goes silent part way.
+        const bool events = c.flow == &download_flows::DownloadAllAlarms;
+        if (events) {
+            ops.readEvents = [n = c.read](LoggerRecord& r, data_set& set, double, double, download_report& report) {
+                for (int i = 1; i <= n; ++i)
+                    set.EventData(i).DateEvt = 47000.0 + i;
+                r.NbAlarmes = static_cast<std::int16_t>(n);
+                report.stored = n;
+                report.wanted = 40;
+                return 15;
+            };
+        } else {
+            ops.readUsageLog = [n = c.read](LoggerRecord& r, data_set& set) {
+                for (int i = 1; i <= n; ++i)
+                    set.UsageLogData(i).DateLog = 47000.0 + i;
+                r.NbLogs = static_cast<std::int16_t>(n);
+                return 15;
+            };
+        }
+        flows.set_operations(ops);
+        answers.clear();
+        answers.set_unscripted([](const auto& q) { ADD_FAILURE() << "unexpected question: " << q.text.toStdString(); });
+        answers.push_answer(prompt_answer::Ok); // the error box
+        answers.push_answer(c.answer.value_or(prompt_answer::Ok));
+        view.calls.clear();
+        (flows.*c.flow)(3);
+        finish();
+        answers.set_unscripted(nullptr);
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[0].text, "15 - Error Nr : 15");
+        if (c.answer) {
+            EXPECT_EQ(answers.asked()[1].text, c.words + "\n" + ResText(1552));
+            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter keeps what is shown";
+        } else {
+            EXPECT_EQ(answers.asked()[1].text, c.words);
+            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::Ok);
+        }
+        EXPECT_EQ(view.calls.contains("save"), c.taken);
+        EXPECT_FALSE(view.calls.contains("erase armed"));
+        EXPECT_EQ(view.calls.contains("table"), c.taken);
+        const LoggerRecord& shown = gd().CurrentLogger;
+        if (c.taken) {
+            EXPECT_EQ(shown.NbAlarmes, c.read);
+            EXPECT_EQ(gd().DataSet.EventData(1).DateEvt, 47001.0);
+        } else {
+            EXPECT_EQ(shown.NbAlarmes, 40);
+            EXPECT_EQ(gd().DataSet.EventData(40).DateEvt, 46040.0);
+            EXPECT_EQ(shown.NbLogs, 5);
+            EXPECT_EQ(gd().DataSet.UsageLogData(5).DateLog, 46005.0);
+        }
+        EXPECT_EQ(view.calls.last(), "resume");
+    }
+    // In the user's language.
+    SetTextLanguage(text_language::French);
+    EXPECT_EQ(ResText(1597).arg(12).arg(40), QString::fromUtf8("Le téléchargement a été interrompu : 12 évènements sur 40 ont été lus."));
+    SetTextLanguage(text_language::English);
+}
+
 TEST_F(DownloadFlows, OneFlowAtATime)
 {
     download_flows flows(recorder.operations(), view, gate, steps);

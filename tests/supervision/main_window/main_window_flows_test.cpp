@@ -312,6 +312,7 @@ TEST_F(MainWindowFlows, SavedDownloadOfAnErasableModelOffersTheErase)
     EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
     EXPECT_EQ(answers.asked().back().text, ResText(124));
     EXPECT_EQ(answers.asked().back().icon, prompt_icon::Question);
+    EXPECT_EQ(answers.asked().back().buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter must not erase";
     EXPECT_TRUE(log().contains("Effacement m")) << log().toStdString();
 }
 
@@ -447,6 +448,52 @@ TEST_F(MainWindowFlows, AutomaticBackupRunsOnceInItsMinute)
     w.Tmr_Tick_AutoBackup_Timer();
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(w.Tmr_Tick_AutoBackup.isActive());
+}
+
+// The scheduled job's own start (cron) handed over by a second start, and
+// the automatic check in the same minute: one run per scheduled time,
+// whoever starts it first. A hand-over outside the scheduled minute, or a
+// line that names no scheduled job, runs as asked.
+TEST_F(MainWindowFlows, AScheduledBackupRunsOncePerScheduledTimeWhoeverStartsIt)
+{
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(idle(w));
+    int runs = 0;
+    w.set_backup_runner([&](BackupSettings&) { ++runs; });
+    w.set_backup_job_reader([](BackupSettings&, BackupSchedule& schedule) -> std::int16_t {
+        schedule.Frequency = 1;
+        schedule.StartTime = QTime(13, 58);
+        return 1;
+    });
+    const auto handOver = [&](const QString& line, const QTime& at, const QDate& day) {
+        clock.set_now(QDateTime(day, at));
+        EXPECT_EQ(ReceiveCopyData(w, kHandOverKindCommandLine, *EncodeHandOverLine(line)), 1);
+        ASSERT_TRUE(idle(w));
+    };
+    const auto check = [&](const QTime& at, const QDate& day) {
+        clock.set_now(QDateTime(day, at));
+        w.Tmr_Tick_AutoBackup_Timer();
+        ASSERT_TRUE(idle(w));
+    };
+    const QDate day(2024, 3, 5);
+    // cron first, then the check.
+    handOver(QStringLiteral("-backup /job 1"), QTime(13, 58, 0), day);
+    EXPECT_EQ(runs, 1);
+    check(QTime(13, 58, 27), day);
+    EXPECT_EQ(runs, 1);
+    // The check first, then cron (a start slowed down).
+    check(QTime(13, 58, 2), day.addDays(1));
+    EXPECT_EQ(runs, 2);
+    handOver(QStringLiteral("-backup /job 1"), QTime(13, 58, 40), day.addDays(1));
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(log().contains(QStringLiteral("Backup : la sauvegarde planifiée de 13:58 a déjà été lancée")))
+        << log().toStdString();
+    // Outside the scheduled minute, and a line of options typed by someone.
+    handOver(QStringLiteral("-backup /job 1"), QTime(14, 30), day.addDays(1));
+    EXPECT_EQ(runs, 3);
+    handOver(QStringLiteral("-backup /tb all"), QTime(13, 58, 50), day.addDays(1));
+    EXPECT_EQ(runs, 4);
 }
 
 // Menu captions come from the string table in the user's language; the

@@ -26,6 +26,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <atomic>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
@@ -320,6 +321,64 @@ TEST_F(MainWindowLogs, AnotherRecordersAlarmLogIsSavedWithoutTheMeasurementsShow
     const QStringList lines = tableLines(w);
     EXPECT_EQ(linesStartingWith(lines, DateTimeText(At(2025, 3, 1, 5))), 1) << lines.join("\n").toStdString();
     EXPECT_EQ(linesStartingWith(lines, DateTimeText(At(2025, 3, 1, 6))), 1);
+}
+
+// The alarm log of a recorder holding 40 events, downloaded whole, then
+// again with the recorder failing after 12 events: the code's box, then the
+// words of what was read with the save question (Enter keeps what is shown);
+// declined, the table still lists the 40 events, and no erase is offered.
+TEST_F(MainWindowLogs, AnAlarmLogCutOffMidWayLeavesTheCompleteLogShown)
+{
+    peers::PelionSetup setup;
+    setup.header1 = "Cold room";
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    for (int i = 0; i < 40; ++i)
+        recorder->addEvent(peers::PelionEventRecord(2025, 3, 1 + i / 24, i % 24, 0, 2, static_cast<std::uint8_t>(i % 2)));
+    std::atomic<bool> failing{false};
+    std::atomic<int> eventReads{0};
+    peers::RegisterMap map = peers::PelionRecorderMap(recorder);
+    map.execute = [recorder, &failing, &eventReads](peers::RegisterImage&, const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
+        // Function 20 on the event files (160 on): the recorder fails after 12 of them.
+        const bool eventRead = pdu.size() >= 5 && pdu[0] == 20 && (pdu[3] << 8 | pdu[4]) >= 160 && (pdu[3] << 8 | pdu[4]) < 192;
+        if (failing && eventRead && ++eventReads > 12)
+            return peers::Bytes{static_cast<std::uint8_t>(20 | 0x80), 4};
+        return recorder->execute(pdu);
+    };
+    peers::SimulatedRecorder sim(map);
+    Frm_Principal w;
+    DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::Serial, w.recorder());
+    d.Model = ModelCode(ModelType::Pelion);
+    d.VersionNumber = setup.firmware;
+    d.HeaderLine1 = "Cold room";
+    ConnectedDevices()(1) = d;
+    ASSERT_TRUE(WriteConfIni());
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(idle(w));
+
+    answers.clear();
+    answers.push_answer(prompt_answer::No); // not saved
+    w.download_items(1).alarmsAll->trigger();
+    ASSERT_TRUE(idle(w));
+    ASSERT_EQ(gd().CurrentLogger.NbAlarmes, 40);
+    const QString first = DateTimeText(At(2025, 3, 1, 0));
+    const QString last = DateTimeText(At(2025, 3, 2, 15));
+    ASSERT_EQ(linesStartingWith(tableLines(w), last), 1);
+
+    failing = true;
+    answers.clear();
+    answers.set_unscripted([](const auto&) {}); // the defaults: Ok, then the question's default
+    w.download_items(1).alarmsAll->trigger();
+    ASSERT_TRUE(idle(w));
+    answers.set_unscripted(nullptr);
+    ASSERT_EQ(answers.asked().size(), 2u);
+    EXPECT_TRUE(answers.asked()[0].text.startsWith("15" + ResText(1533))) << answers.asked()[0].text.toStdString();
+    EXPECT_EQ(answers.asked()[1].text, "The download was cut off: 12 of 40 events were read.\n" + ResText(1552));
+    EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 40);
+    const QStringList lines = tableLines(w);
+    EXPECT_EQ(linesStartingWith(lines, first), 1) << lines.join("\n").toStdString();
+    EXPECT_EQ(linesStartingWith(lines, last), 1) << lines.join("\n").toStdString();
+    EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
+    EXPECT_TRUE(platform::fromWindows1252(todaysLog()).contains(QString::fromUtf8("Téléchargement interrompu : 12 lus sur 40")));
 }
 
 // A data file refused by its reader, opened from the menu or named on the

@@ -1,12 +1,17 @@
-// The placement rule of secondary windows, and Qt's own texts in the user's
-// language.
+// The placement rule of secondary windows, Qt's own texts in the user's
+// language, and the answers of the program's message boxes.
+#include "platform/dialog_prompt.h"
 #include "platform/qt_language.h"
 #include "platform/window_owner.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tessaly::platform;
@@ -66,4 +71,34 @@ TEST(QtLanguage, StandardButtonsFollowTheLanguage)
     // Back to English: the French translator is taken away.
     EXPECT_FALSE(install_qt_translations(QLocale(QLocale::English, QLocale::UnitedStates)));
     EXPECT_EQ(yesText(), QStringLiteral("&Yes"));
+}
+
+namespace {
+
+// Asks through the dialogs; once the box is up, act on it.
+prompt_answer answerBox(prompt_buttons buttons, const std::function<void(QMessageBox&)>& act)
+{
+    dialog_prompt dialogs;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        act(*box);
+    });
+    return dialogs.message(QStringLiteral("Erase?"), QStringLiteral("Tessaly"), prompt_icon::Question, buttons);
+}
+
+} // namespace
+
+TEST(DialogPrompt, EnterTakesTheDefaultAndAClosedBoxChangesNothing)
+{
+    const auto enter = [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); };
+    // A question whose Yes destroys data has No for its default button.
+    EXPECT_EQ(answerBox(prompt_buttons::YesNoDefaultNo, enter), prompt_answer::No);
+    EXPECT_EQ(answerBox(prompt_buttons::YesNo, enter), prompt_answer::Yes);
+    // Closed without a choice, as the program's close ends every box.
+    const auto dismiss = [](QMessageBox& box) { box.reject(); };
+    EXPECT_EQ(answerBox(prompt_buttons::YesNoDefaultNo, dismiss), prompt_answer::No);
+    EXPECT_EQ(answerBox(prompt_buttons::YesNo, dismiss), prompt_answer::No);
+    EXPECT_EQ(answerBox(prompt_buttons::YesNoCancel, dismiss), prompt_answer::Cancel);
+    EXPECT_EQ(answerBox(prompt_buttons::Ok, dismiss), prompt_answer::Ok);
 }

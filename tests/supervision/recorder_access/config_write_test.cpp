@@ -221,6 +221,7 @@ TEST_F(PelionConfigWrite, WritesInTheFamilysOrderThenAsksBeforeErasing)
     ASSERT_EQ(watch.prompt.asked().size(), 1u);
     EXPECT_EQ(watch.prompt.asked()[0].text, ResText(124));
     EXPECT_EQ(watch.prompt.asked()[0].icon, prompt_icon::Question);
+    EXPECT_EQ(watch.prompt.asked()[0].buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter must not erase";
     EXPECT_EQ(watch.progress.captions(),
               (QStringList{ResText(123), ResText(2503), channelLabel(1), channelLabel(2), ResText(2505), ResText(2506), QString()}));
     const QString log = todaysLog();
@@ -256,6 +257,7 @@ TEST_F(PelionConfigWrite, ChannelCountQuestion)
         ASSERT_EQ(watch.prompt.asked().size(), 1u);
         EXPECT_EQ(watch.prompt.asked()[0].text, ResText(2500) + "\r\n" + ResText(2501) + "\r\n" + ResText(2502));
         EXPECT_EQ(watch.prompt.asked()[0].icon, prompt_icon::Information);
+        EXPECT_EQ(watch.prompt.asked()[0].buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter must not erase";
         const auto s = sent();
         const bool wrote = std::any_of(s.begin(), s.end(), [](const auto& p) { return p.first == 6 || p.first == 16; });
         EXPECT_EQ(wrote, c.writes);

@@ -119,7 +119,7 @@ TEST(Submit, AJobQueuedWhenTheSessionStopsEndsAt68AndOnesAskedMeanwhileAreRefuse
     EXPECT_EQ(done, (QList<QString>{"running", "queued 68"}));
 }
 
-TEST(Submit, AQuestionOfAJobDuringStopGetsTheDefaultAnswerWithoutTheWindow)
+TEST(Submit, AQuestionOfAJobDuringStopGetsTheAnswerThatChangesNothingWithoutTheWindow)
 {
     QObject window;
     recorder_session s;
@@ -137,9 +137,10 @@ TEST(Submit, AQuestionOfAJobDuringStopGetsTheDefaultAnswerWithoutTheWindow)
     while (!inJob.load())
         QThread::msleep(1);
     // The window's thread does not serve events inside stop(): the question
-    // cannot reach it and gets the first button's answer.
+    // cannot reach it and gets a dismissed box's answer (the program is
+    // closing: a Yes could erase a recorder).
     s.stop();
-    EXPECT_EQ(answer.load(), static_cast<int>(platform::prompt_answer::Yes));
+    EXPECT_EQ(answer.load(), static_cast<int>(platform::prompt_answer::No));
 }
 
 TEST(StepEngine, PhasesRunInOrderAndJobValuesAreAppliedOnTheWindowThread)

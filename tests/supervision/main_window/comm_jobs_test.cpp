@@ -1,0 +1,232 @@
+// The communication window's jobs (search, add, edit, re-probe, delete) with
+// the window closed by its title bar while the job runs: the job's result is
+// still applied and saved (the program's list, Conf.ini, the per-recorder
+// menus), the wait cursor ends, and a download from each recorder's menu
+// brings that recorder's data. Two simulated recorders on pseudo-terminals,
+// "Cold room" on COM1 and "Freezer" on COM2.
+#include "comm_window/Dlg_Add_Edit_Device.h"
+#include "comm_window/Frm_Choix_Comm.h"
+#include "core/Global_Connected_Devices.h"
+#include "core/IDevices_Models.h"
+#include "main_window/Frm_Principal.h"
+#include "main_window/main_menus.h"
+#include "pelion_map.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/global_data.h"
+#include "program_state/program_devices.h"
+#include "supervision_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tessaly;
+using platform::prompt_answer;
+
+namespace {
+
+// One entry of Conf.ini's list: a Pelion on a COM port.
+struct listed {
+    int port = 0;
+    bool answers = true; // whether the recorder answers the start's probe
+};
+
+class CommJobs : public tessaly::testing::EnglishSupervisionTest {
+protected:
+    void SetUp() override
+    {
+        EnglishSupervisionTest::SetUp();
+        clock.set_real_grace_ms(30000);
+        ClearAllDevices();
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            gd().LoggerList(k) = LoggerRecord{};
+        for (const char* name : {"Cold room", "Freezer"}) {
+            peers::PelionSetup setup;
+            setup.channels = 2;
+            setup.header1 = name;
+            setup.serial = std::string("SN-") + name;
+            auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+            recorder->addEvent(peers::PelionEventRecord(2025, 3, 1, 5, 0, 1, 1));
+            sims.push_back(std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(recorder)));
+        }
+        const QByteArray ports = QByteArray::fromStdString(sims[0]->startSerial()) + ","
+            + QByteArray::fromStdString(sims[1]->startSerial());
+        qputenv("TESSALY_SERIAL_PORTS", ports);
+        // The discovery of panels asks a quiet port of this machine only.
+        ASSERT_TRUE(quiet.bind(QHostAddress::LocalHost, 0));
+    }
+    void TearDown() override
+    {
+        ClearAllDevices();
+        EnglishSupervisionTest::TearDown();
+    }
+
+    // Conf.ini holds the list; the window starts from it.
+    void start(Frm_Principal& w, const std::vector<listed>& list)
+    {
+        transport_settings& s = w.recorder().settings();
+        s.discoveryAddress = QStringLiteral("127.0.0.1");
+        s.discoveryRemotePort = quiet.localPort();
+        ClearAllDevices();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            DeviceRecord& d = ConnectedDevices()(static_cast<int>(i) + 1);
+            d.IdSlave = static_cast<std::uint8_t>(i + 1);
+            d.Model = ModelCode(ModelType::Pelion);
+            d.IfType = kIfSerial;
+            d.ComPort = static_cast<std::uint8_t>(list[i].port);
+            d.ModbusAddress = 1;
+            if (!list[i].answers)
+                sims[static_cast<std::size_t>(list[i].port - 1)]->injectFault({peers::FaultKind::NoReply, -1});
+        }
+        ASSERT_TRUE(WriteConfIni());
+        ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 60000));
+        for (auto& sim : sims)
+            sim->clearFaults();
+    }
+    // The connection dialog, once it is up and its ports listed: script.
+    static void onDialog(std::function<void(Dlg_Add_Edit_Device&)> script)
+    {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, script] {
+            auto* d = qobject_cast<Dlg_Add_Edit_Device*>(QApplication::activeModalWidget());
+            if (!d || d->scanning())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            script(*d);
+        });
+        poll->start();
+    }
+    static void choosePort(Dlg_Add_Edit_Device& d, int port)
+    {
+        const int i = d.Cb_Com_Port->findText(QString::number(port));
+        ASSERT_GE(i, 0);
+        d.Cb_Com_Port->setCurrentIndex(i);
+        emit d.Cb_Com_Port->activated(i);
+    }
+
+    std::vector<std::unique_ptr<peers::SimulatedRecorder>> sims;
+    QUdpSocket quiet;
+};
+
+} // namespace
+
+TEST_F(CommJobs, AJobsResultOutlivesItsWindow)
+{
+    struct Case {
+        const char* name;
+        std::vector<listed> conf;
+        std::function<void(Frm_Choix_Comm&)> act;
+        QStringList expected; // the recorders listed afterwards, slot by slot
+    };
+    auto select = [](Frm_Choix_Comm& c, int row) { c.FxGDevices->selectRow(row); };
+    const Case cases[] = {
+        // The list held "Freezer" in slot 1; the search finds both, renumbered.
+        {"search", {{2}},
+         [this](Frm_Choix_Comm& c) {
+             answers.push_answer(prompt_answer::Yes);
+             c.Cmd_Scan_Click();
+         },
+         {"Cold room", "Freezer"}},
+        {"add", {{2}},
+         [](Frm_Choix_Comm& c) {
+             onDialog([](Dlg_Add_Edit_Device& d) {
+                 choosePort(d, 1);
+                 d.Cmd_OK->click();
+             });
+             c.mnuAddDevice_Click();
+         },
+         {"Freezer", "Cold room"}},
+        // Slot 1 was "Freezer" on COM2; it is moved to COM1.
+        {"edit", {{2}},
+         [select](Frm_Choix_Comm& c) {
+             select(c, 0);
+             onDialog([](Dlg_Add_Edit_Device& d) {
+                 choosePort(d, 1);
+                 d.Cmd_OK->click();
+             });
+             c.mnuEditDevice_Click();
+         },
+         {"Cold room"}},
+        // Silent at the start, answering now.
+        {"re-probe", {{1, false}, {2}},
+         [this, select](Frm_Choix_Comm& c) {
+             select(c, 0);
+             answers.push_answer(prompt_answer::Yes);
+             c.mnuSearchDevice_Click();
+         },
+         {"Cold room", "Freezer"}},
+        {"delete", {{1}, {2}},
+         [this, select](Frm_Choix_Comm& c) {
+             select(c, 0);
+             answers.push_answer(prompt_answer::Yes);
+             c.mnuDeleteDevice_Click();
+         },
+         {"Freezer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frm_Principal w;
+        start(w, c.conf);
+        if (HasFatalFailure())
+            return;
+        answers.clear();
+        // (The cursor another test of this program may have left.)
+        const QCursor* cursorBefore = QApplication::overrideCursor();
+        QPointer<Frm_Choix_Comm> comm = qobject_cast<Frm_Choix_Comm*>(w.Mnu_Comm_Click());
+        ASSERT_TRUE(comm);
+        c.act(*comm);
+        ASSERT_TRUE(comm);
+        ASSERT_TRUE(comm->busy()) << "the job has not started";
+        // Closed by its title bar while the job runs.
+        comm->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return comm.isNull(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.recorder().pending() == 0 && !w.busy(); }, 120000));
+        QTest::qWait(50); // the job's completion, queued on this thread
+
+        EXPECT_EQ(QApplication::overrideCursor(), cursorBefore) << "the wait cursor stays";
+        QStringList listedNow;
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            if (ConnectedDevices()(k).IdSlave != kFreeSlot)
+                listedNow << ConnectedDevices()(k).HeaderLine1;
+        EXPECT_EQ(listedNow.join(", ").toStdString(), c.expected.join(", ").toStdString());
+        // Conf.ini holds the list as it is now.
+        QFile conf(ConfIniPath());
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        const QByteArray saved = conf.readAll();
+        conf.close();
+        ASSERT_TRUE(WriteConfIni());
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved, conf.readAll()) << "Conf.ini keeps the old list";
+        conf.close();
+
+        // Each recorder's menu downloads that recorder.
+        for (int k = 1; k <= static_cast<int>(c.expected.size()); ++k) {
+            SCOPED_TRACE(k);
+            const auto& group = w.download_items(k);
+            if (!group.logger->menuAction()->isVisible()) {
+                ADD_FAILURE() << "no menu";
+                continue;
+            }
+            EXPECT_EQ(group.logger->title().toStdString(), ("&" + c.expected[k - 1]).toStdString());
+            answers.push_answer(prompt_answer::No); // not saved
+            group.all->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 60000));
+            EXPECT_EQ(gd().CurrentLogger.Entete1.toStdString(), c.expected[k - 1].toStdString());
+        }
+        w.supervision().stop();
+    }
+}
