@@ -1,7 +1,6 @@
 #include "data_files/Global_Import_Export.h"
 
 #include "core/Global_Texts.h"
-#include "data_files/Import_Export_SORVEX.h"
 #include "platform/clock.h"
 #include "platform/progress.h"
 
@@ -116,6 +115,10 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
     const auto rows = data.first(std::min<std::size_t>(static_cast<std::size_t>(n), kMaxMeasures));
     std::size_t stored = 0;
     long long cut = 0;
+    // Each row starts from the one before: a value missing from a row (an
+    // empty field, or none in a short row) is the channel's value in the row
+    // before, 0 in the first row.
+    MeasureRecord m;
     for (qsizetype j = 1; in.next(line); ++j) {
         if ((j & 0x3FF) == 0)
             progress.set_percent(float(100.0 * double(j) / double(n)));
@@ -125,12 +128,10 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
         double date = 0;
         if (!joinedDate(f, in.dates(), date))
             return csvFailure(status, path, QStringLiteral("unreadable date: %1").arg(line));
-        MeasureRecord m;
         for (int i = 1; i <= channels; ++i) {
             m.DateVoie(i) = date;
+            m.Valeurs(i).Alarme = false;
             const qsizetype k = i + 1;
-            // A value missing from the row is marked missing, not repeated.
-            m.Valeurs(i).Valeur = kMissingValue;
             if (k < f.size() && !f[k].isEmpty() && !ParseSingle(f[k], m.Valeurs(i).Valeur))
                 return csvFailure(status, path, QStringLiteral("unreadable value: %1").arg(line));
         }
@@ -302,14 +303,20 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
         double date = 0;
         if (!dates.read(QStringView(when), date))
             return xlsFailure(status, path, QStringLiteral("unreadable date in row %1: %2").arg(row + 1).arg(when));
-        MeasureRecord& m = rows[stored++];
+        MeasureRecord& m = rows[stored];
+        // An empty cell, or one that does not convert, is the channel's value
+        // in the row before, 0 in the first row.
+        if (stored > 0)
+            m = rows[stored - 1];
+        ++stored;
         for (unsigned short k = 1; k <= kMaxChannels; ++k) {
             m.DateVoie(k) = date;
             MeasureValue& v = m.Valeurs(k);
+            v.Alarme = false;
             const QString value = book.text(row, k);
-            // An empty or unreadable cell is a missing value.
-            if (value.isEmpty() || !ParseSingle(value, v.Valeur))
-                v.Valeur = kMissingValue;
+            float read = 0;
+            if (!value.isEmpty() && ParseSingle(value, read))
+                v.Valeur = read;
         }
     }
     work.NbMesures = static_cast<float>(stored);

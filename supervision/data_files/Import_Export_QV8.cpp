@@ -221,10 +221,9 @@ bool ParseQv8Row(const QString& line, MeasureRecord& out, file_date_reader* file
         m.DateVoie(i) = date;
         MeasureValue& v = m.Valeurs(i);
         const QString& value = f[2 * i - 1];
-        // A missing value is marked as missing, not taken from the row before.
-        if (value.isEmpty())
-            v.Valeur = kMissingValue;
-        else if (!ParseSingle(value, v.Valeur))
+        // An empty value is the channel's value in the row before (0 before
+        // the first row).
+        if (!value.isEmpty() && !ParseSingle(value, v.Valeur))
             return false;
         const QString& alarm = f[2 * i];
         if (alarm.isEmpty())

@@ -87,6 +87,18 @@ bool isSectionHeader(const QString& line)
     return line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1String("E["));
 }
 
+// One of the block's own headers, also behind the letter E.
+bool isBlockHeader(QString line)
+{
+    if (line.startsWith(QLatin1Char('E')))
+        line.remove(0, 1);
+    static const QStringList headers{
+        QStringLiteral("[FWV]"),   QStringLiteral("[NBV]"),   QStringLiteral("[PENR]"),    QStringLiteral("[S/N]"),
+        QStringLiteral("[OPT]"),   QStringLiteral("[CFGGW]"), QStringLiteral("[CFGRF]"),   QStringLiteral("[CFGMBUS]"),
+        QStringLiteral("[CFGV]"),  QStringLiteral("[CFGR]"),  QStringLiteral("[ETL]"),     QStringLiteral("[COMM]")};
+    return headers.contains(line);
+}
+
 // Field 1 as a table index 1..16, or 0.
 int indexOf(const QString& t)
 {
@@ -266,8 +278,14 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             return true;
         };
         if (line == QLatin1String("[FWV]")) {
-            if (!takeValue(value))
+            if (!in.peek(value))
                 return corrupted(QStringLiteral("no firmware line"));
+            // A record without a version text may be written without its
+            // line: the next section's header then stands here.
+            if (isBlockHeader(value))
+                value.clear();
+            else
+                (void)in.next(value);
             r.VersionText = value;
             r.Version = ParseVersion(value);
             seen |= FWV;

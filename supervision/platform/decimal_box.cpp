@@ -1,5 +1,7 @@
 #include "platform/decimal_box.h"
 
+#include "platform/shown_number.h"
+
 #include <QLineEdit>
 #include <QLocale>
 #include <algorithm>
@@ -81,7 +83,12 @@ double decimal_box::valueFromText(const QString& text) const
     if (!ok)
         return QDoubleSpinBox::valueFromText(withoutExtraDigits(marked));
     // The rounding of a value the box is given (setValue) and shows.
-    return QString::number(typed, 'f', decimals()).toDouble();
+    return round_as_shown(typed, decimals());
+}
+
+QString decimal_box::textFromValue(double value) const
+{
+    return QDoubleSpinBox::textFromValue(round_as_shown(value, decimals()));
 }
 
 void decimal_box::fixup(QString& input) const

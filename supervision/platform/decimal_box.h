@@ -10,6 +10,8 @@
 // is taken as typed. A value the user enters is always signalled
 // (valueChanged), also when the box showed it already: its owner then holds
 // what the box shows (8,3 entered over a stored 8.25 that showed as 8,3).
+// Values are rounded by platform::round_as_shown, which also gives the tenths
+// sent to a recorder: what a box shows is what the recorder gets.
 namespace tessaly::platform {
 
 class decimal_box : public QDoubleSpinBox {
@@ -18,6 +20,9 @@ public:
 
     QValidator::State validate(QString& input, int& pos) const override;
     double valueFromText(const QString& text) const override;
+    // The value as rounded by round_as_shown, the rule of every value the
+    // program sends in tenths.
+    QString textFromValue(double value) const override;
     void fixup(QString& input) const override;
 
 private:

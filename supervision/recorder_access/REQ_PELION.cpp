@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/text_codec.h"
 #include "recorder_access/A_ETAGE_COMM.h"
+#include "recorder_access/holding_codec.h"
 
 #include <QLoggingCategory>
 #include <array>
@@ -31,15 +32,9 @@ bool sameLink(const DeviceRecord& a, const DeviceRecord& b)
         && a.IpAddress.trimmed() == b.IpAddress.trimmed() && a.ModbusAddress == b.ModbusAddress;
 }
 
-// Tenths of a value, rounded halves to even; false when they do not fit 16 bits.
-bool toTenths(float value, std::int16_t& out)
-{
-    const double t = RoundHalfEven(static_cast<double>(value) * 10.0);
-    if (!std::isfinite(t) || t < -32768.0 || t > 32767.0)
-        return false;
-    out = static_cast<std::int16_t>(t);
-    return true;
-}
+// Tenths of a value as the configuration window shows it; false when they
+// do not fit 16 bits.
+using holding_codec::toTenths;
 
 bool validNumber(int n)
 {

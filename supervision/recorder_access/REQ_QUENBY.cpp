@@ -6,6 +6,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
+#include "platform/shown_number.h"
 #include "recorder_access/recorder_session.h"
 #include "recorder_access/register_table.h"
 
@@ -76,15 +77,17 @@ ModbusStatus put(std::uint8_t id, const register_entry& e, std::int64_t value, i
     return register_table::write(id, e, value, index, noGate());
 }
 
-// Signed tenths as sent: the value times 10, halves to even, kept within 16 bits.
+// Signed tenths as sent: the value in tenths as the configuration window
+// shows it (a half away from zero), kept within 16 bits.
 std::int64_t tenthsWord(float value)
 {
-    double t = RoundHalfEven(static_cast<double>(value) * 10.0);
-    if (!std::isfinite(t) || t > 32767 || t < -32768) {
-        WriteLog(QStringLiteral("Valeur hors limites écrite saturée : %1").arg(static_cast<double>(value)));
-        t = std::isnan(t) ? 0 : std::clamp(t, -32768.0, 32767.0);
-    }
-    return static_cast<std::uint16_t>(static_cast<std::int16_t>(t));
+    const double v = static_cast<double>(value);
+    const std::optional<std::int64_t> shown = platform::tenths_as_shown(v);
+    if (shown && *shown >= -32768 && *shown <= 32767)
+        return static_cast<std::uint16_t>(static_cast<std::int16_t>(*shown));
+    WriteLog(QStringLiteral("Valeur hors limites écrite saturée : %1").arg(v));
+    const std::int16_t t = std::isnan(v) ? 0 : (v > 0 ? 32767 : -32768);
+    return static_cast<std::uint16_t>(t);
 }
 
 std::uint8_t correctedChannel(std::uint8_t& ch)

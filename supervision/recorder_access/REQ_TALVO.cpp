@@ -8,6 +8,7 @@
 #include "core/IDevices_Models.h"
 #include "core/model_type.h"
 #include "platform/clock.h"
+#include "platform/shown_number.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/recorder_session.h"
 
@@ -332,7 +333,10 @@ QString WriteTimeCommand(double date)
 
 QString WriteAlarmsCommand(float seuilBas, float seuilHaut)
 {
-    const auto tenths = [](float v) { return QString::number(static_cast<qint64>(RoundHalfEven(static_cast<double>(v) * 10.0))); };
+    // Tenths as the dialog shows the thresholds (bounded: always a number).
+    const auto tenths = [](float v) {
+        return QString::number(platform::tenths_as_shown(static_cast<double>(v)).value_or(0));
+    };
     return QStringLiteral("A ") + tenths(boundedHigh(seuilHaut)) + QLatin1Char(' ') + tenths(boundedLow(seuilBas)) + kCr;
 }
 

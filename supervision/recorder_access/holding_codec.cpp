@@ -3,6 +3,7 @@
 #include "core/Global_Records.h"
 #include "core/Global_Helpers.h"
 #include "platform/clock.h"
+#include "platform/shown_number.h"
 #include "platform/text_codec.h"
 
 #include <QByteArray>
@@ -52,10 +53,10 @@ float tenths(std::uint8_t high, std::uint8_t low)
 
 bool toTenths(float value, std::int16_t& out)
 {
-    const double t = RoundHalfEven(static_cast<double>(value) * 10.0);
-    if (!std::isfinite(t) || t < -32768.0 || t > 32767.0)
+    const std::optional<std::int64_t> t = platform::tenths_as_shown(static_cast<double>(value));
+    if (!t || *t < -32768 || *t > 32767)
         return false;
-    out = static_cast<std::int16_t>(t);
+    out = static_cast<std::int16_t>(*t);
     return true;
 }
 

@@ -16,7 +16,8 @@ namespace tessaly::holding_codec {
 
 // Signed tenths of two bytes, high first.
 float tenths(std::uint8_t high, std::uint8_t low);
-// A value as tenths, rounded halves to even; false when it does not fit 16 bits.
+// A value as tenths, rounded as a box of one decimal shows it (a half away
+// from zero, platform::tenths_as_shown); false when it does not fit 16 bits.
 bool toTenths(float value, std::int16_t& out);
 // Two bytes, high first, of a signed 16-bit value.
 std::array<std::uint8_t, 2> be16(std::int16_t v);

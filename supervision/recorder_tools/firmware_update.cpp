@@ -25,6 +25,13 @@ void log(const QString& text)
     WriteLog(QStringLiteral("MAJ Firmware : ") + text);
 }
 
+// The serial number as the recorder's text field holds it: its text up to
+// the first NUL of the padding.
+QString serialText(const QString& stored)
+{
+    return stored.section(QChar(0), 0, 0);
+}
+
 } // namespace
 
 firmware_upload UploadFirmware(std::uint8_t idSlave, const QStringList& fields)
@@ -140,7 +147,7 @@ bool firmware_update_model::start_update()
         return false;
     }
     const QString question = ResText(1916) + QLatin1Char('\n') + ResText(1917) + ModelName(m_record.Type)
-                             + QLatin1Char('\n') + ResText(1918) + m_record.NumSerie;
+                             + QLatin1Char('\n') + ResText(1918) + serialText(m_record.NumSerie);
     if (platform::prompt().message(question, ResText(1900), prompt_icon::Question, prompt_buttons::YesNo)
         != prompt_answer::Yes) {
         log(QStringLiteral("annulée"));

@@ -274,6 +274,74 @@ TEST_F(ConfigWindow, ThresholdTypedWithMoreDecimalsIsTakenAsAStoredOneIsShown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
 }
 
+// Stored values at the rounding edge of one decimal, positive and negative,
+// opened from a file: the recorder gets in tenths what the window shows.
+TEST_F(ConfigWindow, ThresholdsAndScalesAreWrittenAsTheWindowShowsThem)
+{
+    peers::SorvexSetup setup;
+    setup.channels = 8;
+    setup.header = "Cold room       North";
+    auto recorder = peers::MakeSorvexRecorder(setup);
+    peers::SimulatedRecorder sim(peers::HoldingRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::ModbusTcp, session);
+    startSession();
+
+    // Per channel: low and high scale, low and high threshold, as stored and
+    // in tenths as shown.
+    const struct {
+        float stored[4];
+        int tenths[4];
+    } cases[] = {
+        {{-8.25f, 8.25f, -0.25f, 0.25f}, {-83, 83, -3, 3}},
+        {{-12.25f, 12.25f, -8.75f, 8.75f}, {-123, 123, -88, 88}},
+        {{-499.95f, 2999.95f, -0.05f, 0.05f}, {-5000, 29999, -1, 1}},
+        {{-8.45f, 100.25f, 8.35f, 8.45f}, {-84, 1003, 84, 84}},
+    };
+    const LoggerRecord start = presentRecord(ModelType::SorvexN, setup.version, setup.channels);
+    LoggerRecord file = readRecorder(start);
+    for (int n = 1; n <= int(std::size(cases)); ++n) {
+        ChannelRecord& c = file.Voies(n);
+        const auto& v = cases[n - 1].stored;
+        c.Valide = c.AlarmeValide = true;
+        c.NatureCapteur = 1; // 4/20mA: the scales are the channel's own
+        c.EchelleBasse = v[0];
+        c.EchelleHaute = v[1];
+        c.SeuilBas = v[2];
+        c.SeuilHaut = v[3];
+    }
+    const QString path = dir.filePath(QStringLiteral("edge.soc"));
+    QString saved = path; // the save names the radio-capable twin it writes too
+    ASSERT_TRUE(SaveFileByExtension(saved, file, data_set{}, {}, -1.0, -1.0));
+
+    QPointer<Frm_UpLoad> w = openEditor(start);
+    ASSERT_TRUE(w);
+    answers.clear();
+    answers.push_choice(path);
+    w->Mnu_Restaure->trigger();
+    QLocale shown = w->CW_SeuilHaut->locale();
+    shown.setNumberOptions(QLocale::OmitGroupSeparator); // as the boxes show numbers
+    QStringList texts[std::size(cases)];
+    for (int n = 1; n <= int(std::size(cases)); ++n) {
+        w->TabStrip1->setCurrentIndex(n - 1);
+        for (const QDoubleSpinBox* box : {w->CW_EchelleBasse, w->CW_EchelleHaute, w->CW_SeuilBas, w->CW_SeuilHaut})
+            texts[n - 1] << box->text();
+    }
+    answers.push_answer(prompt_answer::No); // the erase of the recorder's data
+    w->Mnu_Programmer->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window stays open";
+
+    const LoggerRecord after = readRecorder(start);
+    for (int n = 1; n <= int(std::size(cases)); ++n) {
+        const ChannelRecord& c = after.Voies(n);
+        const float written[4] = {c.EchelleBasse, c.EchelleHaute, c.SeuilBas, c.SeuilHaut};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(::testing::Message() << "channel " << n << ", value " << k << ": " << cases[n - 1].stored[k]);
+            EXPECT_EQ(std::lround(double(written[k]) * 10.0), cases[n - 1].tenths[k]);
+            EXPECT_EQ(texts[n - 1].value(k).toStdString(), shown.toString(double(written[k]), 'f', 1).toStdString());
+        }
+    }
+}
+
 TEST_F(ConfigWindow, RecorderThatDoesNotAnswerKeepsTheWindowOpen)
 {
     // A present recorder whose link leads nowhere: the error, then the defaults.

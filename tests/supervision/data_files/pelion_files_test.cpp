@@ -217,9 +217,49 @@ TEST_F(PelionFilesTest, EmptyVersionTextStillWritesItsLine)
     EXPECT_EQ(lines[1], QString());
     EXPECT_EQ(lines[2], QStringLiteral("[NBV]"));
     LoggerRecord back;
+    back.VersionText = QStringLiteral("old");
     ASSERT_TRUE(OpenPelionConfigFile(file, back, tables));
+    EXPECT_EQ(back.VersionText, QString());
+    EXPECT_EQ(back.Version, 256);
     EXPECT_EQ(back.NbVoies, 4);
     EXPECT_EQ(back.Voies(4).Nom, r.Voies(4).Nom);
+}
+
+// A file of a record without a version text may have no line at all after
+// "[FWV]": a section header where the version stands means no version, and
+// the section it opens is read.
+TEST_F(PelionFilesTest, AHeaderWhereTheVersionStandsMeansNoVersion)
+{
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 4);
+    r.VersionText.clear();
+    data_set set;
+    FillData(r, set, 20, 3, 2);
+    const struct {
+        const char* file;
+        const char* header; // the line after "[FWV]"
+    } cases[] = {{"a.pnc", "[NBV]"}, {"b.pnc", "E[NBV]"}, {"c.pnd", "[NBV]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = path(QLatin1String(c.file));
+        const bool data = file.endsWith(QLatin1String(".pnd"));
+        ASSERT_TRUE(data ? SavePelionDataFile(file, r, set, tables, -1.0, -1.0) : SavePelionConfigFile(file, r, tables));
+        QStringList lines = FileLines(file);
+        ASSERT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("[FWV]"), QString(), QStringLiteral("[NBV]")}));
+        lines.removeAt(1);
+        lines[1] = QLatin1String(c.header);
+        WriteBytes(file, CrLf(lines));
+        LoggerRecord back;
+        back.VersionText = QStringLiteral("old");
+        data_set got;
+        ASSERT_TRUE(data ? OpenPelionDataFile(file, back, got, tables) : OpenPelionConfigFile(file, back, tables));
+        EXPECT_EQ(back.VersionText, QString());
+        EXPECT_EQ(back.Version, 256);
+        EXPECT_EQ(back.NbVoies, 4);
+        EXPECT_EQ(back.Periode, r.Periode);
+        EXPECT_EQ(back.Voies(4).Nom, r.Voies(4).Nom);
+        if (data)
+            ExpectSameData(r, set, back, got, 4);
+    }
 }
 
 TEST_F(PelionFilesTest, ColumnTwentyFollowsTheMajorFirmware)

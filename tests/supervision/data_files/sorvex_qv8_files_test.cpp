@@ -90,8 +90,8 @@ TEST_F(SorvexQv8Test, GoldenQv8DataFile)
     EXPECT_EQ(r.Relais(2), 3);
     EXPECT_EQ(r.Voies(5).TempoAlarme, 30);
     ASSERT_EQ(r.NbMesures, 2.f);
-    // An empty value is missing, not the value of the row before.
-    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(3).Valeur, kMissingValue);
+    // An empty value is the value of the row before.
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(3).Valeur, 14.f);
     EXPECT_TRUE(set.MeasureData(2).Valeurs(4).Alarme);
     EXPECT_TRUE(set.MeasureData(1).Valeurs(1).Alarme);
     ASSERT_EQ(r.NbAlarmes, 1);
@@ -170,6 +170,14 @@ TEST_F(SorvexQv8Test, RowParsers)
     EXPECT_FALSE(ParseSorvexHexRow(QStringLiteral("3CAC5000000200D7FFF60"), 2, m));
     EXPECT_FALSE(ParseQv8Row(d + QStringLiteral(";1;Faux;2;Faux;3;Faux;4;Faux;5"), m));
     EXPECT_FALSE(ParseQv8Row(d + QStringLiteral(";1;Oui;2;Faux;3;Faux;4;Faux;5;Faux"), m));
+    // An empty value keeps the one of the row before, 0 before the first row.
+    MeasureRecord q;
+    ASSERT_TRUE(ParseQv8Row(d + QStringLiteral(";;Faux;2;Faux;3;Faux;4;Faux;5;Vrai"), q));
+    EXPECT_EQ(q.Valeurs(1).Valeur, 0.f);
+    ASSERT_TRUE(ParseQv8Row(d + QStringLiteral(";7;Faux;;;3;Faux;4;Faux;;Faux"), q));
+    EXPECT_EQ(q.Valeurs(2).Valeur, 2.f);
+    EXPECT_FALSE(q.Valeurs(2).Alarme);
+    EXPECT_EQ(q.Valeurs(5).Valeur, 5.f);
     EXPECT_TRUE(IsSorvexEventRow(QStringLiteral(";")));
     EXPECT_FALSE(IsSorvexEventRow(QString()));
     EXPECT_FALSE(IsQv8EventRow(QStringLiteral("[Nombre de mesure]")));

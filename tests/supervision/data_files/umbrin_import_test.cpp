@@ -68,11 +68,14 @@ TEST_F(UmbrinTest, EventListKeepsTheRowsOfInterest)
     EXPECT_EQ(r.NbMesures, 1.f);
 }
 
+// A value missing from a row (an empty field, or no field in a short row)
+// is the channel's value in the row before, 0 in the first row.
 TEST_F(UmbrinTest, DataLogChannelsAndMissingValues)
 {
     const QString file = path(QStringLiteral("d.csv"));
-    WriteBytes(file, CrLf({QStringLiteral("Date,Time,T1,,T3 "), QStringLiteral("2023-04-01,10:00:00,1.5,2,3"),
-                           QStringLiteral("lonely"), QStringLiteral("2023-04-01,10:01:00,1.6,2.1,")}));
+    WriteBytes(file, CrLf({QStringLiteral("Date,Time,T1,,T3 "), QStringLiteral("2023-04-01,10:00:00,,2,3"),
+                           QStringLiteral("lonely"), QStringLiteral("2023-04-01,10:01:00,1.6,2.1,"),
+                           QStringLiteral("2023-04-01,10:02:00,1.7")}));
     LoggerRecord r = SampleRecord(ModelType::Pelion, 5);
     data_set set;
     ASSERT_EQ(OpenUmbrinCsvFile(file, r, set), 2);
@@ -81,10 +84,15 @@ TEST_F(UmbrinTest, DataLogChannelsAndMissingValues)
     EXPECT_EQ(r.Voies(3).Nom, QStringLiteral("T3"));
     EXPECT_FALSE(r.Voies(4).Valide);
     EXPECT_EQ(r.NbVoies, 5);
-    ASSERT_EQ(r.NbMesures, 2.f);
-    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(1).Valeur, 1.6f);
-    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(3).Valeur, kMissingValue);
-    EXPECT_EQ(set.MeasureData(2).DateVoie(3), At(2023, 4, 1, 10, 1));
+    ASSERT_EQ(r.NbMesures, 3.f);
+    const float values[3][3] = {{0.f, 2.f, 3.f}, {1.6f, 2.1f, 3.f}, {1.7f, 2.1f, 3.f}};
+    for (int row = 1; row <= 3; ++row) {
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_FLOAT_EQ(set.MeasureData(row).Valeurs(k).Valeur, values[row - 1][k - 1]) << row << " " << k;
+            EXPECT_FALSE(set.MeasureData(row).Valeurs(k).Alarme);
+            EXPECT_EQ(set.MeasureData(row).DateVoie(k), At(2023, 4, 1, 10, row - 1)) << row << " " << k;
+        }
+    }
 }
 
 TEST_F(UmbrinTest, CsvFailuresLeaveEverything)
@@ -117,11 +125,11 @@ TEST_F(UmbrinTest, CsvFailuresLeaveEverything)
 TEST_F(UmbrinTest, WorkbookRowsUpToTheFirstEmptyDate)
 {
     const QString file = path(QStringLiteral("w.xls"));
-    ASSERT_TRUE(MakeWorkbook(file, R"(["Date/heure", "Sonde été", None, "T3"], [
-        [datetime.datetime(2023, 4, 1, 10, 0, 0), 1.5, 2, 3],
-        [datetime.datetime(2023, 4, 1, 10, 1, 0), 1.6, None, 3.5],
-        [None, 9, 9, 9],
-        [datetime.datetime(2023, 4, 1, 10, 3, 0), 1.8, 2, 3]])"));
+    ASSERT_TRUE(MakeWorkbook(file, R"(["Date/heure", "Sonde été", None, "T3", "T4", "T5"], [
+        [datetime.datetime(2023, 4, 1, 10, 0, 0), 1.5, 2, 3, None, 4.5],
+        [datetime.datetime(2023, 4, 1, 10, 1, 0), 1.6, None, 3.5, 7, "n/a"],
+        [None, 9, 9, 9, 9, 9],
+        [datetime.datetime(2023, 4, 1, 10, 3, 0), 1.8, 2, 3, 4, 5]])"));
     LoggerRecord r = SampleRecord(ModelType::Pelion, 2);
     data_set set;
     file_result status;
@@ -133,8 +141,15 @@ TEST_F(UmbrinTest, WorkbookRowsUpToTheFirstEmptyDate)
     ASSERT_EQ(r.NbMesures, 2.f);
     EXPECT_EQ(set.MeasureData(2).DateVoie(1), At(2023, 4, 1, 10, 1));
     EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(1).Valeur, 1.6f);
-    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(2).Valeur, kMissingValue);
     EXPECT_FLOAT_EQ(set.MeasureData(1).Valeurs(3).Valeur, 3.f);
+    // An empty cell or one that does not convert: the value of the row
+    // before, 0 in the first row.
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(2).Valeur, 2.f);
+    EXPECT_FLOAT_EQ(set.MeasureData(1).Valeurs(4).Valeur, 0.f);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(4).Valeur, 7.f);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(5).Valeur, 4.5f);
+    EXPECT_FLOAT_EQ(set.MeasureData(2).Valeurs(16).Valeur, 0.f);
+    EXPECT_FALSE(set.MeasureData(2).Valeurs(2).Alarme);
 }
 
 TEST_F(UmbrinTest, WorkbookOfTenRowsInItsRegion)

@@ -1,8 +1,10 @@
 // The decimal box takes "." and "," as the decimal mark of its locale.
 #include "platform/decimal_box.h"
+#include "platform/shown_number.h"
 
 #include <QLocale>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace tessaly::platform {
@@ -82,6 +84,35 @@ TEST(DecimalBox, TypedDigitsPastItsDecimalsAreRoundedAsAShownValueIs)
     box.setDecimals(1);
     box.setValue(8.25);
     EXPECT_EQ(box.text(), QStringLiteral("8,3"));
+}
+
+// What a box of one decimal shows is what goes to a recorder in tenths, at
+// the rounding edge on both sides of zero.
+TEST(DecimalBox, ShowsTheTenthsARecorderIsSent)
+{
+    const struct {
+        float stored;
+        std::int64_t tenths;
+    } cases[] = {
+        {8.25f, 83}, {-8.25f, -83}, {0.25f, 3}, {-0.25f, -3}, {8.75f, 88}, {-8.75f, -88}, {0.05f, 1}, {-0.05f, -1},
+        {8.45f, 84}, {-8.45f, -84}, {8.35f, 84}, {-0.04f, 0}, {2999.95f, 29999}, {-499.95f, -5000},
+    };
+    for (const QLocale& locale : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + std::to_string(c.stored));
+            decimal_box box;
+            box.setLocale(locale);
+            box.setRange(-1000, 3000);
+            box.setDecimals(1);
+            box.setValue(double(c.stored));
+            EXPECT_EQ(tenths_as_shown(double(c.stored)), c.tenths);
+            QLocale plain = locale; // the box shows no digit groups
+            plain.setNumberOptions(QLocale::OmitGroupSeparator);
+            EXPECT_EQ(box.text().toStdString(), plain.toString(double(c.tenths) / 10.0, 'f', 1).toStdString());
+        }
+    }
+    EXPECT_FALSE(tenths_as_shown(std::nan("")));
+    EXPECT_FALSE(tenths_as_shown(HUGE_VAL));
 }
 
 } // namespace

@@ -183,4 +183,9 @@ TEST(HoldingCodec, ChannelSettingBlocks)
     std::array<std::uint8_t, 6> qb{};
     ASSERT_TRUE(encodeQv8ChannelBlock(q, qb));
     EXPECT_EQ(qb, (std::array<std::uint8_t, 6>{0x00, 0xFA, 0xFF, 0x38, 0, 1}));
+    // Tenths as the window shows the values, a half away from zero.
+    q.SeuilHaut = 8.25f;
+    q.SeuilBas = -0.25f;
+    ASSERT_TRUE(encodeQv8ChannelBlock(q, qb));
+    EXPECT_EQ(qb, (std::array<std::uint8_t, 6>{0x00, 83, 0xFF, 0xFD, 0, 1}));
 }

@@ -351,9 +351,10 @@ TEST_P(Pelion, WritesCorrectTheirValuesAsTheRecorderExpects)
     c.CodeUnite = 1;
     c.Valide = true;
     ASSERT_EQ(WriteChannelConfig(1, c, 3), kMbOk);
-    // Tenths round halves to even: 122.5 -> 122, -2.5 -> -2.
-    EXPECT_EQ(recorder->block(148), (Bytes{0, 122}));
-    EXPECT_EQ(recorder->block(164), (Bytes{0xFF, 0xFE}));
+    // Tenths as a box of one decimal shows the value, a half away from
+    // zero: 12.25 shows 12.3 and goes as 123, -0.25 as -3.
+    EXPECT_EQ(recorder->block(148), (Bytes{0, 123}));
+    EXPECT_EQ(recorder->block(164), (Bytes{0xFF, 0xFD}));
     EXPECT_EQ(recorder->block(68), (Bytes{0, 12}));
     EXPECT_EQ(recorder->block(228), (Bytes{0, 2}));
     EXPECT_EQ(recorder->block(52), (Bytes{0, 1}));

@@ -117,6 +117,15 @@ TEST_F(QuenbyRequests, WritesReadBackAsWritten)
         EXPECT_EQ(back.Voies(5), c) << int(nature);
     }
     EXPECT_EQ(sim->holding(10339 + 10), 65411); // -12.5
+    {
+        // Tenths as the window shows the values, a half away from zero.
+        c.SeuilBas = -12.25f;
+        c.SeuilHaut = 8.25f;
+        std::uint8_t ch = 5;
+        ASSERT_EQ(REQ_QUENBY::WriteChannelConfig(record, ch), kMbOk);
+        EXPECT_EQ(sim->holding(10339 + 10), 65413); // -12.3
+        EXPECT_EQ(sim->holding(10340 + 10), 83);
+    }
 
     for (std::uint8_t code : {0, 1, 2, 3}) {
         std::uint8_t read = 99;

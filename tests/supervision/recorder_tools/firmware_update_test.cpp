@@ -277,3 +277,34 @@ TEST_F(FirmwareUpdate, APathTypedInTheBoxEnablesUpdateAsBrowseDoes)
     w->close();
     EXPECT_EQ(MonitoringPauseCount(), 0);
 }
+
+// The recorder's serial number field is padded with NULs: the confirmation
+// shows its text up to the first NUL.
+TEST_F(FirmwareUpdate, TheConfirmationShowsTheSerialNumberUpToItsFirstNul)
+{
+    const QString path = firmwareFile(QStringLiteral("FIRMWARE.BSA"), "L0\r\n");
+    const QChar nul(0);
+    const struct {
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("PN-004711") + QString(9, nul), QStringLiteral("PN-004711")},
+        {QString(18, nul), QString()},
+        {QStringLiteral("AB") + nul + QStringLiteral("CD"), QStringLiteral("AB")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        gd().LoggerList(2).NumSerie = c.stored;
+        answers.clear();
+        answers.push_answer(prompt_answer::No);
+        QPointer<Frm_Update_PN> w = ShowFirmwareUpdate(&mainWindow, session, 2);
+        ASSERT_TRUE(w);
+        w->model().set_path(path);
+        EXPECT_FALSE(w->model().start_update());
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_TRUE(messages()[0].endsWith(QLatin1Char('\n') + ResText(1918) + c.shown));
+        EXPECT_FALSE(messages()[0].contains(nul));
+        w->close();
+    }
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+}
