@@ -358,7 +358,8 @@ bool Frm_Principal::Load(const QString& commandLine)
     m_graph->graph().InitGraph();
     ApplyFeatures();
 
-    m_startPath = commandLine;
+    // The switches open nothing: a line of switches alone starts as an empty one.
+    m_startPath = FileNamedBy(commandLine);
     WriteLog(QStringLiteral("Path_File2Open = ") + LogOutsideText(m_startPath));
     ApplyLogSwitch(commandLine);
     ApplyEditSynoSwitch(commandLine);

@@ -85,6 +85,19 @@ TEST_F(Live, SwitchesAreWholeArguments)
     EXPECT_TRUE(gd().SynoEditMode);
     EXPECT_EQ(ApplyEditSynoSwitch("my-editsyno.pnd"), 0);
     EXPECT_FALSE(gd().SynoEditMode);
+
+    // The file a line names: what is left once its switches are taken out.
+    const std::pair<const char*, const char*> files[] = {
+        {"-log", ""},
+        {" -EDITSYNO  -log ", ""},
+        {"-log /data/x.pnd", "/data/x.pnd"},
+        {"/data/my x.pnd -editsyno", "/data/my x.pnd"},
+        {"'/data/a -log.pnd' -log", "'/data/a -log.pnd'"},
+        {"/data/site-editsyno.pnd", "/data/site-editsyno.pnd"},
+        {"", ""},
+    };
+    for (const auto& [line, file] : files)
+        EXPECT_EQ(FileNamedBy(QString::fromUtf8(line)), QString::fromUtf8(file)) << line;
 }
 
 TEST_F(Live, BackupArguments)
