@@ -427,7 +427,10 @@ TEST_F(MainWindow, OpenedConfigurationIsShownInTheConfigurationWindow)
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->model().record().Voies(3).Nom.trimmed(), "Dairy");
-    EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(editor->windowModality(), Qt::NonModal);
+    // It holds supervision's pause as an editor opened from the menus does:
+    // the window supervision waits for, named on the status line.
+    EXPECT_EQ(w.commands().pausing_window(), editor);
     EXPECT_GE(MonitoringPauseCount(), 1);
     const int held = MonitoringPauseCount();
     editor->close();
