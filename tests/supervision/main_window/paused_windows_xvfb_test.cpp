@@ -353,6 +353,7 @@ TEST_F(PausedWindowsChild, DISABLED_PopupsBesideThem)
         // Close, clicked: that pop-up goes.
         ASSERT_TRUE(ClickCentre(popups.last()->Cmd_OK));
         EXPECT_TRUE(QTest::qWaitFor([] { return OpenAlarmPopupCount() == 1; }, 10000)) << "Close did nothing";
+        EXPECT_TRUE(StaysAbove(window, {&w})) << "a click on a pop-up put the " << p.name << " window behind";
         // "Back", clicked: the window supervision waits for comes forward,
         // over the pop-up; nothing else opens.
         Frm_Alarm_Popup* first = popups.first();
