@@ -65,7 +65,7 @@ void ShowNotFound()
 } // namespace
 
 Frm_Choix_Comm::Frm_Choix_Comm(recorder_session& session, comm_window_hooks hooks, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QWidget(parent, platform::kAboveOwnerFlags)
     , m_session(session)
     , m_hooks(std::move(hooks))
 {
@@ -347,13 +347,16 @@ bool Frm_Choix_Comm::event(QEvent* e)
             close();
         return true;
     }
-    // The window keeps the focus while shown, unless a dialog or menu of the
-    // program is in front of it.
+    // The window keeps the focus while shown: it takes it back from the
+    // window it belongs to, unless a dialog or menu of the program is in
+    // front. Another window of the program (a configuration window, a
+    // pop-up) keeps the keyboard it was given.
     if (e->type() == QEvent::WindowDeactivate && isVisible()) {
         QPointer<Frm_Choix_Comm> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self && self->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()
-                && QApplication::activeWindow() != nullptr && QApplication::activeWindow() != self)
+                && QApplication::activeWindow() != nullptr && self->parentWidget()
+                && QApplication::activeWindow() == self->parentWidget()->window())
                 self->activateWindow();
         });
     }
@@ -365,7 +368,7 @@ Frm_Choix_Comm* OpenCommWindow(recorder_session& session, comm_window_hooks hook
     QPointer<Frm_Choix_Comm>& window = g_opened;
     if (!window) {
         // Owned by the main window: the window manager keeps it above that
-        // window, and it opens over it.
+        // window whatever activates it (kAboveOwnerFlags), and it opens over it.
         window = new Frm_Choix_Comm(session, std::move(hooks), parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
         platform::place_over_owner(window);

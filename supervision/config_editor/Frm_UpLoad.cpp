@@ -8,6 +8,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "platform/decimal_box.h"
+#include "platform/window_owner.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -80,13 +81,13 @@ QHBoxLayout* row(QGroupBox* g, QWidget* input, QWidget* unit = nullptr)
 } // namespace
 
 Frm_UpLoad::Frm_UpLoad(std::unique_ptr<config_editor_model> model, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window)
+    : QWidget(mainWindow, platform::kAboveOwnerFlags)
     , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("Frm_UpLoad"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // The main window waits while the editor is open.
-    setWindowModality(Qt::WindowModal);
+    // Not modal: the main window and the alarm pop-ups stay usable beside
+    // it, and it stays above the main window while it holds supervision.
     if (mainWindow)
         setWindowIcon(mainWindow->windowIcon());
     m_model->setParent(nullptr);

@@ -209,6 +209,18 @@ int FindSwitch(const QString& text, const QString& switchText)
     return 0;
 }
 
+QString WithoutSwitches(const QString& text, const QStringList& switches)
+{
+    QString rest = text;
+    const QList<Word> words = splitWords(text, -1);
+    // From the last one back: the positions of the others stay right.
+    for (auto w = words.crbegin(); w != words.crend(); ++w) {
+        if (switches.contains(w->text, Qt::CaseInsensitive))
+            rest.remove(w->start, w->text.size());
+    }
+    return rest.trimmed();
+}
+
 void ApplyLogSwitch(const QString& text)
 {
     SetExpertMode(FindSwitch(text, QStringLiteral("-log")) > 0);

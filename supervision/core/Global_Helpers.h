@@ -53,6 +53,9 @@ QStringList SplitCommandLine(const QString& text);
 // equal to the switch without regard to case; 0 when absent. Unlike a
 // substring search, "site-backup.pnd" does not hold "-backup".
 int FindSwitch(const QString& text, const QString& switchText);
+// text without the whole arguments, outside quotes, equal to one of the
+// switches without regard to case; blanks at its ends cut.
+QString WithoutSwitches(const QString& text, const QStringList& switches);
 
 // "-log" as a whole argument switches expert mode on, otherwise off, and
 // shows or hides the network-analysis menu through the handler below.

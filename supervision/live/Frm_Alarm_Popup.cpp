@@ -2,6 +2,7 @@
 
 #include "core/Global_Texts.h"
 #include "platform/fitted_text.h"
+#include "platform/window_owner.h"
 #include "program_state/global_data.h"
 
 #include "live/Frm_Mesures.h"
@@ -204,10 +205,14 @@ alarm_popup_windows::alarm_popup_windows(QWidget* owner, alarm_popup_list& list,
             return;
         if (w != m_owner) {
             // A window the user opens, restores or clicks comes over the
-            // pop-ups. Pop-ups that came while a question was open come in
-            // front once it is answered.
+            // pop-ups, but for the live table and the synoptic the pop-ups
+            // lead to: the pop-ups stay in front of them. Pop-ups that came
+            // while a question was open come in front once it is answered.
             if (t == QEvent::WindowActivate && m_afterQuestion && !QApplication::activeModalWidget()) {
                 m_afterQuestion = false;
+                keep_in_front();
+                raise_again_later();
+            } else if ((t == QEvent::Show || t == QEvent::WindowActivate) && leads_to(w)) {
                 keep_in_front();
                 raise_again_later();
             } else if (t == QEvent::WindowActivate && !blocks_owner(w)) {
@@ -239,17 +244,24 @@ void alarm_popup_windows::keep_in_front()
 
 void alarm_popup_windows::restack()
 {
-    // The live table and the synoptic block the main window: they stay in
-    // front of it, and take the keyboard back when it was activated.
+    // The one stacking rule of the program's windows. The windows that block
+    // the main window (the live table, the synoptic, the firmware update)
+    // stay in front of it, and take the keyboard back when it was activated;
+    // the window supervision waits for stays in front of it too; the pop-ups
+    // stay in front of all of them.
     QList<QWidget*> blockers;
+    QWidget* waited = nullptr;
     if (m_owner && m_owner->isVisible()) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (blocks_owner(w) && w->isVisible() && !w->isMinimized())
                 blockers << w;
         }
+        waited = m_hooks.pausing_window ? m_hooks.pausing_window() : nullptr;
     }
     for (QWidget* w : std::as_const(blockers))
         w->raise();
+    if (waited && waited->isVisible() && !waited->isMinimized() && !blockers.contains(waited))
+        waited->raise();
     const bool ownerActivated = std::exchange(m_ownerActivated, false);
     if (ownerActivated && !blockers.isEmpty() && QApplication::activeWindow() == m_owner) {
         blockers.last()->activateWindow();
@@ -258,9 +270,14 @@ void alarm_popup_windows::restack()
     raise_popups();
 }
 
-bool alarm_popup_windows::blocks_owner(const QWidget* w) const
+bool alarm_popup_windows::leads_to(const QWidget* w) const
 {
     return m_owner && w->parentWidget() == m_owner && (qobject_cast<const Frm_Mesures*>(w) || qobject_cast<const Frm_Syno*>(w));
+}
+
+bool alarm_popup_windows::blocks_owner(const QWidget* w) const
+{
+    return leads_to(w) || (m_owner && w->parentWidget() == m_owner && platform::blocks_owner(w));
 }
 
 void alarm_popup_windows::raise_again_later()

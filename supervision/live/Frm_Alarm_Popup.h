@@ -81,19 +81,23 @@ public:
     alarm_popup_hooks& hooks() { return m_hooks; }
 
     // Puts the open pop-ups back in front of the program's other windows,
-    // and the live table and the synoptic in front of the main window they
-    // block. Runs by itself when a pop-up opens (it takes no keyboard), when
-    // the main window is shown, restored or activated, and when a question
-    // (a modal dialog, which comes over the pop-ups) that was open as a
-    // pop-up came is answered. Any other window the user opens, restores or
-    // clicks comes over the pop-ups.
+    // and the windows that block the main window (the live table, the
+    // synoptic, the firmware update) and the one supervision waits for in
+    // front of the main window. Runs by itself when a pop-up opens (it takes
+    // no keyboard), when the main window is shown, restored or activated,
+    // when the live table or the synoptic (where "back" leads) is shown or
+    // activated, and when a question (a modal dialog, which comes over the
+    // pop-ups) that was open as a pop-up came is answered. Any other window
+    // the user opens, restores or clicks comes over the pop-ups.
     void keep_in_front();
 
 private:
     void restack();
     void raise_popups();
     void raise_again_later();
-    // The live table or the synoptic, which block the main window.
+    // The live table or the synoptic: where "back" leads.
+    bool leads_to(const QWidget* w) const;
+    // Those, and the windows that say they block the main window.
     bool blocks_owner(const QWidget* w) const;
 
     QPointer<QWidget> m_owner;

@@ -453,6 +453,11 @@ void Frm_Syno::restore()
     activateWindow();
 }
 
+void Frm_Syno::set_waiting_notice(const QString& notice)
+{
+    setWindowTitle(notice.isEmpty() ? ResText(1800) : ResText(1800) + QStringLiteral(" - ") + notice);
+}
+
 void Frm_Syno::acknowledge()
 {
     if (m_ackPause)

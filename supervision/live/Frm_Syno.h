@@ -109,6 +109,9 @@ public:
     void set_acknowledger(std::function<int(LoggerRecord&)> fn) { m_ack = std::move(fn); }
     // Brings the window back after a minimise to the tray.
     void restore();
+    // What supervision waits for (the window that holds its pause), shown in
+    // the title while its readings wait; empty: nothing.
+    void set_waiting_notice(const QString& notice);
 
     // What a load of the definition dropped.
     const QStringList& load_problems() const { return m_problems; }

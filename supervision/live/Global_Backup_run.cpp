@@ -272,7 +272,7 @@ std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings
             if (pause && pause->held()) {
                 pause->release();
                 if (MonitoringPauseCount() == 0)
-                    Start_Monitoring();
+                    start_monitoring_after_wait();
             }
         }
     };
@@ -298,9 +298,11 @@ std::vector<step_phase> BackupSequence(recorder_session& session, BackupSettings
                      if (!state)
                          return;
                      ApplyLearnedDevices(outcome.links);
+                     // Supervision reads the recorders found again once
+                     // the resume's 25 s have run out.
                      state->pause.reset();
                      if (MonitoringPauseCount() == 0)
-                         Start_Monitoring();
+                         start_monitoring_after_wait();
                      state->claim.reset();
                      if (state->done)
                          state->done(outcome.result, outcome.summary);

@@ -17,4 +17,9 @@ int ApplyEditSynoSwitch(const QString& text)
     return pos;
 }
 
+QString FileNamedBy(const QString& line)
+{
+    return WithoutSwitches(line, {QStringLiteral("-log"), QStringLiteral("-editsyno")});
+}
+
 } // namespace tessaly

@@ -29,6 +29,11 @@ void restart_monitoring()
     Supervision().restart();
 }
 
+void start_monitoring_after_wait()
+{
+    Supervision().start_after_wait();
+}
+
 int MonitoringPauseCount()
 {
     return Supervision().pause_count();

@@ -43,6 +43,10 @@ void Resume_Monitoring(int seconds);
 // when the last pause held ends (whoever holds it): what a window that may
 // have changed a recorder's configuration calls as it closes.
 void restart_monitoring();
+// Start_Monitoring once the wait that the last resume set has run out: what a
+// download flow or a backup calls after its pause, so that the configuration
+// pass comes when the log says supervision resumes.
+void start_monitoring_after_wait();
 // Pauses held now.
 int MonitoringPauseCount();
 

@@ -9,6 +9,7 @@
 #include "program_state/program_devices.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaly {
 
@@ -74,6 +75,7 @@ void supervision_machine::init()
         m_status.IndexCurrentModule = 0;
         m_nextDate = now_seconds();
         m_status.NextDate = platform::toOleDate(m_nextDate);
+        m_startAfterWait = false;
         m_failures.fill(0);
         m_commOk.fill(true);
         // The alarm states seen and the latest events stay for the run: a
@@ -87,6 +89,22 @@ void supervision_machine::start()
     if (m_ended)
         return;
     control([this] {
+        m_startAfterWait = false;
+        WriteLog(QStringLiteral("Start_Monitoring"));
+        m_status.State = MONSTATE_READCONFIGLOGGER;
+    });
+}
+
+void supervision_machine::start_after_wait()
+{
+    if (m_ended)
+        return;
+    control([this] {
+        if (m_status.State == MONSTATE_WAIT || m_status.State == MONSTATE_PAUSED
+            || m_status.PauseRequest == MONSTATE_PAUSED) {
+            m_startAfterWait = true;
+            return;
+        }
         WriteLog(QStringLiteral("Start_Monitoring"));
         m_status.State = MONSTATE_READCONFIGLOGGER;
     });
@@ -421,8 +439,17 @@ void supervision_machine::apply(const step_plan& p, const step_reading& r)
         apply_measures(p, r);
         break;
     case MONSTATE_WAIT:
-        if (now_seconds() >= m_nextDate)
+        if (now_seconds() < m_nextDate)
+            break;
+        if (std::exchange(m_startAfterWait, false)) {
+            WriteLog(QStringLiteral("Start_Monitoring"));
+            m_status.State = MONSTATE_READCONFIGLOGGER;
+            m_status.IndexCurrentLogger = 1;
+            m_status.IndexCurrentChannel = 1;
+            m_status.IndexCurrentModule = 0;
+        } else {
             m_status.State = MONSTATE_READMEASURES;
+        }
         break;
     case MONSTATE_PAUSED:
         if (m_status.PauseRequest != MONSTATE_PAUSED)
@@ -485,10 +512,15 @@ void supervision_machine::apply_config(const step_plan& p, const step_reading& r
 {
     int& k = m_status.IndexCurrentLogger;
     if (p.what == step_plan::kind::config) {
-        if (r.configStatus == 0)
+        if (r.configStatus == 0) {
             take_config(p.slot, r);
-        else
+        } else {
             raise(p.slot, 0, 0, ResText(157));
+            // Lost until a read succeeds: the back pop-up follows then.
+            int& f = m_failures[index(p.slot)];
+            f = std::max(f + 1, kLostAfterFailures);
+            m_commOk[index(p.slot)] = false;
+        }
         // The next events pass reads the recorder's latest events.
         m_loggers(p.slot).NbAlarmes = 0;
     }

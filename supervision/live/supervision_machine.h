@@ -85,6 +85,11 @@ public:
 
     void init();
     void start();
+    // Start, but once the wait that a resume set has run out (a pause still
+    // held: once the wait after its resume has): the configuration pass then
+    // follows that delay instead of cutting it short. At once when no wait
+    // or pause is under way.
+    void start_after_wait();
     void pause();
     void resume(int seconds);
     // Init and start: a new configuration pass, states and counts afresh.
@@ -169,6 +174,8 @@ private:
     QDateTime m_nextDate;
     int m_pauses = 0;
     bool m_restartDue = false;
+    // A start waits for the end of the wait under way.
+    bool m_startAfterWait = false;
     bool m_ended = false;
     bool m_stepRunning = false;
     std::vector<std::function<void()>> m_waiting;

@@ -67,8 +67,14 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
     window.activateWindow();
 
     WriteLog(QStringLiteral("Réception Message, data : ") + LogOutsideText(line));
+    const bool expert = ExpertMode();
+    const bool editSyno = gd().SynoEditMode;
     ApplyLogSwitch(line);
     ApplyEditSynoSwitch(line);
+    // The menus that follow the switches (the usage-log downloads, the
+    // synoptic) follow them at once.
+    if (ExpertMode() != expert || gd().SynoEditMode != editSyno)
+        window.ApplyFeatures();
 
     // A backup or a file opening may take long: each starts once the
     // operation under way (a download) has ended, never inside it, on the
@@ -81,12 +87,14 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
         window.start_handed_over_backup(settings, NamesBackupJob(arguments));
         return 1;
     }
-    if (line.isEmpty())
+    // Switches alone name no file: nothing opens, supervision goes on.
+    const QString file = FileNamedBy(line);
+    if (file.isEmpty())
         return 1;
     QPointer<Frm_Principal> w(&window);
     // Queued: the sender gets its answer first.
-    QTimer::singleShot(0, &window, [w, line] {
-        w->after_current([w, line] {
+    QTimer::singleShot(0, &window, [w, file] {
+        w->after_current([w, file] {
             if (!w)
                 return;
             // Supervision waits while the file opens and goes on by itself
@@ -95,7 +103,7 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
             gd().CurrentLogger.Etat = kEtatNotPresent;
             w->UnloadAbout();
             w->repaint();
-            w->OpenFileRoutine(line);
+            w->OpenFileRoutine(file);
         });
     });
     return 1;

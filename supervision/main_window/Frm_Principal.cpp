@@ -135,6 +135,14 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     m_alertPanel = new QLabel(this);
     m_alertPanel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
     statusBar()->addPermanentWidget(m_alertPanel);
+    // While supervision waits for a window that holds its pause, the status
+    // line says so and names the window.
+    m_waitPanel = new QLabel(this);
+    m_waitPanel->setObjectName(QStringLiteral("Lbl_Supervision_Waits"));
+    m_waitPanel->setStyleSheet(QStringLiteral("font-weight: bold"));
+    m_waitPanel->hide();
+    statusBar()->addPermanentWidget(m_waitPanel);
+    m_commands.set_waiting_observer([this] { show_waiting(); });
     m_commPanel = new QLabel(this);
     statusBar()->addPermanentWidget(m_commPanel);
     m_tray = new tray_icon(*this, m_menus->tray_menu(), m_alertPanel, ProgramTitle());
@@ -358,7 +366,8 @@ bool Frm_Principal::Load(const QString& commandLine)
     m_graph->graph().InitGraph();
     ApplyFeatures();
 
-    m_startPath = commandLine;
+    // The switches open nothing: a line of switches alone starts as an empty one.
+    m_startPath = FileNamedBy(commandLine);
     WriteLog(QStringLiteral("Path_File2Open = ") + LogOutsideText(m_startPath));
     ApplyLogSwitch(commandLine);
     ApplyEditSynoSwitch(commandLine);
@@ -531,8 +540,20 @@ void Frm_Principal::Tmr_Ask_Erase_Data_Timer()
 void Frm_Principal::Tmr_ShowConfig_Timer()
 {
     Tmr_ShowConfig.stop();
-    // The configuration just opened, in the configuration window.
-    ShowOpenedConfiguration(this, m_session);
+    // The configuration just opened, in the configuration window, which
+    // holds supervision's pause as one opened from the menus does.
+    if (QWidget* editor = ShowOpenedConfiguration(this, m_session))
+        m_commands.hold_window(editor);
+}
+
+void Frm_Principal::show_waiting()
+{
+    const auto* waited = qobject_cast<const QWidget*>(m_commands.pausing_window());
+    const QString notice = waited ? ResText(1588).arg(waited->windowTitle()) : QString();
+    m_waitPanel->setText(notice);
+    m_waitPanel->setVisible(!notice.isEmpty());
+    if (Frm_Syno* syno = SynopticWindow())
+        syno->set_waiting_notice(notice);
 }
 
 void Frm_Principal::changeEvent(QEvent* e)

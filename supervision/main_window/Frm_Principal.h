@@ -293,6 +293,9 @@ private:
     void finish_start();
     // A backup run by the automatic check or a scheduled start handed over.
     void run_backup(BackupSettings settings);
+    // Names the window supervision waits for, on the status line and the
+    // synoptic (nothing when none holds its pause).
+    void show_waiting();
     std::optional<platform::print_target> choose_printer(QWidget* owner);
 
     void build_menus();
@@ -380,6 +383,8 @@ private:
     std::function<std::optional<platform::print_target>(QWidget*)> m_printerChooser;
     // Panel 2 of the status line: the exchange state ("Comm", "Wait", "Ready").
     QLabel* m_commPanel = nullptr;
+    // The window supervision waits for, when one holds its pause.
+    QLabel* m_waitPanel = nullptr;
     bool m_shutDown = false;
 };
 

@@ -28,10 +28,10 @@ void Frm_Principal::pauseMonitoring()
 void Frm_Principal::resumeMonitoring()
 {
     m_flowPause.reset();
-    // Supervision restarts from reading the configurations, unless another
-    // pause is still held.
+    // Supervision restarts from reading the configurations once the resume's
+    // 25 s have run out, unless another pause is still held.
     if (MonitoringPauseCount() == 0)
-        Start_Monitoring();
+        start_monitoring_after_wait();
 }
 
 void Frm_Principal::showWait(bool shown)

@@ -62,7 +62,11 @@ void Frm_Principal::wire_windows()
             events.push_back({e.Idx_Logger, e.Event});
         return events;
     });
-    m_commands.set_handler(c::synoptic, [this](int) -> QObject* { return OpenSynoptic(this, m_session, &m_synoLive); });
+    m_commands.set_handler(c::synoptic, [this](int) -> QObject* {
+        Frm_Syno* syno = OpenSynoptic(this, m_session, &m_synoLive);
+        show_waiting();
+        return syno;
+    });
     m_synoLoader = [](const QString& path) {
         syno_table pages;
         return LoadSynoDef(path, pages);

@@ -3,10 +3,57 @@
 #include "core/Global_Texts.h"
 #include "live/pause_holder.h"
 
+#include <QEvent>
+#include <QMetaObject>
 #include <QVariant>
 #include <utility>
 
 namespace tessaly {
+
+namespace {
+
+// Tells the main window when a window supervision waits for is shown,
+// hidden, renamed or gone; once the window system has applied it.
+class pausing_watch final : public QObject {
+public:
+    explicit pausing_watch(std::function<void()>& observer) : m_observer(observer) {}
+
+    void watch(QObject* window)
+    {
+        window->removeEventFilter(this);
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, &pausing_watch::notify, Qt::UniqueConnection);
+        notify();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowTitleChange:
+            notify();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void notify()
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_observer)
+                m_observer();
+        }, Qt::QueuedConnection);
+    }
+
+    std::function<void()>& m_observer;
+};
+
+} // namespace
 
 const char* CommandName(command_id id)
 {
@@ -47,7 +94,10 @@ main_commands::main_commands()
         {command_id::firmware, command_id::configuration, command_id::config_editor, command_id::small_model_editor})
         at(id).pauses = true;
     at(command_id::comm).ownPause = true;
+    m_watch = std::make_unique<pausing_watch>(m_waitingObserver);
 }
+
+main_commands::~main_commands() = default;
 
 void main_commands::set_handler(command_id id, handler fn)
 {
@@ -112,10 +162,8 @@ bool main_commands::run(command_id id, int index, std::optional<monitoring_pause
     // A window that is not shown holds nothing.
     const QVariant visible = window ? window->property("visible") : QVariant();
     const bool shown = window && (!visible.isValid() || visible.toBool());
-    if (holds && shown) {
-        std::erase_if(m_pausingWindows, [window](const QPointer<QObject>& w) { return w.isNull() || w == window; });
-        m_pausingWindows.emplace_back(window);
-    }
+    if (holds && shown)
+        hold_window(window);
     if (pause && shown)
         HoldPauseWhileShown(window, std::move(*pause));
     return true;
@@ -128,6 +176,15 @@ QObject* main_commands::pausing_window() const
             return it->data();
     }
     return nullptr;
+}
+
+void main_commands::hold_window(QObject* window)
+{
+    if (!window)
+        return;
+    std::erase_if(m_pausingWindows, [window](const QPointer<QObject>& w) { return w.isNull() || w == window; });
+    m_pausingWindows.emplace_back(window);
+    static_cast<pausing_watch*>(m_watch.get())->watch(window);
 }
 
 QObject* main_commands::call(command_id id, int index)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
     using prepare = std::function<bool(int index)>;
 
     main_commands();
+    ~main_commands();
+    main_commands(const main_commands&) = delete;
+    main_commands& operator=(const main_commands&) = delete;
 
     void set_handler(command_id id, handler fn);
     bool has_handler(command_id id) const;
@@ -91,8 +95,14 @@ public:
 
     // The window supervision waits for: the newest window still shown that a
     // pausing command opened (the communication window, which holds its own
-    // pause, included), or nullptr.
+    // pause, included) or that was handed to hold_window, or nullptr.
     QObject* pausing_window() const;
+    // A window that holds a pause of its own and was opened outside the
+    // table (the configuration window of a file opened or handed over).
+    void hold_window(QObject* window);
+    // Called whenever the window supervision waits for may have changed (one
+    // of them shown, hidden, renamed or gone).
+    void set_waiting_observer(std::function<void()> fn) { m_waitingObserver = std::move(fn); }
 
     // Called after each set_handler / set_enabled_rule, to refresh the menus.
     void set_observer(std::function<void()> fn) { m_observer = std::move(fn); }
@@ -115,6 +125,9 @@ private:
     std::optional<monitoring_pause> m_running;
     std::vector<QPointer<QObject>> m_pausingWindows;
     std::function<void()> m_observer;
+    std::function<void()> m_waitingObserver;
+    // Sees the pausing windows shown, hidden, renamed and gone.
+    std::unique_ptr<QObject> m_watch;
 };
 
 } // namespace tessaly

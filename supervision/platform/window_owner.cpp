@@ -22,6 +22,20 @@ QWidget* current_owner(QWidget* fallback)
 }
 
 namespace {
+constexpr const char* kBlocksOwner = "tessaly_blocks_owner";
+} // namespace
+
+void set_blocks_owner(QWidget* window)
+{
+    window->setProperty(kBlocksOwner, true);
+}
+
+bool blocks_owner(const QWidget* window)
+{
+    return window->property(kBlocksOwner).toBool();
+}
+
+namespace {
 
 // Moves r inside room (its left and top edges win when r is larger).
 QRect keptInside(QRect r, const QRect& room)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMargins>
 #include <QRect>
+#include <Qt>
 
 class QScrollArea;
 class QWidget;
@@ -13,6 +14,20 @@ namespace tessaly::platform {
 // The window a new dialog or message belongs to: the modal dialog in front,
 // else the active window of the program, else fallback.
 QWidget* current_owner(QWidget* fallback);
+
+// The flags of a secondary window that must never stand behind its owner (a
+// window that holds supervision's pause): the window manager keeps it above
+// that owner whatever activates the owner (a dialog's kind, which tells it
+// whom the window belongs to), with the title bar buttons of a plain window.
+inline constexpr Qt::WindowFlags kAboveOwnerFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+// A window that takes its owner's commands while it is open (the firmware
+// update, as the live table and the synoptic do): the stacking of the alarm
+// pop-ups keeps it in front of its owner and gives it the keyboard back when
+// the owner is clicked.
+void set_blocks_owner(QWidget* window);
+bool blocks_owner(const QWidget* window);
 
 enum class placement {
     over,   // centred over the owner

@@ -2,6 +2,7 @@
 
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
+#include "platform/window_owner.h"
 #include "program_state/global_data.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,8 +23,9 @@ Frm_Update_PN::Frm_Update_PN(std::unique_ptr<firmware_update_model> model, QWidg
 {
     setObjectName(QStringLiteral("Frm_Update_PN"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // The main window takes no input while the update window is open.
-    setWindowModality(Qt::WindowModal);
+    // The main window takes no command while the update window is open; the
+    // pop-ups keep theirs.
+    platform::set_blocks_owner(this);
     setWindowTitle(ResText(1900));
     auto* root = new QVBoxLayout(this);
     QStringList notice;
@@ -54,7 +58,28 @@ Frm_Update_PN::Frm_Update_PN(std::unique_ptr<firmware_update_model> model, QWidg
     update_buttons();
 }
 
-Frm_Update_PN::~Frm_Update_PN() = default;
+Frm_Update_PN::~Frm_Update_PN()
+{
+    set_owner_input(true);
+}
+
+void Frm_Update_PN::set_owner_input(bool enabled)
+{
+    auto* main = qobject_cast<QMainWindow*>(parentWidget());
+    // Given back only by the window that took it.
+    if (!main || m_ownerBlocked == !enabled)
+        return;
+    m_ownerBlocked = !enabled;
+    main->menuBar()->setEnabled(enabled);
+    if (main->centralWidget())
+        main->centralWidget()->setEnabled(enabled);
+}
+
+void Frm_Update_PN::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    set_owner_input(false);
+}
 
 void Frm_Update_PN::update_buttons()
 {
@@ -78,6 +103,7 @@ void Frm_Update_PN::closeEvent(QCloseEvent* e)
     }
     m_model->finish();
     e->accept();
+    set_owner_input(true);
 }
 
 Frm_Update_PN* ShowFirmwareUpdate(QWidget* mainWindow, recorder_session& session, int slot,

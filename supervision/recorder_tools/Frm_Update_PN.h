@@ -14,8 +14,9 @@ namespace tessaly {
 
 class recorder_session;
 
-// The firmware update of one recorder: a window of the main window, modal to
-// it while open (shown, never run in a loop of its own), over
+// The firmware update of one recorder: a window of the main window, which
+// takes the main window's menus and area while it is open (shown, never run
+// in a loop of its own; not modal, so the alarm pop-ups stay usable), over
 // firmware_update_model. It closes itself when the update has ended.
 class Frm_Update_PN : public QDialog {
     Q_OBJECT
@@ -35,11 +36,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void update_buttons();
+    // The main window's menus and area, off while the window is open.
+    void set_owner_input(bool enabled);
 
     std::unique_ptr<firmware_update_model> m_model;
+    bool m_ownerBlocked = false;
 };
 
 // Opens the firmware window for recorder slot (1..20) on a copy of its

@@ -213,7 +213,8 @@ protected:
         QPointer<Frm_UpLoad> w = openEditor(start);
         ASSERT_TRUE(w);
         EXPECT_EQ(w->parentWidget(), &mainWindow);
-        EXPECT_EQ(w->windowModality(), Qt::WindowModal);
+        // Not modal: the main window and the pop-ups stay usable beside it.
+        EXPECT_EQ(w->windowModality(), Qt::NonModal);
         EXPECT_EQ(MonitoringPauseCount(), 1);
         EXPECT_TRUE(jobNames().contains("ReadLoggerConfig"));
         EXPECT_TRUE(settled(w->model().record()) == before) << differences(settled(w->model().record()), before);

@@ -4,6 +4,7 @@
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
 #include "live/Monitoring.h"
+#include "live/supervision_machine.h"
 #include "platform/clock.h"
 #include "recorder_access/recorder_session.h"
 #include "recorder_access/step_engine.h"
@@ -85,6 +86,19 @@ TEST_F(Live, SwitchesAreWholeArguments)
     EXPECT_TRUE(gd().SynoEditMode);
     EXPECT_EQ(ApplyEditSynoSwitch("my-editsyno.pnd"), 0);
     EXPECT_FALSE(gd().SynoEditMode);
+
+    // The file a line names: what is left once its switches are taken out.
+    const std::pair<const char*, const char*> files[] = {
+        {"-log", ""},
+        {" -EDITSYNO  -log ", ""},
+        {"-log /data/x.pnd", "/data/x.pnd"},
+        {"/data/my x.pnd -editsyno", "/data/my x.pnd"},
+        {"'/data/a -log.pnd' -log", "'/data/a -log.pnd'"},
+        {"/data/site-editsyno.pnd", "/data/site-editsyno.pnd"},
+        {"", ""},
+    };
+    for (const auto& [line, file] : files)
+        EXPECT_EQ(FileNamedBy(QString::fromUtf8(line)), QString::fromUtf8(file)) << line;
 }
 
 TEST_F(Live, BackupArguments)
@@ -130,8 +144,14 @@ TEST_F(Live, BackupRunWithoutRecordersRestartsSupervision)
     EXPECT_EQ(RunBackupHeadless(session, s), kBackupDone);
     session.stop();
     EXPECT_EQ(MonitoringPauseCount(), 0);
-    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+    // The configuration pass 25 s later, as the log says.
+    EXPECT_TRUE(log().contains(" , Reprise de la supervision dans 25 secondes\r\n"));
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_WAIT);
+    clock.advance_ms(25000);
+    const step_plan none = Supervision().plan();
+    Supervision().apply(none, step_reading {});
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
     const QString text = log();
     EXPECT_TRUE(text.contains(" , 0 enregistreur(s) détecté(s)\r\n"));
     EXPECT_FALSE(text.contains("Liste des enregistreurs"));

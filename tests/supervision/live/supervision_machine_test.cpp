@@ -248,14 +248,25 @@ TEST_F(SupervisionMachine, EdgeCases)
              EXPECT_EQ(t.popups.entries()[0].content.value, ResText(157));
              EXPECT_EQ(t.popups.entries()[1].content.value, ResText(158));
          }},
-        {"a failed configuration read raises the lost pop-up at once", [](SupervisionMachine& t) {
+        {"a failed configuration read raises the lost pop-up at once, and the back one when it answers",
+         [](SupervisionMachine& t) {
              t.present(1);
              t.fake.slot[1].silent = true;
              t.machine->start();
              t.run_until(MONSTATE_READMEASURES);
              ASSERT_EQ(t.popups.open_count(), 1);
              EXPECT_EQ(t.popups.entries()[0].content.value, ResText(157));
+             EXPECT_FALSE(t.machine->comm_ok(1));
+             // Still silent through three passes: no second lost pop-up.
+             t.pass();
+             t.pass();
+             t.pass();
+             EXPECT_EQ(t.popups.open_count(), 1);
+             t.fake.slot[1].silent = false;
+             t.pass();
              EXPECT_TRUE(t.machine->comm_ok(1));
+             ASSERT_EQ(t.popups.open_count(), 2);
+             EXPECT_EQ(t.popups.entries()[1].content.value, ResText(158));
          }},
         {"pause holds at the next step; resume(3) restarts at slot 1 three seconds later", [](SupervisionMachine& t) {
              t.present(1, 4);
@@ -339,6 +350,32 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.pass();
              ASSERT_EQ(t.popups.open_count(), 3);
              EXPECT_EQ(t.popups.entries()[2].channel, 2);
+         }},
+        {"a start after a resume's wait reads the configurations once the wait is over", [](SupervisionMachine& t) {
+             t.present(1);
+             t.machine->start();
+             t.pass();
+             t.machine->pause(); // a download flow
+             t.step();
+             ASSERT_EQ(t.machine->state(), MONSTATE_PAUSED);
+             t.fake.asked.clear();
+             const QDateTime ended = t.clock.now();
+             t.machine->resume(-1);
+             t.machine->start_after_wait();
+             EXPECT_EQ(t.machine->state(), MONSTATE_WAIT);
+             EXPECT_EQ(*t.machine->next_due(), ended.addSecs(25).addMSecs(-ended.time().msec()));
+             t.clock.set_now(ended.addSecs(20));
+             t.step();
+             EXPECT_EQ(t.fake.asked, std::vector<std::string>{});
+             t.run_until(MONSTATE_READMEASURES);
+             EXPECT_GE(t.clock.now(), ended.addSecs(24));
+             EXPECT_EQ(t.fake.asked, std::vector<std::string>{"1:config:0"});
+             const QString log = t.log();
+             EXPECT_LT(log.lastIndexOf("Reprise de la supervision dans 25 secondes"), log.lastIndexOf("Start_Monitoring"));
+             // With no wait under way it starts at once.
+             t.machine->init();
+             t.machine->start_after_wait();
+             EXPECT_EQ(t.machine->state(), MONSTATE_READCONFIGLOGGER);
          }},
         {"resume during the configuration pass restarts it at slot 1", [](SupervisionMachine& t) {
              t.present(1);

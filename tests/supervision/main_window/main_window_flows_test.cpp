@@ -413,6 +413,52 @@ TEST_F(MainWindowFlows, HandOverAndTimerDuringADownloadRunAfterItWithoutANestedL
     EXPECT_GE(levels.size(), 3);
 }
 
+// A download flow and a backup end with supervision resumed 25 s later, as
+// the log says: the configuration pass comes then, not as they end.
+TEST_F(MainWindowFlows, SupervisionComesBackTwentyFiveSecondsAfterADownloadOrABackup)
+{
+    Frm_Principal w;
+    w.set_device_probe([] { return presentSlot(1, ModelType::Pelion); });
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(idle(w));
+    w.Tmr_Launch_Monitor.stop();
+    w.set_download_operations(quickRecorder());
+    const std::pair<const char*, std::function<void()>> flows[] = {
+        {"download", [&] {
+             answers.push_answer(prompt_answer::No); // no save
+             w.download_items(1).all->trigger();
+         }},
+        {"backup", [&] { w.start_backup(BackupSettings {}); }},
+    };
+    for (const auto& [name, run] : flows) {
+        SCOPED_TRACE(name);
+        // Polling under way, between two reads.
+        Init_Monitoring();
+        Resume_Monitoring(0);
+        ASSERT_EQ(GetMonitoringState(), MONSTATE_WAIT);
+        const qsizetype from = log().size();
+        run();
+        ASSERT_TRUE(idle(w));
+        const QDateTime ended = clock.now();
+        const QString text = log().mid(from);
+        EXPECT_TRUE(text.contains(" , Reprise de la supervision dans 25 secondes\r\n")) << text.toStdString();
+        EXPECT_EQ(MonitoringPauseCount(), 0);
+        EXPECT_EQ(GetMonitoringState(), MONSTATE_WAIT);
+        ASSERT_TRUE(Supervision().next_due().has_value());
+        EXPECT_GT(*Supervision().next_due(), ended.addSecs(20));
+        EXPECT_LE(*Supervision().next_due(), ended.addSecs(25));
+        // 20 s on, supervision still waits; past 25 s the configuration pass begins.
+        clock.advance_ms(20000);
+        ASSERT_TRUE(w.supervision().step());
+        EXPECT_EQ(GetMonitoringState(), MONSTATE_WAIT);
+        clock.advance_ms(6000);
+        ASSERT_TRUE(w.supervision().step());
+        EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+        EXPECT_TRUE(log().mid(from).contains("Start_Monitoring"));
+        w.supervision().stop();
+    }
+}
+
 TEST_F(MainWindowFlows, AutomaticBackupRunsOnceInItsMinute)
 {
     Frm_Principal w;

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QStringDecoder>
@@ -230,6 +231,67 @@ TEST_F(MainWindowLive, BackOnAPopupBringsForwardTheWindowSupervisionWaitsFor)
     EXPECT_NE(w.live_table(), nullptr);
     if (w.live_table())
         w.live_table()->close();
+    gd().SynoEditMode = false;
+    CloseAllAlarmPopups();
+    w.supervision().stop();
+}
+
+// While a window holds supervision's pause, the main window's status line and
+// the synoptic's title say so and name it (the newest of two); the
+// configuration window of a file handed over holds it as one opened from the
+// menus does, and "Back" brings it forward. Nothing is named once none holds it.
+TEST_F(MainWindowLive, TheStatusLineAndTheSynopticNameTheWindowSupervisionWaitsFor)
+{
+    LoggerRecord r;
+    InitLoggerDefaults(r, ModelType::Sorvex);
+    r.Entete1 = QStringLiteral("Cold room");
+    QString file = dir.filePath("cold.soc");
+    const data_set none;
+    ASSERT_TRUE(SaveFileByExtension(file, r, none, {}, -1.0, -1.0));
+
+    Frm_Principal w;
+    w.show();
+    gd().SynoEditMode = true;
+    w.ApplyFeatures();
+    const auto notice = [&] {
+        const auto* l = w.statusBar()->findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
+        return l && l->isVisible() ? l->text() : QString();
+    };
+    EXPECT_EQ(notice(), QString());
+    ASSERT_TRUE(w.commands().run(command_id::comm));
+    QPointer<Frm_Choix_Comm> comm = w.findChild<Frm_Choix_Comm*>();
+    ASSERT_TRUE(comm);
+    const QString commNotice = ResText(1588).arg(comm->windowTitle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == commNotice; }, 10000)) << notice().toStdString();
+    ASSERT_TRUE(w.commands().run(command_id::synoptic));
+    Frm_Syno* syno = SynopticWindow();
+    ASSERT_NE(syno, nullptr);
+    EXPECT_EQ(syno->windowTitle(), ResText(1800) + " - " + commNotice);
+
+    // A configuration file handed over: its window is named now.
+    w.OpenFileRoutine(file);
+    ASSERT_TRUE(w.Tmr_ShowConfig.isActive());
+    w.Tmr_ShowConfig_Timer();
+    QPointer<Frm_UpLoad> editor = w.findChild<Frm_UpLoad*>();
+    ASSERT_TRUE(editor);
+    const QString editorNotice = ResText(1588).arg(editor->windowTitle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == editorNotice; }, 10000)) << notice().toStdString();
+    EXPECT_EQ(syno->windowTitle(), ResText(1800) + " - " + editorNotice);
+    ShowAlarmPopup(LatestEvent {1, EventRecord {45356, 2, 1, {}}}, QStringLiteral("12.5"));
+    Frm_Alarm_Popup* popup = w.popup_windows().window(AlarmPopups().entries()[0].id);
+    ASSERT_NE(popup, nullptr);
+    popup->activateWindow();
+    popup->Cmd_Back_Syno->click();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+
+    // Closed one after the other: the communication window again, then nothing.
+    editor->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == commNotice; }, 10000)) << notice().toStdString();
+    EXPECT_EQ(syno->windowTitle(), ResText(1800) + " - " + commNotice);
+    comm->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice().isEmpty(); }, 10000)) << notice().toStdString();
+    EXPECT_EQ(syno->windowTitle(), ResText(1800));
+    syno->close();
     gd().SynoEditMode = false;
     CloseAllAlarmPopups();
     w.supervision().stop();

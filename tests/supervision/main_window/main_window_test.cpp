@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "held_reply.h"
 #include "pelion_map.h"
+#include "probe_fixture.h"
 #include "recorder_access/REQ_PELION.h"
 #include "sim_link.h"
 #include "supervision_fixture.h"
@@ -128,14 +129,59 @@ TEST_F(MainWindow, LoadRunsTheStartUpOrder)
     EXPECT_TRUE(w.hand_over()->isListening());
 }
 
-TEST_F(MainWindow, StartWithAPathPausesAndLogsSwitches)
+// A start opens what is left of its line once the switches are taken out:
+// switches alone search the recorders and start supervision as an empty line
+// does, a switch with a file opens the file.
+TEST_F(MainWindow, SwitchesAloneSuperviseAndASwitchWithAFileOpensIt)
 {
-    Frm_Principal w;
-    load(w, QStringLiteral("/data/x.pnd -log"));
-    EXPECT_TRUE(ExpertMode());
-    EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
-    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
-    EXPECT_TRUE(log().contains("Path_File2Open = /data/x.pnd -log\r\n"));
+    const QString file = dir.filePath("cold room.pnd");
+    ASSERT_TRUE(QFile::copy(TESSALY_SOURCE_DIR "/tests/data/data_files/english.pnd", file));
+    const struct {
+        QString line;
+        bool expert;
+        bool edit;
+        QString opened;
+    } starts[] = {
+        {"-log", true, false, {}},
+        {"-editsyno", false, true, {}},
+        {" -EDITSYNO -log", true, true, {}},
+        {"-log '" + file + "'", true, false, "'" + file + "'"},
+        {file + " -editsyno", false, true, file},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.line.toStdString());
+        const qsizetype from = log().size();
+        std::atomic<int> probes {0};
+        Frm_Principal w;
+        w.set_device_probe([&probes] {
+            ++probes;
+            return tessaly::testing::OneRecorderInSlotOne();
+        });
+        load(w, s.line);
+        const QString text = log().mid(from);
+        EXPECT_EQ(ExpertMode(), s.expert);
+        EXPECT_EQ(w.Mnu_Sniffer_Reseau->isVisible(), s.expert);
+        EXPECT_EQ(gd().SynoEditMode, s.edit);
+        EXPECT_TRUE(text.contains("Arguments : " + s.line + "\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Path_File2Open = " + s.opened + "\r\n")) << text.toStdString();
+        if (s.opened.isEmpty()) {
+            EXPECT_EQ(probes.load(), 1);
+            EXPECT_FALSE(text.contains("Pause_Monitoring")) << text.toStdString();
+            EXPECT_TRUE(text.contains("Start_Monitoring")) << text.toStdString();
+            EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
+            EXPECT_EQ(MonitoringPauseCount(), 0);
+            EXPECT_TRUE(w.Tmr_Launch_Monitor.isActive());
+            EXPECT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
+            // The recorder found is not there to answer.
+            w.Tmr_Launch_Monitor.stop();
+        } else {
+            EXPECT_EQ(probes.load(), 0);
+            EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_PAUSED);
+            EXPECT_FALSE(w.Tmr_Launch_Monitor.isActive());
+            EXPECT_TRUE(text.contains("OpenDataFile " + file + "\r\n")) << text.toStdString();
+            EXPECT_EQ(gd().CurrentLogger.NumSerie.trimmed(), "PN-0042");
+        }
+    }
 }
 
 TEST_F(MainWindow, BackupStartEndsAtOnce)
@@ -152,26 +198,47 @@ TEST_F(MainWindow, BackupStartEndsAtOnce)
 TEST_F(MainWindow, HandOverOfLogSwitchesExpertModeOn)
 {
     Frm_Principal w;
+    w.set_device_probe([] { return tessaly::testing::OneRecorderInSlotOne(); });
     load(w);
+    // The recorder found is not there to answer.
+    w.Tmr_Launch_Monitor.stop();
+    QAction* usageLog = w.download_items(1).usageLog;
+    ASSERT_NE(usageLog, nullptr);
+    EXPECT_FALSE(usageLog->isVisible());
     const auto reply = sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("-log"));
     EXPECT_EQ(reply, std::optional<qint32>(1));
     EXPECT_TRUE(ExpertMode());
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isVisible());
     EXPECT_TRUE(w.Mnu_Sniffer_Reseau->isEnabled()); // it opens the analysis
+    // The recorder's usage-log download is offered at once.
+    EXPECT_TRUE(usageLog->isVisible());
     EXPECT_TRUE(log().contains(QStringLiteral(" , Réception Message, data : -log\r\n")));
-    // The file opening of the line runs from the event loop afterwards,
-    // supervision paused while it runs and resumed after it.
+    // The line names no file: nothing opens, supervision goes on.
+    ASSERT_TRUE(sentinel(w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    QString text = log();
+    EXPECT_FALSE(text.mid(text.indexOf("Réception Message")).contains("Pause_Monitoring")) << text.toStdString();
+    EXPECT_FALSE(text.contains("OpenDataFile"));
+    EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+
+    // A switch with a file: the file opens, supervision paused while it
+    // opens and resumed after it.
+    const QString file = dir.filePath("cold room.pnd");
+    ASSERT_TRUE(QFile::copy(TESSALY_SOURCE_DIR "/tests/data/data_files/english.pnd", file));
+    EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine(file + " -log")), std::optional<qint32>(1));
     EXPECT_TRUE(QTest::qWaitFor([this] { return log().contains(" , Reprise de la supervision dans 25 secondes\r\n"); }, 30000));
-    const QString text = log();
-    EXPECT_LT(text.indexOf("Réception Message"), text.lastIndexOf("Pause_Monitoring"));
+    text = log();
+    EXPECT_TRUE(text.contains("OpenDataFile " + file + "\r\n")) << text.toStdString();
+    EXPECT_LT(text.lastIndexOf("Réception Message"), text.lastIndexOf("Pause_Monitoring"));
     EXPECT_EQ(MonitoringPauseCount(), 0);
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
-    EXPECT_EQ(gd().CurrentLogger.Etat, kEtatNotPresent);
+    EXPECT_TRUE(ExpertMode());
 
-    // An empty line: switches off, supervision not paused.
+    // An empty line: switches off, the usage-log item hidden again, supervision not paused.
     Init_Monitoring();
     EXPECT_EQ(sendFromThread(kHandOverKindCommandLine, *EncodeHandOverLine("")), std::optional<qint32>(1));
     EXPECT_FALSE(ExpertMode());
+    EXPECT_FALSE(usageLog->isVisible());
     ASSERT_TRUE(sentinel(w));
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
 }
@@ -360,7 +427,10 @@ TEST_F(MainWindow, OpenedConfigurationIsShownInTheConfigurationWindow)
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->model().record().Voies(3).Nom.trimmed(), "Dairy");
-    EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(editor->windowModality(), Qt::NonModal);
+    // It holds supervision's pause as an editor opened from the menus does:
+    // the window supervision waits for, named on the status line.
+    EXPECT_EQ(w.commands().pausing_window(), editor);
     EXPECT_GE(MonitoringPauseCount(), 1);
     const int held = MonitoringPauseCount();
     editor->close();

@@ -1,8 +1,13 @@
 // Starts the real tessaly program: a first instance, then a second that hands
 // its command line over and ends.
 #include "core/Hand_Over.h"
+#include "core/IDevices_Models.h"
+#include "pelion_map.h"
 #include "platform/single_instance.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/program_devices.h"
 #include "foreign_user_peer.h"
+#include "simulated_recorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -112,8 +117,6 @@ TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
                              "FindShowPrevInstance - Une autre instance a \xe9" "t\xe9" " trouv\xe9" "e\r\n",
                              "R\xe9" "ception Message, data : -log\r\n", "ret SendMessage de WM_COPYDATA = 1\r\n"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
-    // Expert mode is on: the "-log" line is also taken as a path to open, which pauses supervision.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return logs().contains("Pause_Monitoring"); }, 30000));
 
     // 300 bytes declared and sent: refused, not applied, and the program goes on.
     QLocalSocket raw;
@@ -138,6 +141,8 @@ TEST_F(StartUp, SecondInstanceHandsOverAndEnds)
     text = logs();
     EXPECT_FALSE(text.contains(QStringLiteral("Demande d'exécution d'un backup")));
     EXPECT_EQ(text.count("ception Message, data"), 2);
+    // "-log" named no file: nothing was opened, supervision never paused.
+    EXPECT_FALSE(text.contains("Pause_Monitoring")) << text.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(platform::instanceRunning(name, 30000));
 }
@@ -358,4 +363,62 @@ TEST_F(StartUp, AnotherUsersSocketFolderIsAnErrorNotAHandOver)
     EXPECT_FALSE(logs().contains(QString::fromLatin1("Demande d'ex\xe9" "cution d'un backup"))) << logs().toStdString();
     EXPECT_TRUE(logs().contains(QString::fromLatin1("Dossier de transmission refus\xe9"))) << logs().toStdString();
     EXPECT_FALSE(squatter.output().contains("GOT")) << squatter.output().toStdString();
+}
+
+// A first start with switches alone (expert mode, the synoptic's edit mode)
+// searches the configured recorders and supervises them, as a start without
+// arguments does: the recorder on its pseudo-terminal is found and its
+// configuration read 10 s later. A switch with a file opens the file, and
+// supervision waits.
+TEST_F(StartUp, SwitchesAloneSuperviseTheRecordersAndAFileBesideThemOpens)
+{
+    peers::PelionSetup setup;
+    setup.channels = 2;
+    setup.header1 = "Cold room";
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(std::make_shared<peers::PelionRecorder>(setup)));
+    env.insert("TESSALY_SERIAL_PORTS", QString::fromStdString(sim.startSerial()));
+    first.setProcessEnvironment(env);
+    ClearAllDevices();
+    DeviceRecord& d = ConnectedDevices()(1);
+    d.IdSlave = 1;
+    d.ModbusAddress = sim.slaveAddress();
+    d.Model = ModelCode(ModelType::Pelion);
+    d.IfType = kIfSerial;
+    d.ComPort = 1;
+    ASSERT_TRUE(WriteConfIni());
+    ClearAllDevices();
+    const QString file = dir.filePath("cold room.pnd");
+    ASSERT_TRUE(QFile::copy(TESSALY_SOURCE_DIR "/tests/data/data_files/english.pnd", file));
+
+    const struct {
+        QStringList args;
+        QString opened;
+    } starts[] = {{{"-log"}, {}}, {{"-editsyno"}, {}}, {{"-log", file}, file}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.args.join(' ').toStdString());
+        const qsizetype from = logs().size();
+        const auto text = [&] { return logs().mid(from); };
+        first.start(TESSALY_EXE, start.args);
+        ASSERT_TRUE(first.waitForStarted(10000));
+        if (start.opened.isEmpty()) {
+            // The bound only catches a hang.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return text().contains("Tick_Monitoring - MONSTATE_READCONFIGLOGGER, IndexCurrentLogger = 1"); },
+                120000))
+                << text().toStdString();
+            EXPECT_TRUE(text().contains("Path_File2Open = \r\n")) << text().toStdString();
+            EXPECT_TRUE(text().contains("Start_Monitoring")) << text().toStdString();
+            EXPECT_FALSE(text().contains("Pause_Monitoring")) << text().toStdString();
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return text().contains("OpenDataFile " + file + "\r\n"); }, 60000))
+                << text().toStdString();
+            // The argument with a blank travels quoted.
+            EXPECT_TRUE(text().contains("Path_File2Open = \"" + file + "\"\r\n")) << text().toStdString();
+            EXPECT_TRUE(text().contains("Pause_Monitoring")) << text().toStdString();
+            EXPECT_FALSE(text().contains("Start_Monitoring")) << text().toStdString();
+        }
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(60000)) << text().toStdString();
+        EXPECT_EQ(first.exitCode(), 0);
+    }
 }
