@@ -533,7 +533,7 @@ TEST_F(DownloadFlows, SaveIsReadBackAndAFailedWriteIsReported)
     r.NbMesures = 3;
     r.Voies(1).NbMesuresVoie = 3;
     QString path = dir.filePath("saved.pnd");
-    const file_result ok = SaveVerified(path, r, set, {}, -1, -1);
+    const file_result ok = SaveFileChecked(path, r, set, {}, -1, -1);
     EXPECT_TRUE(ok) << ok.error.toStdString();
     LoggerRecord back;
     data_set backSet;
@@ -545,8 +545,8 @@ TEST_F(DownloadFlows, SaveIsReadBackAndAFailedWriteIsReported)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString missing = dir.filePath("afile/x.pnd");
-    EXPECT_FALSE(SaveVerified(missing, r, set, {}, -1, -1));
+    EXPECT_FALSE(SaveFileChecked(missing, r, set, {}, -1, -1));
     QString so2 = dir.filePath("x.so2");
-    EXPECT_FALSE(SaveVerified(so2, r, set, {}, -1, -1));
+    EXPECT_FALSE(SaveFileChecked(so2, r, set, {}, -1, -1));
     EXPECT_FALSE(QFile::exists(so2));
 }
