@@ -601,12 +601,12 @@ QString RowsFileDamage(const line_reader& in)
     return QString();
 }
 
-QString LeftOutEntriesText(const left_out_entries& left)
+QString LeftOutEntriesText(const left_out_entries& left, int headId)
 {
     if (!left.any())
         return QString();
-    // Text 2590 heads the message; one line per kind and cause.
-    QString text = ResText(2590);
+    // The head text first; one line per kind and cause.
+    QString text = ResText(headId);
     const auto unreadable = [&text](int id, long long n) {
         if (n > 0)
             text += QLatin1Char('\n') + ResText(id).arg(n);
@@ -656,10 +656,10 @@ bool FileMessagesQuiet()
     return t_quietMessages;
 }
 
-void TellLeftOutEntries(const left_out_entries& left)
+void TellLeftOutEntries(const left_out_entries& left, int headId)
 {
     if (left.any() && !FileMessagesQuiet())
-        platform::prompt().message(LeftOutEntriesText(left), ProgramTitle(), platform::prompt_icon::Exclamation,
+        platform::prompt().message(LeftOutEntriesText(left, headId), ProgramTitle(), platform::prompt_icon::Exclamation,
                                    platform::prompt_buttons::Ok);
 }
 

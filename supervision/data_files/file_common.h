@@ -210,22 +210,12 @@ private:
     QString m_error;
 };
 
-// What a reader left out of a file it opened, by kind: lines of that part of
-// the file that are none of its rows (unreadable), and rows past what the
-// arrays hold.
-struct left_out_entries {
-    long long rows = 0;
-    long long events = 0;
-    long long logs = 0;
-    long long rowsPast = 0;
-    long long eventsPast = 0;
-    long long logsPast = 0;
-    bool any() const { return rows || events || logs || rowsPast || eventsPast || logsPast; }
-};
-// The user's message of what was left out, in the user's language (empty when nothing was).
-QString LeftOutEntriesText(const left_out_entries& left);
-// Tells the user what an opened file left out, in one message.
-void TellLeftOutEntries(const left_out_entries& left);
+// The user's message of what was left out, in the user's language (empty
+// when nothing was), under the head text given: what an opened file left out
+// (2590), or a download of the recorder's logs (2589).
+QString LeftOutEntriesText(const left_out_entries& left, int headId = 2590);
+// Tells the user what an opened file (or a download) left out, in one message.
+void TellLeftOutEntries(const left_out_entries& left, int headId = 2590);
 
 // The user's message of what a save left out of its file (empty when nothing was).
 QString LeftOutOnSaveText(const left_out_on_save& left);
