@@ -506,6 +506,7 @@ TEST_F(MainWindowOpen, AnotherProductsEventListKeepsToItself)
         const QStringList lines = tableLines(w);
         EXPECT_EQ(lines.filter(QStringLiteral("Door open - Occured")).size(), 1) << lines.join('\n').toStdString();
         EXPECT_EQ(lines.filter(QStringLiteral("Door open - Acknowledged by op1")).size(), 1);
+        EXPECT_TRUE(lines.filter(ResText(1110)).isEmpty()) << "no recording interval of its own";
 
         answers.clear();
         answers.push_choice(dir.filePath(QStringLiteral("imported.pnd")));
