@@ -161,7 +161,8 @@ namespace {
 // The keys a save writes.
 bool hasWriter(const QString& key)
 {
-    static const QStringList keys = {".pnc", ".soc", ".quc", ".qvc", ".pnd", ".sod", ".qud", ".qvd", ".pnl", ".tad", ".txt"};
+    static const QStringList keys = {".pnc", ".soc", ".quc", ".qvc", ".pnd", ".sod",
+                                     ".qud", ".qvd", ".pnl", ".tad", ".txt"};
     return keys.contains(key);
 }
 
@@ -226,7 +227,8 @@ file_result SaveFileChecked(QString& path, const LoggerRecord& record, const dat
     const QString target = replacedFile(path);
     const QFileInfo existing(target);
     if (existing.exists() && (existing.isDir() || !existing.isWritable()))
-        return failed(systemCause(existing.isDir() ? EISDIR : EACCES), QStringLiteral("the file there cannot be replaced"));
+        return failed(systemCause(existing.isDir() ? EISDIR : EACCES),
+                      QStringLiteral("the file there cannot be replaced"));
 
     // Written and read back beside the target; a twin configuration beside it too.
     const QString temporary = besideName(target);

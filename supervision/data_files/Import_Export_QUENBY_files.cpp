@@ -397,7 +397,9 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
     if (saturated > 0)
         WriteLog(QStringLiteral("%1 : %2 valeurs hors limites écrites saturées").arg(path).arg(saturated));
     if (undated.any())
-        WriteLog(QStringLiteral("%1 : %2 lignes à date hors limites non écrites").arg(path).arg(undated.rows + undated.events));
+        WriteLog(QStringLiteral("%1 : %2 lignes à date hors limites non écrites")
+                     .arg(path)
+                     .arg(undated.rows + undated.events));
     QString error;
     if (!platform::writeTextLines(path, out, &error)) {
         WriteLog(QStringLiteral("SaveQuenbyDataFile ") + path + QStringLiteral(" : ") + error);

@@ -99,7 +99,8 @@ public:
     std::optional<int> download_events(LoggerRecord& r, data_set& set, double start, double end, bool showProgress,
                                        download_report* report) override
     {
-        const int result = DownloadAlarmsByFtp(jobFor(r, showProgress, &set.LeftOut), set.EventData, r.NbAlarmes, start, end);
+        const int result =
+            DownloadAlarmsByFtp(jobFor(r, showProgress, &set.LeftOut), set.EventData, r.NbAlarmes, start, end);
         if (report) {
             report->capacity = static_cast<long long>(set.EventData.capacity());
             report->stored = r.NbAlarmes;

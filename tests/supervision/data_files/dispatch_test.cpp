@@ -235,7 +235,8 @@ TEST_F(DispatchTest, ACheckedSaveReplacesTheFileOnlyWhenItReadsBack)
          [](LoggerRecord&, data_set& set) { set.MeasureData(2).Valeurs(1).Valeur = std::nanf(""); }, false,
          save_outcome::not_read_back, 1597},
         {"a full disk", ".pnd", ModelType::Pelion, [](LoggerRecord&, data_set&) {}, true, save_outcome::not_written, 0},
-        {"no writer", ".so2", ModelType::Sorvex, [](LoggerRecord&, data_set&) {}, false, save_outcome::not_written, 1599},
+        {"no writer", ".so2", ModelType::Sorvex, [](LoggerRecord&, data_set&) {}, false, save_outcome::not_written,
+         1599},
     };
     for (const checked_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,9 +267,11 @@ TEST_F(DispatchTest, ACheckedSaveReplacesTheFileOnlyWhenItReadsBack)
         EXPECT_EQ(static_cast<bool>(res), c.outcome == save_outcome::saved);
         EXPECT_TRUE(answers.asked().empty()) << answers.asked().front().text.toStdString();
         EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
-                  (QStringList {QStringLiteral("kept") + QLatin1String(c.ext), QStringLiteral("link") + QLatin1String(c.ext)}));
+                  (QStringList {QStringLiteral("kept") + QLatin1String(c.ext),
+                                QStringLiteral("link") + QLatin1String(c.ext)}));
         EXPECT_TRUE(QFileInfo(target).isSymLink());
-        EXPECT_EQ(QFile::permissions(file) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup); // owner, group, others
+        // Owner, group and others (Qt adds the same bits for the user).
+        EXPECT_EQ(QFile::permissions(file) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         if (c.outcome == save_outcome::saved) {
             LoggerRecord back;
             data_set backSet;
@@ -318,7 +321,8 @@ TEST_F(DispatchTest, DatesAFormatCannotHoldAreCountedForTheUser)
         EXPECT_EQ(back.NbMesures, 4.f - float(c.left.rows));
         EXPECT_EQ(back.NbAlarmes, 2 - c.left.events);
     }
-    EXPECT_EQ(LeftOutOnSaveText({2, 1}), ResText(2597) + QStringLiteral("\nMeasurement rows left out: 2\nAlarm events left out: 1"));
+    EXPECT_EQ(LeftOutOnSaveText({2, 1}),
+              ResText(2597) + QStringLiteral("\nMeasurement rows left out: 2\nAlarm events left out: 1"));
     EXPECT_EQ(LeftOutOnSaveText({0, 3}), ResText(2597) + QStringLiteral("\nAlarm events left out: 3"));
     EXPECT_TRUE(LeftOutOnSaveText({}).isEmpty());
 }

@@ -90,9 +90,12 @@ inline bool writeEventLog(const QString& path, std::uint32_t layout, const std::
 inline QByteArray ConverterWithABadRowPerLog()
 {
     return "case \"$3\" in\n"
-           "  *V01.dtl) printf 'Date,Time,Value,Alarm\\r\\n2024/03/09,12:00:00,12,0\\r\\n2024/03/09,midi,13,0\\r\\n' > \"$4\" ;;\n"
-           "  *Alarmes.dtl) printf 'Date,Time,Code,Channel\\r\\n2024/03/09,12:20:00,1,1\\r\\n2024/03/09,midi,1,1\\r\\n' > \"$4\" ;;\n"
-           "  *.evt) printf 'Event,Category,Date,Time,Message\\r\\n0,3,2024/03/15,14:05:00,Door\\r\\n0,3,2024/03/15,midi,Door\\r\\n' > \"$4\" ;;\n"
+           "  *V01.dtl) printf 'Date,Time,Value,Alarm\\r\\n"
+           "2024/03/09,12:00:00,12,0\\r\\n2024/03/09,midi,13,0\\r\\n' > \"$4\" ;;\n"
+           "  *Alarmes.dtl) printf 'Date,Time,Code,Channel\\r\\n"
+           "2024/03/09,12:20:00,1,1\\r\\n2024/03/09,midi,1,1\\r\\n' > \"$4\" ;;\n"
+           "  *.evt) printf 'Event,Category,Date,Time,Message\\r\\n"
+           "0,3,2024/03/15,14:05:00,Door\\r\\n0,3,2024/03/15,midi,Door\\r\\n' > \"$4\" ;;\n"
            "  *) printf 'Date,Time,Value,Alarm\\r\\n' > \"$4\" ;;\n"
            "esac";
 }

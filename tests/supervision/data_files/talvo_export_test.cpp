@@ -218,8 +218,8 @@ TEST_F(TalvoExportTest, ExportDatesAndNumbersUseTheDigitsZeroToNine)
         EXPECT_FALSE(ReadAll(file).contains('\x1A'));
         const QStringList lines = FileLines(file);
         EXPECT_TRUE(lines.contains(QLatin1String(c.firstRow))) << lines.join('\n').toStdString();
-        EXPECT_EQ(lines.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(QLatin1String(c.event)))).size(), 1)
-            << lines.join('\n').toStdString();
+        const QRegularExpression event(QLatin1Char('^') + QRegularExpression::escape(QLatin1String(c.event)));
+        EXPECT_EQ(lines.filter(event).size(), 1) << lines.join('\n').toStdString();
     }
 }
 
