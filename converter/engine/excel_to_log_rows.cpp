@@ -298,9 +298,10 @@ RowFault AppendChannelValue(const ChannelFormat& channel, QStringView text, QByt
         if (!t.isEmpty()) {
             bool ok = false;
             const double d = t.toDouble(&ok);
-            if (!ok)
+            // "nan" and "inf" name no number, as "1e999" does not.
+            if (!ok || std::isnan(d) || std::isinf(d))
                 return RowFault::NotANumber;
-            if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+            if (std::fabs(d) > std::numeric_limits<float>::max())
                 return RowFault::OutOfRange;
             f = static_cast<float>(d);
         }

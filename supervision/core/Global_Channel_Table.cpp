@@ -211,6 +211,9 @@ QString EventSourceText(const LoggerRecord& record, const EventRecord& ev, QStri
     const QString codeText = EventCodeText(record, ev.Code);
     const QString on = ResText(2118);
     QString s = (dateText ? dateText : generalDateText)(ev.DateEvt) + semi;
+    // An event with a text of its own (another product's) is that text.
+    if (!ev.Texte.isEmpty())
+        return s + ev.Texte + semi;
     if (IsPelionFamily(type)) {
         switch (ev.Code) {
         case 5: case 7: case 8: case 9: case 10: case 11: {

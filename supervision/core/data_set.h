@@ -36,6 +36,18 @@ struct measure_order {
     std::array<std::size_t, kMaxChannels> rowsSkippingEmpty{};
 };
 
+// What a reader or a download left out of its source, by kind: entries that
+// are none of its rows (unreadable), and rows past what the arrays hold.
+struct left_out_entries {
+    long long rows = 0;
+    long long events = 0;
+    long long logs = 0;
+    long long rowsPast = 0;
+    long long eventsPast = 0;
+    long long logsPast = 0;
+    bool any() const { return rows || events || logs || rowsPast || eventsPast || logsPast; }
+};
+
 struct data_set {
     one_based_vector<MeasureRecord> MeasureData{kMaxMeasures};
     one_based_vector<EventRecord> EventData{kMaxEvents};
@@ -44,6 +56,10 @@ struct data_set {
     // ones it names (any load, release or access for writing changes them);
     // moves with the measures when they are swapped.
     measure_order KnownOrder;
+    // What the download that filled this fresh set left out of the recorder's
+    // logs (the panel's, read from its files), for the flow that started it to
+    // tell the user; it does not move when the arrays are swapped.
+    left_out_entries LeftOut;
 
     // Leading rows of channel 1..16 known in order (rows dated 0 passed over
     // when skipEmpty); 0 when nothing is known.

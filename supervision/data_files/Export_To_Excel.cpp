@@ -19,27 +19,40 @@ bool inCodePage(const QString& text)
     return platform::fromWindows1252(platform::toWindows1252(text)) == text;
 }
 
-// The user's short date with a four-digit year, when every date it writes
-// holds only characters of the file's code page; else its numeric form
-// (day, month and year in the short date's order).
-QString dateFormat()
+// How the export writes a date: a format and the locale that fills it.
+struct date_form {
+    QLocale locale;
+    QString format;
+};
+
+// Every date of the form holds only characters of the file's code page.
+bool fits(const date_form& form)
 {
-    const QLocale locale = screen_locale();
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    bool fits = true;
-    for (int month = 1; month <= 12 && fits; ++month)
-        fits = inCodePage(locale.toString(QDate(2026, month, 28), format));
-    if (!fits)
-        format = screen_date_format(locale);
-    if (!inCodePage(locale.toString(QDate(2026, 12, 28), format)))
-        format = QStringLiteral("dd/MM/yyyy");
-    return format;
+    for (int month = 1; month <= 12; ++month)
+        if (!inCodePage(form.locale.toString(QDate(2026, month, 28), form.format)))
+            return false;
+    return true;
 }
 
-// The date format of the export under way (set when it starts).
-thread_local QString t_dateFormat;
+// The user's short date with a four-digit year, when every date it writes
+// holds only characters of the file's code page; else its numeric form (day,
+// month and year in the short date's order), in the digits 0-9 when the
+// user's language has digits of its own, which the code page lacks.
+date_form dateForm()
+{
+    const QLocale user = screen_locale();
+    QString format = user.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    for (const date_form& form : {date_form {user, format}, date_form {user, screen_date_format(user)},
+                                  date_form {QLocale::c(), screen_date_format(user)}})
+        if (fits(form))
+            return form;
+    return {QLocale::c(), QStringLiteral("dd/MM/yyyy")};
+}
+
+// The date form of the export under way (set when it starts).
+thread_local date_form t_dateForm;
 
 // The general date of the export: the date, and the time unless it is midnight.
 QString exportDateText(double date)
@@ -47,7 +60,7 @@ QString exportDateText(double date)
     const QDateTime t = platform::fromOleDate(date);
     if (!t.isValid())
         return QString();
-    const QString day = screen_locale().toString(t.date(), t_dateFormat);
+    const QString day = t_dateForm.locale.toString(t.date(), t_dateForm.format);
     if (t.time() == QTime(0, 0))
         return day;
     return day + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
@@ -85,7 +98,7 @@ file_result Export_To_Excel(const QString& path, const LoggerRecord& r, const da
 {
     const ModelType type = model_of(r);
     const int channels = std::min<int>(r.NbVoies, kMaxChannels);
-    t_dateFormat = dateFormat();
+    t_dateForm = dateForm();
     text_writer out(path);
     if (out.open()) {
         out.line(ResText(2519) + ModelName(type));

@@ -1,6 +1,7 @@
 #include "data_files/File_Dispatch.h"
 
 #include "core/Global_Data_Routines.h"
+#include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "data_files/Import_Export_PN.h"
 #include "data_files/Import_Export_QV8.h"
@@ -9,6 +10,13 @@
 #include "data_files/quenby_entry.h"
 #include "platform/progress.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace tessaly {
@@ -146,6 +154,140 @@ file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const
     }
     progress.set_caption(QString());
     return result;
+}
+
+namespace {
+
+// The keys a save writes.
+bool hasWriter(const QString& key)
+{
+    static const QStringList keys = {".pnc", ".soc", ".quc", ".qvc", ".pnd", ".sod",
+                                     ".qud", ".qvd", ".pnl", ".tad", ".txt"};
+    return keys.contains(key);
+}
+
+// The file a save to path replaces: a link is followed to its target, as the
+// writers' own replacement does.
+QString replacedFile(const QString& path)
+{
+    QFileInfo info(path);
+    int depth = 128;
+    while (--depth > 0 && info.isSymLink())
+        info.setFile(info.symLinkTarget());
+    return depth > 0 ? info.filePath() : path;
+}
+
+// A hidden name beside target that nothing holds yet, ending with the
+// target's last four characters (which choose the writer and the reader).
+QString besideName(const QString& target)
+{
+    static std::atomic<unsigned> counter {0};
+    const QFileInfo info(target);
+    for (;;) {
+        const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                             + QStringLiteral("~%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter)
+                             + target.right(4);
+        if (!QFileInfo(name).exists() && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+QString systemCause(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Puts written in place of target; the system's cause when it failed.
+QString replace(const QString& written, const QString& target)
+{
+    // The file replaced keeps its permissions.
+    if (QFileInfo::exists(target))
+        QFile::setPermissions(written, QFile::permissions(target));
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0)
+        return systemCause(errno);
+    return QString();
+}
+
+} // namespace
+
+file_result SaveFileChecked(QString& path, const LoggerRecord& record, const data_set& set,
+                            const pelion_tables& tables, double start, double end, save_outcome* outcome)
+{
+    save_outcome how = save_outcome::not_written;
+    const auto failed = [&](const QString& reason, const QString& detail) {
+        WriteLog(QStringLiteral("Enregistrement impossible ") + LogOutsideText(path) + QStringLiteral(" : ")
+                 + LogOutsideText(detail));
+        if (outcome)
+            *outcome = how;
+        return file_result::failure(reason);
+    };
+    const QString key = FileKey(path);
+    if (!hasWriter(key))
+        return failed(ResText(1587), QStringLiteral("no writer for the extension \"%1\"").arg(key));
+    const QString target = replacedFile(path);
+    const QFileInfo existing(target);
+    if (existing.exists() && (existing.isDir() || !existing.isWritable()))
+        return failed(systemCause(existing.isDir() ? EISDIR : EACCES),
+                      QStringLiteral("the file there cannot be replaced"));
+
+    // Written and read back beside the target; a twin configuration beside it too.
+    const QString temporary = besideName(target);
+    const QString twinTemporary = temporary.left(temporary.size() - 4) + QStringLiteral(".pnc");
+    const auto removeWritten = [&] {
+        QFile::remove(temporary);
+        if (twinTemporary != temporary)
+            QFile::remove(twinTemporary);
+    };
+    quiet_file_messages quiet;
+    QString written = temporary;
+    file_result result = SaveFileByExtension(written, record, set, tables, start, end);
+    if (!result) {
+        removeWritten();
+        return failed(result.error, result.error);
+    }
+
+    how = save_outcome::not_read_back;
+    QString unread;
+    {
+        LoggerRecord back;
+        data_set backSet;
+        const file_result read = OpenFileByExtension(temporary, back, backSet);
+        const bool whole = start == -1.0 && end == -1.0;
+        if (!read)
+            unread = read.error;
+        else if (!read.warnings.isEmpty())
+            unread = read.warnings.join(QStringLiteral("; "));
+        else if (whole && key != QLatin1String(".pnl") && countInArray(record.NbMesures, kMaxMeasures) > 0
+                 && countInArray(back.NbMesures, kMaxMeasures) == 0)
+            unread = QStringLiteral("the file holds no measurement");
+    }
+    if (!unread.isEmpty()) {
+        removeWritten();
+        return failed(ResText(1586), QStringLiteral("the file written does not read back: ") + unread);
+    }
+
+    if (const QString why = replace(temporary, target); !why.isEmpty()) {
+        how = save_outcome::not_written;
+        removeWritten();
+        return failed(why, why);
+    }
+    if (written != temporary) {
+        const QString twin = target.left(target.size() - 4) + QStringLiteral(".pnc");
+        if (const QString why = replace(written, twin); !why.isEmpty()) {
+            how = save_outcome::not_written;
+            QFile::remove(written);
+            return failed(why, why);
+        }
+        path = twin;
+    }
+    if (outcome)
+        *outcome = save_outcome::saved;
+    return result;
+}
+
+QString SaveFailureText(const QString& path, const file_result& failed)
+{
+    return ResText(1590) + path + QLatin1Char('\n') + failed.error;
 }
 
 } // namespace tessaly

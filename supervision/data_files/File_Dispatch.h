@@ -27,4 +27,24 @@ QString FileKey(const QString& path);
 [[nodiscard]] file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const data_set& set,
                                 const pelion_tables& tables, double start, double end);
 
+// How a checked save ended.
+enum class save_outcome { saved, not_written, not_read_back };
+
+// The save of a data set that the main window's commands and the backup make:
+// the file is written under a hidden name beside the target (in its folder,
+// with its extension), read back from there into a scratch set, and renamed
+// onto the target only when every part of it read back (and it holds
+// measurements where the whole set had some). A file that was not written
+// whole or does not read back never replaces what was at the path, and
+// nothing of it stays. Neither the writer nor the reader shows anything: a
+// failure's error is its reason in the user's language, for one message
+// (SaveFailureText), the details are logged; the result's leftOut is what
+// the format could not hold. path may change as SaveFileByExtension says.
+[[nodiscard]] file_result SaveFileChecked(QString& path, const LoggerRecord& record, const data_set& set,
+                                          const pelion_tables& tables, double start, double end,
+                                          save_outcome* outcome = nullptr);
+
+// The one message of a failed save: text 1590, the path and the reason.
+QString SaveFailureText(const QString& path, const file_result& failed);
+
 } // namespace tessaly

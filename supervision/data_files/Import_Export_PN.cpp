@@ -76,7 +76,7 @@ void TellLeftOutRows(const QList<left_out_row>& rows, const left_out_entries& en
         parts << LeftOutRowsText(rows);
     if (entries.any())
         parts << LeftOutEntriesText(entries);
-    if (!parts.isEmpty())
+    if (!parts.isEmpty() && !FileMessagesQuiet())
         platform::prompt().message(parts.join(QStringLiteral("\n\n")), ProgramTitle(),
                                    platform::prompt_icon::Exclamation, platform::prompt_buttons::Ok);
 }
@@ -86,14 +86,15 @@ void writeEventsAndMeasures(text_writer& out, const LoggerRecord& r, const data_
 {
     out.line(QStringLiteral("[JALM]"));
     const std::size_t events = count_of(r.NbAlarmes, kMaxEvents);
-    int undated = 0;
+    // Entries dated outside what a packed date holds are left out, and counted.
+    left_out_on_save& undated = result.leftOut;
     for (std::size_t i = 1; i <= events; ++i) {
         const EventRecord& e = set.EventData(static_cast<long long>(i));
         if (!InDateWindow(e.DateEvt, start, end))
             continue;
         const std::string line = EncodeEventLine(e);
         if (line.empty())
-            ++undated;
+            ++undated.events;
         else
             out.asciiLine(line);
     }
@@ -109,14 +110,15 @@ void writeEventsAndMeasures(text_writer& out, const LoggerRecord& r, const data_
             continue;
         const std::string line = EncodeMeasureLine(m, channels, &saturated);
         if (line.empty())
-            ++undated;
+            ++undated.rows;
         else
             out.asciiLine(line);
         if ((i & 0x3FFF) == 0)
             progress.set_percent(float(100.0 * double(i) / double(data.size())));
     }
-    if (undated)
-        result.warnings.append(QStringLiteral("%1 records with a date outside 1980..2107 left out").arg(undated));
+    if (undated.any())
+        result.warnings.append(QStringLiteral("%1 records with a date outside 1980..2107 left out")
+                                   .arg(undated.rows + undated.events));
     if (saturated)
         result.warnings.append(QStringLiteral("%1 values beyond +/-3276.7 written as that limit").arg(saturated));
 }

@@ -59,8 +59,10 @@ public:
 // ---- ".qud" and ".quc" files ------------------------------------------------
 // Save routines write a temporary file beside the target and rename it into
 // place: true when the file was written; on failure the old file stays whole.
+// The data file's result (when given) carries the cause of a failure, or
+// what the file left out (rows and events dated outside its packed dates).
 [[nodiscard]] bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
-                        double end);
+                        double end, file_result* result = nullptr);
 [[nodiscard]] bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record);
 // Read routines, line by line through the reader's buffer (memory goes to the data
 // kept): ok when the file was read. A damaged file (a missing section, a

@@ -357,12 +357,12 @@ file_result OpenQuenbyConfigFile(const QString& path, LoggerRecord& record)
 }
 
 bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
-                        double end)
+                        double end, file_result* result)
 {
+    left_out_on_save undated;
     QStringList out = configLines(record);
     out << QStringLiteral("[COMM]") << (record.Commentaire.isEmpty() ? QStringLiteral("...") : record.Commentaire);
     out << QStringLiteral("[JALM]");
-    int skipped = 0;
     for (const EventRecord& e : set.EventData.first(static_cast<std::size_t>(std::max<int>(record.NbAlarmes, 0)))) {
         if (!passes(e.DateEvt, start, end))
             continue;
@@ -370,7 +370,7 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
         if (line.size() == 14)
             out << line;
         else
-            ++skipped;
+            ++undated.events;
     }
     out << QStringLiteral("[DATAS]");
     int saturated = 0;
@@ -384,7 +384,7 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
             bool sat = false;
             const QString line = DataLineText(m.DateVoie(ch), m.Valeurs(ch), &sat);
             if (line.size() != 16) {
-                ++skipped;
+                ++undated.rows;
                 continue;
             }
             saturated += sat ? 1 : 0;
@@ -396,12 +396,20 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
         out << FileDateTimeText(l.DateLog) + QLatin1Char(';') + l.Texte;
     if (saturated > 0)
         WriteLog(QStringLiteral("%1 : %2 valeurs hors limites écrites saturées").arg(path).arg(saturated));
-    if (skipped > 0)
-        WriteLog(QStringLiteral("%1 : %2 lignes à date hors limites non écrites").arg(path).arg(skipped));
+    if (undated.any())
+        WriteLog(QStringLiteral("%1 : %2 lignes à date hors limites non écrites")
+                     .arg(path)
+                     .arg(undated.rows + undated.events));
     QString error;
     if (!platform::writeTextLines(path, out, &error)) {
         WriteLog(QStringLiteral("SaveQuenbyDataFile ") + path + QStringLiteral(" : ") + error);
+        if (result)
+            *result = file_result::failure(error);
         return false;
+    }
+    if (result) {
+        *result = file_result {};
+        result->leftOut = undated;
     }
     return true;
 }

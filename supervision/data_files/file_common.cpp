@@ -601,12 +601,12 @@ QString RowsFileDamage(const line_reader& in)
     return QString();
 }
 
-QString LeftOutEntriesText(const left_out_entries& left)
+QString LeftOutEntriesText(const left_out_entries& left, int headId)
 {
     if (!left.any())
         return QString();
-    // Text 2590 heads the message; one line per kind and cause.
-    QString text = ResText(2590);
+    // The head text first; one line per kind and cause.
+    QString text = ResText(headId);
     const auto unreadable = [&text](int id, long long n) {
         if (n > 0)
             text += QLatin1Char('\n') + ResText(id).arg(n);
@@ -624,10 +624,42 @@ QString LeftOutEntriesText(const left_out_entries& left)
     return text;
 }
 
-void TellLeftOutEntries(const left_out_entries& left)
+QString LeftOutOnSaveText(const left_out_on_save& left)
 {
-    if (left.any())
-        platform::prompt().message(LeftOutEntriesText(left), ProgramTitle(), platform::prompt_icon::Exclamation,
+    if (!left.any())
+        return QString();
+    // Text 2597 heads the message; one line per kind.
+    QString text = ResText(2597);
+    if (left.rows > 0)
+        text += QLatin1Char('\n') + ResText(2598).arg(left.rows);
+    if (left.events > 0)
+        text += QLatin1Char('\n') + ResText(2599).arg(left.events);
+    return text;
+}
+
+namespace {
+thread_local bool t_quietMessages = false;
+} // namespace
+
+quiet_file_messages::quiet_file_messages() : m_was(t_quietMessages)
+{
+    t_quietMessages = true;
+}
+
+quiet_file_messages::~quiet_file_messages()
+{
+    t_quietMessages = m_was;
+}
+
+bool FileMessagesQuiet()
+{
+    return t_quietMessages;
+}
+
+void TellLeftOutEntries(const left_out_entries& left, int headId)
+{
+    if (left.any() && !FileMessagesQuiet())
+        platform::prompt().message(LeftOutEntriesText(left, headId), ProgramTitle(), platform::prompt_icon::Exclamation,
                                    platform::prompt_buttons::Ok);
 }
 
@@ -635,6 +667,8 @@ void ShowCorruptedFile(bool warningIcon)
 {
     // The reading has ended: its progress window goes before the box.
     platform::progress().set_caption(QString());
+    if (FileMessagesQuiet())
+        return;
     platform::prompt().message(ResText(2514), ProgramTitle(),
                                warningIcon ? platform::prompt_icon::Exclamation : platform::prompt_icon::None,
                                platform::prompt_buttons::Ok);
@@ -642,6 +676,8 @@ void ShowCorruptedFile(bool warningIcon)
 
 void ShowSaveFailure(const QString& path, const QString& cause)
 {
+    if (FileMessagesQuiet())
+        return;
     platform::prompt().message(path + QLatin1Char('\n') + cause, ResText(180), platform::prompt_icon::Critical,
                                platform::prompt_buttons::Ok);
 }

@@ -18,6 +18,15 @@
 
 namespace tessaly {
 
+// What a writer left out of the file it wrote: measurement rows and alarm
+// events dated outside what the format holds (the packed dates of the
+// radio-capable and panel files: 1980 to 2107).
+struct left_out_on_save {
+    long long rows = 0;
+    long long events = 0;
+    bool any() const { return rows || events; }
+};
+
 // The outcome of a file routine: ok, or why not; warnings tell what was cut
 // or changed on the way (rows past the capacity, values out of range).
 struct file_result {
@@ -27,6 +36,8 @@ struct file_result {
     // The routine told the user of its failure itself (its own box): the
     // caller says nothing more. The error text is for the log.
     bool told = false;
+    // A save: what the file's format could not hold.
+    left_out_on_save leftOut;
 
     static file_result failure(const QString& why)
     {
@@ -199,22 +210,31 @@ private:
     QString m_error;
 };
 
-// What a reader left out of a file it opened, by kind: lines of that part of
-// the file that are none of its rows (unreadable), and rows past what the
-// arrays hold.
-struct left_out_entries {
-    long long rows = 0;
-    long long events = 0;
-    long long logs = 0;
-    long long rowsPast = 0;
-    long long eventsPast = 0;
-    long long logsPast = 0;
-    bool any() const { return rows || events || logs || rowsPast || eventsPast || logsPast; }
+// The user's message of what was left out, in the user's language (empty
+// when nothing was), under the head text given: what an opened file left out
+// (2590), or a download of the recorder's logs (2589).
+QString LeftOutEntriesText(const left_out_entries& left, int headId = 2590);
+// Tells the user what an opened file (or a download) left out, in one message.
+void TellLeftOutEntries(const left_out_entries& left, int headId = 2590);
+
+// The user's message of what a save left out of its file (empty when nothing was).
+QString LeftOutOnSaveText(const left_out_on_save& left);
+
+// While one lives, the file routines of its thread show the user nothing (no
+// damaged-file box, no failed save, no left-out entries); they still log. A
+// caller that reads back a file it wrote says the outcome once itself.
+class quiet_file_messages {
+public:
+    quiet_file_messages();
+    ~quiet_file_messages();
+    quiet_file_messages(const quiet_file_messages&) = delete;
+    quiet_file_messages& operator=(const quiet_file_messages&) = delete;
+
+private:
+    bool m_was;
 };
-// The user's message of what was left out, in the user's language (empty when nothing was).
-QString LeftOutEntriesText(const left_out_entries& left);
-// Tells the user what an opened file left out, in one message.
-void TellLeftOutEntries(const left_out_entries& left);
+// True while a quiet_file_messages lives on this thread.
+bool FileMessagesQuiet();
 
 // The damaged-file message ("Corrupted file !"), once the progress window of
 // the reading has gone.

@@ -28,7 +28,10 @@ file_result SaveConfig(const QString& path, const LoggerRecord& record)
 
 file_result SaveData(const QString& path, const LoggerRecord& record, const data_set& set, double start, double end)
 {
-    return resultOf(SaveQuenbyDataFile(path, record, set, start, end), QStringLiteral("the file could not be written"));
+    file_result result;
+    if (!SaveQuenbyDataFile(path, record, set, start, end, &result) && result.error.isEmpty())
+        result = file_result::failure(QStringLiteral("the file could not be written"));
+    return result;
 }
 
 file_result ImportFolder(const QString& path, LoggerRecord& record, data_set& set)

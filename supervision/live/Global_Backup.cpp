@@ -221,8 +221,9 @@ QString BackupJobLocale()
     }
     // A plain locale name only ("fr_FR.UTF-8", "de_DE@euro"): it goes into a
     // line that a shell runs. C and POSIX are what the job runs under anyway.
-    static const QRegularExpression plain(
-        QStringLiteral("^[A-Za-z]{2,3}(_[A-Za-z]{2,3})?(\\.[A-Za-z0-9-]{1,20})?(@[A-Za-z0-9]{1,20})?$"));
+    // The whole text: "$" alone would let a final line end through.
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z]{2,3}(_[A-Za-z]{2,3})?(\\.[A-Za-z0-9-]{1,20})?(@[A-Za-z0-9]{1,20})?")));
     return plain.match(name).hasMatch() ? name : QString();
 }
 

@@ -54,14 +54,15 @@ QString dateText(double date)
     return date < 0 ? QStringLiteral("(début de la mémoire)") : DateTimeText(date);
 }
 
-// The recorder's file, written under a temporary name beside the target and
-// renamed onto it once complete: the target never holds anything else (no
-// write-test content, no partial file), and a failed save leaves it as it was.
+// The recorder's file, written under a temporary name beside the target,
+// read back from there and renamed onto the target only then: the target
+// never holds anything else (no write-test content, no partial file, no file
+// that does not read back), and a failed save leaves it as it was.
 bool saveTo(const QString& folder, const QString& name, const LoggerRecord& record, const data_set& set,
-            const pelion_tables& tables, QString& why)
+            const pelion_tables& tables, QString& why, save_outcome& outcome)
 {
     QString path = folder + name;
-    const file_result saved = SaveFileByExtension(path, record, set, tables, -1.0, -1.0);
+    const file_result saved = SaveFileChecked(path, record, set, tables, -1.0, -1.0, &outcome);
     for (const QString& w : saved.warnings)
         WriteLog(QStringLiteral("Backup : ") + w);
     if (!saved) {
@@ -173,13 +174,21 @@ bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings,
     const QString name = BackupFileName(r, slot, platform::app_clock().now(), s.Format);
     WriteLog(QStringLiteral("Backup : Fichier de sortie = ") + LogOutsideText(s.Folder + name));
     QString why;
-    if (saveTo(s.Folder, name, r, set, tables, why))
+    save_outcome outcome = save_outcome::not_written;
+    if (saveTo(s.Folder, name, r, set, tables, why, outcome))
         return true;
+    if (outcome == save_outcome::not_read_back) {
+        // Another folder would get the same file: none is written.
+        WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : le fichier écrit ne se relit pas")
+                     .arg(slot));
+        failure = QStringLiteral("the file written did not read back");
+        return false;
+    }
     WriteLog(kCannotWrite);
     const QString fallback = platform::rootPath(QStringLiteral("Sauvegardes/Donnees")) + QLatin1Char('/');
     WriteLog(QStringLiteral("Backup : Tentative d'écriture dans le dossier ") + fallback);
     QString fallbackWhy;
-    if (fallback != s.Folder && saveTo(fallback, name, r, set, tables, fallbackWhy))
+    if (fallback != s.Folder && saveTo(fallback, name, r, set, tables, fallbackWhy, outcome))
         return true;
     WriteLog(kCannotWrite);
     WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : %2%3")

@@ -5,6 +5,7 @@
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
+#include "data_files/file_common.h"
 #include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
@@ -145,6 +146,8 @@ struct config_result {
 };
 
 const int kReportPhase = 5;
+// The head of the message of what a download left out.
+const int kDownloadLeftOutText = 2589;
 
 } // namespace
 
@@ -331,10 +334,11 @@ void download_flows::reportMeasures(flow_state& f)
     WriteLog(f.betweenDates() ? QStringLiteral("Télechargement des données entre 2 dates - Fin")
                               : QStringLiteral("Téléchargement de toutes les données - Fin"));
     if (ok) {
+        const left_out_entries left = f.fresh->LeftOut;
         gd().CurrentLogger = f.record;
         gd().DataSet.swap(*f.fresh);
         m_downloaded = {f.k, gd().DataSet.identity().measures, gd().DataSet.MeasureData.stored() == 0};
-        showDownloadedData(f.result);
+        showDownloadedData(f.result, left);
     } else {
         // Nothing was downloaded: the data set on screen stays, and nothing
         // is offered for saving or erasing.
@@ -344,11 +348,13 @@ void download_flows::reportMeasures(flow_state& f)
     gd().LoggerList(f.k) = f.record;
 }
 
-void download_flows::showDownloadedData(int result)
+void download_flows::showDownloadedData(int result, const left_out_entries& left)
 {
     m_view.plot();
     m_view.showInfo();
     m_view.progressClose();
+    // What the recorder's logs held that could not be read, as an opening tells it.
+    TellLeftOutEntries(left, kDownloadLeftOutText);
     bool armed = false;
     if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
         == prompt_answer::Yes) {
@@ -471,8 +477,10 @@ void download_flows::report_log(flow_state& f)
     const bool take = cut ? take_partial_log(f) : ok;
     std::optional<std::pair<double, double>> range;
     bool measures_stay = false;
+    left_out_entries left;
     if (take) {
         data_set& fresh = *f.fresh;
+        left = fresh.LeftOut;
         if (alarms) {
             // The log's range as downloaded, before sorting.
             if (f.record.NbAlarmes > 0)
@@ -487,6 +495,8 @@ void download_flows::report_log(flow_state& f)
             f.record, fresh, f.k, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
         m_view.showInfo();
     }
+    // What the recorder's logs held that could not be read, as an opening tells it.
+    TellLeftOutEntries(left, kDownloadLeftOutText);
     // The partial log taken was answered Yes already.
     const auto save_question = [cut] {
         return cut

@@ -159,7 +159,7 @@ private:
     // go too, once the offer to save unsaved measurements was made. True when
     // measurements stay.
     bool commit_record(LoggerRecord& record, data_set& fresh, int k, data_parts parts);
-    void showDownloadedData(int result);
+    void showDownloadedData(int result, const left_out_entries& left);
     // The slot the measurements shown were downloaded from (0: read from a
     // file, or none), and whether they were saved since.
     int shown_slot() const;

@@ -165,18 +165,32 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
     }
     case open_kind::UmbrinCsv: {
         WriteLog(QStringLiteral("OpenUmbrinCsvFile ") + LogOutsideText(path));
+        // Read aside: nothing shown changes when the file is refused.
+        LoggerRecord imported = record;
+        data_set read;
         file_result status;
-        const std::int16_t r = OpenUmbrinCsvFile(path, record, set, &status);
+        const std::int16_t r = OpenUmbrinCsvFile(path, imported, read, &status);
         m_download->Unload();
         opened = r == 1 || r == 2;
         if (r == 1) {
-            // The reader counts the events it read: the last one is the
-            // count's, and the axis (the table's range) ends on it.
+            // Another product's events name no recorder: they are never the
+            // shown recorder's, whose data make way for them (measurements
+            // downloaded and not saved are offered for saving first), as for
+            // another recorder's log. They are shown under a record of no
+            // model, which no recorder file is saved from.
+            LoggerRecord events;
+            events.NbAlarmes = imported.NbAlarmes;
+            (void)m_flows.commit_opened(events, read, data_parts::events); // nothing shown stays
+            ShowCurrentLoggerInfo(record);
+            // The axis (the table's range) runs from the first event read to the last.
             if (record.NbAlarmes >= 1)
                 showLogRange(set.EventData(1).DateEvt, set.EventData(record.NbAlarmes).DateEvt);
             // The table is built again from the events just read.
             Mnu_Num_Data_Click();
+            refreshOpenTools();
         } else if (r == 2) {
+            record = std::move(imported);
+            swapParts(set, read, data_parts::measures);
             m_graph->graph().PlotDataSet(record);
             ShowCurrentLoggerInfo(record);
             Mnu_Tools_Click();
@@ -243,6 +257,13 @@ void Frm_Principal::Mnu_OpenOSTData()
 bool Frm_Principal::SaveDataFile(double start, double end)
 {
     const LoggerRecord& record = gd().CurrentLogger;
+    // Events of another product's file (a record of no model): no recorder
+    // file holds them as they are (texts, no channel or code), nor is theirs.
+    if (!IsKnownModel(record.Type) && record.NbAlarmes > 0) {
+        WriteLog(QStringLiteral("SaveDataFile : évènements importés, non enregistrés"));
+        platform::prompt().message(ResText(1585), ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+        return false;
+    }
     const save_format format = SaveFormatFor(record.Type);
     const QString suggested = DefaultDataFolder() + DefaultSaveName(platform::app_clock().now()) + format.extension;
     const std::optional<QString> chosen = platform::prompt().choose_save_file(
@@ -256,23 +277,20 @@ bool Frm_Principal::SaveDataFile(double start, double end)
         path += format.extension;
     gd().LastFilePath = path;
     WriteLog(QStringLiteral("SaveDataFile ") + LogOutsideText(path));
-    // The writer reports its own failures; a file that does not read back
-    // is reported here.
-    const bool written =
-        static_cast<bool>(SaveFileByExtension(path, record, gd().DataSet, gd().PelionTables(), start, end));
-    m_download->Unload();
-    if (!written) {
-        WriteLog(QStringLiteral("SaveDataFile échec"));
-        return false;
-    }
-    const file_result r = VerifySavedFile(path, record, start, end);
+    // Written beside the path and read back before it replaces anything
+    // there; a failure is said once, here.
+    const file_result r = SaveFileChecked(path, record, gd().DataSet, gd().PelionTables(), start, end);
     m_download->Unload();
     if (!r) {
-        WriteLog(QStringLiteral("SaveDataFile échec : ") + r.error);
-        platform::prompt().message(ResText(1590) + path + QStringLiteral("\n") + r.error, ProgramTitle(),
-                                   prompt_icon::Critical, prompt_buttons::Ok);
+        WriteLog(QStringLiteral("SaveDataFile échec : ") + LogOutsideText(r.error));
+        platform::prompt().message(SaveFailureText(path, r), ProgramTitle(), prompt_icon::Critical,
+                                   prompt_buttons::Ok);
         return false;
     }
+    // What the format could not hold is said as an opening says what it left out.
+    if (r.leftOut.any())
+        platform::prompt().message(LeftOutOnSaveText(r.leftOut), ProgramTitle(), prompt_icon::Exclamation,
+                                   prompt_buttons::Ok);
     if (start == -1.0 && end == -1.0)
         m_flows.shown_set_saved();
     return true;

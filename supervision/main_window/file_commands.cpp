@@ -1,7 +1,6 @@
 #include "main_window/file_commands.h"
 
 #include "core/Global_Texts.h"
-#include "data_files/File_Dispatch.h"
 #include "platform/paths.h"
 
 #include <QStringList>
@@ -154,31 +153,6 @@ QString DialogFilter(const QString& filter)
         out << description + QStringLiteral(" (") + patterns.simplified() + QStringLiteral(")");
     }
     return out.join(QStringLiteral(";;"));
-}
-
-file_result SaveVerified(QString& path, const LoggerRecord& record, const data_set& set, const pelion_tables& tables,
-                         double start, double end)
-{
-    file_result written = SaveFileByExtension(path, record, set, tables, start, end);
-    if (!written)
-        return written;
-    const file_result verified = VerifySavedFile(path, record, start, end);
-    return verified ? written : verified;
-}
-
-file_result VerifySavedFile(const QString& path, const LoggerRecord& record, double start, double end)
-{
-    LoggerRecord back;
-    data_set backSet;
-    const file_result read = OpenFileByExtension(path, back, backSet);
-    if (!read)
-        return file_result::failure(QStringLiteral("The saved file does not read back: ") + read.error);
-    const bool hadMeasures = countInArray(record.NbMesures, kMaxMeasures) > 0;
-    const bool whole = start == -1.0 && end == -1.0;
-    const QString key = path.right(4).toLower();
-    if (whole && hadMeasures && key != QLatin1String(".pnl") && countInArray(back.NbMesures, kMaxMeasures) == 0)
-        return file_result::failure(QStringLiteral("The saved file holds no measurement"));
-    return {};
 }
 
 } // namespace tessaly

@@ -1,13 +1,11 @@
 #pragma once
 #include "core/model_type.h"
-#include "data_files/file_common.h"
 
 #include <QDateTime>
 #include <QString>
 
 // What the main window's file commands decide without a window: the kind of
-// a path to open, the dialogs' filters and default names, and a save that is
-// checked by reading the written file back.
+// a path to open, the dialogs' filters and default names.
 namespace tessaly {
 
 // One leading double quote or apostrophe is removed; when the path as given
@@ -49,16 +47,5 @@ QString OpenFilter(bool expert);
 QString SaveFilter(ModelType type, bool expert);
 // The same filter in the file dialog's own form ("description (*.ext);;...").
 QString DialogFilter(const QString& filter);
-
-// Reads a file just written back into a scratch set: fails when it does not
-// read, or holds no measurement where the whole set had some.
-file_result VerifySavedFile(const QString& path, const LoggerRecord& record, double start, double end);
-
-// Writes the record and data set in the format the extension names, within
-// the date window, then reads the written file back into a scratch set: the
-// result fails when the write failed or the file does not read back.
-// path may change as SaveFileByExtension says.
-file_result SaveVerified(QString& path, const LoggerRecord& record, const data_set& set, const pelion_tables& tables,
-                         double start, double end);
 
 } // namespace tessaly

@@ -108,15 +108,36 @@ public:
         return csv;
     }
 
-    void checkImport(const csv_import_result& r, const QString& csv)
+    // What one log's import left out is counted in its kind.
+    enum class entries { rows, events, logs };
+
+    void checkImport(const csv_import_result& r, const QString& csv, entries kind)
     {
-        if (!r.read)
+        if (!r.read) {
             fail(kJobFileFailed, QStringLiteral("Import impossible : ") + csv);
-        else if (r.badRows > 0 || r.cut)
+            return;
+        }
+        if (r.badRows > 0 || r.cut)
             WriteLog(QStringLiteral("Import de %1 : %2 lignes ignorées%3")
                          .arg(csv)
                          .arg(r.badRows)
                          .arg(r.cut ? QStringLiteral(", tableau plein") : QString()));
+        if (left_out_entries* left = m_job.leftOut) {
+            switch (kind) {
+            case entries::rows:
+                left->rows += r.badRows;
+                left->rowsPast += r.cutRows;
+                break;
+            case entries::events:
+                left->events += r.badRows;
+                left->eventsPast += r.cutRows;
+                break;
+            case entries::logs:
+                left->logs += r.badRows;
+                left->logsPast += r.cutRows;
+                break;
+            }
+        }
     }
 
     void percent(float value)
@@ -233,7 +254,7 @@ int DownloadDatalogByFtp(const quenby_job_context& job, LoggerRecord& record, da
                 WriteLog(QStringLiteral("OpenDataCsvFile(") + csv + QLatin1Char(')'), 1);
                 const csv_import_result r =
                     job.imports->dataCsv(csv, set, ch, start, end, static_cast<int>(channel.NbMesuresVoie));
-                run.checkImport(r, csv);
+                run.checkImport(r, csv, job_run::entries::rows);
                 if (r.read)
                     channel.NbMesuresVoie = static_cast<float>(r.count);
                 record.NbMesures = std::max(record.NbMesures, channel.NbMesuresVoie);
@@ -258,7 +279,7 @@ int DownloadAlarmsByFtp(const quenby_job_context& job, one_based_vector<EventRec
             const QString csv = run.convert(local);
             if (!csv.isEmpty()) {
                 const csv_import_result r = job.imports->alarmCsv(csv, events, start, end);
-                run.checkImport(r, csv);
+                run.checkImport(r, csv, job_run::entries::events);
                 if (r.read)
                     count = static_cast<std::int16_t>(r.count);
                 QFile::remove(csv);
@@ -295,7 +316,7 @@ int DownloadEventsByFtp(const quenby_job_context& job, LoggerRecord& record, dat
             const QString csv = run.convert(files[k]);
             if (!csv.isEmpty()) {
                 const csv_import_result r = job.imports->eventCsv(csv, set, record.NbLogs + 1);
-                run.checkImport(r, csv);
+                run.checkImport(r, csv, job_run::entries::logs);
                 if (r.read)
                     record.NbLogs = static_cast<std::int16_t>(record.NbLogs + r.count);
                 QFile::remove(csv);

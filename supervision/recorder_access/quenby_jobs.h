@@ -106,6 +106,9 @@ struct quenby_job_context {
     converter_options converter;
     converter_csv_imports* imports = nullptr;
     bool showProgress = false;
+    // Where the rows, alarm events and usage-log entries of the logs that
+    // could not be read, or did not fit, are counted (none: only logged).
+    left_out_entries* leftOut = nullptr;
 };
 
 // The IP address of the recorder's link ("" when it has none).

@@ -17,9 +17,11 @@ namespace {
 
 std::atomic<converter_csv_imports*> g_imports{nullptr};
 
-quenby_job_context jobFor(const LoggerRecord& r, bool showProgress)
+// A job of the download that fills a set counts there what it leaves out.
+quenby_job_context jobFor(const LoggerRecord& r, bool showProgress, left_out_entries* leftOut = nullptr)
 {
     quenby_job_context job;
+    job.leftOut = leftOut;
     job.host = QuenbyRecorderHost(r);
     job.account = LoadQuenbyFtpAccount();
     job.imports = g_imports.load();
@@ -86,7 +88,7 @@ public:
     std::optional<int> download_measures(LoggerRecord& r, data_set& set, double start, double end, bool showProgress,
                                          download_report* report) override
     {
-        const int result = DownloadDatalogByFtp(jobFor(r, showProgress), r, set, start, end);
+        const int result = DownloadDatalogByFtp(jobFor(r, showProgress, &set.LeftOut), r, set, start, end);
         if (report) {
             report->capacity = static_cast<long long>(set.MeasureData.capacity());
             report->stored = static_cast<long long>(r.NbMesures);
@@ -97,7 +99,8 @@ public:
     std::optional<int> download_events(LoggerRecord& r, data_set& set, double start, double end, bool showProgress,
                                        download_report* report) override
     {
-        const int result = DownloadAlarmsByFtp(jobFor(r, showProgress), set.EventData, r.NbAlarmes, start, end);
+        const int result =
+            DownloadAlarmsByFtp(jobFor(r, showProgress, &set.LeftOut), set.EventData, r.NbAlarmes, start, end);
         if (report) {
             report->capacity = static_cast<long long>(set.EventData.capacity());
             report->stored = r.NbAlarmes;
@@ -112,7 +115,7 @@ public:
 
     std::optional<int> download_usage_log(LoggerRecord& r, data_set& set, bool showProgress) override
     {
-        return DownloadEventsByFtp(jobFor(r, showProgress), r, set);
+        return DownloadEventsByFtp(jobFor(r, showProgress, &set.LeftOut), r, set);
     }
 };
 

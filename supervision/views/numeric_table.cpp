@@ -55,9 +55,10 @@ void appendHeader(table_lines& out, const LoggerRecord& r)
     out.append(r.Entete1);
     out.append(r.Entete2);
     out.append(rule);
+    // A record of no model (another product's events) has no recording interval.
     if (isTalvo(r.Type))
         out.append(ResText(1110) + whole(r.PeriodeTalvo) + ResText(176));
-    else if (r.Type != ModelType::Quenby)
+    else if (r.Type != ModelType::Quenby && IsKnownModel(r.Type))
         out.append(ResText(1110) + whole(r.Periode) + ResText(177));
     if (r.Type == ModelType::QV8)
         out.append(ResText(1305) + whole(r.TempoAlarmeGenerale) + ResText(177));

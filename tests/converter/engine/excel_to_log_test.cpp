@@ -112,6 +112,12 @@ TEST(ExcelToLogRows, ChannelValues)
         {kUint16, 1, "", RowFault::None, "0000"},
         {kReal32, 2, "1.5", RowFault::None, "0000c03f"},
         {kReal32, 2, "1e300", RowFault::OutOfRange, ""},
+        // A text that names no number is refused, whatever number type reads it so.
+        {kReal32, 2, "1e999", RowFault::NotANumber, ""},
+        {kReal32, 2, "nan", RowFault::NotANumber, ""},
+        {kReal32, 2, "inf", RowFault::NotANumber, ""},
+        {kReal32, 2, " -Infinity", RowFault::NotANumber, ""},
+        {kInt32, 2, "nan", RowFault::NotANumber, ""},
         {kString, 4, "AB", RowFault::None, "4142000000000000"},
         {kReverseString, 4, "AB", RowFault::None, "4241000000000000"},
         {kReverseString, 2, "abc", RowFault::None, "62610063"},

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
+#include <functional>
+#include <optional>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -202,6 +205,126 @@ TEST_F(DispatchTest, SaveOntoAFullDiskKeepsTheOldFile)
     // A missing folder is reported too.
     QString missing = path(QStringLiteral("nowhere/a.pnd"));
     EXPECT_FALSE(SaveFileByExtension(missing, r, set, {}, -1.0, -1.0));
+}
+
+// A checked save writes beside the target and reads that file back before it
+// replaces the target: a file that does not read back (a channel name or an
+// alarm channel its reader refuses), a write past a file-size limit and an
+// extension without a writer leave the file at the path as it was and
+// nothing beside it, and show nothing (the caller says it once). A file that
+// reads back replaces the target, through a link, keeping its permissions.
+TEST_F(DispatchTest, ACheckedSaveReplacesTheFileOnlyWhenItReadsBack)
+{
+    struct checked_case {
+        const char* name;
+        const char* ext;
+        ModelType type;
+        std::function<void(LoggerRecord&, data_set&)> spoil;
+        bool fullDisk;
+        save_outcome outcome;
+        int reason; // text of the error; 0: the system's cause
+    };
+    const checked_case cases[] = {
+        {"reads back", ".pnd", ModelType::Pelion, [](LoggerRecord&, data_set&) {}, false, save_outcome::saved, 0},
+        {"a channel name the reader refuses", ".pnd", ModelType::Pelion,
+         [](LoggerRecord& r, data_set&) { r.Voies(1).Nom = QStringLiteral("Cold;room"); }, false,
+         save_outcome::not_read_back, 1586},
+        {"an alarm channel the reader refuses", ".sod", ModelType::Sorvex,
+         [](LoggerRecord&, data_set& set) { set.EventData(1).Voie = 200; }, false, save_outcome::not_read_back, 1586},
+        {"values that do not read back", ".qvd", ModelType::QV8,
+         [](LoggerRecord&, data_set& set) { set.MeasureData(2).Valeurs(1).Valeur = std::nanf(""); }, false,
+         save_outcome::not_read_back, 1586},
+        {"a full disk", ".pnd", ModelType::Pelion, [](LoggerRecord&, data_set&) {}, true, save_outcome::not_written, 0},
+        {"no writer", ".so2", ModelType::Sorvex, [](LoggerRecord&, data_set&) {}, false, save_outcome::not_written,
+         1587},
+    };
+    for (const checked_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir folder(path(QLatin1String(c.name)));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        const QString file = folder.filePath(QStringLiteral("kept") + QLatin1String(c.ext));
+        const QByteArray old("what was here\r\n");
+        WriteBytes(file, old);
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        ASSERT_TRUE(QFile::link(file, folder.filePath(QStringLiteral("link") + QLatin1String(c.ext))));
+        LoggerRecord r = SampleRecord(c.type, c.type == ModelType::QV8 ? 5 : 2);
+        data_set set;
+        FillData(r, set, 3, 2, 1);
+        c.spoil(r, set);
+        QString target = folder.filePath(QStringLiteral("link") + QLatin1String(c.ext));
+        answers.clear();
+        save_outcome outcome = save_outcome::saved;
+        file_result res;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fullDisk) {
+                limit.emplace(600);
+                ASSERT_TRUE(limit->active());
+            }
+            res = SaveFileChecked(target, r, set, {}, -1.0, -1.0, &outcome);
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(static_cast<bool>(res), c.outcome == save_outcome::saved);
+        EXPECT_TRUE(answers.asked().empty()) << answers.asked().front().text.toStdString();
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  (QStringList {QStringLiteral("kept") + QLatin1String(c.ext),
+                                QStringLiteral("link") + QLatin1String(c.ext)}));
+        EXPECT_TRUE(QFileInfo(target).isSymLink());
+        // Owner, group and others (Qt adds the same bits for the user).
+        EXPECT_EQ(QFile::permissions(file) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        if (c.outcome == save_outcome::saved) {
+            LoggerRecord back;
+            data_set backSet;
+            ASSERT_TRUE(OpenFileByExtension(file, back, backSet));
+            EXPECT_EQ(back.NbMesures, 3.f);
+            continue;
+        }
+        EXPECT_EQ(ReadAll(file), old);
+        if (c.reason)
+            EXPECT_EQ(res.error, ResText(c.reason));
+        else
+            EXPECT_FALSE(res.error.isEmpty());
+        EXPECT_EQ(SaveFailureText(target, res), ResText(1590) + target + QLatin1Char('\n') + res.error);
+    }
+}
+
+// Rows and events dated outside what a packed date holds (1980 to 2107) are
+// left out of a ".pnd" or a ".qud" and counted for the user; a text-dated
+// file keeps them.
+TEST_F(DispatchTest, DatesAFormatCannotHoldAreCountedForTheUser)
+{
+    const struct {
+        const char* name;
+        ModelType type;
+        left_out_on_save left;
+    } cases[] = {
+        {"a.pnd", ModelType::Pelion, {2, 1}},
+        {"a.qud", ModelType::Quenby, {2, 1}},
+        {"a.sod", ModelType::Sorvex, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerRecord r = SampleRecord(c.type, 1);
+        data_set set;
+        FillData(r, set, 4, 2, 0);
+        set.MeasureData(1).DateVoie(1) = At(1975, 6, 1, 12, 0);
+        set.MeasureData(4).DateVoie(1) = At(2150, 6, 1, 12, 0);
+        set.EventData(2).DateEvt = At(2150, 6, 1, 12, 0);
+        QString file = path(QLatin1String(c.name));
+        const file_result res = SaveFileChecked(file, r, set, {}, -1.0, -1.0);
+        ASSERT_TRUE(res) << res.error.toStdString();
+        EXPECT_EQ(res.leftOut.rows, c.left.rows);
+        EXPECT_EQ(res.leftOut.events, c.left.events);
+        LoggerRecord back;
+        data_set backSet;
+        ASSERT_TRUE(OpenFileByExtension(file, back, backSet));
+        EXPECT_EQ(back.NbMesures, 4.f - float(c.left.rows));
+        EXPECT_EQ(back.NbAlarmes, 2 - c.left.events);
+    }
+    EXPECT_EQ(LeftOutOnSaveText({2, 1}),
+              ResText(2597) + QStringLiteral("\nMeasurement rows left out: 2\nAlarm events left out: 1"));
+    EXPECT_EQ(LeftOutOnSaveText({0, 3}), ResText(2597) + QStringLiteral("\nAlarm events left out: 3"));
+    EXPECT_TRUE(LeftOutOnSaveText({}).isEmpty());
 }
 
 } // namespace

@@ -84,6 +84,22 @@ inline bool writeEventLog(const QString& path, std::uint32_t layout, const std::
     return makeFolderFor(path) && log.write(path.toStdString());
 }
 
+// The body of a converter stand-in whose CSV of each log holds a row that
+// reads and one that does not (its time is none): channel 1's data log, the
+// alarm log and an event log; any other log converts to its header alone.
+inline QByteArray ConverterWithABadRowPerLog()
+{
+    return "case \"$3\" in\n"
+           "  *V01.dtl) printf 'Date,Time,Value,Alarm\\r\\n"
+           "2024/03/09,12:00:00,12,0\\r\\n2024/03/09,midi,13,0\\r\\n' > \"$4\" ;;\n"
+           "  *Alarmes.dtl) printf 'Date,Time,Code,Channel\\r\\n"
+           "2024/03/09,12:20:00,1,1\\r\\n2024/03/09,midi,1,1\\r\\n' > \"$4\" ;;\n"
+           "  *.evt) printf 'Event,Category,Date,Time,Message\\r\\n"
+           "0,3,2024/03/15,14:05:00,Door\\r\\n0,3,2024/03/15,midi,Door\\r\\n' > \"$4\" ;;\n"
+           "  *) printf 'Date,Time,Value,Alarm\\r\\n' > \"$4\" ;;\n"
+           "esac";
+}
+
 // A private configuration folder for tabulon and the job folders' parent.
 class PanelTest : public SupervisionTest {
 protected:

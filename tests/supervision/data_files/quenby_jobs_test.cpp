@@ -113,6 +113,28 @@ TEST_F(QuenbyJobsTest, EventJobAppendsTheKeptRowsOfEveryLog)
     EXPECT_TRUE(leftInTemp().isEmpty());
 }
 
+// Rows, alarm events and usage-log entries of a log that cannot be read are
+// left out, and counted where the job was told to count them; the jobs
+// succeed with the rest.
+TEST_F(QuenbyJobsTest, WhatALogHoldsThatCannotBeReadIsCounted)
+{
+    startPeer();
+    job.converter.program = script(QStringLiteral("bad_rows.sh"), testing::ConverterWithABadRowPerLog());
+    left_out_entries left;
+    job.leftOut = &left;
+    ASSERT_EQ(DownloadDatalogByFtp(job, record, set, -1, -1), 0) << todaysLog().toStdString();
+    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 1);
+    std::int16_t count = 0;
+    ASSERT_EQ(DownloadAlarmsByFtp(job, set.EventData, count, -1, -1), 0) << todaysLog().toStdString();
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(DownloadEventsByFtp(job, record, set), 0) << todaysLog().toStdString();
+    EXPECT_EQ(record.NbLogs, 2); // one of each event log
+    EXPECT_EQ(left.rows, 1);
+    EXPECT_EQ(left.events, 1);
+    EXPECT_EQ(left.logs, 2);
+    EXPECT_EQ(left.rowsPast + left.eventsPast + left.logsPast, 0);
+}
+
 TEST_F(QuenbyJobsTest, EmptyEventFolderImportsNothingAndSucceeds)
 {
     QDir(served.path() + "/eventlog").removeRecursively();

@@ -186,4 +186,41 @@ TEST_F(TalvoExportTest, ExportOfTheQv8AndPanelModels)
     EXPECT_EQ(lines.size(), v1 + 4);
 }
 
+// Under a language with digits of its own (Arabic, Persian, Bengali) the
+// export keeps the user's order of day, month and year but writes its dates
+// and numbers with the digits 0-9: the file's code page has no other digits,
+// and a spreadsheet reads none.
+TEST_F(TalvoExportTest, ExportDatesAndNumbersUseTheDigitsZeroToNine)
+{
+    struct locale_case {
+        QLocale locale;
+        const char* firstRow; // the first measurement row
+        const char* event;    // the start of the event line
+    };
+    const locale_case cases[] = {
+        {QLocale(QLocale::Arabic, QLocale::Egypt), "01/03/2024 06:00:00;1,234.6;", "01/03/2024 06:15:00;"},
+        {QLocale(QLocale::Persian, QLocale::Iran), "2024/03/01 06:00:00;1,234.6;", "2024/03/01 06:15:00;"},
+        {QLocale(QLocale::Bengali, QLocale::Bangladesh), "01/03/2024 06:00:00;1,234.6;", "01/03/2024 06:15:00;"},
+        {QLocale(QLocale::French, QLocale::France), "01/03/2024 06:00:00;1,234.6;", "01/03/2024 06:15:00;"},
+    };
+    for (const locale_case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const QLocale saved;
+        QLocale::setDefault(c.locale);
+        LoggerRecord r = SampleRecord(ModelType::Pelion, 1);
+        data_set set;
+        FillData(r, set, 2, 1, 0);
+        set.MeasureData(1).Valeurs(1).Valeur = 1234.56f;
+        const QString file = path(QStringLiteral("digits.csv"));
+        const bool written = static_cast<bool>(Export_To_Excel(file, r, set));
+        QLocale::setDefault(saved);
+        ASSERT_TRUE(written);
+        EXPECT_FALSE(ReadAll(file).contains('\x1A'));
+        const QStringList lines = FileLines(file);
+        EXPECT_TRUE(lines.contains(QLatin1String(c.firstRow))) << lines.join('\n').toStdString();
+        const QRegularExpression event(QLatin1Char('^') + QRegularExpression::escape(QLatin1String(c.event)));
+        EXPECT_EQ(lines.filter(event).size(), 1) << lines.join('\n').toStdString();
+    }
+}
+
 } // namespace

@@ -164,6 +164,9 @@ TEST_F(BackupJob, TheLineCarriesTheUsersLocaleWhenItIsAPlainName)
         {"fr_FR.UTF-8; rm -rf ~", "", "", nullptr},
         {"", "", "$(reboot)", nullptr},
         {"fr_FR.UTF-8 X=1", "", "", nullptr},
+        // A line end, final or not, would split the crontab line in two.
+        {"fr_FR.UTF-8\n", "", "", nullptr},
+        {"", "", "fr_FR.UTF-8\n* * * * * true", nullptr},
     };
     const char* const names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
     QByteArray saved[3];

@@ -77,6 +77,37 @@ TEST_F(BackupRun, AFailedSaveNeverSpoilsTheFileOfTheSameMinute)
     EXPECT_FALSE(BackupUnderWay());
 }
 
+// A recorder whose file does not read back (here a sensor code, 255, that the
+// file writes as 256 and its reader refuses): the run ends with status 1, the file of the same minute stays as
+// it was, none goes to the program's folder instead (it would not read back
+// either), and nothing is left beside either.
+TEST_F(BackupRun, AFileThatDoesNotReadBackIsNotKeptAndTheRunFails)
+{
+    ASSERT_EQ(RunBackup(settings, gd().LoggerList).result, kBackupDone);
+    const QStringList first = backups(settings.Folder);
+    ASSERT_EQ(first.size(), 1);
+    QFile f(settings.Folder + first[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+
+    peers::PelionSetup s;
+    s.channels = 2;
+    s.channel[0].typeCode = 255;
+    start(s);
+    for (int i = 0; i < 40; ++i)
+        recorder->addMeasure(peers::PelionMeasureRecord(2026, 1, 15, 10, i, 0, {std::int16_t(i), std::int16_t(-i)}, 2));
+    session_links()(1).Model = ModelCode(ModelType::Pelion);
+    const backup_outcome outcome = RunBackup(settings, gd().LoggerList);
+    EXPECT_EQ(outcome.result, kBackupIncomplete);
+    EXPECT_EQ(outcome.summary.saved, 0);
+    EXPECT_EQ(backups(settings.Folder), first);
+    EXPECT_TRUE(QDir(settings.Folder).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), good);
+    EXPECT_TRUE(QDir(root.filePath("Sauvegardes/Donnees")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 namespace {
 
 // The operator panel: its registers over MODBUS TCP, its logs from pyftpdlib

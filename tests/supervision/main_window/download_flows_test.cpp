@@ -316,6 +316,49 @@ TEST_F(DownloadFlows, UsageLogFlow)
                                        "save", "log 46003 46003", "table", "tools refresh", "resume"}));
 }
 
+// What a download left out of the recorder's logs (rows, alarm events,
+// usage-log entries that cannot be read, or past the arrays) is told once, as
+// an opening tells it, before the question of saving.
+TEST_F(DownloadFlows, WhatADownloadLeftOutIsToldOnceBeforeTheSaveQuestion)
+{
+    struct Case {
+        const char* name;
+        void (download_flows::*flow)(int);
+        left_out_entries told;
+    };
+    const Case cases[] = {
+        {"all data", &download_flows::DownloadAll, {2, 1, 3, 1, 0, 0}},
+        {"alarm log", &download_flows::DownloadAllAlarms, {0, 1, 3, 0, 0, 0}},
+        {"usage log", &download_flows::DownloadUsageLog, {0, 0, 3, 0, 0, 0}},
+    };
+    // Each part counts what it left out in the set it fills.
+    download_operations ops = recorder.operations();
+    ops.readMeasures = [read = ops.readMeasures](LoggerRecord& r, data_set& set, double start, double end) {
+        set.LeftOut.rows += 2;
+        set.LeftOut.rowsPast += 1;
+        return read(r, set, start, end);
+    };
+    ops.readEvents = [read = ops.readEvents](LoggerRecord& r, data_set& set, double start, double end) {
+        set.LeftOut.events += 1;
+        return read(r, set, start, end);
+    };
+    ops.readUsageLog = [read = ops.readUsageLog](LoggerRecord& r, data_set& set) {
+        set.LeftOut.logs += 3;
+        return read(r, set);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        answers.push_answer(prompt_answer::Ok);
+        answers.push_answer(prompt_answer::No);
+        download_flows flows(ops, view, gate, steps);
+        (flows.*c.flow)(3);
+        finish();
+        EXPECT_EQ(messages(), (QStringList {LeftOutEntriesText(c.told, 2589), ResText(1552)}));
+        EXPECT_FALSE(gd().DataSet.LeftOut.any());
+    }
+}
+
 // Measurements downloaded and not saved, then the alarm log or the usage log
 // of the recorder: the measurements stay in memory with their counts (the
 // graph is not drawn again, so it keeps them too); only the parts the flow
@@ -639,7 +682,7 @@ TEST_F(DownloadFlows, SaveIsReadBackAndAFailedWriteIsReported)
     r.NbMesures = 3;
     r.Voies(1).NbMesuresVoie = 3;
     QString path = dir.filePath("saved.pnd");
-    const file_result ok = SaveVerified(path, r, set, {}, -1, -1);
+    const file_result ok = SaveFileChecked(path, r, set, {}, -1, -1);
     EXPECT_TRUE(ok) << ok.error.toStdString();
     LoggerRecord back;
     data_set backSet;
@@ -651,8 +694,8 @@ TEST_F(DownloadFlows, SaveIsReadBackAndAFailedWriteIsReported)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString missing = dir.filePath("afile/x.pnd");
-    EXPECT_FALSE(SaveVerified(missing, r, set, {}, -1, -1));
+    EXPECT_FALSE(SaveFileChecked(missing, r, set, {}, -1, -1));
     QString so2 = dir.filePath("x.so2");
-    EXPECT_FALSE(SaveVerified(so2, r, set, {}, -1, -1));
+    EXPECT_FALSE(SaveFileChecked(so2, r, set, {}, -1, -1));
     EXPECT_FALSE(QFile::exists(so2));
 }

@@ -1,14 +1,16 @@
 // Files opened through the main window: a usage-log or configuration file
-// of another recorder over the data shown (checked in the file saved after
-// it), and the progress window of an opening: its caption in English and in
-// French, and gone before a refused file's box, from the menu, at start and
-// by a hand-over.
+// of another recorder, or another product's event list, over the data shown
+// (checked in the file saved after it), and the progress window of an
+// opening: its caption in English and in French, and gone before a refused
+// file's box, from the menu, at start and by a hand-over. Saves: one message
+// for a failed one, the file at the path kept; what a format cannot date told.
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
 #include "core/Program_Info.h"
+#include "data_files/Export_To_Excel.h"
 #include "data_files/File_Dispatch.h"
 #include "main_window/Frm_Download.h"
 #include "main_window/Frm_Principal.h"
@@ -19,7 +21,9 @@
 #include "supervision_fixture.h"
 #include "views/Frm_Graph.h"
 #include "views/Frm_Graph_curve.h"
+#include "views/Frm_Num_Data.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -84,6 +88,24 @@ protected:
         std::pair<LoggerRecord, data_set> back;
         EXPECT_TRUE(OpenFileByExtension(gd().LastFilePath, back.first, back.second)) << gd().LastFilePath.toStdString();
         return back;
+    }
+    // The texts of the boxes shown (the file choices left out).
+    QStringList messages() const
+    {
+        QStringList said;
+        for (const auto& a : answers.asked())
+            if (a.kind == QLatin1String("message"))
+                said << a.text;
+        return said;
+    }
+    // The lines of the numeric table.
+    static QStringList tableLines(Frm_Principal& w)
+    {
+        QStringList out;
+        if (Frm_Num_Data* t = w.numeric_table_window())
+            for (std::size_t i = 0; i < t->table().lines.size(); ++i)
+                out << t->table().lines.at(i);
+        return out;
     }
     // The curves the graph draws with points.
     static int curvesDrawn(Frm_Principal& w)
@@ -377,4 +399,131 @@ TEST_F(MainWindowOpen, AnOpeningsProgressWindowHasItsCaptionAndGoesBeforeARefuse
             }
         }
     }
+}
+
+// A save whose file does not read back (here a channel name its reader
+// refuses): one message, in the user's language, and the file that was at
+// the path stays as it was, with nothing written beside it.
+TEST_F(MainWindowOpen, AFailedSaveIsSaidOnceAndKeepsTheFileAtThePath)
+{
+    LoggerRecord cold = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldData = written(QStringLiteral("cold.pnd"), cold, coldRoomData(cold));
+    QDir folder(dir.filePath(QStringLiteral("saves")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const QString kept = folder.filePath(QStringLiteral("kept.pnd"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the last good save\r\n");
+    }
+    for (const text_language language : {text_language::French, text_language::English}) {
+        SCOPED_TRACE(language == text_language::French ? "French" : "English");
+        SetTextLanguage(language);
+        Frm_Principal w;
+        start(w);
+        w.OpenFileRoutine(coldData);
+        gd().CurrentLogger.Voies(1).Nom = QStringLiteral("Cold;room");
+        answers.clear();
+        answers.push_choice(kept);
+        w.Mnu_Save_All();
+        EXPECT_EQ(messages(), QStringList {ResText(1590) + kept + QLatin1Char('\n') + ResText(1586)});
+        EXPECT_EQ(answers.asked().back().icon, platform::prompt_icon::Critical);
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("the last good save\r\n"));
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("kept.pnd")});
+    }
+}
+
+// Rows and events dated where a ".pnd" holds no date (before 1980, after
+// 2107) are left out of it, and the save says how many, in one message.
+TEST_F(MainWindowOpen, DatesTheFormatCannotHoldAreToldOnSave)
+{
+    LoggerRecord cold = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldData = written(QStringLiteral("cold.pnd"), cold, coldRoomData(cold));
+    Frm_Principal w;
+    start(w);
+    w.OpenFileRoutine(coldData);
+    data_set& set = gd().DataSet;
+    set.MeasureData(1).DateVoie(1) = platform::toOleDate(QDateTime(QDate(1975, 6, 1), QTime(12, 0)));
+    set.MeasureData(24).DateVoie(1) = platform::toOleDate(QDateTime(QDate(2150, 6, 1), QTime(12, 0)));
+    set.EventData(2).DateEvt = platform::toOleDate(QDateTime(QDate(2150, 6, 1), QTime(12, 0)));
+    answers.clear();
+    const auto [back, backSet] = savedAll(w, QStringLiteral("dated.pnd"));
+    EXPECT_EQ(back.NbMesures, 22.0f);
+    EXPECT_EQ(back.NbAlarmes, 1);
+    const QStringList said = messages();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0], ResText(2597) + QStringLiteral("\nMeasurement rows left out: 2\nAlarm events left out: 1"));
+    EXPECT_EQ(answers.asked().back().icon, platform::prompt_icon::Exclamation);
+}
+
+// Another product's event list opened over a recorder's data, or over a small
+// model's (whose table lists no events): it names no recorder, so the data
+// shown make way for it as for another recorder's log; its events are
+// listed, the axis runs over them, and a save writes no recorder file of them
+// (no made-up channel or code, no texts lost, no recorder's header over
+// them), saying why; the cold room's own file keeps its two alarms.
+TEST_F(MainWindowOpen, AnotherProductsEventListKeepsToItself)
+{
+    LoggerRecord cold = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldData = written(QStringLiteral("cold.pnd"), cold, coldRoomData(cold));
+    LoggerRecord fridge;
+    InitLoggerDefaults(fridge, ModelType::TalvoT);
+    fridge.Entete1 = QStringLiteral("Fridge");
+    data_set fridgeSet;
+    for (int i = 1; i <= 24; ++i) {
+        fridgeSet.MeasureData(i).DateVoie(1) = 45700.0 + (i - 1) / 24.0;
+        fridgeSet.MeasureData(i).Valeurs(1).Valeur = 3.5f;
+    }
+    fridge.NbMesures = 24;
+    fridge.Voies(1).NbMesuresVoie = 24;
+    const QString fridgeData = written(QStringLiteral("fridge.tad"), fridge, fridgeSet);
+    const QString csv = dir.filePath(QStringLiteral("events.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Date,Time,Source,Description,x,Severity,Information,By\r\n"
+                "2025-09-02,08:00:00,Probe 1,Door open,,Minor,occured,\r\n"
+                "2025-09-03,17:45:00,Probe 1,Door open,,Minor,acked,op1\r\n");
+    }
+    const double first = platform::toOleDate(QDateTime(QDate(2025, 9, 2), QTime(8, 0)));
+    const double last = platform::toOleDate(QDateTime(QDate(2025, 9, 3), QTime(17, 45)));
+    for (const QString& shown : {coldData, fridgeData}) {
+        SCOPED_TRACE(shown.toStdString());
+        Frm_Principal w;
+        start(w);
+        w.OpenFileRoutine(shown);
+        ASSERT_GT(curvesDrawn(w), 0);
+        answers.clear();
+        w.OpenFileRoutine(csv);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+        EXPECT_EQ(curvesDrawn(w), 0);
+        EXPECT_TRUE(gd().CurrentLogger.Entete1.isEmpty());
+        EXPECT_EQ(w.Lbl_Caption->text(), QString());
+        EXPECT_DOUBLE_EQ(w.graph_area()->axisMin(graph_axis::time), first);
+        EXPECT_DOUBLE_EQ(w.graph_area()->axisMax(graph_axis::time), last);
+        const QStringList lines = tableLines(w);
+        EXPECT_EQ(lines.filter(QStringLiteral("Door open - Occured")).size(), 1) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.filter(QStringLiteral("Door open - Acknowledged by op1")).size(), 1);
+        EXPECT_TRUE(lines.filter(ResText(1110)).isEmpty()) << "no recording interval of its own";
+
+        answers.clear();
+        answers.push_choice(dir.filePath(QStringLiteral("imported.pnd")));
+        w.Mnu_Save_All();
+        EXPECT_EQ(messages(), QStringList {ResText(1585)});
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("imported.pnd"))));
+        // The export keeps each event's date and text.
+        const QString exported = dir.filePath(QStringLiteral("imported.csv"));
+        ASSERT_TRUE(Export_To_Excel(exported, gd().CurrentLogger, gd().DataSet));
+        QFile f(exported);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_TRUE(text.contains(" 08:00:00;Door open - Occured;\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(" 17:45:00;Door open - Acknowledged by op1;\r\n")) << text.toStdString();
+    }
+    LoggerRecord back;
+    data_set backSet;
+    ASSERT_TRUE(OpenFileByExtension(coldData, back, backSet));
+    EXPECT_EQ(back.NbAlarmes, 2);
 }

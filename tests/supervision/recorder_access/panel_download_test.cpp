@@ -78,6 +78,24 @@ TEST_F(PanelDownload, LogsComeThroughTheTransferJobs)
     EXPECT_EQ(set.UsageLogData(1).Texte, QStringLiteral("Door opened"));
 }
 
+// What the panel's logs hold that cannot be read is counted in the set the
+// download fills, for the command that started it to tell the user.
+TEST_F(PanelDownload, WhatTheLogsHoldThatCannotBeReadIsCountedInTheSet)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tools/tabdir")));
+    ASSERT_TRUE(QFile::rename(script(QStringLiteral("converter"), testing::ConverterWithABadRowPerLog()),
+                              dir.filePath(QStringLiteral("tools/tabdir/tabulon"))));
+    ASSERT_EQ(IDevices::ReadMeasures(record, set, -1.0, -1.0, true), 0) << todaysLog().toStdString();
+    ASSERT_EQ(IDevices::ReadEvents(record, set, -1.0, -1.0, true), 0) << todaysLog().toStdString();
+    ASSERT_EQ(IDevices::ReadUsageLog(record, set, true), 0) << todaysLog().toStdString();
+    EXPECT_EQ(record.Voies(1).NbMesuresVoie, 1);
+    EXPECT_EQ(record.NbAlarmes, 1);
+    EXPECT_EQ(record.NbLogs, 1);
+    EXPECT_EQ(set.LeftOut.rows, 1);
+    EXPECT_EQ(set.LeftOut.events, 1);
+    EXPECT_EQ(set.LeftOut.logs, 1);
+}
+
 // Every job that converts files says so on the progress window.
 TEST_F(PanelDownload, EachJobShowsTheProcessingCaptionWhileItConverts)
 {
