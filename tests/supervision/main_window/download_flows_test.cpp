@@ -338,13 +338,14 @@ TEST_F(DownloadFlows, WhatADownloadLeftOutIsToldOnceBeforeTheSaveQuestion)
         set.LeftOut.rowsPast += 1;
         return read(r, set, start, end);
     };
-    ops.readEvents = [read = ops.readEvents](LoggerRecord& r, data_set& set, double start, double end) {
+    ops.readEvents = [read = ops.readEvents](LoggerRecord& r, data_set& set, double start, double end,
+                                             download_report& report) {
         set.LeftOut.events += 1;
-        return read(r, set, start, end);
+        return read(r, set, start, end, report);
     };
-    ops.readUsageLog = [read = ops.readUsageLog](LoggerRecord& r, data_set& set) {
+    ops.readUsageLog = [read = ops.readUsageLog](LoggerRecord& r, data_set& set, download_report& report) {
         set.LeftOut.logs += 3;
-        return read(r, set);
+        return read(r, set, report);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
