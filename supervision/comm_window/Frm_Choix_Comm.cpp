@@ -196,7 +196,8 @@ void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::fu
             if (!caption.isEmpty())
                 platform::progress().set_caption(QString());
             ApplyLearnedDevices(o.links);
-            if (saves || !self)
+            // A window closed but not deleted yet counts as gone.
+            if (saves || !self || !self->isVisible())
                 (void)WriteConfIni(true); // a failure is logged and shown
             hold.reset();
             // The window that started the job, and one opened since.
