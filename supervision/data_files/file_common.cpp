@@ -299,6 +299,43 @@ bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
     return true;
 }
 
+namespace {
+
+// The first CR or LF in [p, e), or e: sixteen or eight bytes a step (a file
+// may hold only one kind of line end, so each is looked for).
+const char* lineEnd(const char* p, const char* e)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; e - p >= 16; p += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+        if (hit)
+            return p + std::countr_zero(static_cast<unsigned>(hit));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t high = ones * 0x80;
+        for (; e - p >= 8; p += 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, p, sizeof x);
+            const std::uint64_t cr = x ^ (ones * '\r');
+            const std::uint64_t lf = x ^ (ones * '\n');
+            // The lowest flagged byte is the first zero byte of cr or lf.
+            const std::uint64_t hit = (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & high;
+            if (hit)
+                return p + std::countr_zero(hit) / 8;
+        }
+    }
+    while (p < e && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+} // namespace
+
 bool line_reader::lastLineCut() const
 {
     // The last line, when it has no line end: read from the end of the file.
@@ -379,17 +416,7 @@ line_reader::ahead_scan line_reader::scanAhead(bool countLines) const
                 fieldLength = 0;
             }
             return;
-        case field_state::date:
-            if (c == m_dateSeparator) {
-                state = field_state::done;
-            } else if (fieldLength == kFieldBytes) {
-                // No date is that long.
-                state = field_state::done;
-                fieldLength = 0;
-            } else {
-                field[fieldLength++] = c;
-            }
-            return;
+        case field_state::date: // taken by the loop, a field at a time
         case field_state::done:
             return;
         }
@@ -402,26 +429,56 @@ line_reader::ahead_scan line_reader::scanAhead(bool countLines) const
             continue;
         if (got <= 0)
             break;
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = chunk[static_cast<std::size_t>(i)];
+        const char* const base = chunk.get();
+        const char* const e = base + got;
+        for (const char* p = base; p < e;) {
+            const char c = *p;
+            const qsizetype next = at + (p - base) + 1;
             if (c == '\n' && afterCr) {
                 // The LF of a CR LF: the line ended at the CR.
                 afterCr = false;
-                lineStart = at + i + 1;
+                lineStart = next;
+                ++p;
                 continue;
             }
             afterCr = c == '\r';
             if (c == '\r' || c == '\n') {
                 ++scan.lines;
                 inLine = false;
-                endLine(at + i + 1);
+                endLine(next);
                 if (!findOrder && !countLines)
                     return scan;
-            } else {
-                inLine = true;
-                if (findOrder && state != field_state::done)
-                    take(c);
+                ++p;
+                continue;
             }
+            inLine = true;
+            if (findOrder && state == field_state::date) {
+                // The rest of the date field at once: up to its separator,
+                // the line's end or the chunk's.
+                const char* q = p;
+                while (q < e && *q != m_dateSeparator && *q != '\r' && *q != '\n')
+                    ++q;
+                const auto n = static_cast<std::size_t>(q - p);
+                if (fieldLength + n > kFieldBytes) {
+                    // No date is that long.
+                    state = field_state::done;
+                    fieldLength = 0;
+                } else {
+                    std::memcpy(field + fieldLength, p, n);
+                    fieldLength += n;
+                    if (q < e && *q == m_dateSeparator)
+                        state = field_state::done;
+                }
+                p = q < e && *q == m_dateSeparator ? q + 1 : q;
+                continue;
+            }
+            if (findOrder && state != field_state::done) {
+                take(c);
+                ++p;
+                continue;
+            }
+            // Nothing more to look at in this line: on to its end.
+            p = lineEnd(p + 1, e);
         }
         at += got;
     }
@@ -470,43 +527,6 @@ bool line_reader::fill()
     }
     return true;
 }
-
-namespace {
-
-// The first CR or LF in [p, e), or e: sixteen or eight bytes a step (a file
-// may hold only one kind of line end, so each is looked for).
-const char* lineEnd(const char* p, const char* e)
-{
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; e - p >= 16; p += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
-        if (hit)
-            return p + std::countr_zero(static_cast<unsigned>(hit));
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101ull;
-        constexpr std::uint64_t high = ones * 0x80;
-        for (; e - p >= 8; p += 8) {
-            std::uint64_t x = 0;
-            std::memcpy(&x, p, sizeof x);
-            const std::uint64_t cr = x ^ (ones * '\r');
-            const std::uint64_t lf = x ^ (ones * '\n');
-            // The lowest flagged byte is the first zero byte of cr or lf.
-            const std::uint64_t hit = (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & high;
-            if (hit)
-                return p + std::countr_zero(hit) / 8;
-        }
-    }
-    while (p < e && *p != '\r' && *p != '\n')
-        ++p;
-    return p;
-}
-
-} // namespace
 
 bool line_reader::nextBytes(std::string_view& line)
 {
