@@ -292,87 +292,10 @@ bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
     m_bufferLength = 0;
     if (!m_buffer && m_size > 0)
         m_buffer.reset(new char[kReadBufferBytes]);
-    m_endsCut = false;
-    char last = '\n';
-    if (m_size > 0 && ::pread(m_fd, &last, 1, static_cast<off_t>(m_size - 1)) == 1)
-        m_endsCut = last != '\r' && last != '\n';
+    m_endsCut = lastLineCut();
+    m_ahead = ahead_scan();
     m_dates = file_date_reader();
     m_dates.set_look_ahead([this] { return orderAhead(); });
-    return true;
-}
-
-day_month_order line_reader::orderAhead() const
-{
-    // Reads on from the current position without moving it, through a buffer
-    // of its own; a line's first field is looked at up to its first bytes.
-    constexpr std::size_t kFieldBytes = 48;
-    std::unique_ptr<char[]> chunk(new char[kReadBufferBytes]);
-    std::string field;
-    bool inField = true;
-    for (qsizetype at = m_pos; at < m_size;) {
-        const ssize_t got = ::pread(m_fd, chunk.get(), static_cast<std::size_t>(std::min(kReadBufferBytes, m_size - at)),
-                                    static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        for (ssize_t i = 0; i <= got; ++i) {
-            const bool end = i == got && at + got >= m_size;
-            if (i == got && !end)
-                break;
-            const char c = end ? '\n' : chunk[static_cast<std::size_t>(i)];
-            if (c == '\r' || c == '\n') {
-                // A Sorvex row may begin with the letter E.
-                std::string_view f(field);
-                if (f.size() > 1 && f[0] == 'E' && f[1] >= '0' && f[1] <= '9')
-                    f.remove_prefix(1);
-                if (const day_month_order told = OrderTold(f); told != day_month_order::unknown)
-                    return told;
-                field.clear();
-                inField = true;
-            } else if (inField) {
-                if (c == m_dateSeparator) {
-                    inField = false;
-                } else if (field.size() >= kFieldBytes) {
-                    // No date is that long.
-                    field.clear();
-                    inField = false;
-                } else {
-                    field += c;
-                }
-            }
-        }
-        at += got;
-    }
-    return day_month_order::unknown;
-}
-
-bool line_reader::fill()
-{
-    const qsizetype held = m_bufferStart + m_bufferLength;
-    if (held >= m_size || held - m_pos >= kMaxLineBytes + 2)
-        return true;
-    // What is held from m_pos on moves to the front; the rest of the buffer is read.
-    const qsizetype keep = held - m_pos;
-    std::memmove(m_buffer.get(), m_buffer.get() + (m_pos - m_bufferStart), static_cast<std::size_t>(keep));
-    m_bufferStart = m_pos;
-    m_bufferLength = keep;
-    while (m_bufferLength < kReadBufferBytes && m_bufferStart + m_bufferLength < m_size) {
-        const qsizetype want = std::min(kReadBufferBytes - m_bufferLength, m_size - m_bufferStart - m_bufferLength);
-        const ssize_t got = ::pread(m_fd, m_buffer.get() + m_bufferLength, static_cast<std::size_t>(want),
-                                    static_cast<off_t>(m_bufferStart + m_bufferLength));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            m_readError = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        if (got == 0) {
-            m_size = m_bufferStart + m_bufferLength; // the file was cut meanwhile
-            break;
-        }
-        m_bufferLength += got;
-    }
     return true;
 }
 
@@ -412,6 +335,198 @@ const char* lineEnd(const char* p, const char* e)
 }
 
 } // namespace
+
+bool line_reader::lastLineCut() const
+{
+    // The last line, when it has no line end: read from the end of the file.
+    constexpr qsizetype kTail = 256;
+    char tail[kTail];
+    const qsizetype want = std::min(kTail, m_size);
+    if (want <= 0 || ::pread(m_fd, tail, static_cast<std::size_t>(want), static_cast<off_t>(m_size - want)) != want)
+        return false;
+    if (tail[want - 1] == '\r' || tail[want - 1] == '\n')
+        return false;
+    qsizetype start = want;
+    while (start > 0 && tail[start - 1] != '\r' && tail[start - 1] != '\n')
+        --start;
+    // Longer than any section line: it could be a value cut short.
+    if (start == 0 && want < m_size)
+        return true;
+    // A section line is whole without its line end ("[LOG]" ends a file with
+    // no usage-log entries); an empty last line has a line end before it.
+    const std::string_view last(tail + start, static_cast<std::size_t>(want - start));
+    return !(last.size() >= 2 && last.front() == '[' && last.back() == ']');
+}
+
+line_reader::ahead_scan line_reader::scanAhead(bool countLines) const
+{
+    // A line's first field is looked at, up to its first bytes, only while it
+    // can be a day and month date, the only kind that tells the order: after
+    // blanks and a Sorvex row's letter E, one or two digits, then "/", "." or
+    // "-". An ISO date or any other line is passed over at its first bytes.
+    constexpr std::size_t kFieldBytes = 48;
+    ahead_scan scan;
+    scan.from = m_pos;
+    bool findOrder = true;
+    char field[kFieldBytes];
+    std::size_t fieldLength = 0;
+    enum class field_state { lead, digits, date, done } state = field_state::lead;
+    int digits = 0;
+    bool afterE = false;
+    bool inLine = false;
+    bool afterCr = false;
+    qsizetype lineStart = m_pos;
+    const auto endLine = [&](qsizetype next) {
+        if (findOrder && (state == field_state::date || (state == field_state::done && fieldLength > 0))) {
+            if (const day_month_order told = OrderTold(std::string_view(field, fieldLength));
+                told != day_month_order::unknown) {
+                scan.order = told;
+                scan.toldAt = lineStart;
+                findOrder = false;
+            }
+        }
+        fieldLength = 0;
+        state = field_state::lead;
+        digits = 0;
+        afterE = false;
+        lineStart = next;
+    };
+    const auto take = [&](char c) {
+        switch (state) {
+        case field_state::lead:
+            if ((c == ' ' || c == '\t' || static_cast<unsigned char>(c) == 0xA0) && fieldLength + 1 < kFieldBytes) {
+                field[fieldLength++] = c;
+                return;
+            }
+            if (c == 'E' && !afterE && fieldLength == 0) {
+                afterE = true;
+                return;
+            }
+            state = field_state::digits;
+            [[fallthrough]];
+        case field_state::digits:
+            if (c >= '0' && c <= '9' && digits < 2) {
+                ++digits;
+                field[fieldLength++] = c;
+            } else if (digits > 0 && (c == '/' || c == '.' || c == '-')) {
+                state = field_state::date;
+                field[fieldLength++] = c;
+            } else {
+                state = field_state::done;
+                fieldLength = 0;
+            }
+            return;
+        case field_state::date: // taken by the loop, a field at a time
+        case field_state::done:
+            return;
+        }
+    };
+    std::unique_ptr<char[]> chunk(new char[kReadBufferBytes]);
+    for (qsizetype at = m_pos; at < m_size;) {
+        const ssize_t got = ::pread(m_fd, chunk.get(), static_cast<std::size_t>(std::min(kReadBufferBytes, m_size - at)),
+                                    static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const char* const base = chunk.get();
+        const char* const e = base + got;
+        for (const char* p = base; p < e;) {
+            const char c = *p;
+            const qsizetype next = at + (p - base) + 1;
+            if (c == '\n' && afterCr) {
+                // The LF of a CR LF: the line ended at the CR.
+                afterCr = false;
+                lineStart = next;
+                ++p;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (c == '\r' || c == '\n') {
+                ++scan.lines;
+                inLine = false;
+                endLine(next);
+                if (!findOrder && !countLines)
+                    return scan;
+                ++p;
+                continue;
+            }
+            inLine = true;
+            if (findOrder && state == field_state::date) {
+                // The rest of the date field at once: up to its separator,
+                // the line's end or the chunk's.
+                const char* q = p;
+                while (q < e && *q != m_dateSeparator && *q != '\r' && *q != '\n')
+                    ++q;
+                const auto n = static_cast<std::size_t>(q - p);
+                if (fieldLength + n > kFieldBytes) {
+                    // No date is that long.
+                    state = field_state::done;
+                    fieldLength = 0;
+                } else {
+                    std::memcpy(field + fieldLength, p, n);
+                    fieldLength += n;
+                    if (q < e && *q == m_dateSeparator)
+                        state = field_state::done;
+                }
+                p = q < e && *q == m_dateSeparator ? q + 1 : q;
+                continue;
+            }
+            if (findOrder && state != field_state::done) {
+                take(c);
+                ++p;
+                continue;
+            }
+            // Nothing more to look at in this line: on to its end.
+            p = lineEnd(p + 1, e);
+        }
+        at += got;
+    }
+    if (inLine) {
+        ++scan.lines;
+        endLine(m_size);
+    }
+    return scan;
+}
+
+day_month_order line_reader::orderAhead() const
+{
+    // What the pass that counted the lines found holds from where it started
+    // when the line that told is still ahead, or when no line told.
+    if (m_ahead.from >= 0 && m_ahead.from <= m_pos
+        && (m_ahead.order == day_month_order::unknown || m_ahead.toldAt >= m_pos))
+        return m_ahead.order;
+    return scanAhead(false).order;
+}
+
+bool line_reader::fill()
+{
+    const qsizetype held = m_bufferStart + m_bufferLength;
+    if (held >= m_size || held - m_pos >= kMaxLineBytes + 2)
+        return true;
+    // What is held from m_pos on moves to the front; the rest of the buffer is read.
+    const qsizetype keep = held - m_pos;
+    std::memmove(m_buffer.get(), m_buffer.get() + (m_pos - m_bufferStart), static_cast<std::size_t>(keep));
+    m_bufferStart = m_pos;
+    m_bufferLength = keep;
+    while (m_bufferLength < kReadBufferBytes && m_bufferStart + m_bufferLength < m_size) {
+        const qsizetype want = std::min(kReadBufferBytes - m_bufferLength, m_size - m_bufferStart - m_bufferLength);
+        const ssize_t got = ::pread(m_fd, m_buffer.get() + m_bufferLength, static_cast<std::size_t>(want),
+                                    static_cast<off_t>(m_bufferStart + m_bufferLength));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            m_readError = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (got == 0) {
+            m_size = m_bufferStart + m_bufferLength; // the file was cut meanwhile
+            break;
+        }
+        m_bufferLength += got;
+    }
+    return true;
+}
 
 bool line_reader::nextBytes(std::string_view& line)
 {
@@ -477,35 +592,11 @@ QString line_reader::tooLongText() const
 
 qsizetype line_reader::remainingLines() const
 {
-    // Read on from the current position without moving it (CR LF is one end).
-    qsizetype n = 0;
-    bool inLine = false;
-    bool afterCr = false;
-    std::unique_ptr<char[]> chunk(new char[kReadBufferBytes]);
-    for (qsizetype at = m_pos; at < m_size;) {
-        const ssize_t got = ::pread(m_fd, chunk.get(), static_cast<std::size_t>(std::min(kReadBufferBytes, m_size - at)),
-                                    static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = chunk[static_cast<std::size_t>(i)];
-            if (c == '\n' && afterCr) {
-                afterCr = false;
-                continue;
-            }
-            afterCr = c == '\r';
-            if (c == '\r' || c == '\n') {
-                ++n;
-                inLine = false;
-            } else {
-                inLine = true;
-            }
-        }
-        at += got;
-    }
-    return n + (inLine ? 1 : 0);
+    // One pass over the rest of the file counts its lines (CR LF is one end)
+    // and finds the first date that tells the day/month order, for the
+    // look-ahead.
+    m_ahead = scanAhead(true);
+    return m_ahead.lines;
 }
 
 text_writer::text_writer(const QString& path) : m_path(path), m_file(path) {}

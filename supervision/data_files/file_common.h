@@ -141,7 +141,8 @@ public:
     bool next(QString& line);
     bool nextBytes(std::string_view& line);
     bool peek(QString& line) const;
-    // Lines from the current position to the end.
+    // Lines from the current position to the end. The same pass finds what
+    // orderAhead() looks for, so that the look-ahead reads nothing again.
     qsizetype remainingLines() const;
     // Bytes from the current position to the end.
     qsizetype remainingBytes() const { return m_size - m_pos; }
@@ -153,13 +154,19 @@ public:
     // kMaxLineBytes, or one the system failed to read.
     bool tooLong() const { return m_tooLong; }
     QString tooLongText() const;
-    // The file's last line has no line end: the file was cut.
+    // The file's last line has no line end and could be a value cut short:
+    // the file was cut (a section line such as "[LOG]" is whole without its
+    // line end).
     bool endsCut() const { return m_endsCut; }
 
     file_date_reader& dates() { return m_dates; }
     const file_date_reader& dates() const { return m_dates; }
     // What ends a line's first field, its date (";" unless set).
-    void setDateFieldSeparator(char sep) { m_dateSeparator = sep; }
+    void setDateFieldSeparator(char sep)
+    {
+        m_dateSeparator = sep;
+        m_ahead = ahead_scan();
+    }
     // The order told by the first date field, from the current position on,
     // that tells one (OrderTold); unknown when none does.
     day_month_order orderAhead() const;
@@ -168,6 +175,17 @@ private:
     // Makes the bytes from m_pos on held up to kMaxLineBytes + 2 of them (or
     // the end of the file); false when the file cannot be read.
     bool fill();
+    bool lastLineCut() const;
+    // From the current position on: the lines (counted only when asked; else
+    // the pass stops at the first date that tells) and the order the first
+    // date field that tells one gives, with where its line starts.
+    struct ahead_scan {
+        qsizetype from = -1;
+        qsizetype lines = 0;
+        day_month_order order = day_month_order::unknown;
+        qsizetype toldAt = -1;
+    };
+    ahead_scan scanAhead(bool countLines) const;
     QFile m_file;
     int m_fd = -1;
     std::unique_ptr<char[]> m_buffer;
@@ -181,6 +199,8 @@ private:
     QString m_readError;
     file_date_reader m_dates;
     char m_dateSeparator = ';';
+    // What the last pass that counted the lines found (from -1: none).
+    mutable ahead_scan m_ahead;
 };
 
 // Writes a text file under a temporary name beside the target and renames it

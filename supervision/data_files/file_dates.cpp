@@ -89,6 +89,24 @@ template <typename Ch> struct cursor {
         }
         return 0;
     }
+    // The year mark of the Bulgarian short date, " г." after its year: a
+    // blank, one character that is no digit, blank or mark of a date (the
+    // letter, or 0x1A where Windows-1252 lacks it) and a dot, then the end
+    // or a blank. Nothing is taken when it is not there.
+    void yearMark()
+    {
+        const Ch* q = p;
+        if (q == e || !isBlank(*q))
+            return;
+        while (q < e && isBlank(*q))
+            ++q;
+        if (e - q < 2 || isDigit(*q) || isBlank(*q) || *q == Ch('.') || *q == Ch(':') || *q == Ch('/') || *q == Ch('-')
+            || q[1] != Ch('.'))
+            return;
+        if (q + 2 < e && !isBlank(q[2]))
+            return;
+        p = q + 2;
+    }
 };
 
 // The date part, then an optional time part: "H:mm", "H:mm:ss", either
@@ -104,15 +122,24 @@ template <typename Ch> bool parseText(const Ch* begin, const Ch* end, date_text&
         return false;
     if (c.at('-') || c.at('/') || c.at('.')) {
         const char sep = static_cast<char>(*c.p++);
+        // A year first with dots may have a blank after each and a last dot:
+        // "2026. 03. 05." (the Hungarian and Korean short dates).
+        const bool spacedDots = sep == '.' && na == 4;
+        if (spacedDots)
+            c.blanks();
         int b = 0, nb = 0, y = 0, ny = 0;
         if (!c.number(2, b, nb) || !c.at(sep))
             return false;
         ++c.p;
+        if (spacedDots)
+            c.blanks();
         if (!c.number(4, y, ny))
             return false;
         if (na == 4) {
             if (ny > 2)
                 return false;
+            if (spacedDots && c.at('.'))
+                ++c.p;
             d.form = date_text::kind::year_first;
             d.year = a;
             d.first = b;
@@ -124,6 +151,8 @@ template <typename Ch> bool parseText(const Ch* begin, const Ch* end, date_text&
             d.first = a;
             d.second = b;
             d.year = ny == 2 ? fullYear(y) : y;
+            if (sep == '.')
+                c.yearMark();
         }
     } else if (na <= 2 && c.p < c.e && isBlank(*c.p)) {
         c.blanks();
@@ -173,15 +202,27 @@ template <typename Ch> bool parseText(const Ch* begin, const Ch* end, date_text&
     return true;
 }
 
+// Whether a day and month date is a real date read day first, and read month first.
+bool realDayFirst(const date_text& d)
+{
+    return QDate::isValid(d.year, d.second, d.first);
+}
+bool realMonthFirst(const date_text& d)
+{
+    return QDate::isValid(d.year, d.first, d.second);
+}
+
+// The order a date tells: only a real date does, read in one order and no
+// date in the other (13/03/2026 day first; 31/4/2026, no day in either
+// order, tells nothing).
 day_month_order toldBy(const date_text& d)
 {
-    if (d.form != date_text::kind::day_month || d.first > 31 || d.second > 31)
+    if (d.form != date_text::kind::day_month)
         return day_month_order::unknown;
-    if (d.first > 12 && d.second <= 12)
-        return day_month_order::day_first;
-    if (d.second > 12 && d.first <= 12)
-        return day_month_order::month_first;
-    return day_month_order::unknown;
+    const bool dayFirst = realDayFirst(d);
+    if (dayFirst == realMonthFirst(d))
+        return day_month_order::unknown;
+    return dayFirst ? day_month_order::day_first : day_month_order::month_first;
 }
 
 // Two digits of v at p.
@@ -264,7 +305,8 @@ template <typename Ch> bool file_date_reader::readChars(const Ch* begin, const C
         day = d.first;
         month = d.second;
     } else if (d.form == date_text::kind::day_month) {
-        if (d.first > 12 && d.second > 12)
+        // No day in either order: no date, and it decides nothing.
+        if (!realDayFirst(d) && !realMonthFirst(d))
             return false;
         const day_month_order told = toldBy(d);
         if (told != day_month_order::unknown) {

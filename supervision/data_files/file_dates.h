@@ -5,8 +5,11 @@
 // original system wrote: ISO (also "yyyy/MM/dd", the conversion program's),
 // a short date of day, month and year in either order ("05/03/2026",
 // "3/5/2026"), two- or four-digit years, with a time to the second, to the
-// minute or none, with or without AM/PM, and "5 Mar 2026" (what the C
-// locale's short date gave).
+// minute or none, with or without AM/PM, "5 Mar 2026" (what the C locale's
+// short date gave), and the short dates with a four-digit year an earlier
+// version wrote under Hungarian, Korean and Bulgarian settings
+// ("2026. 03. 05.", "2026. 3. 5.", "5.03.2026 г."). A date is a calendar date
+// and a clock time: no time zone is met on either way.
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -28,10 +31,10 @@ enum class day_month_order { unknown, day_first, month_first };
 // (French; the C locale's "d MMM yyyy").
 day_month_order UserDayMonthOrder();
 
-// The order a text tells by itself: day first for a date whose first field is
-// above 12 (13/03/2026), month first for one whose second field is (3/13/2026);
-// unknown for every other text (ISO dates, 05/03/2026, no date). Bytes of a
-// file, Windows-1252.
+// The order a text tells by itself: only a real date that is no date in the
+// other order tells, day first for 13/03/2026, month first for 3/13/2026;
+// unknown for every other text (ISO dates, 05/03/2026, a damaged date such as
+// 31/4/2026, no date). Bytes of a file, Windows-1252.
 day_month_order OrderTold(std::string_view text);
 
 // The dates of one file. The day/month order is decided once for the file:
@@ -39,7 +42,8 @@ day_month_order OrderTold(std::string_view text);
 // any did asks the look-ahead for the first later date of the file that
 // tells, and failing that takes the user's order. A date that tells the other
 // order afterwards is no date, and contradicted() then says the file's dates
-// contradict each other (a damaged file).
+// contradict each other (a damaged file). A date with no day in either order
+// (31/4/2026) is no date and decides nothing.
 class file_date_reader {
 public:
     using look_ahead = std::function<day_month_order()>;

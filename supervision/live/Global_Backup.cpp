@@ -389,11 +389,12 @@ QString BackupFileName(const LoggerRecord& record, int slot, const QDateTime& no
 
 double BackupStartDate(std::uint8_t period, const QDateTime& now)
 {
-    const QDateTime midnight(now.date(), QTime(0, 0));
+    // A midnight of the recorders' calendar, counted from today's date.
+    const QDate today = now.date();
     switch (period) {
-    case 2: return platform::toOleDate(midnight.addDays(-1));
-    case 3: return platform::toOleDate(midnight.addDays(-7));
-    case 4: return platform::toOleDate(midnight.addMonths(-1));
+    case 2: return platform::toOleDate(today.addDays(-1), QTime(0, 0));
+    case 3: return platform::toOleDate(today.addDays(-7), QTime(0, 0));
+    case 4: return platform::toOleDate(today.addMonths(-1), QTime(0, 0));
     default: return -1.0;
     }
 }

@@ -22,6 +22,9 @@ Frm_Choix_Date::Frm_Choix_Date(QWidget* parent)
     Msk_Start_Date = new QDateTimeEdit(this);
     Msk_End_Date = new QDateTimeEdit(this);
     for (QDateTimeEdit* e : {Msk_Start_Date, Msk_End_Date}) {
+        // The recorders' calendar: every clock time, none skipped or doubled
+        // by this machine's summer time.
+        e->setTimeSpec(Qt::UTC);
         e->setDisplayFormat(screen_date_time_format(false));
         e->setCalendarPopup(true);
     }
@@ -37,11 +40,14 @@ Frm_Choix_Date::Frm_Choix_Date(QWidget* parent)
     ApplyFormStyle(this);
     setWindowTitle(ResText(900));
 
-    const QDateTime midnight(platform::app_clock().now().date(), QTime(0, 0));
-    start_date = platform::toOleDate(midnight.addDays(-1));
-    end_date = platform::toOleDate(midnight.addDays(1));
-    Msk_Start_Date->setDateTime(midnight.addDays(-1));
-    Msk_End_Date->setDateTime(midnight.addDays(1));
+    // Yesterday's and tomorrow's midnights of today's calendar date.
+    const QDate today = platform::app_clock().now().date();
+    const QDateTime start = platform::calendar_date_time(today.addDays(-1), QTime(0, 0));
+    const QDateTime end = platform::calendar_date_time(today.addDays(1), QTime(0, 0));
+    start_date = platform::toOleDate(start);
+    end_date = platform::toOleDate(end);
+    Msk_Start_Date->setDateTime(start);
+    Msk_End_Date->setDateTime(end);
     connect(Msk_Start_Date, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
         start_date = platform::toOleDate(t);
         Saisie_Date = false;

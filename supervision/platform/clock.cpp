@@ -125,9 +125,14 @@ void set_app_clock(clock_source* c)
 
 double toOleDate(const QDateTime& t)
 {
+    return toOleDate(t.date(), t.time());
+}
+
+double toOleDate(const QDate& date, const QTime& time)
+{
     static const QDate epoch(1899, 12, 30);
-    const qint64 days = epoch.daysTo(t.date());
-    const double frac = t.time().msecsSinceStartOfDay() / 86400000.0;
+    const qint64 days = epoch.daysTo(date);
+    const double frac = time.msecsSinceStartOfDay() / 86400000.0;
     // Dates before the epoch keep the time as a positive fraction away from zero.
     return days >= 0 ? days + frac : days - frac;
 }
@@ -147,7 +152,12 @@ QDateTime fromOleDate(double d)
         ms -= 86400000;
         days += d >= 0 ? 1 : -1;
     }
-    return QDateTime(epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return calendar_date_time(epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+QDateTime calendar_date_time(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::UTC);
 }
 
 } // namespace tessaly::platform

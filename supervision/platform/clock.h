@@ -66,7 +66,19 @@ clock_source& app_clock();
 void set_app_clock(clock_source* c);
 
 // Days since 30 December 1899 with the time of day as fraction, and back.
+// Such a day count is a calendar date and a clock time, never an instant: a
+// recorder keeps its own clock, so the hour summer time skips or repeats on
+// this machine is data like any other. toOleDate takes the date and clock
+// time a value shows (the machine's now: its local wall clock, turned into a
+// calendar date once, here); fromOleDate gives them back in UTC used as a
+// plain calendar, which no zone rule shifts or makes invalid. Show its date()
+// and time(), or format it; compare and compute with day counts, never with
+// a local QDateTime.
 double toOleDate(const QDateTime& t);
+double toOleDate(const QDate& date, const QTime& time);
 QDateTime fromOleDate(double d);
+// A date and clock time as fromOleDate gives them (a date box holding a
+// recorder's dates keeps this spec too: Qt::UTC).
+QDateTime calendar_date_time(const QDate& date, const QTime& time);
 
 } // namespace tessaly::platform

@@ -126,7 +126,7 @@ bool decodeDate(int day, int month, int year2000, int hour, int minute, int seco
     const QDate d(2000 + year2000, month, day);
     if (!d.isValid() || hour > 23 || minute > 59 || second > 59)
         return false;
-    out = platform::toOleDate(QDateTime(d, QTime(hour, minute, second)));
+    out = platform::toOleDate(d, QTime(hour, minute, second));
     return true;
 }
 

@@ -242,7 +242,7 @@ ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday
         WriteLog(QStringLiteral("Horloge illisible : %1-%2-%3 %4:%5").arg(reg(5)).arg(low(4)).arg(low(3)).arg(low(2)).arg(low(1)));
         return kRegisterRefused;
     }
-    date = platform::toOleDate(QDateTime(day, time));
+    date = platform::toOleDate(day, time);
     weekday = low(6);
     return r.status;
 }

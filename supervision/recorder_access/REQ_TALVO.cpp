@@ -151,15 +151,15 @@ talvo_state& Talvo()
 double TalvoEpochOf(int year)
 {
     const int epochYear = 2006 + 3 * ((year - 2006) / 3);
-    return platform::toOleDate(QDateTime(QDate(epochYear, 1, 1), QTime(0, 0)));
+    return platform::toOleDate(QDate(epochYear, 1, 1), QTime(0, 0));
 }
 
 void TalvoSetEpochs()
 {
     const int year = platform::app_clock().now().date().year();
     const int epochYear = 2006 + 3 * ((year - 2006) / 3);
-    Talvo().TalvoEpoch = platform::toOleDate(QDateTime(QDate(epochYear, 1, 1), QTime(0, 0)));
-    Talvo().TalvoPrevEpoch = platform::toOleDate(QDateTime(QDate(epochYear - 3, 1, 1), QTime(0, 0)));
+    Talvo().TalvoEpoch = platform::toOleDate(QDate(epochYear, 1, 1), QTime(0, 0));
+    Talvo().TalvoPrevEpoch = platform::toOleDate(QDate(epochYear - 3, 1, 1), QTime(0, 0));
 }
 
 double TalvoTimeToDate(const QString& high, const QString& low)

@@ -40,7 +40,7 @@ bool dateOf(int year2000, int month, int day, int hour, int minute, int second, 
     const QDate d(2000 + year2000, month, day);
     if (!d.isValid() || hour > 23 || minute > 59 || second > 59)
         return false;
-    out = platform::toOleDate(QDateTime(d, QTime(hour, minute, second)));
+    out = platform::toOleDate(d, QTime(hour, minute, second));
     return true;
 }
 

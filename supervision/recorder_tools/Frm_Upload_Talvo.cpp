@@ -70,6 +70,9 @@ void Frm_Upload_Talvo::build()
     Opt_Start_Mode_Now = new QRadioButton(ResText(2106), Frm_Start_Mode);
     Opt_Start_Mode_Shedule = new QRadioButton(ResText(2107), Frm_Start_Mode);
     Msk_Start_Date = new QDateTimeEdit(Frm_Start_Mode);
+    // The recorder's calendar: every clock time, none skipped or doubled by
+    // this machine's summer time.
+    Msk_Start_Date->setTimeSpec(Qt::UTC);
     Msk_Start_Date->setDisplayFormat(screen_date_time_format(false));
     Msk_Start_Date->setCalendarPopup(true);
     Msk_Start_Date->setMinimumWidth(Msk_Start_Date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 48);
@@ -111,7 +114,8 @@ void Frm_Upload_Talvo::build()
     Cmd_UpLoad->setAutoDefault(false);
     root->addWidget(Cmd_UpLoad, 0, Qt::AlignRight);
 
-    Msk_Start_Date->setDateTime(platform::app_clock().now());
+    const QDateTime now = platform::app_clock().now();
+    Msk_Start_Date->setDateTime(platform::calendar_date_time(now.date(), now.time()));
     fill_lists();
 
     connect(CW_Per_Enreg, &QSpinBox::valueChanged, this, &Frm_Upload_Talvo::ShowCapacity);

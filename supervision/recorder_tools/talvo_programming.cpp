@@ -24,9 +24,10 @@ bool humidityUnit(const QString& unitText)
     return unitText == ResText(2116) || unitText == ResText(2117);
 }
 
-QDateTime withoutSeconds(const QDateTime& t)
+// The day count of the date and clock time t shows, to the minute.
+double to_the_minute(const QDateTime& t)
 {
-    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+    return platform::toOleDate(t.date(), QTime(t.time().hour(), t.time().minute()));
 }
 
 struct config_read {
@@ -94,7 +95,7 @@ LoggerRecord TalvoRecordFromEntries(LoggerRecord r, const talvo_entries& e, cons
     r.PeriodeTalvo = static_cast<std::int16_t>(e.period);
     r.CapaciteTalvo = e.points.toInt();
     r.ModeDepart = e.startNow ? 1 : 2;
-    r.DateDepart = platform::toOleDate(withoutSeconds(e.startNow ? now : e.startDate));
+    r.DateDepart = to_the_minute(e.startNow ? now : e.startDate);
     r.VeilleAuto = e.standby;
     r.UniteTexte = e.unitText;
     r.SeuilHautTalvo = static_cast<float>(e.high);

@@ -100,6 +100,9 @@ void Frm_Outils::build()
     Msk_Date_Deb = BoxInFrame<QDateTimeEdit>(Frame_Echelle_Date, Frame_Ech_Date_Deb, "Frame_Ech_Date_Deb", "Msk_Date_Deb");
     Msk_Date_Fin = BoxInFrame<QDateTimeEdit>(Frame_Echelle_Date, Frame_Ech_Date_Fin, "Frame_Ech_Date_Fin", "Msk_Date_Fin");
     for (QDateTimeEdit* box : {Msk_Date_Deb, Msk_Date_Fin}) {
+        // The recorders' calendar: every clock time, none skipped or doubled
+        // by this machine's summer time.
+        box->setTimeSpec(Qt::UTC);
         box->setDisplayFormat(screen_date_time_format(false));
         box->setCalendarPopup(true);
     }
@@ -387,8 +390,7 @@ void Frm_Outils::setChannelColour(int channel, std::int32_t colour)
 
 double Frm_Outils::dateOf(QDateTimeEdit* box) const
 {
-    const QDateTime t = box->dateTime();
-    return platform::toOleDate(QDateTime(t.date(), t.time()));
+    return platform::toOleDate(box->dateTime());
 }
 
 void Frm_Outils::setDate(QDateTimeEdit* box, double date)

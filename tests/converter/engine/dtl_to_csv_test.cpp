@@ -1,7 +1,8 @@
 #include "dtl_fixture.h"
 #include "engine/dtl_to_csv.h"
-#include "engine_fakes.h"
 #include "engine/engine_texts.h"
+#include "engine_fakes.h"
+#include "machine_zone.h"
 #include "scripted_ui.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,28 @@ TEST(DtlToCsvText, HeaderAndRowPerVersion)
         ASSERT_TRUE(CsvText(bytes.data(), bytes.size(), chunks, {}, c.millisecond));
         EXPECT_EQ(Lines(chunks), (QStringList{QString::fromUtf8(c.header), QString::fromUtf8(c.row)}));
         EXPECT_TRUE(Joined(chunks).endsWith(QStringLiteral("\r\n")));
+    }
+}
+
+// A panel's times in the hour the machine's summer time skips and in the hour
+// it repeats convert as the panel stored them, in every zone.
+TEST(DtlToCsvText, TheHoursSummerTimeSkipsAndRepeatsKeepTheirFields)
+{
+    for (const tessaly::testing::summer_time_zone& z : tessaly::testing::kSummerTimeZones) {
+        SCOPED_TRACE(z.zone);
+        tessaly::testing::machine_zone use(z.zone);
+        fx::DtlBuilder b(0x11000);
+        b.channel(fx::INT16, 1);
+        for (const auto& [day, time] : {std::pair {z.springDay, z.skipped}, std::pair {z.autumnDay, z.repeated}})
+            b.record(fx::storedTime(day.year(), day.month(), day.day(), time.hour(), time.minute(), 0), 0, fx::i16(7));
+        const fx::Bytes bytes = b.bytes();
+        TextChunks chunks;
+        ASSERT_TRUE(CsvText(bytes.data(), bytes.size(), chunks, {}, 1));
+        const auto row = [](QDate day, QTime time) {
+            return QStringLiteral(R"("%1","%2","7")")
+                .arg(day.toString(QStringLiteral("yyyy/MM/dd")), time.toString(QStringLiteral("HH:mm:ss")));
+        };
+        EXPECT_EQ(Lines(chunks).mid(1), (QStringList {row(z.springDay, z.skipped), row(z.autumnDay, z.repeated)}));
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    return platform::toOleDate(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
+    return platform::toOleDate(QDate(y, mo, d), QTime(h, mi, s));
 }
 
 QDateTime dt(double date)
@@ -57,18 +57,22 @@ protected:
 TEST(PackedDate, ExamplesAndCarries)
 {
     bool ok = false;
-    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("00000000"), &ok)), QDateTime(QDate(1979, 11, 30), QTime(0, 0)));
+    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("00000000"), &ok)),
+        platform::calendar_date_time(QDate(1979, 11, 30), QTime(0, 0)));
     EXPECT_TRUE(ok);
-    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("5C4D7A20"))), QDateTime(QDate(2026, 2, 13), QTime(15, 17)));
-    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("5c4d7a3f"))), QDateTime(QDate(2026, 2, 13), QTime(15, 17)));
+    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("5C4D7A20"))),
+        platform::calendar_date_time(QDate(2026, 2, 13), QTime(15, 17)));
+    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("5c4d7a3f"))),
+        platform::calendar_date_time(QDate(2026, 2, 13), QTime(15, 17)));
     // Top bit set: year 2107, month 15 (March of the year after), day 31, 31:63.
-    EXPECT_EQ(dt(DecodePackedDate(QStringLiteral("FFFFFFFF"))), QDateTime(QDate(2108, 4, 1), QTime(8, 3)));
+    EXPECT_EQ(
+        dt(DecodePackedDate(QStringLiteral("FFFFFFFF"))), platform::calendar_date_time(QDate(2108, 4, 1), QTime(8, 3)));
 
     EXPECT_EQ(EncodePackedDate(at(2026, 2, 13, 15, 17, 45)), QStringLiteral("5C4D7A20"));
     EXPECT_EQ(EncodePackedDate(at(1980, 1, 1)), QStringLiteral("00210000"));
     EXPECT_EQ(EncodePackedDate(at(2107, 12, 31, 23, 59)), QStringLiteral("FF9FBF60"));
     EXPECT_EQ(dt(DecodePackedDate(EncodePackedDate(at(2107, 12, 31, 23, 59)))),
-              QDateTime(QDate(2107, 12, 31), QTime(23, 59)));
+        platform::calendar_date_time(QDate(2107, 12, 31), QTime(23, 59)));
     // An exact minute is not lost to rounding.
     for (int m = 0; m < 60; ++m)
         EXPECT_EQ(dt(DecodePackedDate(EncodePackedDate(at(2031, 7, 9, 23, m)))).time().minute(), m);

@@ -1,9 +1,11 @@
+#include "core/Global_Channel_Table.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/screen_dates.h"
-#include "program_state/global_data.h"
+#include "machine_zone.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
+#include "program_state/global_data.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +114,38 @@ TEST(Dates, MidnightShowsItsTimeAndDayChanges)
     EXPECT_FALSE(DateChanged(midnight, noon));
     EXPECT_TRUE(DateChanged(midnight, midnight - 0.0001));
     EXPECT_TRUE(DateChanged(noon, noon + 365));
+}
+
+// A recorder's dates in the hour summer time skips and in the hour it repeats
+// are a calendar date and a clock time in every zone: they show as written
+// (date texts, event lines), change day where the calendar does, and come
+// back from their day count unchanged.
+TEST(Dates, TheHoursSummerTimeSkipsAndRepeatsShowAsWritten)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    LoggerRecord r;
+    r.Type = ModelType::Sorvex;
+    r.Voies(1).Nom = QStringLiteral("Chambre");
+    for (const tessaly::testing::summer_time_zone& z : tessaly::testing::kSummerTimeZones) {
+        SCOPED_TRACE(z.zone);
+        tessaly::testing::machine_zone use(z.zone);
+        for (const auto& [day, time] : {std::pair {z.springDay, z.skipped}, std::pair {z.autumnDay, z.repeated}}) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+            const double at = platform::toOleDate(day, time);
+            const QString text
+                = day.toString(QStringLiteral("dd/MM/yyyy")) + time.toString(QStringLiteral(" HH:mm:ss"));
+            EXPECT_EQ(DateTimeText(at), text);
+            EXPECT_EQ(platform::fromOleDate(at), platform::calendar_date_time(day, time));
+            EXPECT_EQ(platform::toOleDate(platform::fromOleDate(at)), at);
+            EXPECT_FALSE(DateChanged(at, platform::toOleDate(day, QTime(0, 0))));
+            EXPECT_TRUE(DateChanged(at, platform::toOleDate(day.addDays(1), QTime(0, 0))));
+            const EventRecord e {at, 1, 1, QString()};
+            EXPECT_TRUE(EventSourceText(r, e).startsWith(text + QLatin1Char(';')))
+                << EventSourceText(r, e).toStdString();
+        }
+    }
+    QLocale::setDefault(saved);
 }
 
 // Dates on the screens take the order of the user's short date: month first

@@ -412,6 +412,50 @@ TEST_F(DamagedFilesTest, DataFilesRefuseDamageAndSayWhatTheyLeaveOut)
     }
 }
 
+// A last line without its line end is refused only when it could be a value
+// cut short: a section line ("[LOG]", the last line of a file with no
+// usage-log entries) is whole, and the file opens.
+TEST_F(DamagedFilesTest, ALastLineThatCannotBeCutIsWhole)
+{
+    const struct {
+        const char* ext;
+        ModelType type;
+        int channels;
+    } kinds[] = {{".sod", ModelType::Sorvex, 2}, {".qvd", ModelType::QV8, 5}, {".pnd", ModelType::Pelion, 4},
+        {".qud", ModelType::Quenby, 2}, {".pnl", ModelType::Pelion, 4}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.ext);
+        LoggerRecord r = SampleRecord(k.type, k.channels);
+        data_set set;
+        FillData(r, set, 5, 2, 0);
+        QString file = path(QStringLiteral("whole") + QLatin1String(k.ext));
+        ASSERT_TRUE(SaveFileByExtension(file, r, set, pelion_tables {}, -1.0, -1.0));
+        QByteArray whole = ReadAll(file);
+        ASSERT_TRUE(whole.endsWith("[LOG]\r\n"));
+        LoggerRecord a;
+        data_set setA;
+        ASSERT_TRUE(OpenFileByExtension(file, a, setA));
+        for (const QByteArray& bytes : {whole.chopped(2), whole.chopped(1)}) {
+            SCOPED_TRACE(bytes.right(8).toStdString());
+            WriteBytes(file, bytes);
+            LoggerRecord b;
+            data_set setB;
+            answers.clear();
+            const file_result opened = OpenFileByExtension(file, b, setB);
+            ASSERT_TRUE(opened) << opened.error.toStdString();
+            EXPECT_TRUE(answers.asked().empty());
+            EXPECT_EQ(b.NbMesures, a.NbMesures);
+            EXPECT_EQ(b.NbAlarmes, a.NbAlarmes);
+        }
+        // A section line cut short is not whole.
+        WriteBytes(file, whole.chopped(3));
+        LoggerRecord c;
+        data_set setC;
+        answers.clear();
+        EXPECT_FALSE(OpenFileByExtension(file, c, setC));
+    }
+}
+
 // The rows, events and usage-log entries an opened file left out are told to
 // the user in one message, in the user's language: how many of each kind,
 // unreadable or past what the arrays hold.

@@ -17,7 +17,7 @@ namespace tessaly::testing {
 
 inline double At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    return platform::toOleDate(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
+    return platform::toOleDate(QDate(y, mo, d), QTime(h, mi, s));
 }
 
 inline QByteArray ReadAll(const QString& path)

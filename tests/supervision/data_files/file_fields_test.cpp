@@ -6,6 +6,7 @@
 #include "data_files_fixture.h"
 
 #include <QLocale>
+#include <QTemporaryDir>
 #include <optional>
 
 using namespace tessaly;
@@ -67,6 +68,14 @@ TEST(FileDates, EveryFormIsRead)
         {"12/12/2026", At(2026, 12, 12), At(2026, 12, 12)},
         {"5 Mar 2026 08:00:00", fifthOfMarch, fifthOfMarch},
         {"1 dec 2026", At(2026, 12, 1), At(2026, 12, 1)},
+        // What an earlier version wrote under Hungarian, Korean and Bulgarian
+        // settings (the Bulgarian year mark is 0x1A once through Windows-1252).
+        {"2026. 03. 05. 08:00:00", fifthOfMarch, fifthOfMarch},
+        {"2026. 3. 5. 08:00:00", fifthOfMarch, fifthOfMarch},
+        {"2026. 12. 01.", At(2026, 12, 1), At(2026, 12, 1)},
+        {"13.03.2026 \u0433. 15:17:00", At(2026, 3, 13, 15, 17), At(2026, 3, 13, 15, 17)},
+        {"13.03.2026 \x1A. 15:17:00", At(2026, 3, 13, 15, 17), At(2026, 3, 13, 15, 17)},
+        {"5.03.2026 \u0433.", At(2026, 3, 5), At(2026, 5, 3)},
         // No date.
         {"", {}, {}},
         {"demain", {}, {}},
@@ -81,6 +90,11 @@ TEST(FileDates, EveryFormIsRead)
         {"3/5/2026 8:00:00 XM", {}, {}},
         {"5 Mai 2026", {}, {}},
         {"2026-03-05;08:00", {}, {}},
+        {"2026. 03. 05..", {}, {}},
+        {"2026. 02. 30.", {}, {}},
+        {"13/03/2026 \u0433.", {}, {}},
+        {"13.03.2026 \u0433\u0433.", {}, {}},
+        {"13.03.2026 \u0433", {}, {}},
     };
     for (const form_case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -121,6 +135,14 @@ TEST(FileDates, TheOrderIsDecidedOncePerFile)
             {At(2026, 3, 5), At(2026, 3, 13), At(2026, 12, 1)}, false},
         {"contradiction", {"13/03/2026", "3/13/2026", "05/03/2026"}, day_month_order::unknown,
             {At(2026, 3, 13), std::nullopt, At(2026, 3, 5)}, true},
+        // Only a real date tells: a damaged one (31 April, 30 February) is
+        // no date, and neither decides nor contradicts the order.
+        {"a damaged date tells nothing", {"3/5/2026", "31/4/2026", "3/6/2026"}, day_month_order::unknown,
+            {At(2026, 3, 5), std::nullopt, At(2026, 3, 6)}, false},
+        {"a damaged date first", {"31/4/2026", "3/5/2026", "3/13/2026", "3/14/2026"}, day_month_order::month_first,
+            {std::nullopt, At(2026, 3, 5), At(2026, 3, 13), At(2026, 3, 14)}, false},
+        {"told, then damaged the other way", {"13/03/2026", "4/31/2026", "2/30/2026", "05/03/2026"},
+            day_month_order::unknown, {At(2026, 3, 13), std::nullopt, std::nullopt, At(2026, 3, 5)}, false},
     };
     for (const order_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +160,73 @@ TEST(FileDates, TheOrderIsDecidedOncePerFile)
         }
         EXPECT_EQ(dates.contradicted(), c.contradicted);
         EXPECT_LE(asked, 1);
+    }
+}
+
+// The order a text tells: only a date that is real in that order and not in
+// the other; bytes as the files hold them.
+TEST(FileDates, OnlyARealDateTellsTheOrder)
+{
+    const struct {
+        const char* text;
+        day_month_order told;
+    } cases[] = {
+        {"13/4/2026", day_month_order::day_first},
+        {"4/13/2026 3:17:00 PM", day_month_order::month_first},
+        {"29/2/2028", day_month_order::day_first},
+        {"13.03.2026 \x1A. 15:17:00", day_month_order::day_first},
+        {"31/4/2026", day_month_order::unknown},
+        {"4/31/2026", day_month_order::unknown},
+        {"30/02/2026", day_month_order::unknown},
+        {"2/30/2026", day_month_order::unknown},
+        {"29/2/2026", day_month_order::unknown},
+        {"05/03/2026", day_month_order::unknown},
+        {"2026. 03. 13.", day_month_order::unknown},
+        {"2026-03-13", day_month_order::unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrderTold(c.text), c.told) << c.text;
+}
+
+// The look-ahead of a file whose lines were counted reads nothing again: it
+// takes what the counting pass found, whether a later date told the order or
+// none did (a later line changed since is not seen); without a counting pass
+// it reads ahead itself.
+TEST(FileDates, TheLookAheadTakesWhatTheCountingPassFound)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rows.txt"));
+    const struct {
+        const char* name;
+        QLocale user;
+        const char* later;
+        double counted; // the first row's date after the counting pass
+    } cases[] = {
+        {"a later date tells", kAmerican, "13/03/2026;1", At(2026, 3, 5)},
+        {"no date tells", kFrench, "12/03/2026;1", At(2026, 3, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        user_locale use(c.user);
+        const QByteArray first = "05/03/2026;1\r\n";
+        WriteBytes(file, first + c.later + "\r\n");
+        line_reader counted, uncounted;
+        ASSERT_TRUE(counted.open(file, nullptr));
+        ASSERT_EQ(counted.remainingLines(), 2);
+        // The later row now tells month first.
+        QFile change(file);
+        ASSERT_TRUE(change.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(change.seek(first.size()));
+        ASSERT_EQ(change.write("03/13/2026"), 10);
+        change.close();
+        ASSERT_TRUE(uncounted.open(file, nullptr));
+        for (auto [in, expected] : {std::pair {&counted, c.counted}, std::pair {&uncounted, At(2026, 5, 3)}}) {
+            std::string_view line;
+            ASSERT_TRUE(in->nextBytes(line));
+            double date = 0;
+            ASSERT_TRUE(in->dates().read(line.substr(0, line.find(';')), date));
+            EXPECT_EQ(date, expected) << (in == &counted ? "counted" : "not counted");
+        }
     }
 }
 

@@ -272,6 +272,100 @@ TEST_F(FrenchFilesTest, TheOriginalsFilesOpenOnTheirDates)
     EXPECT_TRUE(todaysLog().contains("contradict")) << todaysLog().constData();
 }
 
+// An English file whose rows are on 5 and 6 March (3/5, 3/6), or on 5, 13 and
+// 14 March, beside one damaged row (31/4, no day of April): the damaged row
+// neither decides nor contradicts the order; it is left out and told, the
+// others keep their dates.
+TEST_F(FrenchFilesTest, ADamagedDateNeitherTellsNorContradictsTheOrder)
+{
+    QStringList head = LinesOf(ReadAll(GoldenFile("english.sod")));
+    head = head.first(head.indexOf(QStringLiteral("[Nombre d'alarme]")));
+    const auto file = [&](const QString& name, const QStringList& rows) {
+        QStringList lines = head;
+        lines << QStringLiteral("[Nombre d'alarme]") << QStringLiteral("0")
+              << QStringLiteral("Date et heure de l'alarme;Numéro de la voie;Code de l'alarme")
+              << QStringLiteral("[Nombre de mesure]") << QString::number(rows.size())
+              << QStringLiteral("Date heure;Température;Alarme");
+        for (const QString& row : rows)
+            lines << row + QStringLiteral(";21.5;Faux;-3.2;Vrai");
+        lines << QStringLiteral("[LOG]");
+        WriteBytes(path(name), CrLf(lines));
+        return path(name);
+    };
+    const struct {
+        const char* name;
+        QLocale user;
+        QStringList rows;
+        QList<double> dates;
+    } cases[] = {
+        {"nothing-else-tells.sod", QLocale(QLocale::English, QLocale::UnitedStates),
+            {"3/5/2026 8:00:00 AM", "31/4/2026 8:00:00 AM", "3/6/2026 8:00:00 AM"},
+            {At(2026, 3, 5, 8, 0), At(2026, 3, 6, 8, 0)}},
+        {"a-later-date-tells.sod", QLocale(QLocale::French, QLocale::France),
+            {"3/5/2026 8:00:00 AM", "31/4/2026 8:00:00 AM", "3/13/2026 3:17:00 PM", "3/14/2026"},
+            {At(2026, 3, 5, 8, 0), At(2026, 3, 13, 15, 17), At(2026, 3, 14)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QLocale saved;
+        QLocale::setDefault(c.user);
+        answers.clear();
+        const opened o = Open(file(QLatin1String(c.name), c.rows));
+        QLocale::setDefault(saved);
+        ASSERT_TRUE(o.result) << o.result.error.toStdString();
+        ASSERT_EQ(o.record.NbMesures, static_cast<float>(c.dates.size()));
+        for (int i = 1; i <= c.dates.size(); ++i)
+            EXPECT_EQ(o.set.MeasureData(i).DateVoie(1), c.dates[i - 1]) << i;
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("Measurement rows that cannot be read: 1")))
+            << answers.asked()[0].text.toStdString();
+    }
+}
+
+// Files an earlier version wrote with the user's short date (its year in four
+// digits) under Hungarian, Korean and Bulgarian settings open on their dates
+// for a French and an American user.
+TEST_F(FrenchFilesTest, FilesOfAnEarlierVersionUnderOtherSettingsOpen)
+{
+    const struct {
+        const char* locale;
+        const char* format; // the short date with its year in four digits
+    } earlier[] = {
+        {"hu_HU", "yyyy. MM. dd."},
+        {"ko_KR", "yyyy. M. d."},
+        {"bg_BG", "d.MM.yyyy '\u0433'."},
+    };
+    const QByteArray english = ReadAll(GoldenFile("english.sod"));
+    for (const auto& e : earlier) {
+        SCOPED_TRACE(e.locale);
+        // What that version wrote: the short date, a four-digit year, then the
+        // time unless it is midnight; Windows-1252 bytes.
+        QString format = QLocale(QLatin1String(e.locale)).dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("yyyy")))
+            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        ASSERT_EQ(format, QString::fromUtf8(e.format));
+        QString text = platform::fromWindows1252(english);
+        text.replace(
+            QStringLiteral("3/5/2026 8:00:00 AM"), QDate(2026, 3, 5).toString(format) + QStringLiteral(" 08:00:00"));
+        text.replace(
+            QStringLiteral("3/13/2026 3:17:00 PM"), QDate(2026, 3, 13).toString(format) + QStringLiteral(" 15:17:00"));
+        text.replace(QStringLiteral("12/1/2026"), QDate(2026, 12, 1).toString(format));
+        const QString file = path(QLatin1String(e.locale) + QStringLiteral(".sod"));
+        WriteBytes(file, platform::toWindows1252(text));
+        for (const QLocale& user :
+            {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+            SCOPED_TRACE(user.name().toStdString());
+            const QLocale saved;
+            QLocale::setDefault(user);
+            const opened o = Open(file);
+            QLocale::setDefault(saved);
+            ASSERT_TRUE(o.result) << o.result.error.toStdString();
+            ExpectDates(o.record, o.set, 3, {kRowDates[0], kRowDates[1]}, {kRowDates[0], kRowDates[1]});
+        }
+    }
+    EXPECT_TRUE(answers.asked().empty());
+}
+
 // One record written under each locale: rows on 5 March 08:00, 13 March 15:17
 // and 1 December 2026 00:00, alarm events on the first two, usage-log entries
 // on the last two.

@@ -1,9 +1,10 @@
+#include "core/Global_Helpers.h"
+#include "core/Global_Texts.h"
 #include "file_size_limit.h"
 #include "hostile_files.h"
 #include "live/Global_Backup.h"
-#include "core/Global_Helpers.h"
-#include "core/Global_Texts.h"
 #include "live/backup_job_store.h"
+#include "machine_zone.h"
 #include "platform/clock.h"
 #include "supervision_fixture.h"
 
@@ -322,10 +323,29 @@ TEST(BackupRun, FileNamesAndStartDates)
     EXPECT_EQ(BackupFileName(r, 12, QDateTime(QDate(2024, 12, 31), QTime(23, 59)), 0), "BACKUP--Cold room_2-31-12-2024_23H59-S12");
 
     EXPECT_EQ(BackupStartDate(1, at), -1.0);
-    EXPECT_EQ(platform::fromOleDate(BackupStartDate(2, at)), QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
-    EXPECT_EQ(platform::fromOleDate(BackupStartDate(3, at)), QDateTime(QDate(2024, 2, 27), QTime(0, 0)));
-    EXPECT_EQ(platform::fromOleDate(BackupStartDate(4, QDateTime(QDate(2024, 3, 31), QTime(9, 0)))),
-              QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    // The start is a midnight of the recorders' calendar, also where the
+    // machine's clock skips that midnight (Santiago's summer time starts at
+    // 00:00 on 6 September 2026).
+    const struct {
+        const char* zone;
+        QDate today;
+        std::uint8_t period;
+        QDate start;
+    } starts[] = {
+        {"UTC", QDate(2024, 3, 5), 2, QDate(2024, 3, 4)},
+        {"UTC", QDate(2024, 3, 5), 3, QDate(2024, 2, 27)},
+        {"UTC", QDate(2024, 3, 31), 4, QDate(2024, 2, 29)},
+        {"America/Santiago", QDate(2026, 9, 7), 2, QDate(2026, 9, 6)},
+        {"America/Santiago", QDate(2026, 9, 13), 3, QDate(2026, 9, 6)},
+        {"America/Santiago", QDate(2026, 10, 6), 4, QDate(2026, 9, 6)},
+    };
+    for (const auto& c : starts) {
+        tessaly::testing::machine_zone use(c.zone);
+        const QDateTime now(c.today, QTime(9, 0));
+        EXPECT_EQ(
+            platform::fromOleDate(BackupStartDate(c.period, now)), platform::calendar_date_time(c.start, QTime(0, 0)))
+            << c.zone << " " << int(c.period);
+    }
 }
 
 // A job store that is a pipe, a device, a folder or oversized is never read:

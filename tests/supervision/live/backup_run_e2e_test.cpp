@@ -239,12 +239,12 @@ TEST_F(BackupRunE2E, EachDataKindWritesOneFilePerPresentRecorder)
         EXPECT_EQ(p.measures, c.measures ? std::size(kRecentMinutes) : 0u);
         for (std::size_t i = 1; i <= p.measures; ++i) {
             const int m = kRecentMinutes[i - 1];
-            EXPECT_EQ(platform::fromOleDate(p.set.MeasureData(static_cast<long long>(i)).DateVoie(1)).toString(Qt::ISODate), minutesAgo(m).toString(Qt::ISODate));
+            EXPECT_EQ(p.set.MeasureData(static_cast<long long>(i)).DateVoie(1), platform::toOleDate(minutesAgo(m)));
             EXPECT_FLOAT_EQ(p.set.MeasureData(static_cast<long long>(i)).Valeurs(kPelionChannels).Valeur, m / 10.0f);
         }
         EXPECT_EQ(p.events, c.events ? 1u : 0u);
         if (p.events == 1)
-            EXPECT_EQ(platform::fromOleDate(p.set.EventData(1).DateEvt).toString(Qt::ISODate), minutesAgo(100).toString(Qt::ISODate));
+            EXPECT_EQ(p.set.EventData(1).DateEvt, platform::toOleDate(minutesAgo(100)));
 
         // The independent checker counts the alarm and measurement lines.
         QProcess checker;
@@ -394,8 +394,9 @@ TEST_F(BackupRunE2E, TheScheduledJobLineRunsWithTheStoredSettings)
     QProcessEnvironment cronEnvironment;
     cronEnvironment.insert("PATH", qEnvironmentVariable("PATH"));
     cronEnvironment.insert("HOME", QDir::homePath());
-    // The sanitizers' settings of the test run are no locale: they stay.
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    // The sanitizers' settings of the test run are no locale: they stay; so
+    // does its zone (cron runs in the machine's, which the test's stands for).
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "TZ"}) {
         if (qEnvironmentVariableIsSet(name))
             cronEnvironment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     }

@@ -653,7 +653,7 @@ TEST_F(MainWindowFlows, CursorReadoutOfAFileOpenedFromTheCommandLine)
     QCustomPlot* plot = w.graph_area()->plot();
     plot->replot(QCustomPlot::rpImmediateRefresh);
     const MeasureRecord& sample = gd().DataSet.MeasureData(200);
-    ASSERT_EQ(platform::fromOleDate(sample.DateVoie(1)), QDateTime(QDate(2024, 3, 2), QTime(9, 10)));
+    ASSERT_EQ(platform::fromOleDate(sample.DateVoie(1)), platform::calendar_date_time(QDate(2024, 3, 2), QTime(9, 10)));
     const QPointF at(plot->xAxis->coordToPixel(sample.DateVoie(1)), plot->axisRect()->center().y());
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at.toPoint());
 

@@ -1,29 +1,30 @@
+#include "comm_window/Dlg_Add_Edit_Device.h"
+#include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
-#include "data_files/File_Dispatch.h"
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
-#include "program_state/global_data.h"
+#include "data_files/File_Dispatch.h"
+#include "held_reply.h"
 #include "live/Monitoring.h"
+#include "machine_zone.h"
 #include "main_window/Copy_Data.h"
-#include "main_window/Frm_Principal.h"
-#include "main_window/Frm_Velka.h"
 #include "main_window/Frm_Choix_Date.h"
 #include "main_window/Frm_Download.h"
 #include "main_window/Frm_Patientez.h"
-#include "comm_window/Dlg_Add_Edit_Device.h"
-#include "comm_window/Frm_Choix_Comm.h"
-#include "platform/dialog_prompt.h"
+#include "main_window/Frm_Principal.h"
+#include "main_window/Frm_Velka.h"
 #include "main_window/Start_Up.h"
-#include "platform/clock.h"
-#include "held_reply.h"
 #include "pelion_map.h"
+#include "platform/clock.h"
+#include "platform/dialog_prompt.h"
+#include "platform/single_instance.h"
 #include "probe_fixture.h"
+#include "program_state/global_data.h"
 #include "recorder_access/REQ_PELION.h"
 #include "sim_link.h"
 #include "supervision_fixture.h"
-#include "platform/single_instance.h"
 
 #include <QAction>
 #include <QApplication>
@@ -367,6 +368,31 @@ TEST_F(MainWindow, EverySecondaryWindowHasItsOwnerAndOpensOverIt)
     w.ShowAbout();
     ownedAndOver(w.about_window(), &w);
     w.UnloadAbout();
+}
+
+// The date range of a download is on the recorders' calendar: its default
+// midnights where the machine's clock skips midnight (Santiago, 6 September
+// 2026), and a time in the hour the machine's clock skips (Paris, 29 March).
+TEST_F(MainWindow, DownloadRangeTakesEveryHourOfTheRecordersCalendar)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    {
+        tessaly::testing::machine_zone use("America/Santiago");
+        clock.set_now(QDateTime(QDate(2026, 9, 7), QTime(10, 0)));
+        Frm_Choix_Date dates;
+        EXPECT_EQ(dates.start_date, platform::toOleDate(QDate(2026, 9, 6), QTime(0, 0)));
+        EXPECT_EQ(dates.end_date, platform::toOleDate(QDate(2026, 9, 8), QTime(0, 0)));
+        EXPECT_EQ(dates.Msk_Start_Date->text(), QStringLiteral("06/09/2026 00:00"));
+    }
+    {
+        tessaly::testing::machine_zone use("Europe/Paris");
+        Frm_Choix_Date dates;
+        dates.Msk_Start_Date->setDateTime(platform::calendar_date_time(QDate(2026, 3, 29), QTime(2, 30)));
+        EXPECT_EQ(dates.Msk_Start_Date->text(), QStringLiteral("29/03/2026 02:30"));
+        EXPECT_EQ(dates.start_date, platform::toOleDate(QDate(2026, 3, 29), QTime(2, 30)));
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(MainWindow, SenderRefusesALineTooLongForTheHandOver)

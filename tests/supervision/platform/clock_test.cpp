@@ -47,11 +47,13 @@ TEST(clock_source, OleDates)
 {
     EXPECT_DOUBLE_EQ(toOleDate(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
     EXPECT_DOUBLE_EQ(toOleDate(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
-    EXPECT_EQ(fromOleDate(2.5), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
-    const QDateTime t(QDate(2026, 12, 14), QTime(8, 30, 15));
+    EXPECT_EQ(fromOleDate(2.5), calendar_date_time(QDate(1900, 1, 1), QTime(12, 0)));
+    const QDateTime t = calendar_date_time(QDate(2026, 12, 14), QTime(8, 30, 15));
     EXPECT_EQ(fromOleDate(toOleDate(t)), t);
+    // The wall clock a local date and time shows.
+    EXPECT_EQ(toOleDate(QDateTime(QDate(2026, 12, 14), QTime(8, 30, 15))), toOleDate(t));
     // Counts no calendar holds give no date.
     for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY), 1e300, -1e19, 3.0e6})
         EXPECT_FALSE(fromOleDate(bad).isValid()) << bad;
-    EXPECT_EQ(fromOleDate(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
+    EXPECT_EQ(fromOleDate(2958465.5), calendar_date_time(QDate(9999, 12, 31), QTime(12, 0)));
 }

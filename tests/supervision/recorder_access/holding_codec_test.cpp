@@ -1,5 +1,6 @@
 // Decoding and encoding rules of the Sorvex and QV8 families, without a recorder.
 #include "core/Global_Texts.h"
+#include "machine_zone.h"
 #include "platform/clock.h"
 #include "recorder_access/holding_codec.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 double date(int y, int mo, int d, int h, int mi)
 {
-    return platform::toOleDate(QDateTime(QDate(y, mo, d), QTime(h, mi)));
+    return platform::toOleDate(QDate(y, mo, d), QTime(h, mi));
 }
 
 Bytes bytes(const std::string& s)
@@ -141,6 +142,21 @@ TEST(HoldingCodec, ClockBlocks)
     ASSERT_TRUE(encodeClock(date(2025, 3, 1, 14, 5), 1, b));
     EXPECT_EQ(b, (std::array<std::uint8_t, 6>{5, 14, 7, 1, 3, 25})) << "Saturday, QV8";
     EXPECT_FALSE(encodeClock(date(1999, 12, 31, 23, 0), 0, b));
+
+    // A recorder's clock set to, or read at, the hour the machine's clock
+    // skips or repeats: the same bytes in every zone (Sunday 29 March and 25
+    // October 2026, 02:30).
+    for (const char* zone : {"UTC", "Europe/Paris"}) {
+        tessaly::testing::machine_zone use(zone);
+        ASSERT_TRUE(encodeClock(date(2026, 3, 29, 2, 30), 0, b)) << zone;
+        EXPECT_EQ(b, (std::array<std::uint8_t, 6> {30, 2, 0, 29, 3, 26})) << zone;
+        ASSERT_TRUE(encodeClock(date(2026, 10, 25, 2, 30), 0, b)) << zone;
+        EXPECT_EQ(b, (std::array<std::uint8_t, 6> {30, 2, 0, 25, 10, 26})) << zone;
+        double back = 0;
+        std::uint8_t day = 9;
+        ASSERT_TRUE(decodeClock(Bytes {30, 2, 0, 29, 3, 26}, back, day));
+        EXPECT_EQ(back, platform::toOleDate(QDate(2026, 3, 29), QTime(2, 30))) << zone;
+    }
 
     double d = 0;
     std::uint8_t w = 9;

@@ -107,7 +107,7 @@ QStringList dump(const LoggerRecord& r)
     }
     add("Entete1", r.Entete1);
     add("Entete2", r.Entete2);
-    add("DateConfig", platform::fromOleDate(r.DateConfig).toString(Qt::ISODate));
+    add("DateConfig", platform::fromOleDate(r.DateConfig).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     add("JourSemaine", num(r.JourSemaine));
     add("PrintOnTheFly", num(r.PrintOnTheFly));
     add("Buzzer", num(r.Buzzer));

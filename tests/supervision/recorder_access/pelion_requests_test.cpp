@@ -19,7 +19,7 @@ namespace {
 
 double date(int y, int mo, int d, int h, int mi, int s = 0)
 {
-    return platform::toOleDate(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
+    return platform::toOleDate(QDate(y, mo, d), QTime(h, mi, s));
 }
 
 class Pelion : public PelionTest, public ::testing::WithParamInterface<Reach> {
@@ -48,7 +48,7 @@ TEST_P(Pelion, ClockWriteSendsWeekdayFromMondayThenTheDate)
     double d = 0;
     std::uint8_t weekday = 0;
     ASSERT_EQ(ReadClock(1, d, weekday), kMbOk);
-    EXPECT_EQ(platform::fromOleDate(d), QDateTime(QDate(2025, 3, 2), QTime(14, 5, 9)));
+    EXPECT_EQ(platform::fromOleDate(d), platform::calendar_date_time(QDate(2025, 3, 2), QTime(14, 5, 9)));
     EXPECT_EQ(weekday, 7);
 }
 
@@ -103,7 +103,7 @@ TEST_P(Pelion, MeasureRecordsDecodeMaskValuesAndDates)
     EXPECT_FLOAT_EQ(m.Valeurs(1).Valeur, -10.0f);
     EXPECT_FLOAT_EQ(m.Valeurs(2).Valeur, 21.5f);
     EXPECT_FLOAT_EQ(m.Valeurs(16).Valeur, 3276.7f);
-    EXPECT_EQ(platform::fromOleDate(m.DateVoie(16)), QDateTime(QDate(2025, 3, 2), QTime(14, 5)));
+    EXPECT_EQ(platform::fromOleDate(m.DateVoie(16)), platform::calendar_date_time(QDate(2025, 3, 2), QTime(14, 5)));
 
     // A channel count outside 1..16 or a negative index is refused unsent.
     sim->clearRequests();
@@ -152,7 +152,7 @@ TEST_P(Pelion, EventAndUsageRecords)
     EXPECT_EQ(lastPdu(), (Bytes{20, 7, 6, 0, 160, 0, 0, 0, 0}));
     EXPECT_EQ(e.Voie, 17);
     EXPECT_EQ(e.Code, 3);
-    EXPECT_EQ(platform::fromOleDate(e.DateEvt), QDateTime(QDate(2025, 5, 6), QTime(7, 8)));
+    EXPECT_EQ(platform::fromOleDate(e.DateEvt), platform::calendar_date_time(QDate(2025, 5, 6), QTime(7, 8)));
 
     UsageLogRecord u;
     ASSERT_EQ(ReadUsageLogRecord(1, u, 0), kMbOk);

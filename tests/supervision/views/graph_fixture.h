@@ -114,7 +114,7 @@ public:
 
 inline double Ole(int y, int m, int d, int h = 0, int min = 0)
 {
-    return platform::toOleDate(QDateTime(QDate(y, m, d), QTime(h, min)));
+    return platform::toOleDate(QDate(y, m, d), QTime(h, min));
 }
 
 // A recorder of type with channels channels, every one valid and named

@@ -2,6 +2,7 @@
 // and the zoom wiring. With TESSALY_GRAB_DIR set it also leaves PNGs of the
 // graph there, in English and French, for a look.
 #include "graph_fixture.h"
+#include "machine_zone.h"
 #include "supervision_fixture.h"
 
 #include "core/Global_Data_Routines.h"
@@ -431,6 +432,49 @@ TEST_F(GraphWindowTest, DateLabelsUseTheUsersShortFormat)
             EXPECT_EQ(labels.value(k), expected);
         }
     }
+}
+
+// The time axis and the cursor read-out show a recorder's dates in the hour
+// summer time skips and in the hour it repeats as the recorder wrote them,
+// in the zones whose clocks change then.
+TEST_F(GraphWindowTest, TheAxisShowsTheHoursSummerTimeSkipsAndRepeats)
+{
+    const QLocale saved;
+    const QLocale french(QLocale::French, QLocale::France);
+    QLocale::setDefault(french);
+    // The calendar date and clock time of a day count, by plain arithmetic.
+    const auto calendar = [](double date) {
+        const qint64 minutes = std::llround(date * 1440);
+        return std::pair {QDate(1899, 12, 30).addDays(minutes / 1440), QTime(0, 0).addSecs(minutes % 1440 * 60)};
+    };
+    for (const summer_time_zone& z : kSummerTimeZones) {
+        SCOPED_TRACE(z.zone);
+        machine_zone use(z.zone);
+        for (const auto& [day, time] : {std::pair {z.springDay, z.skipped}, std::pair {z.autumnDay, z.repeated}}) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+            const double at = platform::toOleDate(day, time);
+            FillDataSet(data, ModelType::Pelion, 1, at - 0.25, 72, 10);
+            window.graph().PlotDataSet(data.CurrentLogger);
+            window.plot()->xAxis->setRange(at - 1.5 / 24, at + 1.5 / 24);
+            draw();
+            const QVector<double> ticks = window.plot()->xAxis->tickVector();
+            const QVector<QString> labels = window.plot()->xAxis->tickVectorLabels();
+            ASSERT_GE(ticks.size(), 2);
+            bool hourShown = false;
+            for (qsizetype k = 0; k < ticks.size(); ++k) {
+                const auto [d, t] = calendar(ticks[k]);
+                EXPECT_EQ(labels.value(k),
+                    french.toString(d, QLocale::ShortFormat) + QLatin1Char('\n')
+                        + french.toString(t, QLocale::ShortFormat));
+                hourShown = hourShown || (d == day && t == QTime(time.hour(), 0));
+            }
+            EXPECT_TRUE(hourShown) << labels.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(ReadoutDateText(at),
+                QLatin1Char(' ') + day.toString(QStringLiteral("dd/MM/yyyy"))
+                    + time.toString(QStringLiteral(" HH:mm:ss ")));
+        }
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(GraphWindowTest, GrabsInBothLanguages)

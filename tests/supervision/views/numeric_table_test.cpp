@@ -3,11 +3,13 @@
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Texts.h"
+#include "machine_zone.h"
 #include "platform/clock.h"
 #include "views/numeric_table.h"
 #include "views/table_printout.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -258,6 +260,45 @@ TEST_F(NumericTableTest, PanelGridRowHoldsTenCells)
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines.at(6), PadText("08:00:00", 10, " ", 1) + QString(PadText("12.5", 7, " ", 3)).repeated(10));
     EXPECT_EQ(lines.at(7), PadText("13:00:00", 10, " ", 1) + PadText("12.5", 7, " ", 3));
+}
+
+// A recorder's rows and events in the hour summer time skips and in the hour
+// it repeats show as the recorder wrote them, in the zones whose clocks
+// change then: the measure lines, the event lines and the panel's day grid.
+TEST_F(NumericTableTest, TheHoursSummerTimeSkipsAndRepeatsShowAsRecorded)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    for (const tessaly::testing::summer_time_zone& z : tessaly::testing::kSummerTimeZones) {
+        SCOPED_TRACE(z.zone);
+        tessaly::testing::machine_zone use(z.zone);
+        const double skipped = platform::toOleDate(z.springDay, z.skipped);
+        const double repeated = platform::toOleDate(z.autumnDay, z.repeated);
+        const QString day = z.springDay.toString(QStringLiteral("dd/MM/yyyy"));
+        const QString skippedText = day + z.skipped.toString(QStringLiteral(" HH:mm:ss"));
+        const QString repeatedText
+            = z.autumnDay.toString(QStringLiteral("dd/MM/yyyy")) + z.repeated.toString(QStringLiteral(" HH:mm:ss"));
+
+        fill(ModelType::Pelion, 1, {skipped, repeated});
+        record.NbAlarmes = 1;
+        set.EventData(1) = {skipped + 15 / 1440.0, 1, 1, QString()};
+        const QStringList lines = allLines(BuildNumericTable(record, set, -kAll, kAll, false).lines);
+        EXPECT_TRUE(lines.contains(PadText(skippedText, 22, " ", 1) + PadText("12.5", 7, " ", 3)))
+            << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.contains(PadText(repeatedText, 22, " ", 1) + PadText("12.5", 7, " ", 3)));
+        EXPECT_TRUE(
+            AlarmLogLineText(record, set.EventData(1)).contains(day + z.skipped.addSecs(15 * 60).toString(" HH:mm:ss")))
+            << AlarmLogLineText(record, set.EventData(1)).toStdString();
+
+        fill(ModelType::Quenby, 1, {skipped, repeated});
+        table_lines out;
+        AppendChannelGrid(out, record, set, 1, -kAll, kAll);
+        const QStringList grid = allLines(out);
+        EXPECT_TRUE(grid.contains("Date : " + day)) << grid.join('\n').toStdString();
+        EXPECT_TRUE(grid.contains(PadText(z.skipped.toString("HH:mm:ss"), 10, " ", 1) + PadText("12.5", 7, " ", 3)));
+        EXPECT_TRUE(grid.contains(PadText(z.repeated.toString("HH:mm:ss"), 10, " ", 1) + PadText("12.5", 7, " ", 3)));
+    }
+    QLocale::setDefault(saved);
 }
 
 class recording_sink : public print_line_sink {

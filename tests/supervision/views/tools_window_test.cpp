@@ -4,6 +4,7 @@
 // English and French there.
 #include "file_size_limit.h"
 #include "graph_fixture.h"
+#include "machine_zone.h"
 #include "supervision_fixture.h"
 
 #include "core/Global_Records.h"
@@ -173,7 +174,7 @@ TEST_F(ToolsWindowTest, BoxesDriveTheGraph)
     // A zoom of the graph shows in the date boxes.
     graphArea->setAxisRange(graph_axis::time, Ole(2024, 3, 1, 6), Ole(2024, 3, 2, 18));
     host->rangeChanged();
-    EXPECT_EQ(w->Msk_Date_Deb->dateTime(), QDateTime(QDate(2024, 3, 1), QTime(6, 0)));
+    EXPECT_EQ(w->Msk_Date_Deb->dateTime(), platform::calendar_date_time(QDate(2024, 3, 1), QTime(6, 0)));
 
     // Threshold lines of channel 1, then none.
     w->Cmb_SelectSeuils->setCurrentIndex(1);
@@ -263,7 +264,7 @@ TEST_F(ToolsWindowTest, DatesFollowTheOrderOfTheLanguage)
         SCOPED_TRACE(c.locale.name().toStdString());
         QLocale::setDefault(c.locale);
         Frm_Outils* w = open(ModelType::Pelion, 2);
-        const QDateTime at(QDate(2024, 3, 9), QTime(10, 0));
+        const QDateTime at = platform::calendar_date_time(QDate(2024, 3, 9), QTime(10, 0));
         w->Msk_Date_Fin->setDateTime(at.addDays(7));
         w->Msk_Date_Deb->setDateTime(at);
         EXPECT_EQ(w->Msk_Date_Deb->text(), QLatin1String(c.box));
@@ -277,6 +278,32 @@ TEST_F(ToolsWindowTest, DatesFollowTheOrderOfTheLanguage)
         ASSERT_GE(k, 0);
         EXPECT_EQ(labels.value(k), QLatin1String(c.tick));
         grabTo(w, QStringLiteral("tools-dates-%1.png").arg(c.locale.name()));
+    }
+    QLocale::setDefault(saved);
+}
+
+// The date boxes hold a recorder's dates in the hour the machine's clock
+// skips: read from the time axis, and taken back from the box unchanged.
+TEST_F(ToolsWindowTest, DateBoxesHoldTheHourSummerTimeSkips)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    for (const summer_time_zone& z : kSummerTimeZones) {
+        SCOPED_TRACE(z.zone);
+        machine_zone use(z.zone);
+        Frm_Outils* w = open(ModelType::Pelion, 2);
+        const double at = platform::toOleDate(z.springDay, z.skipped);
+        const QString shown
+            = z.springDay.toString(QStringLiteral("dd/MM/yyyy")) + z.skipped.toString(QStringLiteral(" HH:mm"));
+        graphArea->setAxisRange(graph_axis::time, at, at + 1);
+        w->ReadAxisDates();
+        EXPECT_EQ(w->Msk_Date_Deb->text(), shown);
+        // A start set in the box moves the axis to that date.
+        graphArea->setAxisRange(graph_axis::time, at - 1, at + 1);
+        w->ReadAxisDates();
+        w->Msk_Date_Deb->setDateTime(platform::calendar_date_time(z.springDay, z.skipped));
+        EXPECT_EQ(w->Msk_Date_Deb->text(), shown);
+        EXPECT_EQ(graphArea->axisMin(graph_axis::time), at);
     }
     QLocale::setDefault(saved);
 }
