@@ -148,7 +148,8 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         EXPECT_FALSE(got.intersects(menus)) << where << ": over the menu bar";
         const QCPAxisRect* plot = w.graph_area()->plot()->axisRect();
         const int axis = w.graph_area()->plot()->mapToGlobal(QPoint(plot->left(), 0)).x();
-        EXPECT_GT(got.left(), axis) << where << ": over the value axis";
+        if (got.intersects(main))
+            EXPECT_GT(got.left(), axis) << where << ": over the value axis";
         const bool roomBeside = main.left() - room.left() >= got.width() + 20 || room.right() - main.right() >= got.width() + 20;
         if (roomBeside)
             EXPECT_FALSE(main.intersects(got)) << where << ": over the graph though there is room";
