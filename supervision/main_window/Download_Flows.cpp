@@ -474,7 +474,7 @@ void download_flows::report_log(flow_state& f)
     else
         WriteLog(QStringLiteral("Télechargement du mouchard - Fin"));
     if (ok) {
-        m_view.showNumericTable(range);
+        m_view.showNumericTable(measures_stay || !axisFollows ? range : std::nullopt);
         m_view.refreshOpenTools();
     }
 }
