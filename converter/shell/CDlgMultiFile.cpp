@@ -85,9 +85,20 @@ CDlgMultiFile::CDlgMultiFile(ConversionUi& ui, Profile& profile, QWidget* parent
     grid->addWidget(m_mergeEdit, 4, 0);
     grid->addWidget(m_mergeBrowse, 4, 1);
     layout->addWidget(frame);
+    // The boxes of a switch that is off are hidden; they keep their room, so
+    // the dialog keeps its size and nothing moves under the pointer.
     for (QWidget* w : {static_cast<QWidget*>(m_settingEdit), static_cast<QWidget*>(m_settingBrowse),
-                       static_cast<QWidget*>(m_mergeEdit), static_cast<QWidget*>(m_mergeBrowse)})
+                       static_cast<QWidget*>(m_mergeEdit), static_cast<QWidget*>(m_mergeBrowse),
+                       static_cast<QWidget*>(m_singleBox)}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(m_settingEdit), static_cast<QWidget*>(m_settingBrowse),
+                       static_cast<QWidget*>(m_mergeEdit), static_cast<QWidget*>(m_mergeBrowse)}) {
         w->setEnabled(false);
+        w->setVisible(false);
+    }
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Ok)->setText(WindowText("OK"));
@@ -145,20 +156,24 @@ QString CDlgMultiFile::FileTitleOf(const QString& path)
     return dot < 0 ? name : name.left(dot);
 }
 
-// The controls of a box stay in place, disabled while it is not ticked: the dialog
-// keeps its size and nothing moves under the pointer.
+// The controls of a switch show, enabled, while it is ticked, and are hidden
+// otherwise (in their place: nothing moves under the pointer).
 void CDlgMultiFile::onUseSettingFile(bool on)
 {
-    m_settingEdit->setEnabled(on);
-    m_settingBrowse->setEnabled(on);
+    for (QWidget* w : {static_cast<QWidget*>(m_settingEdit), static_cast<QWidget*>(m_settingBrowse)}) {
+        w->setEnabled(on);
+        w->setVisible(on);
+    }
     m_profile.WriteProfileInt(kSettings, kUseSettingKey, on ? 1 : 0);
 }
 
 void CDlgMultiFile::onCombine(bool on)
 {
     for (QWidget* w : {static_cast<QWidget*>(m_mergeEdit), static_cast<QWidget*>(m_mergeBrowse),
-                       static_cast<QWidget*>(m_singleBox)})
+                       static_cast<QWidget*>(m_singleBox)}) {
         w->setEnabled(on);
+        w->setVisible(on);
+    }
     m_profile.WriteProfileInt(kSettings, kCombineKey, on ? 1 : 0);
 }
 

@@ -206,10 +206,14 @@ void CMainFrame::OnCreate()
     connect(m_doc, &CTabulonDoc::recentFilesChanged, this, &CMainFrame::rebuildRecentFiles);
     connect(m_view, &CTabulonView::commandStateChanged, this, &CMainFrame::updateCommands);
 
-    // A profile written by an older version is cleared once.
+    // A profile written by an older version is cleared once; the recent-file
+    // list loaded at start stays in the running program and is written back.
     if (Profile* profile = m_state->profile) {
-        if (profile->GetProfileInt(kSettings, kVersion, kProfileVersion) < kProfileVersion)
+        if (profile->GetProfileInt(kSettings, kVersion, kProfileVersion) < kProfileVersion) {
+            const QStringList recent = profile->RecentFiles();
             profile->Clear();
+            profile->SetRecentFiles(recent);
+        }
     }
     rebuildRecentFiles();
     updateCommands();

@@ -70,6 +70,11 @@ void Profile::RemoveRecentFile(int index)
     writeRecent(files);
 }
 
+void Profile::SetRecentFiles(const QStringList& files)
+{
+    writeRecent(files.mid(0, kRecentFiles));
+}
+
 void Profile::writeRecent(const QStringList& files)
 {
     m_settings.remove(kRecentSection);

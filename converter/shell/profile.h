@@ -26,6 +26,8 @@ public:
     // Puts the path first, dropping an older entry for it and the oldest entry.
     void AddRecentFile(const QString& path);
     void RemoveRecentFile(int index);
+    // The whole list, most recent first (at most kRecentFiles kept).
+    void SetRecentFiles(const QStringList& files);
 
 private:
     void writeRecent(const QStringList& files);

@@ -11,6 +11,8 @@
 #include "platform/window_owner.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -51,6 +53,36 @@ W* control(QWidget* parent, const char* name)
     w->setObjectName(QLatin1String(name));
     return w;
 }
+
+// The window's own key of a menu item wins over the same key in its boxes
+// (Ctrl+A is "Advanced" here, never "select all" of the box that has the
+// keyboard): the box is not let to take it.
+class menu_key_first final : public QObject {
+public:
+    menu_key_first(QWidget* window, QAction* item) : QObject(window), m_window(window), m_item(item)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (!target || !m_window->isAncestorOf(target) || !m_item->isEnabled())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (QKeySequence(key->keyCombination()) != m_item->shortcut())
+            return false;
+        e->ignore();
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    QAction* m_item;
+};
 
 QSpinBox* minutesBox(QWidget* parent, const char* name)
 {
@@ -172,6 +204,7 @@ void Frm_UpLoad::build_menus()
     Mnu_ReglagesAvances->setObjectName(QStringLiteral("Mnu_ReglagesAvances"));
     Chk_Avances = Mnu_ReglagesAvances->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_A), this, &Frm_UpLoad::Chk_Avances_Click);
     Chk_Avances->setCheckable(true);
+    new menu_key_first(this, Chk_Avances);
     Mnu_Plannnig = Mnu_ReglagesAvances->addAction(QString(), this, &Frm_UpLoad::Mnu_Plannnig_Click);
     Mnu_Plannnig->setVisible(false);
     for (auto [a, name] : {std::pair{Mnu_Restaure, "Mnu_Restaure"}, {Mnu_Save, "Mnu_Save"}, {Mnu_Send_USBKey, "Mnu_Send_USBKey"},

@@ -255,6 +255,24 @@ bool config_editor_model::export_to_drive(const removable_drive& drive)
     return true;
 }
 
+std::pair<QString, QString> ConfigurationModelNames(ModelType configuration, ModelType recorder)
+{
+    std::pair<QString, QString> names{ModelName(configuration), ModelName(recorder)};
+    if (names.first != names.second)
+        return names;
+    // One name for two models: the one served as the radio-capable recorder
+    // says so.
+    const auto served = [](ModelType t) {
+        return FamilyOf(t) == model_family::Pelion && t != ModelType::Pelion;
+    };
+    const QString asRadio = QStringLiteral(" (") + ModelName(ModelType::Pelion) + QLatin1Char(')');
+    if (served(configuration))
+        names.first += asRadio;
+    if (served(recorder))
+        names.second += asRadio;
+    return names;
+}
+
 void config_editor_model::configure()
 {
     if (!commands().configure)
@@ -263,7 +281,8 @@ void config_editor_model::configure()
     // model's registers into a recorder of another.
     if (m_record.Type != m_recorderType) {
         WriteLog(QStringLiteral("Programmation de l'enregistreur : configuration d'un autre modèle refusée"));
-        platform::prompt().message(ResText(2093).arg(ModelName(m_record.Type), ModelName(m_recorderType)),
+        const auto [configuration, recorder] = ConfigurationModelNames(m_record.Type, m_recorderType);
+        platform::prompt().message(ResText(2093).arg(configuration, recorder),
                                    ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
         return;
     }

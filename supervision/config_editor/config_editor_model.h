@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <utility>
 #include <functional>
 #include <vector>
 
@@ -108,5 +109,10 @@ private:
 
 // The weekday name of a date (texts 163 Monday to 169 Sunday).
 QString WeekdayText(const QDate& date);
+
+// The two model names of the refusal to write a configuration of one model
+// into a recorder of another: two models of one name (a model and the same
+// one served as the radio-capable recorder) are told apart.
+std::pair<QString, QString> ConfigurationModelNames(ModelType configuration, ModelType recorder);
 
 } // namespace tessaly

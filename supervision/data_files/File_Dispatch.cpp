@@ -53,19 +53,24 @@ struct open_row {
     ModelType type;
     reader read;
     bool sort;
+    // A data file is a whole data set: its reader starts from an empty record,
+    // so nothing of the record shown before (a count, a serial number) stays.
+    // A configuration or usage-log file is read into the record its caller
+    // gives.
+    bool fresh;
 };
 
 const open_row kOpenTable[] = {
-    {{".pnc", nullptr}, ModelType::Pelion, pelion_config, false},
-    {{".soc", nullptr}, ModelType::Sorvex, config_only<OpenSorvexConfigFile>, false},
-    {{".quc", nullptr}, ModelType::Quenby, config_only<quenby_entry::OpenConfig>, false},
-    {{".qvc", nullptr}, ModelType::QV8, config_only<OpenQv8ConfigFile>, false},
-    {{".pnd", nullptr}, ModelType::Pelion, OpenPelionDataFile, true},
-    {{".sod", ".so2"}, ModelType::Sorvex, data_only<OpenSorvexDataFile>, true},
-    {{".qud", nullptr}, ModelType::Quenby, data_only<quenby_entry::OpenData>, true},
-    {{".qvd", nullptr}, ModelType::QV8, data_only<OpenQv8DataFile>, true},
-    {{".pnl", nullptr}, ModelType::Pelion, OpenPelionLogFile, true},
-    {{".tad", ".txt"}, ModelType::TalvoT, data_only<OpenTalvoDataFile>, false},
+    {{".pnc", nullptr}, ModelType::Pelion, pelion_config, false, false},
+    {{".soc", nullptr}, ModelType::Sorvex, config_only<OpenSorvexConfigFile>, false, false},
+    {{".quc", nullptr}, ModelType::Quenby, config_only<quenby_entry::OpenConfig>, false, false},
+    {{".qvc", nullptr}, ModelType::QV8, config_only<OpenQv8ConfigFile>, false, false},
+    {{".pnd", nullptr}, ModelType::Pelion, OpenPelionDataFile, true, true},
+    {{".sod", ".so2"}, ModelType::Sorvex, data_only<OpenSorvexDataFile>, true, true},
+    {{".qud", nullptr}, ModelType::Quenby, data_only<quenby_entry::OpenData>, true, true},
+    {{".qvd", nullptr}, ModelType::QV8, data_only<OpenQv8DataFile>, true, true},
+    {{".pnl", nullptr}, ModelType::Pelion, OpenPelionLogFile, true, false},
+    {{".tad", ".txt"}, ModelType::TalvoT, data_only<OpenTalvoDataFile>, false, true},
 };
 
 } // namespace
@@ -81,7 +86,7 @@ file_result OpenFileByExtension(const QString& path, LoggerRecord& record, data_
         for (const char* k : r.keys)
             if (k && key == QLatin1String(k))
                 row = row ? row : &r;
-    LoggerRecord work = record;
+    LoggerRecord work = !row || row->fresh ? LoggerRecord{} : record;
     file_result result;
     bool sort = true;
     if (!row) {

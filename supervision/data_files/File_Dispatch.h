@@ -8,7 +8,8 @@ namespace tessaly {
 QString FileKey(const QString& path);
 
 // Reads the file (or, for an unknown extension, imports a copied storage
-// folder) into the record and the data set, and the radio and MODBUS-slave
+// folder) into the record and the data set (a data file into an empty record:
+// it owes nothing to the one given), and the radio and MODBUS-slave
 // tables of a radio-capable file into tables when given (a file without them
 // leaves them as they were); after a data or usage-log file the measurements
 // and events are sorted by date and de-duplicated. On failure the record, the

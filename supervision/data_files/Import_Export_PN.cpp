@@ -76,9 +76,12 @@ void TellLeftOutRows(const QList<left_out_row>& rows, const left_out_entries& en
         parts << LeftOutRowsText(rows);
     if (entries.any())
         parts << LeftOutEntriesText(entries);
-    if (!parts.isEmpty() && !FileMessagesQuiet())
-        platform::prompt().message(parts.join(QStringLiteral("\n\n")), ProgramTitle(),
-                                   platform::prompt_icon::Exclamation, platform::prompt_buttons::Ok);
+    if (parts.isEmpty() || FileMessagesQuiet())
+        return;
+    // The reading has ended: its progress window goes before the box.
+    platform::progress().set_caption(QString());
+    platform::prompt().message(parts.join(QStringLiteral("\n\n")), ProgramTitle(), platform::prompt_icon::Exclamation,
+                               platform::prompt_buttons::Ok);
 }
 
 void writeEventsAndMeasures(text_writer& out, const LoggerRecord& r, const data_set& set, double start, double end,
@@ -361,7 +364,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
         // "[JALM]" header, then events until "[DATAS]".
         QString line;
         if (!in.next(line))
-            return file_result::failure(QStringLiteral("no alarm section"));
+            return file_result::failure(QStringLiteral("no alarm section"), file_damage::ends_early);
         long long events = 0;
         int eventsCut = 0;
         long long measureLines = 0;
@@ -383,7 +386,7 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
             fresh.EventData(++events) = event;
         }
         if (!sawData)
-            return file_result::failure(QStringLiteral("no [DATAS] line"));
+            return file_result::failure(QStringLiteral("no [DATAS] line"), file_damage::ends_early);
 
         // Measure lines, then the usage log after "[LOG]". Room for every line the
         // rest of the file can hold is reserved once; each row is written once.
@@ -428,12 +431,13 @@ file_result OpenPelionDataFile(const QString& path, LoggerRecord& record, data_s
             fresh.UsageLogData(++logs) = std::move(log);
         }
         if (!sawLog)
-            return file_result::failure(QStringLiteral("the file ends before [LOG]: it was cut"));
+            return file_result::failure(QStringLiteral("the file ends before [LOG]: it was cut"), file_damage::ends_early);
         const std::size_t stored = fresh.MeasureData.stored();
         // Not one measurement line of this file: another kind of file under this name.
         if (measureLines > 0 && stored == 0 && measuresCut == 0)
             return file_result::failure(
-                QStringLiteral("none of the %1 measurement lines is one of this file").arg(measureLines));
+                QStringLiteral("none of the %1 measurement lines is one of this file").arg(measureLines),
+                file_damage::other_kind);
         // Lines that are none of the file's rows (damaged, or another file's).
         if (const long long leftOut = left.events + left.rows + left.logs)
             result.warnings.append(QStringLiteral("%1 lines that are no row of this file left out").arg(leftOut));
@@ -489,7 +493,7 @@ file_result OpenPelionLogFile(const QString& path, LoggerRecord& record, data_se
                 break;
             }
         if (!sawLog)
-            return file_result::failure(QStringLiteral("no [LOG] line"));
+            return file_result::failure(QStringLiteral("no [LOG] line"), file_damage::ends_early);
         file_result result;
         long long count = 0;
         int cut = 0;

@@ -244,21 +244,21 @@ bool readConfigSections(line_cursor& in, LoggerRecord& r, QString& why)
 }
 
 // A damaged file: logged, "Corrupted file !" shown, and the failure.
-file_result corrupted(const QString& path, const QString& why)
+file_result corrupted(const QString& path, const QString& why, file_damage damage = file_damage::unreadable_line)
 {
     WriteLog(QStringLiteral("Fichier incorrect ") + LogOutsideText(path) + QStringLiteral(" : ") + LogOutsideText(why));
-    ShowCorruptedFile(true);
-    file_result r = file_result::failure(ResText(kCorruptedFileText));
+    ShowCorruptedFile(true, damage);
+    file_result r = file_result::failure(ResText(kCorruptedFileText), damage);
     r.told = true;
     return r;
 }
 
 // A path that is no file to read (missing, a folder, a device, too large):
 // logged and said as it is, not as a damaged file.
-file_result unreadable(const QString& why)
+file_result unreadable(const QString& why, file_damage damage)
 {
     WriteLog(QStringLiteral("Fichier illisible : ") + LogOutsideText(why));
-    return file_result::failure(why);
+    return file_result::failure(why, damage);
 }
 
 bool passes(double date, double start, double end)
@@ -346,12 +346,12 @@ file_result OpenQuenbyConfigFile(const QString& path, LoggerRecord& record)
     line_reader file;
     QString error;
     if (!file.open(path, &error, kMaxConfigBytes))
-        return unreadable(error);
+        return unreadable(error, file.openDamage());
     line_cursor in(file);
     LoggerRecord read = record;
     QString why;
     if (!readConfigSections(in, read, why) || in.tooLong())
-        return corrupted(path, in.tooLong() ? in.tooLongText() : why);
+        return in.tooLong() ? corrupted(path, in.tooLongText(), file.stopDamage()) : corrupted(path, why);
     record = read;
     return {};
 }
@@ -420,7 +420,7 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
     line_reader file;
     QString error;
     if (!file.open(path, &error, kMaxDataBytes))
-        return unreadable(error);
+        return unreadable(error, file.openDamage());
     line_cursor in(file);
     LoggerRecord r = record;
     data_set fresh;
@@ -429,7 +429,9 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
     fresh.UsageLogData = one_based_vector<UsageLogRecord>(set.UsageLogData.capacity());
     QString why;
     if (!readConfigSections(in, r, why) || in.atEnd())
-        return corrupted(path, in.tooLong() ? in.tooLongText() : why.isEmpty() ? QStringLiteral("no [COMM]") : why);
+        return in.tooLong()   ? corrupted(path, in.tooLongText(), file.stopDamage())
+               : why.isEmpty() ? corrupted(path, QStringLiteral("no [COMM]"), file_damage::other_kind)
+                               : corrupted(path, why);
     QString line;
     in.next(r.Commentaire);
     in.next(line); // "[JALM]"
@@ -455,7 +457,8 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
         fresh.EventData(++alarms) = e;
     }
     if (!dataFound)
-        return corrupted(path, in.tooLong() ? in.tooLongText() : QStringLiteral("[DATAS]"));
+        return in.tooLong() ? corrupted(path, in.tooLongText(), file.stopDamage())
+                            : corrupted(path, QStringLiteral("[DATAS]"), file_damage::ends_early);
     r.NbAlarmes = static_cast<std::int16_t>(alarms);
     r.NbMesures = 0;
     platform::progress().set_percent(in.percent());
@@ -513,9 +516,10 @@ file_result OpenQuenbyDataFile(const QString& path, LoggerRecord& record, data_s
     }
     r.NbLogs = static_cast<std::int16_t>(logs);
     if (in.tooLong())
-        return corrupted(path, in.tooLongText());
-    if (const QString damage = RowsFileDamage(file); !damage.isEmpty())
-        return corrupted(path, damage);
+        return corrupted(path, in.tooLongText(), file.stopDamage());
+    file_damage kind = file_damage::unknown;
+    if (const QString damage = RowsFileDamage(file, &kind); !damage.isEmpty())
+        return corrupted(path, damage, kind);
     file_result result;
     if (left.rowsPast || left.eventsPast || left.logsPast) {
         WriteLog(QStringLiteral("%1 : tableau plein, lignes suivantes ignorées").arg(LogOutsideText(path)));

@@ -122,8 +122,9 @@ file_result ReadQv8ConfigSections(line_reader& in, LoggerRecord& r)
         if (!in.next(line)) {
             if (complete)
                 break;
-            return file_result::failure(firstPass ? QStringLiteral("empty file")
-                                                  : QStringLiteral("the configuration block has no end"));
+            return firstPass ? file_result::failure(QStringLiteral("empty file"), file_damage::other_kind)
+                             : file_result::failure(QStringLiteral("the configuration block has no end"),
+                                                    file_damage::ends_early);
         }
         if (line.startsWith(QLatin1Char('E')))
             line.remove(0, 1);
@@ -191,7 +192,7 @@ file_result ReadQv8ConfigSections(line_reader& in, LoggerRecord& r)
             known = false;
         }
         if (!ok)
-            return file_result::failure(QStringLiteral("the file ends inside a section"));
+            return file_result::failure(QStringLiteral("the file ends inside a section"), file_damage::ends_early);
         // A value that does not convert or lies outside its field's range is
         // damage in whichever section it stands.
         if (known && badValue)

@@ -140,13 +140,14 @@ file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& r)
     bool badValue = false;
     QString line;
     const auto value = [&](QString& v) { return in.next(v); };
-    const auto truncated = [] { return file_result::failure(QStringLiteral("the file ends inside a section")); };
+    const auto truncated = [] { return file_result::failure(QStringLiteral("the file ends inside a section"), file_damage::ends_early); };
     while (true) {
         if (!in.next(line)) {
             if (complete)
                 return {};
-            return file_result::failure(firstPass ? QStringLiteral("empty file")
-                                                  : QStringLiteral("the configuration block has no end"));
+            return firstPass ? file_result::failure(QStringLiteral("empty file"), file_damage::other_kind)
+                             : file_result::failure(QStringLiteral("the configuration block has no end"),
+                                                    file_damage::ends_early);
         }
         if (line.startsWith(QLatin1Char('E')))
             line.remove(0, 1);
@@ -257,7 +258,8 @@ file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& r)
             } else if (number && !more) {
                 // A configuration file has no comment: a second relay code
                 // with nothing behind is an N model's file cut before its outputs.
-                return file_result::failure(QStringLiteral("the file ends after the second relay code: it was cut"));
+                return file_result::failure(QStringLiteral("the file ends after the second relay code: it was cut"),
+                                            file_damage::ends_early);
             } else {
                 set_model(r, ModelType::Sorvex);
                 r.Commentaire = next;

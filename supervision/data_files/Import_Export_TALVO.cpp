@@ -22,9 +22,9 @@ QString printedNumber(long long v)
     return (v >= 0 ? QStringLiteral(" ") : QString()) + QString::number(v) + QLatin1Char(' ');
 }
 
-file_result failRead(const QString& path, const QString& why)
+file_result failRead(const QString& path, const QString& why, file_damage damage = file_damage::unreadable_line)
 {
-    return FailedRead("OpenTalvoDataFile", path, why, false);
+    return FailedRead("OpenTalvoDataFile", path, why, false, damage);
 }
 
 } // namespace
@@ -70,12 +70,16 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
     line_reader in;
     QString why;
     if (!in.open(path, &why, maxBytes))
-        return failRead(path, why);
+        return failRead(path, why, in.openDamage());
     QString head[12];
     for (QString& l : head)
         if (!in.next(l))
-            return failRead(path, in.tooLong() ? in.tooLongText() : QStringLiteral("the file ends before the measurements"));
-    LoggerRecord work = record;
+            return in.tooLong() ? failRead(path, in.tooLongText(), in.stopDamage())
+                                : failRead(path, QStringLiteral("the file ends before the measurements"),
+                                           file_damage::ends_early);
+    // A file's record owes nothing to the record shown before (its counts
+    // of alarm events and usage-log entries among them).
+    LoggerRecord work;
     const ModelType model = head[3].left(4) == QLatin1String("8829") ? ModelType::TalvoTH : ModelType::TalvoT;
     init_model_defaults(work, model);
     const bool humidity = model == ModelType::TalvoTH;
@@ -122,10 +126,11 @@ file_result OpenTalvoDataFile(const QString& path, LoggerRecord& record, data_se
             progress.set_percent(in.percent());
     }
     if (in.tooLong())
-        return failRead(path, in.tooLongText());
+        return failRead(path, in.tooLongText(), in.stopDamage());
     // A last row cut short would read as a shorter value.
-    if (const QString damage = RowsFileDamage(in); !damage.isEmpty())
-        return failRead(path, damage);
+    file_damage kind = file_damage::unknown;
+    if (const QString damage = RowsFileDamage(in, &kind); !damage.isEmpty())
+        return failRead(path, damage, kind);
     const std::size_t stored = fresh.MeasureData.stored();
     file_result result;
     left_out_entries left;

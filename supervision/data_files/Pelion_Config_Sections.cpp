@@ -260,7 +260,9 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                                      QList<left_out_row>* leftOutRows)
 {
     QList<left_out_row> leftOut;
-    const auto corrupted = [](const QString& why) { return file_result::failure(why); };
+    const auto corrupted = [](const QString& why, file_damage damage = file_damage::unreadable_line) {
+        return file_result::failure(why, damage);
+    };
     // The sections every block holds; the block is whole only when each was read.
     enum : unsigned { FWV = 1, NBV = 2, PENR = 4, SN = 8, OPT = 16, CFGV = 32, CFGR = 64, ETL = 128 };
     unsigned seen = 0;
@@ -327,7 +329,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             bool modulesNext = false;
             for (int g = 1; g <= kMaxRfGateways; ++g) {
                 if (!in.next(value))
-                    return corrupted(QStringLiteral("file ends in the gateway rows"));
+                    return corrupted(QStringLiteral("file ends in the gateway rows"), file_damage::ends_early);
                 if (value == QLatin1String("[CFGRF]")) {
                     modulesNext = true;
                     break;
@@ -355,7 +357,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             int count = 0;
             for (int k = 1; k <= kMaxRfModules; ++k) {
                 if (!in.peek(value))
-                    return corrupted(QStringLiteral("file ends in the module rows"));
+                    return corrupted(QStringLiteral("file ends in the module rows"), file_damage::ends_early);
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 8);
                 const int m = validModule(f) ? indexOf(field(f, 1)) : 0;
                 if (m == 0) {
@@ -392,7 +394,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             int count = 0;
             for (int k = 1; k <= kMaxMbSlaves; ++k) {
                 if (!in.peek(value))
-                    return corrupted(QStringLiteral("file ends in the slave rows"));
+                    return corrupted(QStringLiteral("file ends in the slave rows"), file_damage::ends_early);
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 5);
                 const int s = validSlave(f) ? indexOf(field(f, 1)) : 0;
                 if (s == 0) {
@@ -422,7 +424,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             const int major = (r.Version >> 8) & 0xFF;
             for (int k = 1; k <= r.NbVoies; ++k) {
                 if (!in.next(value))
-                    return corrupted(QStringLiteral("file ends in the channel rows"));
+                    return corrupted(QStringLiteral("file ends in the channel rows"), file_damage::ends_early);
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 20);
                 const int n = validChannel(f) ? indexOf(field(f, 1)) : 0;
                 if (n == 0 || n > r.NbVoies)
@@ -441,7 +443,7 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
         } else if (line == QLatin1String("[ETL]")) {
             QString e1, e2;
             if (!in.next(e1) || !in.next(e2))
-                return corrupted(QStringLiteral("file ends in the header lines"));
+                return corrupted(QStringLiteral("file ends in the header lines"), file_damage::ends_early);
             r.Entete1 = e1.replace(QChar(0), QLatin1Char(' ')).trimmed();
             r.Entete2 = e2.replace(QChar(0), QLatin1Char(' ')).trimmed();
             seen |= ETL;
@@ -451,14 +453,15 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
         }
     }
     if (first)
-        return corrupted(QStringLiteral("empty file"));
+        return corrupted(QStringLiteral("empty file"), file_damage::other_kind);
     if (!sawComm)
-        return corrupted(QStringLiteral("the configuration block has no end"));
+        return corrupted(QStringLiteral("the configuration block has no end"), file_damage::ends_early);
     // The radio and slave tables are optional: a file may leave them out.
     const unsigned needed = FWV | NBV | PENR | SN | OPT | CFGV | CFGR | ETL;
     if ((seen & needed) != needed)
         return corrupted(QStringLiteral("the configuration block lacks sections (%1 of %2 read): it is no file of "
-                                        "this kind or was cut").arg(std::popcount(seen & needed)).arg(std::popcount(needed)));
+                                        "this kind or was cut").arg(std::popcount(seen & needed)).arg(std::popcount(needed)),
+                         file_damage::other_kind);
     if (leftOutRows)
         *leftOutRows = leftOut;
     QString comment;

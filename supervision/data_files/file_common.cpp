@@ -276,12 +276,20 @@ bool line_reader::open(const QString& path, QString* error, qint64 maxBytes)
             *error = why;
         return false;
     };
-    const int fd = OpenRegularFile(path, maxBytes, error);
-    if (fd < 0)
+    file_refusal refusal = file_refusal::none;
+    const int fd = OpenRegularFile(path, maxBytes, error, &refusal);
+    if (fd < 0) {
+        m_openDamage = refusal == file_refusal::missing     ? file_damage::missing
+                       : refusal == file_refusal::too_large ? file_damage::too_large
+                                                            : file_damage::not_a_file;
         return false;
+    }
     m_file.setFileName(path);
-    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        m_openDamage = file_damage::not_a_file;
         return fail(m_file.errorString());
+    }
+    m_openDamage = file_damage::unknown;
     m_fd = fd;
     m_size = m_file.size();
     m_pos = 0;
@@ -683,12 +691,44 @@ void text_writer::cancel()
     m_file.cancelWriting();
 }
 
-QString RowsFileDamage(const line_reader& in)
+QString RowsFileDamage(const line_reader& in, file_damage* kind)
 {
+    const auto tell = [kind](file_damage d, const char* text) {
+        if (kind)
+            *kind = d;
+        return QString::fromLatin1(text);
+    };
     if (in.dates().contradicted())
-        return QStringLiteral("its dates contradict each other: day first in some, month first in others");
+        return tell(file_damage::dates_contradict, "its dates contradict each other: day first in some, month first in others");
     if (in.endsCut())
-        return QStringLiteral("its last line has no line end: the file was cut");
+        return tell(file_damage::last_line_cut, "its last line has no line end: the file was cut");
+    return QString();
+}
+
+QString FileDamageText(file_damage damage)
+{
+    switch (damage) {
+    case file_damage::unknown:
+        return QString();
+    case file_damage::unreadable_line:
+        return ResText(2580);
+    case file_damage::ends_early:
+        return ResText(2581);
+    case file_damage::last_line_cut:
+        return ResText(2582);
+    case file_damage::dates_contradict:
+        return ResText(2583);
+    case file_damage::other_kind:
+        return ResText(2584);
+    case file_damage::long_line:
+        return ResText(2585);
+    case file_damage::not_a_file:
+        return ResText(2586);
+    case file_damage::too_large:
+        return ResText(2587);
+    case file_damage::missing:
+        return ResText(2064);
+    }
     return QString();
 }
 
@@ -749,18 +789,24 @@ bool FileMessagesQuiet()
 
 void TellLeftOutEntries(const left_out_entries& left, int headId)
 {
-    if (left.any() && !FileMessagesQuiet())
-        platform::prompt().message(LeftOutEntriesText(left, headId), ProgramTitle(), platform::prompt_icon::Exclamation,
-                                   platform::prompt_buttons::Ok);
+    if (!left.any() || FileMessagesQuiet())
+        return;
+    // The reading has ended: its progress window goes before the box.
+    platform::progress().set_caption(QString());
+    platform::prompt().message(LeftOutEntriesText(left, headId), ProgramTitle(), platform::prompt_icon::Exclamation,
+                               platform::prompt_buttons::Ok);
 }
 
-void ShowCorruptedFile(bool warningIcon)
+void ShowCorruptedFile(bool warningIcon, file_damage damage)
 {
     // The reading has ended: its progress window goes before the box.
     platform::progress().set_caption(QString());
     if (FileMessagesQuiet())
         return;
-    platform::prompt().message(ResText(2514), ProgramTitle(),
+    QString text = ResText(2514);
+    if (const QString cause = FileDamageText(damage); !cause.isEmpty())
+        text += QLatin1Char('\n') + cause;
+    platform::prompt().message(text, ProgramTitle(),
                                warningIcon ? platform::prompt_icon::Exclamation : platform::prompt_icon::None,
                                platform::prompt_buttons::Ok);
 }
@@ -796,11 +842,12 @@ file_result FinishSave(text_writer& out, const QString& path, const char* routin
     return r;
 }
 
-file_result FailedRead(const char* routine, const QString& path, const QString& why, bool warningIcon)
+file_result FailedRead(const char* routine, const QString& path, const QString& why, bool warningIcon,
+                       file_damage damage)
 {
-    file_result r = file_result::failure(why);
+    file_result r = file_result::failure(why, damage);
     LogFileResult(routine, path, r);
-    ShowCorruptedFile(warningIcon);
+    ShowCorruptedFile(warningIcon, damage);
     r.told = true;
     return r;
 }

@@ -27,6 +27,23 @@ struct left_out_on_save {
     bool any() const { return rows || events; }
 };
 
+// Why a file was refused, as the user is told it in the user's language
+// (FileDamageText); the log keeps the reader's own words.
+enum class file_damage {
+    unknown,          // nothing more to tell
+    unreadable_line,  // a value, a date or a count that does not read, or is out of range
+    ends_early,       // the file ends before its last part: it was cut
+    last_line_cut,    // its last line has no line end: it was cut
+    dates_contradict, // day first in some of its dates, month first in others
+    other_kind,       // a part every file of its kind holds is missing
+    long_line,        // a line longer than any of its kind
+    not_a_file,       // a folder, a pipe, a device, or a file the system does not let be read
+    too_large,        // larger than any file of its kind
+    missing,          // nothing at the path
+};
+// The user's text of a refusal's cause; empty for unknown.
+QString FileDamageText(file_damage damage);
+
 // The outcome of a file routine: ok, or why not; warnings tell what was cut
 // or changed on the way (rows past the capacity, values out of range).
 struct file_result {
@@ -38,12 +55,15 @@ struct file_result {
     bool told = false;
     // A save: what the file's format could not hold.
     left_out_on_save leftOut;
+    // The cause of a refusal as the user is told it.
+    file_damage damage = file_damage::unknown;
 
-    static file_result failure(const QString& why)
+    static file_result failure(const QString& why, file_damage damage = file_damage::unknown)
     {
         file_result r;
         r.ok = false;
         r.error = why;
+        r.damage = damage;
         return r;
     }
     explicit operator bool() const { return ok; }
@@ -154,6 +174,10 @@ public:
     // kMaxLineBytes, or one the system failed to read.
     bool tooLong() const { return m_tooLong; }
     QString tooLongText() const;
+    // What the user is told of a file that could not be opened (open() was
+    // false), or whose reading stopped (tooLong()).
+    file_damage openDamage() const { return m_openDamage; }
+    file_damage stopDamage() const { return m_readError.isEmpty() ? file_damage::long_line : file_damage::not_a_file; }
     // The file's last line has no line end and could be a value cut short:
     // the file was cut (a section line such as "[LOG]" is whole without its
     // line end).
@@ -196,6 +220,7 @@ private:
     qsizetype m_lines = 0; // lines handed out
     bool m_tooLong = false;
     bool m_endsCut = false;
+    file_damage m_openDamage = file_damage::unknown;
     QString m_readError;
     file_date_reader m_dates;
     char m_dateSeparator = ';';
@@ -256,9 +281,9 @@ private:
 // True while a quiet_file_messages lives on this thread.
 bool FileMessagesQuiet();
 
-// The damaged-file message ("Corrupted file !"), once the progress window of
-// the reading has gone.
-void ShowCorruptedFile(bool warningIcon);
+// The damaged-file message ("Corrupted file !", and on a second line its
+// cause when known), once the progress window of the reading has gone.
+void ShowCorruptedFile(bool warningIcon, file_damage damage = file_damage::unknown);
 // The message of a save that failed, with its cause.
 void ShowSaveFailure(const QString& path, const QString& cause);
 // Logs a read or write failure and the warnings of a result.
@@ -267,8 +292,10 @@ void LogFileResult(const char* routine, const QString& path, const file_result& 
 // The end of a save: commits the writer and logs the result; a failure is
 // also shown with its cause.
 [[nodiscard]] file_result FinishSave(text_writer& out, const QString& path, const char* routine);
-// A read that failed: logged, shown as a damaged file, and returned.
-[[nodiscard]] file_result FailedRead(const char* routine, const QString& path, const QString& why, bool warningIcon);
+// A read that failed: logged, shown as a damaged file with its cause (a
+// line that does not read unless said), and returned.
+[[nodiscard]] file_result FailedRead(const char* routine, const QString& path, const QString& why, bool warningIcon,
+                                     file_damage damage = file_damage::unreadable_line);
 
 // The save steps of a recorder file: write(out, result) into a writer beside
 // the target, then the commit (FinishSave). The commit's failure, else what
@@ -290,10 +317,16 @@ template <typename Write>
 // What makes a file of rows that was read to its end damaged: dates that
 // contradict each other (day first in some, month first in others), or a
 // last line without its line end (a row cut short is never read as a shorter
-// value). Empty when nothing does.
-QString RowsFileDamage(const line_reader& in);
+// value). Empty when nothing does; kind (when given) gets which it is.
+QString RowsFileDamage(const line_reader& in, file_damage* kind = nullptr);
 
 namespace detail {
+// A part's failure: its own cause, a line that does not read unless said.
+inline file_damage causeOf(const file_result& r)
+{
+    return r.damage == file_damage::unknown ? file_damage::unreadable_line : r.damage;
+}
+
 template <typename ReadSections, typename ReadRest>
 [[nodiscard]] file_result OpenRecorderFile(const char* routine, const QString& path, qint64 maxBytes,
                                            bool warningIcon, bool rows, LoggerRecord& record,
@@ -302,20 +335,21 @@ template <typename ReadSections, typename ReadRest>
     line_reader in;
     QString why;
     if (!in.open(path, &why, maxBytes))
-        return FailedRead(routine, path, why, warningIcon);
+        return FailedRead(routine, path, why, warningIcon, in.openDamage());
     LoggerRecord work = record;
     file_result result = readSections(in, work);
     if (in.tooLong())
-        return FailedRead(routine, path, in.tooLongText(), warningIcon);
+        return FailedRead(routine, path, in.tooLongText(), warningIcon, in.stopDamage());
     if (!result)
-        return FailedRead(routine, path, result.error, warningIcon);
+        return FailedRead(routine, path, result.error, warningIcon, causeOf(result));
     file_result rest = readRest(in, work);
     if (in.tooLong())
-        return FailedRead(routine, path, in.tooLongText(), warningIcon);
+        return FailedRead(routine, path, in.tooLongText(), warningIcon, in.stopDamage());
     if (!rest)
-        return FailedRead(routine, path, rest.error, warningIcon);
-    if (const QString damage = rows ? RowsFileDamage(in) : QString(); !damage.isEmpty())
-        return FailedRead(routine, path, damage, warningIcon);
+        return FailedRead(routine, path, rest.error, warningIcon, causeOf(rest));
+    file_damage kind = file_damage::unknown;
+    if (const QString damage = rows ? RowsFileDamage(in, &kind) : QString(); !damage.isEmpty())
+        return FailedRead(routine, path, damage, warningIcon, kind);
     result.warnings += rest.warnings;
     record = std::move(work);
     return result;

@@ -107,11 +107,11 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
     };
     // The alarm count and the column line.
     if (!in.next(line))
-        return file_result::failure(QStringLiteral("the file ends before the alarm rows"));
+        return file_result::failure(QStringLiteral("the file ends before the alarm rows"), file_damage::ends_early);
     if (!countOk(line, kMaxEvents))
         return file_result::failure(QStringLiteral("alarm count \"%1\" outside 0..%2").arg(line.left(40)).arg(kMaxEvents));
     if (!in.next(line))
-        return file_result::failure(QStringLiteral("the file ends before the alarm rows"));
+        return file_result::failure(QStringLiteral("the file ends before the alarm rows"), file_damage::ends_early);
     long long events = 0;
     int eventsCut = 0;
     long long measureLines = 0;
@@ -140,14 +140,14 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
         fresh.EventData(++events) = e;
     }
     if (!sawMeasures)
-        return file_result::failure(QStringLiteral("the file ends before [Nombre de mesure]"));
+        return file_result::failure(QStringLiteral("the file ends before [Nombre de mesure]"), file_damage::ends_early);
     if (!in.next(line))
-        return file_result::failure(QStringLiteral("the file ends before the measurement rows"));
+        return file_result::failure(QStringLiteral("the file ends before the measurement rows"), file_damage::ends_early);
     if (!countOk(line, kMaxMeasures))
         return file_result::failure(
             QStringLiteral("measurement count \"%1\" outside 0..%2").arg(line.left(40)).arg(kMaxMeasures));
     if (!in.next(line))
-        return file_result::failure(QStringLiteral("the file ends before the measurement rows"));
+        return file_result::failure(QStringLiteral("the file ends before the measurement rows"), file_damage::ends_early);
 
     auto& progress = platform::progress();
     progress.set_percent(progressBase);
@@ -192,10 +192,11 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
         l.Texte = line.mid(sep + 1);
     }
     if (requireLog && !sawLog)
-        return file_result::failure(QStringLiteral("the file ends before [LOG]: it was cut"));
+        return file_result::failure(QStringLiteral("the file ends before [LOG]: it was cut"), file_damage::ends_early);
     // Not one measurement line of this file: another kind of file under this name.
     if (measureLines > 0 && fresh.MeasureData.stored() == 0 && measuresCut == 0)
-        return file_result::failure(QStringLiteral("none of the %1 measurement lines is one of this file").arg(measureLines));
+        return file_result::failure(QStringLiteral("none of the %1 measurement lines is one of this file").arg(measureLines),
+                                    file_damage::other_kind);
     // Lines that are none of the file's rows (damaged, or another file's).
     if (const long long leftOut = left.events + left.rows + left.logs)
         result.warnings.append(QStringLiteral("%1 lines that are no row of this file left out").arg(leftOut));

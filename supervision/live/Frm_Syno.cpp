@@ -192,8 +192,14 @@ void Frm_Syno::build_area()
     SB_Last_Events->setGeometry(0, eventsTop, kSynoWidth, kSynoEventsHeight);
     paint(SB_Last_Events, kWindowGrey);
     const int linesWidth = kSynoWidth - kClockWidth - kScrollWidth;
+    // The event lines are laid out in columns of characters: a fixed-pitch
+    // font keeps them under one another ("Courier New" is Liberation Mono).
+    QFont fixed(QStringLiteral("Liberation Mono"));
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() : 9.0);
     for (int i = 0; i < kSynoEventLines; ++i) {
         auto* e = new QLineEdit(SB_Last_Events);
+        e->setFont(fixed);
         e->setReadOnly(true);
         e->setFrame(false);
         e->setFocusPolicy(Qt::NoFocus);
@@ -416,11 +422,11 @@ void Frm_Syno::set_owner_input(bool enabled)
     if (!m_owner)
         return;
     // A main window's menus and area only: its other windows (pop-ups, the
-    // tools window) keep their input. Over another window: modal to it.
-    if (auto* main = qobject_cast<QMainWindow*>(m_owner.data())) {
-        main->menuBar()->setEnabled(enabled);
-        if (main->centralWidget())
-            main->centralWidget()->setEnabled(enabled);
+    // tools window) keep their input, and it takes commands again only once
+    // no other window (the live table) holds it. Over another window: modal
+    // to it.
+    if (qobject_cast<QMainWindow*>(m_owner.data())) {
+        platform::hold_owner_input(m_owner, this, !enabled);
     } else if (!enabled) {
         setWindowModality(Qt::WindowModal);
     }

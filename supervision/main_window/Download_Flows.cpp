@@ -11,6 +11,7 @@
 #include "platform/prompt.h"
 #include "recorder_access/IDevices.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -416,11 +417,15 @@ bool download_flows::commit_record(LoggerRecord& record, data_set& fresh, int k,
     if (!same) {
         // Nothing of another recorder stays under this one's record: its
         // measurements, downloaded and not saved, are offered for saving
-        // first, as they are (their own record and format).
-        if (measures_shown && unsaved
-            && platform::prompt().message(ResText(1598), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
-                   == prompt_answer::Yes)
-            m_view.saveData(-1.0, -1.0);
+        // first, as they are (their own record and format), once the
+        // progress window of the work that brought the new one has gone.
+        if (measures_shown && unsaved) {
+            m_view.progressClose();
+            if (platform::prompt().message(ResText(1598), ProgramTitle(), prompt_icon::Question,
+                                           prompt_buttons::YesNo)
+                == prompt_answer::Yes)
+                m_view.saveData(-1.0, -1.0);
+        }
         parts = data_parts::all;
     }
     const auto kept = static_cast<data_parts>(static_cast<unsigned>(data_parts::all) & ~static_cast<unsigned>(parts));
@@ -481,16 +486,22 @@ void download_flows::report_log(flow_state& f)
     if (take) {
         data_set& fresh = *f.fresh;
         left = fresh.LeftOut;
+        // A log's range as downloaded, before sorting: its first and last entries.
+        const auto widen = [&range](double first, double last) {
+            const auto [low, high] = std::minmax(first, last);
+            range = range ? std::pair{std::min(range->first, low), std::max(range->second, high)} : std::pair{low, high};
+        };
         if (alarms) {
-            // The log's range as downloaded, before sorting.
             if (f.record.NbAlarmes > 0)
-                range = std::pair{fresh.EventData(1).DateEvt, fresh.EventData(f.record.NbAlarmes).DateEvt};
+                widen(fresh.EventData(1).DateEvt, fresh.EventData(f.record.NbAlarmes).DateEvt);
             // The fresh set holds no measurements: only its events are sorted.
             SortLoadedData(f.record, fresh);
             RemoveDuplicateEvents(f.record, fresh);
-        } else if (f.record.NbLogs > 0) {
-            range = std::pair{fresh.UsageLogData(1).DateLog, fresh.UsageLogData(f.record.NbLogs).DateLog};
         }
+        // The usage log downloaded with the alarm log is listed too: the range
+        // covers its entries.
+        if (f.record.NbLogs > 0)
+            widen(fresh.UsageLogData(1).DateLog, fresh.UsageLogData(f.record.NbLogs).DateLog);
         measures_stay = commit_record(
             f.record, fresh, f.k, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
         m_view.showInfo();
@@ -509,8 +520,10 @@ void download_flows::report_log(flow_state& f)
     if (take && !alarms && save_question())
         m_view.saveData(-1.0, -1.0);
     // Measurements that stay keep the graph's range; the table lists the
-    // log over its own. Without measurements the graph shows the log's range.
-    if (range && !measures_stay)
+    // logs over their own. Without measurements the graph shows the logs'
+    // range (an alarm log without events leaves it as it was).
+    const bool axisFollows = alarms ? f.record.NbAlarmes > 0 : true;
+    if (range && axisFollows && !measures_stay)
         m_view.showLogRange(range->first, range->second);
     if (alarms)
         WriteLog(f.betweenDates() ? QStringLiteral("Télechargement du journal des alarmes entre 2 dates - Fin")
@@ -518,7 +531,7 @@ void download_flows::report_log(flow_state& f)
     else
         WriteLog(QStringLiteral("Télechargement du mouchard - Fin"));
     if (take) {
-        m_view.showNumericTable(measures_stay ? range : std::nullopt);
+        m_view.showNumericTable(measures_stay || !axisFollows ? range : std::nullopt);
         m_view.refreshOpenTools();
     }
 }

@@ -268,10 +268,10 @@ void Frm_Principal::mPopMinimize_Click()
         showMinimized();
         return;
     }
-    // The windows that stand beside this one go out of sight with it and
-    // come back with it; pop-ups stay.
+    // The windows that stand beside or over this one (the synoptic too) go
+    // out of sight with it and come back with it; pop-ups stay.
     m_hiddenWithMain.clear();
-    QWidget* beside[] = {m_tools->window(), numeric_table_window(), m_liveTable.data()};
+    QWidget* beside[] = {m_tools->window(), numeric_table_window(), m_liveTable.data(), SynopticWindow()};
     for (QWidget* w : beside) {
         if (w && w->isVisible()) {
             m_hiddenWithMain << w;

@@ -92,6 +92,8 @@ void Frm_Principal::showLogRange(double first, double last)
 {
     m_graph->graph().show_log_range(first, last);
     m_graph->replot();
+    // The tools window's dates are the axis' always.
+    m_tools->rangeChanged();
 }
 
 void Frm_Principal::armEraseOffer(bool armed)

@@ -32,14 +32,18 @@ using platform::prompt_icon;
 
 // A file that could not be opened is said once, in the user's language: by
 // the reader's own box when it showed one, else by "An error occured while
-// opening the file". Why, in the reader's words, goes to the log.
+// opening the file", with its cause on a second line when the reader knew
+// it. Why, in the reader's words, goes to the log.
 void openError(const QString& path, const file_result& r)
 {
     if (r.told)
         return;
     WriteLog(QStringLiteral("Ouverture impossible ") + LogOutsideText(path) + QStringLiteral(" : ")
              + LogOutsideText(r.error));
-    platform::prompt().message(ResText(1563), ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+    QString text = ResText(1563);
+    if (const QString cause = FileDamageText(r.damage); !cause.isEmpty())
+        text += QLatin1Char('\n') + cause;
+    platform::prompt().message(text, ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
 }
 
 // Opens a file into the program's record and set; when it was read, its path
@@ -144,9 +148,14 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         // Another recorder's measurements and events do not stay under it.
         const bool measures_stay = m_flows.commit_opened(log, read, data_parts::usage_log);
         ShowCurrentLoggerInfo(record);
+        // Measurements that stay keep the graph's range; the table lists the
+        // log over its own. Without measurements the graph shows the log's range.
+        std::optional<std::pair<double, double>> range;
         if (record.NbLogs > 0)
-            showLogRange(set.UsageLogData(1).DateLog, set.UsageLogData(record.NbLogs).DateLog);
-        Mnu_Num_Data_Click();
+            range = std::pair{set.UsageLogData(1).DateLog, set.UsageLogData(record.NbLogs).DateLog};
+        if (range && !measures_stay)
+            showLogRange(range->first, range->second);
+        show_numeric_table(measures_stay ? range : std::nullopt);
         if (!measures_stay)
             refreshOpenTools();
         break;

@@ -10,7 +10,6 @@
 #include "platform/window_owner.h"
 #include "program_state/global_data.h"
 
-#include <QMenuBar>
 
 namespace tessaly {
 
@@ -28,12 +27,12 @@ Frm_Mesures* Frm_Principal::ShowLiveTable(int index)
     if (!m_liveTable) {
         live_table_hooks hooks;
         hooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
-        // The main window takes no command while the live table is open.
-        hooks.set_owner_enabled = [this](bool enabled) {
-            menuBar()->setEnabled(enabled);
-            if (centralWidget())
-                centralWidget()->setEnabled(enabled);
-            if (enabled)
+        // The main window takes no command while the live table (or the
+        // synoptic) is open.
+        // The hold goes with the table at the latest.
+        auto* holder = new QObject(this);
+        hooks.set_owner_enabled = [this, holder](bool enabled) {
+            if (platform::hold_owner_input(this, holder, !enabled) && enabled)
                 activateWindow();
         };
         hooks.choose_printer = [this](QWidget* owner) { return choose_printer(owner); };
@@ -51,6 +50,7 @@ Frm_Mesures* Frm_Principal::ShowLiveTable(int index)
             }
         };
         m_liveTable = new Frm_Mesures(this, m_supervision, std::move(hooks));
+        holder->setParent(m_liveTable);
     }
     m_liveTable->ChangeCurrentLogger(index);
     if (!m_liveTable->isVisible())

@@ -1,11 +1,11 @@
 #include "main_window/Frm_Velka.h"
 
+#include "core/Global_Log.h"
 #include "core/Program_Info.h"
+#include "core/regular_file.h"
 #include "main_window/Form_Style.h"
 #include "platform/paths.h"
-#include "platform/text_codec.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
@@ -17,6 +17,28 @@
 #include <cmath>
 
 namespace tessaly {
+
+namespace {
+
+// The bounds of the custom files: a few lines of contact text, a picture.
+constexpr qint64 kSplashTextMaxBytes = qint64(64) << 10;
+constexpr qsizetype kSplashLineMaxBytes = 4096;
+constexpr qint64 kSplashPictureMaxBytes = qint64(64) << 20;
+
+// A custom file under the install root, read as every settings file is.
+bool readCustomFile(const QString& relative, qint64 maxBytes, QByteArray& bytes)
+{
+    const QString path = platform::rootPath(relative);
+    QString why;
+    file_refusal refusal = file_refusal::none;
+    if (ReadRegularFile(path, maxBytes, bytes, &why, &refusal))
+        return true;
+    if (refusal != file_refusal::missing)
+        WriteLog(QStringLiteral("A propos : fichier passé : ") + LogOutsideText(why));
+    return false;
+}
+
+} // namespace
 
 Frm_Velka::Frm_Velka(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -40,13 +62,16 @@ Frm_Velka::Frm_Velka(QWidget* parent)
     ApplyFormStyle(this);
     setWindowTitle(ProgramTitle());
     QString text = ProgramTitle() + QStringLiteral(" v ") + ProgramVersionText() + QStringLiteral("\r\n\r\n");
-    // The custom texts and picture are optional: any failure ends here quietly.
-    QStringList lines;
-    if (platform::readTextLines(platform::rootPath(QStringLiteral("custom/splash.txt")), lines)) {
-        for (const QString& l : lines)
+    // The custom texts and picture are optional: a missing file ends here
+    // quietly; one that cannot be taken (a pipe, a device, a folder, a file
+    // larger than it can be) is passed over with a log line, never waited on.
+    QByteArray bytes;
+    if (readCustomFile(QStringLiteral("custom/splash.txt"), kSplashTextMaxBytes, bytes)) {
+        for (const QString& l : SplitTextLines(bytes, kSplashLineMaxBytes))
             text += l + QStringLiteral("\r\n");
         QPixmap picture;
-        if (picture.load(platform::rootPath(QStringLiteral("custom/splash.bmp"))))
+        if (readCustomFile(QStringLiteral("custom/splash.bmp"), kSplashPictureMaxBytes, bytes)
+            && picture.loadFromData(bytes))
             Image1->setPixmap(picture);
     }
     Txt_Contact->setPlainText(text);

@@ -31,7 +31,7 @@ bool blocks_owner(const QWidget* window);
 
 enum class placement {
     over,   // centred over the owner
-    beside  // left of the owner when there is room, else right, else over it
+    beside  // left of the owner when there is room, else right, else over its far (right) side
 };
 
 // The one placement rule, in screen pixels. owner: the owner's frame; frame:
@@ -39,12 +39,20 @@ enum class placement {
 // the screen showing the owner (its own left and top edges, panels excluded).
 // The result is the window's frame: inside room, its size cut to room when
 // larger. Beside, the window stands `gap` pixels from the owner, centred on it
-// vertically.
-QRect placed_frame(const QRect& owner, const QSize& frame, const QRect& room, placement how, int gap = 20);
+// vertically; without room on either side it stands over the owner's right
+// part, `gap` in from its right edge and `gap` below its first `ownerTop`
+// pixels (its title bar and menu bar), so that those and the left of its
+// content (a graph's value axis) stay in sight.
+QRect placed_frame(const QRect& owner, const QSize& frame, const QRect& room, placement how, int gap = 20,
+                   int ownerTop = 0);
 
 // The window's decorations: measured once it is shown, else those of its
 // owner (the same window manager draws both), else none.
 QMargins frame_margins(const QWidget* window, const QWidget* owner);
+
+// The height of the owner's frame that a window beside it never covers: its
+// decorations and, for a main window, its menu bar.
+int owner_top(const QWidget* owner);
 
 // Places a top-level window with a parent by placed_frame on its owner's
 // screen, resized to fit that screen when larger. Plain windows (Qt::Window,
@@ -60,6 +68,16 @@ void place_beside_owner(QWidget* window);
 // the first window stands where every later one does.
 void show_over_owner(QWidget* window);
 void show_beside_owner(QWidget* window);
+// Shows such a window with its frame's top-left corner at `at` (a place the
+// user chose before), kept inside the available area of the owner's screen;
+// it waits for the owner as show_beside_owner does.
+void show_at(QWidget* window, const QPoint& at);
+
+// A main window takes no command while a window over it holds it (the live
+// table, the synoptic): its menu bar and central area are off until every
+// holder has let go (by this call, or by going). Answers whether the main
+// window takes commands after the call.
+bool hold_owner_input(QWidget* owner, const QObject* holder, bool held);
 
 // A scroll area around content for a window that may be taller or wider than
 // a screen: it asks for the content's whole size, so the window opens at that

@@ -11,6 +11,8 @@
 #include "recorder_access/REQ_PELION.h"
 #include "recorder_access/recorder_session.h"
 
+#include <QDir>
+
 namespace tessaly {
 
 namespace {
@@ -185,11 +187,11 @@ void network_analysis_model::reboot()
 
 bool network_analysis_model::save()
 {
-    const QString folder = platform::rootPath(QStringLiteral("Sauvegardes/Donnees/"));
+    const QString folder = platform::rootPath(QStringLiteral("Sauvegardes/Donnees"));
     (void)platform::ensureFolder(folder); // only the folder the question opens in
+    const QString suggested = QDir(folder).filePath(NetworkAnalysisName(platform::app_clock().now()) + QStringLiteral(".txt"));
     const std::optional<QString> chosen =
-        prompt().choose_save_file(ResText(1744), folder + NetworkAnalysisName(platform::app_clock().now()) + QStringLiteral(".txt"),
-                                  ResText(1746) + QStringLiteral("(*.txt)"));
+        prompt().choose_save_file(ResText(1744), suggested, ResText(1746) + QStringLiteral("(*.txt)"));
     if (!chosen || chosen->isEmpty())
         return false;
     QString path = *chosen;

@@ -453,7 +453,24 @@ void Frm_Outils::Mnu_Fermer_Click()
 void Frm_Outils::closeEvent(QCloseEvent* e)
 {
     m_actions.graph().SetCursorMode(false);
+    if (m_closing)
+        m_closing(*this);
     QWidget::closeEvent(e);
+}
+
+void Frm_Outils::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // The place it was given; a window shown again (after the tray) keeps it.
+    if (!m_shownAt)
+        m_shownAt = pos();
+}
+
+std::optional<QPoint> Frm_Outils::moved_to() const
+{
+    if (!m_shownAt || !isVisible() || pos() == *m_shownAt)
+        return std::nullopt;
+    return pos();
 }
 
 tools_window_host::tools_window_host(Graphique& graph, QWidget* owner, global_data& data)
@@ -480,9 +497,20 @@ Frm_Outils* tools_window_host::Mnu_Tools(int currentLoggerIndex)
     w->Load();
     w->ChangeCurrentLogger(currentLoggerIndex);
 
+    w->set_closing([this](Frm_Outils& closing) { remember_place(closing); });
+
     w->adjustSize();
-    platform::show_beside_owner(w);
+    if (m_userPlace)
+        platform::show_at(w, *m_userPlace);
+    else
+        platform::show_beside_owner(w);
     return w;
+}
+
+void tools_window_host::remember_place(const Frm_Outils& w)
+{
+    if (const std::optional<QPoint> at = w.moved_to())
+        m_userPlace = at;
 }
 
 void tools_window_host::rangeChanged()

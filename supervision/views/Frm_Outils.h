@@ -5,6 +5,7 @@
 #endif
 
 #include <QColor>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -96,8 +97,15 @@ public:
     void Cmd_Zoom_Init_Click();
     void Mnu_Fermer_Click();
 
+    // Where the user moved the window since it was shown (its frame's
+    // top-left corner), or nothing while it stands where it was put.
+    std::optional<QPoint> moved_to() const;
+    // Told when the window closes, before it goes.
+    void set_closing(std::function<void(Frm_Outils&)> closing) { m_closing = std::move(closing); }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void ApplyToolsLanguage();
@@ -118,11 +126,15 @@ private:
     tools_actions m_actions;
     cooking_panel* m_cooking = nullptr;
     colour_chooser m_chooseColour;
+    std::function<void(Frm_Outils&)> m_closing;
+    // Where the window was put when it was first shown.
+    std::optional<QPoint> m_shownAt;
 };
 
 // How the main window keeps its tools window: the Tools command opens a new
-// one for the current record (closing any other) beside the main window; the
-// graph's zoom, pan and scrollbar put the new range in its date boxes.
+// one for the current record (closing any other) beside the main window, or
+// where the user last moved one; the graph's zoom, pan and scrollbar put the
+// new range in its date boxes.
 class tools_window_host {
 public:
     tools_window_host(Graphique& graph, QWidget* owner, global_data& data = gd());
@@ -132,7 +144,9 @@ public:
 
     // The Tools command: closes the open tools window, makes a new one from
     // CurrentLogger (currentLoggerIndex 1..20 copies it; another index keeps
-    // an empty record), loads it and shows it beside the owner.
+    // an empty record), loads it and shows it beside the owner (where it
+    // hides neither the menu bar nor the graph's value axis), or, once the
+    // user has moved a tools window, where the user left it.
     Frm_Outils* Mnu_Tools(int currentLoggerIndex);
     // The graph's time range changed: an open tools window shows it.
     void rangeChanged();
@@ -147,8 +161,12 @@ public:
     void set_colour_chooser(Frm_Outils::colour_chooser c) { m_chooser = std::move(c); }
 
 private:
+    // Keeps the place of a window the user moved.
+    void remember_place(const Frm_Outils& w);
+
     Graphique& m_graph;
     QWidget* m_owner;
+    std::optional<QPoint> m_userPlace;
     global_data& m_data;
     QPointer<Frm_Outils> m_window;
     std::function<void(QWidget*)> m_style;

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         ok &= save(dlg, folder, QStringLiteral("data_series_") + lang);
     }
     {
-        // Nothing ticked: the setting-file and merge controls are in place, disabled.
+        // Nothing ticked: the setting-file and merge controls are hidden.
         CDlgMultiFile dlg(ui, profile);
         dlg.AddFiles({QStringLiteral("/data/logs/line1.dtl")});
         ok &= save(dlg, folder, QStringLiteral("multi_file_unticked_") + lang);

@@ -124,9 +124,10 @@ TEST_F(DialogsTest, MultiFileOkChecks)
     EXPECT_EQ(left, QStringList{QStringLiteral("not-a-setting.lgs")});
 }
 
-// The setting-file and merge controls are always in place, disabled until their box
-// is ticked: the dialog keeps its size and nothing moves under the pointer.
-TEST_F(DialogsTest, MultiFileControlsAreVisibleAndDisabledUntilTicked)
+// The setting-file and merge controls are hidden until their switch is
+// ticked, and hidden again when it is unticked; they keep their room, so the
+// dialog keeps its size and nothing moves under the pointer.
+TEST_F(DialogsTest, MultiFileControlsAreHiddenUntilTicked)
 {
     CDlgMultiFile dlg(m_ui, m_profile);
     dlg.show();
@@ -137,14 +138,17 @@ TEST_F(DialogsTest, MultiFileControlsAreVisibleAndDisabledUntilTicked)
     } groups[] = {{"1016", {"1017", "1012"}}, {"1018", {"1019", "1013", "1037"}}};
     for (const auto& g : groups) {
         SCOPED_TRACE(g.box);
+        for (const char* c : g.controls)
+            EXPECT_FALSE(child<QWidget>(dlg, c)->isVisible()) << c;
+        child<QCheckBox>(dlg, g.box)->click();
         for (const char* c : g.controls) {
-            QWidget* w = child<QWidget>(dlg, c);
-            EXPECT_TRUE(w->isVisible()) << c;
-            EXPECT_FALSE(w->isEnabled()) << c;
+            EXPECT_TRUE(child<QWidget>(dlg, c)->isVisible()) << c;
+            EXPECT_TRUE(child<QWidget>(dlg, c)->isEnabled()) << c;
         }
+        EXPECT_EQ(dlg.size(), before);
         child<QCheckBox>(dlg, g.box)->click();
         for (const char* c : g.controls)
-            EXPECT_TRUE(child<QWidget>(dlg, c)->isEnabled()) << c;
+            EXPECT_FALSE(child<QWidget>(dlg, c)->isVisible()) << c;
     }
     EXPECT_EQ(dlg.size(), before);
 }

@@ -84,12 +84,18 @@ TEST_F(FrameTest, ProfileOfAnOlderVersionIsClearedOnce)
         SCOPED_TRACE(c.version ? c.version : "absent");
         profile.Clear();
         profile.WriteProfileString(QStringLiteral("EXPORT CSV"), QStringLiteral("FILE TYPE"), QStringLiteral("2"));
+        profile.AddRecentFile(QStringLiteral("/logs/b.evt"));
+        profile.AddRecentFile(QStringLiteral("/logs/a.dtl"));
         if (c.version)
             profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("Version"), QString::fromLatin1(c.version));
         CMainFrame frame(&state);
         EXPECT_EQ(profile.GetProfileInt(QStringLiteral("EXPORT CSV"), QStringLiteral("FILE TYPE"), -1), c.cleared ? -1 : 2);
+        // The recent-file list stays in the running program, cleared or not.
+        const QStringList recent{QStringLiteral("&1 /logs/a.dtl"), QStringLiteral("&2 /logs/b.evt")};
+        EXPECT_EQ(frame.RecentFileEntries(), recent);
         frame.close();
         EXPECT_EQ(profile.GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Version"), -1), 65536);
+        EXPECT_EQ(profile.RecentFiles(), (QStringList{QStringLiteral("/logs/a.dtl"), QStringLiteral("/logs/b.evt")}));
     }
 }
 

@@ -135,6 +135,20 @@ TEST_F(ConfigWindow, ConfigureRefusesAConfigurationOfAnotherModel)
     EXPECT_FALSE(jobNames().contains("WriteLoggerConfig"));
     EXPECT_TRUE(QDir(ConfigFolder()).entryList({QStringLiteral("LOG-*")}, QDir::Files).isEmpty());
 
+    // The same model served as the radio-capable recorder bears the same
+    // name: the refusal tells the two apart.
+    answers.push_choice(configurationOf(ModelType::PelionSorvexN, QStringLiteral("served.pnc")));
+    w->Mnu_Restaure->trigger();
+    ASSERT_EQ(w->model().record().Type, ModelType::PelionSorvexN);
+    answers.push_answer(prompt_answer::Ok);
+    w->Mnu_Programmer->trigger();
+    const QString served = ModelName(ModelType::SorvexN) + " (" + ModelName(ModelType::Pelion) + ")";
+    EXPECT_EQ(answers.asked().back().text, ResText(2093).arg(served, ModelName(ModelType::SorvexN)));
+    EXPECT_FALSE(jobNames().contains("WriteLoggerConfig"));
+    answers.push_choice(dir.filePath(QStringLiteral("panel.quc")));
+    w->Mnu_Restaure->trigger();
+    ASSERT_EQ(w->model().record().Type, ModelType::Quenby);
+
     // The recorder's own model is written. A name typed without extension
     // opens the file of the copy's model (".soc" for the panel recorder's).
     configurationOf(ModelType::SorvexN, QStringLiteral("own.soc"));
@@ -208,6 +222,19 @@ TEST_F(ConfigWindow, ShowingChannelsNeverWrites)
     EXPECT_TRUE(jobNames().isEmpty()); // a recorder not present is not read
     EXPECT_FALSE(w->Frame_Date_Time->isVisibleTo(w));
     EXPECT_FALSE(w->Mnu_Programmer->isEnabled());
+    // Ctrl+A is "Advanced" whichever box has the keyboard, a number box too
+    // (never its "select all"), and back.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QWidget* atOpening = w->focusWidget() ? w->focusWidget() : static_cast<QWidget*>(w->CW_Per_Enreg);
+    for (QWidget* box : {atOpening, static_cast<QWidget*>(w->CW_Per_Enreg), static_cast<QWidget*>(w->Txt_Entete_Ligne1)}) {
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 30000));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(w->Chk_Avances->isChecked()) << box->objectName().toStdString();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_FALSE(w->Chk_Avances->isChecked()) << box->objectName().toStdString();
+    }
     for (bool advanced : {false, true}) {
         if (advanced)
             w->Chk_Avances->trigger();

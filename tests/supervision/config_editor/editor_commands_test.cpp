@@ -222,7 +222,11 @@ TEST_F(EditorCommands, EveryModelsConfigurationFileIsTakenOnlyWholeAndInRange)
             EXPECT_EQ(r.tables.RfModules, tables.RfModules);
             EXPECT_EQ(r.tables.MbSlaves, tables.MbSlaves);
             ASSERT_EQ(answers.asked().size(), 1u);
-            EXPECT_EQ(answers.asked()[0].text, ResText(2514));
+            // "Corrupted file !" and, on a second line, why.
+            const QStringList said = answers.asked()[0].text.split('\n');
+            ASSERT_EQ(said.size(), 2) << answers.asked()[0].text.toStdString();
+            EXPECT_EQ(said[0], ResText(2514));
+            EXPECT_FALSE(said[1].isEmpty());
         }
     }
 }

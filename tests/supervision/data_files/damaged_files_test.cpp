@@ -64,7 +64,52 @@ TEST_F(DamagedFilesTest, CutFilesFailAndChangeNothing)
     }
     // Every failure told the user the file is damaged.
     for (const auto& asked : answers.asked())
-        EXPECT_EQ(asked.text, QStringLiteral("Corrupted file !"));
+        EXPECT_TRUE(SaysDamaged(asked.text)) << asked.text.toStdString();
+}
+
+// A refused file says why, in the user's language, on a second line under
+// "Fichier incorrect !"; the log keeps the reader's own words.
+TEST_F(DamagedFilesTest, ARefusedFileSaysWhyInTheUsersLanguage)
+{
+    SetTextLanguage(text_language::French);
+    const QByteArray tad = ReadAll(GoldenFile("golden.tad"));
+    const QByteArray sod = ReadAll(GoldenFile("golden.sod"));
+    const QByteArray pnd = ReadAll(GoldenFile("golden.pnd"));
+    ASSERT_FALSE(tad.isEmpty() || sod.isEmpty() || pnd.isEmpty());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.tad"))).constData(), 0600), 0);
+    QDir().mkpath(path(QStringLiteral("folder.sod")));
+    const struct {
+        const char* name;
+        QByteArray bytes; // nothing written when empty
+        int cause;
+        const char* logged;
+    } cases[] = {
+        {"last.tad", tad.left(tad.size() - 5), 2582, "no line end"},
+        {"value.tad", tad + "2026-03-05 08:00:00;douze\r\n", 2580, "unreadable measurement line"},
+        {"early.sod", sod.left(sod.indexOf("[Nombre d'alarme]")), 2581, "ends"},
+        {"nodata.pnd", pnd.left(pnd.indexOf("[DATAS]")), 2581, "[DATAS]"},
+        {"other.pnd", pnd.left(pnd.indexOf("[DATAS]") + 9) + "05/03/2026 08:00:00;4.5\r\n[LOG]\r\n", 2584,
+         "none of the 1 measurement lines"},
+        {"pipe.tad", {}, 2586, "pipe"},
+        {"folder.sod", {}, 2586, "folder"},
+        {"missing.tad", {}, 2064, "missing.tad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QLatin1String(c.name));
+        if (!c.bytes.isEmpty())
+            WriteBytes(file, c.bytes);
+        LoggerRecord r;
+        data_set set;
+        answers.clear();
+        const file_result res = OpenFileByExtension(file, r, set);
+        EXPECT_FALSE(res);
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Fichier incorrect !\n") + ResText(c.cause));
+        EXPECT_TRUE(res.error.contains(QLatin1String(c.logged))) << res.error.toStdString();
+    }
+    // Its French texts, not the English ones.
+    EXPECT_EQ(ResText(2582), QStringLiteral("Sa dernière ligne n'a pas de fin de ligne : le fichier a été coupé."));
 }
 
 TEST_F(DamagedFilesTest, HostileCountsAreRefused)
@@ -281,7 +326,7 @@ TEST_F(DamagedFilesTest, ConfigurationFilesCheckEveryValueAndThatTheyAreWhole)
         EXPECT_FALSE(res);
         ExpectUntouched(r, set, before);
         ASSERT_EQ(answers.asked().size(), 1u);
-        EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
+        EXPECT_TRUE(SaysDamaged(answers.asked()[0].text)) << answers.asked()[0].text.toStdString();
     };
     for (const config_case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.header);

@@ -42,6 +42,14 @@ inline QByteArray CrLf(const QStringList& lines)
     return b;
 }
 
+// The damaged-file box: "Corrupted file !" (English sessions), then on a
+// second line its cause.
+inline bool SaysDamaged(const QString& text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    return lines.size() == 2 && lines[0] == QLatin1String("Corrupted file !") && !lines[1].isEmpty();
+}
+
 inline QStringList FileLines(const QString& path)
 {
     QStringList lines;

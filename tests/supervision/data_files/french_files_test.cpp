@@ -164,7 +164,7 @@ TEST_F(FrenchFilesTest, AnUnreadableModuleOrSlaveRowIsPassedOverAndTold)
         answers.clear();
         EXPECT_FALSE(Open(file).result);
         ASSERT_EQ(answers.asked().size(), 1u);
-        EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
+        EXPECT_TRUE(SaysDamaged(answers.asked()[0].text)) << answers.asked()[0].text.toStdString();
     }
 }
 
@@ -268,7 +268,8 @@ TEST_F(FrenchFilesTest, TheOriginalsFilesOpenOnTheirDates)
     answers.clear();
     EXPECT_FALSE(Open(mixed).result);
     ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
+    EXPECT_TRUE(SaysDamaged(answers.asked()[0].text)) << answers.asked()[0].text.toStdString();
+    EXPECT_EQ(answers.asked()[0].text.section(QLatin1Char('\n'), 1), ResText(2583));
     EXPECT_TRUE(todaysLog().contains("contradict")) << todaysLog().constData();
 }
 

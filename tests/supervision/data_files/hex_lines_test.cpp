@@ -308,7 +308,7 @@ TEST_F(LargeDataFileTest, DamagedMeasuresAreSkippedAndACutFileChangesNothing)
     EXPECT_EQ(set.MeasureData(1).DateVoie(1), firstDate);
     EXPECT_EQ(set.MeasureData.stored(), stored);
     ASSERT_FALSE(answers.asked().empty());
-    EXPECT_EQ(answers.asked().back().text, QStringLiteral("Corrupted file !"));
+    EXPECT_TRUE(SaysDamaged(answers.asked().back().text)) << answers.asked().back().text.toStdString();
 }
 
 } // namespace

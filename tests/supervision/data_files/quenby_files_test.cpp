@@ -6,6 +6,7 @@
 #include "file_size_limit.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
+#include "data_files_fixture.h"
 #include "supervision_fixture.h"
 
 #include <QDir>
@@ -200,7 +201,7 @@ TEST_F(QuenbyFilesTest, DamagedFilesAreReportedAndLoseNothing)
         EXPECT_EQ(record, before) << c.name;
         EXPECT_EQ(set.EventData(1).Code, 7) << c.name;
         ASSERT_EQ(answers.asked().size(), 1u) << c.name;
-        EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
+        EXPECT_TRUE(tessaly::testing::SaysDamaged(answers.asked()[0].text)) << answers.asked()[0].text.toStdString();
     }
 }
 
@@ -254,7 +255,7 @@ TEST_F(QuenbyFilesTest, LinesAndFilesPastTheFormatsBoundsAreRefused)
     file_result r = OpenQuenbyDataFile(path("long.qud"), record, set);
     EXPECT_FALSE(r);
     ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
+    EXPECT_TRUE(tessaly::testing::SaysDamaged(answers.asked()[0].text)) << answers.asked()[0].text.toStdString();
     EXPECT_TRUE(todaysLog().contains("longer than 65536 bytes")) << todaysLog().toStdString();
     EXPECT_EQ(record, before);
 

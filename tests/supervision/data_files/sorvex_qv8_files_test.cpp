@@ -196,7 +196,7 @@ TEST_F(SorvexQv8Test, SemicolonAmongTheAlarmRowsIsADamagedFile)
     EXPECT_EQ(r, before);
     EXPECT_EQ(set.MeasureData(1).Valeurs(1).Valeur, 5);
     ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Corrupted file !"));
+    EXPECT_TRUE(SaysDamaged(answers.asked()[0].text)) << answers.asked()[0].text.toStdString();
 }
 
 TEST_F(SorvexQv8Test, DataWindowKeepsFullCounts)

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -238,6 +240,14 @@ TEST_F(SynoWindowTest, LivePageBlinksItsAlarmsInBothLanguages)
         EXPECT_NE(panel(4)->palette().color(QPalette::Window), QColor(Qt::red));
         EXPECT_NE(panel(3)->text(), QStringLiteral("---"));
         EXPECT_FALSE(w->Text_Events[0]->text().isEmpty());
+        // The event lines' columns stay under one another: a fixed-pitch font,
+        // whole in its line.
+        for (QLineEdit* line : w->Text_Events) {
+            const QFontInfo font(line->font());
+            EXPECT_TRUE(font.fixedPitch()) << font.family().toStdString();
+            EXPECT_EQ(font.family(), QStringLiteral("Liberation Mono"));
+            EXPECT_LE(QFontMetrics(line->font()).height(), line->height());
+        }
         EXPECT_EQ(w->VScroll->maximum(), 3);
         grabTo(QStringLiteral("synoptic-live-%1.png").arg(QLatin1String(suffix)));
         w->refresh_display();

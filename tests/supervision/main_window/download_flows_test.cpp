@@ -297,10 +297,10 @@ TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
     flows.DownloadAllAlarms(3);
     finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "events", "usage"}));
-    // The axis runs from the first to the last event as downloaded; the graph
-    // is not drawn again, an open tools window is.
+    // The axis runs over the events and the usage-log entry downloaded with
+    // them; the graph is not drawn again, an open tools window is.
     EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1531 1 1", "phase 1532 1 1", "info",
-                                       "progress off", "log 46002 46001", "table", "tools refresh", "resume"}));
+                                       "progress off", "log 46001 46003", "table", "tools refresh", "resume"}));
     EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 2);
     EXPECT_EQ(gd().DataSet.EventData(1).DateEvt, 46001.0); // sorted
 }
@@ -510,7 +510,7 @@ TEST_F(DownloadFlows, LogDownloadKeepsOnlyTheSameRecordersMeasurements)
         (flows.*c.flow)(c.slot);
         finish();
         const bool alarms = c.flow == &download_flows::DownloadAllAlarms;
-        const QString log = alarms ? QStringLiteral("46002 46001") : QStringLiteral("46003 46003");
+        const QString log = alarms ? QStringLiteral("46001 46003") : QStringLiteral("46003 46003");
         QStringList expected = {ResText(1552)};
         if (c.offered)
             expected.prepend(ResText(1598));

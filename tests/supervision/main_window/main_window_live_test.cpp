@@ -186,6 +186,23 @@ TEST_F(MainWindowLive, PopupsGoBackToTheSynopticWhileItIsOffered)
     syno->close();
     EXPECT_TRUE(w.menuBar()->isEnabled());
 
+    // The synoptic opened and closed over the live table: the main window
+    // takes commands again only once the table is closed too.
+    gd().LoggerList(1).Etat = kEtatPresent;
+    gd().LoggerList(1).Type = ModelType::Pelion;
+    Frm_Mesures* table = w.ShowLiveTable(1);
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(w.menuBar()->isEnabled());
+    second->Cmd_Back_Syno->click();
+    syno = SynopticWindow();
+    ASSERT_NE(syno, nullptr);
+    syno->close();
+    EXPECT_FALSE(w.menuBar()->isEnabled());
+    EXPECT_FALSE(w.centralWidget()->isEnabled());
+    table->close();
+    EXPECT_TRUE(w.menuBar()->isEnabled());
+    EXPECT_TRUE(w.centralWidget()->isEnabled());
+
     // The tray's Restore with the synoptic offered and no synoptic window:
     // the main window comes back.
     w.hide();

@@ -246,6 +246,43 @@ TEST_F(MainWindowLogs, AlarmLogOfTheSameRecorderLeavesTheMeasurementsInSight)
         EXPECT_EQ(linesStartingWith(lines, DateTimeText(d)), 1) << lines.join("\n").toStdString();
 }
 
+// An alarm log downloaded with its usage log, whose entries lie before and
+// after the events: the table lists the entries too, under the measurements
+// of the same recorder as without measurements (the graph then shows the
+// whole range of both logs).
+TEST_F(MainWindowLogs, AnAlarmLogListsItsUsageLogEntriesOutsideTheEventsRange)
+{
+    const std::vector<double> events{At(2025, 9, 2, 8), At(2025, 9, 3, 17, 45)};
+    const std::vector<double> usage{At(2025, 8, 1, 9), At(2025, 10, 1, 18)};
+    for (const bool measures : {true, false}) {
+        SCOPED_TRACE(measures ? "over the measurements" : "alone");
+        Frm_Principal w;
+        loadWithSlotOne(w);
+        SetExpertMode(true); // the table lists the usage log in expert mode
+        w.set_download_operations(recorderWith(At(2025, 3, 1), events, usage));
+        answers.clear();
+        if (measures) {
+            answers.push_answer(prompt_answer::No);
+            w.download_items(1).all->trigger();
+            ASSERT_TRUE(idle(w));
+        }
+        answers.push_answer(prompt_answer::No);
+        w.download_items(1).alarmsAll->trigger();
+        ASSERT_TRUE(idle(w));
+        const QStringList lines = tableLines(w);
+        ASSERT_EQ(linesStartingWith(lines, ResText(1311)), 1) << lines.join("\n").toStdString();
+        for (double d : events)
+            EXPECT_EQ(linesStartingWith(lines, DateTimeText(d)), 1) << lines.join("\n").toStdString();
+        for (double d : usage)
+            EXPECT_EQ(linesStartingWith(lines, DateTimeText(d)), 1) << lines.join("\n").toStdString();
+        if (!measures) {
+            EXPECT_EQ(w.graph_area()->axisMin(graph_axis::time), usage.front());
+            EXPECT_EQ(w.graph_area()->axisMax(graph_axis::time), usage.back());
+        }
+    }
+    SetExpertMode(false);
+}
+
 // A small model's file on screen ("Fridge A", 24 values), then the alarm log
 // of the recorder "Cold room", downloaded from the simulated recorder and
 // saved: the file holds the cold room's header and events and none of the
@@ -417,7 +454,8 @@ TEST_F(MainWindowLogs, ARefusedFileIsSaidOnceInTheUsersLanguage)
                 asked << a.text;
             ASSERT_EQ(answers.asked().size(), 1u) << int(language) << atStart << asked.join(" / ").toStdString();
             const auto& box = answers.asked()[0];
-            EXPECT_EQ(box.text, ResText(2514));
+            // Why, on a second line: a measurement line that does not read.
+            EXPECT_EQ(box.text, ResText(2514) + "\n" + ResText(2580));
             EXPECT_EQ(box.caption, ProgramTitle());
         }
     }

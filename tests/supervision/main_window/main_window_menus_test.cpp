@@ -734,8 +734,9 @@ TEST_F(MainWindowMenus, ClearDropsTheLegendAndAFailedOpenBringsNothingBack)
         for (const auto& a : answers.asked())
             if (a.kind == "message")
                 messages << a.text;
-        // The reader's own message, and no other.
-        EXPECT_EQ(messages, QStringList{ResText(2514)});
+        // The reader's own message (the file and why), and no other.
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(ResText(2514) + "\n")) << messages[0].toStdString();
         EXPECT_TRUE(w.Lbl_Caption->text().isEmpty()) << w.Lbl_Caption->text().toStdString();
         EXPECT_TRUE(w.StatusPanel1->text().isEmpty()) << w.StatusPanel1->text().toStdString();
         EXPECT_TRUE(w.Txt_Commentaire->text().isEmpty());

@@ -20,15 +20,20 @@
 #include "program_state/program_devices.h"
 #include "supervision_fixture.h"
 #include "views/Frm_Graph.h"
-#include "views/Frm_Graph_curve.h"
+#include "platform/clock.h"
+#include "views/graph_canvas.h"
+#include "views/Frm_Outils.h"
 #include "views/Frm_Num_Data.h"
+#include "views/Frm_Graph_curve.h"
 
 #include <QDir>
 #include <QEvent>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 #include <thread>
@@ -191,6 +196,15 @@ public:
 private:
     std::function<bool()> m_progressShown;
 };
+
+// The numeric table's lines, one text.
+QString tableText(const Frm_Num_Data& table)
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < table.table().lines.size(); ++i)
+        lines << table.table().lines.at(i);
+    return lines.join(QLatin1Char('\n'));
+}
 
 // A later start's command line, handed over as a second instance does.
 void handOverFromAnotherStart(const QString& line)
@@ -391,7 +405,9 @@ TEST_F(MainWindowOpen, AnOpeningsProgressWindowHasItsCaptionAndGoesBeforeARefuse
                     if (a.kind == QLatin1String("message"))
                         said << a.text;
                 if (file == refused) {
-                    EXPECT_EQ(said, QStringList {ResText(2514)});
+                    // Why, on a second line in the user's language: a
+                    // measurement line that does not read.
+                    EXPECT_EQ(said, QStringList {ResText(2514) + "\n" + ResText(2580)});
                     EXPECT_EQ(boxes.progressUnder, std::vector<bool> {false});
                 } else {
                     EXPECT_TRUE(said.isEmpty());
@@ -526,4 +542,149 @@ TEST_F(MainWindowOpen, AnotherProductsEventListKeepsToItself)
     data_set backSet;
     ASSERT_TRUE(OpenFileByExtension(coldData, back, backSet));
     EXPECT_EQ(back.NbAlarmes, 2);
+
+// The cold room's usage log opened over its measurements: they stay, and so
+// does the graph's range; the tools window shows the axis' dates, and the
+// table lists the log over its own range.
+TEST_F(MainWindowOpen, AUsageLogOverItsRecordersMeasurementsKeepsTheirRange)
+{
+    LoggerRecord cold = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldData = written(QStringLiteral("cold.pnd"), cold, coldRoomData(cold));
+    LoggerRecord coldLog = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldUsage = written(QStringLiteral("cold.pnl"), coldLog, oneUsageLogEntry(coldLog));
+    Frm_Principal w;
+    start(w);
+    SetExpertMode(true); // the table lists the usage log in expert mode
+    w.OpenFileRoutine(coldData);
+    const graph_canvas& axis = w.graph_area()->graph().canvas();
+    const std::pair before{axis.axisMin(graph_axis::time), axis.axisMax(graph_axis::time)};
+    ASSERT_LT(before.second, 45702.0);
+
+    w.OpenFileRoutine(coldUsage);
+    EXPECT_GT(curvesDrawn(w), 0);
+    EXPECT_EQ(std::pair(axis.axisMin(graph_axis::time), axis.axisMax(graph_axis::time)), before);
+    Frm_Outils* tools = w.tools().window();
+    ASSERT_NE(tools, nullptr);
+    const auto minutes = [](QDateTimeEdit* box) {
+        return std::llround(platform::toOleDate(box->dateTime()) * 1440.0);
+    };
+    EXPECT_EQ(minutes(tools->Msk_Date_Deb), std::llround(before.first * 1440.0));
+    EXPECT_EQ(minutes(tools->Msk_Date_Fin), std::llround(before.second * 1440.0));
+    // The log's entry, ten days after the measurements, is listed.
+    Frm_Num_Data* table = w.numeric_table_window();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(tableText(*table).contains(QStringLiteral("Start")));
+    SetExpertMode(false);
+}
+
+// A data file opened after a file with alarm events or a usage log: none of
+// the earlier file's counts stays in the record, and the table shows no
+// heading of a log it does not hold.
+TEST_F(MainWindowOpen, NoCountOfTheFileBeforeStays)
+{
+    LoggerRecord cold = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldData = written(QStringLiteral("cold.pnd"), cold, coldRoomData(cold));
+    LoggerRecord coldLog = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldUsage = written(QStringLiteral("cold.pnl"), coldLog, oneUsageLogEntry(coldLog));
+    LoggerRecord fridge;
+    InitLoggerDefaults(fridge, ModelType::TalvoT);
+    data_set fridgeSet;
+    fridgeSet.MeasureData(1).DateVoie(1) = 45720.0;
+    fridgeSet.MeasureData(1).Valeurs(1).Valeur = 3.5f;
+    fridge.NbMesures = 1;
+    const QString fridgeData = written(QStringLiteral("fridge.tad"), fridge, fridgeSet);
+    for (const QString& before : {coldUsage, coldData}) {
+        SCOPED_TRACE(before.toStdString());
+        Frm_Principal w;
+        start(w);
+        SetExpertMode(true); // the table would list a usage log
+        w.OpenFileRoutine(before);
+        ASSERT_GT(gd().CurrentLogger.NbLogs + gd().CurrentLogger.NbAlarmes, 0);
+        w.OpenFileRoutine(fridgeData);
+        EXPECT_EQ(gd().CurrentLogger.Type, ModelType::TalvoT);
+        EXPECT_EQ(gd().CurrentLogger.NbMesures, 1.0f);
+        EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 0);
+        EXPECT_EQ(gd().CurrentLogger.NbLogs, 0);
+        EXPECT_TRUE(gd().CurrentLogger.NumSerie.isEmpty());
+        w.Mnu_Num_Data_Click();
+        Frm_Num_Data* table = w.numeric_table_window();
+        ASSERT_NE(table, nullptr);
+        EXPECT_FALSE(tableText(*table).contains(ResText(1311)));
+    }
+    SetExpertMode(false);
+}
+
+// The boxes that come of an opening or a download, once its progress window
+// has gone: the rows an opened file left out, and the offer to save another
+// recorder's measurements before a log takes their place.
+TEST_F(MainWindowOpen, BoxesComeOnceTheProgressWindowHasGone)
+{
+    LoggerRecord cold = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldData = written(QStringLiteral("cold.pnd"), cold, coldRoomData(cold));
+    {
+        // A measurement row that does not read, among the others.
+        QByteArray bytes;
+        {
+            QFile f(coldData);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+        }
+        const qsizetype data = bytes.indexOf("[DATAS]\r\n");
+        ASSERT_GT(data, 0);
+        bytes.insert(data + 9, "not a row\r\n");
+        QFile f(coldData);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    const auto recorderNamed = [](const QString& name, const QString& serial) {
+        download_operations ops;
+        ops.readConfig = [name, serial](LoggerRecord& r, pelion_tables&) {
+            InitLoggerDefaults(r, r.Type);
+            r.Entete1 = name;
+            r.NumSerie = serial;
+            return 0;
+        };
+        ops.readMeasures = [](LoggerRecord& r, data_set& set, double, double) {
+            set.MeasureData(1).DateVoie(1) = 45700.0;
+            set.MeasureData(2).DateVoie(1) = 45700.5;
+            r.NbMesures = 2;
+            r.Voies(1).NbMesuresVoie = 2;
+            return 0;
+        };
+        ops.readEvents = [](LoggerRecord& r, data_set& set, double, double) {
+            set.EventData(1) = {45705.0, 1, 1, QString()};
+            r.NbAlarmes = 1;
+            return 0;
+        };
+        ops.readUsageLog = [](LoggerRecord&, data_set&) { return 0; };
+        return ops;
+    };
+
+    Frm_Principal w;
+    start(w, true);
+    box_watch boxes([&w] { return w.progress_window()->isVisible(); });
+    platform::set_prompt(&boxes);
+    w.OpenFileRoutine(coldData);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_TRUE(boxes.asked()[0].text.startsWith(ResText(2590))) << boxes.asked()[0].text.toStdString();
+    EXPECT_EQ(boxes.progressUnder, std::vector<bool>{false});
+
+    // Downloaded from the boiler room and not saved, then the alarm log of
+    // another recorder in that slot.
+    w.set_download_operations(recorderNamed(QStringLiteral("Boiler room"), QStringLiteral("SN-BOILER")));
+    boxes.push_answer(prompt_answer::No);
+    w.download_items(1).all->trigger();
+    ASSERT_TRUE(idle(w));
+    w.set_download_operations(recorderNamed(QStringLiteral("Hall"), QStringLiteral("SN-HALL")));
+    boxes.clear();
+    boxes.progressUnder.clear();
+    boxes.push_answer(prompt_answer::No); // not saved first
+    boxes.push_answer(prompt_answer::No); // the log not saved
+    w.download_items(1).alarmsAll->trigger();
+    ASSERT_TRUE(idle(w));
+    platform::set_prompt(&answers);
+    ASSERT_EQ(boxes.asked().size(), 2u);
+    EXPECT_EQ(boxes.asked()[0].text, ResText(1598));
+    EXPECT_EQ(boxes.progressUnder, (std::vector<bool>{false, false}));
+    EXPECT_EQ(gd().CurrentLogger.Entete1, QStringLiteral("Hall"));
 }

@@ -42,6 +42,13 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <gtest/gtest.h>
@@ -302,6 +309,49 @@ TEST_F(MainWindow, AboutWindowShowsVersionAndCustomText)
     about->grab().save(TESSALY_BINARY_DIR "/screenshots/Frm_Velka.png");
     w.UnloadAbout();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.about_window() == nullptr; }, 30000));
+}
+
+// A pipe in place of the custom text or picture is passed over at once,
+// with a log line, as every settings file is: the About window never waits
+// for a writer. (Should it wait, a writer that comes after a bound which
+// only catches a hang lets the test end and say so.)
+TEST_F(MainWindow, AboutWindowPassesOverAPipe)
+{
+    QDir().mkpath(dir.filePath("custom"));
+    for (const char* name : {"custom/splash.txt", "custom/splash.bmp"}) {
+        SCOPED_TRACE(name);
+        QFile::remove(dir.filePath("custom/splash.txt"));
+        QFile::remove(dir.filePath("custom/splash.bmp"));
+        if (QLatin1String(name) == QLatin1String("custom/splash.bmp")) {
+            QFile splash(dir.filePath("custom/splash.txt"));
+            ASSERT_TRUE(splash.open(QIODevice::WriteOnly));
+            splash.write("Service : 01 23\r\n");
+        }
+        const QByteArray pipe = QFile::encodeName(dir.filePath(name));
+        ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+        std::atomic<bool> opened{false};
+        std::atomic<bool> waited{false};
+        std::thread unblock([&] {
+            for (int i = 0; i < 600 && !opened; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!opened) {
+                waited = true;
+                const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        Frm_Principal w;
+        w.ShowAbout();
+        opened = true;
+        unblock.join();
+        EXPECT_FALSE(waited) << "the About window waited on the pipe";
+        ASSERT_NE(w.about_window(), nullptr);
+        EXPECT_TRUE(w.about_window()->Txt_Contact->toPlainText().startsWith("Tessaly v "));
+        EXPECT_TRUE(w.about_window()->Image1->pixmap().isNull());
+        EXPECT_TRUE(log().contains(QString::fromLatin1(name).section('/', 1))) << log().toStdString();
+        w.UnloadAbout();
+    }
 }
 
 // Every secondary window belongs to the window it was opened from (the window

@@ -189,6 +189,13 @@ TEST_F(TrayChild, DISABLED_UnderTheTray)
         EXPECT_FALSE(syno->isMinimized());
         QTest::qWait(200);
         tessaly::testing::SaveScreen(QString("tray-%1-synoptic-back.png").arg(lang));
+        // The tray's Minimise hides an open synoptic with the main window; a
+        // click on the icon brings both back.
+        w.mPopMinimize_Click();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(syno->isVisible());
+        clickIcon(icon);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return syno->isVisible() && w.isVisible(); }, 30000));
         syno->close();
         gd().SynoEditMode = false;
         w.ApplyFeatures();

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -40,9 +41,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 #include <unistd.h>
 
 using namespace tessaly;
+using tessaly::testing::XdoTool;
 
 namespace {
 
@@ -55,7 +58,7 @@ class PlacementChild : public tessaly::testing::SupervisionTest { };
 TEST(WindowPlacementUnderX, EveryWindowInsideTheScreen)
 {
     const QList<tessaly::testing::desktop_program> desktop{{"openbox", {"--sm-disable"}}};
-    const QString missing = tessaly::testing::x_desktop::missing(desktop);
+    const QString missing = tessaly::testing::x_desktop::missing(desktop, {"xdotool"});
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString() << ": no real desktop to test";
 
@@ -131,6 +134,26 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 60000));
     ASSERT_GT(gd().CurrentLogger.NbMesures, 0);
 
+    // A tools window hides nothing the user needs: beside the main window
+    // when there is room, else over the graph's far side, never over the
+    // main window's menu bar nor its value axis.
+    const auto outOfTheWay = [&](QWidget* tools, const QString& what) {
+        const QRect main = frameOf(&w);
+        const QRect got = frameOf(tools);
+        const std::string where = what.toStdString() + ": main " + std::to_string(main.x()) + ","
+            + std::to_string(main.y()) + " " + std::to_string(main.width()) + "x" + std::to_string(main.height())
+            + ", tools " + std::to_string(got.x()) + "," + std::to_string(got.y()) + " "
+            + std::to_string(got.width()) + "x" + std::to_string(got.height());
+        const QRect menus(w.menuBar()->mapToGlobal(QPoint(0, 0)), w.menuBar()->size());
+        EXPECT_FALSE(got.intersects(menus)) << where << ": over the menu bar";
+        const QCPAxisRect* plot = w.graph_area()->plot()->axisRect();
+        const int axis = w.graph_area()->plot()->mapToGlobal(QPoint(plot->left(), 0)).x();
+        if (got.intersects(main))
+            EXPECT_GT(got.left(), axis) << where << ": over the value axis";
+        const bool roomBeside = main.left() - room.left() >= got.width() + 20 || room.right() - main.right() >= got.width() + 20;
+        if (roomBeside)
+            EXPECT_FALSE(main.intersects(got)) << where << ": over the graph though there is room";
+    };
     // The first tools window, opened by the start with a file while the
     // window manager was still placing the main window: it stands where the
     // rule puts it from the main window's real frame, as every later one.
@@ -139,12 +162,13 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         settled(&w);
         inside(tools, what);
         const QRect main = frameOf(&w);
-        const QRect expected = platform::placed_frame(main, frameOf(tools).size(), room,
-                                                      platform::placement::beside);
+        const QRect expected = platform::placed_frame(main, frameOf(tools).size(), room, platform::placement::beside,
+                                                      20, platform::owner_top(&w));
         const QRect got = frameOf(tools);
         EXPECT_EQ(got, expected) << what.toStdString() << ": main " << main.x() << "," << main.y() << " "
                                  << main.width() << "x" << main.height() << ", tools at " << got.x() << ","
                                  << got.y() << ", the rule says " << expected.x() << "," << expected.y();
+        outOfTheWay(tools, what);
     };
     byTheRule(w.tools().window(), QStringLiteral("tools-first"));
     byTheRule(w.Mnu_Tools_Click(), QStringLiteral("tools-again"));
@@ -163,20 +187,48 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         inside(&w, QStringLiteral("main-%1").arg(p.what));
         QWidget* tools = w.Mnu_Tools_Click();
         inside(tools, QStringLiteral("tools-%1").arg(p.what));
-        // Beside the main window whenever there is room for it.
-        const QRect main = frameOf(&w);
-        const bool roomBeside = main.left() - room.left() >= frameOf(tools).width() + 20
-            || room.right() - main.right() >= frameOf(tools).width() + 20;
-        if (roomBeside)
-            EXPECT_FALSE(main.intersects(frameOf(tools))) << p.what << ": over the graph though there is room";
+        outOfTheWay(tools, QStringLiteral("tools-%1").arg(p.what));
         tools->close();
     }
 
-    // The humidity recorder's tools window (two scales) with the main window
-    // against the right edge.
+    // The humidity recorder's tools window (two scales), with the main
+    // window at both places.
     tessaly::testing::FillDataSet(gd(), ModelType::TalvoTH, 2, tessaly::testing::Ole(2024, 2, 20), 14 * 96, 15);
     w.graph_area()->graph().PlotDataSet(gd().CurrentLogger);
-    inside(w.Mnu_Tools_Click(), QStringLiteral("tools-humidity"));
+    for (const auto& p : places) {
+        w.resize(mainSize);
+        w.move(p.at);
+        settled(&w);
+        QWidget* tools = w.Mnu_Tools_Click();
+        inside(tools, QStringLiteral("tools-humidity-%1").arg(p.what));
+        outOfTheWay(tools, QStringLiteral("tools-humidity-%1").arg(p.what));
+    }
+
+    // Moved by the user (its title bar dragged), the tools window keeps
+    // that place: the next ones open there.
+    {
+        QWidget* tools = w.tools().window();
+        ASSERT_NE(tools, nullptr);
+        const QRect before = frameOf(tools);
+        const int titleY = before.top() + (tools->geometry().top() - before.top()) / 2;
+        const QPoint grip(before.left() + 60, titleY);
+        const QPoint to(room.left() + 30, room.bottom() - before.height() - 30);
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())}));
+        ASSERT_TRUE(XdoTool({"mousedown", "1"}));
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(grip.x() + 10), QString::number(grip.y() + 10)}));
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(to.x() + 60), QString::number(to.y() + grip.y() - before.top())}));
+        ASSERT_TRUE(XdoTool({"mouseup", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOf(tools).topLeft() != before.topLeft(); }, 30000))
+            << "the drag did not move the tools window";
+        settled(tools);
+        const QPoint moved = frameOf(tools).topLeft();
+        QWidget* again = w.Mnu_Tools_Click();
+        inside(again, QStringLiteral("tools-moved"));
+        EXPECT_EQ(frameOf(again).topLeft(), moved);
+        w.tools().window()->close();
+        inside(w.Mnu_Tools_Click(), QStringLiteral("tools-moved-again"));
+        EXPECT_EQ(frameOf(w.tools().window()).topLeft(), moved);
+    }
     w.tools().close();
 
     // The live table of a radio recorder with 16 channels and 16 modules: the
@@ -277,7 +329,7 @@ TEST_F(PlacementChild, DISABLED_RefusedFileAtStart)
             },
             5000);
         QTest::qWait(100);
-        EXPECT_EQ(box->text(), ResText(2514));
+        EXPECT_EQ(box->text(), ResText(2514) + "\n" + ResText(2580));
         EXPECT_EQ(box->windowTitle(), ProgramTitle());
         EXPECT_EQ(box->parentWidget() ? box->parentWidget()->window() : nullptr, &w);
         const QRect main = frameOf(&w);

@@ -34,10 +34,10 @@ TEST(WindowPlacement, BesideOverAndInsideTheScreen)
         {"room on the left", {500, 100, 800, 600}, tools, wide, placement::beside, {140, 170, 340, 460}},
         {"too little room on the left: right", {300, 100, 800, 600}, tools, wide, placement::beside,
             {1120, 170, 340, 460}},
-        {"no room either side: over, 20 in", {100, 50, 1600, 900}, tools, wide, placement::beside,
-            {120, 70, 340, 460}},
-        {"right would run past the screen: over, 20 in", {300, 100, 1500, 600}, tools, wide,
-            placement::beside, {320, 120, 340, 460}},
+        {"no room either side: over its far side, 20 in", {100, 50, 1600, 900}, tools, wide, placement::beside,
+            {1340, 70, 340, 460}},
+        {"right would run past the screen: over its far side, 20 in", {300, 100, 1500, 600}, tools, wide,
+            placement::beside, {1440, 120, 340, 460}},
         {"second screen, owner at its left edge: right", {1930, 100, 800, 600}, tools, second, placement::beside,
             {2750, 170, 340, 460}},
         {"second screen, room on its left", {2400, 100, 800, 600}, tools, second, placement::beside,
@@ -54,6 +54,27 @@ TEST(WindowPlacement, BesideOverAndInsideTheScreen)
     };
     for (const place_case& c : cases)
         EXPECT_EQ(placed_frame(c.owner, c.frame, c.room, c.how), c.expected) << c.what;
+
+    // Over the owner, a window stays below the owner's title and menu bars
+    // (its first ownerTop pixels) and right of its content's left part.
+    const struct {
+        const char* what;
+        QRect owner;
+        QSize frame;
+        QRect room;
+        int ownerTop;
+        QRect expected;
+    } below[] = {
+        {"1024x768, the main window at its default place", {53, 99, 800, 600}, {340, 398}, {0, 0, 1024, 768}, 48,
+            {493, 167, 340, 398}},
+        {"1600x1000, the two-scale window", {400, 200, 800, 600}, {632, 520}, {0, 0, 1600, 1000}, 48,
+            {548, 268, 632, 520}},
+        {"room beside: beside, whatever the bars", {500, 100, 800, 600}, tools, wide, 48, {140, 170, 340, 460}},
+        {"near the screen's bottom: moved up, inside it", {53, 340, 800, 420}, {340, 398}, {0, 0, 1024, 768}, 48,
+            {493, 370, 340, 398}},
+    };
+    for (const auto& c : below)
+        EXPECT_EQ(placed_frame(c.owner, c.frame, c.room, placement::beside, 20, c.ownerTop), c.expected) << c.what;
 }
 
 TEST(QtLanguage, StandardButtonsFollowTheLanguage)

@@ -191,7 +191,9 @@ TEST_F(RadioTools, AnalysisReadListedAndSavedByteForByte)
     answers.push_choice(target);
     w->Btn_Save->click();
     ASSERT_EQ(answers.asked().back().kind, QStringLiteral("save"));
-    EXPECT_TRUE(answers.asked().back().text.endsWith(NetworkAnalysisName(toolClock.now()) + ".txt"));
+    // Offered in the data folder, under the analysis' own name.
+    EXPECT_EQ(answers.asked().back().text,
+              dir.filePath(QStringLiteral("Sauvegardes/Donnees/") + NetworkAnalysisName(toolClock.now()) + ".txt"));
     QFile f(target + QStringLiteral(".txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(kFrenchAnalysis));

@@ -107,6 +107,28 @@ protected:
     std::unique_ptr<tools_window_host> host;
 };
 
+// Once the user has moved a tools window, the next ones open where it was
+// left: after a close by the menu, by the close box, and when the Tools
+// command replaces it.
+TEST_F(ToolsWindowTest, AWindowTheUserMovedOpensWhereItWasLeft)
+{
+    Frm_Outils* w = open(ModelType::Pelion, 4);
+    const QPoint placed = w->pos();
+    const QPoint moved = placed == QPoint(12, 34) ? QPoint(56, 78) : QPoint(12, 34);
+    w = host->Mnu_Tools(1);
+    EXPECT_EQ(w->pos(), placed); // not moved: placed by the rule again
+    w->move(moved);
+    w = host->Mnu_Tools(1);
+    EXPECT_EQ(w->pos(), moved);
+    w->Mnu_Fermer->trigger();
+    w = host->Mnu_Tools(1);
+    EXPECT_EQ(w->pos(), moved);
+    w->move(moved + QPoint(5, 5));
+    w->close();
+    w = host->Mnu_Tools(1);
+    EXPECT_EQ(w->pos(), moved + QPoint(5, 5));
+}
+
 TEST_F(ToolsWindowTest, LaidOutForFiveAndSixteenChannels)
 {
     for (const auto& [language, suffix] : {std::pair{text_language::English, "en"}, std::pair{text_language::French, "fr"}}) {
