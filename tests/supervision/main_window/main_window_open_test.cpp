@@ -542,6 +542,7 @@ TEST_F(MainWindowOpen, AnotherProductsEventListKeepsToItself)
     data_set backSet;
     ASSERT_TRUE(OpenFileByExtension(coldData, back, backSet));
     EXPECT_EQ(back.NbAlarmes, 2);
+}
 
 // The cold room's usage log opened over its measurements: they stay, and so
 // does the graph's range; the tools window shows the axis' dates, and the
