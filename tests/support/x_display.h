@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <list>
 
@@ -245,6 +247,56 @@ inline bool XdoTool(const QStringList& arguments)
 {
     const QString tool = QStandardPaths::findExecutable("xdotool");
     return !tool.isEmpty() && QProcess::execute(tool, arguments) == 0;
+}
+
+// A window's frame as the window system tells it now.
+inline QRect FrameOf(const QWidget* w)
+{
+    return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+}
+
+// Waits until the window manager has framed the window and it stands still.
+inline void Settled(QWidget* w)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameOf(w) != w->geometry(); }, 60000)) << "no frame";
+    QRect last;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QRect now = FrameOf(w);
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        5000);
+}
+
+// The program's windows from the bottom of the stack to its top, as the
+// window manager stacks them (xprop, Debian's x11-utils); empty without it.
+inline QList<WId> StackingOrder()
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+    if (!p.waitForFinished(10000))
+        return {};
+    QList<WId> ids;
+    const QString out = QString::fromLatin1(p.readAllStandardOutput());
+    for (const QString& part : out.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << part.trimmed().toULongLong(nullptr, 16);
+    return ids;
+}
+
+// True when over lies above every window of under in the stack.
+inline bool AboveAll(const QWidget* over, const QList<QWidget*>& under)
+{
+    const QList<WId> order = StackingOrder();
+    const qsizetype top = order.indexOf(over->winId());
+    if (top < 0)
+        return false;
+    for (const QWidget* w : under)
+        if (order.indexOf(w->winId()) >= top)
+            return false;
+    return true;
 }
 
 } // namespace tessaly::testing

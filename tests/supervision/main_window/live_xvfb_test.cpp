@@ -33,6 +33,7 @@ using namespace tessaly;
 using tessaly::testing::InXChild;
 using tessaly::testing::SaveScreen;
 using tessaly::testing::XdoTool;
+using tessaly::testing::StackingOrder;
 
 namespace {
 
@@ -65,21 +66,6 @@ QStringList OtherWindowsShown(const QWidget* main)
 }
 
 } // namespace
-
-// The program's windows from the bottom of the stack to its top, as the
-// window manager stacks them (xprop, Debian's x11-utils); empty without it.
-QList<WId> StackingOrder()
-{
-    QProcess p;
-    p.start(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
-    if (!p.waitForFinished(10000))
-        return {};
-    const QString out = QString::fromLatin1(p.readAllStandardOutput());
-    QList<WId> ids;
-    for (const QString& part : out.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        ids << part.trimmed().toULongLong(nullptr, 16);
-    return ids;
-}
 
 // True when every window of over lies above under in the stack.
 bool Above(const QList<QWidget*>& over, const QWidget* under)

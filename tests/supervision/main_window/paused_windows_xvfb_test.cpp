@@ -44,6 +44,10 @@ using namespace tessaly;
 using tessaly::testing::InXChild;
 using tessaly::testing::SaveScreen;
 using tessaly::testing::XdoTool;
+using tessaly::testing::AboveAll;
+using tessaly::testing::FrameOf;
+using tessaly::testing::Settled;
+using tessaly::testing::StackingOrder;
 
 namespace {
 
@@ -105,56 +109,6 @@ protected:
     }
     QString log() const { return QString::fromLatin1(todaysLog()); }
 };
-
-// A window's frame as the window system tells it now.
-QRect FrameOf(const QWidget* w)
-{
-    return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
-}
-
-// Waits until the window manager has framed the window and it stands still.
-void Settled(QWidget* w)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameOf(w) != w->geometry(); }, 60000)) << "no frame";
-    QRect last;
-    (void)QTest::qWaitFor(
-        [&] {
-            const QRect now = FrameOf(w);
-            const bool still = now == last;
-            last = now;
-            return still;
-        },
-        5000);
-}
-
-// The program's windows from the bottom of the stack to its top, as the
-// window manager stacks them (xprop).
-QList<WId> StackingOrder()
-{
-    QProcess p;
-    p.start(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
-    if (!p.waitForFinished(10000))
-        return {};
-    QList<WId> ids;
-    const QString out = QString::fromLatin1(p.readAllStandardOutput());
-    for (const QString& part : out.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        ids << part.trimmed().toULongLong(nullptr, 16);
-    return ids;
-}
-
-// True when over lies above every window of under in the stack.
-bool AboveAll(const QWidget* over, const QList<QWidget*>& under)
-{
-    const QList<WId> order = StackingOrder();
-    const qsizetype top = order.indexOf(over->winId());
-    if (top < 0)
-        return false;
-    for (const QWidget* w : under)
-        if (order.indexOf(w->winId()) >= top)
-            return false;
-    return true;
-}
 
 // Stays true for a while: the window manager has had the time to restack
 // (a bound that only lets a late restack show; nothing waits on it).
