@@ -10,8 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -65,14 +63,9 @@ Frm_Update_PN::~Frm_Update_PN()
 
 void Frm_Update_PN::set_owner_input(bool enabled)
 {
-    auto* main = qobject_cast<QMainWindow*>(parentWidget());
-    // Given back only by the window that took it.
-    if (!main || m_ownerBlocked == !enabled)
-        return;
-    m_ownerBlocked = !enabled;
-    main->menuBar()->setEnabled(enabled);
-    if (main->centralWidget())
-        main->centralWidget()->setEnabled(enabled);
+    // One hold among those of the live table and the synoptic: the main
+    // window takes commands again once none holds it.
+    platform::hold_owner_input(parentWidget(), this, !enabled);
 }
 
 void Frm_Update_PN::showEvent(QShowEvent* e)

@@ -44,7 +44,6 @@ private:
     void set_owner_input(bool enabled);
 
     std::unique_ptr<firmware_update_model> m_model;
-    bool m_ownerBlocked = false;
 };
 
 // Opens the firmware window for recorder slot (1..20) on a copy of its

@@ -20,6 +20,7 @@
 #include "program_state/Global_Conf_Ini.h"
 #include "program_state/global_data.h"
 #include "program_state/program_devices.h"
+#include "recorder_tools/Frm_Update_PN.h"
 #include "sim_link.h"
 #include "supervision_fixture.h"
 
@@ -199,6 +200,11 @@ TEST_F(MainWindowLive, PopupsGoBackToTheSynopticWhileItIsOffered)
     syno->close();
     EXPECT_FALSE(w.menuBar()->isEnabled());
     EXPECT_FALSE(w.centralWidget()->isEnabled());
+    // The firmware window holds the main window the same way.
+    Frm_Update_PN* update = ShowFirmwareUpdate(&w, w.recorder(), 1);
+    ASSERT_NE(update, nullptr);
+    update->close();
+    EXPECT_FALSE(w.menuBar()->isEnabled()) << "the firmware window gave back what the table holds";
     table->close();
     EXPECT_TRUE(w.menuBar()->isEnabled());
     EXPECT_TRUE(w.centralWidget()->isEnabled());
