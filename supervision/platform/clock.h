@@ -78,7 +78,7 @@ double toOleDate(const QDateTime& t);
 double toOleDate(const QDate& date, const QTime& time);
 QDateTime fromOleDate(double d);
 // A date and clock time as fromOleDate gives them (a date box holding a
-// recorder's dates keeps this spec too: Qt::UTC).
+// recorder's dates is set to Qt::UTC as well).
 QDateTime calendar_date_time(const QDate& date, const QTime& time);
 
 } // namespace tessaly::platform
