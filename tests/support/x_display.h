@@ -1,17 +1,23 @@
 #pragma once
 // A real X server for tests of the program's windows, shared by every test
-// that needs one. The parent test starts Xvfb, which picks a free display
-// itself (-displayfd: two servers started at once, by tests of the same run
-// or by anything else on the machine, never take the same one), then the
-// desktop programs asked for (a window manager, a tray host), each told that
-// display, and then disabled tests of its own executable in child processes
-// on it (the child's Qt uses the xcb platform). A window manager counts as
-// started once it has set its mark on the root window. Everything started
-// ends with the test. The waits are bounds that only catch a hang: a loaded
-// machine running the whole suite can keep a server starting for a long while.
+// that needs one. The parent test starts Xvfb on a display number of its own,
+// then the desktop programs asked for (a window manager, a tray host), each
+// told that display, and then disabled tests of its own executable in child
+// processes on it (the child's Qt uses the xcb platform). A window manager
+// counts as started once it has set its mark on the root window. Everything
+// started ends with the test. The waits are bounds that only catch a hang: a
+// loaded machine running the whole suite can keep a server starting for a
+// long while.
+//
+// The display number is taken under a lock held until the server has ended:
+// a server that is shutting down removes its socket's path after it stopped
+// listening, so a server left to pick the lowest free number (-displayfd
+// alone) can take the number of one ending in a parallel test and lose its
+// path to it, and the clients started after that find no display.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -20,8 +26,12 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <QRandomGenerator>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <list>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tessaly::testing {
 
@@ -103,44 +113,19 @@ public:
     }
 
     // Starts the server at that screen size ("1024x768x24"), then each
-    // program; empty when all started, else what went wrong.
+    // program; empty when all started, else what went wrong. A desktop that
+    // fails to start is ended and started again on another display, a few
+    // times: the test is about the program's windows, not the server's start.
     QString start(const QString& screen, const QList<desktop_program>& desktop)
     {
-        m_server.p.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
-                         {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-        if (!m_server.p.waitForStarted(kDesktopStartMs))
-            return QStringLiteral("Xvfb did not start: ") + m_server.p.errorString();
-        // The server writes the number of the display it took, then a line end.
-        QByteArray number;
-        const QDeadlineTimer deadline(kDesktopStartMs);
-        while (!number.contains('\n')) {
-            if (m_server.p.state() != QProcess::Running || deadline.hasExpired())
-                return QStringLiteral("Xvfb gave no display (%1): %2")
-                    .arg(m_server.p.state() == QProcess::Running ? QStringLiteral("still starting")
-                                                                 : QStringLiteral("it ended"),
-                         QString::fromLocal8Bit(m_server.p.readAllStandardError()));
-            m_server.p.waitForReadyRead(1000);
-            number += m_server.p.readAllStandardOutput();
+        QString why;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            why = startOnce(screen, desktop);
+            if (why.isEmpty())
+                return {};
+            stop();
         }
-        m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("DISPLAY"), m_display);
-
-        for (const desktop_program& d : desktop) {
-            child_process& c = m_programs.emplace_back();
-            m_names.push_back(d.name);
-            c.p.setProcessEnvironment(m_env);
-            c.p.setProcessChannelMode(QProcess::MergedChannels);
-            c.p.start(QStandardPaths::findExecutable(d.name), d.arguments);
-            if (!c.p.waitForStarted(kDesktopStartMs))
-                return d.name + QStringLiteral(" did not start: ") + c.p.errorString();
-            if (d.name == QLatin1String("openbox")) {
-                const QString why = waitForWindowManager(c.p);
-                if (!why.isEmpty())
-                    return why;
-            }
-        }
-        return {};
+        return why;
     }
 
     QString display() const { return m_display; }
@@ -191,10 +176,112 @@ public:
     }
 
 private:
+    QString startOnce(const QString& screen, const QList<desktop_program>& desktop)
+    {
+        const QString why = startServer(screen);
+        if (!why.isEmpty())
+            return why;
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("DISPLAY"), m_display);
+        for (const desktop_program& d : desktop) {
+            child_process& c = m_programs.emplace_back();
+            m_names.push_back(d.name);
+            c.p.setProcessEnvironment(m_env);
+            c.p.setProcessChannelMode(QProcess::MergedChannels);
+            c.p.start(QStandardPaths::findExecutable(d.name), d.arguments);
+            if (!c.p.waitForStarted(kDesktopStartMs))
+                return d.name + QStringLiteral(" did not start: ") + c.p.errorString();
+            if (d.name == QLatin1String("openbox")) {
+                const QString why = waitForWindowManager(c.p);
+                if (!why.isEmpty())
+                    return why;
+            }
+        }
+        return {};
+    }
+
+    // Ends the desktop's programs, then the server, then lets its number go.
+    void stop()
+    {
+        m_programs.clear();
+        m_names.clear();
+        if (m_server.p.state() != QProcess::NotRunning) {
+            m_server.p.terminate();
+            if (!m_server.p.waitForFinished(10000))
+                m_server.p.kill();
+            m_server.p.waitForFinished(10000);
+        }
+        releaseDisplayNumber();
+    }
+
+    // Takes a free display number under this user's lock for it, starts the
+    // server there and waits until it listens; empty once it does (stop()
+    // cleans up after a failure).
+    QString startServer(const QString& screen)
+    {
+        if (!takeDisplayNumber())
+            return QStringLiteral("no free display number");
+        m_server.p.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                         {m_display, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+        if (!m_server.p.waitForStarted(kDesktopStartMs))
+            return QStringLiteral("Xvfb did not start: ") + m_server.p.errorString();
+        // The server writes its display's number, then a line end, once it listens.
+        QByteArray number;
+        const QDeadlineTimer deadline(kDesktopStartMs);
+        while (!number.contains('\n')) {
+            if (m_server.p.state() != QProcess::Running || deadline.hasExpired())
+                return QStringLiteral("Xvfb gave no display %1 (%2): %3")
+                    .arg(m_display,
+                         m_server.p.state() == QProcess::Running ? QStringLiteral("still starting")
+                                                                 : QStringLiteral("it ended"),
+                         QString::fromLocal8Bit(m_server.p.readAllStandardError()));
+            m_server.p.waitForReadyRead(1000);
+            number += m_server.p.readAllStandardOutput();
+        }
+        return {};
+    }
+
+    // Locks a number no other server uses (its socket absent, its lock free)
+    // and keeps the lock until this object ends, after the server.
+    bool takeDisplayNumber()
+    {
+        const QString dir = QDir::tempPath() + QStringLiteral("/tessaly-x-displays-") + QString::number(getuid());
+        QDir().mkpath(dir);
+        constexpr int kFirst = 100;
+        constexpr int kCount = 900;
+        const int from = static_cast<int>(QRandomGenerator::global()->bounded(kCount));
+        for (int i = 0; i < kCount; ++i) {
+            const int n = kFirst + (from + i) % kCount;
+            const QByteArray lock = QFile::encodeName(dir + QStringLiteral("/%1.lock").arg(n));
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                continue;
+            }
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+                ::close(fd);
+                continue;
+            }
+            m_lock.fd = fd;
+            m_display = QLatin1Char(':') + QString::number(n);
+            return true;
+        }
+        return false;
+    }
+
+    void releaseDisplayNumber()
+    {
+        m_lock.release();
+        m_display.clear();
+    }
+
     // Waits until the window manager has taken the display: it then sets
     // _NET_SUPPORTING_WM_CHECK on the root window, so the windows the test
     // shows are framed. Empty once it has, else why not.
-    QString waitForWindowManager(QProcess& wm) const
+    QString waitForWindowManager(QProcess& wm)
     {
         const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
         const QDeadlineTimer deadline(kDesktopStartMs);
@@ -205,9 +292,14 @@ private:
             if (p.waitForFinished(kDesktopStartMs) && p.readAllStandardOutput().contains("window id"))
                 return {};
             if (wm.state() != QProcess::Running)
-                return QStringLiteral("the window manager ended before it took the display (%1): %2")
+                return QStringLiteral("the window manager ended before it took the display %1 (%2): %3%4")
+                    .arg(m_display)
                     .arg(wm.exitCode())
-                    .arg(QString::fromLocal8Bit(wm.readAll()));
+                    .arg(QString::fromLocal8Bit(wm.readAll()),
+                         m_server.p.state() == QProcess::Running
+                             ? QString()
+                             : QStringLiteral("; Xvfb had ended: ")
+                                   + QString::fromLocal8Bit(m_server.p.readAllStandardError()));
             if (deadline.hasExpired())
                 return QStringLiteral("the window manager has not taken the display after %1 s")
                     .arg(kDesktopStartMs / 1000);
@@ -215,6 +307,17 @@ private:
         }
     }
 
+    // The lock on the display number, declared first: it is let go after the server ended.
+    struct display_lock {
+        int fd = -1;
+        void release()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+        ~display_lock() { release(); }
+    } m_lock;
     child_process m_server;
     // Declared after the server: they end before it.
     std::list<child_process> m_programs;
