@@ -153,6 +153,8 @@ const QHash<QString, QString>& frenchFixed()
         {QStringLiteral("Start Date :"), QStringLiteral("Date de début :")},
         {QStringLiteral("Year"), QStringLiteral("Année")},
         {QStringLiteral("new value = (( value + A ) x B ) + C"), QStringLiteral("nouvelle valeur = (( valeur + A ) x B ) + C")},
+        {QStringLiteral("= (( value + A ) x B ) + C"), QStringLiteral("= (( valeur + A ) x B ) + C")},
+        {QStringLiteral("value"), QStringLiteral("valeur")},
         {QStringLiteral("Tabulon Setting Files (*.lgs)"), QStringLiteral("Fichiers de réglage Tabulon (*.lgs)")},
         {QStringLiteral("Excel file (*.xls *.xlsx *.csv)"), QStringLiteral("Classeur Excel (*.xls *.xlsx *.csv)")},
     };
