@@ -249,12 +249,16 @@ TEST_F(CommWindow, AddsTheSmallModelByHandAsTheSearchFindsIt)
     struct Case {
         const char* row;
         int port;
-    } cases[] = {{"-", 1}, {"Talvo", 2}};
-    Frm_Choix_Comm w(recorder, hooks);
-    w.show();
+        text_language language;
+        const char* screenshot;
+    } cases[] = {{"-", 1, text_language::French, "Dlg_Add_Edit_Device_none_fr"},
+                 {"Talvo", 2, text_language::English, "Dlg_Add_Edit_Device_talvo_en"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
+        SetTextLanguage(c.language);
         ClearAllDevices();
+        Frm_Choix_Comm w(recorder, hooks);
+        w.show();
         dialogScript = [&c](Dlg_Add_Edit_Device& d) {
             const int model = d.Cb_Model->findText(QString::fromLatin1(c.row));
             EXPECT_GE(model, 0);
@@ -264,6 +268,7 @@ TEST_F(CommWindow, AddsTheSmallModelByHandAsTheSearchFindsIt)
             EXPECT_GE(port, 0);
             d.Cb_Com_Port->setCurrentIndex(port);
             emit d.Cb_Com_Port->activated(port);
+            save(d, QString::fromLatin1(c.screenshot));
             d.Cmd_OK->click();
             return d.result() == QDialog::Accepted;
         };
@@ -273,7 +278,7 @@ TEST_F(CommWindow, AddsTheSmallModelByHandAsTheSearchFindsIt)
         EXPECT_EQ(answers.asked().size(), boxes) << "no box: the recorder was found";
         ASSERT_EQ(w.FxGDevices->rowCount(), 1);
         EXPECT_EQ(row(w, 0), (QStringList{"1", ModelName(ModelType::TalvoT) + " - 8828", QString::number(c.port), "",
-                                          "", "Yes"}));
+                                          "", ResText(170)}));
         const DeviceRecord added = ConnectedDevices()(1);
         EXPECT_EQ(added.Model, ModelCode(ModelType::TalvoT));
         EXPECT_EQ(added.HeaderLine2, QStringLiteral("FRIDGE01"));
@@ -321,14 +326,19 @@ public:
         clicked = true;
         QTimer::singleShot(0, window, [this] {
             stopShown = window->Cmd_Stop->isVisible() && window->Cmd_Stop->isEnabled();
+            shoot(QStringLiteral("_running"));
             window->Cmd_Stop->click();
             lineAtStop = window->Lbl_Search->text();
-            if (!screenshot.isEmpty()) {
-                window->adjustSize();
-                QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
-                window->grab().save(TESSALY_BINARY_DIR "/screenshots/" + screenshot + ".png");
-            }
+            shoot(QStringLiteral("_stopped"));
         });
+    }
+    void shoot(const QString& suffix)
+    {
+        if (screenshot.isEmpty())
+            return;
+        window->adjustSize();
+        QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+        window->grab().save(TESSALY_BINARY_DIR "/screenshots/" + screenshot + suffix + ".png");
     }
     QString at;
     QString screenshot;
@@ -391,8 +401,8 @@ TEST_F(CommWindow, SearchStoppedMidWayEndsKeepsWhatItFoundAndSupervisionComesBac
         stop_at_step stopper;
         stopper.at = c.atConverter ? ResText(2513) + QStringLiteral("127.0.0.2") : ResText(2511) + QStringLiteral("2");
         stopper.window = &w;
-        stopper.screenshot = c.language == text_language::French ? QStringLiteral("Frm_Choix_Comm_search_stopped_fr")
-                                                                  : QStringLiteral("Frm_Choix_Comm_search_stopped_en");
+        stopper.screenshot = c.language == text_language::French ? QStringLiteral("Frm_Choix_Comm_search_fr")
+                                                                  : QStringLiteral("Frm_Choix_Comm_search_en");
         platform::set_progress(&stopper);
         const int restartsBefore = restarts;
         answers.push_answer(platform::prompt_answer::Yes);
