@@ -30,6 +30,8 @@ bool IpFieldValid(bool ethernet, const QString& text)
 QList<model_choice> ConnectionModelChoices()
 {
     QList<model_choice> out = ModelChoices();
+    if (out.isEmpty())
+        out.append(model_choice{QStringLiteral("-"), ModelType::None});
     // The small models have no row of their own in the catalogue's list (no
     // configuration is made for them): one row stands for both, before the
     // panel; the probe tells them apart.
@@ -46,8 +48,6 @@ QList<model_choice> ConnectionModelChoices()
 device_dialog_model::device_dialog_model()
     : m_models(ConnectionModelChoices())
 {
-    if (m_models.isEmpty())
-        m_models.append(model_choice{QStringLiteral("-"), ModelType::None});
     ChooseModel(0);
     ChooseInterface(Serial);
     record.ModbusAddress = 1;
