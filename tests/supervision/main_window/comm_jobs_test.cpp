@@ -55,6 +55,14 @@ struct listed {
     bool answers = true; // whether the recorder answers the start's probe
 };
 
+// 127.0.0.0/30: the machine's own 127.0.0.1, never tried, and 127.0.0.2.
+converter_scan_options loopbackNetwork()
+{
+    converter_scan_options o;
+    o.subnets = {{QHostAddress(QStringLiteral("127.0.0.1")).toIPv4Address(), 30}};
+    return o;
+}
+
 class CommJobs : public tessaly::testing::EnglishSupervisionTest {
 protected:
     void SetUp() override
@@ -76,11 +84,14 @@ protected:
         const QByteArray ports = QByteArray::fromStdString(sims[0]->startSerial()) + ","
             + QByteArray::fromStdString(sims[1]->startSerial());
         qputenv("TESSALY_SERIAL_PORTS", ports);
-        // The discovery of panels asks a quiet port of this machine only.
+        // The discovery of panels asks a quiet port of this machine only, and
+        // the converter search a loopback network where none answers.
         ASSERT_TRUE(quiet.bind(QHostAddress::LocalHost, 0));
+        SetConverterSearch(&loopbackScan);
     }
     void TearDown() override
     {
+        SetConverterSearch(nullptr);
         ClearAllDevices();
         EnglishSupervisionTest::TearDown();
     }
@@ -133,6 +144,7 @@ protected:
 
     std::vector<std::unique_ptr<peers::SimulatedRecorder>> sims;
     QUdpSocket quiet;
+    converter_scan loopbackScan{loopbackNetwork()};
 };
 
 } // namespace
@@ -281,7 +293,7 @@ TEST_F(CommJobs, SearchStoppedMidWayEndsAndSupervisionComesBack)
     // A bound that only catches a hang: unstopped, the search would go on to
     // the next converter, whose recorder answers.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.recorder().pending() == 0 && !comm->busy(); }, 60000));
-    SetConverterSearch(nullptr);
+    SetConverterSearch(&loopbackScan);
 
     QStringList listedNow;
     for (int k = 1; k <= kMaxLoggers; ++k)
