@@ -21,8 +21,8 @@ struct radio_network {
 
 enum class analysis_end {
     listed,  // read (or the recorder was absent: nothing read) and listed
-    failed,  // a read failed: the list stays empty, text 112 is shown
-    stopped, // a module identifier read ended the analysis without a word
+    failed,  // a read failed: the list stays empty, text 112 and the error are shown
+    stopped, // a module identifier read ended the analysis: said as a failure
 };
 
 struct radio_analysis {
