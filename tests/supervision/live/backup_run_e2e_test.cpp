@@ -596,12 +596,14 @@ TEST_F(BackupRunE2E, AStartDuringABackupWaitsForItsEndThenRunsAsTheProgram)
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(TESSALY_EXE, {});
+    const bool started = program.waitForStarted(30000);
     const bool waiting = QTest::qWaitFor(
         [&] { return log().contains("Démarrage en attente de la fin de la sauvegarde en cours") || program.state() != QProcess::Running; },
         120000);
     const bool stillRunning = program.state() == QProcess::Running;
     hold.release();
-    ASSERT_TRUE(waiting && stillRunning) << log().toStdString();
+    ASSERT_TRUE(started && waiting && stillRunning) << "exit " << program.exitCode() << " " << program.errorString().toStdString()
+                                         << "\n" << log().toStdString();
     EXPECT_TRUE(log().contains("Démarrage en attente : une sauvegarde sans fenêtre est en cours")) << log().toStdString();
     EXPECT_FALSE(log().contains("Sauvegarde terminée : démarrage du logiciel"));
 
