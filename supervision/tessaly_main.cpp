@@ -52,8 +52,10 @@ int main(int argc, char** argv)
     tessaly::platform::install_qt_translations(QLocale::system());
     // A backup without a window holds the root: said in a small window until
     // it ends, then this start runs as the program.
-    if (claim.backupUnderWay && !tessaly::WaitForBackupToEnd(*claim.lock))
-        return 0;
+    if (claim.backupUnderWay) {
+        if (const std::optional<int> rc = tessaly::WaitForBackupToEnd(*claim.lock, claim.socketPath, commandLine))
+            return *rc;
+    }
     // The panel's download jobs hand their converted logs to these imports.
     static tessaly::quenby_csv_imports panelImports;
     tessaly::set_quenby_csv_imports(&panelImports);

@@ -151,6 +151,7 @@ instance_claim ClaimInstance(const QString& commandLine)
     const int rc = FindShowPrevInstance(address.path, commandLine);
     if (rc == kStartWaitsForBackup) {
         claim.backupUnderWay = true;
+        claim.socketPath = address.path;
         return claim;
     }
     if (rc == 2)
@@ -163,7 +164,7 @@ instance_claim ClaimInstance(const QString& commandLine)
     return claim;
 }
 
-bool WaitForBackupToEnd(platform::file_lock& lock)
+std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine)
 {
     WriteLog(QStringLiteral("Démarrage en attente de la fin de la sauvegarde en cours"));
     Frm_Patientez window(nullptr, 3050);
@@ -175,27 +176,46 @@ bool WaitForBackupToEnd(platform::file_lock& lock)
     window.layout()->setSizeConstraint(QLayout::SetFixedSize);
     QEventLoop loop;
     bool taken = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    std::optional<int> handedOver;
+    // The backup has stopped listening: whoever listens next is a program
+    // (another start that waited too took the root first).
+    bool backupGone = false;
+    const auto look = [&] {
         if (lock.try_lock()) {
             taken = true;
             loop.quit();
+            return;
         }
-    });
+        const platform::instance_state state = platform::probeInstance(socketPath, 200).state;
+        if (state == platform::instance_state::none) {
+            backupGone = true;
+        } else if (state == platform::instance_state::ours && backupGone) {
+            const int rc = FindShowPrevInstance(socketPath, commandLine);
+            if (rc == kStartWaitsForBackup) {
+                backupGone = false; // another backup began meanwhile
+                return;
+            }
+            handedOver = rc;
+            loop.quit();
+        }
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, look);
     QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
     poll.start(kWaitPollMs);
     window.show();
-    if (!lock.try_lock())
+    look();
+    if (!taken && !handedOver)
         loop.exec();
-    else
-        taken = true;
     poll.stop();
+    if (handedOver)
+        return handedOver;
     if (!taken) {
         WriteLog(QStringLiteral("Démarrage abandonné pendant la sauvegarde en cours"));
-        return false;
+        return 0;
     }
     WriteLog(QStringLiteral("Sauvegarde terminée : démarrage du logiciel"));
-    return true;
+    return std::nullopt;
 }
 
 int Main(QApplication& app, const QString& commandLine)

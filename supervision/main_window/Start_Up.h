@@ -20,6 +20,7 @@ struct instance_claim {
     // A "-backup" run without a window holds the root: the start waits for
     // its end (WaitForBackupToEnd), then runs as the program.
     bool backupUnderWay = false;
+    QString socketPath; // where the program of the root listens
 };
 
 // Exactly one process of an install root is the program: the first to take
@@ -31,9 +32,11 @@ struct instance_claim {
 instance_claim ClaimInstance(const QString& commandLine);
 
 // Shows a small window saying that a backup is under way until the process
-// that runs it ends and this one holds the root's lock. False when the user
+// that runs it ends, then this start holds the root's lock and runs as the
+// program (nothing returned). When another start took the root first, the
+// command line is handed to it and its exit code returned; 0 when the user
 // closed the window first (the start is given up).
-bool WaitForBackupToEnd(platform::file_lock& lock);
+std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine);
 
 // Starts the program and runs it until its close has run in its order.
 // SIGTERM, SIGINT, SIGHUP and a quit from the desktop session are close

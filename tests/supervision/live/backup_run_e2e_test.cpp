@@ -565,9 +565,10 @@ TEST_F(BackupRunE2E, AScheduledTimeRunsOnceWhicheverProcessStartsIt)
     }
 }
 
-// A start from the desktop while a backup without a window runs: it waits
-// (a small window says why), and once the backup has ended it starts as the
-// program: it listens, probes the recorders and supervises them.
+// Starts from the desktop while a backup without a window runs: each waits
+// (a small window says why); once the backup has ended one starts as the
+// program (it listens, probes the recorders and supervises them) and the
+// other hands its line to it.
 TEST_F(BackupRunE2E, AStartDuringABackupWaitsForItsEndThenRunsAsTheProgram)
 {
     writeConf(false);
@@ -591,34 +592,43 @@ TEST_F(BackupRunE2E, AStartDuringABackupWaitsForItsEndThenRunsAsTheProgram)
     backup.start(TESSALY_EXE, {"-backup", "/p", out.path(), "/dl", "data"});
     ASSERT_TRUE(hold.waitHeld()) << log().toStdString();
 
-    QProcess program;
+    // Two starts from the desktop (a double click): both wait.
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(TESSALY_EXE, {});
-    const bool started = program.waitForStarted(30000);
-    const bool waiting = QTest::qWaitFor(
-        [&] { return log().contains("Démarrage en attente de la fin de la sauvegarde en cours") || program.state() != QProcess::Running; },
-        120000);
-    const bool stillRunning = program.state() == QProcess::Running;
+    QProcess starts[2];
+    for (QProcess& p : starts) {
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(TESSALY_EXE, {});
+    }
+    const bool started = starts[0].waitForStarted(30000) && starts[1].waitForStarted(30000);
+    const auto running = [&] { return starts[0].state() == QProcess::Running && starts[1].state() == QProcess::Running; };
+    const bool waiting = started && QTest::qWaitFor(
+        [&] { return log().count("Démarrage en attente de la fin de la sauvegarde en cours") == 2 || !running(); }, 120000);
+    const bool stillRunning = running();
     hold.release();
-    ASSERT_TRUE(started && waiting && stillRunning) << "exit " << program.exitCode() << " " << program.errorString().toStdString()
-                                         << "\n" << log().toStdString();
-    EXPECT_TRUE(log().contains("Démarrage en attente : une sauvegarde sans fenêtre est en cours")) << log().toStdString();
+    ASSERT_TRUE(started && waiting && stillRunning) << log().toStdString();
+    EXPECT_EQ(log().count("Démarrage en attente : une sauvegarde sans fenêtre est en cours"), 2) << log().toStdString();
     EXPECT_FALSE(log().contains("Sauvegarde terminée : démarrage du logiciel"));
 
     ASSERT_TRUE(backup.waitForFinished(240000)) << log().toStdString(); // the bound only catches a hang
     EXPECT_EQ(backup.exitCode(), kBackupDone) << log().toStdString();
+    // One becomes the program; the other hands its line to it and ends.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const QString text = log();
             const qsizetype at = text.indexOf("Sauvegarde terminée : démarrage du logiciel");
-            return at >= 0 && text.indexOf("Start_Monitoring", at) >= 0;
+            return at >= 0 && text.indexOf("Start_Monitoring", at) >= 0
+                && (starts[0].state() == QProcess::NotRunning || starts[1].state() == QProcess::NotRunning);
         },
         120000))
         << log().toStdString();
-    // It began after the backup's end, and it is the program now.
+    QProcess& program = starts[0].state() == QProcess::NotRunning ? starts[1] : starts[0];
+    QProcess& other = &program == &starts[0] ? starts[1] : starts[0];
+    EXPECT_EQ(other.exitCode(), 0);
     const QString text = log();
+    EXPECT_EQ(text.count("Sauvegarde terminée : démarrage du logiciel"), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("ret SendMessage de WM_COPYDATA = 1\r\n")) << text.toStdString();
+    // It began after the backup's end, and it is the program now.
     EXPECT_LT(text.lastIndexOf(" , Tessaly Fin\r\n"), text.indexOf("Sauvegarde terminée : démarrage du logiciel"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return platform::instanceRunning(platform::handOverAddress("Tessaly").path, 200); }, 30000));
     program.terminate();

@@ -22,6 +22,8 @@ namespace {
 class BackupWait : public tessaly::testing::EnglishSupervisionTest {
 protected:
     QString lockPath() const { return dir.filePath("instance.lock"); }
+    // Where nothing listens.
+    QString nobody() const { return dir.filePath("no-socket"); }
     static Frm_Patientez* shownWindow()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -64,7 +66,7 @@ TEST_F(BackupWait, TheWindowStaysUntilTheBackupLetsTheRootGo)
             releasedWhileShown = true;
             backup.unlock();
         });
-        EXPECT_TRUE(WaitForBackupToEnd(start));
+        EXPECT_EQ(WaitForBackupToEnd(start, nobody(), QString()), std::nullopt);
         EXPECT_TRUE(releasedWhileShown);
         EXPECT_TRUE(start.held());
         EXPECT_EQ(shownText, ResText(3050));
@@ -89,7 +91,7 @@ TEST_F(BackupWait, ClosingTheWindowGivesTheStartUp)
             backup.unlock(); // the wait ends
         }
     });
-    EXPECT_FALSE(WaitForBackupToEnd(start));
+    EXPECT_EQ(WaitForBackupToEnd(start, nobody(), QString()), std::optional<int>(0));
     EXPECT_FALSE(start.held());
     EXPECT_TRUE(backup.held());
     EXPECT_TRUE(QString::fromLatin1(todaysLog())
