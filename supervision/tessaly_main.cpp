@@ -24,11 +24,14 @@ int main(int argc, char** argv)
     tessaly::platform::ignore_file_size_signal();
 
     // First or second copy, decided before any window system is needed: a
-    // second copy hands its command line over and ends, display or not.
+    // second copy hands its command line over and ends, display or not. The
+    // first holds the install root's lock until it ends.
+    tessaly::instance_claim claim;
     {
         QCoreApplication probe(argc, argv);
-        if (const std::optional<int> rc = tessaly::HandOverToRunningInstance(commandLine))
-            return *rc;
+        claim = tessaly::ClaimInstance(commandLine);
+        if (claim.exitCode)
+            return *claim.exitCode;
     }
 
     const bool backup = tessaly::HasBackupSwitch(commandLine);
@@ -47,6 +50,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Qt's own texts (standard buttons, file and colour dialogs) in the user's language.
     tessaly::platform::install_qt_translations(QLocale::system());
+    // A backup without a window holds the root: said in a small window until
+    // it ends, then this start runs as the program.
+    if (claim.backupUnderWay) {
+        if (const std::optional<int> rc = tessaly::WaitForBackupToEnd(*claim.lock, claim.socketPath, commandLine))
+            return *rc;
+    }
     // The panel's download jobs hand their converted logs to these imports.
     static tessaly::quenby_csv_imports panelImports;
     tessaly::set_quenby_csv_imports(&panelImports);

@@ -12,6 +12,11 @@ namespace tessaly {
 constexpr int kHandOverBufferSize = 255;
 // The data kind of a command-line hand-over; other kinds are ignored.
 constexpr quint32 kHandOverKindCommandLine = 1;
+// The answers: the line was taken (1); refused or ignored (0); not taken
+// because a "-backup" run without a window holds the install root, and the
+// start is to wait for its end before it runs as the program (2).
+constexpr qint32 kHandOverTaken = 1;
+constexpr qint32 kHandOverBackupUnderWay = 2;
 
 // The program's arguments as one command line (arguments holding a blank
 // are put between double quotes).

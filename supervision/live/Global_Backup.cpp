@@ -5,6 +5,7 @@
 #include "core/IDevices_Models.h"
 #include "live/Monitoring.h"
 #include "live/backup_job_store.h"
+#include "live/backup_run_record.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessaly {
@@ -104,14 +106,20 @@ int ParseBackupArguments(const QStringList& arguments, BackupSettings& s, QStrin
     return 0;
 }
 
-bool NamesBackupJob(const QStringList& arguments)
+std::optional<int> BackupJobNamed(const QStringList& arguments)
 {
     for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
         bool ok = false;
-        if (arguments[i].toLower() == QStringLiteral("/job") && arguments[i + 1].toInt(&ok) > 0 && ok)
-            return true;
+        const int id = arguments[i + 1].toInt(&ok);
+        if (arguments[i].toLower() == QStringLiteral("/job") && ok && id > 0)
+            return id;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool NamesBackupJob(const QStringList& arguments)
+{
+    return BackupJobNamed(arguments).has_value();
 }
 
 QString BuildBackupArguments(const BackupSettings& s)
@@ -283,8 +291,11 @@ void DeleteBackupJobs()
     QList<int> removed;
     for (const QString& line : *lines) {
         if (const auto id = store::jobIdOfLine(line)) {
-            WriteLog(QStringLiteral("Suppression d'une tâche planifiée : JobId %1").arg(*id));
-            removed.append(*id);
+            // A job of several lines is one job.
+            if (!removed.contains(*id)) {
+                WriteLog(QStringLiteral("Suppression d'une tâche planifiée : JobId %1").arg(*id));
+                removed.append(*id);
+            }
         } else {
             kept.append(line);
         }
@@ -316,18 +327,20 @@ std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSetting
             result = 2;
             error = QStringLiteral("cannot write ") + store::storePath();
         } else {
-            // The new line takes the place of our old ones in one write of the
+            // The new lines take the place of our old ones in one write of the
             // crontab: when that write fails, the old job is still there.
             QStringList replaced;
             QList<int> old;
             for (const QString& line : *lines) {
-                if (const auto id = store::jobIdOfLine(line))
-                    old.append(*id);
-                else
+                const auto id = store::jobIdOfLine(line);
+                if (!id)
                     replaced.append(line);
+                else if (!old.contains(*id))
+                    old.append(*id);
             }
-            replaced.append(store::cronFields(schedule) + QLatin1Char(' ') + BackupJobCommand(jobId) + QLatin1Char(' ')
-                            + store::markerOf(jobId));
+            for (const QString& fields : store::cronFields(schedule))
+                replaced.append(fields + QLatin1Char(' ') + BackupJobCommand(jobId) + QLatin1Char(' ')
+                                + store::markerOf(jobId));
             if (!store::writeCrontab(replaced, &error)) {
                 result = crontabFailureCode(error);
                 store::removeJobSettings(jobId);
@@ -336,6 +349,8 @@ std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSetting
                     WriteLog(QStringLiteral("Suppression d'une tâche planifiée : JobId %1 = 0").arg(id));
                     store::removeJobSettings(id);
                 }
+                // The number may have been an earlier job's: the new one has run nothing.
+                ForgetScheduledRuns(jobId);
             }
         }
     }
@@ -349,8 +364,15 @@ std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSetting
 
 std::int16_t ReadBackupJob(BackupSettings& settings, BackupSchedule& schedule)
 {
+    int jobId = 0;
+    return read_backup_job(settings, schedule, jobId);
+}
+
+std::int16_t read_backup_job(BackupSettings& settings, BackupSchedule& schedule, int& jobId)
+{
     InitBackupSettings(settings);
     InitBackupSchedule(schedule);
+    jobId = 0;
     const auto lines = store::readCrontab();
     if (!lines)
         return 0;
@@ -358,13 +380,48 @@ std::int16_t ReadBackupJob(BackupSettings& settings, BackupSchedule& schedule)
         const auto id = store::jobIdOfLine(line);
         if (!id)
             continue;
+        // The job's first line is its schedule.
         if (const auto stored = store::loadJobSettings(*id))
             settings = *stored;
         if (const auto when = store::scheduleFromCron(line))
             schedule = *when;
+        jobId = *id;
         return 1;
     }
     return 0;
+}
+
+namespace {
+
+// What tells a changed job settings file: its identity, size and time.
+QByteArray storeStamp()
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(store::storePath()).constData(), &st) != 0)
+        return QByteArrayLiteral("none");
+    return QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' '
+        + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
+} // namespace
+
+std::int16_t backup_job_watch::read(BackupSettings& settings, BackupSchedule& schedule, int& jobId,
+                                    const QDateTime& now)
+{
+    const QByteArray stamp = storeStamp();
+    const bool stale = !m_last || stamp != m_storeStamp || !m_readAt.isValid() || now < m_readAt
+        || now >= m_readAt.addSecs(60LL * kRereadMinutes);
+    if (stale) {
+        reading r;
+        r.found = read_backup_job(r.settings, r.schedule, r.jobId);
+        m_last = r;
+        m_storeStamp = stamp;
+        m_readAt = now;
+    }
+    settings = m_last->settings;
+    schedule = m_last->schedule;
+    jobId = m_last->jobId;
+    return m_last->found;
 }
 
 QString BackupFileName(const LoggerRecord& record, int slot, const QDateTime& now, std::uint8_t format)

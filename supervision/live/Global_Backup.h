@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTime>
 #include <cstdint>
+#include <optional>
 
 // The automatic backup: what it downloads and where (BackupSettings), when it
 // runs (BackupSchedule), the option line after "-backup", the summaries shown
@@ -51,6 +52,8 @@ int ParseBackupArguments(const QStringList& arguments, BackupSettings& settings,
 // True when the argument list names a scheduled job ("/job" and its number):
 // the line of the scheduled job's own start.
 bool NamesBackupJob(const QStringList& arguments);
+// The number of the scheduled job the argument list names, if any.
+std::optional<int> BackupJobNamed(const QStringList& arguments);
 // The option line of the settings: "/p '<folder>' /ft vlk /tb lw /dl all".
 QString BuildBackupArguments(const BackupSettings& settings);
 
@@ -82,6 +85,30 @@ constexpr std::int16_t kScheduledJobPathNotFound = 9;
 void DeleteBackupJobs();
 // The first job of ours: 1 with its settings and schedule, 0 with the defaults.
 std::int16_t ReadBackupJob(BackupSettings& settings, BackupSchedule& schedule);
+// The same, with the job's number (0 when there is none).
+std::int16_t read_backup_job(BackupSettings& settings, BackupSchedule& schedule, int& jobId);
+
+// The scheduled job as a check every 30 seconds sees it. The job's lines are
+// the program's own and every job it writes or deletes changes the job
+// settings file: the crontab is read again when that file changed, and at
+// the latest kRereadMinutes after the last reading (a line changed by hand);
+// a check in between starts no process.
+class backup_job_watch {
+public:
+    static constexpr int kRereadMinutes = 10;
+    std::int16_t read(BackupSettings& settings, BackupSchedule& schedule, int& jobId, const QDateTime& now);
+
+private:
+    struct reading {
+        std::int16_t found = 0;
+        BackupSettings settings;
+        BackupSchedule schedule;
+        int jobId = 0;
+    };
+    std::optional<reading> m_last;
+    QByteArray m_storeStamp;
+    QDateTime m_readAt;
+};
 QString ScheduledJobResultText(std::int16_t code);
 
 // The file a backup run writes for the recorder of a slot: "BACKUP-", the

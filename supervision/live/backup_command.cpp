@@ -12,6 +12,7 @@
 #include "program_state/global_data.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
+#include "live/backup_run_record.h"
 #include "platform/clock.h"
 #include "platform/close_signals.h"
 #include "platform/paths.h"
@@ -70,6 +71,32 @@ QString failureSummary(int result, const backup_summary& summary, const QString&
 
 } // namespace
 
+bool ScheduledStartIsDue(const QStringList& arguments)
+{
+    const std::optional<int> named = BackupJobNamed(arguments);
+    if (!named)
+        return true;
+    BackupSettings settings;
+    BackupSchedule schedule;
+    int jobId = 0;
+    if (read_backup_job(settings, schedule, jobId) == 0 || jobId != *named)
+        return true; // the job is not in the crontab (any more): the run is asked for as it is
+    const QDateTime now = platform::app_clock().now();
+    if (!BackupDayMatches(schedule, now.date())) {
+        // cron starts a job of a day past a short month's end on that month's
+        // last days: only the job's own day runs.
+        WriteLog(QStringLiteral("Backup : la sauvegarde planifiée n'a pas lieu ce jour"));
+        return false;
+    }
+    const std::optional<QDateTime> scheduled = ScheduledTimeOf(schedule, now);
+    if (scheduled && ClaimScheduledRun(jobId, *scheduled) == scheduled_claim::already_started) {
+        WriteLog(QStringLiteral("Backup : la sauvegarde planifiée de %1 a déjà été lancée")
+                     .arg(scheduled->toString(QStringLiteral("HH:mm"))));
+        return false;
+    }
+    return true;
+}
+
 int run_backup_command(const QString& commandLine)
 {
     WriteLog(QStringLiteral("Aucune précédente Instance détectée"));
@@ -105,8 +132,9 @@ int run_backup_command(const QString& commandLine)
             WriteLog(QStringLiteral("Backup : une sauvegarde est déjà en cours, demande refusée"));
             return 0;
         }
-        WriteLog(QStringLiteral("Message ignoré : une sauvegarde sans fenêtre est en cours"));
-        return 0;
+        // The start waits for this run's end, then runs as the program.
+        WriteLog(QStringLiteral("Démarrage en attente : une sauvegarde sans fenêtre est en cours"));
+        return kHandOverBackupUnderWay;
     });
     const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
     if (!address.ok() || !handOver.listen(address.path)) {
@@ -136,7 +164,8 @@ int run_backup_command(const QString& commandLine)
     ParseBackupArguments(arguments, settings, &refusedFolder);
     backup_summary summary;
     int result = kBackupStopped;
-    if (!stoppedBy) {
+    const bool due = ScheduledStartIsDue(arguments);
+    if (!stoppedBy && due) {
         WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
         result = RunBackupHeadless(session, settings, &summary);
     }
@@ -148,7 +177,10 @@ int run_backup_command(const QString& commandLine)
     });
     session.stop();
     (void)WriteConfIni(); // logs its own failure
-    if (stoppedBy) {
+    if (!due && !stoppedBy) {
+        // Nothing to do this time: not a failure.
+        result = kBackupDone;
+    } else if (stoppedBy) {
         result = kBackupStopped;
         WriteLog(QStringLiteral("Backup : exécution arrêtée par le signal ") + platform::signal_name(*stoppedBy));
     } else if (result == kBackupDone && (summary.configured == 0 || !refusedFolder.isEmpty())) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // The program started with "-backup" while no instance of it runs (the
 // scheduled job): one backup run without any window, then the program ends.
@@ -20,5 +21,11 @@ namespace tessaly {
 // TESSALY_CONVERTER_PORT and TESSALY_MODBUS_TCP_PORT, when set, replace the
 // TCP ports of the converter and MODBUS TCP links (tests reach loopback peers).
 int run_backup_command(const QString& commandLine);
+
+// True when a start with these arguments runs its backup. A start that names
+// a scheduled job ("/job" and its number, cron's line) runs only on the job's
+// day, and only when no process of the install root has started the run of
+// that scheduled time (which it then records); any other start runs.
+bool ScheduledStartIsDue(const QStringList& arguments);
 
 } // namespace tessaly

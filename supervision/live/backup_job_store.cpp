@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/regular_file.h"
 #include "platform/paths.h"
+#include "platform/programs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -41,10 +42,34 @@ QString group(int jobId)
     return QStringLiteral("job%1").arg(jobId);
 }
 
+// Says in the log, once while it lasts, that the crontab cannot be used (an
+// empty problem: it can again); the automatic check asks every 30 seconds.
+void noteCrontabProblem(const QString& problem)
+{
+    static std::mutex mutex;
+    static QString lastLogged;
+    const std::lock_guard lock(mutex);
+    if (problem == lastLogged)
+        return;
+    lastLogged = problem;
+    if (!problem.isEmpty())
+        WriteLog(QStringLiteral("Planificateur de tâches inutilisable : ") + LogOutsideText(problem));
+    else
+        WriteLog(QStringLiteral("Planificateur de tâches à nouveau utilisable"));
+}
+
 bool runCrontab(const QStringList& arguments, const QByteArray& input, QByteArray& output, QString* error)
 {
+    // A program that is not there is not started: nothing is left behind.
+    QString missing;
+    const QString program = platform::runnableProgram(crontabProgram(), &missing);
+    if (program.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("cannot start %1: %2").arg(crontabProgram(), missing);
+        return false;
+    }
     QProcess p;
-    p.setProgram(crontabProgram());
+    p.setProgram(program);
     p.setArguments(arguments);
     p.start();
     if (!p.waitForStarted(kStartMs)) {
@@ -101,12 +126,16 @@ std::optional<QStringList> readCrontab(QString* error)
     QString why;
     if (!runCrontab({QStringLiteral("-l")}, QByteArray(), out, &why)) {
         // A user without a crontab: crontab -l says so and fails.
-        if (why.contains(QStringLiteral("no crontab"), Qt::CaseInsensitive))
+        if (why.contains(QStringLiteral("no crontab"), Qt::CaseInsensitive)) {
+            noteCrontabProblem(QString());
             return QStringList{};
+        }
+        noteCrontabProblem(why);
         if (error)
             *error = why;
         return std::nullopt;
     }
+    noteCrontabProblem(QString());
     QStringList lines = QString::fromLocal8Bit(out).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -119,20 +148,37 @@ bool writeCrontab(const QStringList& lines, QString* error)
     for (const QString& l : lines)
         text += l.toLocal8Bit() + '\n';
     QByteArray out;
-    return runCrontab({QStringLiteral("-")}, text.isNull() ? QByteArray("") : text, out, error);
+    QString why;
+    const bool ok = runCrontab({QStringLiteral("-")}, text.isNull() ? QByteArray("") : text, out, &why);
+    noteCrontabProblem(why);
+    if (error)
+        *error = why;
+    return ok;
 }
 
-QString cronFields(const BackupSchedule& s)
+QStringList cronFields(const BackupSchedule& s)
 {
     const QString time = QStringLiteral("%1 %2").arg(s.StartTime.minute()).arg(s.StartTime.hour());
     switch (s.Frequency) {
     case 1:
-        return time + QStringLiteral(" * * *");
-    case 3:
-        return time + QStringLiteral(" %1 * *").arg(std::clamp<int>(s.DayOfMonth, 1, 31));
+        return {time + QStringLiteral(" * * *")};
+    case 3: {
+        const int day = std::clamp<int>(s.DayOfMonth, 1, 31);
+        QStringList lines{time + QStringLiteral(" %1 * *").arg(day)};
+        // A month without that day runs the job on its last day: cron starts
+        // the program on those days too, and the program takes the one day
+        // that is the job's (February's 28th or 29th by the year).
+        if (day == 31)
+            lines << time + QStringLiteral(" 30 4,6,9,11 *");
+        if (day >= 30)
+            lines << time + QStringLiteral(" 28,29 2 *");
+        else if (day == 29)
+            lines << time + QStringLiteral(" 28 2 *");
+        return lines;
+    }
     default:
         // cron counts Sunday as 0; ours runs Monday 1 to Sunday 7.
-        return time + QStringLiteral(" * * %1").arg(std::clamp<int>(s.DayOfWeek, 1, 7) % 7);
+        return {time + QStringLiteral(" * * %1").arg(std::clamp<int>(s.DayOfWeek, 1, 7) % 7)};
     }
 }
 

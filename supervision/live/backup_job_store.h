@@ -24,8 +24,11 @@ std::optional<QStringList> readCrontab(QString* error = nullptr);
 // Replaces the crontab with the lines. False (with a reason) on failure.
 bool writeCrontab(const QStringList& lines, QString* error = nullptr);
 
-// The cron time fields ("m h dom mon dow") of a schedule, and back.
-QString cronFields(const BackupSchedule& schedule);
+// The cron time fields ("m h dom mon dow") of a schedule, one entry per line
+// of the job: the first is the schedule itself, read back by scheduleFromCron;
+// a monthly job on day 29, 30 or 31 has lines for the shorter months' last
+// days too (the program decides there whether the day is the job's).
+QStringList cronFields(const BackupSchedule& schedule);
 std::optional<BackupSchedule> scheduleFromCron(const QString& line);
 
 // The stored settings of a job (backup_jobs.ini under the install root).

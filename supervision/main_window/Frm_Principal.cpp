@@ -1,5 +1,7 @@
 #include "main_window/Frm_Principal.h"
 
+#include "live/backup_command.h"
+
 #include "config_editor/Frm_UpLoad.h"
 #include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
@@ -357,9 +359,11 @@ bool Frm_Principal::Load(const QString& commandLine)
         Tmr_Tick_AutoBackup.stop();
         BackupSettings settings;
         ParseBackupArguments(gd().CommandArgs, settings);
-        WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-        // No window is shown: the run keeps its own event loop.
-        RunBackupHeadless(m_session, settings);
+        if (ScheduledStartIsDue(gd().CommandArgs)) {
+            WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
+            // No window is shown: the run keeps its own event loop.
+            RunBackupHeadless(m_session, settings);
+        }
         ShutdownApplication();
         return false;
     }
@@ -456,21 +460,28 @@ void Frm_Principal::ensure_supervision_running()
         Tmr_Launch_Monitor_Timer();
 }
 
+std::int16_t Frm_Principal::read_backup_job_now(BackupSettings& settings, BackupSchedule& schedule, int& jobId)
+{
+    InitBackupSettings(settings);
+    InitBackupSchedule(schedule);
+    jobId = 0;
+    return m_backupJobReader ? m_backupJobReader(settings, schedule, jobId)
+                             : m_backupJobs.read(settings, schedule, jobId, platform::app_clock().now());
+}
+
 void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
 {
     Tmr_Tick_AutoBackup.stop();
-    BackupSettings settings;
-    BackupSchedule schedule;
-    InitBackupSettings(settings);
-    InitBackupSchedule(schedule);
     if (busy()) {
         // The check runs once the operation under way has ended.
         after_current([this] { Tmr_Tick_AutoBackup_Timer(); });
         return;
     }
-    const std::int16_t found = m_backupJobReader ? m_backupJobReader(settings, schedule)
-                                                 : ReadBackupJob(settings, schedule);
-    if (found > 0 && BackupDue(schedule, platform::app_clock().now(), m_backupMemory)) {
+    BackupSettings settings;
+    BackupSchedule schedule;
+    int jobId = 0;
+    const std::int16_t found = read_backup_job_now(settings, schedule, jobId);
+    if (found > 0 && BackupDue(schedule, platform::app_clock().now(), jobId)) {
         WriteLog(QStringLiteral("Backup à effectuer détecté"));
         run_backup(settings);
     }
@@ -493,12 +504,19 @@ void Frm_Principal::start_handed_over_backup(const BackupSettings& settings, boo
     if (scheduledJob) {
         BackupSettings jobSettings;
         BackupSchedule schedule;
-        const std::int16_t found = m_backupJobReader ? m_backupJobReader(jobSettings, schedule)
-                                                     : ReadBackupJob(jobSettings, schedule);
+        int jobId = 0;
+        const std::int16_t found = read_backup_job_now(jobSettings, schedule, jobId);
         const QDateTime now = platform::app_clock().now();
-        if (found > 0 && BackupScheduledAt(schedule, now) && !BackupDue(schedule, now, m_backupMemory)) {
+        if (found > 0 && !BackupDayMatches(schedule, now.date())) {
+            // cron starts a job of a day past a short month's end on that
+            // month's last days: only the job's own day runs.
+            WriteLog(QStringLiteral("Backup : la sauvegarde planifiée n'a pas lieu ce jour, demande ignorée"));
+            return;
+        }
+        const std::optional<QDateTime> scheduled = found > 0 ? ScheduledTimeOf(schedule, now) : std::nullopt;
+        if (scheduled && ClaimScheduledRun(jobId, *scheduled) == scheduled_claim::already_started) {
             WriteLog(QStringLiteral("Backup : la sauvegarde planifiée de %1 a déjà été lancée, demande refusée")
-                         .arg(schedule.StartTime.toString(QStringLiteral("HH:mm"))));
+                         .arg(scheduled->toString(QStringLiteral("HH:mm"))));
             return;
         }
     }

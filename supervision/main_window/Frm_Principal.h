@@ -214,8 +214,10 @@ public:
     // The backup run of the automatic check and of a scheduled start handed
     // over; the window's backup sequence unless replaced.
     void set_backup_runner(std::function<void(BackupSettings&)> runner) { m_backupRunner = std::move(runner); }
-    // Where the check reads the scheduled job; ReadBackupJob unless replaced.
-    void set_backup_job_reader(std::function<std::int16_t(BackupSettings&, BackupSchedule&)> reader)
+    // Where the check reads the scheduled job and its number; the crontab,
+    // read again only when the job changed, unless replaced.
+    using backup_job_reader = std::function<std::int16_t(BackupSettings&, BackupSchedule&, int& jobId)>;
+    void set_backup_job_reader(backup_job_reader reader)
     {
         m_backupJobReader = std::move(reader);
     }
@@ -360,11 +362,12 @@ private:
     // File > Clear emptied the screen; an opening or a download shows a
     // record again.
     bool m_cleared = false;
-    backup_check_memory m_backupMemory;
+    backup_job_watch m_backupJobs;
     std::function<void(BackupSettings&)> m_backupRunner;
     // Started with the backup switch: nothing is shown, nothing waits for the user.
     bool m_unattended = false;
-    std::function<std::int16_t(BackupSettings&, BackupSchedule&)> m_backupJobReader;
+    backup_job_reader m_backupJobReader;
+    std::int16_t read_backup_job_now(BackupSettings& settings, BackupSchedule& schedule, int& jobId);
     std::function<std::optional<std::pair<double, double>>()> m_dateChooser;
     std::function<device_table()> m_probe;
     model_chooser m_modelChooser;

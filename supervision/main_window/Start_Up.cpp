@@ -8,19 +8,33 @@
 #include "core/unattended_prompt.h"
 #include "core/Program_Info.h"
 #include "main_window/Form_Style.h"
+#include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Principal.h"
 #include "platform/close_signals.h"
 #include "platform/dialog_prompt.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QEventLoop>
+#include <QLayout>
+#include <QThread>
+#include <QTimer>
 #include <QGuiApplication>
 #include <cstdio>
 
 namespace tessaly {
 
 namespace {
+
+// A copy that holds the root's lock but does not answer within this bound
+// hangs; the bound only catches that.
+constexpr int kClaimBoundMs = 60000;
+// How soon a start looks again for a copy that is starting or ending, and
+// for the end of a backup it waits for.
+constexpr int kClaimRetryMs = 50;
+constexpr int kWaitPollMs = 250;
 
 // Every modal dialog open (a message, a question, a file choice) ends as its
 // close box would end it, so that the close does not wait for the user.
@@ -79,40 +93,129 @@ int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
         platform::sendHandOver(serverName, kHandOverKindCommandLine, *data, platform::kHandOverAnswerMs, &why);
     WriteLog(QStringLiteral("ret SendMessage de WM_COPYDATA = ")
              + (ret ? QString::number(*ret) : QStringLiteral("pas de réponse (") + LogOutsideText(why) + QLatin1Char(')')));
-    return ret && *ret == 1 ? 0 : 3;
+    if (ret && *ret == kHandOverBackupUnderWay)
+        return kStartWaitsForBackup;
+    return ret && *ret == kHandOverTaken ? 0 : 3;
 }
 
-std::optional<int> HandOverToRunningInstance(const QString& commandLine)
+instance_claim ClaimInstance(const QString& commandLine)
 {
+    instance_claim claim;
     const QString program = ProgramTitle().toLower();
+    const auto fail = [&claim, &program](const QString& log, const QString& why, const char* end) {
+        WriteLog(log + LogOutsideText(why));
+        std::fprintf(stderr, "%s: %s; %s\n", qPrintable(program), qPrintable(why), end);
+        claim.lock.reset();
+        claim.exitCode = 1;
+        return std::move(claim);
+    };
     const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
     if (!address.ok()) {
         // Without a place only this user controls, a hand-over could reach
         // another user's process, and this instance could not be found.
-        WriteLog(QStringLiteral("Dossier de transmission refusé : ") + LogOutsideText(address.error));
-        std::fprintf(stderr, "%s: %s; not started\n", qPrintable(program), qPrintable(address.error));
-        return 1;
+        return fail(QStringLiteral("Dossier de transmission refusé : "), address.error, "not started");
     }
-    const platform::instance_probe probe = platform::probeInstance(address.path);
-    if (probe.state == platform::instance_state::none) {
-        WriteLog(QStringLiteral("Aucune précédente Instance détectée"));
-        return std::nullopt;
+    // The lock beside the socket: taken before anything listens, so two
+    // starts at once never both become the program.
+    claim.lock = std::make_unique<platform::file_lock>(address.path + QStringLiteral(".lock"));
+    if (!claim.lock->error().isEmpty())
+        return fail(QStringLiteral("Verrou de l'instance impossible : "), claim.lock->error(), "not started");
+    QDeadlineTimer deadline(kClaimBoundMs);
+    for (;;) {
+        const bool first = claim.lock->try_lock();
+        if (!first && !claim.lock->error().isEmpty())
+            return fail(QStringLiteral("Verrou de l'instance impossible : "), claim.lock->error(), "not started");
+        const platform::instance_probe probe = platform::probeInstance(address.path);
+        if (probe.state == platform::instance_state::foreign)
+            return fail(QStringLiteral("Transmission refusée : "), probe.error, "the command line was not handed over");
+        if (probe.state == platform::instance_state::ours)
+            break; // a running copy answers: it takes the line
+        if (first) {
+            WriteLog(QStringLiteral("Aucune précédente Instance détectée"));
+            return claim;
+        }
+        // The holder has not listened yet (it is starting) or has stopped
+        // (it is ending): look again shortly.
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr, "%s: the running copy holds the install root but does not answer\n",
+                         qPrintable(program));
+            claim.lock.reset();
+            claim.exitCode = 3;
+            return claim;
+        }
+        QThread::msleep(kClaimRetryMs);
     }
-    if (probe.state == platform::instance_state::foreign) {
-        WriteLog(QStringLiteral("Transmission refusée : ") + LogOutsideText(probe.error));
-        std::fprintf(stderr, "%s: %s; the command line was not handed over\n", qPrintable(program),
-                     qPrintable(probe.error));
-        return 1;
-    }
+    claim.lock->unlock();
     WriteLog(QStringLiteral("Précédente Instance détectée"));
     WriteLog(QStringLiteral("Args : ") + LogOutsideText(commandLine));
     const int rc = FindShowPrevInstance(address.path, commandLine);
+    if (rc == kStartWaitsForBackup) {
+        claim.backupUnderWay = true;
+        claim.socketPath = address.path;
+        return claim;
+    }
     if (rc == 2)
         std::fprintf(stderr, "%s: the command line is too long to hand to the running copy (at most 254 bytes)\n",
                      qPrintable(program));
     else if (rc != 0)
         std::fprintf(stderr, "%s: the running copy did not take the command line\n", qPrintable(program));
-    return rc;
+    claim.lock.reset();
+    claim.exitCode = rc;
+    return claim;
+}
+
+std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine)
+{
+    WriteLog(QStringLiteral("Démarrage en attente de la fin de la sauvegarde en cours"));
+    Frm_Patientez window(nullptr, 3050);
+    window.Label1->setWordWrap(true);
+    // As wide as a short line of the user's language, as high as its text needs.
+    window.Label1->setFixedWidth(window.fontMetrics().averageCharWidth() * 48);
+    window.setMinimumSize(0, 0);
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    QEventLoop loop;
+    bool taken = false;
+    std::optional<int> handedOver;
+    // The backup has stopped listening: whoever listens next is a program
+    // (another start that waited too took the root first).
+    bool backupGone = false;
+    const auto look = [&] {
+        if (lock.try_lock()) {
+            taken = true;
+            loop.quit();
+            return;
+        }
+        const platform::instance_state state = platform::probeInstance(socketPath, 200).state;
+        if (state == platform::instance_state::none) {
+            backupGone = true;
+        } else if (state == platform::instance_state::ours && backupGone) {
+            const int rc = FindShowPrevInstance(socketPath, commandLine);
+            if (rc == kStartWaitsForBackup) {
+                backupGone = false; // another backup began meanwhile
+                return;
+            }
+            handedOver = rc;
+            loop.quit();
+        }
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, look);
+    QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
+    poll.start(kWaitPollMs);
+    window.show();
+    look();
+    if (!taken && !handedOver)
+        loop.exec();
+    poll.stop();
+    if (handedOver)
+        return handedOver;
+    if (!taken) {
+        WriteLog(QStringLiteral("Démarrage abandonné pendant la sauvegarde en cours"));
+        return 0;
+    }
+    WriteLog(QStringLiteral("Sauvegarde terminée : démarrage du logiciel"));
+    return std::nullopt;
 }
 
 int Main(QApplication& app, const QString& commandLine)

@@ -1,18 +1,42 @@
 #pragma once
+#include "platform/file_lock.h"
+
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QApplication;
 
 namespace tessaly {
 
-// Before any window system exists: when a copy of the program already runs
-// on this install root, hands it the command line and returns this start's
-// exit code (0 handed over; non-zero, with the reason on stderr, when the
-// line was refused or not answered, and when the socket's folder or name, or
-// the process answering there, is not this user's: nothing is handed over
-// then). Nothing when this is the first copy.
-std::optional<int> HandOverToRunningInstance(const QString& commandLine);
+// What a start is, decided before any window system exists.
+struct instance_claim {
+    // Held for the process's life: this process is the program of the
+    // install root (a window program or a "-backup" run).
+    std::unique_ptr<platform::file_lock> lock;
+    // This start ends with this code: its line was handed over (0), or
+    // refused or not answered (non-zero, the reason on stderr).
+    std::optional<int> exitCode;
+    // A "-backup" run without a window holds the root: the start waits for
+    // its end (WaitForBackupToEnd), then runs as the program.
+    bool backupUnderWay = false;
+    QString socketPath; // where the program of the root listens
+};
+
+// Exactly one process of an install root is the program: the first to take
+// the root's lock, before it listens for hand-overs. Every other start hands
+// its command line to it, once it listens, and ends; when the lock's holder
+// ends first, the start takes the lock itself. Nothing is handed over when
+// the socket's folder or name, or the process answering there, is not this
+// user's.
+instance_claim ClaimInstance(const QString& commandLine);
+
+// Shows a small window saying that a backup is under way until the process
+// that runs it ends, then this start holds the root's lock and runs as the
+// program (nothing returned). When another start took the root first, the
+// command line is handed to it and its exit code returned; 0 when the user
+// closed the window first (the start is given up).
+std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine);
 
 // Starts the program and runs it until its close has run in its order.
 // SIGTERM, SIGINT, SIGHUP and a quit from the desktop session are close
@@ -21,7 +45,9 @@ int Main(QApplication& app, const QString& commandLine);
 
 // Hands the command line to the running instance listening under serverName;
 // 0 when it took it, 2 when the line is too long, 3 when it did not answer,
-// 4 when the name or the process answering belongs to another user.
+// 4 when the name or the process answering belongs to another user, 5 when
+// a backup without a window runs there and the start is to wait for its end.
+constexpr int kStartWaitsForBackup = 5;
 int FindShowPrevInstance(const QString& serverName, const QString& commandLine);
 
 } // namespace tessaly

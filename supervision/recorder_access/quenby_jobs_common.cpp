@@ -5,6 +5,7 @@
 #include "core/Global_Log.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/programs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,8 +42,14 @@ int RunConverter(const converter_options& options, const QString& source, const 
     process.setStandardInputFile(QProcess::nullDevice());
     int code = 0;
     QString detail;
-    process.start(program, args);
-    if (!process.waitForStarted(30000)) {
+    // A program that cannot run is not started: a start that fails in the
+    // child would leave one of its pipes open in this process.
+    const QString runnable = platform::runnableProgram(program, &detail);
+    if (!runnable.isEmpty())
+        process.start(runnable, args);
+    if (runnable.isEmpty()) {
+        code = kConverterNotStarted;
+    } else if (!process.waitForStarted(30000)) {
         code = kConverterNotStarted;
         detail = process.errorString();
     } else {
@@ -68,7 +75,8 @@ int RunConverter(const converter_options& options, const QString& source, const 
         }
     }
     if (code != 0) {
-        const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+        const QString output =
+            process.state() == QProcess::NotRunning && runnable.isEmpty() ? QString() : QString::fromLocal8Bit(process.readAll()).trimmed();
         WriteLog(QStringLiteral("Conv csv de ") + source);
         WriteLog(QStringLiteral("num_err = %1").arg(code));
         WriteLog(QStringLiteral("cmd = ") + program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) +

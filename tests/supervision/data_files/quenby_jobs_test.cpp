@@ -5,6 +5,8 @@
 #include "ftp_peer.h"
 #include "panel_logs.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -224,6 +226,41 @@ TEST_F(QuenbyJobsTest, ConverterFailuresGiveANonZeroResultAndImportNothing)
     const QByteArray log = todaysLog();
     EXPECT_TRUE(log.contains("num_err = ")) << log.toStdString();
     EXPECT_TRUE(log.contains("cmd = ")) << log.toStdString();
+}
+
+// A converter that cannot run is never started (a start failing in the
+// child would leave one of its pipes open here): each run reports it, and
+// the process's descriptors stay as they were.
+TEST_F(QuenbyJobsTest, AConverterThatCannotRunIsNotStartedAndLeavesNoDescriptor)
+{
+    const QString notExecutable = script(QStringLiteral("plain.sh"), "exit 0");
+    QFile::setPermissions(notExecutable, QFile::ReadOwner | QFile::WriteOwner);
+    QFile lost(dir.filePath("lost-interpreter"));
+    ASSERT_TRUE(lost.open(QIODevice::WriteOnly));
+    lost.write("#!/no/such/interpreter -e\nexit 0\n");
+    lost.close();
+    lost.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct {
+        const char* name;
+        QString program;
+        const char* why;
+    } cases[] = {
+        {"missing", dir.path() + QStringLiteral("/no/tabulon"), "does not exist"},
+        {"not executable", notExecutable, "is not executable"},
+        {"interpreter missing", lost.fileName(), "the interpreter of"},
+    };
+    const auto descriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    for (const auto& c : cases) {
+        converter_options options;
+        options.program = c.program;
+        const qsizetype before = descriptors();
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(RunConverter(options, dir.filePath("in.csv"), dir.filePath("out.csv")), kConverterNotStarted) << c.name;
+        EXPECT_EQ(descriptors(), before) << c.name;
+        EXPECT_TRUE(QString::fromLocal8Bit(todaysLog()).contains(QLatin1String(c.why))) << c.name;
+    }
 }
 
 TEST_F(QuenbyJobsTest, LoginFailuresAndMissingAddressEndTheJobAtOnce)

@@ -3,6 +3,7 @@
 #include "file_size_limit.h"
 #include "hostile_files.h"
 #include "live/Global_Backup.h"
+#include "live/backup_command.h"
 #include "live/backup_job_store.h"
 #include "machine_zone.h"
 #include "platform/clock.h"
@@ -84,12 +85,16 @@ BackupSchedule schedule(int frequency, int dayOfMonth, int dayOfWeek, QTime star
 
 TEST_F(BackupJob, CreateReadBackAndDelete)
 {
-    struct Case { BackupSchedule when; QString fields; };
+    struct Case { BackupSchedule when; QStringList fields; };
     const Case cases[] = {
-        {schedule(1, 1, 1, QTime(8, 30)), "30 8 * * *"},
-        {schedule(2, 1, 7, QTime(23, 5)), "5 23 * * 0"},   // Sunday is cron's 0
-        {schedule(2, 1, 1, QTime(0, 0)), "0 0 * * 1"},
-        {schedule(3, 31, 1, QTime(6, 45)), "45 6 31 * *"},
+        {schedule(1, 1, 1, QTime(8, 30)), {"30 8 * * *"}},
+        {schedule(2, 1, 7, QTime(23, 5)), {"5 23 * * 0"}},   // Sunday is cron's 0
+        {schedule(2, 1, 1, QTime(0, 0)), {"0 0 * * 1"}},
+        {schedule(3, 28, 1, QTime(6, 45)), {"45 6 28 * *"}},
+        // The shorter months' last days start the program too.
+        {schedule(3, 29, 1, QTime(6, 45)), {"45 6 29 * *", "45 6 28 2 *"}},
+        {schedule(3, 30, 1, QTime(6, 45)), {"45 6 30 * *", "45 6 28,29 2 *"}},
+        {schedule(3, 31, 1, QTime(6, 45)), {"45 6 31 * *", "45 6 30 4,6,9,11 *", "45 6 28,29 2 *"}},
     };
     for (const Case& c : cases) {
         BackupSettings settings;
@@ -98,14 +103,17 @@ TEST_F(BackupJob, CreateReadBackAndDelete)
         settings.DataKind = 1;
         ASSERT_EQ(CreateBackupJob(c.when, settings), 0);
         const QStringList lines = cronLines();
-        ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].startsWith(c.fields + " ")) << lines[0].toStdString();
+        ASSERT_EQ(lines.size(), c.fields.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].startsWith(c.fields[i] + " ")) << lines[i].toStdString();
+            EXPECT_EQ(lines[i].section(' ', 5), lines[0].section(' ', 5)); // one job: the same command and marker
+        }
 
         BackupSettings readSettings;
         BackupSchedule readSchedule;
         ASSERT_EQ(ReadBackupJob(readSettings, readSchedule), 1);
         EXPECT_EQ(readSettings, settings);
-        EXPECT_EQ(readSchedule, c.when) << c.fields.toStdString();
+        EXPECT_EQ(readSchedule, c.when) << c.fields.join(" | ").toStdString();
     }
     DeleteBackupJobs();
     EXPECT_TRUE(cronLines().isEmpty());
@@ -115,6 +123,70 @@ TEST_F(BackupJob, CreateReadBackAndDelete)
     EXPECT_EQ(w, BackupSchedule{});
     EXPECT_TRUE(log().contains("Création tâche planifiée : JobId  1 = SUCCESS - err = 0"));
     EXPECT_TRUE(log().contains("Suppression d'une tâche planifiée : JobId 1"));
+}
+
+namespace {
+
+// Whether a cron field ("*", a number or a list of numbers) holds the value.
+bool cronFieldHolds(const QString& field, int value)
+{
+    if (field == "*")
+        return true;
+    for (const QString& item : field.split(','))
+        if (item.toInt() == value)
+            return true;
+    return false;
+}
+
+// Whether cron starts one of the lines' commands on that day (at their time).
+bool cronStartsOn(const QStringList& lines, const QDate& day)
+{
+    for (const QString& line : lines) {
+        const QStringList f = line.simplified().split(' ');
+        if (cronFieldHolds(f[2], day.day()) && cronFieldHolds(f[3], day.month())
+            && cronFieldHolds(f[4], day.dayOfWeek() % 7))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A monthly job for day 29, 30 or 31, through a common and a leap year: cron
+// starts the program on the job's day, or on a shorter month's last day, and
+// of those starts exactly one a month runs the backup (the job's scheduled
+// time, recorded), on the right day.
+TEST_F(BackupJob, AMonthlyJobRunsOnceEveryMonthEvenOnAShorterMonthsLastDay)
+{
+    for (const int dayOfMonth : {29, 30, 31}) {
+        SCOPED_TRACE(dayOfMonth);
+        BackupSettings settings;
+        InitBackupSettings(settings);
+        const BackupSchedule when = schedule(3, dayOfMonth, 1, QTime(6, 45));
+        ASSERT_EQ(CreateBackupJob(when, settings), 0);
+        const QStringList lines = cronLines();
+        const auto id = store::jobIdOfLine(lines.value(0));
+        ASSERT_TRUE(id.has_value());
+        const QStringList arguments{"-backup", "/job", QString::number(*id)};
+        for (const int year : {2026, 2028}) {
+            for (int month = 1; month <= 12; ++month) {
+                QList<int> ran;
+                for (QDate day(year, month, 1); day.month() == month; day = day.addDays(1)) {
+                    if (!cronStartsOn(lines, day))
+                        continue;
+                    clock.set_now(QDateTime(day, QTime(6, 45, 3)));
+                    if (ScheduledStartIsDue(arguments))
+                        ran << day.day();
+                }
+                EXPECT_EQ(ran, QList<int>{std::min(dayOfMonth, QDate(year, month, 1).daysInMonth())})
+                    << year << "-" << month;
+            }
+        }
+    }
+    // 28 February of a leap year: started for a day-29 job, not its day.
+    QFile leapDay(LogFilePath(QDate(2028, 2, 28)));
+    ASSERT_TRUE(leapDay.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(leapDay.readAll()).contains(QStringLiteral("Backup : la sauvegarde planifiée n'a pas lieu ce jour")));
 }
 
 TEST_F(BackupJob, TheLineHoldsOnlyFixedTextAndTheFolderSurvivesInTheStore)

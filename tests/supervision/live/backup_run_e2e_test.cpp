@@ -9,6 +9,8 @@
 #include "data_files/File_Dispatch.h"
 #include "holding_map.h"
 #include "live/Global_Backup.h"
+#include "crontab_standin.h"
+#include "main_window/backup_check.h"
 #include "held_reply.h"
 #include "live/backup_job_store.h"
 #include "pelion_map.h"
@@ -521,4 +523,115 @@ TEST_F(BackupRunE2E, AFileSizeLimitIsReportedAndLeavesNothingUnderTheBackupsName
     }
     EXPECT_EQ(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 2);
     EXPECT_TRUE(log().contains("Backup : enregistreur n° 2 non sauvegardé : ")) << log().toStdString();
+}
+
+// A scheduled time runs once, whichever process starts it: cron's start with
+// no program open records it, and the program's check in that minute does
+// not run it again; the program's check first, cron's start later in the
+// minute runs nothing and says why.
+TEST_F(BackupRunE2E, AScheduledTimeRunsOnceWhicheverProcessStartsIt)
+{
+    tessaly::testing::crontab_standin cron;
+    writeConf(false);
+    for (const bool cronFirst : {true, false}) {
+        SCOPED_TRACE(cronFirst ? "cron first" : "the program's check first");
+        QTemporaryDir folder(out.filePath("XXXXXX"));
+        BackupSettings settings;
+        InitBackupSettings(settings);
+        settings.Folder = folder.path() + "/";
+        settings.DataKind = 1;
+        // A daily job at this minute.
+        const QDateTime created = QDateTime::currentDateTime();
+        BackupSchedule when;
+        when.Frequency = 1;
+        when.StartTime = QTime(created.time().hour(), created.time().minute());
+        ASSERT_EQ(CreateBackupJob(when, settings), 0);
+        const auto id = backup_job_store::jobIdOfLine(cron.lines().value(0));
+        ASSERT_TRUE(id.has_value());
+        const QDateTime inTheMinute(created.date(), when.StartTime.addSecs(40));
+        if (cronFirst) {
+            ASSERT_EQ(runBackup({"/job", QString::number(*id)}), kBackupDone) << log().toStdString();
+            EXPECT_EQ(QDir(folder.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 3);
+            // The program opened in that minute.
+            EXPECT_FALSE(BackupDue(when, inTheMinute, *id));
+        } else {
+            EXPECT_TRUE(BackupDue(when, inTheMinute, *id));
+            ASSERT_EQ(runBackup({"/job", QString::number(*id)}), kBackupDone) << log().toStdString();
+            EXPECT_TRUE(QDir(folder.path()).entryList({"BACKUP-*"}, QDir::Files).isEmpty());
+            EXPECT_TRUE(log().contains(QStringLiteral("Backup : la sauvegarde planifiée de %1 a déjà été lancée")
+                                           .arg(when.StartTime.toString("HH:mm"))))
+                << log().toStdString();
+        }
+    }
+}
+
+// Starts from the desktop while a backup without a window runs: each waits
+// (a small window says why); once the backup has ended one starts as the
+// program (it listens, probes the recorders and supervises them) and the
+// other hands its line to it.
+TEST_F(BackupRunE2E, AStartDuringABackupWaitsForItsEndThenRunsAsTheProgram)
+{
+    writeConf(false);
+    // A private runtime folder of the test's own holds the socket and the lock.
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct runtime_folder {
+        QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        ~runtime_folder() { previous.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", previous); }
+    } restore;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // The radio recorder holds its first measurement read.
+    peers::held_reply hold;
+    peers::SimulatedRecorder held(hold.wrap(peers::PelionRecorderMap(pelion), 20));
+    pelionPty = QString::fromStdString(held.startSerial());
+    QProcessEnvironment env = backupEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess backup;
+    backup.setProcessEnvironment(env);
+    backup.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    backup.start(TESSALY_EXE, {"-backup", "/p", out.path(), "/dl", "data"});
+    ASSERT_TRUE(hold.waitHeld()) << log().toStdString();
+
+    // Two starts from the desktop (a double click): both wait.
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess starts[2];
+    for (QProcess& p : starts) {
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(TESSALY_EXE, {});
+    }
+    const bool started = starts[0].waitForStarted(30000) && starts[1].waitForStarted(30000);
+    const auto running = [&] { return starts[0].state() == QProcess::Running && starts[1].state() == QProcess::Running; };
+    const bool waiting = started && QTest::qWaitFor(
+        [&] { return log().count("Démarrage en attente de la fin de la sauvegarde en cours") == 2 || !running(); }, 120000);
+    const bool stillRunning = running();
+    hold.release();
+    ASSERT_TRUE(started && waiting && stillRunning) << log().toStdString();
+    EXPECT_EQ(log().count("Démarrage en attente : une sauvegarde sans fenêtre est en cours"), 2) << log().toStdString();
+    EXPECT_FALSE(log().contains("Sauvegarde terminée : démarrage du logiciel"));
+
+    ASSERT_TRUE(backup.waitForFinished(240000)) << log().toStdString(); // the bound only catches a hang
+    EXPECT_EQ(backup.exitCode(), kBackupDone) << log().toStdString();
+    // One becomes the program; the other hands its line to it and ends.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString text = log();
+            const qsizetype at = text.indexOf("Sauvegarde terminée : démarrage du logiciel");
+            return at >= 0 && text.indexOf("Start_Monitoring", at) >= 0
+                && (starts[0].state() == QProcess::NotRunning || starts[1].state() == QProcess::NotRunning);
+        },
+        120000))
+        << log().toStdString();
+    QProcess& program = starts[0].state() == QProcess::NotRunning ? starts[1] : starts[0];
+    QProcess& other = &program == &starts[0] ? starts[1] : starts[0];
+    EXPECT_EQ(other.exitCode(), 0);
+    const QString text = log();
+    EXPECT_EQ(text.count("Sauvegarde terminée : démarrage du logiciel"), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("ret SendMessage de WM_COPYDATA = 1\r\n")) << text.toStdString();
+    // It began after the backup's end, and it is the program now.
+    EXPECT_LT(text.lastIndexOf(" , Tessaly Fin\r\n"), text.indexOf("Sauvegarde terminée : démarrage du logiciel"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return platform::instanceRunning(platform::handOverAddress("Tessaly").path, 200); }, 30000));
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(60000)) << log().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
 }

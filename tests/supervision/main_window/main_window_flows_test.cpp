@@ -372,7 +372,7 @@ TEST_F(MainWindowFlows, HandOverAndTimerDuringADownloadRunAfterItWithoutANestedL
         order << name + " end";
         levels << QThread::currentThread()->loopLevel();
     });
-    w.set_backup_job_reader([&](BackupSettings&, BackupSchedule&) -> std::int16_t {
+    w.set_backup_job_reader([&](BackupSettings&, BackupSchedule&, int&) -> std::int16_t {
         order << "backup check";
         levels << QThread::currentThread()->loopLevel();
         return 0;
@@ -472,7 +472,8 @@ TEST_F(MainWindowFlows, AutomaticBackupRunsOnceInItsMinute)
         ++runs;
         EXPECT_EQ(s.Period, 1);
     });
-    w.set_backup_job_reader([&](BackupSettings& s, BackupSchedule& schedule) -> std::int16_t {
+    w.set_backup_job_reader([&](BackupSettings& s, BackupSchedule& schedule, int& jobId) -> std::int16_t {
+        jobId = 1;
         schedule.Frequency = 1;
         schedule.StartTime = QTime(8, 0);
         s.Period = 1;
@@ -507,7 +508,8 @@ TEST_F(MainWindowFlows, AScheduledBackupRunsOncePerScheduledTimeWhoeverStartsIt)
     ASSERT_TRUE(idle(w));
     int runs = 0;
     w.set_backup_runner([&](BackupSettings&) { ++runs; });
-    w.set_backup_job_reader([](BackupSettings&, BackupSchedule& schedule) -> std::int16_t {
+    w.set_backup_job_reader([](BackupSettings&, BackupSchedule& schedule, int& jobId) -> std::int16_t {
+        jobId = 1;
         schedule.Frequency = 1;
         schedule.StartTime = QTime(13, 58);
         return 1;

@@ -180,21 +180,46 @@ TEST(BackupCheck, TableOfSchedules)
         s.DayOfWeek = static_cast<std::uint8_t>(c.dayOfWeek);
         s.DayOfMonth = static_cast<std::uint8_t>(c.dayOfMonth);
         s.StartTime = at;
-        backup_check_memory m;
-        EXPECT_EQ(BackupDue(s, c.now, m), c.due) << c.now.toString().toStdString() << " f" << c.frequency;
+        EXPECT_EQ(BackupScheduledAt(s, c.now), c.due) << c.now.toString().toStdString() << " f" << c.frequency;
     }
 }
 
-TEST(BackupCheck, TheSameMinuteRunsOnce)
+// The record of scheduled times started lives in the install root: what one
+// process claimed, every other (here, later calls) sees.
+TEST_F(MainWindowLogic, EachScheduledTimeRunsOnceWhoeverAsks)
 {
     BackupSchedule s;
     s.Frequency = 1;
     s.StartTime = QTime(2, 0);
-    backup_check_memory m;
     const QDateTime first(QDate(2026, 12, 14), QTime(2, 0, 5));
-    EXPECT_TRUE(BackupDue(s, first, m));
-    EXPECT_FALSE(BackupDue(s, first.addSecs(30), m));   // next tick, same minute
-    EXPECT_TRUE(BackupDue(s, first.addDays(1), m));     // next day
+    EXPECT_TRUE(BackupDue(s, first, 1));
+    EXPECT_FALSE(BackupDue(s, first.addSecs(30), 1));   // next tick, same minute
+    EXPECT_TRUE(BackupDue(s, first, 2));                // another job
+    EXPECT_TRUE(BackupDue(s, first.addDays(1), 1));     // next day
+    // A scheduled start (cron's) a few minutes late belongs to the same time.
+    EXPECT_EQ(ClaimScheduledRun(1, *ScheduledTimeOf(s, first.addDays(1).addSecs(170))), scheduled_claim::already_started);
+    EXPECT_FALSE(ScheduledTimeOf(s, first.addSecs(6 * 60)).has_value());
+    EXPECT_EQ(ScheduledTimeOf(s, first.addSecs(-10)), std::nullopt); // 01:59:55
+    // Claimed by a scheduled start first: the check does not run it.
+    EXPECT_EQ(ClaimScheduledRun(1, QDateTime(QDate(2026, 12, 16), QTime(2, 0))), scheduled_claim::claimed);
+    EXPECT_FALSE(BackupDue(s, QDateTime(QDate(2026, 12, 16), QTime(2, 0, 40)), 1));
+    QFile record(ScheduledRunsPath());
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(record.readAll(), "1 2026-12-16 02:00\n2 2026-12-14 02:00\n");
+}
+
+// A record that cannot be used never stops a backup: it runs, and the log says why.
+TEST_F(MainWindowLogic, AnUnusableRecordLetsTheBackupRunAndSaysWhy)
+{
+    ASSERT_TRUE(QDir().mkpath(ScheduledRunsPath()));
+    BackupSchedule s;
+    s.Frequency = 1;
+    s.StartTime = QTime(2, 0);
+    const QDateTime at(QDate(2026, 12, 14), QTime(2, 0, 5));
+    EXPECT_TRUE(BackupDue(s, at, 1));
+    EXPECT_TRUE(QString::fromLatin1(todaysLog()).contains(
+        QStringLiteral("Backup : mémoire des sauvegardes planifiées inutilisable : ")))
+        << todaysLog().toStdString();
 }
 
 // ---- file commands ----

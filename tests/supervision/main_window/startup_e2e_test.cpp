@@ -422,3 +422,49 @@ TEST_F(StartUp, SwitchesAloneSuperviseTheRecordersAndAFileBesideThemOpens)
         EXPECT_EQ(first.exitCode(), 0);
     }
 }
+
+// Twenty starts at once on one install root: exactly one becomes the
+// program (it takes the root's lock before it listens); each of the others
+// waits until it listens, hands its line over and ends.
+TEST_F(StartUp, TwentyStartsAtOnceMakeOneProgramAndNineteenHandOvers)
+{
+    constexpr int kStarts = 20;
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < kStarts; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        starts.push_back(std::move(p));
+    }
+    for (int i = 0; i < kStarts; ++i)
+        starts[i]->start(TESSALY_EXE, {QStringLiteral("-log")});
+    // The bound only catches a hang: nineteen of them end.
+    const auto ended = [&] {
+        return std::count_if(starts.begin(), starts.end(),
+                             [](const auto& p) { return p->state() == QProcess::NotRunning; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended() == kStarts - 1; }, 180000)) << logs().toStdString();
+    // Still one: the program keeps running.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs().count("ception Message, data : -log\r\n") == kStarts - 1; }, 60000))
+        << logs().toStdString();
+    EXPECT_EQ(ended(), kStarts - 1);
+    QProcess* program = nullptr;
+    for (const auto& p : starts) {
+        if (p->state() != QProcess::NotRunning) {
+            program = p.get();
+            continue;
+        }
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    ASSERT_NE(program, nullptr);
+    const QString text = logs();
+    EXPECT_EQ(text.count(QString::fromLatin1("Aucune pr\xe9" "c\xe9" "dente Instance d\xe9" "tect\xe9" "e\r\n")), 1)
+        << text.toStdString();
+    EXPECT_EQ(text.count("ret SendMessage de WM_COPYDATA = 1\r\n"), kStarts - 1) << text.toStdString();
+    EXPECT_EQ(text.count("Args : -log\r\n"), kStarts - 1) << text.toStdString();
+    EXPECT_EQ(text.count("Start Tessaly v "), 1) << text.toStdString();
+    program->terminate();
+    ASSERT_TRUE(program->waitForFinished(60000)) << logs().toStdString();
+    EXPECT_EQ(program->exitCode(), 0);
+}

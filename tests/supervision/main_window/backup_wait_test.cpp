@@ -1,0 +1,100 @@
+// The small window a start shows while a backup without a window holds the
+// install root: it stays until the holder lets the root go, and closing it
+// gives the start up. Its picture is kept in English and French.
+#include "core/Global_Texts.h"
+#include "main_window/Frm_Patientez.h"
+#include "main_window/Start_Up.h"
+#include "platform/file_lock.h"
+#include "supervision_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+class BackupWait : public tessaly::testing::EnglishSupervisionTest {
+protected:
+    QString lockPath() const { return dir.filePath("instance.lock"); }
+    // Where nothing listens.
+    QString nobody() const { return dir.filePath("no-socket"); }
+    static Frm_Patientez* shownWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<Frm_Patientez*>(w); p && p->isVisible())
+                return p;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(BackupWait, TheWindowStaysUntilTheBackupLetsTheRootGo)
+{
+    for (const auto& [language, name] :
+        {std::pair {text_language::English, "en"}, std::pair {text_language::French, "fr"}}) {
+        SetTextLanguage(language);
+        const QString suffix = QLatin1String(name);
+        platform::file_lock backup(lockPath());
+        ASSERT_TRUE(backup.try_lock());
+        platform::file_lock start(lockPath());
+        QString shownText;
+        bool releasedWhileShown = false;
+        QTimer::singleShot(0, [&, suffix] {
+            Frm_Patientez* w
+                = QTest::qWaitFor([] { return shownWindow() != nullptr; }, 30000) ? shownWindow() : nullptr;
+            if (!w) {
+                ADD_FAILURE() << "no window shown";
+                backup.unlock(); // the wait ends
+                return;
+            }
+            shownText = w->Label1->text();
+            // Every word of the text fits the window.
+            EXPECT_GE(w->Label1->height(), w->Label1->heightForWidth(w->Label1->width()));
+            QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+            EXPECT_TRUE(
+                w->grab().save(QStringLiteral(TESSALY_BINARY_DIR "/screenshots/backup_wait_%1.png").arg(suffix)));
+            // Still waiting while the backup holds the root.
+            QTest::qWait(300);
+            EXPECT_NE(shownWindow(), nullptr);
+            releasedWhileShown = true;
+            backup.unlock();
+        });
+        EXPECT_EQ(WaitForBackupToEnd(start, nobody(), QString()), std::nullopt);
+        EXPECT_TRUE(releasedWhileShown);
+        EXPECT_TRUE(start.held());
+        EXPECT_EQ(shownText, ResText(3050));
+        EXPECT_EQ(shownWindow(), nullptr);
+    }
+    EXPECT_TRUE(QString::fromLatin1(todaysLog())
+                    .contains(QString::fromLatin1("Sauvegarde termin\xe9"
+                                                  "e : d\xe9"
+                                                  "marrage du logiciel")));
+}
+
+TEST_F(BackupWait, ClosingTheWindowGivesTheStartUp)
+{
+    platform::file_lock backup(lockPath());
+    ASSERT_TRUE(backup.try_lock());
+    platform::file_lock start(lockPath());
+    QTimer::singleShot(0, [&] {
+        if (QTest::qWaitFor([] { return shownWindow() != nullptr; }, 30000)) {
+            shownWindow()->close();
+        } else {
+            ADD_FAILURE() << "no window shown";
+            backup.unlock(); // the wait ends
+        }
+    });
+    EXPECT_EQ(WaitForBackupToEnd(start, nobody(), QString()), std::optional<int>(0));
+    EXPECT_FALSE(start.held());
+    EXPECT_TRUE(backup.held());
+    EXPECT_TRUE(QString::fromLatin1(todaysLog())
+                    .contains(QString::fromLatin1("D\xe9"
+                                                  "marrage abandonn\xe9 pendant la sauvegarde en cours")));
+}
