@@ -8,8 +8,10 @@
 #include "platform/clock.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -39,25 +41,98 @@ report_group groupOf(ModelType t)
     }
 }
 
+// A cell of a table line: its text, the columns it stands over (a blank or
+// "Disabled alarm" cell stands over several), centred or left-aligned.
 struct cell {
     QString text;
-    int width = 0;
+    int span = 1;
     bool centred = false;
 };
+using table_line = std::vector<cell>;
 
-// The cells padded to their widths, "|" between them; the last one is padded
-// only when asked (a header pads every column).
-QString joinCells(const std::vector<cell>& cells, bool padLast)
+// A table: its columns' least widths, its header (one cell per column) and
+// its rows.
+struct report_table {
+    std::vector<int> widths;
+    table_line header;
+    std::vector<table_line> rows;
+
+    void column(const QString& title, int width)
+    {
+        header.push_back({title});
+        widths.push_back(width);
+    }
+};
+
+// The columns a line's cells stand over: for each cell, its first and last
+// column (a line with more cells than columns ends at the last column).
+std::vector<std::pair<std::size_t, std::size_t>> cellColumns(const table_line& line, std::size_t columns)
 {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t at = 0;
+    for (const cell& c : line) {
+        if (at >= columns)
+            break;
+        const std::size_t last = std::min(at + static_cast<std::size_t>(std::max(c.span, 1)), columns) - 1;
+        spans.emplace_back(at, last);
+        at = last + 1;
+    }
+    return spans;
+}
+
+// The width of the columns first to last with the "|" between them.
+int spanWidth(const std::vector<int>& widths, std::size_t first, std::size_t last)
+{
+    int width = static_cast<int>(last - first);
+    for (std::size_t k = first; k <= last; ++k)
+        width += widths[k];
+    return width;
+}
+
+// Every column as wide as the longest text standing in it, at least its own
+// width: so every value stands under its title in any language. A cell over
+// several columns longer than they are together widens the last of them.
+std::vector<int> fittedWidths(const report_table& table)
+{
+    std::vector<int> widths = table.widths;
+    const auto fit = [&widths](const table_line& line) {
+        const auto spans = cellColumns(line, widths.size());
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const auto [first, last] = spans[i];
+            widths[last] += std::max(0, static_cast<int>(line[i].text.size()) - spanWidth(widths, first, last));
+        }
+    };
+    fit(table.header);
+    for (const table_line& row : table.rows)
+        fit(row);
+    return widths;
+}
+
+// The cells padded to their columns' widths, "|" between them; the last one
+// is padded only when asked (a header pads every column).
+QString joinCells(const table_line& cells, const std::vector<int>& widths, bool padLast)
+{
+    const auto spans = cellColumns(cells, widths.size());
     QString line;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t i = 0; i < spans.size(); ++i) {
         const cell& c = cells[i];
-        const bool last = i + 1 == cells.size();
-        line += last && !padLast ? c.text : PadText(c.text, c.width, QStringLiteral(" "), c.centred ? 3 : 1);
-        if (!last)
+        const bool end = i + 1 == spans.size();
+        const int width = spanWidth(widths, spans[i].first, spans[i].second);
+        line += end && !padLast ? c.text : PadText(c.text, width, QStringLiteral(" "), c.centred ? 3 : 1);
+        if (!end)
             line += QLatin1Char('|');
     }
     return line;
+}
+
+// The header and the rows of a table, its columns fitted to their texts.
+QStringList tableLines(const report_table& table)
+{
+    const std::vector<int> widths = fittedWidths(table);
+    QStringList lines {joinCells(table.header, widths, true)};
+    for (const table_line& row : table.rows)
+        lines << joinCells(row, widths, false);
+    return lines;
 }
 
 // The shortest text of a stored value, with "." as decimal separator.
@@ -112,150 +187,185 @@ QString pelionSensorText(const LoggerRecord& r, int channel)
 }
 
 // Thresholds and delays of a channel, or "Disabled alarm" over them.
-void alarmCells(const LoggerRecord& r, const ChannelRecord& c, std::vector<cell>& cells)
+void alarmCells(const LoggerRecord& r, const ChannelRecord& c, table_line& cells)
 {
     const report_group g = groupOf(r.Type);
     const bool pelion = g == report_group::pelion;
     const bool recall = pelion && r.OptRappelAlarme;
     if (!c.AlarmeValide) {
-        cells.push_back({ResText(2549), g == report_group::qv8 ? 15 : 23, true});
+        cells.push_back({ResText(2549), g == report_group::qv8 ? 2 : 3, true});
         if (recall)
-            cells.push_back({QStringLiteral("-"), 14});
+            cells.push_back({QStringLiteral("-")});
         return;
     }
     if (g == report_group::qv8 || g == report_group::dunmark || IsAnalogInput(r, c.NatureCapteur)) {
-        cells.push_back({valueText(c.SeuilBas), 7});
-        cells.push_back({valueText(c.SeuilHaut), 7});
+        cells.push_back({valueText(c.SeuilBas)});
+        cells.push_back({valueText(c.SeuilHaut)});
     } else {
-        cells.push_back({QString(), 15});
+        cells.push_back({QString(), 2});
     }
     if (g != report_group::qv8)
-        cells.push_back({QString::number(c.TempoAlarme), 7});
+        cells.push_back({QString::number(c.TempoAlarme)});
     if (recall)
-        cells.push_back({QString::number(c.TempoRappel), 14});
+        cells.push_back({QString::number(c.TempoRappel)});
 }
 
-} // namespace
-
-QString PrintChannelTableHeader(const LoggerRecord& r)
+// The channel table's columns for the record's model; none for a model
+// without a report layout.
+void channelColumns(const LoggerRecord& r, report_table& t)
 {
-    std::vector<cell> cells{{ResText(2529), 7}, {ResText(2530), 13}, {ResText(2531), 7}, {ResText(2532), 7}};
-    switch (groupOf(r.Type)) {
+    const report_group g = groupOf(r.Type);
+    if (g == report_group::none)
+        return;
+    t.column(ResText(2529), 7);
+    t.column(ResText(2530), 13);
+    t.column(ResText(2531), 7);
+    t.column(ResText(2532), 7);
+    switch (g) {
     case report_group::pelion:
-        cells.push_back({ResText(2533), 7});
+        t.column(ResText(2533), 7);
         if (r.OptRappelAlarme)
-            cells.push_back({ResText(2534), 14});
-        cells.push_back({ResText(2535), 6});
-        cells.push_back({ResText(2536), 20});
+            t.column(ResText(2534), 14);
+        t.column(ResText(2535), 6);
+        t.column(ResText(2536), 20);
         if (hasSource(r)) {
-            cells.push_back({ResText(2537), 11});
-            cells.push_back({ResText(2538), 14});
+            t.column(ResText(2537), 11);
+            t.column(ResText(2538), 14);
         }
-        cells.push_back({ResText(2539), 6});
-        cells.push_back({ResText(2540), 13});
-        cells.push_back({ResText(2541), 22});
+        t.column(ResText(2539), 6);
+        t.column(ResText(2540), 13);
+        t.column(ResText(2541), 22);
         break;
     case report_group::sorvex:
     case report_group::quenby:
-        cells.push_back({ResText(2533), 7});
-        cells.push_back({ResText(2535), 6});
-        cells.push_back({ResText(2536), 15});
-        cells.push_back({ResText(2539), 6});
-        cells.push_back({ResText(2540), 16});
-        cells.push_back({ResText(2542), 16});
-        cells.push_back({ResText(2541), 22});
+        t.column(ResText(2533), 7);
+        t.column(ResText(2535), 6);
+        t.column(ResText(2536), 15);
+        t.column(ResText(2539), 6);
+        t.column(ResText(2540), 16);
+        t.column(ResText(2542), 16);
+        t.column(ResText(2541), 22);
         if (r.Type == ModelType::Quenby)
-            cells.push_back({ResText(2568), 15});
+            t.column(ResText(2568), 15);
         break;
     case report_group::qv8:
-        cells.push_back({ResText(2535), 6});
-        cells.push_back({ResText(2541), 22});
+        t.column(ResText(2535), 6);
+        t.column(ResText(2541), 22);
         break;
     case report_group::dunmark:
-        cells.push_back({ResText(2533), 7});
-        cells.push_back({ResText(2535), 6});
-        cells.push_back({ResText(2541), 29});
+        t.column(ResText(2533), 7);
+        t.column(ResText(2535), 6);
+        t.column(ResText(2541), 29);
         break;
     case report_group::none:
-        return QString();
+        break;
     }
-    return joinCells(cells, true);
 }
 
-QString PrintChannelTableRow(const LoggerRecord& r, int channel)
+table_line channelCells(const LoggerRecord& r, int channel)
 {
     const report_group g = groupOf(r.Type);
-    if (g == report_group::none || !r.Voies.valid(channel))
-        return QString();
     const ChannelRecord& c = r.Voies(channel);
-    std::vector<cell> cells{{QString::number(channel), 7}, {c.Valide ? c.Nom : ResText(2548), 13}};
+    table_line cells {{QString::number(channel)}, {c.Valide ? c.Nom : ResText(2548)}};
     alarmCells(r, c, cells);
-    cells.push_back({valueText(c.Offset), 6});
+    cells.push_back({valueText(c.Offset)});
     if (g == report_group::qv8 || g == report_group::dunmark) {
-        cells.push_back({RelayText(r, c.SortieAlarme), 0});
-        return joinCells(cells, false);
+        cells.push_back({RelayText(r, c.SortieAlarme)});
+        return cells;
     }
     if (g == report_group::pelion) {
-        cells.push_back({pelionSensorText(r, channel), 20});
+        cells.push_back({pelionSensorText(r, channel)});
         if (hasSource(r)) {
-            cells.push_back({QString::number(c.AdrSource), 11});
-            cells.push_back({QString::number(c.EntreeSource), 14});
+            cells.push_back({QString::number(c.AdrSource)});
+            cells.push_back({QString::number(c.EntreeSource)});
         }
-        cells.push_back({UnitText(r, c.CodeUnite), 6});
-        cells.push_back({inhibitingName(r, c.EtorNeutAlarme), 13});
-        cells.push_back({RelayText(r, c.SortieAlarme), 0});
-        return joinCells(cells, false);
+        cells.push_back({UnitText(r, c.CodeUnite)});
+        cells.push_back({inhibitingName(r, c.EtorNeutAlarme)});
+        cells.push_back({RelayText(r, c.SortieAlarme)});
+        return cells;
     }
-    cells.push_back({sorvexSensorText(c), 15});
-    cells.push_back({UnitText(r, c.CodeUnite), 6});
+    cells.push_back({sorvexSensorText(c)});
+    cells.push_back({UnitText(r, c.CodeUnite)});
     for (int input : {int(c.EtorNeutAlarme), int(c.EtorNeutEnreg)}) {
         const QString name = inhibitingName(r, input);
-        cells.push_back({name.isEmpty() ? QString() : ResText(2552) + name, 16});
+        cells.push_back({name.isEmpty() ? QString() : ResText(2552) + name});
     }
     if (g == report_group::quenby) {
-        cells.push_back({RelayText(r, c.SortieAlarme + 1), 22});
-        cells.push_back({QString::number(c.PeriodeVoie) + ResText(175), 0});
+        cells.push_back({RelayText(r, c.SortieAlarme + 1)});
+        cells.push_back({QString::number(c.PeriodeVoie) + ResText(175)});
     } else {
-        cells.push_back({RelayText(r, c.SortieAlarme), 0});
+        cells.push_back({RelayText(r, c.SortieAlarme)});
     }
-    return joinCells(cells, false);
+    return cells;
 }
 
-QString NetworkTableHeader()
+// The channel table of the record: a row per channel it counts, and the row
+// of channel when it is another.
+report_table channelTable(const LoggerRecord& r, int channel = 0)
 {
-    return joinCells({{ResText(2555), 6}, {ResText(2556), 20}, {ResText(2557), 26}, {ResText(2546), 8}}, true);
+    report_table t;
+    channelColumns(r, t);
+    if (t.header.empty())
+        return t;
+    for (int n = 1; n <= channelCount(r); ++n)
+        t.rows.push_back(channelCells(r, n));
+    if (channel > channelCount(r) && r.Voies.valid(channel))
+        t.rows.push_back(channelCells(r, channel));
+    return t;
 }
 
-QString NetworkTableRow(const RfGateway& gateway)
+report_table gatewayTable(const editor_tables& tables)
 {
-    return joinCells({{QString::number(gateway.Canal), 6},
-                      {gateway.PanId, 20},
-                      {gateway.ExtPanId, 26},
-                      {gateway.VersionPasserelle, 8}},
-                     false);
+    report_table t;
+    t.column(ResText(2555), 6);
+    t.column(ResText(2556), 20);
+    t.column(ResText(2557), 26);
+    t.column(ResText(2546), 8);
+    for (const RfGateway& g : tables.RfGateways)
+        if (g.Canal != 0)
+            t.rows.push_back({{QString::number(g.Canal)}, {g.PanId}, {g.ExtPanId}, {g.VersionPasserelle}});
+    return t;
 }
 
-QString ModuleTableHeader(int width)
-{
-    std::vector<cell> cells;
-    for (int text : {2543, 2544, 2545, 2546, 2547})
-        cells.push_back({ResText(text), width});
-    return joinCells(cells, true);
-}
-
-QString ModuleTableRow(const RfModule& m, int width, const LoggerRecord& record)
+table_line moduleCells(const RfModule& m, const LoggerRecord& record)
 {
     const QString type = m.NumSerieRf != 0 ? ResText(2554) : RadioModuleTypeName(m.Modele);
     const QString battery = m.Batterie == 4095.0f
         ? ResText(2553)
         : QLocale().toString(static_cast<qlonglong>(std::llround(m.Batterie))) + QStringLiteral(" mV");
     const QString version = m.NumSerieRf != 0 ? ToHex(m.NumSerieRf) : m.Texte;
-    return joinCells({{QString::number(m.Adresse), width},
-                      {type, width},
-                      {battery, width},
-                      {version, width},
-                      {RelayText(record, m.SortieAlarme), width}},
-                     false);
+    return {{QString::number(m.Adresse)}, {type}, {battery}, {version}, {RelayText(record, m.SortieAlarme)}};
+}
+
+// The module table: every column at least 18 wide; its rows stop before the
+// first module without address.
+report_table moduleTable(const editor_tables& tables, const LoggerRecord& record)
+{
+    constexpr int kModuleColumnWidth = 18;
+    report_table t;
+    for (int text : {2543, 2544, 2545, 2546, 2547})
+        t.column(ResText(text), kModuleColumnWidth);
+    for (const RfModule& module : tables.RfModules) {
+        if (module.Adresse == 0)
+            break;
+        t.rows.push_back(moduleCells(module, record));
+    }
+    return t;
+}
+
+} // namespace
+
+QString PrintChannelTableHeader(const LoggerRecord& r)
+{
+    const report_table t = channelTable(r);
+    return t.header.empty() ? QString() : joinCells(t.header, fittedWidths(t), true);
+}
+
+QString PrintChannelTableRow(const LoggerRecord& r, int channel)
+{
+    if (groupOf(r.Type) == report_group::none || !r.Voies.valid(channel))
+        return QString();
+    return joinCells(channelCells(r, channel), fittedWidths(channelTable(r, channel)), false);
 }
 
 QString RelayLine(int relay, int mode)
@@ -292,22 +402,19 @@ QStringList ConfigReportLines(const LoggerRecord& r, const editor_tables& tables
         lines << ResText(2129) + QString::number(r.TempoAlarmeGenerale) + ResText(175);
     lines << ResText(2525) + r.Entete1 << ResText(2526) + r.Entete2;
 
-    lines << QString() << QString() << ResText(2518) << QString() << PrintChannelTableHeader(r);
-    for (int n = 1; n <= channelCount(r); ++n)
-        lines << PrintChannelTableRow(r, n);
+    lines << QString() << QString() << ResText(2518) << QString();
+    if (const report_table channels = channelTable(r); channels.header.empty()) {
+        // A model without a report layout: an empty header and empty rows.
+        for (int n = 0; n <= channelCount(r); ++n)
+            lines << QString();
+    } else {
+        lines << tableLines(channels);
+    }
     lines << QString();
 
     if (r.OptPasserelle) {
-        lines << ResText(2527) << QString() << NetworkTableHeader();
-        for (const RfGateway& gateway : tables.RfGateways)
-            if (gateway.Canal != 0)
-                lines << NetworkTableRow(gateway);
-        lines << QString() << QString() << ResText(2528) << QString() << ModuleTableHeader(kModuleColumnWidth);
-        for (const RfModule& module : tables.RfModules) {
-            if (module.Adresse == 0)
-                break;
-            lines << ModuleTableRow(module, kModuleColumnWidth, r);
-        }
+        lines << ResText(2527) << QString() << tableLines(gatewayTable(tables));
+        lines << QString() << QString() << ResText(2528) << QString() << tableLines(moduleTable(tables, r));
     }
     lines << QString() << QString();
 

@@ -7,7 +7,9 @@ namespace tessaly {
 namespace {
 
 // The first mark between the fields of a format, or fallback when there is
-// none (only blanks, letters and quoted text).
+// none (only blanks, letters and quoted text). Marks that only set the
+// direction of the text (the right-to-left mark Arabic writes before each
+// "/") part nothing and are passed over.
 QChar separatorOf(const QString& format, QChar fallback)
 {
     bool quoted = false;
@@ -16,7 +18,7 @@ QChar separatorOf(const QString& format, QChar fallback)
             quoted = !quoted;
             continue;
         }
-        if (!quoted && !c.isLetter() && !c.isSpace())
+        if (!quoted && !c.isLetter() && !c.isSpace() && c.category() != QChar::Other_Format)
             return c;
     }
     return fallback;

@@ -93,6 +93,8 @@ file_result ReadQv8ConfigSections(line_reader& in, LoggerRecord& r)
     r.NbPasserelles = 0;
     r.NbEsclavesMb = 0;
     bool firstPass = true;
+    // A section header of the block was read: the file is of this kind.
+    bool sawSection = false;
     bool complete = false;
     bool badValue = false;
     QString line, v;
@@ -122,9 +124,14 @@ file_result ReadQv8ConfigSections(line_reader& in, LoggerRecord& r)
         if (!in.next(line)) {
             if (complete)
                 break;
-            return firstPass ? file_result::failure(QStringLiteral("empty file"), file_damage::other_kind)
-                             : file_result::failure(QStringLiteral("the configuration block has no end"),
-                                                    file_damage::ends_early);
+            if (firstPass)
+                return file_result::failure(QStringLiteral("empty file"), file_damage::other_kind);
+            // Not one section header: a file of another kind, not one cut short.
+            if (!sawSection)
+                return file_result::failure(QStringLiteral("no section of the configuration block: it is no file of "
+                                                           "this kind"),
+                    file_damage::other_kind);
+            return file_result::failure(QStringLiteral("the configuration block has no end"), file_damage::ends_early);
         }
         if (line.startsWith(QLatin1Char('E')))
             line.remove(0, 1);
@@ -191,6 +198,7 @@ file_result ReadQv8ConfigSections(line_reader& in, LoggerRecord& r)
         } else {
             known = false;
         }
+        sawSection = sawSection || known;
         if (!ok)
             return file_result::failure(QStringLiteral("the file ends inside a section"), file_damage::ends_early);
         // A value that does not convert or lies outside its field's range is

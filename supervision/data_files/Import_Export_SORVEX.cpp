@@ -136,6 +136,8 @@ file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& r)
     r.NbPasserelles = 0;
     r.NbEsclavesMb = 0;
     bool firstPass = true;
+    // A section header of the block was read: the file is of this kind.
+    bool sawSection = false;
     bool complete = false;
     bool badValue = false;
     QString line;
@@ -145,9 +147,14 @@ file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& r)
         if (!in.next(line)) {
             if (complete)
                 return {};
-            return firstPass ? file_result::failure(QStringLiteral("empty file"), file_damage::other_kind)
-                             : file_result::failure(QStringLiteral("the configuration block has no end"),
-                                                    file_damage::ends_early);
+            if (firstPass)
+                return file_result::failure(QStringLiteral("empty file"), file_damage::other_kind);
+            // Not one section header: a file of another kind, not one cut short.
+            if (!sawSection)
+                return file_result::failure(QStringLiteral("no section of the configuration block: it is no file of "
+                                                           "this kind"),
+                    file_damage::other_kind);
+            return file_result::failure(QStringLiteral("the configuration block has no end"), file_damage::ends_early);
         }
         if (line.startsWith(QLatin1Char('E')))
             line.remove(0, 1);
@@ -158,6 +165,7 @@ file_result ReadSorvexConfigSections(line_reader& in, LoggerRecord& r)
             firstPass = false;
             continue;
         }
+        sawSection = true;
         const int n = r.NbVoies;
         QString v;
         // Reads a value line per channel and stores it with set (false: did not convert).

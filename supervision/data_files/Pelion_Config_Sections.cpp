@@ -269,10 +269,13 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
     QString line;
     bool first = true;
     bool sawComm = false;
+    // One of the block's headers was read: the file is of this kind.
+    bool sawSection = false;
     while (in.next(line)) {
         if (line.startsWith(QLatin1Char('E')))
             line.remove(0, 1);
         first = false;
+        sawSection = sawSection || isBlockHeader(line);
         QString value;
         const auto takeValue = [&](QString& v) {
             if (!in.next(v))
@@ -454,6 +457,10 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
     }
     if (first)
         return corrupted(QStringLiteral("empty file"), file_damage::other_kind);
+    // Not one header of the block: a file of another kind, not one cut short.
+    if (!sawSection)
+        return corrupted(QStringLiteral("no section of the configuration block: it is no file of this kind"),
+            file_damage::other_kind);
     if (!sawComm)
         return corrupted(QStringLiteral("the configuration block has no end"), file_damage::ends_early);
     // The radio and slave tables are optional: a file may leave them out.

@@ -728,6 +728,8 @@ QString FileDamageText(file_damage damage)
         return ResText(2587);
     case file_damage::missing:
         return ResText(2064);
+    case file_damage::unknown_kind:
+        return ResText(3080);
     }
     return QString();
 }

@@ -40,6 +40,7 @@ enum class file_damage {
     not_a_file,       // a folder, a pipe, a device, or a file the system does not let be read
     too_large,        // larger than any file of its kind
     missing,          // nothing at the path
+    unknown_kind,     // a file of no kind the program opens, and no storage folder
 };
 // The user's text of a refusal's cause; empty for unknown.
 QString FileDamageText(file_damage damage);

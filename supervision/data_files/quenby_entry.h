@@ -9,7 +9,9 @@ namespace tessaly::quenby_entry {
 [[nodiscard]] file_result OpenData(const QString& path, LoggerRecord& record, data_set& set);
 [[nodiscard]] file_result SaveConfig(const QString& path, const LoggerRecord& record);
 [[nodiscard]] file_result SaveData(const QString& path, const LoggerRecord& record, const data_set& set, double start, double end);
-// A copied storage folder of the recorder.
+// A copied storage folder of the recorder. A path that is no folder is
+// refused as missing, as a file of no kind the program opens, or as
+// unreadable (a pipe, a device).
 [[nodiscard]] file_result ImportFolder(const QString& path, LoggerRecord& record, data_set& set);
 
 } // namespace tessaly::quenby_entry

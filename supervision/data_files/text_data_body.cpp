@@ -193,10 +193,16 @@ file_result Read(line_reader& in, LoggerRecord& r, data_set& fresh, int channels
     }
     if (requireLog && !sawLog)
         return file_result::failure(QStringLiteral("the file ends before [LOG]: it was cut"), file_damage::ends_early);
-    // Not one measurement line of this file: another kind of file under this name.
-    if (measureLines > 0 && fresh.MeasureData.stored() == 0 && measuresCut == 0)
+    // Not one measurement line of this file: rows whose dates contradict the
+    // order the file's earlier dates set (a damaged file), or else another
+    // kind of file under this name.
+    if (measureLines > 0 && fresh.MeasureData.stored() == 0 && measuresCut == 0) {
+        file_damage kind = file_damage::unknown;
+        if (const QString damage = RowsFileDamage(in, &kind); kind == file_damage::dates_contradict)
+            return file_result::failure(damage, kind);
         return file_result::failure(QStringLiteral("none of the %1 measurement lines is one of this file").arg(measureLines),
                                     file_damage::other_kind);
+    }
     // Lines that are none of the file's rows (damaged, or another file's).
     if (const long long leftOut = left.events + left.rows + left.logs)
         result.warnings.append(QStringLiteral("%1 lines that are no row of this file left out").arg(leftOut));

@@ -5,6 +5,9 @@
 #include "core/Program_Info.h"
 #include "platform/prompt.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace tessaly {
 
 namespace {
@@ -159,12 +162,27 @@ void backup_wizard_model::chooseStartTime(const QTime& time)
 
 bool backup_wizard_model::folderWritable(const QString& folder) const
 {
+    // A missing folder is made first: the one the wizard proposes with its
+    // missing parents (a fresh install has none of them), any other only
+    // inside a folder that is there.
+    if (!QFileInfo(folder).isDir()) {
+        BackupSettings defaults;
+        InitBackupSettings(defaults);
+        const bool made = QDir::cleanPath(folder) == QDir::cleanPath(defaults.Folder) ? QDir().mkpath(folder)
+                                                                                      : QDir().mkdir(folder);
+        if (!made)
+            return false;
+        WriteLog(QStringLiteral("Assistant AutoBackup : dossier créé : ") + LogOutsideText(folder));
+    }
     return m_service.testWrite(folder + QStringLiteral("test.txt")) == 0;
 }
 
-void backup_wizard_model::refuseFolder() const
+void backup_wizard_model::refuseFolder(const QString& folder) const
 {
-    prompt().message(ResText(716) + QStringLiteral("\r\n") + ResText(717), ProgramTitle(), prompt_icon::Exclamation);
+    // A folder that is still missing says so; one that is there, that it
+    // cannot be written.
+    const int why = QFileInfo(folder).isDir() ? 717 : 3081;
+    prompt().message(ResText(716) + QStringLiteral("\r\n") + ResText(why), ProgramTitle(), prompt_icon::Exclamation);
 }
 
 bool backup_wizard_model::browse()
@@ -181,7 +199,7 @@ bool backup_wizard_model::takeFolder(const QString& chosen)
     if (!folder.endsWith(QLatin1Char('/')))
         folder.append(QLatin1Char('/'));
     if (!folderWritable(folder)) {
-        refuseFolder();
+        refuseFolder(folder);
         return false;
     }
     m_settings.Folder = folder;
@@ -191,7 +209,7 @@ bool backup_wizard_model::takeFolder(const QString& chosen)
 bool backup_wizard_model::configure()
 {
     if (!folderWritable(m_settings.Folder)) {
-        refuseFolder();
+        refuseFolder(m_settings.Folder);
         return false;
     }
     const QString crlf = QStringLiteral("\r\n");

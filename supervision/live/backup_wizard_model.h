@@ -55,8 +55,10 @@ public:
     // Minutes count; seconds are dropped (the job runs on a minute).
     void chooseStartTime(const QTime& time);
 
-    // The folder choice (text 722): an unwritable folder is refused with
-    // texts 716 and 717 and the former one kept. True when a folder was taken.
+    // The folder choice (text 722): a missing folder is made (the proposed
+    // one with its parents, another inside a folder that is there); one that
+    // cannot be made is refused with texts 716 and 3081, an unwritable one
+    // with 716 and 717, and the former one kept. True when a folder was taken.
     bool browse();
     // Takes a folder as the choice would: the write test decides.
     bool takeFolder(const QString& folder);
@@ -69,8 +71,11 @@ public:
 
 private:
     void readBack();
+    // Makes the folder when it is missing and may be made, then tests that
+    // it can be written.
     bool folderWritable(const QString& folder) const;
-    void refuseFolder() const;
+    // The refusal of a folder: missing (text 3081) or not writable (717).
+    void refuseFolder(const QString& folder) const;
 
     backup_job_service m_service;
     BackupSettings m_settings;

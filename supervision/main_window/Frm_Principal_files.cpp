@@ -356,10 +356,16 @@ void Frm_Principal::Mnu_Export_Excel()
         return;
     gd().LastFilePath = *chosen;
     WriteLog(QStringLiteral("Export_To_Excel ") + *chosen);
-    const file_result r = Export_To_Excel(*chosen, gd().CurrentLogger, gd().DataSet);
+    // The writer logs its failure and shows nothing: it is said once, here,
+    // as a failed save is.
+    file_result r;
+    {
+        quiet_file_messages quiet;
+        r = Export_To_Excel(*chosen, gd().CurrentLogger, gd().DataSet);
+    }
     if (!r)
-        platform::prompt().message(ResText(1590) + *chosen + QStringLiteral("\n") + r.error, ProgramTitle(),
-                                   prompt_icon::Critical, prompt_buttons::Ok);
+        platform::prompt().message(
+            SaveFailureText(*chosen, r), ProgramTitle(), prompt_icon::Critical, prompt_buttons::Ok);
 }
 
 void Frm_Principal::Mnu_Clear()

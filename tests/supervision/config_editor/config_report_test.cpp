@@ -87,3 +87,64 @@ TEST_F(ConfigReport, TableLinesLineUpWithTheirHeader)
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\d+ +\\|"))).size(), 16);
     EXPECT_EQ(RelayLine(1, 7), "Relay nr 1 settings : Pulse Normally Closed");
 }
+
+// Every table of every model's report lines up under its titles in English
+// and in French, whose titles are longer ("Seuil haut", "Délai alm") and
+// whose values may be too (a 20-character name, a module type): each column
+// is as wide as the longest of its title and its values.
+TEST_F(ConfigReport, EveryTableLinesUpUnderItsTitlesInBothLanguages)
+{
+    for (const text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        SCOPED_TRACE(language == text_language::French ? "French" : "English");
+        for (const fixture& f : fixtures()) {
+            SCOPED_TRACE(f.file);
+            const QStringList lines = ConfigReportLines(f.record, f.tables, kPrintedAt);
+            const QStringList channels = tableAt(lines, ResText(2529));
+            ASSERT_EQ(channels.size(), f.record.NbVoies + 1);
+            EXPECT_EQ(channels[0], PrintChannelTableHeader(f.record));
+            QList<QStringList> tables {channels};
+            if (f.record.OptPasserelle)
+                tables << tableAt(lines, ResText(2555)) << tableAt(lines, ResText(2543));
+            for (const QStringList& table : tables) {
+                ASSERT_GE(table.size(), 2);
+                for (qsizetype n = 1; n < table.size(); ++n)
+                    EXPECT_TRUE(linedUp(table[n], table[0])) << table[0].toStdString() << "\n"
+                                                             << table[n].toStdString();
+            }
+            for (int n = 1; n <= f.record.NbVoies; ++n)
+                EXPECT_EQ(PrintChannelTableRow(f.record, n), channels[n]);
+        }
+        // Values under their own titles, past the longer French titles.
+        const fixture pelion = fixtures().front();
+        const QStringList channels
+            = tableAt(ConfigReportLines(pelion.record, pelion.tables, kPrintedAt), ResText(2529));
+        ASSERT_EQ(channels.size(), 5);
+        const struct {
+            int row;
+            int title;
+            const char* value;
+        } cells[] = {
+            {1, 2531, "-20"},
+            {1, 2532, "8"},
+            {1, 2533, "30"},
+            {1, 2534, "60"},
+            {1, 2535, "0.5"},
+            {1, 2536, "PT1000"},
+            {1, 2537, "0"},
+            {2, 2536, "4/20mA 0/16"},
+            {4, 2534, "-"},
+            {4, 2535, "0"},
+            {4, 2537, "12"},
+            {4, 2538, "2"},
+        };
+        for (const auto& c : cells)
+            EXPECT_EQ(under(channels[0], channels[c.row], ResText(c.title)), QString::fromUtf8(c.value))
+                << c.row << " " << ResText(c.title).toStdString();
+        // The module types stand in their column, however long.
+        const QStringList modules = tableAt(ConfigReportLines(pelion.record, pelion.tables, kPrintedAt), ResText(2543));
+        ASSERT_EQ(modules.size(), 3);
+        EXPECT_EQ(under(modules[0], modules[1], ResText(2546)), QStringLiteral("1.4"));
+        EXPECT_EQ(under(modules[0], modules[2], ResText(2545)), ResText(2553));
+    }
+}

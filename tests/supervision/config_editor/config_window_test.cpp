@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <tuple>
 
 TEST_F(ConfigWindow, RadioCapableRecorderProgrammedThroughTheWindow)
 {
@@ -486,6 +487,39 @@ TEST_F(ConfigWindow, AWindowTheUserMovedKeepsItsPlaceAcrossTheViews)
     }
     w->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
+}
+
+// The channel's offset beside its boxes shows as they show numbers: the
+// user's decimal mark, no digits past the stored value's own.
+TEST_F(ConfigWindow, OffsetShowsAsTheBoxesShowNumbers)
+{
+    const QString folder = QStringLiteral(TESSALY_BINARY_DIR) + QStringLiteral("/screenshots/config_editor");
+    QDir().mkpath(folder);
+    const QLocale saved;
+    for (const auto& [language, locale, tongue] :
+        {std::tuple {text_language::French, "fr_FR", "fr"}, std::tuple {text_language::English, "en_US", "en"}}) {
+        SCOPED_TRACE(tongue);
+        SetTextLanguage(language);
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        LoggerRecord r = presentRecord(ModelType::Sorvex, 0x010A, 2);
+        r.Etat = kEtatNotPresent;
+        r.Voies(1).AlarmeValide = true;
+        r.Voies(1).SeuilHaut = 8.5f;
+        r.Voies(1).Offset = -0.3f;
+        QPointer<Frm_UpLoad> w = openEditor(r);
+        ASSERT_TRUE(w);
+        w->Chk_Avances->trigger();
+        const QLocale shown = w->CW_SeuilHaut->locale();
+        EXPECT_EQ(w->Lbl_Offset->text(), shown.toString(-0.3, 'f', 1) + QStringLiteral(" °C"));
+        EXPECT_EQ(w->Lbl_Offset->text(),
+            language == text_language::French ? QStringLiteral("-0,3 °C") : QStringLiteral("-0.3 °C"));
+        EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("Frm_Body"))
+                        ->grab()
+                        .save(QStringLiteral("%1/offset_%2.png").arg(folder, QLatin1String(tongue))));
+        w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(ConfigWindow, ScreenshotsOfEveryModel)

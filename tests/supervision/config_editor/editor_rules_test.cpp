@@ -10,6 +10,7 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -374,4 +375,35 @@ TEST_F(EditorRules, ModelChoiceOffersCountsPerModel)
     m.choose_model(0);
     EXPECT_FALSE(m.ok_enabled());
     EXPECT_EQ(m.channel_count(), 0);
+}
+
+// The offset shown beside the channel's boxes: the stored 32-bit value as
+// its shortest decimal text, with the decimal mark the boxes show (the
+// user's), no digit groups, and the unit.
+TEST_F(EditorRules, OffsetIsShownAsTheBoxesShowNumbers)
+{
+    const struct {
+        const char* locale;
+        text_language language;
+        float offset;
+        const char* shown;
+    } cases[] = {
+        {"fr_FR", text_language::French, -0.3f, "-0,3 °C"},
+        {"en_US", text_language::English, -0.3f, "-0.3 °C"},
+        {"fr_FR", text_language::French, 0.25f, "0,25 °C"},
+        {"fr_FR", text_language::French, 1234.5f, "1234,5 °C"},
+        {"en_US", text_language::English, 1234.5f, "1234.5 °C"},
+        {"C", text_language::English, 2.0f, "2 °C"},
+        {"de_DE", text_language::English, 0.0f, "0 °C"},
+    };
+    const QLocale saved;
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        SetTextLanguage(c.language);
+        LoggerRecord r = recordOf(ModelType::Sorvex);
+        r.Voies(1).Offset = c.offset;
+        r.Voies(1).CodeUnite = 0;
+        EXPECT_EQ(PresentChannel(r, 1).offsetText, QString::fromUtf8(c.shown)) << c.locale << " " << c.offset;
+    }
+    QLocale::setDefault(saved);
 }

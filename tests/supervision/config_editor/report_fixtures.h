@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace tessaly::testing {
@@ -188,6 +189,54 @@ inline QStringList rightTrimmed(QStringList lines)
         l.truncate(end);
     }
     return lines;
+}
+
+// The positions of the "|" of a line.
+inline QList<qsizetype> bars(const QString& line)
+{
+    QList<qsizetype> at;
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (line.at(i) == QLatin1Char('|'))
+            at << i;
+    return at;
+}
+
+// A table of the report: its header (the first line whose first column is
+// titled firstTitle) and the lines after it up to a blank one.
+inline QStringList tableAt(const QStringList& lines, const QString& firstTitle)
+{
+    const auto header = std::find_if(lines.begin(), lines.end(), [&firstTitle](const QString& l) {
+        return l.contains(QLatin1Char('|')) && l.section(QLatin1Char('|'), 0, 0).trimmed() == firstTitle;
+    });
+    QStringList table;
+    for (auto l = header; l != lines.end() && !l->trimmed().isEmpty(); ++l)
+        table << *l;
+    return table;
+}
+
+// A row lined up with its header: every "|" of the row under one of the
+// header's (a blank or "Disabled alarm" cell stands over several columns),
+// its last one under the header's last.
+inline bool linedUp(const QString& row, const QString& header)
+{
+    const QList<qsizetype> h = bars(header);
+    const QList<qsizetype> b = bars(row);
+    return !b.isEmpty() && !h.isEmpty() && b.last() == h.last()
+        && std::all_of(b.begin(), b.end(), [&h](qsizetype at) { return h.contains(at); });
+}
+
+// The text of a row under the header's column titled title, blanks trimmed;
+// "<no title>" when the header has no such column.
+inline QString under(const QString& header, const QString& row, const QString& title)
+{
+    const QList<qsizetype> h = bars(header);
+    for (qsizetype k = 0; k <= h.size(); ++k) {
+        const qsizetype from = k == 0 ? 0 : h[k - 1] + 1;
+        const qsizetype to = k == h.size() ? header.size() : h[k];
+        if (header.mid(from, to - from).trimmed() == title)
+            return row.mid(from, k == h.size() ? -1 : to - from).trimmed();
+    }
+    return QStringLiteral("<no title>");
 }
 
 // The golden lines, {date} replaced by the printing date as the program writes it.

@@ -41,15 +41,6 @@ protected:
         }
         return out;
     }
-    // The positions of the "|" of a pdftotext line.
-    static QList<qsizetype> bars(const QString& line)
-    {
-        QList<qsizetype> at;
-        for (qsizetype i = 0; i < line.size(); ++i)
-            if (line.at(i) == QLatin1Char('|'))
-                at << i;
-        return at;
-    }
     static QStringList pdfRawLines(const QString& pdf)
     {
         QStringList all;
@@ -78,32 +69,64 @@ TEST_F(ReportPrint, PdfReadBackShowsTheGoldenLines)
         for (qsizetype i = 0; i < std::max(printed.size(), expected.size()); ++i)
             EXPECT_EQ(printed.value(i, "<none>").toStdString(), expected.value(i, "<none>").toStdString())
                 << "line " << i + 1;
-        // On paper the channel rows end their columns under their header's
-        // last one, as in the text (a name longer than its column shifts its row).
-        const QStringList raw = pdfRawLines(pdf);
-        const QStringList text = tessaly::testing::golden(QLatin1String(f.file));
-        auto headerOf = [](const QStringList& lines) {
-            return std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("Ch nr"); });
-        };
-        const auto header = headerOf(raw);
-        const auto textHeader = headerOf(text);
-        ASSERT_NE(header, raw.end());
-        ASSERT_NE(textHeader, text.end());
-        for (int n = 1; n <= f.record.NbVoies; ++n)
-            EXPECT_EQ(bars(header[n]).last() == bars(*header).last(),
-                      bars(textHeader[n]).last() == bars(*textHeader).last())
-                << header[n].toStdString();
+        // Every character in its column and line: the golden lines as they
+        // are, up to the last that holds text.
+        QStringList golden = tessaly::testing::golden(QLatin1String(f.file));
+        while (!golden.isEmpty() && golden.last().isEmpty())
+            golden.removeLast();
+        const QStringList grid = tessaly::testing::rightTrimmed(tessaly::testing::pdfGridLines(pdf));
+        for (qsizetype i = 0; i < std::max(grid.size(), golden.size()); ++i)
+            EXPECT_EQ(grid.value(i, "<none>").toStdString(), golden.value(i, "<none>").toStdString())
+                << "line " << i + 1;
         if (QLatin1String(f.file) == QLatin1String("type1"))
             tessaly::testing::pdfToPngs(pdf, pngs, QStringLiteral("report_type1_en"));
     }
-    // The same report in French, for the eye.
-    SetTextLanguage(text_language::French);
-    const tessaly::testing::fixture f = tessaly::testing::fixtures().front();
-    const QString pdf = dir.filePath(QStringLiteral("type1_fr.pdf"));
-    ASSERT_TRUE(PrintConfiguration(f.record, f.tables, platform::print_target::pdf_file(pdf), tessaly::testing::kPrintedAt,
-                                   nullptr));
-    EXPECT_TRUE(pdfLines(pdf).contains(QStringLiteral("Configuration des voies")));
-    tessaly::testing::pdfToPngs(pdf, pngs, QStringLiteral("report_type1_fr"));
+}
+
+// On paper, in English and in French, every row of every table of every
+// model stands under its header: each value in the column of its title, as
+// pdftotext reads the words' places back.
+TEST_F(ReportPrint, PdfTablesLineUpUnderTheirTitlesInBothLanguages)
+{
+    using tessaly::testing::linedUp;
+    using tessaly::testing::tableAt;
+    using tessaly::testing::under;
+    const QString pngs = QStringLiteral(TESSALY_BINARY_DIR) + QStringLiteral("/screenshots/config_editor");
+    for (const text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        const QString tongue = language == text_language::French ? QStringLiteral("fr") : QStringLiteral("en");
+        SCOPED_TRACE(tongue.toStdString());
+        for (const tessaly::testing::fixture& f : tessaly::testing::fixtures()) {
+            SCOPED_TRACE(f.file);
+            const QString pdf
+                = dir.filePath(QLatin1String(f.file) + QLatin1Char('_') + tongue + QStringLiteral(".pdf"));
+            ASSERT_TRUE(PrintConfiguration(
+                f.record, f.tables, platform::print_target::pdf_file(pdf), tessaly::testing::kPrintedAt, nullptr));
+            ASSERT_EQ(tessaly::testing::pdfPages(pdf).size(), 1);
+            EXPECT_TRUE(pdfLines(pdf).contains(ResText(2518)));
+            const QStringList raw = tessaly::testing::pdfGridLines(pdf);
+            const QStringList channels = tableAt(raw, ResText(2529));
+            ASSERT_EQ(channels.size(), f.record.NbVoies + 1) << raw.join('\n').toStdString();
+            QList<QStringList> tables {channels};
+            if (f.record.OptPasserelle)
+                tables << tableAt(raw, ResText(2555)) << tableAt(raw, ResText(2543));
+            for (const QStringList& table : tables) {
+                ASSERT_GE(table.size(), 2);
+                for (qsizetype n = 1; n < table.size(); ++n)
+                    EXPECT_TRUE(linedUp(table[n], table[0])) << table[0].toStdString() << "\n"
+                                                             << table[n].toStdString();
+            }
+            // The first channel's offset and sensor under their titles.
+            const ChannelRecord& first = f.record.Voies(1);
+            EXPECT_EQ(
+                under(channels[0], channels[1], ResText(2535)), QString::number(static_cast<double>(first.Offset)))
+                << channels[1].toStdString();
+            EXPECT_EQ(under(channels[0], channels[1], ResText(2530)), first.Nom);
+            if (QLatin1String(f.file) == QLatin1String("type1") || QLatin1String(f.file) == QLatin1String("type8"))
+                tessaly::testing::pdfToPngs(
+                    pdf, pngs, QStringLiteral("report_%1_%2").arg(QLatin1String(f.file), tongue));
+        }
+    }
 }
 
 TEST_F(ReportPrint, PrintCommandPrintsTheEditorsCopy)

@@ -165,6 +165,11 @@ TEST(Dates, ScreenFormatsFollowTheShortDateOrder)
         {"sv_SE", "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss"},
         // The C locale's "d MMM yyyy" has no mark between its fields.
         {"C", "dd/MM/yyyy", "dd/MM/yyyy HH:mm:ss"},
+        // Arabic writes a right-to-left mark before each "/": the mark
+        // orders the text, it does not part the fields.
+        {"ar_EG", "dd/MM/yyyy", "dd/MM/yyyy HH:mm:ss"},
+        {"fa_IR", "yyyy/MM/dd", "yyyy/MM/dd HH:mm:ss"},
+        {"he_IL", "dd.MM.yyyy", "dd.MM.yyyy HH:mm:ss"},
     };
     for (const auto& c : cases) {
         const QLocale l(QString::fromLatin1(c.locale));
@@ -172,6 +177,11 @@ TEST(Dates, ScreenFormatsFollowTheShortDateOrder)
         EXPECT_EQ(screen_date_time_format(true, l), QLatin1String(c.withSeconds)) << c.locale;
         EXPECT_EQ(screen_date_time_format(false, l), QLatin1String(c.withSeconds).chopped(3)) << c.locale;
     }
+
+    // An Arabic date box: its own digits, its fields parted.
+    const QLocale arabic(QStringLiteral("ar_EG"));
+    EXPECT_EQ(arabic.toString(QDateTime(QDate(2024, 3, 3), QTime(0, 0)), screen_date_time_format(false, arabic)),
+        QStringLiteral("٠٣/٠٣/٢٠٢٤ ٠٠:٠٠"));
 
     // The language set is the one every date text takes.
     const QLocale saved;

@@ -68,14 +68,27 @@ TEST_F(DamagedFilesTest, CutFilesFailAndChangeNothing)
 }
 
 // A refused file says why, in the user's language, on a second line under
-// "Fichier incorrect !"; the log keeps the reader's own words.
+// "Fichier incorrect !" ("Corrupted file !"); the log keeps the reader's own
+// words. A file of another kind says so, not that it was cut; rows left out
+// because their dates contradict the order the file's earlier dates set say
+// that.
 TEST_F(DamagedFilesTest, ARefusedFileSaysWhyInTheUsersLanguage)
 {
-    SetTextLanguage(text_language::French);
     const QByteArray tad = ReadAll(GoldenFile("golden.tad"));
     const QByteArray sod = ReadAll(GoldenFile("golden.sod"));
     const QByteArray pnd = ReadAll(GoldenFile("golden.pnd"));
-    ASSERT_FALSE(tad.isEmpty() || sod.isEmpty() || pnd.isEmpty());
+    const QByteArray qvd = ReadAll(GoldenFile("golden.qvd"));
+    const QByteArray dtl = ReadAll(QStringLiteral(TESSALY_SOURCE_DIR "/samples/Temperatures.dtl"));
+    ASSERT_FALSE(tad.isEmpty() || sod.isEmpty() || pnd.isEmpty() || qvd.isEmpty() || dtl.isEmpty());
+    std::mt19937 rng(76);
+    QByteArray noise(3000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(rng() & 0xFF);
+    // An alarm dated 13/03 sets the day first; the one row, 03/14, reads
+    // only month first.
+    const QByteArray contradicting = sod.left(sod.indexOf("[Nombre d'alarme]"))
+        + "[Nombre d'alarme]\r\n1\r\ncols\r\n13/03/2026 08:00:00;1;3\r\n[Nombre de mesure]\r\n1\r\ncols\r\n"
+          "03/14/2026 08:00:00;21.5;Faux;-3.2;Vrai\r\n[LOG]\r\n";
     ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.tad"))).constData(), 0600), 0);
     QDir().mkpath(path(QStringLiteral("folder.sod")));
     const struct {
@@ -89,27 +102,71 @@ TEST_F(DamagedFilesTest, ARefusedFileSaysWhyInTheUsersLanguage)
         {"early.sod", sod.left(sod.indexOf("[Nombre d'alarme]")), 2581, "ends"},
         {"nodata.pnd", pnd.left(pnd.indexOf("[DATAS]")), 2581, "[DATAS]"},
         {"other.pnd", pnd.left(pnd.indexOf("[DATAS]") + 9) + "05/03/2026 08:00:00;4.5\r\n[LOG]\r\n", 2584,
-         "none of the 1 measurement lines"},
+            "none of the 1 measurement lines"},
+        {"dtl.pnd", dtl, 2584, "no section"},
+        {"noise.sod", noise, 2584, "no section"},
+        {"noise.soc", noise, 2584, "no section"},
+        {"noise.qvd", noise, 2584, "no section"},
+        {"noise.pnc", noise, 2584, "no section"},
+        {"early.qvd", qvd.left(qvd.indexOf("[Nombre d'alarme]") / 2), 2581, "ends"},
+        {"contradict.sod", contradicting, 2583, "contradict"},
         {"pipe.tad", {}, 2586, "pipe"},
         {"folder.sod", {}, 2586, "folder"},
         {"missing.tad", {}, 2064, "missing.tad"},
     };
+    for (const text_language language : {text_language::French, text_language::English}) {
+        SetTextLanguage(language);
+        SCOPED_TRACE(language == text_language::French ? "French" : "English");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString file = path(QLatin1String(c.name));
+            if (!c.bytes.isEmpty())
+                WriteBytes(file, c.bytes);
+            LoggerRecord r;
+            data_set set;
+            answers.clear();
+            const file_result res = OpenFileByExtension(file, r, set);
+            EXPECT_FALSE(res);
+            ASSERT_EQ(answers.asked().size(), 1u);
+            EXPECT_EQ(answers.asked()[0].text, ResText(2514) + QLatin1Char('\n') + ResText(c.cause));
+            EXPECT_TRUE(res.error.contains(QLatin1String(c.logged))) << res.error.toStdString();
+        }
+    }
+    // Their texts in each language.
+    SetTextLanguage(text_language::French);
+    EXPECT_EQ(ResText(2514), QStringLiteral("Fichier incorrect !"));
+    EXPECT_EQ(ResText(2582), QStringLiteral("Sa dernière ligne n'a pas de fin de ligne : le fichier a été coupé."));
+    SetTextLanguage(text_language::English);
+    EXPECT_EQ(ResText(2584), QStringLiteral("It is not a file of this kind: a part every such file holds is missing."));
+}
+
+// A path of no kind the program opens (an unknown extension, not a storage
+// folder) is refused as such: the reader shows nothing, its caller says the
+// cause it gives.
+TEST_F(DamagedFilesTest, AFileOfNoKnownKindIsRefusedAsSuch)
+{
+    WriteBytes(path(QStringLiteral("notes.xyz")), "some text\r\n");
+    const struct {
+        const char* name;
+        file_damage damage;
+    } cases[] = {
+        {"notes.xyz", file_damage::unknown_kind},
+        {"gone.xyz", file_damage::missing},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = path(QLatin1String(c.name));
-        if (!c.bytes.isEmpty())
-            WriteBytes(file, c.bytes);
         LoggerRecord r;
         data_set set;
+        Prepare(r, set);
+        const LoggerRecord before = r;
         answers.clear();
-        const file_result res = OpenFileByExtension(file, r, set);
+        const file_result res = OpenFileByExtension(path(QLatin1String(c.name)), r, set);
         EXPECT_FALSE(res);
-        ASSERT_EQ(answers.asked().size(), 1u);
-        EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Fichier incorrect !\n") + ResText(c.cause));
-        EXPECT_TRUE(res.error.contains(QLatin1String(c.logged))) << res.error.toStdString();
+        EXPECT_EQ(res.damage, c.damage);
+        EXPECT_FALSE(res.told);
+        EXPECT_TRUE(answers.asked().empty());
+        ExpectUntouched(r, set, before);
     }
-    // Its French texts, not the English ones.
-    EXPECT_EQ(ResText(2582), QStringLiteral("Sa dernière ligne n'a pas de fin de ligne : le fichier a été coupé."));
 }
 
 TEST_F(DamagedFilesTest, HostileCountsAreRefused)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -129,7 +130,8 @@ TEST_F(BackupWizard, TheFolderMustBeWritable)
     EXPECT_EQ(m.settings().Folder, former);
     ASSERT_EQ(answers.asked().size(), 2u);
     EXPECT_EQ(answers.asked()[0].caption, ResText(722));
-    EXPECT_EQ(answers.asked()[1].text, ResText(716) + "\r\n" + ResText(717));
+    EXPECT_EQ(answers.asked()[1].text, ResText(716) + "\r\n" + ResText(3081));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
     answers.push_choice(dir.filePath("good"));
     EXPECT_TRUE(m.browse());
     EXPECT_EQ(m.settings().Folder, good);
@@ -137,12 +139,99 @@ TEST_F(BackupWizard, TheFolderMustBeWritable)
     EXPECT_FALSE(m.browse());
     EXPECT_EQ(m.settings().Folder, good);
 
-    // Configure with a folder gone meanwhile: refused, no job touched.
+    // Configure with a folder gone meanwhile, a file in its place: refused
+    // as missing, no job touched.
     QDir(good).removeRecursively();
+    {
+        QFile plain(dir.filePath("good"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
     answers.clear();
     EXPECT_FALSE(m.configure());
     EXPECT_EQ(store.creates, 0);
-    EXPECT_EQ(answers.asked()[0].text, ResText(716) + "\r\n" + ResText(717));
+    EXPECT_EQ(answers.asked()[0].text, ResText(716) + "\r\n" + ResText(3081));
+}
+
+// On a fresh install root the folder the wizard proposes does not exist yet:
+// Configure makes it and creates the job. Another missing folder is made
+// inside a folder that is there; one that cannot be made is refused as
+// missing, and one that cannot be written for the access rights.
+TEST_F(BackupWizard, MakesTheFolderItProposesAndSaysWhyItRefusesOne)
+{
+    for (const text_language language : {text_language::French, text_language::English}) {
+        SCOPED_TRACE(language == text_language::French ? "French" : "English");
+        SetTextLanguage(language);
+        ASSERT_TRUE(QDir(dir.filePath("Sauvegardes")).removeRecursively());
+        fake_store store;
+        backup_wizard_model m(store.service());
+        m.load();
+        const QString proposed = m.settings().Folder;
+        EXPECT_EQ(proposed, dir.filePath("Sauvegardes/Donnees") + "/");
+        answers.clear();
+        ASSERT_TRUE(m.configure());
+        EXPECT_TRUE(QFileInfo(proposed).isDir());
+        EXPECT_EQ(store.creates, 1);
+        EXPECT_EQ(store.settings.Folder, proposed);
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].text, ResText(718));
+    }
+    SetTextLanguage(text_language::English);
+
+    {
+        QFile plain(dir.filePath("plain"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    fake_store store;
+    int testWrites = 0;
+    backup_job_service refusing = store.service();
+    refusing.testWrite = [&testWrites](const QString&) {
+        ++testWrites;
+        return std::int16_t(70);
+    };
+    const struct {
+        const char* folder;
+        bool refusesWrites;
+        int why; // 0: taken
+        bool made;
+    } cases[] = {
+        {"new", false, 0, true}, // inside the root: made
+        {"deep/er/folder", false, 3081, false}, // its parent missing too
+        {"plain/sub", false, 3081, false}, // under a file
+        {"new", true, 717, true}, // there, but not writable
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        backup_wizard_model m(c.refusesWrites ? refusing : store.service());
+        m.load();
+        const QString former = m.settings().Folder;
+        answers.clear();
+        const bool taken = m.takeFolder(dir.filePath(c.folder));
+        EXPECT_EQ(taken, c.why == 0);
+        EXPECT_EQ(QFileInfo(dir.filePath(c.folder)).isDir(), c.made);
+        if (c.why == 0) {
+            EXPECT_EQ(m.settings().Folder, dir.filePath(c.folder) + "/");
+            EXPECT_TRUE(answers.asked().empty());
+        } else {
+            EXPECT_EQ(m.settings().Folder, former);
+            ASSERT_EQ(answers.asked().size(), 1u);
+            EXPECT_EQ(answers.asked()[0].text, ResText(716) + "\r\n" + ResText(c.why));
+        }
+    }
+    EXPECT_EQ(testWrites, 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("deep")));
+
+    // A root where the proposed folder cannot be made: Configure says it
+    // is missing and touches no job.
+    qputenv("TESSALY_ROOT", dir.filePath("plain").toLocal8Bit());
+    fake_store none;
+    backup_wizard_model m(none.service());
+    m.load();
+    answers.clear();
+    EXPECT_FALSE(m.configure());
+    EXPECT_EQ(none.creates, 0);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(716) + "\r\n" + ResText(3081));
+    qputenv("TESSALY_ROOT", dir.path().toLocal8Bit());
 }
 
 TEST_F(BackupWizard, ConfigureCreatesFirstAndAFailedCreateKeepsTheOldJob)

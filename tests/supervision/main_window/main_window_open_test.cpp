@@ -451,6 +451,57 @@ TEST_F(MainWindowOpen, AFailedSaveIsSaidOnceAndKeepsTheFileAtThePath)
     }
 }
 
+// A failed File > Export > Excel is said once, as a failed save is: text
+// 1590, the path and the reason, in the user's language; nothing is left at
+// the path.
+TEST_F(MainWindowOpen, AFailedExportIsSaidOnce)
+{
+    LoggerRecord cold = radioRecorder(QStringLiteral("Cold room"), QStringLiteral("SN-COLD"));
+    const QString coldData = written(QStringLiteral("cold.pnd"), cold, coldRoomData(cold));
+    const QString target = dir.filePath(QStringLiteral("no/such/folder/export.csv"));
+    for (const text_language language : {text_language::French, text_language::English}) {
+        SCOPED_TRACE(language == text_language::French ? "French" : "English");
+        SetTextLanguage(language);
+        Frm_Principal w;
+        start(w);
+        w.OpenFileRoutine(coldData);
+        answers.clear();
+        answers.push_choice(target);
+        w.Mnu_Export_Excel();
+        const QStringList said = messages();
+        ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" / ")).toStdString();
+        const QString head = ResText(1590) + target + QLatin1Char('\n');
+        EXPECT_TRUE(said[0].startsWith(head)) << said[0].toStdString();
+        EXPECT_GT(said[0].size(), head.size());
+        EXPECT_EQ(answers.asked().back().icon, platform::prompt_icon::Critical);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// A path of no kind the program opens (not a storage folder either) is
+// refused with its cause on the second line, in the user's language.
+TEST_F(MainWindowOpen, AFileOfNoKnownKindSaysSoOnItsSecondLine)
+{
+    const QString notes = dir.filePath(QStringLiteral("notes.xyz"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a note\r\n");
+    }
+    for (const text_language language : {text_language::French, text_language::English}) {
+        SCOPED_TRACE(language == text_language::French ? "French" : "English");
+        SetTextLanguage(language);
+        Frm_Principal w;
+        start(w);
+        answers.clear();
+        w.OpenFileRoutine(notes);
+        EXPECT_EQ(messages(), QStringList {ResText(1563) + QLatin1Char('\n') + ResText(3080)});
+        EXPECT_FALSE(ResText(3080).isEmpty());
+    }
+    SetTextLanguage(text_language::French);
+    EXPECT_EQ(ResText(1563), QStringLiteral("Une erreur est survenue lors de l'ouverture du fichier."));
+}
+
 // Rows and events dated where a ".pnd" holds no date (before 1980, after
 // 2107) are left out of it, and the save says how many, in one message.
 TEST_F(MainWindowOpen, DatesTheFormatCannotHoldAreToldOnSave)

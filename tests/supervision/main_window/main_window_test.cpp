@@ -28,19 +28,20 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QScreen>
-#include <QWindow>
-#include <QStatusTipEvent>
-#include <QStatusBar>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -441,6 +442,28 @@ TEST_F(MainWindow, DownloadRangeTakesEveryHourOfTheRecordersCalendar)
         dates.Msk_Start_Date->setDateTime(platform::calendar_date_time(QDate(2026, 3, 29), QTime(2, 30)));
         EXPECT_EQ(dates.Msk_Start_Date->text(), QStringLiteral("29/03/2026 02:30"));
         EXPECT_EQ(dates.start_date, platform::toOleDate(QDate(2026, 3, 29), QTime(2, 30)));
+    }
+    QLocale::setDefault(saved);
+}
+
+// Under Arabic the date boxes show day, month and year parted by "/", in
+// the language's own digits; a date typed there is taken.
+TEST_F(MainWindow, DateBoxesPartTheirFieldsInArabic)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    clock.set_now(QDateTime(QDate(2024, 3, 4), QTime(10, 0)));
+    {
+        Frm_Choix_Date dates;
+        EXPECT_EQ(dates.Msk_Start_Date->text(), QStringLiteral("٠٣/٠٣/٢٠٢٤ ٠٠:٠٠"));
+        EXPECT_EQ(dates.Msk_End_Date->text(), QStringLiteral("٠٥/٠٣/٢٠٢٤ ٠٠:٠٠"));
+        QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+        EXPECT_TRUE(dates.grab().save(TESSALY_BINARY_DIR "/screenshots/Frm_Choix_Date_ar.png"));
+        QLineEdit* typed = dates.Msk_Start_Date->findChild<QLineEdit*>();
+        ASSERT_TRUE(typed);
+        typed->setText(QStringLiteral("٠٢/٠٣/٢٠٢٤ ٠٨:١٥"));
+        dates.Msk_Start_Date->interpretText();
+        EXPECT_EQ(dates.start_date, platform::toOleDate(QDate(2024, 3, 2), QTime(8, 15)));
     }
     QLocale::setDefault(saved);
 }
