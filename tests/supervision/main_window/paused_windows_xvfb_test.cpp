@@ -7,7 +7,8 @@
 // line names the window supervision waits for, and the alarm pop-ups work
 // beside them: Close closes, "Back" brings forward the window supervision
 // waits for, and the live table or the synoptic "Back" leads to opens under
-// the pop-ups. Pictures in English and French at 1024x768 and 1600x1000.
+// the pop-ups; a recorder's configuration asked again brings its one window
+// forward. Pictures in English and French at 1024x768 and 1600x1000.
 #include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Channel_Texts.h"
@@ -172,6 +173,12 @@ TEST(PausedWindowsUnderX, WindowsHoldingThePauseStayInSightAndAreNamed)
     }
 }
 
+TEST(PausedWindowsUnderX, ARecordersConfigurationAskedAgainComesForward)
+{
+    tessaly::testing::RunChildOnOwnDisplay("PausedWindowsChild.DISABLED_OneEditorPerRecorder",
+        {{"openbox", {"--sm-disable"}}}, {"xdotool"});
+}
+
 TEST(PausedWindowsUnderX, PopupsWorkBesideTheConfigurationAndFirmwareWindows)
 {
     tessaly::testing::RunChildOnOwnDisplay("PausedWindowsChild.DISABLED_PopupsBesideThem",
@@ -259,6 +266,60 @@ TEST_F(PausedWindowsChild, DISABLED_StayInSight)
         editor->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 30000));
         w.tools().close();
+    }
+    SetTextLanguage(text_language::English);
+    w.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+}
+
+// Configuration > Configuration > the recorder, clicked: the item of the
+// open menu under the pointer.
+bool ClickMenuItem(QMenu* menu, QAction* item)
+{
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 10000))
+        return false;
+    QTest::qWait(200);
+    return Click(menu, menu->actionGeometry(item).center());
+}
+
+bool ClickConfiguration(Frm_Principal& w, int slot)
+{
+    QMenu* config = w.menus().menu(QStringLiteral("Mnu_Config"));
+    QMenu* programmation = w.menus().menu(QStringLiteral("Mnu_Programmation"));
+    return Click(w.menuBar(), w.menuBar()->actionGeometry(config->menuAction()).center())
+        && ClickMenuItem(config, programmation->menuAction()) && ClickMenuItem(programmation, w.menus().cfg_item(slot));
+}
+
+// Runs only in the child started above, on the display with the window manager.
+TEST_F(PausedWindowsChild, DISABLED_OneEditorPerRecorder)
+{
+    if (!InXChild())
+        GTEST_SKIP() << "started by PausedWindowsUnderX only";
+    Frm_Principal w;
+    load(w);
+    Settled(&w);
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        w.ApplyFeatures();
+        SCOPED_TRACE(Tag(language).toStdString());
+        ASSERT_TRUE(ClickConfiguration(w, 1));
+        QPointer<Frm_UpLoad> editor;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = w.findChild<Frm_UpLoad*>()) != nullptr; }, 10000));
+        Settled(editor);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->model().busy(); }, 30000));
+        EXPECT_EQ(editor->windowTitle(), ResText(2056) + QStringLiteral(" - Cold room"));
+        // The main window clicked, then the same recorder's configuration
+        // asked again: the one window comes forward, over the main window.
+        ASSERT_TRUE(Click(w.Txt_Commentaire, QPoint(8, w.Txt_Commentaire->height() / 2)));
+        ASSERT_TRUE(ClickConfiguration(w, 1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }, 10000))
+            << "the open window did not come forward";
+        EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 1);
+        EXPECT_TRUE(StaysAbove(editor, {&w}));
+        QTest::qWait(300);
+        SaveScreen(QStringLiteral("one-editor-per-recorder-%1.png").arg(Tag(language)));
+        editor->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 30000));
     }
     SetTextLanguage(text_language::English);
     w.close();
