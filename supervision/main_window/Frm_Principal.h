@@ -316,6 +316,8 @@ private:
     QObject* open_editor(const LoggerRecord& record, int slot, std::optional<monitoring_pause> pause);
     // The name an editor's title gives its recorder.
     QString editor_name() const;
+    // The slot of the present recorder whose record this is (0: none).
+    static int present_slot_of(const LoggerRecord& record);
     // An editor opened for the slot the command named: the one asked again
     // brings it forward.
     void remember_editor(QWidget* editor);

@@ -161,10 +161,13 @@ QObject* Frm_Principal::configuration_command(int index)
         return nullptr;
     m_flows.CurrentLoggerIndex = index;
     const configuration_source source = ConfigurationSource(!file_record_shown(), gd().LoggerList(index).Etat);
+    // The record shown is a present recorder's when it was downloaded since
+    // the file: its editor is that recorder's.
+    const int owner = source == configuration_source::opened_file ? present_slot_of(gd().CurrentLogger) : index;
     // One editor per recorder: asked again, the open one comes forward (it
     // holds its own pause; the command's ends here).
-    if (source != configuration_source::opened_file) {
-        if (QWidget* open = m_editors[static_cast<std::size_t>(index)]; open && open->isVisible()) {
+    if (validSlot(owner)) {
+        if (QWidget* open = m_editors[static_cast<std::size_t>(owner)]; open && open->isVisible()) {
             if (open->isMinimized())
                 open->showNormal();
             open->raise();
@@ -200,7 +203,19 @@ QObject* Frm_Principal::configuration_command(int index)
         break;
     }
     // The file's record shown: the editor reads a copy of it.
-    return open_editor(gd().CurrentLogger, 0, std::nullopt);
+    return open_editor(gd().CurrentLogger, owner, std::nullopt);
+}
+
+int Frm_Principal::present_slot_of(const LoggerRecord& record)
+{
+    if (record.Etat != kEtatPresent)
+        return 0;
+    for (int k = 1; k <= kMaxLoggers; ++k) {
+        const LoggerRecord& slot = gd().LoggerList(k);
+        if (slot.Etat == kEtatPresent && slot.IdSlave == record.IdSlave && slot.Type == record.Type)
+            return k;
+    }
+    return 0;
 }
 
 QObject* Frm_Principal::open_editor(const LoggerRecord& record, int slot, std::optional<monitoring_pause> pause)

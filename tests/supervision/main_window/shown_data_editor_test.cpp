@@ -106,6 +106,14 @@ protected:
     // of its own loopback address; the start's search finds both.
     void load(Frm_Principal& w)
     {
+        links(w);
+        ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+        ASSERT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
+        ASSERT_EQ(gd().LoggerList(2).Etat, kEtatPresent);
+    }
+    void links(Frm_Principal& w)
+    {
         DeviceRecord& one = peers::ConnectSlotOne(*m_boilerSim, peers::Link::RtuOverTcp, w.recorder());
         one.Model = ModelCode(ModelType::Pelion);
         one.VersionNumber = m_firmware;
@@ -119,10 +127,6 @@ protected:
         w.recorder().links()(2) = two;
         ConnectedDevices()(2) = two;
         ASSERT_TRUE(WriteConfIni());
-        ASSERT_TRUE(w.Load(QString()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
-        ASSERT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
-        ASSERT_EQ(gd().LoggerList(2).Etat, kEtatPresent);
     }
 
     // Download > Boiler > All, "No" to the save question.
@@ -271,4 +275,35 @@ TEST_F(ShownDataAndEditor, OneWindowPerRecorderNamedAfterIt)
     closeEditor(boilerEditor);
     closeEditor(first);
     EXPECT_TRUE(QTest::qWaitFor([] { return MonitoringPauseCount() == 0; }, 30000));
+}
+
+// A start with a file, the recorders found since, then a download: the
+// settings of the record shown are that recorder's, in its one window.
+TEST_F(ShownDataAndEditor, TheSettingsOfARecorderDownloadedAfterAFileAreItsOneWindow)
+{
+    Frm_Principal w;
+    links(w);
+    answers.push_answer(prompt_answer::Ok); // the file is not there
+    ASSERT_TRUE(w.Load(dir.filePath(QStringLiteral("gone.pnd"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    for (int k : {1, 2})
+        ConnectedDevices()(k).Connected = true;
+    CopyConnectionsToLoggers();
+    w.ApplyFeatures();
+    downloadBoiler(w);
+
+    // After a file, the configuration items edit the record shown.
+    QAction* settings = w.menus().cfg_item(1);
+    ASSERT_TRUE(settings->isVisible());
+    settings->trigger();
+    QPointer<Frm_UpLoad> editor = w.findChild<Frm_UpLoad*>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->model().busy(); }, 30000));
+    EXPECT_EQ(editor->windowTitle(), ResText(2056) + " - Boiler");
+    EXPECT_TRUE(editor->model().present());
+    settings->trigger();
+    EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 1);
+    EXPECT_EQ(QApplication::activeWindow(), editor.data());
+    closeEditor(editor);
+    EXPECT_EQ(gd().CurrentLogger.NbAlarmes, kBoilerEvents);
 }
