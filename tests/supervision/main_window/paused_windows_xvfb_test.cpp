@@ -137,8 +137,8 @@ bool ClickCentre(const QWidget* w)
 QString WaitNotice(Frm_Principal& w)
 {
     for (const QLabel* l : w.statusBar()->findChildren<QLabel*>())
-        if (l->isVisible() && l->text().contains(ResText(1588).section(QStringLiteral("%1"), 0, 0)))
-            return l->text();
+        if (l->objectName() == QLatin1String("Lbl_Supervision_Waits") && l->isVisible() && !l->text().isEmpty())
+            return l->toolTip().isEmpty() ? l->text() : l->toolTip(); // whole in the tooltip when cut
     return {};
 }
 
@@ -316,6 +316,14 @@ TEST_F(PausedWindowsChild, DISABLED_OneEditorPerRecorder)
             << "the open window did not come forward";
         EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 1);
         EXPECT_TRUE(StaysAbove(editor, {&w}));
+        // The status line names it, within its room (cut with "…" where the
+        // line is too short, whole in the tooltip).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WaitNotice(w) == Notice(editor); }, 10000))
+            << WaitNotice(w).toStdString();
+        const auto* notice = w.statusBar()->findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
+        ASSERT_TRUE(notice);
+        EXPECT_LE(notice->fontMetrics().horizontalAdvance(notice->text()), notice->contentsRect().width());
+        EXPECT_LE(notice->geometry().right(), w.statusBar()->contentsRect().right());
         QTest::qWait(300);
         SaveScreen(QStringLiteral("one-editor-per-recorder-%1.png").arg(Tag(language)));
         editor->close();
