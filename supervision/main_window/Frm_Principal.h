@@ -351,7 +351,13 @@ private:
     // and each slot's editor while it is open.
     LoggerRecord m_editorRecord;
     int m_editorSlot = 0;
-    std::array<QPointer<QWidget>, kMaxLoggers + 1> m_editors;
+    struct open_editor_entry {
+        QPointer<QWidget> window;
+        // The recorder it was opened for: a slot given to another recorder
+        // since gets an editor of its own.
+        std::uint8_t idSlave = 0;
+    };
+    std::array<open_editor_entry, kMaxLoggers + 1> m_editors;
     operation_gate m_gate;
     download_flows m_flows;
     // The pauses of supervision the window holds: a download flow's, the

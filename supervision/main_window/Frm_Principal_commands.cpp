@@ -167,7 +167,8 @@ QObject* Frm_Principal::configuration_command(int index)
     // One editor per recorder: asked again, the open one comes forward (it
     // holds its own pause; the command's ends here).
     if (validSlot(owner)) {
-        if (QWidget* open = m_editors[static_cast<std::size_t>(owner)]; open && open->isVisible()) {
+        const open_editor_entry& e = m_editors[static_cast<std::size_t>(owner)];
+        if (QWidget* open = e.window; open && open->isVisible() && e.idSlave == gd().LoggerList(owner).IdSlave) {
             if (open->isMinimized())
                 open->showNormal();
             open->raise();
@@ -245,7 +246,7 @@ QString Frm_Principal::editor_name() const
 void Frm_Principal::remember_editor(QWidget* editor)
 {
     if (editor && validSlot(m_editorSlot))
-        m_editors[static_cast<std::size_t>(m_editorSlot)] = editor;
+        m_editors[static_cast<std::size_t>(m_editorSlot)] = {editor, m_editorRecord.IdSlave};
 }
 
 QWidget* Frm_Principal::Mnu_Comm_Click()

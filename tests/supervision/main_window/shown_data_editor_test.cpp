@@ -273,6 +273,19 @@ TEST_F(ShownDataAndEditor, OneWindowPerRecorderNamedAfterIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boiler->model().busy(); }, 30000));
     QPointer<Frm_UpLoad> boilerEditor = boiler;
     closeEditor(boilerEditor);
+
+    // Slot 2 given to another recorder since: that one gets a window of its own.
+    gd().LoggerList(2).IdSlave = 3;
+    gd().LoggerList(2).Entete1 = QStringLiteral("Dock");
+    answers.clear();
+    answers.push_answer(prompt_answer::Ok); // no recorder answers there: its read fails
+    w.menus().cfg_item(2)->trigger();
+    editors = w.findChildren<Frm_UpLoad*>();
+    ASSERT_EQ(editors.size(), 2);
+    QPointer<Frm_UpLoad> dock = editors[0] == first ? editors[1] : editors[0];
+    EXPECT_EQ(dock->windowTitle(), ResText(2056) + " - Dock");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dock->model().busy(); }, 30000));
+    closeEditor(dock);
     closeEditor(first);
     EXPECT_TRUE(QTest::qWaitFor([] { return MonitoringPauseCount() == 0; }, 30000));
 }
