@@ -133,6 +133,7 @@ constexpr Entry kEnglish[] = {
     {61271, "The conversion stopped on an unexpected error:"},
     {61272, "None of the rows shown would be written: the file was not saved."},
     {61273, "The log has changed since it was opened. Open it again, then save it."},
+    {61274, "The workbook was written to %s. No application of this desktop opens it."},
 };
 
 std::mutex g_lookupMutex;

@@ -54,7 +54,7 @@ inline constexpr int kMoreRowsNotConverted = 61268;
 // The window's worker thread.
 inline constexpr int kWorkerNotStarted = 61270, kWorkerFailed = 61271;
 // Save As and Export of the log shown.
-inline constexpr int kNoRowsSaved = 61272, kLogChanged = 61273;
+inline constexpr int kNoRowsSaved = 61272, kLogChanged = 61273, kWorkbookNotOpened = 61274;
 inline constexpr int kUnsupportedFormat = 61205, kDbOpenFailed = 61207;
 inline constexpr int kAppTitle = 57344;
 } // namespace text

@@ -297,19 +297,27 @@ std::optional<std::uint64_t> ScanDbDates(const LogDb& db, const char* query, std
     return rows;
 }
 
+QString ShortDateFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    // Direction marks are no part of a date: a spreadsheet does not read them.
+    format.remove(QChar(0x200E)).remove(QChar(0x200F)).remove(QChar(0x061C));
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
 const QString& ShortDateText::Of(const DateYmd& d)
 {
     if (d == m_last)
         return m_text;
     m_last = d;
-    if (m_format.isEmpty()) {
-        // The user's short date, with the century kept.
-        m_format = QLocale().dateFormat(QLocale::ShortFormat);
-        if (!m_format.contains(QLatin1String("yyyy")))
-            m_format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    }
+    if (m_format.isEmpty())
+        m_format = ShortDateFormat(QLocale());
+    // The user's order and separators, written with the digits 0-9 as every other
+    // number of the output, so that a spreadsheet reads the date.
     const QDate date(d.year, d.month, d.day);
-    m_text = date.isValid() ? QLocale().toString(date, m_format) : QString();
+    m_text = date.isValid() ? QLocale::c().toString(date, m_format) : QString();
     if (m_text.isEmpty())
         m_text = QString::asprintf("%04d/%02d/%02d", d.year, d.month, d.day);
     return m_text;

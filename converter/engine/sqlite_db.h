@@ -6,6 +6,7 @@
 #include "engine/conversion_ui.h"
 #include "engine/convert_types.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -155,8 +156,12 @@ bool InDateRange(const DateYmd& d, const LogDateRange& range);
                                                        bool askRange, LogDateRange& range,
                                                        const std::function<void(std::int64_t seconds)>& onRow = {});
 
-// The user's short date of a calendar date, with a four-digit year. Remembers the
-// last date asked, so that rows of one day cost one formatting.
+// The user's short date format with a four-digit year and without direction marks.
+QString ShortDateFormat(const QLocale& locale);
+
+// The user's short date of a calendar date, with a four-digit year, in the digits
+// 0-9 whatever the language. Remembers the last date asked, so that rows of one day
+// cost one formatting.
 class ShortDateText {
 public:
     const QString& Of(const DateYmd& d);

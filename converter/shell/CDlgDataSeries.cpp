@@ -96,7 +96,7 @@ CDlgDataSeries::CDlgDataSeries(ChannelSettings& channels, bool namesKnown, Conve
     frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(new QLabel(WindowText("new value = (( value + A ) x B ) + C")));
-    m_formula = new QLabel(QStringLiteral("= (( value + A ) x B ) + C"), frame);
+    m_formula = new QLabel(WindowText("= (( value + A ) x B ) + C"), frame);
     m_formula->setObjectName(QStringLiteral("1003"));
     frameLayout->addWidget(m_formula);
     m_scaling = new QTableWidget(1, 3, frame);
@@ -274,7 +274,7 @@ void CDlgDataSeries::ShowScaling(int index)
     if (index < 0 || index >= static_cast<int>(m_channels.size()))
         return;
     const ChannelSetting& c = m_channels[static_cast<std::size_t>(index)];
-    m_formula->setText(ScalingFormulaText(c.A, c.B, c.C));
+    m_formula->setText(ScalingFormulaText(c.A, c.B, c.C, WindowText("value")));
     const QSignalBlocker block(m_scaling);
     m_scaling->item(0, 0)->setText(ScalingNumberText(c.A));
     m_scaling->item(0, 1)->setText(ScalingNumberText(c.B));

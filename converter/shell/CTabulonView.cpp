@@ -48,6 +48,9 @@ CTabulonView::CTabulonView(ShellState& state, CTabulonDoc& doc, QWidget* parent)
     // read-only; files may be dropped.
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setReadOnly(true);
+    // Read-only text still answers the keys that move through it (Ctrl+Home, Ctrl+End,
+    // the pages and arrows) and selects with Shift.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Text is put in without undo: a long log is inserted several times faster.
     setUndoRedoEnabled(false);
     setAcceptDrops(true);

@@ -43,21 +43,22 @@ QString ScalingNumberText(double value)
     return t;
 }
 
-QString ScalingFormulaText(double a, double b, double c)
+QString ScalingFormulaText(double a, double b, double c, const QString& valueWord)
 {
+    const QString v = valueWord;
     if (b == 1.0) {
         if (a + c != 0.0)
-            return QStringLiteral("= value + ") + ScalingNumberText(a + c);
-        return QStringLiteral("= value");
+            return QStringLiteral("= %1 + ").arg(v) + ScalingNumberText(a + c);
+        return QStringLiteral("= ") + v;
     }
     const QString A = ScalingNumberText(a), B = ScalingNumberText(b), C = ScalingNumberText(c);
     if (a != 0.0 && c != 0.0)
-        return QStringLiteral("= (( value + %1 ) x %2 ) + %3").arg(A, B, C);
+        return QStringLiteral("= (( %1 + %2 ) x %3 ) + %4").arg(v, A, B, C);
     if (a != 0.0)
-        return QStringLiteral("= ( value + %1 ) x %2").arg(A, B);
+        return QStringLiteral("= ( %1 + %2 ) x %3").arg(v, A, B);
     if (c != 0.0)
-        return QStringLiteral("= ( value x %1 ) + %2").arg(B, C);
-    return QStringLiteral("= value x ") + B;
+        return QStringLiteral("= ( %1 x %2 ) + %3").arg(v, B, C);
+    return QStringLiteral("= %1 x ").arg(v) + B;
 }
 
 long long LeadingInteger(const QString& text)
@@ -75,11 +76,11 @@ long long LeadingInteger(const QString& text)
 
 double LeadingNumber(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(?:\\d+[.,]?\\d*|[.,]\\d+)(?:[eE][+-]?\\d+)?)"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return 0.0;
-    const double v = m.captured(1).toDouble();
+    const double v = m.captured(1).replace(u',', u'.').toDouble();
     return std::isfinite(v) ? v : 0.0;
 }
 

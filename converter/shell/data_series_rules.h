@@ -15,12 +15,14 @@ class Profile;
 void TrimTrailingZeros(QString& text);
 // "%.8f" shortened by TrimTrailingZeros.
 QString ScalingNumberText(double value);
-// The formula label of a channel's A, B and C ("= value x 2.5", "= value + -2"...).
-QString ScalingFormulaText(double a, double b, double c);
+// The formula label of a channel's A, B and C ("= value x 2.5", "= value + -2"...),
+// with valueWord in place of "value" ("valeur" in the French window).
+QString ScalingFormulaText(double a, double b, double c, const QString& valueWord = QStringLiteral("value"));
 
 // The leading decimal integer of a text (blanks, a sign, digits); 0 without one.
 long long LeadingInteger(const QString& text);
-// The leading decimal number of a text ("2.5e3x" -> 2500); 0 without one.
+// The leading decimal number of a text ("2.5e3x" -> 2500), with "." or "," as the
+// decimal mark ("2,5" -> 2.5) as the user types it; 0 without one.
 double LeadingNumber(const QString& text);
 // Digits a channel accepts.
 inline constexpr int kMaxDigits = 15;

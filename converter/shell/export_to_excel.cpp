@@ -42,8 +42,9 @@ bool ExportToExcelWith(ConversionUi& ui, const QString& source, const std::funct
     }
     if (!convert(output))
         return false;
-    if (open)
-        open(QUrl::fromLocalFile(output));
+    // Without an application for workbooks the user still learns where it lies.
+    if (open && !open(QUrl::fromLocalFile(output)))
+        ui.DetailText(LoadText(text::kWorkbookNotOpened).replace(QLatin1String("%s"), output), false);
     return true;
 }
 

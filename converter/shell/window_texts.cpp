@@ -51,6 +51,7 @@ const QHash<int, QString>& frenchNumbered()
         {61271, QStringLiteral("La conversion s'est arrêtée sur une erreur inattendue :")},
         {61272, QStringLiteral("Aucune des lignes affichées ne serait écrite : le fichier n'a pas été enregistré.")},
         {61273, QStringLiteral("Le journal a changé depuis son ouverture. Ouvrez-le de nouveau, puis enregistrez-le.")},
+        {61274, QStringLiteral("Le classeur a été enregistré sous %s. Aucune application de ce bureau ne l'ouvre.")},
         // The channel-format, multi-file, date-range and Excel-to-log dialogs.
         {130, QStringLiteral("N°")},
         {131, QStringLiteral("Nom")},
@@ -153,6 +154,8 @@ const QHash<QString, QString>& frenchFixed()
         {QStringLiteral("Start Date :"), QStringLiteral("Date de début :")},
         {QStringLiteral("Year"), QStringLiteral("Année")},
         {QStringLiteral("new value = (( value + A ) x B ) + C"), QStringLiteral("nouvelle valeur = (( valeur + A ) x B ) + C")},
+        {QStringLiteral("= (( value + A ) x B ) + C"), QStringLiteral("= (( valeur + A ) x B ) + C")},
+        {QStringLiteral("value"), QStringLiteral("valeur")},
         {QStringLiteral("Tabulon Setting Files (*.lgs)"), QStringLiteral("Fichiers de réglage Tabulon (*.lgs)")},
         {QStringLiteral("Excel file (*.xls *.xlsx *.csv)"), QStringLiteral("Classeur Excel (*.xls *.xlsx *.csv)")},
     };

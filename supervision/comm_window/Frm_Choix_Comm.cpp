@@ -18,11 +18,12 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +38,9 @@ namespace {
 // window's command opened last: a window opened while a job runs waits for it.
 int g_jobsUnderWay = 0;
 QPointer<Frm_Choix_Comm> g_opened;
+// The search under way, whichever window started it: every window shows its
+// step and can stop it.
+std::shared_ptr<search_watch> g_search;
 
 // What a job of the window holds until its result is applied, whether or not
 // the window is still open: the wait cursor and a pause of supervision (the
@@ -62,6 +66,13 @@ void ShowNotFound()
     platform::prompt().message(ResText(813), ProgramTitle(), platform::prompt_icon::Information);
 }
 
+// Nothing can be added: every slot of the list is used.
+void ShowListFull()
+{
+    platform::prompt().message(ResText(3041).arg(static_cast<int>(device_table::size())), ProgramTitle(),
+                               platform::prompt_icon::Information);
+}
+
 } // namespace
 
 Frm_Choix_Comm::Frm_Choix_Comm(recorder_session& session, comm_window_hooks hooks, QWidget* parent)
@@ -80,7 +91,15 @@ Frm_Choix_Comm::Frm_Choix_Comm(recorder_session& session, comm_window_hooks hook
     FxGDevices->setContextMenuPolicy(Qt::CustomContextMenu);
     Cmd_Scan = new QPushButton(ResText(804), this);
     Cmd_Scan->setToolTip(ResText(810));
+    Cmd_Stop = new QPushButton(ResText(3040), this);
+    Cmd_Stop->hide();
+    Lbl_Search = new QLabel(this);
+    Lbl_Search->setObjectName(QStringLiteral("Lbl_Search"));
+    Lbl_Search->hide();
     Cmd_Ok = new QPushButton(ResText(802), this);
+    m_searchSteps = new QTimer(this);
+    m_searchSteps->setInterval(200);
+    connect(m_searchSteps, &QTimer::timeout, this, &Frm_Choix_Comm::show_search_step);
 
     // The pop-up menu is not one of the window's menus: it opens on the grid only.
     mPopMenuEditRow = new QMenu(this);
@@ -92,10 +111,12 @@ Frm_Choix_Comm::Frm_Choix_Comm(recorder_session& session, comm_window_hooks hook
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Cmd_Scan);
+    buttons->addWidget(Cmd_Stop);
     buttons->addStretch();
     buttons->addWidget(Cmd_Ok);
     auto* all = new QVBoxLayout(this);
     all->addWidget(FxGDevices);
+    all->addWidget(Lbl_Search);
     all->addLayout(buttons);
 
     connect(FxGDevices, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -107,6 +128,7 @@ Frm_Choix_Comm::Frm_Choix_Comm(recorder_session& session, comm_window_hooks hook
     connect(mnuEditDevice, &QAction::triggered, this, &Frm_Choix_Comm::mnuEditDevice_Click);
     connect(mnuDeleteDevice, &QAction::triggered, this, &Frm_Choix_Comm::mnuDeleteDevice_Click);
     connect(Cmd_Scan, &QPushButton::clicked, this, &Frm_Choix_Comm::Cmd_Scan_Click);
+    connect(Cmd_Stop, &QPushButton::clicked, this, &Frm_Choix_Comm::Cmd_Stop_Click);
     connect(Cmd_Ok, &QPushButton::clicked, this, &Frm_Choix_Comm::Cmd_Ok_Click);
     FillGrid();
     // A job of a window closed meanwhile is still under way: this one waits
@@ -165,6 +187,23 @@ void Frm_Choix_Comm::set_busy(bool busy)
     Cmd_Scan->setEnabled(!busy);
     Cmd_Ok->setEnabled(!busy);
     FxGDevices->setEnabled(!busy);
+    const bool searching = busy && g_search;
+    Cmd_Stop->setVisible(searching);
+    Cmd_Stop->setEnabled(searching && !g_search->stop()->requested.load());
+    Lbl_Search->setVisible(searching);
+    if (searching) {
+        show_search_step();
+        m_searchSteps->start();
+    } else {
+        m_searchSteps->stop();
+        Lbl_Search->clear();
+    }
+}
+
+void Frm_Choix_Comm::show_search_step()
+{
+    if (g_search)
+        Lbl_Search->setText(g_search->step());
 }
 
 void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::function<bool()> work,
@@ -257,6 +296,12 @@ void Frm_Choix_Comm::editThroughDialog(std::uint8_t idSlave, bool adding)
         return;
     }
     const std::uint8_t stored = dialog.RetIdSlave();
+    if (adding && stored == kFreeSlot) {
+        // The dialog found no free slot: there is nothing to probe.
+        ShowListFull();
+        applyFeatures();
+        return;
+    }
     runJob(adding ? QStringLiteral("add recorder") : QStringLiteral("edit recorder"), ResText(812),
            [stored, adding] { return adding ? AddProbedDevice(stored) : EditProbedDevice(stored); },
            [](bool found) {
@@ -267,8 +312,14 @@ void Frm_Choix_Comm::editThroughDialog(std::uint8_t idSlave, bool adding)
 
 void Frm_Choix_Comm::mnuAddDevice_Click()
 {
-    if (!m_busy)
-        editThroughDialog(kFreeSlot, true);
+    if (m_busy)
+        return;
+    if (ConnectionListFull()) {
+        ShowListFull();
+        applyFeatures();
+        return;
+    }
+    editThroughDialog(kFreeSlot, true);
 }
 
 void Frm_Choix_Comm::mnuEditDevice_Click()
@@ -313,12 +364,29 @@ void Frm_Choix_Comm::Cmd_Scan_Click()
 {
     if (m_busy || !askSearch())
         return;
+    auto watch = std::make_shared<search_watch>();
+    watch->set_step(ResText(809));
+    g_search = watch;
     runJob(QStringLiteral("search recorders"), ResText(809),
-           [] {
-               SearchDevices(true);
+           [watch] {
+               SearchRecorders(watch);
                return true;
            },
-           {}, true);
+           [watch](bool) {
+               if (g_search == watch)
+                   g_search.reset();
+           },
+           true);
+}
+
+void Frm_Choix_Comm::Cmd_Stop_Click()
+{
+    if (!g_search || g_search->stop()->requested.load())
+        return;
+    // The line keeps the step the search was stopped at.
+    show_search_step();
+    m_session.request_stop(g_search->stop());
+    Cmd_Stop->setEnabled(false);
 }
 
 void Frm_Choix_Comm::Cmd_Ok_Click()

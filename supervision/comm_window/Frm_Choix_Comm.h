@@ -6,9 +6,11 @@
 #include <functional>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace tessaly {
 
@@ -48,6 +50,8 @@ public:
     void mnuSearchDevice_Click();
     void mnuDeleteDevice_Click();
     void Cmd_Scan_Click();
+    // Stops the search under way: it ends at once and keeps what it found.
+    void Cmd_Stop_Click();
     void Cmd_Ok_Click();
 
     // True while a job of the window runs.
@@ -55,6 +59,9 @@ public:
 
     QTableWidget* FxGDevices = nullptr;
     QPushButton* Cmd_Scan = nullptr;
+    // Shown while a search runs, with the line that says what it searches.
+    QPushButton* Cmd_Stop = nullptr;
+    QLabel* Lbl_Search = nullptr;
     QPushButton* Cmd_Ok = nullptr;
     QMenu* mPopMenuEditRow = nullptr;
     QAction* mnuAddDevice = nullptr;
@@ -86,12 +93,16 @@ private:
     bool askSearch();
     void applyFeatures();
     void set_busy(bool busy);
+    // Shows the step of the search under way, if any.
+    void show_search_step();
     // The add and edit commands: the dialog, then the probe of what it stored.
     void editThroughDialog(std::uint8_t idSlave, bool adding);
 
     recorder_session& m_session;
     comm_window_hooks m_hooks;
     bool m_busy = false;
+    // Reads the step of the search under way while one runs.
+    QTimer* m_searchSteps = nullptr;
     // Supervision stays paused while the window lives: the close button
     // ends the pause and restarts it, any other close only ends the pause.
     monitoring_pause m_pause;

@@ -121,4 +121,31 @@ void DeleteListedDevice(std::uint8_t idSlave)
     CompactDevices(session_links());
 }
 
+bool ConnectionListFull()
+{
+    for (const DeviceRecord& d : ConnectedDevices()) {
+        if (d.IdSlave == kFreeSlot)
+            return false;
+    }
+    return true;
+}
+
+void search_watch::set_step(const QString& step)
+{
+    std::lock_guard lock(m_mutex);
+    m_step = step;
+}
+
+QString search_watch::step() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_step;
+}
+
+device_table SearchRecorders(const std::shared_ptr<search_watch>& watch)
+{
+    const job_stop_scope stoppable(session(), watch->stop());
+    return SearchDevices(true, [&watch](const QString& step) { watch->set_step(step); });
+}
+
 } // namespace tessaly

@@ -1,10 +1,13 @@
 #pragma once
 #include "core/Global_Connected_Devices.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
+#include "recorder_access/recorder_session.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 // What the communication window does to the connection list. The grid rows
@@ -41,5 +44,27 @@ bool EditProbedDevice(std::uint8_t idSlave);
 bool ReprobeDevice(std::uint8_t idSlave);
 // Logs and removes the entry, then compacts the list.
 void DeleteListedDevice(std::uint8_t idSlave);
+
+// True when every slot of the program's list is used: nothing can be added.
+bool ConnectionListFull();
+
+// The search under way, shared by the windows (window's thread) and its job
+// (session thread): the step it is at (what it searches) and its stop request.
+class search_watch {
+public:
+    void set_step(const QString& step);
+    QString step() const;
+    const std::shared_ptr<job_stop_request>& stop() const { return m_stop; }
+
+private:
+    mutable std::mutex m_mutex;
+    QString m_step;
+    std::shared_ptr<job_stop_request> m_stop = std::make_shared<job_stop_request>();
+};
+
+// The search of the communication window, run as a job: it can be stopped
+// through watch's request and keeps watch's step up to date. Returns the
+// session's list as the search rebuilt it.
+device_table SearchRecorders(const std::shared_ptr<search_watch>& watch);
 
 } // namespace tessaly

@@ -27,11 +27,27 @@ bool IpFieldValid(bool ethernet, const QString& text)
     return !ethernet || text.isEmpty() || IsDottedIp(text);
 }
 
-device_dialog_model::device_dialog_model()
-    : m_models(ModelChoices())
+QList<model_choice> ConnectionModelChoices()
 {
-    if (m_models.isEmpty())
-        m_models.append(model_choice{QStringLiteral("-"), ModelType::None});
+    QList<model_choice> out = ModelChoices();
+    if (out.isEmpty())
+        out.append(model_choice{QStringLiteral("-"), ModelType::None});
+    // The small models have no row of their own in the catalogue's list (no
+    // configuration is made for them): one row stands for both, before the
+    // panel; the probe tells them apart.
+    const model_choice talvo{ModelName(ModelType::TalvoT), ModelType::TalvoT};
+    qsizetype at = out.size();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i).type == ModelType::Quenby)
+            at = i;
+    }
+    out.insert(at, talvo);
+    return out;
+}
+
+device_dialog_model::device_dialog_model()
+    : m_models(ConnectionModelChoices())
+{
     ChooseModel(0);
     ChooseInterface(Serial);
     record.ModbusAddress = 1;
@@ -113,7 +129,7 @@ void device_dialog_model::SetConnInfos(std::uint8_t idSlave)
     ModelListIndex(shown); // models 9 and 10 are shown as the rows of 4 and 5
     bool listed = false;
     for (int i = 0; i < m_models.size() && !listed; ++i) {
-        if (m_models.at(i).type == shown) {
+        if (m_models.at(i).type == shown || sameSmallModelRow(m_models.at(i).type, shown)) {
             ChooseModel(i);
             listed = true;
         }
@@ -135,6 +151,11 @@ void device_dialog_model::SetConnInfos(std::uint8_t idSlave)
     }
 }
 
+bool device_dialog_model::sameSmallModelRow(ModelType row, ModelType model)
+{
+    return FamilyOf(row) == model_family::Talvo && FamilyOf(model) == model_family::Talvo;
+}
+
 bool device_dialog_model::okEnabled() const
 {
     if (!ipValid())
@@ -146,7 +167,10 @@ bool device_dialog_model::Cmd_OK()
 {
     if (!okEnabled())
         return false;
-    const ModelType model = m_modelUnlisted ? ModelTypeFromCode(record.Model) : m_models.at(m_modelRow).type;
+    const ModelType row = m_models.at(m_modelRow).type;
+    const ModelType own = ModelTypeFromCode(record.Model);
+    // The row that stands for the entry's own model keeps it.
+    const ModelType model = m_modelUnlisted || sameSmallModelRow(row, own) ? own : row;
     record.Model = ModelCode(model);
     if (m_interface == Serial) {
         record.ComPort = static_cast<std::uint8_t>(m_ports.at(m_portIndex).trimmed().toInt());

@@ -20,6 +20,10 @@ bool IsDottedIp(const QString& text);
 // not a dotted address.
 bool IpFieldValid(bool ethernet, const QString& text);
 
+// The models the dialog offers: the catalogue's list and a row for the small
+// models, whose probe wakes them (the row of "-" tries that too).
+QList<model_choice> ConnectionModelChoices();
+
 class device_dialog_model {
 public:
     enum Interface { Serial = 0, Ethernet = 1 };
@@ -67,6 +71,8 @@ public:
     std::uint8_t RetIdSlave = kFreeSlot;
 
 private:
+    // The small models' row stands for both of them.
+    static bool sameSmallModelRow(ModelType row, ModelType model);
     void selectPort(std::uint8_t port);
     void enableInterfaces(ModelType t);
 

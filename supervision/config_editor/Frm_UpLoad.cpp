@@ -492,10 +492,16 @@ void Frm_UpLoad::CenterOnMainForm()
     resize(want.boundedTo(most));
 
     QRect placed(QPoint(), size() + frame);
-    placed.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center() : room.center());
+    if (isVisible() && m_placedAt && pos() != *m_placedAt)
+        m_userPlaced = true;
+    if (m_userPlaced)
+        placed.moveTopLeft(pos());
+    else
+        placed.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center() : room.center());
     placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() - placed.width() + 1)));
     placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() - placed.height() + 1)));
     move(placed.topLeft());
+    m_placedAt = placed.topLeft();
 }
 
 } // namespace tessaly

@@ -53,7 +53,7 @@ public:
     void set_recorder_name(const QString& name);
     // Sizes the window to its content within the available area of its
     // owner's screen (the content scrolls beyond) and puts it over its owner,
-    // inside that area.
+    // or, once the user has moved it, where the user left it, inside that area.
     void CenterOnMainForm();
     // The size of the whole content (menu bar and body), scrolling aside.
     QSize sizeHint() const override;
@@ -184,6 +184,11 @@ private:
     bool m_closeAfterJob = false;
     // Placed again once shown, with the style's real sizes.
     bool m_placedShown = false;
+    // Where the window was last put, and whether the user has moved it since:
+    // a window the user moved keeps its place when it is sized again.
+    std::optional<QPoint> m_placedAt;
+    bool m_userPlaced = false;
+    // The recorder the window edits, named in its title.
     QString m_recorderName;
 };
 

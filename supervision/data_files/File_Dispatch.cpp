@@ -7,12 +7,14 @@
 #include "data_files/Import_Export_QV8.h"
 #include "data_files/Import_Export_SORVEX.h"
 #include "data_files/Import_Export_TALVO.h"
+#include "data_files/hex_lines.h"
 #include "data_files/quenby_entry.h"
 #include "platform/progress.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -215,6 +217,22 @@ QString replace(const QString& written, const QString& target)
 
 } // namespace
 
+bool NoMeasureToDate(const QString& key, const LoggerRecord& record, const data_set& set)
+{
+    const std::size_t counted = countInArray(record.NbMesures, kMaxMeasures);
+    if (counted == 0 || key == QLatin1String(".pnl"))
+        return false;
+    const bool packed = key == QLatin1String(".pnd") || key == QLatin1String(".qud");
+    const auto dated = [packed](double date) {
+        std::uint32_t bits = 0;
+        return date != 0 && (!packed || hex_lines::dateToPacked(date, bits));
+    };
+    for (const MeasureRecord& m : set.MeasureData.first(counted))
+        if (std::any_of(m.DateVoie.items.begin(), m.DateVoie.items.end(), dated))
+            return false;
+    return true;
+}
+
 file_result SaveFileChecked(QString& path, const LoggerRecord& record, const data_set& set,
                             const pelion_tables& tables, double start, double end, save_outcome* outcome)
 {
@@ -229,6 +247,10 @@ file_result SaveFileChecked(QString& path, const LoggerRecord& record, const dat
     const QString key = FileKey(path);
     if (!hasWriter(key))
         return failed(ResText(1587), QStringLiteral("no writer for the extension \"%1\"").arg(key));
+    // Nothing the format can date (the cleared screen's single empty row):
+    // said as it is, and nothing is written.
+    if (NoMeasureToDate(key, record, set))
+        return failed(ResText(3021), QStringLiteral("no measurement with a date the file can hold"));
     const QString target = replacedFile(path);
     const QFileInfo existing(target);
     if (existing.exists() && (existing.isDir() || !existing.isWritable()))

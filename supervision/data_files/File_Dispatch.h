@@ -28,6 +28,12 @@ QString FileKey(const QString& path);
 [[nodiscard]] file_result SaveFileByExtension(QString& path, const LoggerRecord& record, const data_set& set,
                                 const pelion_tables& tables, double start, double end);
 
+// True when the record counts measurement rows but none of them holds a date
+// a file of the extension's kind can write (none at all once the screen was
+// cleared; before 1980 or after 2107 in the packed dates of ".pnd" and
+// ".qud"): such a save could hold no measurement.
+[[nodiscard]] bool NoMeasureToDate(const QString& key, const LoggerRecord& record, const data_set& set);
+
 // How a checked save ended.
 enum class save_outcome { saved, not_written, not_read_back };
 
@@ -41,6 +47,8 @@ enum class save_outcome { saved, not_written, not_read_back };
 // failure's error is its reason in the user's language, for one message
 // (SaveFailureText), the details are logged; the result's leftOut is what
 // the format could not hold. path may change as SaveFileByExtension says.
+// A set with nothing the format can date (NoMeasureToDate) is refused so,
+// before anything is written.
 [[nodiscard]] file_result SaveFileChecked(QString& path, const LoggerRecord& record, const data_set& set,
                                           const pelion_tables& tables, double start, double end,
                                           save_outcome* outcome = nullptr);

@@ -1,5 +1,6 @@
 #include "data_files/Global_Import_Export.h"
 
+#include "core/Global_Data_Routines.h"
 #include "core/Global_Texts.h"
 #include "platform/clock.h"
 #include "platform/progress.h"
@@ -26,6 +27,20 @@ std::int16_t csvFailure(file_result* status, const QString& path, const QString&
     if (status)
         *status = r;
     return 0;
+}
+
+// Rows read in the file's order are put in date order, as the recorder
+// files' readers do (a stable sort: rows of one date keep the file's order),
+// so that the first row is the oldest and the last the newest whichever way
+// the file runs.
+void sortRows(const LoggerRecord& work, one_based_vector<MeasureRecord>& rows)
+{
+    LoggerRecord counts = work;
+    counts.NbAlarmes = 0;
+    data_set sorted;
+    sorted.MeasureData.swap(rows);
+    SortLoadedData(counts, sorted);
+    sorted.MeasureData.swap(rows);
 }
 
 // The date and time fields of a row, read by the file's date reader.
@@ -145,9 +160,11 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
         return csvFailure(status, path, in.tooLongText());
     if (cut)
         result.warnings.append(QStringLiteral("%1 rows past %2 left out").arg(cut).arg(kMaxMeasures));
+    work.NbVoies = static_cast<std::uint8_t>(channels);
     work.NbMesures = static_cast<float>(stored);
     for (int i = 1; i <= kMaxChannels; ++i)
         work.Voies(i).NbMesuresVoie = i <= channels ? static_cast<float>(stored) : 0.f;
+    sortRows(work, data);
     record = std::move(work);
     set.MeasureData.swap(data);
     progress.set_percent(100);
@@ -322,6 +339,7 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
     work.NbMesures = static_cast<float>(stored);
     for (int i = 1; i <= kMaxChannels; ++i)
         work.Voies(i).NbMesuresVoie = static_cast<float>(stored);
+    sortRows(work, data);
     record = std::move(work);
     set.MeasureData.swap(data);
     progress.set_percent(100);

@@ -496,6 +496,14 @@ void supervision_machine::take_config(int slot, const step_reading& r)
     m_tables[index(slot)] = r.tables;
 }
 
+void supervision_machine::take_radio_tables(int slot, const one_based<RfGateway, kMaxRfGateways>& gateways,
+                                            const one_based<RfModule, kMaxRfModules>& modules)
+{
+    pelion_tables& t = m_tables[index(slot)];
+    t.RfGateways = gateways;
+    t.RfModules = modules;
+}
+
 void supervision_machine::check_communication(int slot)
 {
     const std::size_t i = index(slot);

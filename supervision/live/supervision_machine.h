@@ -136,6 +136,10 @@ public:
     alarm_popup_list& popups() { return m_popups; }
     // The wireless modules and gateways last read from a recorder.
     const pelion_tables& tables(int slot) const { return m_tables[index(slot)]; }
+    // The gateways and modules a radio network analysis read from the
+    // recorder of the slot (its MODBUS slaves stay as read).
+    void take_radio_tables(int slot, const one_based<RfGateway, kMaxRfGateways>& gateways,
+                           const one_based<RfModule, kMaxRfModules>& modules);
     int prev_alarm_state(int slot, int channel) const;
     // True once a value of the channel has been read in this run.
     bool value_read(int slot, int channel) const;

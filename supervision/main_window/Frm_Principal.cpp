@@ -32,6 +32,7 @@
 #include "views/Frm_Graph.h"
 #include "views/Frm_Outils.h"
 #include "views/Graphique.h"
+#include "views/tools_rules.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -119,6 +120,11 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     layout->addWidget(m_graph, 1);
     m_tools = std::make_unique<tools_window_host>(m_graph->graph(), this);
     m_tools->set_style([](QWidget* w) { ApplyFormStyle(w); });
+    // A tools window over the graph's far side (no room beside the main
+    // window) has the plot leave room for it: the newest samples stay in sight.
+    m_tools->set_room_keeper([this](const std::optional<QRect>& tools) {
+        m_graph->leave_room_right(tools ? PlotRoomForTools(m_graph->plot_on_screen(), *tools) : 0);
+    });
     // A zoom, a pan or the scrollbar: the tools window's dates follow.
     connect(m_graph, &Frm_Graph::userRangeChanged, this, [this] { m_tools->rangeChanged(); });
     Txt_Commentaire = new QLineEdit(central);

@@ -331,6 +331,8 @@ private:
     // minimise hid, in front.
     void show_main_window();
     void show_opened_data();
+    // Another product's measurements read aside become the data shown.
+    void commit_import(LoggerRecord& imported, data_set& read);
     // The numeric table over the graph's time range, or over a log's.
     void show_numeric_table(std::optional<std::pair<double, double>> log);
     // Whether the configuration command works on the record shown: a file

@@ -72,6 +72,17 @@ file_result read_aside(const QString& path, LoggerRecord& opened, data_set& read
 
 } // namespace
 
+void Frm_Principal::commit_import(LoggerRecord& imported, data_set& read)
+{
+    // Another product's measurements name no recorder: they are never the
+    // shown recorder's, whose data make way for them (measurements
+    // downloaded and not saved are offered for saving first). They stay
+    // under the record of no model they were read into, which carries
+    // nothing of a recorder (serial number, configuration, headers, comment,
+    // alarm and usage logs): a save writes the import alone.
+    (void)m_flows.commit_opened(imported, read, data_parts::measures); // nothing shown stays
+}
+
 void Frm_Principal::ShowCurrentLoggerInfo(const LoggerRecord& record)
 {
     Lbl_Caption->setText(LoggerDisplayName(record, true));
@@ -162,9 +173,14 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
     }
     case open_kind::UmbrinXls: {
         WriteLog(QStringLiteral("OpenUmbrinXlsFile ") + LogOutsideText(path));
+        // Read aside, under a record of no model: nothing shown changes when
+        // the workbook is refused.
+        LoggerRecord imported;
+        data_set read;
         file_result status;
-        if (!OpenUmbrinXlsFile(path, record, set, &status)) {
+        if (!OpenUmbrinXlsFile(path, imported, read, &status)) {
             opened = true;
+            commit_import(imported, read);
             show_opened_data();
         } else {
             m_download->Unload();
@@ -174,8 +190,9 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
     }
     case open_kind::UmbrinCsv: {
         WriteLog(QStringLiteral("OpenUmbrinCsvFile ") + LogOutsideText(path));
-        // Read aside: nothing shown changes when the file is refused.
-        LoggerRecord imported = record;
+        // Read aside, under a record of no model: nothing shown changes when
+        // the file is refused.
+        LoggerRecord imported;
         data_set read;
         file_result status;
         const std::int16_t r = OpenUmbrinCsvFile(path, imported, read, &status);
@@ -198,8 +215,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
             Mnu_Num_Data_Click();
             refreshOpenTools();
         } else if (r == 2) {
-            record = std::move(imported);
-            swapParts(set, read, data_parts::measures);
+            commit_import(imported, read);
             m_graph->graph().PlotDataSet(record);
             ShowCurrentLoggerInfo(record);
             Mnu_Tools_Click();
@@ -274,6 +290,13 @@ bool Frm_Principal::SaveDataFile(double start, double end)
         return false;
     }
     const save_format format = SaveFormatFor(record.Type);
+    // Nothing the format can date (after File > Clear, say): said before a
+    // name is asked, as the real cause, and nothing is written.
+    if (NoMeasureToDate(format.extension, record, gd().DataSet)) {
+        WriteLog(QStringLiteral("SaveDataFile : aucune mesure datable, rien enregistré"));
+        platform::prompt().message(ResText(3021), ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+        return false;
+    }
     const QString suggested = DefaultDataFolder() + DefaultSaveName(platform::app_clock().now()) + format.extension;
     const std::optional<QString> chosen = platform::prompt().choose_save_file(
         ResText(1548), suggested, DialogFilter(SaveFilter(record.Type, ExpertMode())));

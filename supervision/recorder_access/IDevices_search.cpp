@@ -165,8 +165,10 @@ ModbusStatus IdentifyDevice(DeviceRecord& device)
     s.IdSlave = device.IdSlave;
     const ModelType model = ModelTypeFromCode(device.Model);
 
+    // A recorder of unknown model (not identified, or entered as "-") may be
+    // the small model, which speaks no MODBUS: it is woken first.
     bool talvo = false;
-    if (isOneOf(model, {ModelType::FreeSlot, ModelType::TalvoT, ModelType::TalvoTH}))
+    if (isOneOf(model, {ModelType::None, ModelType::FreeSlot, ModelType::TalvoT, ModelType::TalvoTH}))
         talvo = REQ_TALVO::TalvoWakeUp(device.IdSlave) == kMbOk;
 
     if (talvo) {
@@ -230,12 +232,17 @@ device_table ProbeDevices()
     return table;
 }
 
-device_table SearchDevices(bool show)
+device_table SearchDevices(bool show, const std::function<void(const QString&)>& step)
 {
-    const auto caption = [show](const QString& text) {
+    const auto caption = [show, &step](const QString& text) {
         if (show)
             session().report_caption(text);
+        if (step)
+            step(text);
     };
+    // A stopped search ends between two of its steps (the step under way
+    // ends at once: its exchanges and waits return) and keeps what it found.
+    const auto stopped = [] { return session().stop_requested(); };
     caption(ResText(123));
     WriteLog(QStringLiteral("Recherche des enregisteurs - Début"));
     ClearAllDevices(session_links());
@@ -243,6 +250,8 @@ device_table SearchDevices(bool show)
     std::vector<std::uint8_t> ports;
     ListComPorts(ports);
     for (const std::uint8_t p : ports) {
+        if (stopped())
+            break;
         caption(ResText(2511) + QString::number(p));
         if (!TryOpenComPort(p))
             continue;
@@ -254,15 +263,22 @@ device_table SearchDevices(bool show)
             CloseComPort(p);
     }
 
-    WriteLog(QStringLiteral("Recherche sur le réseau local"));
+    std::int16_t panels = 0;
     FoundConvertersCount() = 0;
-    caption(ResText(2512));
-    ConverterSearch().dsc_EnumSearch(-1, NeciSearchCallback);
-    WriteLog(QStringLiteral("Convertisseurs Ethernet détectés : ") + QString::number(FoundConvertersCount()));
+    if (!stopped()) {
+        WriteLog(QStringLiteral("Recherche sur le réseau local"));
+        caption(ResText(2512));
+        converter_search& search = ConverterSearch();
+        search.observe_networks(
+            [&caption](const QString& network) { caption(ResText(2512) + QLatin1Char(' ') + network); });
+        search.dsc_EnumSearch(-1, NeciSearchCallback);
+        search.observe_networks({});
+        WriteLog(QStringLiteral("Convertisseurs Ethernet détectés : ") + QString::number(FoundConvertersCount()));
+    }
+    if (!stopped())
+        panels = ScanOstrel();
 
-    const std::int16_t panels = ScanOstrel();
-
-    for (int i = 0; i < FoundConvertersCount(); ++i) {
+    for (int i = 0; i < FoundConvertersCount() && !stopped(); ++i) {
         const NeciSearchRecord c = FoundConverters()[static_cast<std::size_t>(i)];
         if (c.apid == 0)
             continue;
@@ -283,12 +299,14 @@ device_table SearchDevices(bool show)
                 return true;
             });
         };
-        if (!pass(first))
+        if (!pass(first) && !stopped())
             pass(first == kIfRtuOverTcp ? kIfModbusTcp : kIfRtuOverTcp);
     }
 
     if (panels > 0) {
         for (const QString& a : GetScannedRecorderIps()) {
+            if (stopped())
+                break;
             if (a.isEmpty())
                 continue;
             caption(ResText(2513) + a);
@@ -302,6 +320,8 @@ device_table SearchDevices(bool show)
         }
     }
 
+    if (stopped())
+        WriteLog(QStringLiteral("Recherche des enregisteurs - Arrêtée par l'utilisateur"));
     WriteLog(QStringLiteral("Recherche des enregisteurs - Fin"));
     CompactDevices(session_links());
     if (show)

@@ -3,7 +3,9 @@
 #include "core/records.h"
 #include "recorder_access/B_FONCTIONS_MODBUS.h"
 
+#include <QString>
 #include <cstdint>
+#include <functional>
 
 // Finding the recorders the program can reach and learning who they are:
 // the probe of one link, the probe of every link of the session's list
@@ -41,8 +43,11 @@ device_table ProbeDevices();
 
 // Rebuilds the session's list from what answers on the serial ports, the
 // converters of the network search and the panels of the UDP discovery, and
-// returns it. The wait window's captions go to the session's progress when
-// show is true.
-device_table SearchDevices(bool show);
+// returns it. The wait window's captions (what is searched: a port, a
+// network, an address) go to the session's progress when show is true, and
+// to step when given (on the session's thread). A search whose job is asked
+// to stop (recorder_session::request_stop) ends at once, between two of its
+// steps, and returns what it found until then.
+device_table SearchDevices(bool show, const std::function<void(const QString&)>& step = {});
 
 } // namespace tessaly

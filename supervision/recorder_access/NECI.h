@@ -33,8 +33,14 @@ constexpr int kMaxFoundConverters = 16;
 class converter_search {
 public:
     using callback = std::function<int(const NeciSearchRecord*)>;
+    // Told each network (its text, "192.168.1.0/24") as the search begins
+    // trying its addresses.
+    using network_observer = std::function<void(const QString& network)>;
     virtual ~converter_search() = default;
     virtual int dsc_EnumSearch(int scope, const callback& cb) = 0;
+    // The observer of the searches that follow; empty: none. A search that
+    // does not go network by network tells nothing.
+    virtual void observe_networks(network_observer observer) { (void)observer; }
 };
 
 // The search in use: the installed one, else the network search over the

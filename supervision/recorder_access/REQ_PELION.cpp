@@ -301,6 +301,10 @@ ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial)
     const transaction_reply r = get_raw(idSlave, map::SerialNumber);
     if (r.ok())
         serial = bytesText(r, 3, 18).left(18).trimmed();
+    // An answer that does not carry the 18 bytes of the number is no answer
+    // to this read.
+    if (r.status == kMbWrongLength)
+        return kMbNoAnswer;
     return r.status;
 }
 

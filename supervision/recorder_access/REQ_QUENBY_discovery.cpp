@@ -66,7 +66,8 @@ std::int16_t ScanOstrel()
     }
     SendUdp(datagram);
     auto& clock = platform::app_clock();
-    clock.wait_until([] { return false; }, clock.deadline_in(kDiscoveryWindowMs));
+    // The answers come during the whole window; a stopped job ends it.
+    clock.wait_until([] { return session().aborted(); }, clock.deadline_in(kDiscoveryWindowMs));
     ResetUdpSocket();
 
     const QStringList found = OstrelAnswerIps(GetUdpAnswers());

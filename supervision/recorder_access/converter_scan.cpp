@@ -1,5 +1,6 @@
 #include "recorder_access/converter_scan.h"
 
+#include "core/Global_Helpers.h"
 #include "platform/clock.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/recorder_session.h"
@@ -18,6 +19,13 @@ namespace {
 
 // Networks wider than this are searched only in the part around the address.
 constexpr int kWidestPrefix = 24;
+
+// The mask of a subnet as searched: no wider than kWidestPrefix.
+quint32 searchedMask(int prefix)
+{
+    prefix = std::clamp(prefix, kWidestPrefix, 32);
+    return prefix == 32 ? 0xFFFFFFFFu : ~((quint32{1} << (32 - prefix)) - 1);
+}
 
 enum class outcome { pending, answered, refused, silent };
 
@@ -78,8 +86,7 @@ void tryWave(std::span<const quint32> addresses, quint16 port, int timeoutMs, st
 
 std::vector<quint32> ConverterScanHosts(const ipv4_subnet& subnet)
 {
-    const int prefix = std::clamp(subnet.prefix, kWidestPrefix, 32);
-    const quint32 mask = prefix == 32 ? 0xFFFFFFFFu : ~((quint32{1} << (32 - prefix)) - 1);
+    const quint32 mask = searchedMask(subnet.prefix);
     const quint32 network = subnet.address & mask;
     const quint32 size = ~mask + 1;
     std::vector<quint32> hosts;
@@ -111,6 +118,22 @@ std::vector<ipv4_subnet> LocalConverterSubnets()
     return out;
 }
 
+QString ConverterScanNetworkText(const ipv4_subnet& subnet)
+{
+    return IpToText(subnet.address & searchedMask(subnet.prefix)) + QLatin1Char('/')
+           + QString::number(std::clamp(subnet.prefix, kWidestPrefix, 32));
+}
+
+std::vector<quint32> OwnIpv4Addresses()
+{
+    std::vector<quint32> out;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            out.push_back(a.toIPv4Address());
+    }
+    return out;
+}
+
 converter_scan::converter_scan(converter_scan_options options)
     : m_options(std::move(options))
 {
@@ -119,25 +142,43 @@ converter_scan::converter_scan(converter_scan_options options)
 int converter_scan::dsc_EnumSearch(int, const callback& cb)
 {
     const std::vector<ipv4_subnet> subnets = m_options.subnets.empty() ? LocalConverterSubnets() : m_options.subnets;
-    std::set<quint32> unique;
+    // The machine's own addresses are no converters: nothing is sent to what listens there.
+    const std::vector<quint32> ownList = OwnIpv4Addresses();
+    std::set<quint32> taken(ownList.begin(), ownList.end());
+    struct network {
+        QString text;
+        std::vector<quint32> left; // the addresses not settled yet
+    };
+    std::vector<network> networks;
     for (const ipv4_subnet& s : subnets) {
-        const std::vector<quint32> hosts = ConverterScanHosts(s);
-        unique.insert(hosts.begin(), hosts.end());
+        network n{ConverterScanNetworkText(s), {}};
+        for (const quint32 host : ConverterScanHosts(s)) {
+            if (taken.insert(host).second)
+                n.left.push_back(host);
+        }
+        if (!n.left.empty())
+            networks.push_back(std::move(n));
     }
-    std::vector<quint32> left(unique.begin(), unique.end());
     const quint16 port = m_options.port != 0 ? m_options.port : transportSettings().converterPort;
     const std::size_t parallel = static_cast<std::size_t>(std::max(1, m_options.parallel));
 
     for (int silent = 0; silent < m_options.silentRounds;) {
         std::vector<NeciSearchRecord> found;
-        std::vector<quint32> retry;
-        for (std::size_t first = 0; first < left.size() && !session().aborted(); first += parallel) {
-            const std::size_t count = std::min(parallel, left.size() - first);
-            tryWave(std::span<const quint32>(left).subspan(first, count), port, m_options.timeoutMs, found, retry);
+        for (network& n : networks) {
+            if (n.left.empty() || session().aborted())
+                continue;
+            if (m_observer)
+                m_observer(n.text);
+            std::vector<quint32> retry;
+            for (std::size_t first = 0; first < n.left.size() && !session().aborted(); first += parallel) {
+                const std::size_t count = std::min(parallel, n.left.size() - first);
+                tryWave(std::span<const quint32>(n.left).subspan(first, count), port, m_options.timeoutMs, found,
+                        retry);
+            }
+            n.left = std::move(retry);
         }
         if (session().aborted())
             return -1;
-        left = std::move(retry);
         std::sort(found.begin(), found.end(),
                   [](const NeciSearchRecord& a, const NeciSearchRecord& b) { return a.real_ip_addr < b.real_ip_addr; });
         for (const NeciSearchRecord& r : found) {

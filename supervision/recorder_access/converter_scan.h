@@ -1,18 +1,21 @@
 #pragma once
 #include "recorder_access/NECI.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <vector>
 
 // The program's converter search: an Ethernet-to-serial converter listens on
 // its TCP port (4001), so the search connects to that port on every address
-// of the machine's local IPv4 networks, many at once, each with a short
-// time-out. A round tries every address not settled yet; the converters that
-// answered in it are reported in address order, and a round in which none
-// answered is reported without a record. The search ends after a number of
-// such silent rounds, when the callback returns 0, or when the session's link
-// is aborted (the program closes). It runs on the calling thread (a job of
-// the recorder session), waiting in that thread's event loop.
+// of the machine's local IPv4 networks but the machine's own, many at once,
+// each with a short time-out. A round tries, network by network, every
+// address not settled yet; the converters that answered in it are reported
+// in address order, and a round in which none answered is reported without a
+// record. The search ends after a number of such silent rounds, when the
+// callback returns 0, or when the session's link is aborted (the program
+// closes, or the job was asked to stop: the connections under way are then
+// dropped at once). It runs on the calling thread (a job of the recorder
+// session), waiting in that thread's event loop.
 namespace tessaly {
 
 // A local IPv4 network: one of the machine's addresses (first octet in the
@@ -32,6 +35,12 @@ std::vector<quint32> ConverterScanHosts(const ipv4_subnet& subnet);
 // The IPv4 networks of the machine's interfaces that are up and running,
 // loopback left out.
 std::vector<ipv4_subnet> LocalConverterSubnets();
+// The network searched in a subnet as the wait window names it: its first
+// address and prefix, cut to /24 as ConverterScanHosts does ("10.1.2.0/24").
+QString ConverterScanNetworkText(const ipv4_subnet& subnet);
+// The IPv4 addresses of the machine's interfaces, loopback ones included:
+// the search never connects to them.
+std::vector<quint32> OwnIpv4Addresses();
 
 struct converter_scan_options {
     // The networks searched; empty: LocalConverterSubnets().
@@ -57,9 +66,11 @@ public:
     explicit converter_scan(converter_scan_options options = {});
     // scope is not used: every converter that answers is reported.
     int dsc_EnumSearch(int scope, const callback& cb) override;
+    void observe_networks(network_observer observer) override { m_observer = std::move(observer); }
 
 private:
     converter_scan_options m_options;
+    network_observer m_observer;
 };
 
 } // namespace tessaly

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <condition_variable>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcSession, "tessaly.recorder.session", QtWarningMsg)
 
@@ -277,6 +278,20 @@ void recorder_session::abort_link()
     QMetaObject::invokeMethod(this, &recorder_session::drain, Qt::QueuedConnection);
 }
 
+void recorder_session::request_stop(const std::shared_ptr<job_stop_request>& request)
+{
+    if (!request)
+        return;
+    request->requested = true;
+    // Wakes a wait of the session thread so that it sees the request.
+    QMetaObject::invokeMethod(this, &recorder_session::drain, Qt::QueuedConnection);
+}
+
+bool recorder_session::stop_requested() const
+{
+    return m_jobStop && m_jobStop->requested.load();
+}
+
 void recorder_session::install_controls(serial_port_control* serial, tcp_socket_control* tcp, udp_socket_control* udp)
 {
     m_serial = serial;
@@ -415,6 +430,17 @@ session_scope::session_scope(recorder_session& session)
 session_scope::~session_scope()
 {
     t_current = m_previous;
+}
+
+job_stop_scope::job_stop_scope(recorder_session& session, std::shared_ptr<job_stop_request> request)
+    : m_session(session)
+    , m_previous(std::exchange(session.m_jobStop, std::move(request)))
+{
+}
+
+job_stop_scope::~job_stop_scope()
+{
+    m_session.m_jobStop = std::move(m_previous);
 }
 
 recorder_session& session()

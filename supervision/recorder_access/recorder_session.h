@@ -63,6 +63,12 @@ struct comm_data {
     bool InTransaction = false;
 };
 
+// A request to stop one job, shared by the one who may ask (a window) and the
+// job, which runs under it (job_stop_scope).
+struct job_stop_request {
+    std::atomic<bool> requested{false};
+};
+
 // Ports and addresses of the links. The defaults are the recorders' own; tests
 // point them at loopback peers.
 struct transport_settings {
@@ -145,7 +151,15 @@ public:
     // Ends every wait and every later exchange with 68 (the program is
     // closing). Thread-safe.
     void abort_link();
-    bool aborted() const { return m_aborted.load(); }
+    // The link is aborted, or the job under way was asked to stop.
+    bool aborted() const { return m_aborted.load() || stop_requested(); }
+    // Asks the job that runs under request (job_stop_scope) to stop: from
+    // then on, until it ends, its waits end and its exchanges return 68 as
+    // after abort_link, and it may skip what is left of its work. A request
+    // made before the job starts stops it at once. Thread-safe.
+    void request_stop(const std::shared_ptr<job_stop_request>& request);
+    // The job under way was asked to stop. Session thread.
+    bool stop_requested() const;
     // Exchanges are allowed again (InitComm).
     void clear_abort() { m_aborted = false; }
 
@@ -206,6 +220,7 @@ public:
 
 private:
     friend class session_scope;
+    friend class job_stop_scope;
     friend recorder_session& session();
     void drain();
     // The end of stop() on the session's thread: its links closed, the
@@ -249,6 +264,8 @@ private:
     bool m_draining = false;
     job_observer m_observer;
     std::atomic<bool> m_aborted{false};
+    // The stop request of the job under way, set by its job_stop_scope.
+    std::shared_ptr<job_stop_request> m_jobStop;
     std::atomic<bool> m_stopping{false};
     QThread* m_thread = nullptr;
     // stop() hands the session back to this thread and waits for m_closed
@@ -298,6 +315,20 @@ void recorder_session::submit(const QString& name, Work work, QObject* context, 
         },
         context);
 }
+
+// Inside a job: the job can be stopped through request (request_stop) until
+// the scope ends.
+class job_stop_scope {
+public:
+    job_stop_scope(recorder_session& session, std::shared_ptr<job_stop_request> request);
+    ~job_stop_scope();
+    job_stop_scope(const job_stop_scope&) = delete;
+    job_stop_scope& operator=(const job_stop_scope&) = delete;
+
+private:
+    recorder_session& m_session;
+    std::shared_ptr<job_stop_request> m_previous;
+};
 
 // Makes a session current on this thread for its lifetime.
 class session_scope {

@@ -141,8 +141,15 @@ struct analysis_run {
             int misses = 0;
             for (int r = 1; r <= kMaxRepeaters; ++r) {
                 RfRepeater scratch;
-                if (ReadRepeaterRecord(id, scratch, gw.Adresse, r) != kMbOk)
+                if (const ModbusStatus st = ReadRepeaterRecord(id, scratch, gw.Adresse, r); st != kMbOk) {
+                    // Passed over, and told once the list is shown; a firmware
+                    // without repeaters sends nothing and fails nothing.
+                    if (st != kPelionNotSupported) {
+                        ++out.repeaterFailures;
+                        out.repeaterStatus = st;
+                    }
                     continue;
+                }
                 if (scratch.State == 255) {
                     if (++misses >= kEmptyRepeatersEnd)
                         break;

@@ -21,8 +21,8 @@ struct radio_network {
 
 enum class analysis_end {
     listed,  // read (or the recorder was absent: nothing read) and listed
-    failed,  // a read failed: the list stays empty, text 112 is shown
-    stopped, // a module identifier read ended the analysis without a word
+    failed,  // a read failed: the list stays empty, text 112 and the error are shown
+    stopped, // a module identifier read ended the analysis: said as a failure
 };
 
 struct radio_analysis {
@@ -31,11 +31,16 @@ struct radio_analysis {
     int status = 0;
     // Counts from the recorder that were cut to the tables' size, for the log.
     QStringList clamped;
+    // Repeater reads that failed (passed over), and the last one's status.
+    int repeaterFailures = 0;
+    int repeaterStatus = 0;
 };
 
 // Reads the network of network.recorder (present, state 2; otherwise
-// nothing is read) into the copy, after the firmware of its link. caption receives the wait texts. Call it
-// inside a job of the recorder session.
+// nothing is read) into the copy, after the firmware of its link. The copy
+// starts from what was last read from that recorder, never from a file's
+// tables. caption receives the wait texts. Call it inside a job of the
+// recorder session.
 radio_analysis AnalyseRadioNetwork(radio_network network, const std::function<void(const QString&)>& caption);
 
 // The analysis list: the gateways with their repeaters, then the wireless modules.

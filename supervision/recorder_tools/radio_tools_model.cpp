@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/Program_Info.h"
+#include "live/supervision_machine.h"
 #include "program_state/global_data.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -33,12 +34,16 @@ void jobCaption(const QString& text)
     session().report_caption(text);
 }
 
-radio_network programNetwork()
+// The network of the recorder in position 1 as last read from it (by
+// supervision's configuration pass or an analysis). The tables of a file
+// opened belong to that file's record: they are never the recorder's.
+radio_network recorderNetwork()
 {
     radio_network n;
     n.recorder = gd().LoggerList(1);
-    n.gateways = gd().RfGateways;
-    n.modules = gd().RfModules;
+    const pelion_tables& read = Supervision().tables(1);
+    n.gateways = read.RfGateways;
+    n.modules = read.RfModules;
     return n;
 }
 
@@ -88,7 +93,7 @@ void network_analysis_model::refresh()
 {
     if (m_busy)
         return;
-    radio_network net = programNetwork();
+    radio_network net = recorderNetwork();
     if (net.recorder.Etat != kEtatPresent) {
         set_lines(NetworkAnalysisLines(net));
         return;
@@ -99,10 +104,9 @@ void network_analysis_model::refresh()
     m_session.submit(
         QStringLiteral("AnalyseRadioNetwork"), [net = std::move(net)] { return AnalyseRadioNetwork(net, jobCaption); },
         this, [this](radio_analysis a) {
-            // What was read stays in the program's tables, also after a failure.
+            // What was read is the recorder's, also after a failure.
             ApplyAnalysedRecord(a.network.recorder, gd().LoggerList(1));
-            gd().RfGateways = a.network.gateways;
-            gd().RfModules = a.network.modules;
+            Supervision().take_radio_tables(1, a.network.gateways, a.network.modules);
             for (const QString& c : a.clamped)
                 WriteLog(QStringLiteral("Analyse réseau : ") + c);
             waitCaption(QString());
@@ -110,13 +114,23 @@ void network_analysis_model::refresh()
             switch (a.end) {
             case analysis_end::listed:
                 set_lines(NetworkAnalysisLines(a.network));
+                // Repeaters whose reads failed are not listed: said, not hidden.
+                if (a.repeaterFailures > 0) {
+                    WriteLog(QStringLiteral("Analyse réseau : %1 lectures de répéteur en échec, erreur %2")
+                                 .arg(a.repeaterFailures)
+                                 .arg(a.repeaterStatus));
+                    prompt().message(ResText(3020).arg(a.repeaterFailures).arg(a.repeaterStatus), ProgramTitle(),
+                                     prompt_icon::Exclamation, prompt_buttons::Ok);
+                }
                 break;
             case analysis_end::failed:
-                WriteLog(QStringLiteral("Analyse réseau : erreur ") + QString::number(a.status));
-                prompt().message(ResText(112), ProgramTitle(), prompt_icon::Critical, prompt_buttons::Ok);
-                break;
             case analysis_end::stopped:
-                WriteLog(QStringLiteral("Analyse réseau : identification arrêtée, erreur ") + QString::number(a.status));
+                // The list stays empty; the failure and its error are said.
+                WriteLog(QStringLiteral("Analyse réseau : ")
+                         + (a.end == analysis_end::stopped ? QStringLiteral("identification arrêtée, ") : QString())
+                         + QStringLiteral("erreur ") + QString::number(a.status));
+                prompt().message(ResText(112) + QLatin1Char('\n') + ResText(1928) + QString::number(a.status),
+                                 ProgramTitle(), prompt_icon::Critical, prompt_buttons::Ok);
                 break;
             }
         });

@@ -159,6 +159,24 @@ static QCPAxis* AxisOf(QCustomPlot* plot, graph_axis axis)
     return plot->yAxis;
 }
 
+QRect Frm_Graph::plot_on_screen() const
+{
+    return QRect(m_plot->mapToGlobal(QPoint(0, 0)), m_plot->size());
+}
+
+void Frm_Graph::leave_room_right(int pixels)
+{
+    pixels = std::max(0, pixels);
+    if (pixels == m_roomRight)
+        return;
+    m_roomRight = pixels;
+    QCPAxisRect* rect = m_plot->axisRect();
+    QMargins least = rect->minimumMargins();
+    least.setRight(pixels);
+    rect->setMinimumMargins(least);
+    m_plot->replot();
+}
+
 void Frm_Graph::setPlotAreaColour(std::int32_t colour)
 {
     m_plot->axisRect()->setBackground(QBrush(ColourOfStored(colour)));

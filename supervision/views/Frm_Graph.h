@@ -44,6 +44,12 @@ public:
     QCustomPlot* plot() const { return m_plot; }
     // The legend labels as last set.
     const std::vector<legend_label>& legend() const { return m_legend; }
+    // Leaves `pixels` free at the plot's right, where a window stands over the
+    // graph, so that no curve is drawn under it (0: the whole width again).
+    void leave_room_right(int pixels);
+    int room_right() const { return m_roomRight; }
+    // The chart's rectangle on the screen.
+    QRect plot_on_screen() const;
 
     // graph_canvas
     void setPlotAreaColour(std::int32_t colour) override;
@@ -97,6 +103,7 @@ private:
     std::vector<QLabel*> m_labels;
     std::vector<legend_label> m_legend;
     bool m_scrollEnabled = true;
+    int m_roomRight = 0;
     // The time axis range when the button went down.
     std::pair<double, double> m_pressRange;
     graph_mode m_mode = graph_mode::zoom;

@@ -25,12 +25,14 @@ class graph_restore {
 public:
     graph_restore(Frm_Graph& graph, LoggerRecord& record)
         : m_graph(graph), m_record(record), m_area(graph.plot()->axisRect()->backgroundBrush()),
+          m_room(graph.room_right()),
           m_x(graph.axisMin(graph_axis::time), graph.axisMax(graph_axis::time)),
           m_y(graph.axisMin(graph_axis::value), graph.axisMax(graph_axis::value))
     {
     }
     ~graph_restore()
     {
+        m_graph.leave_room_right(m_room);
         m_graph.plot()->axisRect()->setBackground(m_area);
         m_graph.graph().PlotDataSet(m_record);
         m_graph.setAxisRange(graph_axis::time, m_x.first, m_x.second);
@@ -45,6 +47,7 @@ private:
     Frm_Graph& m_graph;
     LoggerRecord& m_record;
     QBrush m_area;
+    int m_room;
     std::pair<double, double> m_x;
     std::pair<double, double> m_y;
 };
@@ -76,6 +79,8 @@ bool PrintGraph(Frm_Graph& graph, LoggerRecord& record, const graph_print_parts&
     graph.setAxisRange(graph_axis::time, restore.x().first, restore.x().second);
     graph.setAxisRange(graph_axis::value, restore.y().first, restore.y().second);
     graph.plot()->axisRect()->setBackground(QBrush(Qt::white));
+    // The page has no window over it: the plot takes its whole width.
+    graph.leave_room_right(0);
 
     const QString caption = GraphPrintCaption(data.LastFilePath, platform::app_clock().now(), parts.caption);
     job.set_orientation(platform::page_orientation::landscape);

@@ -473,6 +473,55 @@ std::optional<QPoint> Frm_Outils::moved_to() const
     return pos();
 }
 
+namespace {
+
+// Tells the keeper where the tools window stands each time it or its owner
+// moves, and that it has gone when it is hidden or deleted.
+class tools_room_watch final : public QObject {
+public:
+    tools_room_watch(QWidget* tools, QWidget* owner, tools_window_host::room_keeper keeper)
+        : m_tools(tools), m_keeper(std::move(keeper))
+    {
+        tools->installEventFilter(this);
+        if (owner)
+            owner->installEventFilter(this);
+        connect(tools, &QObject::destroyed, this, [this] { m_keeper(std::nullopt); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            tell();
+            break;
+        case QEvent::Hide:
+            if (watched == m_tools)
+                m_keeper(std::nullopt);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void tell()
+    {
+        if (m_tools && m_tools->isVisible())
+            m_keeper(m_tools->frameGeometry());
+        else
+            m_keeper(std::nullopt);
+    }
+
+    QPointer<QWidget> m_tools;
+    tools_window_host::room_keeper m_keeper;
+};
+
+} // namespace
+
 tools_window_host::tools_window_host(Graphique& graph, QWidget* owner, global_data& data)
     : m_graph(graph), m_owner(owner), m_data(data)
 {
@@ -480,8 +529,14 @@ tools_window_host::tools_window_host(Graphique& graph, QWidget* owner, global_da
 
 tools_window_host::~tools_window_host()
 {
+    m_watch.reset();
     // The window goes with its host, before the graph it draws on.
     delete m_window.data();
+}
+
+void tools_window_host::set_room_keeper(room_keeper keeper)
+{
+    m_keeper = std::move(keeper);
 }
 
 Frm_Outils* tools_window_host::Mnu_Tools(int currentLoggerIndex)
@@ -498,6 +553,8 @@ Frm_Outils* tools_window_host::Mnu_Tools(int currentLoggerIndex)
     w->ChangeCurrentLogger(currentLoggerIndex);
 
     w->set_closing([this](Frm_Outils& closing) { remember_place(closing); });
+    if (m_keeper)
+        m_watch = std::make_unique<tools_room_watch>(w, m_owner, m_keeper);
 
     w->adjustSize();
     if (m_userPlace)
@@ -521,6 +578,9 @@ void tools_window_host::rangeChanged()
 
 void tools_window_host::close()
 {
+    m_watch.reset();
+    if (m_keeper)
+        m_keeper(std::nullopt);
     if (m_window) {
         m_window->close();
         delete m_window.data();

@@ -7,9 +7,11 @@
 #include <QColor>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -159,6 +161,11 @@ public:
     void set_style(std::function<void(QWidget*)> style) { m_style = std::move(style); }
     // Colour dialog for the windows made from now on (tests).
     void set_colour_chooser(Frm_Outils::colour_chooser c) { m_chooser = std::move(c); }
+    // Told the tools window's frame (on the screen) whenever it is shown, moved
+    // or resized, or the owner is, and nothing when it goes: the graph leaves
+    // room for the window where it stands over the newest samples.
+    using room_keeper = std::function<void(const std::optional<QRect>& toolsFrame)>;
+    void set_room_keeper(room_keeper keeper);
 
 private:
     // Keeps the place of a window the user moved.
@@ -171,6 +178,8 @@ private:
     QPointer<Frm_Outils> m_window;
     std::function<void(QWidget*)> m_style;
     Frm_Outils::colour_chooser m_chooser;
+    room_keeper m_keeper;
+    std::unique_ptr<QObject> m_watch;
 };
 
 } // namespace tessaly

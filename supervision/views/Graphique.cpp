@@ -132,6 +132,7 @@ void Graphique::InitGraph()
     for (int i = 1; i <= kMaxChannels; ++i)
         m_canvas.setCurveAxis(i, graph_axis::value);
 
+    m_scrollUnit = 1;
     m_canvas.setScroll(scroll_state{});
     m_canvas.replot();
 }
@@ -263,15 +264,21 @@ void Graphique::SyncScrollToRange()
 
     scroll_state s;
     if (xmin < m_firstDataDate && xmax > m_lastDataDate) {
+        m_scrollUnit = 1;
         m_canvas.setScroll(s);
         return;
     }
 
     s.min = 0;
     const long long total = WholeHoursBetween(m_firstDataDate, m_lastDataDate);
-    s.max = (s.min < total && total <= kScrollLimit) ? static_cast<int>(total) : 1;
+    // A set longer than the bar's 32767 steps is counted in steps of several
+    // hours, so that the bar still reaches every part of it.
+    m_scrollUnit = total > kScrollLimit ? (total + kScrollLimit - 1) / kScrollLimit : 1;
+    const long long unit = m_scrollUnit;
+    const long long steps = (total + unit - 1) / unit;
+    s.max = (s.min < steps && steps <= kScrollLimit) ? static_cast<int>(steps) : 1;
 
-    const long long span = WholeHoursBetween(xmin, xmax);
+    const long long span = unit == 1 ? WholeHoursBetween(xmin, xmax) : std::max<long long>(1, WholeHoursBetween(xmin, xmax) / unit);
     s.largeChange = (span >= 1 && span <= s.max) ? static_cast<int>(span) : kScrollLimit;
 
     int divisions = m_canvas.majorDivisions(graph_axis::time);
@@ -282,7 +289,7 @@ void Graphique::SyncScrollToRange()
 
     long long position = s.min;
     if (xmin > m_firstDataDate)
-        position = xmax >= m_lastDataDate ? s.max : WholeHoursBetween(m_firstDataDate, xmax);
+        position = xmax >= m_lastDataDate ? s.max : WholeHoursBetween(m_firstDataDate, xmax) / unit;
     s.value = (position >= s.min && position <= s.max) ? static_cast<int>(position) : s.min;
     s.enabled = true;
     m_canvas.setScroll(s);
@@ -305,8 +312,11 @@ void Graphique::ScrollTimeRange()
     const scroll_state s = m_canvas.scroll();
     if (!s.enabled)
         return;
-    const double right = m_firstDataDate + s.value * kHour;
-    const double left = right - s.largeChange * kHour;
+    const double right = m_firstDataDate + static_cast<double>(s.value * m_scrollUnit) * kHour;
+    // In steps of several hours the view keeps its width as it is.
+    const double width = m_scrollUnit == 1 ? s.largeChange * kHour
+                                           : m_canvas.axisMax(graph_axis::time) - m_canvas.axisMin(graph_axis::time);
+    const double left = right - width;
     m_canvas.setAxisRange(graph_axis::time, left, right);
     m_canvas.replot();
     FollowGraphChange();

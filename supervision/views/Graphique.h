@@ -119,6 +119,9 @@ private:
     std::optional<std::pair<double, double>> m_pointer;
     double m_firstDataDate = 0;
     double m_lastDataDate = 0;
+    // Hours per scrollbar step: 1, or more for a set longer than the bar can
+    // count in hours, so that every part of it stays reachable.
+    long long m_scrollUnit = 1;
     std::int32_t m_plotAreaColour = 0x00F0F0F0;
 };
 

@@ -1,5 +1,7 @@
 #include "views/tools_rules.h"
 
+#include <algorithm>
+
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Helpers.h"
 
@@ -78,6 +80,16 @@ channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool 
 bool CookingPanelShown(const LoggerRecord& record, bool cookingOption)
 {
     return record.Type == ModelType::TalvoT && cookingOption;
+}
+
+int PlotRoomForTools(const QRect& plot, const QRect& tools, int gap)
+{
+    if (!plot.isValid() || !tools.isValid() || !plot.intersects(tools))
+        return 0;
+    if (tools.left() <= plot.center().x())
+        return 0;
+    const int room = plot.right() - tools.left() + 1 + gap;
+    return room <= plot.width() / 2 ? std::max(0, room) : 0;
 }
 
 } // namespace tessaly

@@ -58,4 +58,12 @@ channel_box_state ChannelBoxState(const LoggerRecord& record, int channel, bool 
 // cooking option.
 bool CookingPanelShown(const LoggerRecord& record, bool cookingOption);
 
+// The width the plot leaves free at its right for a tools window standing over
+// the graph's far side (where the newest samples are), `gap` pixels included, so
+// that no sample is drawn under it. plot and tools are screen rectangles (the
+// tools window's frame). 0 when the window does not cover the plot, when it
+// stands over the plot's near half (a place the user chose), or when the room
+// would take more than half the plot.
+int PlotRoomForTools(const QRect& plot, const QRect& tools, int gap = 10);
+
 } // namespace tessaly

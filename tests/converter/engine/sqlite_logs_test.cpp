@@ -405,13 +405,17 @@ TEST_F(SqliteLogs, DatesFollowTheUsersShortDateWithFourDigitYears)
         const char* date;
     } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "3/9/2024"},
                  {QLocale(QLocale::French, QLocale::France), "09/03/2024"},
-                 {QLocale(QLocale::German, QLocale::Germany), "09.03.2024"}};
+                 {QLocale(QLocale::German, QLocale::Germany), "09.03.2024"},
+                 // Languages with digits of their own: the digits 0-9, no direction marks.
+                 {QLocale(QLocale::Arabic, QLocale::Egypt), "9/3/2024"},
+                 {QLocale(QLocale::Persian, QLocale::Iran), "2024/3/9"},
+                 {QLocale(QLocale::Bangla, QLocale::Bangladesh), "9/3/2024"}};
     for (const auto& c : cases) {
         QLocale::setDefault(c.locale);
         bool ok = false;
         const test::CsvRows rows = Rows(Csv(path, Opts(), ok));
         ASSERT_TRUE(ok);
-        EXPECT_EQ(rows[1][0], c.date);
+        EXPECT_EQ(rows[1][0], c.date) << c.locale.name().toStdString();
     }
 }
 

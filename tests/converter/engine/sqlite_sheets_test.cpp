@@ -64,6 +64,30 @@ TEST_F(SqliteSheets, DataLogCellsInBothFormats)
     }
 }
 
+TEST_F(SqliteSheets, DateCellsUseTheDigitsZeroToNineInEveryLanguage)
+{
+    const QString db = Db(QStringLiteral("digits.db"),
+        test::DataLogSchema()
+            + QStringLiteral(", a);\nINSERT INTO data_format VALUES(0,'A','INT16',1);\n"
+                             "INSERT INTO data(time,a) VALUES('%1.0', 1);\n")
+                  .arg(Utc(2024, 3, 9, 13, 5, 7)));
+    const struct {
+        QLocale locale;
+        const char* date;
+    } cases[] = {{QLocale(QLocale::Arabic, QLocale::Egypt), "9/3/2024"},
+                 {QLocale(QLocale::Persian, QLocale::Iran), "2024/3/9"},
+                 {QLocale(QLocale::Bangla, QLocale::Bangladesh), "9/3/2024"}};
+    int i = 0;
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        const QString name = QStringLiteral("digits%1.xlsx").arg(i++);
+        ASSERT_TRUE(Book(db, name, QStringLiteral("Log")));
+        const QJsonArray rows = test::DumpBook(File(name))[QStringLiteral("sheets")][0][QStringLiteral("rows")].toArray();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[1].toArray()[0].toArray()[1].toString(), c.date) << c.locale.name().toStdString();
+    }
+}
+
 // Rows of each log kind made by a recursive query: n rows one second apart.
 QString DataRows(int n)
 {

@@ -13,6 +13,7 @@
 #include "engine/dtl_to_csv.h"
 #include "shell/data_series_rules.h"
 #include "shell/profile.h"
+#include "shell/window_texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,10 @@ ChannelSetting channel(std::int32_t type, std::int32_t words, const char* name =
 
 class DataSeriesDialogTest : public ::testing::Test {
 protected:
+    // The dialog's texts are checked in English unless a test says otherwise.
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(m_locale); }
+    const QLocale m_locale;
     ChannelSettings m_channels{channel(kUint16, 1, "flow"), channel(kInt16, 1, "temp"), channel(kString, 4, "tag"),
                                channel(kReal32, 2, "level")};
     ScriptedConversionUi m_ui;
@@ -269,4 +274,63 @@ TEST_F(DataSeriesDialogTest, SwitchTurnedOffInTheDialogAppliesToTheConversionAtO
     EXPECT_FALSE(OutputMillisecond());
     EXPECT_EQ(Profile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Output.Millisecond"), 1), 0);
     StoreOutputMillisecond(m_profile, true);
+}
+
+// The scaling grid takes the decimal mark the user types, "." or ",", in either
+// language; the formula speaks the window's language and the rows are scaled.
+TEST_F(DataSeriesDialogTest, ScalingNumbersTakeEitherDecimalMarkInBothLanguages)
+{
+    const struct {
+        QLocale::Language language;
+        const char* typed;
+        const char* formula;
+    } cases[] = {{QLocale::English, "2.5", "= value x 2.5"},
+                 {QLocale::English, "2,5", "= value x 2.5"},
+                 {QLocale::French, "2,5", "= valeur x 2.5"},
+                 {QLocale::French, "2.5", "= valeur x 2.5"}};
+    const QLocale saved;
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.language, c.language == QLocale::French ? QLocale::France : QLocale::UnitedStates));
+        InstallWindowLanguage();
+        dtlfixture::DtlBuilder log(0x12000);
+        log.channel(dtlfixture::UINT16, 1, "flow").names(true);
+        log.record(dtlfixture::storedTime(2024, 1, 2, 3, 4, 5), 50, dtlfixture::u16(8));
+        dtlfixture::Bytes bytes = log.bytes();
+        QString initial, formula;
+        const QString typed = QString::fromLatin1(c.typed);
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* dlg = qobject_cast<CDlgDataSeries*>(w)) {
+                    initial = dlg->FormulaText();
+                    dlg->ChooseInCell(0, CDlgDataSeries::ColScaling, ScalingYesText());
+                    dlg->ScalingGrid()->item(0, 1)->setText(typed);
+                    formula = dlg->FormulaText();
+                    dlg->accept();
+                }
+            }
+        });
+        WindowSeriesUi ui;
+        ConversionOptions options;
+        options.mode = kModeOpen;
+        ConversionContext ctx(ui, options);
+        TextChunks chunks;
+        ChannelSettings settings;
+        LogSource source;
+        source.bytes = bytes.data();
+        source.size = bytes.size();
+        ASSERT_TRUE(DtlRowsToCsv(ctx, source, chunks, settings)) << c.typed;
+        ASSERT_EQ(settings.size(), 1u);
+        EXPECT_EQ(settings[0].B, 2.5) << c.typed;
+        EXPECT_EQ(formula, QString::fromUtf8(c.formula)) << c.typed;
+        EXPECT_EQ(initial, c.language == QLocale::French ? QStringLiteral("= (( valeur + A ) x B ) + C")
+                                                         : QStringLiteral("= (( value + A ) x B ) + C"));
+        QString text;
+        for (const QString& chunk : chunks)
+            text += chunk;
+        EXPECT_TRUE(text.contains(QStringLiteral("\"20\""))) << text.toStdString();
+    }
+    // Back to the numbered texts the other tests expect, and the process's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    InstallWindowLanguage();
+    QLocale::setDefault(saved);
 }

@@ -49,6 +49,17 @@ TEST_F(ExportToExcelTest, WrittenWorkbookIsOpenedWithTheDesktopApplication)
     EXPECT_TRUE(m_ui.boxIds.empty());
 }
 
+TEST_F(ExportToExcelTest, WithoutAnApplicationTheBoxSaysWhereTheWorkbookLies)
+{
+    const FileOpener none = [](const QUrl&) { return false; };
+    EXPECT_TRUE(ExportToExcel(m_driver, source(), nullptr, none));
+    const QString book = m_dir.path() + QStringLiteral("/a.xlsx");
+    EXPECT_TRUE(QFileInfo(book).isFile());
+    ASSERT_EQ(m_ui.boxDetails.size(), 1u);
+    EXPECT_TRUE(m_ui.boxDetails[0].contains(book)) << m_ui.boxDetails[0].toStdString();
+    EXPECT_FALSE(m_ui.boxDetails[0].contains(QLatin1String("%s")));
+}
+
 TEST_F(ExportToExcelTest, FolderInTheWayIsReportedAndNothingIsOpened)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("a.xlsx")));

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -184,6 +185,30 @@ TEST_F(ViewTest, ALogOpensAtItsFirstLine)
     QCoreApplication::processEvents();
     EXPECT_GT(view().verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(view().verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view().textCursor().position(), 0);
+}
+
+// The read-only text answers the keys that move through it, as the user presses them.
+TEST_F(ViewTest, CtrlEndAndCtrlHomeReachBothEndsOfALongLog)
+{
+    frame->show();
+    ASSERT_TRUE(view().OpenLogFile(logs.dtl("keys.dtl", 2000), kModeOpen));
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto press = [this](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&view(), &event);
+    };
+    press(Qt::Key_End);
+    QCoreApplication::processEvents();
+    // The last line is in sight, the first far out of it.
+    EXPECT_TRUE(view().viewport()->rect().contains(view().cursorRect()));
+    EXPECT_GT(bar->value(), bar->maximum() / 2);
+    EXPECT_EQ(view().textCursor().position(), view().document()->characterCount() - 1);
+    press(Qt::Key_Home);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(view().textCursor().position(), 0);
 }
 

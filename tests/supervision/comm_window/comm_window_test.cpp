@@ -13,6 +13,7 @@
 #include "live/Monitoring.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
+#include "recorder_access/converter_scan.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -26,6 +27,8 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
 
 namespace tessaly {
 namespace {
@@ -236,6 +239,204 @@ TEST_F(CommWindow, AddEditProbeAndCloseChangeConfIni)
     ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
     const QByteArray ini = conf.readAll();
     EXPECT_TRUE(ini.contains("[Devices]\r\n2;0;;2;0;127.0.0.1;1\r\n255;")) << ini.toStdString();
+}
+
+// The small model added by hand, with "-" or with its own row: woken first
+// ("Q"), then identified ("I"), as the search finds it.
+TEST_F(CommWindow, AddsTheSmallModelByHandAsTheSearchFindsIt)
+{
+    mapPorts({talvoOnSerial(), talvoOnSerial()});
+    struct Case {
+        const char* row;
+        int port;
+        text_language language;
+        const char* screenshot;
+    } cases[] = {{"-", 1, text_language::French, "Dlg_Add_Edit_Device_none_fr"},
+                 {"Talvo", 2, text_language::English, "Dlg_Add_Edit_Device_talvo_en"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        SetTextLanguage(c.language);
+        ClearAllDevices();
+        Frm_Choix_Comm w(recorder, hooks);
+        w.show();
+        dialogScript = [&c](Dlg_Add_Edit_Device& d) {
+            const int model = d.Cb_Model->findText(QString::fromLatin1(c.row));
+            EXPECT_GE(model, 0);
+            d.Cb_Model->setCurrentIndex(model);
+            emit d.Cb_Model->activated(model);
+            const int port = d.Cb_Com_Port->findText(QString::number(c.port));
+            EXPECT_GE(port, 0);
+            d.Cb_Com_Port->setCurrentIndex(port);
+            emit d.Cb_Com_Port->activated(port);
+            save(d, QString::fromLatin1(c.screenshot));
+            d.Cmd_OK->click();
+            return d.result() == QDialog::Accepted;
+        };
+        const std::size_t boxes = answers.asked().size();
+        w.mnuAddDevice_Click();
+        ASSERT_TRUE(waitIdle(w));
+        EXPECT_EQ(answers.asked().size(), boxes) << "no box: the recorder was found";
+        ASSERT_EQ(w.FxGDevices->rowCount(), 1);
+        EXPECT_EQ(row(w, 0), (QStringList{"1", ModelName(ModelType::TalvoT) + " - 8828", QString::number(c.port), "",
+                                          "", ResText(170)}));
+        const DeviceRecord added = ConnectedDevices()(1);
+        EXPECT_EQ(added.Model, ModelCode(ModelType::TalvoT));
+        EXPECT_EQ(added.HeaderLine2, QStringLiteral("FRIDGE01"));
+        const std::vector<std::string> commands = talvos[static_cast<std::size_t>(c.port - 1)]->commands();
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands[0], "Q");
+        EXPECT_EQ(commands[1], "I");
+    }
+}
+
+TEST_F(CommWindow, AddWithAFullListSaysSoWithoutTrying)
+{
+    for (int i = 0; i < static_cast<int>(device_table::size()); ++i) {
+        DeviceRecord d;
+        d.IfType = kIfSerial;
+        d.ComPort = 1;
+        d.Model = ModelCode(ModelType::Pelion);
+        ASSERT_EQ(AddDevice(d), 0);
+    }
+    Frm_Choix_Comm w(recorder, hooks);
+    bool dialogShown = false;
+    dialogScript = [&dialogShown](Dlg_Add_Edit_Device&) {
+        dialogShown = true;
+        return false;
+    };
+    w.mnuAddDevice_Click();
+    EXPECT_FALSE(w.busy());
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(3041).arg(20));
+    EXPECT_TRUE(answers.asked()[0].text.startsWith(QStringLiteral("The list already holds 20 recorders")));
+    EXPECT_EQ(w.FxGDevices->rowCount(), 20);
+    EXPECT_EQ(features, 1);
+}
+
+// Clicks the window's Stop once the search reports the step named: the click
+// arrives while that step runs (from the event loop its exchange waits in).
+class stop_at_step final : public platform::recording_progress {
+public:
+    void set_caption(const QString& caption) override
+    {
+        recording_progress::set_caption(caption);
+        if (caption != at || !window || clicked)
+            return;
+        clicked = true;
+        QTimer::singleShot(0, window, [this] {
+            stopShown = window->Cmd_Stop->isVisible() && window->Cmd_Stop->isEnabled();
+            shoot(QStringLiteral("_running"));
+            window->Cmd_Stop->click();
+            lineAtStop = window->Lbl_Search->text();
+            shoot(QStringLiteral("_stopped"));
+        });
+    }
+    void shoot(const QString& suffix)
+    {
+        if (screenshot.isEmpty())
+            return;
+        window->adjustSize();
+        QDir().mkpath(TESSALY_BINARY_DIR "/screenshots");
+        window->grab().save(TESSALY_BINARY_DIR "/screenshots/" + screenshot + suffix + ".png");
+    }
+    QString at;
+    QString screenshot;
+    QPointer<Frm_Choix_Comm> window;
+    bool clicked = false;
+    bool stopShown = false;
+    QString lineAtStop;
+};
+
+// A search stopped on the serial ports or at the first converter it probes
+// ends there, keeps what it found, sends nothing to the machine's own
+// address, and the window can be closed at once to supervise again.
+TEST_F(CommWindow, SearchStoppedMidWayEndsKeepsWhatItFoundAndSupervisionComesBack)
+{
+    struct Case {
+        const char* name;
+        text_language language;
+        bool atConverter;
+    } cases[] = {{"stopped on the second port", text_language::English, false},
+                 {"stopped at the first converter", text_language::French, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTextLanguage(c.language);
+        ClearAllDevices();
+        QFile::remove(ConfIniPath());
+        closeTcpPorts();
+        // COM1 answers; COM2 never does.
+        peers::SimulatedRecorder& mute = addSim(peers::PelionRecorderMap(std::make_shared<peers::PelionRecorder>()));
+        mute.injectFault({peers::FaultKind::NoReply, -1});
+        mapPorts({pelionOnSerial(), mute.startSerial()});
+        // On the network 127.0.0.0/26 at one port: a converter at .2 whose
+        // recorder never answers, one at .3 whose recorder does, and at .1,
+        // the machine's own address, a listener.
+        peers::SimulatedRecorder& silent = addSim(peers::PelionRecorderMap(std::make_shared<peers::PelionRecorder>()));
+        silent.injectFault({peers::FaultKind::NoReply, -1});
+        const quint16 port = silent.startRtuOverTcp(0, testing::ip(127, 0, 0, 2));
+        peers::SimulatedRecorder& behind = addSim(peers::PelionRecorderMap(std::make_shared<peers::PelionRecorder>()));
+        ASSERT_EQ(behind.startRtuOverTcp(port, testing::ip(127, 0, 0, 3)), port);
+        QTcpServer own;
+        ASSERT_TRUE(own.listen(QHostAddress(testing::ip(127, 0, 0, 1)), port));
+        transportSettings().converterPort = port;
+        converter_scan_options o;
+        o.subnets = {{testing::ip(127, 0, 0, 1), 26}};
+        converter_scan scan(o);
+        SetConverterSearch(&scan);
+        // The panels' discovery asks on loopback, where nobody answers.
+        QUdpSocket free;
+        ASSERT_TRUE(free.bind(QHostAddress::LocalHost, 0));
+        transportSettings().discoveryAddress = QStringLiteral("127.0.0.1");
+        transportSettings().discoveryRemotePort = free.localPort();
+        free.close();
+        QUdpSocket local;
+        ASSERT_TRUE(local.bind(QHostAddress::LocalHost, 0));
+        transportSettings().discoveryLocalPort = local.localPort();
+        local.close();
+
+        Frm_Choix_Comm w(recorder, hooks);
+        w.show();
+        EXPECT_FALSE(w.Cmd_Stop->isVisible());
+        stop_at_step stopper;
+        stopper.at = c.atConverter ? ResText(2513) + QStringLiteral("127.0.0.2") : ResText(2511) + QStringLiteral("2");
+        stopper.window = &w;
+        stopper.screenshot = c.language == text_language::French ? QStringLiteral("Frm_Choix_Comm_search_fr")
+                                                                  : QStringLiteral("Frm_Choix_Comm_search_en");
+        platform::set_progress(&stopper);
+        const int restartsBefore = restarts;
+        answers.push_answer(platform::prompt_answer::Yes);
+        w.Cmd_Scan_Click();
+        ASSERT_TRUE(waitIdle(w)); // a bound that only catches a hang
+        platform::set_progress(&progress);
+        SetConverterSearch(&noConverters);
+
+        EXPECT_TRUE(stopper.clicked);
+        EXPECT_TRUE(stopper.stopShown);
+        EXPECT_EQ(stopper.lineAtStop, stopper.at);
+        EXPECT_FALSE(w.Cmd_Stop->isVisible());
+        EXPECT_FALSE(w.Lbl_Search->isVisible());
+        // What was found before the stop is kept, and nothing after it was tried.
+        ASSERT_EQ(w.FxGDevices->rowCount(), 1);
+        EXPECT_EQ(row(w, 0).mid(1, 2), (QStringList{ModelName(ModelType::Pelion) + " - V 7.0", "1"}));
+        EXPECT_TRUE(behind.requests().empty());
+        EXPECT_EQ(stopper.captions().contains(ResText(2512)), c.atConverter);
+        EXPECT_EQ(silent.connectionsAccepted() > 0, c.atConverter);
+        if (c.atConverter)
+            EXPECT_TRUE(stopper.captions().contains(ResText(2512) + QStringLiteral(" 127.0.0.0/26")));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(own.hasPendingConnections()) << "the machine's own address got a connection";
+        EXPECT_TRUE(todaysLog().contains(QStringLiteral("Recherche des enregisteurs - Arrêtée par l'utilisateur")));
+        QFile conf(ConfIniPath());
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(conf.readAll().contains(";1;1;0.0.0.0;1\r\n"));
+
+        // Supervision comes back with the close button, no pause left.
+        ASSERT_TRUE(w.Cmd_Ok->isEnabled());
+        w.Cmd_Ok->click();
+        EXPECT_EQ(restarts, restartsBefore + 1);
+        EXPECT_EQ(MonitoringPauseCount(), 0);
+    }
 }
 
 TEST_F(CommWindow, RowCommandsNeedASelectedRowAndDeleteRenumbers)

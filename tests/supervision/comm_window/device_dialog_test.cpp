@@ -88,7 +88,8 @@ TEST_F(DeviceDialog, ModelDecidesTheInterfaces)
     };
     const Case cases[] = {{ModelType::Quenby, device_dialog_model::Ethernet, false, true},
                           {ModelType::Pelion, device_dialog_model::Serial, true, true},
-                          {ModelType::None, device_dialog_model::Serial, true, true}};
+                          {ModelType::None, device_dialog_model::Serial, true, true},
+                          {ModelType::TalvoT, device_dialog_model::Serial, true, false}};
     for (const Case& c : cases) {
         device_dialog_model m;
         const int row = rowOf(m, c.model);
@@ -155,7 +156,20 @@ TEST_F(DeviceDialog, OkStoresTheEntry)
     EXPECT_EQ(full.RetIdSlave, kFreeSlot);
 }
 
-// A Talvo model has no row of its own: an edit confirmed as it is keeps it.
+// The models offered: the catalogue's list, and one row for the small models
+// before the panel's.
+TEST_F(DeviceDialog, OffersTheSmallModelsToo)
+{
+    const device_dialog_model m;
+    QStringList names;
+    for (const model_choice& c : m.models())
+        names << c.name;
+    EXPECT_EQ(names, (QStringList{"-", "Lirra - Pelion", "Sorvex", "QV8+", "SorvexN", "DunmarkN", "Talvo", "Ostrel"}));
+    EXPECT_EQ(m.models().at(6).type, ModelType::TalvoT);
+}
+
+// The small models share one row: an edit confirmed as it is keeps the
+// entry's own model.
 TEST_F(DeviceDialog, EditOfAnUnlistedModelKeepsIt)
 {
     DeviceRecord d;
@@ -166,6 +180,7 @@ TEST_F(DeviceDialog, EditOfAnUnlistedModelKeepsIt)
     device_dialog_model m;
     m.SetPorts({2});
     m.SetConnInfos(d.IdSlave);
+    EXPECT_EQ(m.modelRow(), rowOf(m, ModelType::TalvoT));
     EXPECT_TRUE(m.serialEnabled());
     EXPECT_FALSE(m.ethernetEnabled());
     ASSERT_TRUE(m.Cmd_OK());

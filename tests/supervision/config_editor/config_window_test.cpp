@@ -463,6 +463,31 @@ TEST_F(ConfigWindow, OpensInsideTheScreenOverItsOwnerInBothViews)
     }
 }
 
+TEST_F(ConfigWindow, AWindowTheUserMovedKeepsItsPlaceAcrossTheViews)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    mainWindow.setGeometry(room.center().x() - 240, room.center().y() - 140, 480, 280);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    startSession();
+    LoggerRecord r;
+    InitLoggerDefaults(r, ModelType::Pelion);
+    r.Etat = kEtatNotPresent;
+    QPointer<Frm_UpLoad> w = openEditor(r);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QPoint aside = room.topLeft();
+    w->move(aside);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->pos() == aside; }, 30000));
+    for (int i = 0; i < 2; ++i) {
+        w->Chk_Avances->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->pos(), aside) << (i == 0 ? "advanced" : "basic again");
+        EXPECT_TRUE(room.contains(w->frameGeometry()));
+    }
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
+}
+
 TEST_F(ConfigWindow, ScreenshotsOfEveryModel)
 {
     const QString folder = QStringLiteral(TESSALY_BINARY_DIR) + QStringLiteral("/screenshots/config_editor");

@@ -83,7 +83,8 @@ TEST_F(UmbrinTest, DataLogChannelsAndMissingValues)
     EXPECT_FALSE(r.Voies(2).Valide);
     EXPECT_EQ(r.Voies(3).Nom, QStringLiteral("T3"));
     EXPECT_FALSE(r.Voies(4).Valide);
-    EXPECT_EQ(r.NbVoies, 5);
+    // The file's own channels, whatever the record held before.
+    EXPECT_EQ(r.NbVoies, 3);
     ASSERT_EQ(r.NbMesures, 3.f);
     const float values[3][3] = {{0.f, 2.f, 3.f}, {1.6f, 2.1f, 3.f}, {1.7f, 2.1f, 3.f}};
     for (int row = 1; row <= 3; ++row) {
@@ -91,6 +92,42 @@ TEST_F(UmbrinTest, DataLogChannelsAndMissingValues)
             EXPECT_FLOAT_EQ(set.MeasureData(row).Valeurs(k).Valeur, values[row - 1][k - 1]) << row << " " << k;
             EXPECT_FALSE(set.MeasureData(row).Valeurs(k).Alarme);
             EXPECT_EQ(set.MeasureData(row).DateVoie(k), At(2023, 4, 1, 10, row - 1)) << row << " " << k;
+        }
+    }
+}
+
+// Rows that run newest-first, in a CSV file or a workbook, come out oldest
+// first; rows of one date keep the file's order.
+TEST_F(UmbrinTest, NewestFirstRowsAreSortedByDate)
+{
+    const QString csv = path(QStringLiteral("newest.csv"));
+    WriteBytes(csv, CrLf({QStringLiteral("Date,Time,T1,T2"), QStringLiteral("2023-04-03,10:00:00,3,30"),
+                          QStringLiteral("2023-04-02,10:00:00,2,20"), QStringLiteral("2023-04-02,10:00:00,2.5,25"),
+                          QStringLiteral("2023-04-01,10:00:00,1,10")}));
+    const QString xls = path(QStringLiteral("newest.xls"));
+    ASSERT_TRUE(MakeWorkbook(xls, R"(["Date", "T1", "T2"], [
+        [datetime.datetime(2023, 4, 3, 10, 0, 0), 3, 30],
+        [datetime.datetime(2023, 4, 2, 10, 0, 0), 2, 20],
+        [datetime.datetime(2023, 4, 2, 10, 0, 0), 2.5, 25],
+        [datetime.datetime(2023, 4, 1, 10, 0, 0), 1, 10]])"));
+    const double days[] = {At(2023, 4, 1, 10), At(2023, 4, 2, 10), At(2023, 4, 2, 10), At(2023, 4, 3, 10)};
+    const float values[] = {1.f, 2.f, 2.5f, 3.f};
+    for (const QString& file : {csv, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        LoggerRecord r;
+        data_set set;
+        file_result status;
+        if (file == csv)
+            ASSERT_EQ(OpenUmbrinCsvFile(file, r, set, &status), 2) << status.error.toStdString();
+        else
+            ASSERT_FALSE(OpenUmbrinXlsFile(file, r, set, &status)) << status.error.toStdString();
+        ASSERT_EQ(r.NbMesures, 4.f);
+        for (int row = 1; row <= 4; ++row) {
+            for (int k = 1; k <= 2; ++k) {
+                EXPECT_EQ(set.MeasureData(row).DateVoie(k), days[row - 1]) << row << " " << k;
+                EXPECT_FLOAT_EQ(set.MeasureData(row).Valeurs(k).Valeur, values[row - 1] * (k == 1 ? 1 : 10))
+                    << row << " " << k;
+            }
         }
     }
 }

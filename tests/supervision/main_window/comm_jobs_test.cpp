@@ -7,13 +7,18 @@
 #include "comm_window/Dlg_Add_Edit_Device.h"
 #include "comm_window/Frm_Choix_Comm.h"
 #include "core/Global_Connected_Devices.h"
+#include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
+#include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
 #include "main_window/main_menus.h"
 #include "pelion_map.h"
 #include "program_state/Global_Conf_Ini.h"
 #include "program_state/global_data.h"
 #include "program_state/program_devices.h"
+#include "recorder_access/A_ETAGE_COMM.h"
+#include "recorder_access/NECI.h"
+#include "recorder_access/converter_scan.h"
 #include "supervision_fixture.h"
 
 #include <QAction>
@@ -23,7 +28,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QLabel>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -36,11 +43,25 @@ using platform::prompt_answer;
 
 namespace {
 
+constexpr quint32 ip(int a, int b, int c, int d)
+{
+    return static_cast<quint32>(a) << 24 | static_cast<quint32>(b) << 16 | static_cast<quint32>(c) << 8
+        | static_cast<quint32>(d);
+}
+
 // One entry of Conf.ini's list: a Pelion on a COM port.
 struct listed {
     int port = 0;
     bool answers = true; // whether the recorder answers the start's probe
 };
+
+// 127.0.0.0/30: the machine's own 127.0.0.1, never tried, and 127.0.0.2.
+converter_scan_options loopbackNetwork()
+{
+    converter_scan_options o;
+    o.subnets = {{QHostAddress(QStringLiteral("127.0.0.1")).toIPv4Address(), 30}};
+    return o;
+}
 
 class CommJobs : public tessaly::testing::EnglishSupervisionTest {
 protected:
@@ -63,11 +84,14 @@ protected:
         const QByteArray ports = QByteArray::fromStdString(sims[0]->startSerial()) + ","
             + QByteArray::fromStdString(sims[1]->startSerial());
         qputenv("TESSALY_SERIAL_PORTS", ports);
-        // The discovery of panels asks a quiet port of this machine only.
+        // The discovery of panels asks a quiet port of this machine only, and
+        // the converter search a loopback network where none answers.
         ASSERT_TRUE(quiet.bind(QHostAddress::LocalHost, 0));
+        SetConverterSearch(&loopbackScan);
     }
     void TearDown() override
     {
+        SetConverterSearch(nullptr);
         ClearAllDevices();
         EnglishSupervisionTest::TearDown();
     }
@@ -120,6 +144,7 @@ protected:
 
     std::vector<std::unique_ptr<peers::SimulatedRecorder>> sims;
     QUdpSocket quiet;
+    converter_scan loopbackScan{loopbackNetwork()};
 };
 
 } // namespace
@@ -229,4 +254,62 @@ TEST_F(CommJobs, AJobsResultOutlivesItsWindow)
         }
         w.supervision().stop();
     }
+}
+
+// The search in the program, its session on a thread of its own: stopped from
+// the window while it waits for a converter whose recorder never answers, it
+// ends there (the recorder behind the next converter is never asked), keeps
+// the two recorders found on the serial ports, sends nothing to the
+// machine's own address, and the close button brings supervision back.
+TEST_F(CommJobs, SearchStoppedMidWayEndsAndSupervisionComesBack)
+{
+    auto pelion = [] { return peers::PelionRecorderMap(std::make_shared<peers::PelionRecorder>()); };
+    peers::SimulatedRecorder silent(pelion());
+    silent.injectFault({peers::FaultKind::NoReply, -1});
+    const quint16 port = silent.startRtuOverTcp(0, ip(127, 0, 0, 2));
+    peers::SimulatedRecorder behind(pelion());
+    ASSERT_EQ(behind.startRtuOverTcp(port, ip(127, 0, 0, 3)), port);
+    QTcpServer own; // 127.0.0.1: the machine's own address
+    ASSERT_TRUE(own.listen(QHostAddress(ip(127, 0, 0, 1)), port));
+    converter_scan_options o;
+    o.subnets = {{ip(127, 0, 0, 1), 26}};
+    converter_scan scan(o);
+    SetConverterSearch(&scan);
+
+    Frm_Principal w;
+    start(w, {{1}});
+    if (HasFatalFailure())
+        return;
+    w.recorder().post(QStringLiteral("converter port"), [port] { transportSettings().converterPort = port; });
+    answers.clear();
+    QPointer<Frm_Choix_Comm> comm = qobject_cast<Frm_Choix_Comm*>(w.Mnu_Comm_Click());
+    ASSERT_TRUE(comm);
+    answers.push_answer(prompt_answer::Yes);
+    comm->Cmd_Scan_Click();
+    const QString silentStep = ResText(2513) + QStringLiteral("127.0.0.2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm && comm->Lbl_Search->text() == silentStep; }, 60000));
+    ASSERT_TRUE(comm->Cmd_Stop->isVisible());
+    comm->Cmd_Stop->click();
+    // A bound that only catches a hang: unstopped, the search would go on to
+    // the next converter, whose recorder answers.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.recorder().pending() == 0 && !comm->busy(); }, 60000));
+    SetConverterSearch(&loopbackScan);
+
+    QStringList listedNow;
+    for (int k = 1; k <= kMaxLoggers; ++k)
+        if (ConnectedDevices()(k).IdSlave != kFreeSlot)
+            listedNow << ConnectedDevices()(k).HeaderLine1;
+    EXPECT_EQ(listedNow, (QStringList{"Cold room", "Freezer"}));
+    EXPECT_GT(silent.connectionsAccepted(), 0);
+    EXPECT_TRUE(behind.requests().empty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(own.hasPendingConnections());
+    EXPECT_TRUE(todaysLog().contains("Recherche des enregisteurs - Arr"));
+
+    const qsizetype starts = todaysLog().count("Start_Monitoring");
+    ASSERT_TRUE(comm->Cmd_Ok->isEnabled());
+    comm->Cmd_Ok->click();
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+    EXPECT_GT(todaysLog().count("Start_Monitoring"), starts);
+    w.supervision().stop();
 }

@@ -150,6 +150,15 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         const int axis = w.graph_area()->plot()->mapToGlobal(QPoint(plot->left(), 0)).x();
         if (got.intersects(main))
             EXPECT_GT(got.left(), axis) << where << ": over the value axis";
+        // Where it stands over the graph, the plot leaves room for it: no curve
+        // of the range shown is drawn under it (a window wider than half the
+        // graph leaves too little to draw on, and stands over it).
+        QCoreApplication::processEvents();
+        const QRect area(w.graph_area()->plot()->mapToGlobal(plot->topLeft()), plot->size());
+        const QRect chart = w.graph_area()->plot_on_screen();
+        if (chart.right() - got.left() + 1 + 10 <= chart.width() / 2)
+            EXPECT_FALSE(got.intersects(area)) << where << ": over the curves, plot area " << area.x() << ","
+                                               << area.y() << " " << area.width() << "x" << area.height();
         const bool roomBeside = main.left() - room.left() >= got.width() + 20 || room.right() - main.right() >= got.width() + 20;
         if (roomBeside)
             EXPECT_FALSE(main.intersects(got)) << where << ": over the graph though there is room";

@@ -8,6 +8,9 @@
 #include "recorder_access/IDevices_search.h"
 #include "recorder_access/converter_scan.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <optional>
@@ -45,6 +48,8 @@ public:
         return false;
     }
     quint16 port = 0;
+    // The listener of the i-th host given to listen.
+    QTcpServer& server(std::size_t i) { return *m_servers.at(i); }
 
 private:
     std::vector<std::unique_ptr<QTcpServer>> m_servers;
@@ -138,6 +143,44 @@ TEST_F(ConverterScan, EachConverterOnceInAddressOrderThenTheSilentRounds)
     // Two rounds in which nothing new answered, each told without a record.
     EXPECT_FALSE(seen[3]);
     EXPECT_FALSE(seen[4]);
+}
+
+TEST_F(ConverterScan, SkipsTheMachinesOwnAddressesAndTellsEachNetwork)
+{
+    // 127.0.0.1 is an address of the machine (its loopback interface): what
+    // listens there is no converter and gets nothing.
+    const std::vector<quint32> own = OwnIpv4Addresses();
+    ASSERT_NE(std::find(own.begin(), own.end(), ip(127, 0, 0, 1)), own.end());
+    loopback_converters converters;
+    ASSERT_TRUE(converters.listen({1, 2, 70}));
+    converter_scan_options o = overTestNetwork(converters.port);
+    o.subnets = {{ip(127, 0, 0, 1), 26}, kTestNetwork};
+    converter_scan scan(o);
+    QStringList networks;
+    scan.observe_networks([&networks](const QString& n) { networks << n; });
+    std::vector<quint32> found;
+    scan.dsc_EnumSearch(-1, [&](const NeciSearchRecord* r) {
+        if (r)
+            found.push_back(r->real_ip_addr);
+        return 1;
+    });
+    EXPECT_EQ(found, (std::vector<quint32>{ip(127, 0, 0, 2), ip(127, 0, 0, 70)}));
+    // The converter's connection reached its listener; the own address's, none.
+    const QDeadlineTimer hang(30000);
+    while (!converters.server(1).hasPendingConnections() && !hang.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(converters.server(1).hasPendingConnections());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(converters.server(0).hasPendingConnections());
+    // Each network once: on loopback every address is settled in the first round.
+    EXPECT_EQ(networks, (QStringList{"127.0.0.0/26", "127.0.0.64/26"}));
+}
+
+TEST(ConverterScanHosts, NetworkTextsAsSearched)
+{
+    EXPECT_EQ(ConverterScanNetworkText({ip(192, 168, 1, 10), 24}), QStringLiteral("192.168.1.0/24"));
+    EXPECT_EQ(ConverterScanNetworkText({ip(10, 1, 2, 3), 16}), QStringLiteral("10.1.2.0/24"));
+    EXPECT_EQ(ConverterScanNetworkText({ip(192, 168, 1, 77), 28}), QStringLiteral("192.168.1.64/28"));
 }
 
 TEST_F(ConverterScan, TwentyConvertersSixteenKeptThenStop)

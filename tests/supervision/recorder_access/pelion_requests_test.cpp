@@ -314,9 +314,9 @@ TEST_P(Pelion, TextsFollowTheRegisterRules)
     ASSERT_EQ(WriteChannelName(1, "  Freezer  ", n), kMbOk);
     EXPECT_EQ(recorder->block(35), (Bytes{'F', 'r', 'e', 'e', 'z', 'e', 'r', 0, 0, 0, 0, 0}));
 
-    // An answer of another length is a failure and leaves the text empty.
+    // An answer of another length is no answer (15) and leaves the text empty.
     sim->injectFault({peers::FaultKind::WrongLength, -1});
-    EXPECT_NE(ReadSerialNumber(1, serial), kMbOk);
+    EXPECT_EQ(ReadSerialNumber(1, serial), kMbNoAnswer);
     EXPECT_EQ(serial, "");
 }
 

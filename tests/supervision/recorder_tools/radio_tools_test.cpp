@@ -1,13 +1,18 @@
 // The radio network analysis and the gateway settings end to end against the
 // simulated radio-capable recorder on a pseudo-terminal: the analysis read
 // into the window and saved (checked byte for byte against a text written by
-// hand), the network commands, the gateway settings with their pauses on the
+// hand), an analysis after a file's radio tables on a recorder without radio,
+// the network commands, the gateway settings with their pauses on the
 // program's clock, and the supervision pauses the windows hold.
 #include "core/Global_Connected_Devices.h"
+#include "core/Global_Records.h"
 #include "core/Global_Texts.h"
+#include "data_files/File_Dispatch.h"
 #include "live/Monitoring.h"
+#include "live/supervision_machine.h"
 #include "pelion_map.h"
 #include "platform/progress.h"
+#include "program_state/global_data.h"
 #include "recorder_access/recorder_session.h"
 #include "recorder_tools/Frm_Cfg_Network.h"
 #include "recorder_tools/Frm_Sniffer.h"
@@ -108,10 +113,24 @@ protected:
             sim->stop();
     }
 
-    void start(const peers::PelionSetup& setup, std::uint8_t state = kEtatPresent)
+    // refused(register) gives the exception code a read starting there
+    // answers (0: the recorder's own answer).
+    void start(const peers::PelionSetup& setup, std::uint8_t state = kEtatPresent,
+               std::function<std::uint8_t(std::uint16_t)> refused = {})
     {
         recorder = std::make_shared<peers::PelionRecorder>(setup);
-        sim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(recorder));
+        peers::RegisterMap map = peers::PelionRecorderMap(recorder);
+        if (refused)
+            map.execute = [inner = map.execute, refused](peers::RegisterImage& image,
+                                                        const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
+                if (pdu.size() == 5 && pdu[0] == 3)
+                    if (const std::uint8_t code = refused(static_cast<std::uint16_t>(pdu[1] << 8 | pdu[2])))
+                        return peers::Bytes {0x83, code};
+                return inner(image, pdu);
+            };
+        sim = std::make_unique<peers::SimulatedRecorder>(map);
+        // Nothing read from a recorder before this test.
+        Supervision().take_radio_tables(1, {}, {});
         peers::ConnectSlotOne(*sim, peers::Link::Serial, session);
         session.start();
         LoggerRecord& r = gd().LoggerList(1);
@@ -180,9 +199,9 @@ TEST_F(RadioTools, AnalysisReadListedAndSavedByteForByte)
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads.back().second, 988 + 12 * 15);
 
-    // What was read is the program's now.
-    EXPECT_EQ(gd().RfGateways(1).PanId, QStringLiteral("1A2B"));
-    EXPECT_EQ(gd().RfModules(1).NumSerieRf, 0xABCDEF);
+    // What was read is the recorder's now.
+    EXPECT_EQ(Supervision().tables(1).RfGateways(1).PanId, QStringLiteral("1A2B"));
+    EXPECT_EQ(Supervision().tables(1).RfModules(1).NumSerieRf, 0xABCDEF);
     EXPECT_EQ(gd().LoggerList(1).NbModulesRf, 2);
     EXPECT_EQ(gd().LoggerList(1).AdressageModules, 2);
     EXPECT_EQ(gd().LoggerList(1).Voies(1).AdrSource, 7);
@@ -204,7 +223,10 @@ TEST_F(RadioTools, AnalysisReadListedAndSavedByteForByte)
 TEST_F(RadioTools, AnAbsentRecorderIsNotRead)
 {
     start(radioSetup(), kEtatNotPresent);
-    gd().RfGateways(3).Adresse = 3;
+    // What was last read from the recorder is listed.
+    one_based<RfGateway, kMaxRfGateways> gateways;
+    gateways(3).Adresse = 3;
+    Supervision().take_radio_tables(1, gateways, {});
     QPointer<Frm_Sniffer> w = ShowNetworkAnalysis(&mainWindow, session);
     w->Btn_Refresh->click();
     EXPECT_FALSE(w->model().busy());
@@ -220,9 +242,94 @@ TEST_F(RadioTools, AFailedReadShowsTheErrorAndAnEmptyList)
     QPointer<Frm_Sniffer> w = analyse();
     EXPECT_TRUE(items(*w).isEmpty());
     ASSERT_FALSE(answers.asked().empty());
-    EXPECT_EQ(answers.asked().back().text, ResText(112));
+    EXPECT_EQ(answers.asked().back().text, ResText(112) + "\n" + ResText(1928) + "4");
     EXPECT_EQ(answers.asked().back().icon, platform::prompt_icon::Critical);
     w->close();
+}
+
+// A data file's radio tables are its record's, never the recorder's: on a
+// recorder without radio (its radio registers answer exception 2) an
+// analysis after such a file lists none of the file's gateways and reads
+// none of their repeaters. Gateways the recorder's own reads know are read
+// again; repeater reads that fail, and a module identification that ends
+// the analysis, are said.
+TEST_F(RadioTools, AnAnalysisListsOnlyWhatTheRecorderAnswered)
+{
+    // A data file whose record carries three gateways, opened as the main
+    // window opens one: its tables become the program's.
+    LoggerRecord fileRecord;
+    InitLoggerDefaults(fileRecord, ModelType::Pelion);
+    fileRecord.OptPasserelle = true;
+    pelion_tables fileTables;
+    for (int g = 1; g <= 3; ++g)
+        fileTables.RfGateways(g) = {.Adresse = 0, .Canal = static_cast<std::uint8_t>(10 + g), .PanId = "1A2B",
+                                    .ExtPanId = "0011223344556677", .NbModules = 0, .VersionPasserelle = "2.10"};
+    QString file = dir.filePath(QStringLiteral("Chambre-froide.pnd"));
+    ASSERT_TRUE(SaveFileByExtension(file, fileRecord, {}, fileTables, -1.0, -1.0));
+    LoggerRecord opened;
+    data_set openedSet;
+    pelion_tables openedTables;
+    ASSERT_TRUE(OpenFileByExtension(file, opened, openedSet, &openedTables));
+    ASSERT_EQ(openedTables.RfGateways(1).PanId, QStringLiteral("1A2B"));
+
+    const auto noRadio = [](std::uint16_t reg) -> std::uint8_t { return reg >= 470 && reg != 471 ? 2 : 0; };
+    const auto identifiersRefused = [](std::uint16_t reg) -> std::uint8_t { return reg >= 790 && reg < 830 ? 4 : 0; };
+    const QStringList base {"Network informations", "Gateways", "", "Wireless sensors"};
+    struct analysis_case {
+        const char* what;
+        std::int16_t firmware;
+        std::function<std::uint8_t(std::uint16_t)> refused;
+        int knownGateway; // a gateway the recorder's own reads know (0: none)
+        QStringList lines;
+        QString said;
+    };
+    const analysis_case cases[] = {
+        {"no radio, nothing read before", 0x0600, noRadio, 0, base, QString()},
+        {"no radio, a gateway known from its reads", 0x0600, noRadio, 2,
+         QStringList {"Network informations", "Gateways", "Gateway nr 2", "Address : 2", "Channel : 20",
+                      "PAN ID : BEEF", "Ext PAN ID : 0102030405060708", "Version : 1.0", "", "", "Wireless sensors"},
+         ResText(3020).arg(128).arg(2)},
+        {"identification refused", 0x0600, identifiersRefused, 0, QStringList {},
+         ResText(112) + "\n" + ResText(1928) + "4"},
+    };
+    std::function<std::uint8_t(std::uint16_t)> refused;
+    peers::PelionSetup setup = radioSetup();
+    setup.wireless = false;
+    setup.moduleCount = 0;
+    start(setup, kEtatPresent, [&refused](std::uint16_t reg) { return refused(reg); });
+    for (const analysis_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gd().SetPelionTables(openedTables);
+        refused = c.refused;
+        recorder->setFirmware(c.firmware);
+        sim->clearRequests();
+        Supervision().take_radio_tables(1, {}, {});
+        if (c.knownGateway) {
+            one_based<RfGateway, kMaxRfGateways> known;
+            known(c.knownGateway) = {.Adresse = static_cast<std::uint8_t>(c.knownGateway), .Canal = 20,
+                                     .PanId = "BEEF", .ExtPanId = "0102030405060708", .NbModules = 0,
+                                     .VersionPasserelle = "1.0"};
+            Supervision().take_radio_tables(1, known, {});
+        }
+        answers.clear();
+        QPointer<Frm_Sniffer> w = analyse();
+        EXPECT_EQ(items(*w), c.lines);
+        QStringList said;
+        for (const auto& a : answers.asked())
+            if (a.kind == QLatin1String("message"))
+                said << a.text;
+        EXPECT_EQ(said, c.said.isEmpty() ? QStringList {} : QStringList {c.said});
+        // No repeater of the file's gateways was asked for.
+        for (const auto& q : requests())
+            if (q.second >= 988) {
+                const int gateway = (q.second - 988 - 12) / 1536 + 1; // repeaters 1..128 from 988 + 12
+                EXPECT_EQ(gateway, c.knownGateway) << q.second;
+            }
+        // The file's tables stay its own.
+        EXPECT_EQ(gd().PelionTables(), openedTables);
+        EXPECT_EQ(Supervision().tables(1).RfGateways(1).Adresse, 0);
+        w->close();
+    }
 }
 
 TEST_F(RadioTools, ModuleCountsAreCutToTheTable)
@@ -345,8 +452,8 @@ TEST_F(RadioTools, ClosingDuringTheAnalysisResumesAndDropsItsResult)
     EXPECT_EQ(ShowNetworkAnalysis(&mainWindow, session), again.data());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.pending() == 0 && !w; }, 120000));
     QCoreApplication::processEvents();
-    // The closed window's analysis never reaches the program's tables.
-    EXPECT_EQ(gd().RfGateways(1).Adresse, 0);
+    // The closed window's analysis never reaches the recorder's tables.
+    EXPECT_EQ(Supervision().tables(1).RfGateways(1).Adresse, 0);
     again->close();
     EXPECT_EQ(MonitoringPauseCount(), 0);
 }

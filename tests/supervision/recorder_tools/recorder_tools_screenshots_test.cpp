@@ -3,6 +3,7 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "live/Monitoring.h"
+#include "live/supervision_machine.h"
 #include "recorder_access/recorder_session.h"
 #include "recorder_tools/Frm_Cfg_Network.h"
 #include "recorder_tools/Frm_Sniffer.h"
@@ -39,25 +40,28 @@ protected:
         const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
         EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
     }
-    // A network in the program's tables, listed without reading (the recorder is absent).
+    // A network as last read from the recorder, listed without reading (the recorder is absent).
     static void fixedNetwork()
     {
         LoggerRecord& r = gd().LoggerList(1);
         r.Type = ModelType::Pelion;
         r.Etat = kEtatNotPresent;
         r.NbModulesRf = 1;
-        RfGateway& g = gd().RfGateways(1);
+        one_based<RfGateway, kMaxRfGateways> gateways;
+        one_based<RfModule, kMaxRfModules> modules;
+        RfGateway& g = gateways(1);
         g.Adresse = 1;
         g.Canal = 15;
         g.PanId = QStringLiteral("1A2B");
         g.ExtPanId = QStringLiteral("0011223344556677");
         g.VersionPasserelle = QStringLiteral("2.10");
-        RfModule& m = gd().RfModules(1);
+        RfModule& m = modules(1);
         m.Adresse = 7;
         m.Modele = 1;
         m.Passerelle = 1;
         m.Batterie = 3300;
         m.Signal = -71;
+        Supervision().take_radio_tables(1, gateways, modules);
     }
 
     QWidget mainWindow;

@@ -107,7 +107,7 @@ TEST_F(GraphTest, ScrollbarFollowsTheTimeAxisAfterAZoom)
     }
 }
 
-TEST_F(GraphTest, ShortAndVeryLongSetsGiveAFixedScrollbar)
+TEST_F(GraphTest, AShortSetGivesAFixedScrollbar)
 {
     // Three days fit in the first week's view: nothing to scroll.
     FillDataSet(data, ModelType::Pelion, 1, Ole(2024, 3, 1, 6), 3 * 24, 60);
@@ -115,10 +115,55 @@ TEST_F(GraphTest, ShortAndVeryLongSetsGiveAFixedScrollbar)
     expectView(Ole(2024, 2, 27), Ole(2024, 3, 5));
     EXPECT_EQ(canvas.scroll(), (scroll_state{1, 1, 1, 1, 1, true}));
 
-    // More than 32767 hours between the first and last day: Max is 1.
-    FillDataSet(data, ModelType::Pelion, 1, Ole(2020, 1, 1), 2, 4 * 366 * 1440);
+}
+
+// More than 32767 hours between the first and last day: the bar counts in steps
+// of several hours and reaches every part of the set, each step moving the view
+// by that many hours and keeping its width.
+TEST_F(GraphTest, ASetLongerThanTheBarsHoursScrollsEndToEnd)
+{
+    // Five years, one sample a day: 43,848 hours, two hours a step.
+    FillDataSet(data, ModelType::Pelion, 1, Ole(2020, 1, 1), 5 * 366, 1440);
     plot();
-    EXPECT_EQ(canvas.scroll(), (scroll_state{0, 1, 1, 32767, 1, true}));
+    const double first = graph.FirstDataDate(), last = graph.LastDataDate();
+    const long long hours = WholeHoursBetween(first, last);
+    ASSERT_GT(hours, 32767);
+    const scroll_state s = canvas.scroll();
+    EXPECT_EQ(s.min, 0);
+    EXPECT_EQ(s.max, (hours + 1) / 2);
+    EXPECT_EQ(s.value, s.max);
+    EXPECT_EQ(s.largeChange, 84);  // the week shown, in two-hour steps
+    const double width = canvas.axisMax(graph_axis::time) - canvas.axisMin(graph_axis::time);
+
+    const struct {
+        const char* what;
+        int value;
+        double right;
+    } cases[] = {
+        {"one step back from the end", s.max - 1, first + (s.max - 1) * 2 / 24.0},
+        {"the start", 0, first},
+        {"one step on from the start", 1, first + 2 / 24.0},
+        {"the middle", s.max / 2, first + (s.max / 2) * 2 / 24.0},
+        {"the end", s.max, first + s.max * 2 / 24.0},
+    };
+    for (const auto& c : cases) {
+        canvas.scrollBar.value = c.value;
+        graph.ScrollTimeRange();
+        EXPECT_NEAR(canvas.axisMax(graph_axis::time), c.right, 1e-6) << c.what;
+        EXPECT_NEAR(canvas.axisMax(graph_axis::time) - canvas.axisMin(graph_axis::time), width, 1e-6) << c.what;
+        // The bar follows the view it made (a view that begins before the first
+        // day puts it at its start).
+        graph.SyncScrollToRange();
+        EXPECT_EQ(canvas.scroll().max, s.max) << c.what;
+        EXPECT_EQ(canvas.scroll().value, canvas.axisMin(graph_axis::time) > first ? c.value : 0) << c.what;
+    }
+    // The first and the last day are both in reach.
+    canvas.scrollBar.value = 0;
+    graph.ScrollTimeRange();
+    EXPECT_LE(canvas.axisMin(graph_axis::time), first);
+    canvas.scrollBar.value = s.max;
+    graph.ScrollTimeRange();
+    EXPECT_GE(canvas.axisMax(graph_axis::time), last);
 }
 
 TEST_F(GraphTest, WholeHoursCountHourBoundariesCrossed)

@@ -551,3 +551,22 @@ TEST_F(ToolsActionsTest, ReadoutFollowsEveryChangeAndTheCursorsStay)
 
 } // namespace
 } // namespace tessaly::testing
+
+TEST(ToolsRulesTest, PlotRoomForAToolsWindowOverTheGraphsFarSide)
+{
+    const QRect plot(100, 100, 800, 400);  // x 100..899
+    const struct {
+        const char* what;
+        QRect tools;
+        int room;
+    } cases[] = {
+        {"beside the graph", QRect(920, 100, 300, 400), 0},
+        {"over the far side", QRect(600, 150, 300, 400), 899 - 600 + 1 + 10},
+        {"past the graph's right edge", QRect(700, 150, 400, 400), 899 - 700 + 1 + 10},
+        {"over the near half", QRect(300, 150, 300, 200), 0},
+        {"wider than half the graph", QRect(505, 150, 500, 400), 0},
+        {"below the graph", QRect(600, 600, 300, 100), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tessaly::PlotRoomForTools(plot, c.tools), c.room) << c.what;
+}
