@@ -408,7 +408,7 @@ void Frm_UpLoad::closeEvent(QCloseEvent* e)
     // job's answer is shown (a failed programming asks whether to save).
     if (m_model->busy()) {
         m_closeAfterJob = true;
-        setWindowTitle(ResText(2056) + QStringLiteral(" - ") + ResText(2094));
+        setWindowTitle(title() + QStringLiteral(" - ") + ResText(2094));
         e->ignore();
         return;
     }

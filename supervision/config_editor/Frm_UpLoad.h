@@ -49,6 +49,8 @@ public:
 
     // Shows the whole copy again (after a read or an open).
     void ShowAll();
+    // The recorder the window edits, named in its title.
+    void set_recorder_name(const QString& name);
     // Sizes the window to its content within the available area of its
     // owner's screen (the content scrolls beyond) and puts it over its owner,
     // or, once the user has moved it, where the user left it, inside that area.
@@ -171,6 +173,8 @@ private:
     void update_commands();
     void set_view(bool advanced);
     void check_header_line();
+    // "Recorder parameters", then the recorder's name.
+    QString title() const;
     void choose_sensor(int index);
 
     std::unique_ptr<config_editor_model> m_model;
@@ -184,19 +188,17 @@ private:
     // a window the user moved keeps its place when it is sized again.
     std::optional<QPoint> m_placedAt;
     bool m_userPlaced = false;
+    // The recorder the window edits, named in its title.
+    QString m_recorderName;
 };
 
 // Opens the configuration window over the main window on a copy of record
-// and the program's radio tables. The window holds the pause given (or one
-// of its own) until it closes; a present recorder is read first.
+// and of tables (by default the radio tables of the data shown), titled with
+// the record's name. The window holds the pause given (or one of its own)
+// until it closes; a present recorder is read first. Nothing it does reaches
+// the record or the data shown.
 Frm_UpLoad* ShowConfigEditor(QWidget* mainWindow, recorder_session& session, const LoggerRecord& record,
-                             std::optional<monitoring_pause> pause = std::nullopt);
-
-// The configuration command of recorder slot (1..20): the recorder's own
-// record when it is present, otherwise the model and channel-count choice
-// first, whose result becomes the program's current record. Supervision is
-// paused from the command on, and resumed when nothing opens.
-void ConfigureRecorderSlot(QWidget* mainWindow, recorder_session& session, int slot);
+    std::optional<monitoring_pause> pause = std::nullopt, std::optional<editor_tables> tables = std::nullopt);
 
 // The configuration just opened from a file (the program's current record).
 Frm_UpLoad* ShowOpenedConfiguration(QWidget* mainWindow, recorder_session& session);

@@ -93,9 +93,20 @@ void showText(QLineEdit* box, const QString& text)
 
 } // namespace
 
+QString Frm_UpLoad::title() const
+{
+    return m_recorderName.isEmpty() ? ResText(2056) : ResText(2056) + QStringLiteral(" - ") + m_recorderName;
+}
+
+void Frm_UpLoad::set_recorder_name(const QString& name)
+{
+    m_recorderName = name.trimmed();
+    setWindowTitle(title());
+}
+
 void Frm_UpLoad::apply_captions()
 {
-    setWindowTitle(ResText(2056));
+    setWindowTitle(title());
     QString bar;
     Mnu_Fichier->setTitle(withMnemonic(ResText(2000), bar));
     Mnu_ReglagesAvances->setTitle(withMnemonic(ResText(2007), bar));

@@ -123,11 +123,11 @@ bool config_editor_model::load()
     reset_for_read();
     set_busy(true);
     waitCaption(ResText(123));
-    // The read fills a copy of the program's radio tables: it becomes the
-    // editor's, and the program keeps what it had.
+    // The read fills a copy of the editor's radio tables, which then holds
+    // what the recorder answered; the program's stay as they are.
     m_session.submit(
         QStringLiteral("ReadLoggerConfig"),
-        [r = m_record, t = ProgramTables()]() mutable {
+        [r = m_record, t = m_tables]() mutable {
             config_read out;
             out.status = IDevices::ReadLoggerConfig(r, t);
             out.record = std::move(r);
@@ -211,7 +211,7 @@ bool config_editor_model::save()
         path += ext;
     gd().LastFilePath = path;
     WriteLog(QStringLiteral("SaveParam_File ") + path);
-    const file_result r = SaveConfigFile(path, m_record, m_tables, true);
+    const file_result r = SaveConfigFile(path, m_record, m_tables);
     emit options_refreshed();
     if (!r) {
         reportSaveFailure(path, r);
@@ -244,7 +244,7 @@ bool config_editor_model::export_to_drive(const removable_drive& drive)
             return false;
         WriteLog(QStringLiteral("SaveParam_File ") + path);
     }
-    const file_result r = SaveConfigFile(path, m_record, m_tables, false);
+    const file_result r = SaveConfigFile(path, m_record, m_tables);
     emit options_refreshed();
     if (!r) {
         reportSaveFailure(path, r);
@@ -287,13 +287,12 @@ void config_editor_model::configure()
         return;
     }
     RemoveDuplicateSlaves(m_tables.MbSlaves);
-    // The copy is written before every programming; the editor's radio
-    // tables become the program's.
+    // The copy is written before every programming. The editor's radio
+    // tables go to the recorder only: those of the data shown stay theirs.
     QString copy = AutomaticCopyPath(m_record.Type, platform::app_clock().now());
-    const file_result written = SaveConfigFile(copy, m_record, m_tables, true);
+    const file_result written = SaveConfigFile(copy, m_record, m_tables);
     if (!written)
         WriteLog(QStringLiteral("Programmation de l'enregistreur : copie automatique impossible : ") + written.error);
-    StoreProgramTables(m_tables);
     set_busy(true);
     m_session.submit(
         QStringLiteral("WriteLoggerConfig"),

@@ -107,11 +107,6 @@ editor_tables ProgramTables()
     return gd().PelionTables();
 }
 
-void StoreProgramTables(const editor_tables& tables)
-{
-    gd().SetPelionTables(tables);
-}
-
 config_open_result OpenConfigFile(const QString& path, const LoggerRecord& record, const editor_tables& tables)
 {
     config_open_result out;
@@ -140,13 +135,10 @@ config_open_result OpenConfigFile(const QString& path, const LoggerRecord& recor
     return out;
 }
 
-file_result SaveConfigFile(QString& path, const LoggerRecord& record, const editor_tables& tables, bool commitTables)
+file_result SaveConfigFile(QString& path, const LoggerRecord& record, const editor_tables& tables)
 {
     const data_set none;
-    file_result r = SaveFileByExtension(path, record, none, tables, -1.0, -1.0);
-    if (r && commitTables)
-        StoreProgramTables(tables);
-    return r;
+    return SaveFileByExtension(path, record, none, tables, -1.0, -1.0);
 }
 
 } // namespace tessaly

@@ -31,9 +31,9 @@ QString OpenConfigFilter();
 
 // The radio-module, gateway and slave tables of an editor.
 using editor_tables = pelion_tables;
-// A copy of the program's tables; and writing a copy back into them.
+// A copy of the tables of the data shown (an editor reads them, never
+// writes them).
 editor_tables ProgramTables();
-void StoreProgramTables(const editor_tables& tables);
 
 struct config_open_result {
     bool ok = false;
@@ -47,9 +47,7 @@ struct config_open_result {
 config_open_result OpenConfigFile(const QString& path, const LoggerRecord& record, const editor_tables& tables);
 
 // Writes the record and tables to path (its extension chooses the format; an
-// "N" model also gets its twin ".pnc", and path then names that file). The
-// program's tables take the editor's only when commitTables is true and the
-// file was written.
-file_result SaveConfigFile(QString& path, const LoggerRecord& record, const editor_tables& tables, bool commitTables);
+// "N" model also gets its twin ".pnc", and path then names that file).
+file_result SaveConfigFile(QString& path, const LoggerRecord& record, const editor_tables& tables);
 
 } // namespace tessaly

@@ -115,6 +115,9 @@ struct download_flows::flow_state {
     double end = -1.0;
     LoggerRecord record;
     std::shared_ptr<data_set> fresh = std::make_shared<data_set>();
+    // The recorder's radio and slave tables, read with its configuration:
+    // they go on screen with its data, never without them.
+    std::optional<pelion_tables> tables;
     int config = kMbOk;
     int result = kMbOk;
     // The part that failed (its job's name) and what it had read.
@@ -274,7 +277,7 @@ void download_flows::start(download_kind kind, int k)
                      f->config = f->result = value.status;
                      gd().LoggerList(f->k) = f->record;
                      if (value.status == kMbOk && FamilyOf(f->record.Type) == model_family::Pelion)
-                         gd().SetPelionTables(value.tables);
+                         f->tables = std::move(value.tables);
                      m_view.showWait(false);
                      if (value.status != kMbOk) {
                          r.go_to(kReportPhase);
@@ -338,6 +341,8 @@ void download_flows::reportMeasures(flow_state& f)
         const left_out_entries left = f.fresh->LeftOut;
         gd().CurrentLogger = f.record;
         gd().DataSet.swap(*f.fresh);
+        if (f.tables)
+            gd().SetPelionTables(*f.tables);
         m_downloaded = {f.k, gd().DataSet.identity().measures, gd().DataSet.MeasureData.stored() == 0};
         showDownloadedData(f.result, left);
     } else {
@@ -504,6 +509,8 @@ void download_flows::report_log(flow_state& f)
             widen(fresh.UsageLogData(1).DateLog, fresh.UsageLogData(f.record.NbLogs).DateLog);
         measures_stay = commit_record(
             f.record, fresh, f.k, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
+        if (f.tables)
+            gd().SetPelionTables(*f.tables);
         m_view.showInfo();
     }
     // What the recorder's logs held that could not be read, as an opening tells it.

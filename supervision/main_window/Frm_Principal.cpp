@@ -3,7 +3,6 @@
 #include "live/backup_command.h"
 
 #include "config_editor/Frm_UpLoad.h"
-#include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
@@ -11,22 +10,24 @@
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
-#include "program_state/global_data.h"
 #include "live/Alarm_Popups.h"
+#include "live/Frm_Syno.h"
 #include "live/Global_Backup.h"
 #include "live/Live_Switches.h"
-#include "live/Frm_Syno.h"
 #include "live/Monitoring.h"
 #include "main_window/Copy_Data.h"
 #include "main_window/Form_Style.h"
 #include "main_window/command_rules.h"
 #include "main_window/menu_features.h"
-#include "platform/paths.h"
 #include "platform/clock.h"
+#include "platform/fitted_text.h"
+#include "platform/paths.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
-#include "recorder_access/A_ETAGE_COMM.h"
+#include "program_state/Global_Conf_Ini.h"
+#include "program_state/global_data.h"
 #include "program_state/program_devices.h"
+#include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/IDevices.h"
 #include "recorder_access/IDevices_search.h"
 #include "views/Dlg_Print_Cfg.h"
@@ -75,6 +76,32 @@ public:
 
 private:
     QWidget* m_window;
+};
+
+// A status-line notice that takes the room the line has left: its text
+// whole when it fits, else cut with "…" and whole in its tooltip.
+class fitted_status_label final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void set_notice(const QString& text)
+    {
+        m_notice = text;
+        updateGeometry();
+        refit();
+    }
+    QSize sizeHint() const override { return {platform::text_width(this, m_notice), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        refit();
+    }
+
+private:
+    void refit() { platform::set_fitted_text(this, m_notice, width()); }
+    QString m_notice;
 };
 
 } // namespace
@@ -145,7 +172,7 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     statusBar()->addPermanentWidget(m_alertPanel);
     // While supervision waits for a window that holds its pause, the status
     // line says so and names the window.
-    m_waitPanel = new QLabel(this);
+    m_waitPanel = new fitted_status_label(this);
     m_waitPanel->setObjectName(QStringLiteral("Lbl_Supervision_Waits"));
     m_waitPanel->setStyleSheet(QStringLiteral("font-weight: bold"));
     m_waitPanel->hide();
@@ -574,7 +601,7 @@ void Frm_Principal::show_waiting()
 {
     const auto* waited = qobject_cast<const QWidget*>(m_commands.pausing_window());
     const QString notice = waited ? ResText(1588).arg(waited->windowTitle()) : QString();
-    m_waitPanel->setText(notice);
+    static_cast<fitted_status_label*>(m_waitPanel)->set_notice(notice);
     m_waitPanel->setVisible(!notice.isEmpty());
     if (Frm_Syno* syno = SynopticWindow())
         syno->set_waiting_notice(notice);

@@ -90,11 +90,17 @@ public:
     // not installed or cannot be opened.
     void Mnu_Doc_Click();
     // The configuration command of slot index (1..20): the record to edit
-    // (a new one through the model choice, the slot's, or the opened
-    // file's), then its editor. Returns the editor opened, nullptr when the
-    // command ended or waits for the model choice (which holds a pause of
-    // its own until it is answered).
+    // (a new one through the model choice, the slot's, or a copy of the
+    // opened file's), then its editor. The record shown is never changed. A
+    // recorder has one editor: while the slot's is open, it comes forward
+    // instead. Returns the editor opened, nullptr when the command ended or
+    // waits for the model choice (which holds a pause of its own until it is
+    // answered).
     QObject* configuration_command(int index);
+    // What the configuration command hands to the editor it opens: the
+    // record to edit (a copy) and its slot (0: the record shown).
+    const LoggerRecord& editor_record() const { return m_editorRecord; }
+    int editor_slot() const { return m_editorSlot; }
 
     // The tray menu and the alarm pop-up's return: minimise into the tray
     // (to the task bar where the desktop has none) with the tools, numeric
@@ -306,9 +312,17 @@ private:
     void wire_windows();
     // Whether the configuration of a record of the model can be edited now.
     bool editable(ModelType type) const;
-    // The editor of the current record's model; with a pause, that pause
-    // goes to the editor (else the caller's command holds one).
-    QObject* open_editor(std::optional<monitoring_pause> pause);
+    // The editor of the record's model on a copy of it, for slot (0: the
+    // record shown); with a pause, that pause goes to the editor (else the
+    // caller's command holds one).
+    QObject* open_editor(const LoggerRecord& record, int slot, std::optional<monitoring_pause> pause);
+    // The name an editor's title gives its recorder.
+    QString editor_name() const;
+    // The slot of the present recorder whose record this is (0: none).
+    static int present_slot_of(const LoggerRecord& record);
+    // An editor opened for the slot the command named: the one asked again
+    // brings it forward.
+    void remember_editor(QWidget* editor);
     void download(int slot, download_kind kind);
     void ApplyMainLanguage();
     void OnEndApplicationTick();
@@ -337,6 +351,17 @@ private:
     supervision_driver m_supervision{m_session};
     std::unique_ptr<alarm_popup_windows> m_popupWindows;
     QPointer<Frm_Mesures> m_liveTable;
+    // The record the configuration command hands to its editor, its slot,
+    // and each slot's editor while it is open.
+    LoggerRecord m_editorRecord;
+    int m_editorSlot = 0;
+    struct open_editor_entry {
+        QPointer<QWidget> window;
+        // The recorder it was opened for: a slot given to another recorder
+        // since gets an editor of its own.
+        std::uint8_t idSlave = 0;
+    };
+    std::array<open_editor_entry, kMaxLoggers + 1> m_editors;
     operation_gate m_gate;
     download_flows m_flows;
     // The pauses of supervision the window holds: a download flow's, the

@@ -10,18 +10,19 @@
 #include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/editor_layout.h"
 #include "core/Global_Connected_Devices.h"
-#include "program_state/program_devices.h"
 #include "core/Global_Log.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
+#include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
-#include "program_state/global_data.h"
 #include "live/Frm_Backup_Wizard.h"
 #include "live/Frm_Syno.h"
 #include "main_window/Form_Style.h"
 #include "main_window/command_rules.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "program_state/global_data.h"
+#include "program_state/program_devices.h"
 #include "views/Frm_Num_Data.h"
 #include "views/Frm_Outils.h"
 
@@ -159,7 +160,23 @@ QObject* Frm_Principal::configuration_command(int index)
     if (!validSlot(index))
         return nullptr;
     m_flows.CurrentLoggerIndex = index;
-    switch (ConfigurationSource(!file_record_shown(), gd().LoggerList(index).Etat)) {
+    const configuration_source source = ConfigurationSource(!file_record_shown(), gd().LoggerList(index).Etat);
+    // The record shown is a present recorder's when it was downloaded since
+    // the file: its editor is that recorder's.
+    const int owner = source == configuration_source::opened_file ? present_slot_of(gd().CurrentLogger) : index;
+    // One editor per recorder: asked again, the open one comes forward (it
+    // holds its own pause; the command's ends here).
+    if (validSlot(owner)) {
+        const open_editor_entry& e = m_editors[static_cast<std::size_t>(owner)];
+        if (QWidget* open = e.window; open && open->isVisible() && e.idSlave == gd().LoggerList(owner).IdSlave) {
+            if (open->isMinimized())
+                open->showNormal();
+            open->raise();
+            open->activateWindow();
+            return nullptr;
+        }
+    }
+    switch (source) {
     case configuration_source::new_configuration: {
         if (!m_modelChooser)
             return nullptr;
@@ -167,40 +184,69 @@ QObject* Frm_Principal::configuration_command(int index)
         // hands it to the editor; a cancel ends it.
         auto held = std::make_shared<std::optional<monitoring_pause>>(monitoring_pause {});
         QPointer<Frm_Principal> self(this);
-        m_modelChooser([self, held](std::optional<model_choice> chosen) {
+        m_modelChooser([self, held, index](std::optional<model_choice> chosen) {
             std::optional<monitoring_pause> pause = std::move(*held);
             held->reset();
             if (!chosen || !self || !pause)
                 return;
-            InitLoggerDefaults(gd().CurrentLogger, chosen->model);
-            gd().CurrentLogger.NbVoies = static_cast<std::uint8_t>(chosen->channels);
-            self->open_editor(std::move(*pause));
+            // The new configuration belongs to the slot it was asked for;
+            // the record shown stays as it is.
+            LoggerRecord fresh = gd().LoggerList(index);
+            InitLoggerDefaults(fresh, chosen->model);
+            fresh.NbVoies = static_cast<std::uint8_t>(chosen->channels);
+            self->open_editor(fresh, index, std::move(*pause));
         });
         return nullptr;
     }
     case configuration_source::slot_record:
-        gd().CurrentLogger = gd().LoggerList(index);
-        break;
+        return open_editor(gd().LoggerList(index), index, std::nullopt);
     case configuration_source::opened_file:
         break;
     }
-    return open_editor(std::nullopt);
+    // The file's record shown: the editor reads a copy of it.
+    return open_editor(gd().CurrentLogger, owner, std::nullopt);
 }
 
-QObject* Frm_Principal::open_editor(std::optional<monitoring_pause> pause)
+int Frm_Principal::present_slot_of(const LoggerRecord& record)
 {
-    const ModelType type = gd().CurrentLogger.Type;
+    if (record.Etat != kEtatPresent)
+        return 0;
+    for (int k = 1; k <= kMaxLoggers; ++k) {
+        const LoggerRecord& slot = gd().LoggerList(k);
+        if (slot.Etat == kEtatPresent && slot.IdSlave == record.IdSlave && slot.Type == record.Type)
+            return k;
+    }
+    return 0;
+}
+
+QObject* Frm_Principal::open_editor(const LoggerRecord& record, int slot, std::optional<monitoring_pause> pause)
+{
+    const ModelType type = record.Type;
     if (!editable(type)) {
         prompt().message(ResText(1592), ProgramTitle(), prompt_icon::Information);
         return nullptr;
     }
-    // 21: the editor works on a copy of the current record.
+    m_editorRecord = record;
+    m_editorSlot = slot;
+    // 21: the editor works on a copy of the record handed to it.
     const command_id editor = editorFor(type);
     if (pause) {
         m_commands.run(editor, kMaxLoggers + 1, std::move(pause));
         return nullptr;
     }
     return m_commands.call(editor, kMaxLoggers + 1);
+}
+
+QString Frm_Principal::editor_name() const
+{
+    return m_editorSlot != 0 ? LoggerShownName(m_editorRecord, false, m_editorSlot)
+                             : LoggerDisplayName(m_editorRecord, false);
+}
+
+void Frm_Principal::remember_editor(QWidget* editor)
+{
+    if (editor && validSlot(m_editorSlot))
+        m_editors[static_cast<std::size_t>(m_editorSlot)] = {editor, m_editorRecord.IdSlave};
 }
 
 QWidget* Frm_Principal::Mnu_Comm_Click()

@@ -4,6 +4,7 @@
 
 #include "config_editor/Frm_Nb_Voies.h"
 #include "config_editor/Frm_UpLoad.h"
+#include "core/Global_Texts.h"
 #include "live/Frm_Syno.h"
 #include "live/Global_Syno.h"
 #include "program_state/global_data.h"
@@ -29,14 +30,28 @@ void Frm_Principal::wire_windows()
         });
     };
     // Each editor holds the configuration command's pause itself: its close
-    // restarts supervision from the configuration pass.
+    // restarts supervision from the configuration pass. A recorder's editor
+    // starts without radio tables (its read brings the recorder's); the
+    // editor of the record shown starts from a copy of the file's. Its title
+    // names the recorder.
     m_commands.set_handler(c::config_editor, [this](int) -> QObject* {
-        return ShowConfigEditor(this, m_session, gd().CurrentLogger, m_commands.take_pause());
+        std::optional<editor_tables> tables;
+        if (m_editorSlot != 0)
+            tables.emplace();
+        Frm_UpLoad* editor = ShowConfigEditor(this, m_session, m_editorRecord, m_commands.take_pause(), tables);
+        if (editor)
+            editor->set_recorder_name(editor_name());
+        remember_editor(editor);
+        return editor;
     });
 
-    // The small model's own programming dialog, on the current record.
+    // The small model's own programming dialog, on the record handed to it.
     m_commands.set_handler(c::small_model_editor, [this](int) -> QObject* {
-        return ShowTalvoProgramming(this, m_session, gd().CurrentLogger, m_commands.take_pause());
+        Frm_Upload_Talvo* dialog = ShowTalvoProgramming(this, m_session, m_editorRecord, m_commands.take_pause());
+        if (dialog && !editor_name().isEmpty())
+            dialog->setWindowTitle(ResText(2100) + QStringLiteral(" - ") + editor_name());
+        remember_editor(dialog);
+        return dialog;
     });
     // The firmware update of a slot's recorder.
     m_commands.set_handler(c::firmware,

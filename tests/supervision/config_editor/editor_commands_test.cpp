@@ -1,7 +1,7 @@
 // The editor's file commands and its supervision pause, without the window:
 // Open keeps the copy on any failure, Save and the removable-drive export
-// check and report their results, the radio tables reach the program only
-// through Save or Configure, and the pause is released once.
+// check and report their results, the editor's radio tables never become
+// those of the data shown, and the pause is released once.
 #include "config_editor/config_editor_model.h"
 #include "config_editor/config_files.h"
 #include "config_editor/removable_drives.h"
@@ -68,7 +68,7 @@ protected:
     QString written(const LoggerRecord& r, const editor_tables& t, const QString& name)
     {
         QString path = dir.filePath(name);
-        EXPECT_TRUE(SaveConfigFile(path, r, t, false));
+        EXPECT_TRUE(SaveConfigFile(path, r, t));
         return path;
     }
     std::unique_ptr<config_editor_model> editor(const LoggerRecord& r, const editor_tables& t)
@@ -181,7 +181,7 @@ TEST_F(EditorCommands, EveryModelsConfigurationFileIsTakenOnlyWholeAndInRange)
         SCOPED_TRACE(m.name);
         const QString file = dir.filePath(QLatin1String(m.name));
         QString target = file;
-        ASSERT_TRUE(SaveConfigFile(target, m.record, radioTables(), false));
+        ASSERT_TRUE(SaveConfigFile(target, m.record, radioTables()));
         QFile in(file);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         const QByteArray bytes = in.readAll();
@@ -231,7 +231,7 @@ TEST_F(EditorCommands, EveryModelsConfigurationFileIsTakenOnlyWholeAndInRange)
     }
 }
 
-TEST_F(EditorCommands, SaveOrdersThresholdsAndWritesTheTablesBack)
+TEST_F(EditorCommands, SaveOrdersThresholdsAndKeepsTheTablesToTheFile)
 {
     LoggerRecord r = sample(ModelType::Pelion);
     r.Voies(2).SeuilBas = 50;
@@ -256,12 +256,16 @@ TEST_F(EditorCommands, SaveOrdersThresholdsAndWritesTheTablesBack)
     EXPECT_EQ(answers.asked()[0].kind, "save");
     EXPECT_EQ(answers.asked()[0].caption, ResText(2061));
     EXPECT_TRUE(QFile::exists(target + ".pnc"));
-    EXPECT_EQ(ProgramTables().RfModules, tables.RfModules);
-    EXPECT_EQ(ProgramTables().MbSlaves, tables.MbSlaves);
+    // The tables of the data shown stay theirs; the file holds the editor's.
+    EXPECT_NE(ProgramTables().RfModules, tables.RfModules);
+    EXPECT_NE(ProgramTables().MbSlaves, tables.MbSlaves);
     LoggerRecord back;
     data_set none;
-    ASSERT_TRUE(OpenFileByExtension(target + ".pnc", back, none));
+    editor_tables backTables;
+    ASSERT_TRUE(OpenFileByExtension(target + ".pnc", back, none, &backTables));
     expectSameConfiguration(back, e->record());
+    EXPECT_EQ(backTables.RfModules(1).Adresse, 12);
+    EXPECT_EQ(backTables.MbSlaves(1).CodeEsclave, 258);
 
     // A folder that cannot be written: the failure is shown, nothing claimed.
     answers.clear();

@@ -3,8 +3,9 @@
 // radio-capable recorder, programmed with Configure and read back; the
 // schedules window's cells; pictures of both windows in English and French.
 #include "config_editor/Frm_Planning.h"
-#include "core/Global_MB_Slaves.h"
 #include "config_window_fixture.h"
+#include "core/Global_MB_Slaves.h"
+#include "program_state/global_data.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -265,7 +266,7 @@ TEST_F(MappingWindow, ScreenshotsOfTheMappingAndTheSchedules)
         tables.RfModules(2).Modele = 3;
         tables.MbSlaves(1).Adresse = 21;
         tables.MbSlaves(1).CodeEsclave = SlaveCode(1, 1);
-        StoreProgramTables(tables);
+        gd().SetPelionTables(tables); // the radio tables of the data shown
         QPointer<Frm_UpLoad> w = openEditor(r);
         ASSERT_TRUE(w);
         w->Chk_Avances->trigger();

@@ -592,7 +592,14 @@ TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
         ASSERT_EQ(gd().CurrentLogger.NbAlarmes, 40);
         ASSERT_EQ(gd().CurrentLogger.NbLogs, 5);
 
-        // Then the recorder goes silent part way.
+        // Then the recorder, whose radio network changed meanwhile, goes
+        // silent part way.
+        ASSERT_EQ(gd().RfGateways(1).PanId, QString());
+        ops.readConfig = [](LoggerRecord& r, pelion_tables& t) {
+            r.Commentaire = "refreshed";
+            t.RfGateways(1).PanId = QStringLiteral("1A2B");
+            return 0;
+        };
         const bool events = c.flow == &download_flows::DownloadAllAlarms;
         if (events) {
             ops.readEvents = [n = c.read](LoggerRecord& r, data_set& set, double, double, download_report& report) {
@@ -642,6 +649,9 @@ TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
             EXPECT_EQ(shown.NbLogs, 5);
             EXPECT_EQ(gd().DataSet.UsageLogData(5).DateLog, 46005.0);
         }
+        // The radio tables read with the configuration go with the data
+        // they came with: shown only when those are.
+        EXPECT_EQ(gd().RfGateways(1).PanId, c.taken ? QStringLiteral("1A2B") : QString());
         EXPECT_EQ(view.calls.last(), "resume");
     }
     // In the user's language.

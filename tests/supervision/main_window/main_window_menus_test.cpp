@@ -309,9 +309,12 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
     EXPECT_FALSE(newConfig->isVisible()); // slot 1 is absent: the placeholder creates it
     QAction* placeholder = w.menus().cfg_placeholder();
     EXPECT_FALSE(placeholder->isVisible());
-    w.menus().cfg_item(2)->trigger(); // a present slot: its record, the editor
+    const LoggerRecord shown = gd().CurrentLogger;
+    w.menus().cfg_item(2)->trigger(); // a present slot: a copy of its record, the editor
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(gd().CurrentLogger.Entete1, "Cold room");
+    EXPECT_EQ(w.editor_record().Entete1, "Cold room");
+    EXPECT_EQ(w.editor_slot(), 2);
+    EXPECT_EQ(gd().CurrentLogger, shown); // the record shown stays as it was
     EXPECT_EQ(MonitoringPauseCount(), 1);
     editor->close();
     EXPECT_TRUE(resumed());
@@ -334,15 +337,17 @@ TEST_F(MainWindowMenus, PausesEndWhenTheWindowClosesOrTheCommandIsCancelled)
         if (t->inherits("tessaly::Frm_Upload_Talvo") && t->isVisible())
             talvo = t;
     ASSERT_NE(talvo, nullptr);
-    EXPECT_EQ(gd().CurrentLogger.Type, ModelType::TalvoTH);
+    EXPECT_EQ(w.editor_record().Type, ModelType::TalvoTH);
+    EXPECT_EQ(gd().CurrentLogger, shown);
     EXPECT_GE(MonitoringPauseCount(), 1);
     talvo->close();
     EXPECT_TRUE(QTest::qWaitFor(resumed, 30000));
     placeholder->trigger();
     answer(Frm_Principal::model_choice {ModelType::QV8, 8});
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(gd().CurrentLogger.Type, ModelType::QV8);
-    EXPECT_EQ(gd().CurrentLogger.NbVoies, 8);
+    EXPECT_EQ(w.editor_record().Type, ModelType::QV8);
+    EXPECT_EQ(w.editor_record().NbVoies, 8);
+    EXPECT_EQ(gd().CurrentLogger, shown);
     EXPECT_EQ(MonitoringPauseCount(), 1);
     delete editor; // the window destroyed: the pause ends too
     EXPECT_TRUE(resumed());
@@ -630,7 +635,7 @@ TEST_F(MainWindowMenus, SettingsItemAndClearFollowTheRecordShown)
     QList<std::pair<command_id, ModelType>> edited;
     for (command_id editor : {command_id::config_editor, command_id::small_model_editor})
         w.commands().set_handler(editor, [&, editor](int) -> QObject* {
-            edited.append({editor, gd().CurrentLogger.Type});
+            edited.append({editor, w.editor_record().Type});
             (void)w.commands().take_pause(); // the command's pause ends at once
             return nullptr;
         });

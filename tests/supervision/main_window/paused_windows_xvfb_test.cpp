@@ -7,7 +7,8 @@
 // line names the window supervision waits for, and the alarm pop-ups work
 // beside them: Close closes, "Back" brings forward the window supervision
 // waits for, and the live table or the synoptic "Back" leads to opens under
-// the pop-ups. Pictures in English and French at 1024x768 and 1600x1000.
+// the pop-ups; a recorder's configuration asked again brings its one window
+// forward. Pictures in English and French at 1024x768 and 1600x1000.
 #include "comm_window/Frm_Choix_Comm.h"
 #include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Channel_Texts.h"
@@ -136,8 +137,8 @@ bool ClickCentre(const QWidget* w)
 QString WaitNotice(Frm_Principal& w)
 {
     for (const QLabel* l : w.statusBar()->findChildren<QLabel*>())
-        if (l->isVisible() && l->text().contains(ResText(1588).section(QStringLiteral("%1"), 0, 0)))
-            return l->text();
+        if (l->objectName() == QLatin1String("Lbl_Supervision_Waits") && l->isVisible() && !l->text().isEmpty())
+            return l->toolTip().isEmpty() ? l->text() : l->toolTip(); // whole in the tooltip when cut
     return {};
 }
 
@@ -170,6 +171,12 @@ TEST(PausedWindowsUnderX, WindowsHoldingThePauseStayInSightAndAreNamed)
         tessaly::testing::RunChildOnOwnDisplay("PausedWindowsChild.DISABLED_StayInSight",
             {{"openbox", {"--sm-disable"}}}, {"xdotool"}, QString::fromLatin1(screen));
     }
+}
+
+TEST(PausedWindowsUnderX, ARecordersConfigurationAskedAgainComesForward)
+{
+    tessaly::testing::RunChildOnOwnDisplay("PausedWindowsChild.DISABLED_OneEditorPerRecorder",
+        {{"openbox", {"--sm-disable"}}}, {"xdotool"});
 }
 
 TEST(PausedWindowsUnderX, PopupsWorkBesideTheConfigurationAndFirmwareWindows)
@@ -259,6 +266,68 @@ TEST_F(PausedWindowsChild, DISABLED_StayInSight)
         editor->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 30000));
         w.tools().close();
+    }
+    SetTextLanguage(text_language::English);
+    w.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+}
+
+// Configuration > Configuration > the recorder, clicked: the item of the
+// open menu under the pointer.
+bool ClickMenuItem(QMenu* menu, QAction* item)
+{
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 10000))
+        return false;
+    QTest::qWait(200);
+    return Click(menu, menu->actionGeometry(item).center());
+}
+
+bool ClickConfiguration(Frm_Principal& w, int slot)
+{
+    QMenu* config = w.menus().menu(QStringLiteral("Mnu_Config"));
+    QMenu* programmation = w.menus().menu(QStringLiteral("Mnu_Programmation"));
+    return Click(w.menuBar(), w.menuBar()->actionGeometry(config->menuAction()).center())
+        && ClickMenuItem(config, programmation->menuAction()) && ClickMenuItem(programmation, w.menus().cfg_item(slot));
+}
+
+// Runs only in the child started above, on the display with the window manager.
+TEST_F(PausedWindowsChild, DISABLED_OneEditorPerRecorder)
+{
+    if (!InXChild())
+        GTEST_SKIP() << "started by PausedWindowsUnderX only";
+    Frm_Principal w;
+    load(w);
+    Settled(&w);
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        w.ApplyFeatures();
+        SCOPED_TRACE(Tag(language).toStdString());
+        ASSERT_TRUE(ClickConfiguration(w, 1));
+        QPointer<Frm_UpLoad> editor;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = w.findChild<Frm_UpLoad*>()) != nullptr; }, 10000));
+        Settled(editor);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->model().busy(); }, 30000));
+        EXPECT_EQ(editor->windowTitle(), ResText(2056) + QStringLiteral(" - Cold room"));
+        // The main window clicked, then the same recorder's configuration
+        // asked again: the one window comes forward, over the main window.
+        ASSERT_TRUE(Click(w.Txt_Commentaire, QPoint(8, w.Txt_Commentaire->height() / 2)));
+        ASSERT_TRUE(ClickConfiguration(w, 1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }, 10000))
+            << "the open window did not come forward";
+        EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 1);
+        EXPECT_TRUE(StaysAbove(editor, {&w}));
+        // The status line names it, within its room (cut with "…" where the
+        // line is too short, whole in the tooltip).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WaitNotice(w) == Notice(editor); }, 10000))
+            << WaitNotice(w).toStdString();
+        const auto* notice = w.statusBar()->findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
+        ASSERT_TRUE(notice);
+        EXPECT_LE(notice->fontMetrics().horizontalAdvance(notice->text()), notice->contentsRect().width());
+        EXPECT_LE(notice->geometry().right(), w.statusBar()->contentsRect().right());
+        QTest::qWait(300);
+        SaveScreen(QStringLiteral("one-editor-per-recorder-%1.png").arg(Tag(language)));
+        editor->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 30000));
     }
     SetTextLanguage(text_language::English);
     w.close();
