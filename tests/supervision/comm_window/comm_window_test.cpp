@@ -329,5 +329,58 @@ TEST_F(CommWindow, EscapeClosesTheWindowLikeItsCloseButton)
     EXPECT_EQ(restarts, 0) << "Escape is not the close button that saves and restarts";
 }
 
+// A recorder deleted, then the window closed otherwise than by its button
+// (its title bar, Escape): the list on disk is the one the user confirmed as
+// soon as the window has closed, so a program killed then (SIGKILL, a power
+// cut) starts again without it. Supervision restarts only from the button.
+TEST_F(CommWindow, EveryCloseSavesTheListTheUserChanged)
+{
+    const struct {
+        const char* name;
+        std::function<void(Frm_Choix_Comm&)> close;
+    } ways[] = {
+        {"title bar", [](Frm_Choix_Comm& w) { w.close(); }},
+        {"Escape", [](Frm_Choix_Comm& w) { QTest::keyClick(w.FxGDevices, Qt::Key_Escape); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ClearAllDevices();
+        for (int port = 1; port <= 2; ++port) {
+            DeviceRecord d;
+            d.IfType = kIfSerial;
+            d.ComPort = static_cast<std::uint8_t>(port);
+            d.Model = ModelCode(ModelType::Pelion);
+            ASSERT_EQ(AddDevice(d), 0);
+        }
+        ASSERT_TRUE(WriteConfIni());
+        QWidget main;
+        main.show();
+        QPointer<Frm_Choix_Comm> w = OpenCommWindow(recorder, hooks, &main);
+        ASSERT_TRUE(w);
+        w->FxGDevices->selectRow(0);
+        answers.push_answer(platform::prompt_answer::Yes);
+        w->mnuDeleteDevice_Click();
+        ASSERT_TRUE(waitIdle(*w));
+        ASSERT_EQ(w->FxGDevices->rowCount(), 1);
+        // Nothing saved yet: the list is saved when the window closes.
+        QFile before(ConfIniPath());
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(before.readAll().contains("[Devices]\r\n1;1;;1;1;"));
+        w->FxGDevices->setFocus();
+        way.close(*w);
+        const QDeadlineTimer hang(60000);
+        while (w && !hang.hasExpired())
+            QTest::qWait(5);
+        ASSERT_TRUE(w.isNull());
+        QFile conf(ConfIniPath());
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        const QByteArray ini = conf.readAll();
+        // The recorder on COM2 alone, moved down to the first slot.
+        EXPECT_TRUE(ini.contains("[Devices]\r\n2;1;;1;2;0.0.0.0;1\r\n255;")) << ini.toStdString();
+        EXPECT_FALSE(ini.contains("\r\n1;1;")) << ini.toStdString();
+        EXPECT_EQ(restarts, 0);
+    }
+}
+
 } // namespace
 } // namespace tessaly
