@@ -115,8 +115,10 @@ QString temporaryBeside(const QString& target)
                          + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
     for (;;) {
         const QString name = head + QString::number(++counter) + info.fileName().right(4);
+        // Taken only when something is there; any other answer (no such
+        // folder, no access) is the open's to report.
         struct stat st {};
-        if (::lstat(QFile::encodeName(name).constData(), &st) != 0 && errno == ENOENT)
+        if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
             return name;
     }
 }

@@ -117,7 +117,8 @@ TEST(SafeWrite, AKilledSaveLeavesNothingOnceTheNextSaveHasRun)
 }
 
 // A failed save leaves the target and its folder as they were, and says the
-// system's reason; so does a folder standing in the target's place.
+// system's reason: a folder in the target's place, a missing folder, a file
+// in the folder's place.
 TEST(SafeWrite, AFailedSaveSaysTheSystemsReason)
 {
     QTemporaryDir dir;
@@ -128,6 +129,10 @@ TEST(SafeWrite, AFailedSaveSaysTheSystemsReason)
     EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("none/a.txt")), "x", &why));
     EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENOENT)));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("folder")});
+    // A file where its folder should be.
+    writeBytes(dir.filePath(QStringLiteral("file")), "kept");
+    EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("file/a.txt")), "x", &why));
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("file"), QStringLiteral("folder")}));
 }
