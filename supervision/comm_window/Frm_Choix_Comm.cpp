@@ -15,6 +15,7 @@
 #include "recorder_access/IDevices_search.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -235,9 +236,12 @@ void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::fu
             if (!caption.isEmpty())
                 platform::progress().set_caption(QString());
             ApplyLearnedDevices(o.links);
-            // A window closed but not deleted yet counts as gone.
+            // A window closed but not deleted yet counts as gone. An open one
+            // saves the change when it closes.
             if (saves || !self || !self->isVisible())
                 (void)WriteConfIni(true); // a failure is logged and shown
+            else
+                self->m_unsaved = true;
             hold.reset();
             // The window that started the job, and one opened since.
             std::vector<Frm_Choix_Comm*> windows;
@@ -394,6 +398,7 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
     if (m_busy)
         return;
     (void)WriteConfIni(true); // a failure is logged and shown
+    m_unsaved = false;
     close();
     applyFeatures();
     m_pause.release();
@@ -404,6 +409,15 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
     else
         restart_monitoring();
     emit closedByButton();
+}
+
+void Frm_Choix_Comm::closeEvent(QCloseEvent* e)
+{
+    if (m_unsaved) {
+        m_unsaved = false;
+        (void)WriteConfIni(true); // a failure is logged and shown
+    }
+    QWidget::closeEvent(e);
 }
 
 bool Frm_Choix_Comm::event(QEvent* e)

@@ -77,6 +77,9 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    // Whichever way the window closes (its button, its title bar, Escape),
+    // a change of the list made in it is saved in Conf.ini then.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     // The IdSlave of the selected row; 255 when none is selected.
@@ -103,6 +106,8 @@ private:
     bool m_busy = false;
     // Reads the step of the search under way while one runs.
     QTimer* m_searchSteps = nullptr;
+    // The list changed since this window last saved it.
+    bool m_unsaved = false;
     // Supervision stays paused while the window lives: the close button
     // ends the pause and restarts it, any other close only ends the pause.
     monitoring_pause m_pause;

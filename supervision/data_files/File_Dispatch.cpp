@@ -10,8 +10,8 @@
 #include "data_files/hex_lines.h"
 #include "data_files/quenby_entry.h"
 #include "platform/progress.h"
+#include "platform/safe_write.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -173,32 +173,6 @@ bool hasWriter(const QString& key)
     return keys.contains(key);
 }
 
-// The file a save to path replaces: a link is followed to its target, as the
-// writers' own replacement does.
-QString replacedFile(const QString& path)
-{
-    QFileInfo info(path);
-    int depth = 128;
-    while (--depth > 0 && info.isSymLink())
-        info.setFile(info.symLinkTarget());
-    return depth > 0 ? info.filePath() : path;
-}
-
-// A hidden name beside target that nothing holds yet, ending with the
-// target's last four characters (which choose the writer and the reader).
-QString besideName(const QString& target)
-{
-    static std::atomic<unsigned> counter {0};
-    const QFileInfo info(target);
-    for (;;) {
-        const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                             + QStringLiteral("~%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter)
-                             + target.right(4);
-        if (!QFileInfo(name).exists() && !QFileInfo(name).isSymLink())
-            return name;
-    }
-}
-
 QString systemCause(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -207,12 +181,8 @@ QString systemCause(int error)
 // Puts written in place of target; the system's cause when it failed.
 QString replace(const QString& written, const QString& target)
 {
-    // The file replaced keeps its permissions.
-    if (QFileInfo::exists(target))
-        QFile::setPermissions(written, QFile::permissions(target));
-    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0)
-        return systemCause(errno);
-    return QString();
+    QString why;
+    return platform::replaceWith(written, target, &why) ? QString() : why;
 }
 
 } // namespace
@@ -251,14 +221,14 @@ file_result SaveFileChecked(QString& path, const LoggerRecord& record, const dat
     // said as it is, and nothing is written.
     if (NoMeasureToDate(key, record, set))
         return failed(ResText(3021), QStringLiteral("no measurement with a date the file can hold"));
-    const QString target = replacedFile(path);
+    const QString target = platform::replacedFile(path);
     const QFileInfo existing(target);
     if (existing.exists() && (existing.isDir() || !existing.isWritable()))
         return failed(systemCause(existing.isDir() ? EISDIR : EACCES),
                       QStringLiteral("the file there cannot be replaced"));
 
     // Written and read back beside the target; a twin configuration beside it too.
-    const QString temporary = besideName(target);
+    const QString temporary = platform::temporaryBeside(target);
     const QString twinTemporary = temporary.left(temporary.size() - 4) + QStringLiteral(".pnc");
     const auto removeWritten = [&] {
         QFile::remove(temporary);

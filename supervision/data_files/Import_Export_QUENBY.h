@@ -63,7 +63,8 @@ public:
 // what the file left out (rows and events dated outside its packed dates).
 [[nodiscard]] bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const data_set& set, double start,
                         double end, file_result* result = nullptr);
-[[nodiscard]] bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record);
+// The configuration file; error (when given) receives the system's reason of a failure.
+[[nodiscard]] bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record, QString* error = nullptr);
 // Read routines, line by line through the reader's buffer (memory goes to the data
 // kept): ok when the file was read. A damaged file (a missing section, a
 // channel count outside 1..16, a line over 64 KiB) is reported with the

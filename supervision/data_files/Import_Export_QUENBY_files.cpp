@@ -331,11 +331,13 @@ bool ParseDataLine(const QString& line, double& date, float& value, bool& alarm)
     return true;
 }
 
-bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record)
+bool SaveQuenbyConfigFile(const QString& path, const LoggerRecord& record, QString* error)
 {
-    QString error;
-    if (!platform::writeTextLines(path, configLines(record), &error)) {
-        WriteLog(QStringLiteral("SaveQuenbyConfigFile ") + path + QStringLiteral(" : ") + error);
+    QString why;
+    if (!platform::writeTextLines(path, configLines(record), &why)) {
+        WriteLog(QStringLiteral("SaveQuenbyConfigFile ") + path + QStringLiteral(" : ") + why);
+        if (error)
+            *error = why;
         return false;
     }
     return true;

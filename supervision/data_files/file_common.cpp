@@ -611,7 +611,7 @@ text_writer::text_writer(const QString& path) : m_path(path), m_file(path) {}
 
 bool text_writer::open()
 {
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    if (!m_file.open()) {
         fail(m_file.errorString());
         return false;
     }
@@ -654,14 +654,10 @@ bool text_writer::flushBuffer()
 {
     if (m_failed)
         return false;
-    if (!m_buffer.isEmpty()) {
-        errno = 0;
-        if (m_file.write(m_buffer) != m_buffer.size()) {
-            // The system's cause ("File too large", "No space left on device").
-            const int cause = errno;
-            fail(cause ? QString::fromLocal8Bit(std::strerror(cause)) : m_file.errorString());
-            return false;
-        }
+    // The system's cause ("File too large", "No space left on device").
+    if (!m_buffer.isEmpty() && !m_file.write(m_buffer)) {
+        fail(m_file.errorString());
+        return false;
     }
     m_buffer.clear();
     return true;
@@ -669,17 +665,10 @@ bool text_writer::flushBuffer()
 
 file_result text_writer::commit()
 {
-    if (!m_failed && flushBuffer()) {
-        errno = 0;
-        if (!m_file.flush()) {
-            const int cause = errno;
-            fail(cause ? QString::fromLocal8Bit(std::strerror(cause)) : m_file.errorString());
-        }
-    }
-    if (!m_failed && !m_file.commit())
+    if (!m_failed && flushBuffer() && !m_file.commit())
         fail(m_file.errorString());
     if (m_failed) {
-        m_file.cancelWriting();
+        m_file.cancel();
         return file_result::failure(m_error.isEmpty() ? QStringLiteral("write failed") : m_error);
     }
     return {};
@@ -688,7 +677,7 @@ file_result text_writer::commit()
 void text_writer::cancel()
 {
     fail(QStringLiteral("cancelled"));
-    m_file.cancelWriting();
+    m_file.cancel();
 }
 
 QString RowsFileDamage(const line_reader& in, file_damage* kind)

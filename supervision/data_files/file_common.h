@@ -6,9 +6,9 @@
 #include "core/model_type.h"
 #include "core/records.h"
 #include "data_files/file_dates.h"
+#include "platform/safe_write.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -230,8 +230,8 @@ private:
 };
 
 // Writes a text file under a temporary name beside the target and renames it
-// onto the target only when everything was written: a failed save leaves the
-// previous file whole.
+// onto the target only when everything was written and flushed to disk
+// (platform/safe_write.h): a failed save leaves the previous file whole.
 class text_writer {
 public:
     explicit text_writer(const QString& path);
@@ -250,7 +250,7 @@ private:
     void flushIfFull();
     bool flushBuffer();
     QString m_path;
-    QSaveFile m_file;
+    platform::beside_file m_file;
     QByteArray m_buffer;
     bool m_failed = false;
     QString m_error;

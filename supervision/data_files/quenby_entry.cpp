@@ -25,7 +25,10 @@ file_result OpenData(const QString& path, LoggerRecord& record, data_set& set)
 
 file_result SaveConfig(const QString& path, const LoggerRecord& record)
 {
-    return resultOf(SaveQuenbyConfigFile(path, record), QStringLiteral("the file could not be written"));
+    QString why;
+    if (SaveQuenbyConfigFile(path, record, &why))
+        return {};
+    return file_result::failure(why.isEmpty() ? QStringLiteral("the file could not be written") : why);
 }
 
 file_result SaveData(const QString& path, const LoggerRecord& record, const data_set& set, double start, double end)

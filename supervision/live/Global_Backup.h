@@ -124,8 +124,9 @@ QString BackupFileName(const LoggerRecord& record, int slot, const QDateTime& no
 double BackupStartDate(std::uint8_t period, const QDateTime& now);
 
 // What a run ends with.
-constexpr int kBackupDone = 0;       // every configured recorder got its file
-constexpr int kBackupIncomplete = 1; // a configured recorder was absent or got no file (reason logged)
+constexpr int kBackupDone = 0;       // every configured recorder got its file in the folder asked for
+constexpr int kBackupIncomplete = 1; // a configured recorder was absent, got no file, or got it in the
+                                     // program's folder instead (reason logged)
 constexpr int kBackupRefused = 2;    // not run: another run was under way, or no recorder queue (logged)
 constexpr int kBackupStopped = 3;    // a "-backup" run stopped by SIGTERM, SIGINT or SIGHUP (logged)
 
@@ -134,6 +135,7 @@ struct backup_summary {
     int configured = 0;     // recorders configured (present or not)
     int saved = 0;          // recorders that got their file
     QStringList failures;   // "recorder <slot> (<model>): <why>", one per recorder not saved (English)
+    QStringList elsewhere;  // the same, one per recorder whose file went to the program's folder instead
 };
 
 // What a run's recorder work returns: its result, what it did, and the

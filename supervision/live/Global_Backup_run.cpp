@@ -59,7 +59,7 @@ QString dateText(double date)
 // never holds anything else (no write-test content, no partial file, no file
 // that does not read back), and a failed save leaves it as it was.
 bool saveTo(const QString& folder, const QString& name, const LoggerRecord& record, const data_set& set,
-            const pelion_tables& tables, QString& why, save_outcome& outcome)
+            const pelion_tables& tables, QString& why, save_outcome& outcome, QString* savedAs = nullptr)
 {
     QString path = folder + name;
     const file_result saved = SaveFileChecked(path, record, set, tables, -1.0, -1.0, &outcome);
@@ -69,12 +69,16 @@ bool saveTo(const QString& folder, const QString& name, const LoggerRecord& reco
         why = saved.error;
         return false;
     }
+    if (savedAs)
+        *savedAs = path;
     return true;
 }
 
 // Downloads the recorder of a slot and writes its file. False, with the
-// reason logged (and in failure, in English), when it got no file.
-bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings, QString& failure)
+// reason logged (and in failure, in English), when it got no file. A file
+// that went to the program's own folder instead of the one asked for is
+// said in elsewhere (in English).
+bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings, QString& failure, QString& elsewhere)
 {
     // Each recorder works on its own copies: the period switch of a model
     // without date search stays with that recorder.
@@ -188,8 +192,14 @@ bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings,
     const QString fallback = platform::rootPath(QStringLiteral("Sauvegardes/Donnees")) + QLatin1Char('/');
     WriteLog(QStringLiteral("Backup : Tentative d'écriture dans le dossier ") + fallback);
     QString fallbackWhy;
-    if (fallback != s.Folder && saveTo(fallback, name, r, set, tables, fallbackWhy, outcome))
+    QString savedAs;
+    if (fallback != s.Folder && saveTo(fallback, name, r, set, tables, fallbackWhy, outcome, &savedAs)) {
+        WriteLog(QStringLiteral("Backup : enregistreur n° %1 sauvegardé dans %2")
+                     .arg(slot)
+                     .arg(LogOutsideText(savedAs)));
+        elsewhere = QStringLiteral("not written in '%1' (%2), saved as '%3'").arg(s.Folder, why, savedAs);
         return true;
+    }
     WriteLog(kCannotWrite);
     WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : %2%3")
                  .arg(slot)
@@ -226,10 +236,13 @@ int runProbed(const BackupSettings& settings, logger_table& loggers, backup_summ
         const LoggerRecord& l = loggers(slot);
         const QString who = QStringLiteral("recorder %1 (%2)").arg(slot).arg(ModelName(l.Type));
         QString failure;
+        QString elsewhere;
         if (l.Etat == kEtatPresent) {
             ++summary.configured;
-            if (backupRecorder(slot, l, settings, failure)) {
+            if (backupRecorder(slot, l, settings, failure, elsewhere)) {
                 ++summary.saved;
+                if (!elsewhere.isEmpty())
+                    summary.elsewhere << who + QStringLiteral(": ") + elsewhere;
             } else {
                 ++missed;
                 summary.failures << who + QStringLiteral(": ") + failure;
@@ -241,11 +254,13 @@ int runProbed(const BackupSettings& settings, logger_table& loggers, backup_summ
             summary.failures << QStringLiteral("recorder %1: absent").arg(slot);
         }
     }
-    if (missed > 0) {
+    if (missed > 0)
         WriteLog(QStringLiteral("Backup : %1 enregistreur(s) non sauvegardé(s)").arg(missed));
-        return kBackupIncomplete;
-    }
-    return kBackupDone;
+    if (!summary.elsewhere.isEmpty())
+        WriteLog(QStringLiteral("Backup : %1 enregistreur(s) sauvegardé(s) hors du dossier demandé")
+                     .arg(summary.elsewhere.size()));
+    // A file that is not where it was asked for is not a success either.
+    return missed > 0 || !summary.elsewhere.isEmpty() ? kBackupIncomplete : kBackupDone;
 }
 
 } // namespace

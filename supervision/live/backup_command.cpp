@@ -51,11 +51,17 @@ QString failureSummary(int result, const backup_summary& summary, const QString&
         parts << QStringLiteral("refused: another backup is under way");
     } else if (summary.configured == 0) {
         parts << QStringLiteral("nothing saved: no recorder is configured in %1").arg(platform::rootPath(QStringLiteral("Conf.ini")));
-    } else if (!summary.failures.isEmpty()) {
-        parts << QStringLiteral("%1 of %2 recorders not saved (%3)")
-                     .arg(summary.failures.size())
-                     .arg(summary.configured)
-                     .arg(summary.failures.join(QStringLiteral("; ")));
+    } else {
+        if (!summary.failures.isEmpty())
+            parts << QStringLiteral("%1 of %2 recorders not saved (%3)")
+                         .arg(summary.failures.size())
+                         .arg(summary.configured)
+                         .arg(summary.failures.join(QStringLiteral("; ")));
+        if (!summary.elsewhere.isEmpty())
+            parts << QStringLiteral("%1 of %2 recorders saved elsewhere (%3)")
+                         .arg(summary.elsewhere.size())
+                         .arg(summary.configured)
+                         .arg(summary.elsewhere.join(QStringLiteral("; ")));
     }
     if (!refusedFolder.isEmpty())
         parts << QStringLiteral("the folder '%1' does not exist (or is not a full path): files went to '%2'")
@@ -99,7 +105,6 @@ bool ScheduledStartIsDue(const QStringList& arguments)
 
 int run_backup_command(const QString& commandLine)
 {
-    WriteLog(QStringLiteral("Aucune précédente Instance détectée"));
     LoadMessageTexts();
     unattended_prompt unattended;
     platform::set_prompt(&unattended);

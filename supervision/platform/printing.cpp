@@ -1,5 +1,7 @@
 #include "platform/printing.h"
 
+#include "platform/safe_write.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,15 +125,23 @@ bool print_job::begin(QPainter* painter)
     // The document is written to a temporary file: beside a PDF target, which
     // it replaces only once whole, or among the temporary files for a printer.
     const QFileInfo dest(m_target.pdf_path);
-    QTemporaryFile spool(m_target.is_pdf() ? dest.absolutePath() + QStringLiteral("/.") + dest.fileName()
-                                                 + QStringLiteral(".XXXXXX.tmp")
-                                           : QDir::tempPath() + QStringLiteral("/tessaly-print-XXXXXX.pdf"));
-    spool.setAutoRemove(false);
-    if (!spool.open())
-        return fail(QStringLiteral("cannot write in %1: %2")
-                        .arg(m_target.is_pdf() ? dest.absolutePath() : QDir::tempPath(), spool.errorString()));
-    m_spoolFile = spool.fileName();
-    spool.close();
+    if (m_target.is_pdf()) {
+        // Named as every save of the program names its temporaries, so that
+        // one a killed process left is removed by the next save there.
+        m_spoolFile = temporaryBeside(replacedFile(m_target.pdf_path));
+        QFile spool(m_spoolFile);
+        if (!spool.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const QString why = spool.errorString();
+            m_spoolFile.clear();
+            return fail(QStringLiteral("cannot write in %1: %2").arg(dest.absolutePath(), why));
+        }
+    } else {
+        QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/tessaly-print-XXXXXX.pdf"));
+        spool.setAutoRemove(false);
+        if (!spool.open())
+            return fail(QStringLiteral("cannot write in %1: %2").arg(QDir::tempPath(), spool.errorString()));
+        m_spoolFile = spool.fileName();
+    }
     m_printer->setOutputFileName(m_spoolFile);
     if (!painter) {
         m_ownPainter = std::make_unique<QPainter>();
@@ -207,8 +217,9 @@ bool print_job::end()
     if (!verify_pdf(m_spoolFile))
         return false;
     if (m_target.is_pdf()) {
-        if (std::rename(QFile::encodeName(m_spoolFile).constData(), QFile::encodeName(m_target.pdf_path).constData()) != 0)
-            return fail(QStringLiteral("cannot write %1: %2").arg(m_target.pdf_path, QString::fromLocal8Bit(std::strerror(errno))));
+        QString why;
+        if (!replaceWith(m_spoolFile, m_target.pdf_path, &why))
+            return fail(QStringLiteral("cannot write %1: %2").arg(m_target.pdf_path, why));
         m_spoolFile.clear();
     } else {
         if (!submit(m_spoolFile))

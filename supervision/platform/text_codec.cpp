@@ -1,7 +1,8 @@
 #include "platform/text_codec.h"
 
+#include "platform/safe_write.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -78,26 +79,12 @@ bool readTextLines(const QString& path, QStringList& lines, QString* error)
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    // flush() surfaces a failed write of the buffer (full disk, file size
-    // limit): commit() alone would rename the truncated file into place.
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    beside_file f(path);
+    if (f.open() && f.write(bytes) && f.commit())
+        return true;
+    if (error)
+        *error = f.errorString();
+    return false;
 }
 
 bool writeTextLines(const QString& path, const QStringList& lines, QString* error)

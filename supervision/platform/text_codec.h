@@ -14,7 +14,8 @@ QString fromWindows1252(const QByteArray& bytes);
 [[nodiscard]] bool readTextLines(const QString& path, QStringList& lines, QString* error = nullptr);
 
 // Writes the lines, each followed by CR LF, under a temporary name beside the
-// target and renames it into place; the target is untouched on any failure.
+// target, flushed to disk, and renames it into place (platform/safe_write.h);
+// the target is untouched on any failure, whose reason is the system's.
 [[nodiscard]] bool writeTextLines(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 // Writes raw bytes the same safe way.

@@ -184,6 +184,8 @@ conf_ini_status ReadConfIni()
     }
     qsizetype cut = 0;
     const QStringList lines = SplitTextLines(bytes, kConfIniMaxLineBytes, &cut);
+    // The writer ends every line: a last line without its end was cut short.
+    const bool lastLineCut = !bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r');
     damage_log log(QStringLiteral("Conf.ini "));
     if (cut > 0)
         log.add(QStringLiteral(": %1 lignes de plus de %2 octets coupées").arg(cut).arg(kConfIniMaxLineBytes));
@@ -226,7 +228,15 @@ conf_ini_status ReadConfIni()
             lastIsHeader = looksLikeHeader(line);
             if (lastIsHeader)
                 break;
-            // A connection line that ends the file is taken like any other.
+            // A connection line that ends the file is taken like any other,
+            // unless the file was cut in it: a field cut short still reads as
+            // a value ("COM14" as COM1), so that link is left out.
+            if (lastLineCut && in.atEnd()) {
+                log.add(QStringLiteral("ligne %1 : connexion coupée par la fin du fichier, non prise (\"%2\")")
+                            .arg(in.lineNumber())
+                            .arg(LogOutsideText(line)));
+                break;
+            }
             DeviceRecord d = DeviceFromLine(line);
             if (!line.section(QLatin1Char(';'), 0, 0).isEmpty() && normalisedDeviceLine(line) != DeviceToLine(d))
                 log.add(QStringLiteral("ligne %1 : connexion lue en partie (\"%2\")")

@@ -1,13 +1,13 @@
 #include "recorder_access/ftp_client.h"
 
 #include "core/Global_Log.h"
+#include "platform/safe_write.h"
 #include "recorder_access/recorder_session.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 #include <curl/curl.h>
@@ -34,9 +34,8 @@ size_t appendToBuffer(char* data, size_t size, size_t count, void* user)
 
 size_t writeToFile(char* data, size_t size, size_t count, void* user)
 {
-    auto* file = static_cast<QSaveFile*>(user);
-    const qint64 n = static_cast<qint64>(size * count);
-    return file->write(data, n) == n ? size * count : 0;
+    auto* file = static_cast<platform::beside_file*>(user);
+    return file->write(data, static_cast<qsizetype>(size * count)) ? size * count : 0;
 }
 
 // A remote path as an encoded URL path: "/" then the path relative to the
@@ -323,8 +322,8 @@ int FTPModule::FtpDownloadFile(const QString& remotePath, const QString& localPa
         m_lastError = QStringLiteral("GET: no host");
         return static_cast<int>(CURLE_URL_MALFORMAT);
     }
-    QSaveFile file(local);
-    if (!file.open(QIODevice::WriteOnly)) {
+    platform::beside_file file(local);
+    if (!file.open()) {
         m_lastError = QStringLiteral("GET: cannot write %1: %2").arg(local, file.errorString());
         WriteLog(QStringLiteral("Erreur : %1 ,%2").arg(int(CURLE_WRITE_ERROR)).arg(m_lastError), 1);
         return static_cast<int>(CURLE_WRITE_ERROR);
@@ -338,7 +337,10 @@ int FTPModule::FtpDownloadFile(const QString& remotePath, const QString& localPa
         rc = CURLE_WRITE_ERROR;
         detail = file.errorString();
     } else if (rc != CURLE_OK) {
-        file.cancelWriting();
+        // A write that failed says the system's reason (a full disk).
+        if (rc == CURLE_WRITE_ERROR && !file.errorString().isEmpty())
+            detail = file.errorString();
+        file.cancel();
     }
     return finish(rc, QStringLiteral("GET ") + remotePath.trimmed(), detail, m_lastError);
 }

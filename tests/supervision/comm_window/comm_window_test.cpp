@@ -14,6 +14,7 @@
 #include "platform/progress.h"
 #include "platform/prompt.h"
 #include "recorder_access/converter_scan.h"
+#include "x_display.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -21,14 +22,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace tessaly {
 namespace {
@@ -528,6 +534,136 @@ TEST_F(CommWindow, EscapeClosesTheWindowLikeItsCloseButton)
         QTest::qWait(5);
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(restarts, 0) << "Escape is not the close button that saves and restarts";
+}
+
+// A recorder deleted, then the window closed otherwise than by its button
+// (its title bar, Escape): the list on disk is the one the user confirmed as
+// soon as the window has closed, so a program killed then (SIGKILL, a power
+// cut) starts again without it. Supervision restarts only from the button.
+TEST_F(CommWindow, EveryCloseSavesTheListTheUserChanged)
+{
+    const struct {
+        const char* name;
+        std::function<void(Frm_Choix_Comm&)> close;
+    } ways[] = {
+        {"title bar", [](Frm_Choix_Comm& w) { w.close(); }},
+        {"Escape", [](Frm_Choix_Comm& w) { QTest::keyClick(w.FxGDevices, Qt::Key_Escape); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ClearAllDevices();
+        for (int port = 1; port <= 2; ++port) {
+            DeviceRecord d;
+            d.IfType = kIfSerial;
+            d.ComPort = static_cast<std::uint8_t>(port);
+            d.Model = ModelCode(ModelType::Pelion);
+            ASSERT_EQ(AddDevice(d), 0);
+        }
+        ASSERT_TRUE(WriteConfIni());
+        QWidget main;
+        main.show();
+        QPointer<Frm_Choix_Comm> w = OpenCommWindow(recorder, hooks, &main);
+        ASSERT_TRUE(w);
+        w->FxGDevices->selectRow(0);
+        answers.push_answer(platform::prompt_answer::Yes);
+        w->mnuDeleteDevice_Click();
+        ASSERT_TRUE(waitIdle(*w));
+        ASSERT_EQ(w->FxGDevices->rowCount(), 1);
+        // Nothing saved yet: the list is saved when the window closes.
+        QFile before(ConfIniPath());
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(before.readAll().contains("[Devices]\r\n1;1;;1;1;"));
+        w->FxGDevices->setFocus();
+        way.close(*w);
+        const QDeadlineTimer hang(60000);
+        while (w && !hang.hasExpired())
+            QTest::qWait(5);
+        ASSERT_TRUE(w.isNull());
+        QFile conf(ConfIniPath());
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        const QByteArray ini = conf.readAll();
+        // The recorder on COM2 alone, moved down to the first slot.
+        EXPECT_TRUE(ini.contains("[Devices]\r\n2;1;;1;2;0.0.0.0;1\r\n255;")) << ini.toStdString();
+        EXPECT_FALSE(ini.contains("\r\n1;1;")) << ini.toStdString();
+        EXPECT_EQ(restarts, 0);
+    }
+}
+
+// The same on a real desktop (Xvfb and openbox, started by the test): the
+// window closed by the window manager, as its title bar's close button does,
+// then the process killed with SIGKILL at once. What is left on disk holds
+// the change.
+TEST(CommWindowUnderX, TheListChangedThenTheTitleBarThenAKillKeepsTheChange)
+{
+    const QList<testing::desktop_program> desktop{{"openbox", {"--sm-disable"}}};
+    const QString missing = testing::x_desktop::missing(desktop, {"xdotool"});
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << ": no real X desktop to test on";
+    testing::x_desktop x;
+    const QString failed = x.start(QStringLiteral("1024x768x24"), desktop);
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    QProcessEnvironment env = x.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(testing::kXChildEnv), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=CommWindow.DISABLED_ClosedByTheWindowManagerThenKilled"});
+    // The bound only catches a hang.
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << out.toStdString();
+    const QRegularExpressionMatch said
+        = QRegularExpression(QStringLiteral("^conf (.+)$"), QRegularExpression::MultilineOption).match(out);
+    ASSERT_TRUE(said.hasMatch()) << out.toStdString();
+    const QString conf = said.captured(1).trimmed();
+    QFile file(conf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << conf.toStdString();
+    const QByteArray ini = file.readAll();
+    EXPECT_TRUE(ini.contains("[Devices]\r\n2;1;;1;2;0.0.0.0;1\r\n255;")) << ini.toStdString();
+    EXPECT_FALSE(ini.contains("\r\n1;1;")) << ini.toStdString();
+    // The killed child's install root.
+    const QString root = QFileInfo(conf).absolutePath();
+    if (root.startsWith(QDir::tempPath() + QLatin1Char('/')))
+        QDir(root).removeRecursively();
+}
+
+// Runs only in the child started above, on the display with the window manager.
+TEST_F(CommWindow, DISABLED_ClosedByTheWindowManagerThenKilled)
+{
+    if (!testing::InXChild())
+        GTEST_SKIP() << "started by CommWindowUnderX only";
+    for (int port = 1; port <= 2; ++port) {
+        DeviceRecord d;
+        d.IfType = kIfSerial;
+        d.ComPort = static_cast<std::uint8_t>(port);
+        d.Model = ModelCode(ModelType::Pelion);
+        ASSERT_EQ(AddDevice(d), 0);
+    }
+    ASSERT_TRUE(WriteConfIni());
+    QWidget main;
+    main.resize(600, 400);
+    main.show();
+    QPointer<Frm_Choix_Comm> w = OpenCommWindow(recorder, hooks, &main);
+    ASSERT_TRUE(w);
+    testing::Settled(w);
+    w->FxGDevices->selectRow(0);
+    answers.push_answer(platform::prompt_answer::Yes);
+    w->mnuDeleteDevice_Click();
+    ASSERT_TRUE(waitIdle(*w));
+    ASSERT_EQ(w->FxGDevices->rowCount(), 1);
+    // Closed by the window manager, as its title bar's button closes it.
+    ASSERT_TRUE(testing::XdoTool({"windowactivate", "--sync", QString::number(w->winId())}));
+    ASSERT_TRUE(testing::XdoTool({"key", "--clearmodifiers", "alt+F4"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window did not close";
+    EXPECT_EQ(restarts, 0);
+    if (::testing::Test::HasFailure())
+        return;
+    std::printf("conf %s\n", qPrintable(ConfIniPath()));
+    std::fflush(stdout);
+    ::kill(::getpid(), SIGKILL);
 }
 
 } // namespace

@@ -203,12 +203,49 @@ TEST_F(ConfIni, ConnectionLineThatEndsTheFileIsTaken)
     EXPECT_EQ(ReadConfIni(), conf_ini_status::Short);
     EXPECT_EQ(ConnectedDevices()(2).SerialNumber, QStringLiteral("B"));
     EXPECT_EQ(ConnectedDevices()(2).IdSlave, 2);
-    // The same without the final CR LF.
-    QByteArray noFinalEnd = joinCrLf(lines);
-    noFinalEnd.chop(2);
-    put(noFinalEnd);
-    ReadConfIni();
-    EXPECT_EQ(ConnectedDevices()(2).SerialNumber, QStringLiteral("B"));
+}
+
+// A file cut in the middle of a connection line ("COM14" cut to "COM1"): the
+// last line has no line end. That link is left out and said, the others are
+// kept, and the next write keeps the cut file beside the new one.
+TEST_F(ConfIni, ConnectionLineCutByTheEndOfTheFileIsLeftOut)
+{
+    const QList<QByteArray> head = goldenLines().mid(0, 41);
+    const struct {
+        const char* name;
+        QByteArray tail;
+        int kept;
+        bool cutLine;
+    } cases[] = {
+        {"cut in a field", "1;1;A;1;3;0.0.0.0;1\r\n2;8;B;3;0;127.0.0.1;1\r\n3;1;C;1;1", 2, true},
+        {"cut after the last field", "1;1;A;1;3;0.0.0.0;1\r\n2;8;B;3;0;127.0.0.1;1", 1, true},
+        // The line has its end (a CR); only the file is short.
+        {"cut between CR and LF", "1;1;A;1;3;0.0.0.0;1\r\n2;8;B;3;0;127.0.0.1;1\r", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ConfIniDamagedPath());
+        QFile::remove(LogFilePath(clock.now().date()));
+        const QByteArray bytes = joinCrLf(head) + c.tail;
+        put(bytes);
+        EXPECT_EQ(ReadConfIni(), conf_ini_status::Short);
+        for (int i = 1; i <= 20; ++i)
+            EXPECT_EQ(ConnectedDevices()(i).IdSlave, i <= c.kept ? i : 255) << i;
+        EXPECT_EQ(ConnectedDevices()(1).ComPort, 3);
+        const QByteArray log = todaysLog();
+        EXPECT_EQ(log.contains(QByteArray("Conf.ini ligne ") + QByteArray::number(42 + c.kept)
+                               + " : connexion coup\xe9" "e par la fin du fichier, non prise"),
+                  c.cutLine)
+            << log.constData();
+
+        ASSERT_TRUE(WriteConfIni());
+        QFile kept(ConfIniDamagedPath());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+        EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
+        for (int i = 1; i <= 20; ++i)
+            EXPECT_EQ(ConnectedDevices()(i).IdSlave, i <= c.kept ? i : 255) << i;
+    }
 }
 
 TEST_F(ConfIni, FileEndingAfterTheVisibilitiesGivesDefaultsAndSaysWhy)

@@ -298,6 +298,8 @@ TEST_F(BackupRunE2E, AnAbsentRecorderMakesTheRunFail)
     EXPECT_TRUE(text.contains("3 enregistreur(s) détecté(s)")) << text.toStdString();
     EXPECT_TRUE(text.contains("Backup : enregistreur n° 4 absent, non sauvegardé"));
     EXPECT_TRUE(text.contains("Backup : 1 enregistreur(s) non sauvegardé(s)"));
+    // The start says once that no other copy runs.
+    EXPECT_EQ(text.count("Aucune précédente Instance détectée"), 1) << text.toStdString();
     // The others were saved all the same.
     EXPECT_EQ(QDir(out.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 3);
 }
@@ -431,7 +433,13 @@ TEST_F(BackupRunE2E, AFileThatCannotBeWrittenGoesToTheProgramsBackupFolder)
                                            + QString::number(t.time().minute()) + "-S2.pnd"));
     }
     writeConf(false);
-    EXPECT_EQ(runBackup({"/p", out.path(), "/dl", "data"}), kBackupDone) << log().toStdString();
+    QProcess p;
+    p.setProcessEnvironment(backupEnvironment());
+    p.start(TESSALY_EXE, {"-backup", "/p", out.path(), "/dl", "data"});
+    ASSERT_TRUE(p.waitForFinished(240000)) << log().toStdString(); // the bound only catches a hang
+    // Not every file is where it was asked for: not a success.
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), kBackupIncomplete) << log().toStdString();
     const QString fallback = root.filePath("Sauvegardes/Donnees");
     const QString pnd = fileMatching(fallback, "BACKUP-Lirra - Pelion-Velka-" + kStamp + "-S2\\.pnd");
     ASSERT_FALSE(pnd.isEmpty());
@@ -441,6 +449,14 @@ TEST_F(BackupRunE2E, AFileThatCannotBeWrittenGoesToTheProgramsBackupFolder)
     const QString text = log();
     EXPECT_TRUE(text.contains("Backup : Tentative d'écriture dans le dossier " + fallback + "/")) << text.toStdString();
     EXPECT_EQ(text.count("Backup : Impossible d'écrire dans le dossier de sortie spécifié"), 1);
+    EXPECT_TRUE(text.contains("Backup : enregistreur n° 2 sauvegardé dans " + pnd + "\r\n")) << text.toStdString();
+    // One line on stderr names the recorder and where its file went.
+    const QStringList err
+        = QString::fromLocal8Bit(p.readAllStandardError()).split('\n').filter(QRegularExpression("^tessaly: "));
+    ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+    EXPECT_TRUE(err[0].startsWith("tessaly: backup 1 of 3 recorders saved elsewhere (recorder 2 (Lirra - Pelion): not "
+                                  "written in '" + out.path() + "/' (")) << err[0].toStdString();
+    EXPECT_TRUE(err[0].contains("), saved as '" + pnd + "')")) << err[0].toStdString();
 }
 
 // A run stopped by SIGTERM, SIGINT or SIGHUP while a recorder's measurements

@@ -2,8 +2,11 @@
 
 #include "file_size_limit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace tessaly::platform;
@@ -79,14 +82,18 @@ TEST(TextCodec, FullDiskLeavesTargetUntouched)
     const QString path = dir.filePath("a.txt");
     ASSERT_TRUE(writeFileAtomic(path, "old"));
     bool written = true;
+    QString why;
     {
-        // Files may not grow beyond 100 bytes: the buffered write fails on flush.
+        // Files may not grow beyond 100 bytes.
         tessaly::testing::FileSizeLimit full(100);
         ASSERT_TRUE(full.active());
-        written = writeFileAtomic(path, QByteArray(1000, 'x'));
+        written = writeFileAtomic(path, QByteArray(1000, 'x'), &why);
     }
     EXPECT_FALSE(written);
+    // The system's reason, as every other failed write gives it.
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(EFBIG)));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.txt")});
 }

@@ -1,0 +1,138 @@
+// Saves killed mid-way: a process of the test's own binary holds a save open
+// (its temporary beside the target, and a temporary of a temporary as a
+// checked save of a data file makes) and is killed with SIGKILL; the next
+// save to that target removes what it left, and nothing else.
+#include "platform/safe_write.h"
+#include "platform/text_codec.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+
+using namespace tessaly::platform;
+
+namespace {
+
+const char* const kHeldTarget = "TESSALY_HELD_SAVE";
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// The child: two saves of the target under way, held until it is killed.
+TEST(SafeWriteChild, DISABLED_HoldsTwoSaves)
+{
+    const QString target = qEnvironmentVariable(kHeldTarget);
+    if (target.isEmpty())
+        GTEST_SKIP() << "started by SafeWrite.AKilledSaveLeavesNothingOnceTheNextSaveHasRun only";
+    beside_file plain(target);
+    ASSERT_TRUE(plain.open());
+    ASSERT_TRUE(plain.write(QByteArray(1 << 20, 'p')));
+    // A checked save writes its file under a hidden name, itself through a temporary.
+    beside_file nested(temporaryBeside(target));
+    ASSERT_TRUE(nested.open());
+    ASSERT_TRUE(nested.write(QByteArray(1 << 20, 'n')));
+    std::printf("held\n");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line); // until killed
+}
+
+TEST(SafeWrite, AKilledSaveLeavesNothingOnceTheNextSaveHasRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("a.pnd"));
+    writeBytes(target, "old\r\n");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kHeldTarget), target);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SafeWriteChild.DISABLED_HoldsTwoSaves"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    // The bound only catches a hang.
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += child.readAllStandardOutput();
+            return said.contains("held") || child.state() == QProcess::NotRunning;
+        },
+        120000));
+    ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
+    const qint64 killedPid = child.processId();
+    child.kill(); // SIGKILL
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    // What the kill left: the target as it was, two hidden temporaries of it.
+    EXPECT_EQ(readAll(target), QByteArray("old\r\n"));
+    const QStringList left
+        = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name).filter(QRegularExpression("^\\."));
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    const QRegularExpression named("^\\.a\\.pnd~(.+)-" + QString::number(killedPid) + "-\\d+\\.pnd$");
+    const QRegularExpressionMatch m = named.match(left.last());
+    ASSERT_TRUE(m.hasMatch()) << left.join(' ').toStdString();
+    const QString host = m.captured(1);
+
+    // Beside them, what is not a temporary of ours that a process left.
+    const QStringList kept = {
+        QStringLiteral(".a.pnd.swp"),                                   // another program's
+        QStringLiteral(".a.pnd~%1-1-7.pnd").arg(host),                  // its process still runs
+        QStringLiteral(".a.pnd~elsewhere-%1-7.pnd").arg(killedPid),     // another machine's
+        QStringLiteral(".b.pnd~%1-%2-7.pnd").arg(host).arg(killedPid),  // another target's
+        QStringLiteral("a.pnd~%1-%2-7.pnd").arg(host).arg(killedPid),   // not hidden: not ours
+    };
+    for (const QString& name : kept)
+        writeBytes(dir.filePath(name), "x");
+
+    ASSERT_TRUE(writeFileAtomic(target, "new\r\n"));
+    EXPECT_EQ(readAll(target), QByteArray("new\r\n"));
+    QStringList expected = kept;
+    expected << QStringLiteral("a.pnd");
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+// A failed save leaves the target and its folder as they were, and says the
+// system's reason: a folder in the target's place, a missing folder, a file
+// in the folder's place.
+TEST(SafeWrite, AFailedSaveSaysTheSystemsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QString why;
+    EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("folder")), "x", &why));
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("none/a.txt")), "x", &why));
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    // A file where its folder should be.
+    writeBytes(dir.filePath(QStringLiteral("file")), "kept");
+    EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("file/a.txt")), "x", &why));
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("file"), QStringLiteral("folder")}));
+}
