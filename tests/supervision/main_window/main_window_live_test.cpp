@@ -277,7 +277,7 @@ TEST_F(MainWindowLive, TheStatusLineAndTheSynopticNameTheWindowSupervisionWaitsF
     gd().SynoEditMode = true;
     w.ApplyFeatures();
     const auto notice = [&] {
-        const auto* l = w.statusBar()->findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
+        const auto* l = w.findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
         return l && l->isVisible() ? l->text() : QString();
     };
     EXPECT_EQ(notice(), QString());

@@ -131,14 +131,12 @@ bool ClickCentre(const QWidget* w)
     return Click(w, w->rect().center());
 }
 
-// The text of the main window's status line that names the window
-// supervision waits for, or empty.
+// The text of the main window's line that names the window supervision
+// waits for, or empty.
 QString WaitNotice(Frm_Principal& w)
 {
-    for (const QLabel* l : w.statusBar()->findChildren<QLabel*>())
-        if (l->isVisible() && l->text().contains(ResText(1588).section(QStringLiteral("%1"), 0, 0)))
-            return l->text();
-    return {};
+    const auto* l = w.findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
+    return l && l->isVisible() ? l->text() : QString();
 }
 
 QString Notice(const QWidget* window)
