@@ -312,6 +312,7 @@ void Frm_Principal::pause_for_file()
 {
     if (!m_filePause || !m_filePause->held())
         m_filePause.emplace();
+    show_waiting();
 }
 
 void Frm_Principal::run_deferred()
@@ -451,6 +452,7 @@ void Frm_Principal::ensure_supervision_running()
     if (m_filePause && m_filePause->held()) {
         m_filePause->set_resume_delay(2);
         m_filePause.reset();
+        show_waiting();
     } else if (MonitoringPauseCount() == 0) {
         Resume_Monitoring(2);
     }
@@ -468,6 +470,7 @@ void Frm_Principal::restart_after_comm()
     // The start's pause holds supervision until the links are known.
     std::optional<monitoring_pause> held = std::move(m_filePause);
     m_filePause.reset();
+    show_waiting();
     auto pause = std::make_shared<std::optional<monitoring_pause>>(std::move(held));
     if (!pause->has_value())
         pause->emplace();

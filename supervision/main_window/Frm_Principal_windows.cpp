@@ -98,7 +98,11 @@ QWidget* Frm_Principal::Mnu_Tools_Click()
 void Frm_Principal::show_waiting()
 {
     const auto* waited = qobject_cast<const QWidget*>(m_commands.pausing_window());
-    const QString notice = waited ? ResText(1588).arg(waited->windowTitle()) : QString();
+    QString notice = waited ? ResText(1588).arg(waited->windowTitle()) : QString();
+    // The start with a file holds its pause until Comm's Close (or the
+    // synoptic or live table) starts supervision.
+    if (notice.isEmpty() && m_filePause && m_filePause->held())
+        notice = ResText(3030);
     m_waitPanel->setText(notice);
     m_waitPanel->setToolTip(notice);
     fit_wait_notice();

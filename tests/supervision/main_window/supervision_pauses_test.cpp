@@ -60,10 +60,7 @@ protected:
             gd().LoggerList(k) = LoggerRecord {};
     }
     // Today's log from that offset on.
-    QString log(qsizetype from = 0) const
-    {
-        return QString(QStringDecoder("windows-1252")(todaysLog())).mid(from);
-    }
+    QString log(qsizetype from = 0) const { return QString(QStringDecoder("windows-1252")(todaysLog())).mid(from); }
     qsizetype logSize() const { return log().size(); }
     // Steps as stepUntil; true when done came within the visit of the
     // recorders under way, before its events pass (after which supervision
@@ -115,7 +112,8 @@ struct request_gate {
     peers::RegisterMap wrap(peers::RegisterMap map)
     {
         auto inner = map.execute;
-        map.execute = [this, inner](peers::RegisterImage& image, const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
+        map.execute
+            = [this, inner](peers::RegisterImage& image, const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
             {
                 std::unique_lock lock(mutex);
                 if (armed && !released) {
@@ -152,6 +150,7 @@ struct request_gate {
 struct serial_recorders {
     std::vector<std::shared_ptr<peers::PelionRecorder>> memory;
     std::vector<std::unique_ptr<peers::SimulatedRecorder>> sims;
+    QStringList ports;
 
     void add(const peers::PelionSetup& setup, std::function<peers::RegisterMap(peers::RegisterMap)> wrap = {})
     {
@@ -159,12 +158,13 @@ struct serial_recorders {
         peers::RegisterMap map = peers::PelionRecorderMap(memory.back());
         sims.push_back(std::make_unique<peers::SimulatedRecorder>(wrap ? wrap(map) : map));
     }
-    // Starts them and writes their links into Conf.ini.
+    // Starts them (once) and writes their links into Conf.ini.
     void configure()
     {
-        QStringList ports;
+        if (ports.isEmpty())
+            for (auto& sim : sims)
+                ports << QString::fromStdString(sim->startSerial());
         for (std::size_t i = 0; i < sims.size(); ++i) {
-            ports << QString::fromStdString(sims[i]->startSerial());
             const int slot = static_cast<int>(i) + 1;
             DeviceRecord& d = ConnectedDevices()(slot);
             d = DeviceRecord {};
@@ -234,6 +234,8 @@ TEST_F(SupervisionPauses, AStartWithAFileEndsItsPauseAtTheCommunicationWindowsCl
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
         EXPECT_EQ(MonitoringPauseCount(), 1);
         EXPECT_FALSE(w.supervision().started());
+        // The pause is said, with what ends it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notice(w) == ResText(3030); }, 10000)) << notice(w).toStdString();
 
         ASSERT_TRUE(w.commands().run(command_id::comm));
         QPointer<Frm_Choix_Comm> comm = w.findChild<Frm_Choix_Comm*>();
@@ -243,6 +245,7 @@ TEST_F(SupervisionPauses, AStartWithAFileEndsItsPauseAtTheCommunicationWindowsCl
         comm->Cmd_Ok->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy() && NoPauseHeld(); }, 60000)) << MonitoringPauseCount();
         EXPECT_TRUE(w.supervision().started());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notice(w).isEmpty(); }, 10000)) << notice(w).toStdString();
         EXPECT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
         EXPECT_EQ(gd().LoggerList(2).Etat, kEtatPresent);
         const QString closed = log(from);
@@ -273,7 +276,8 @@ TEST_F(SupervisionPauses, TheNetworkAnalysisPausesOnlyForItsOwnExchange)
     peers::PelionSetup s = twoChannels(123);
     s.firmware = 0x0600;
     s.wireless = true;
-    s.gateway[0] = {.channel = 15, .panId = 0x1A2B, .extPanId = {0, 1, 2, 3, 4, 5, 6, 7}, .version = 0x020A, .status = 1};
+    s.gateway[0]
+        = {.channel = 15, .panId = 0x1A2B, .extPanId = {0, 1, 2, 3, 4, 5, 6, 7}, .version = 0x020A, .status = 1};
     s.moduleCount = 1;
     s.module[0] = {.battery = 3300, .model = 1, .address = 7, .version = 0x0104, .signal = 71, .gateway = 1};
     request_gate gate;
@@ -382,7 +386,7 @@ public:
     std::function<bool()> progressShown;
     QList<std::pair<QString, bool>> seen;
     platform::prompt_answer message(const QString& text, const QString& caption, platform::prompt_icon icon,
-                                    platform::prompt_buttons buttons) override
+        platform::prompt_buttons buttons) override
     {
         seen.append({text, progressShown && progressShown()});
         return scripted_prompt::message(text, caption, icon, buttons);
@@ -418,7 +422,8 @@ TEST_F(SupervisionPauses, AProgressWindowGoesWhenItsWorkEnds)
     ASSERT_FALSE(watch.seen.isEmpty());
     for (const auto& [text, shown] : watch.seen)
         EXPECT_FALSE(shown) << "the progress window stood behind: " << text.toStdString();
-    EXPECT_TRUE(std::any_of(watch.seen.begin(), watch.seen.end(), [](const auto& e) { return e.first == ResText(1552); }));
+    EXPECT_TRUE(
+        std::any_of(watch.seen.begin(), watch.seen.end(), [](const auto& e) { return e.first == ResText(1552); }));
     EXPECT_FALSE(w.progress_window()->isVisible());
 
     BackupSettings backup;

@@ -150,8 +150,8 @@ void ExpectWholeNotice(Frm_Principal& w, const QWidget* waited)
     EXPECT_TRUE(w.rect().contains(shown)) << "the line goes past the window";
     // The room the whole text needs, as the line lays it out, within the room it has.
     const QRect room = line->contentsRect();
-    const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
-                                                          line->wordWrap() ? Qt::TextWordWrap : 0, text);
+    const QRect needed = line->fontMetrics().boundingRect(
+        QRect(0, 0, room.width(), 100000), line->wordWrap() ? Qt::TextWordWrap : 0, text);
     EXPECT_LE(needed.width(), room.width()) << "the text is cut";
     EXPECT_LE(needed.height(), room.height()) << "the text is cut";
     if (const QWidget* tools = w.tools().window(); tools && tools->isVisible()) {
@@ -162,16 +162,16 @@ void ExpectWholeNotice(Frm_Principal& w, const QWidget* waited)
 
 QString Tag(text_language language)
 {
-    return QStringLiteral("%1-%2").arg(language == text_language::French ? "fr" : "en",
-                                       QString::fromLatin1(qgetenv("TESSALY_X_SCREEN")));
+    return QStringLiteral("%1-%2").arg(
+        language == text_language::French ? "fr" : "en", QString::fromLatin1(qgetenv("TESSALY_X_SCREEN")));
 }
 
 } // namespace
 
 TEST(SupervisionPausesUnderX, AStartWithAFileThenCommAndCloseClickedPollsTheRecorders)
 {
-    tessaly::testing::RunChildOnOwnDisplay("PausesChild.DISABLED_FileStartCommClose", {{"openbox", {"--sm-disable"}}},
-                                           {"xdotool"});
+    tessaly::testing::RunChildOnOwnDisplay(
+        "PausesChild.DISABLED_FileStartCommClose", {{"openbox", {"--sm-disable"}}}, {"xdotool"});
 }
 
 TEST(SupervisionPausesUnderX, TheNoticeIsWholeAndBesideTheToolsWindow)
@@ -179,14 +179,14 @@ TEST(SupervisionPausesUnderX, TheNoticeIsWholeAndBesideTheToolsWindow)
     for (const char* screen : {"1024x768x24", "1600x1000x24"}) {
         SCOPED_TRACE(screen);
         tessaly::testing::RunChildOnOwnDisplay("PausesChild.DISABLED_NoticeWhole", {{"openbox", {"--sm-disable"}}},
-                                               {"xdotool"}, QString::fromLatin1(screen));
+            {"xdotool"}, QString::fromLatin1(screen));
     }
 }
 
 TEST(SupervisionPausesUnderX, PopupsStayInFrontOfTheWindowClicked)
 {
-    tessaly::testing::RunChildOnOwnDisplay("PausesChild.DISABLED_PopupsAfterAClick", {{"openbox", {"--sm-disable"}}},
-                                           {"xdotool"});
+    tessaly::testing::RunChildOnOwnDisplay(
+        "PausesChild.DISABLED_PopupsAfterAClick", {{"openbox", {"--sm-disable"}}}, {"xdotool"});
 }
 
 // Runs only in the child started above, on the display with the window manager.
@@ -196,8 +196,8 @@ TEST_F(PausesChild, DISABLED_FileStartCommClose)
         GTEST_SKIP() << "started by SupervisionPausesUnderX only";
     const QString file = copyFile();
     startRecorders({123, 456});
-    const std::pair<const char*, text_language> starts[] = {{"", text_language::English},
-                                                            {"-log ", text_language::French}};
+    const std::pair<const char*, text_language> starts[]
+        = {{"", text_language::English}, {"-log ", text_language::French}};
     for (const auto& [switches, language] : starts) {
         SCOPED_TRACE(switches);
         SetTextLanguage(language);
@@ -215,7 +215,8 @@ TEST_F(PausesChild, DISABLED_FileStartCommClose)
         // Comm, clicked in the menu bar; then its Close.
         ASSERT_TRUE(Click(w.menuBar(), w.menuBar()->actionGeometry(w.Mnu_Comm).center()));
         QPointer<Frm_Choix_Comm> comm;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (comm = w.findChild<Frm_Choix_Comm*>()) && comm->isVisible(); }, 30000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (comm = w.findChild<Frm_Choix_Comm*>()) && comm->isVisible(); }, 30000))
             << "Comm opened nothing";
         Settled(comm);
         ExpectWholeNotice(w, comm);
@@ -261,30 +262,40 @@ TEST_F(PausesChild, DISABLED_NoticeWhole)
     // A file shown, with its Tools window.
     w.OpenFileRoutine(copyFile());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
-    for (text_language language : {text_language::English, text_language::French}) {
-        SetTextLanguage(language);
-        SCOPED_TRACE(Tag(language).toStdString());
-        w.Mnu_Tools_Click();
-        ASSERT_NE(w.tools().window(), nullptr);
-        Settled(w.tools().window());
+    // At 800 pixels, then over the whole screen, where the Tools window
+    // reaches down to the foot of the main window.
+    for (const bool whole : {false, true}) {
+        if (whole) {
+            w.showMaximized();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.isMaximized(); }, 10000));
+            Settled(&w);
+        }
+        for (text_language language : {text_language::English, text_language::French}) {
+            SetTextLanguage(language);
+            const QString tag = Tag(language) + (whole ? QStringLiteral("-maximized") : QString());
+            SCOPED_TRACE(tag.toStdString());
+            w.Mnu_Tools_Click();
+            ASSERT_NE(w.tools().window(), nullptr);
+            Settled(w.tools().window());
 
-        ASSERT_TRUE(w.commands().run(command_id::comm));
-        QPointer<QWidget> comm = w.findChild<Frm_Choix_Comm*>();
-        ASSERT_TRUE(comm);
-        Settled(comm);
-        ExpectWholeNotice(w, comm);
-        SaveScreen(QStringLiteral("notice-comm-%1.png").arg(Tag(language)));
-        comm->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return comm.isNull(); }, 30000));
+            ASSERT_TRUE(w.commands().run(command_id::comm));
+            QPointer<QWidget> comm = w.findChild<Frm_Choix_Comm*>();
+            ASSERT_TRUE(comm);
+            Settled(comm);
+            ExpectWholeNotice(w, comm);
+            SaveScreen(QStringLiteral("notice-comm-%1.png").arg(tag));
+            comm->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return comm.isNull(); }, 30000));
 
-        ASSERT_TRUE(w.commands().run(command_id::firmware, 1));
-        QPointer<QWidget> firmware = w.findChild<Frm_Update_PN*>();
-        ASSERT_TRUE(firmware);
-        Settled(firmware);
-        ExpectWholeNotice(w, firmware);
-        SaveScreen(QStringLiteral("notice-firmware-%1.png").arg(Tag(language)));
-        firmware->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return firmware.isNull() || !firmware->isVisible(); }, 30000));
+            ASSERT_TRUE(w.commands().run(command_id::firmware, 1));
+            QPointer<QWidget> firmware = w.findChild<Frm_Update_PN*>();
+            ASSERT_TRUE(firmware);
+            Settled(firmware);
+            ExpectWholeNotice(w, firmware);
+            SaveScreen(QStringLiteral("notice-firmware-%1.png").arg(tag));
+            firmware->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return firmware.isNull() || !firmware->isVisible(); }, 30000));
+        }
     }
     w.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
@@ -333,7 +344,11 @@ TEST_F(PausesChild, DISABLED_PopupsAfterAClick)
             SCOPED_TRACE(click);
             ASSERT_TRUE(Click(led, spot));
             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == led; }, 10000));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return AboveAll(popups.first(), {led, &w}); }, 10000))
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return AboveAll(popups.first(), {led, &w});
+                },
+                10000))
                 << "the " << (synoptic ? "synoptic" : "live table") << " came over the pop-up";
             // It stays so (a late restack would show here).
             QTest::qWait(4000);
