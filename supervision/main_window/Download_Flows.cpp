@@ -345,7 +345,6 @@ void download_flows::reportMeasures(flow_state& f)
     } else {
         // Nothing was downloaded: the data set on screen stays, and nothing
         // is offered for saving or erasing.
-        m_view.progressClose();
         m_view.armEraseOffer(false);
     }
     gd().LoggerList(f.k) = f.record;
@@ -355,7 +354,6 @@ void download_flows::showDownloadedData(int result, const left_out_entries& left
 {
     m_view.plot();
     m_view.showInfo();
-    m_view.progressClose();
     // What the recorder's logs held that could not be read, as an opening tells it.
     TellLeftOutEntries(left, kDownloadLeftOutText);
     bool armed = false;

@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -284,6 +285,17 @@ TEST_F(PausesChild, DISABLED_NoticeWhole)
             Settled(comm);
             ExpectWholeNotice(w, comm);
             SaveScreen(QStringLiteral("notice-comm-%1.png").arg(tag));
+            if (whole) {
+                // The Tools window moved down over the foot of the main
+                // window, as a user may: the line wraps beside it.
+                QWidget* tools = w.tools().window();
+                const QRect screen = tools->screen()->availableGeometry();
+                tools->move(screen.right() - FrameOf(tools).width() - 20, screen.bottom() - FrameOf(tools).height());
+                QTest::qWait(300);
+                Settled(tools);
+                ExpectWholeNotice(w, comm);
+                SaveScreen(QStringLiteral("notice-comm-%1-tools-below.png").arg(tag));
+            }
             comm->close();
             ASSERT_TRUE(QTest::qWaitFor([&] { return comm.isNull(); }, 30000));
 
