@@ -401,13 +401,13 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
     m_unsaved = false;
     close();
     applyFeatures();
-    m_pause.release();
-    // Supervision starts again from the configuration pass, at once or, when
-    // another window still holds a pause, when the last pause ends.
+    // Supervision starts again from the configuration pass, at once when
+    // this window's pause was the last one, else when the last pause ends.
     if (m_hooks.restart_supervision)
         m_hooks.restart_supervision();
     else
         restart_monitoring();
+    m_pause.release();
     emit closedByButton();
 }
 

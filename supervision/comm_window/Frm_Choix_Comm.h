@@ -25,9 +25,10 @@ struct comm_window_hooks {
     // Shows the connection dialog modally; true when it was confirmed. By
     // default exec().
     std::function<bool(Dlg_Add_Edit_Device&)> run_dialog;
-    // After the close button, once the window's pause has ended: by default
-    // supervision starts again from reading the configurations (init and start),
-    // when the last pause held by any window ends.
+    // The close button's restart, just before the window's own pause ends:
+    // by default supervision starts again from reading the configurations
+    // (init and start) when the last pause held by any window ends, at once
+    // when that is this window's.
     std::function<void()> restart_supervision;
 };
 

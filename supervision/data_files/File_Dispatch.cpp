@@ -257,6 +257,8 @@ file_result SaveFileChecked(QString& path, const LoggerRecord& record, const dat
         else if (whole && key != QLatin1String(".pnl") && countInArray(record.NbMesures, kMaxMeasures) > 0
                  && countInArray(back.NbMesures, kMaxMeasures) == 0)
             unread = QStringLiteral("the file holds no measurement");
+        // The read-back's progress window goes with its reading.
+        platform::progress().set_caption(QString());
     }
     if (!unread.isEmpty()) {
         removeWritten();

@@ -164,12 +164,19 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         const QEvent::Type t = e->type();
-        if (t != QEvent::Show && t != QEvent::Hide && t != QEvent::WindowActivate && t != QEvent::WindowStateChange)
+        if (t != QEvent::Show && t != QEvent::Hide && t != QEvent::WindowActivate && t != QEvent::WindowStateChange
+            && t != QEvent::MouseButtonPress)
             return false;
         if (!o->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(o);
-        if (w->isWindow() && !qobject_cast<Frm_Alarm_Popup*>(w))
+        // A click anywhere in a window: the window manager raises that
+        // window, already active or not.
+        if (t == QEvent::MouseButtonPress)
+            w = w->window();
+        else if (!w->isWindow())
+            return false;
+        if (!qobject_cast<Frm_Alarm_Popup*>(w))
             m_seen(w, t);
         return false;
     }
@@ -212,7 +219,9 @@ alarm_popup_windows::alarm_popup_windows(QWidget* owner, alarm_popup_list& list,
                 m_afterQuestion = false;
                 keep_in_front();
                 raise_again_later();
-            } else if ((t == QEvent::Show || t == QEvent::WindowActivate) && leads_to(w)) {
+            } else if ((t == QEvent::Show || t == QEvent::WindowActivate || t == QEvent::MouseButtonPress)
+                       && leads_to(w)) {
+                // Clicked too: the window manager raises it over the pop-ups.
                 keep_in_front();
                 raise_again_later();
             } else if (t == QEvent::WindowActivate && !blocks_owner(w)) {

@@ -10,4 +10,10 @@ namespace tessaly {
 // or destroyed, whichever comes first.
 void HoldPauseWhileShown(QObject* window, monitoring_pause pause);
 
+// A window that holds a pause only now and then (around its own exchanges
+// with a recorder) says when it holds one with this property (a bool) of
+// its own; the main window names it only then. A window without it holds
+// its pause while it is shown.
+inline constexpr const char* kHoldsPauseProperty = "holds_supervision_pause";
+
 } // namespace tessaly

@@ -100,6 +100,9 @@ void supervision_machine::start_after_wait()
     if (m_ended)
         return;
     control([this] {
+        // A configuration pass already due (a restart) is that start.
+        if (m_status.State == MONSTATE_READCONFIGLOGGER && m_status.PauseRequest != MONSTATE_PAUSED)
+            return;
         if (m_status.State == MONSTATE_WAIT || m_status.State == MONSTATE_PAUSED
             || m_status.PauseRequest == MONSTATE_PAUSED) {
             m_startAfterWait = true;
@@ -132,7 +135,11 @@ void supervision_machine::resume(int seconds)
     m_pauses = 0;
     if (m_ended)
         return;
-    if (seconds < 0)
+    // A restart due once the last pause ends comes at once, and the log says so.
+    const bool restart = std::exchange(m_restartDue, false);
+    if (restart)
+        seconds = 0;
+    else if (seconds < 0)
         seconds = 25;
     control([this, seconds] {
         WriteLog(QStringLiteral("Resume_Monitoring"));
@@ -147,8 +154,7 @@ void supervision_machine::resume(int seconds)
         m_status.IndexCurrentChannel = 1;
         m_status.IndexCurrentModule = 0;
     });
-    if (m_restartDue) {
-        m_restartDue = false;
+    if (restart) {
         init();
         start();
     }

@@ -329,6 +329,8 @@ void download_flows::start(download_kind kind, int k)
 void download_flows::reportMeasures(flow_state& f)
 {
     const bool ok = f.config == kMbOk;
+    // The download has ended: its progress window goes before any message.
+    m_view.progressClose();
     errorBox(f.result);
     if (ok) {
         SortLoadedData(f.record, *f.fresh);
@@ -348,7 +350,6 @@ void download_flows::reportMeasures(flow_state& f)
     } else {
         // Nothing was downloaded: the data set on screen stays, and nothing
         // is offered for saving or erasing.
-        m_view.progressClose();
         m_view.armEraseOffer(false);
     }
     gd().LoggerList(f.k) = f.record;
@@ -358,7 +359,6 @@ void download_flows::showDownloadedData(int result, const left_out_entries& left
 {
     m_view.plot();
     m_view.showInfo();
-    m_view.progressClose();
     // What the recorder's logs held that could not be read, as an opening tells it.
     TellLeftOutEntries(left, kDownloadLeftOutText);
     bool armed = false;
@@ -480,6 +480,9 @@ void download_flows::report_log(flow_state& f)
 {
     const bool ok = f.config == kMbOk;
     const bool alarms = f.alarms();
+    // The download has ended: its progress window goes before any message
+    // or question.
+    m_view.progressClose();
     errorBox(f.result);
     // A part cut off mid-way is said in words, and takes the place of what
     // is shown only when the user takes it (his Yes to the save question).
@@ -521,10 +524,7 @@ void download_flows::report_log(flow_state& f)
             || platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
             == prompt_answer::Yes;
     };
-    if (take && alarms && save_question())
-        m_view.saveData(-1.0, -1.0);
-    m_view.progressClose();
-    if (take && !alarms && save_question())
+    if (take && save_question())
         m_view.saveData(-1.0, -1.0);
     // Measurements that stay keep the graph's range; the table lists the
     // logs over their own. Without measurements the graph shows the logs'

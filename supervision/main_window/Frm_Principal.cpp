@@ -78,32 +78,6 @@ private:
     QWidget* m_window;
 };
 
-// A status-line notice that takes the room the line has left: its text
-// whole when it fits, else cut with "…" and whole in its tooltip.
-class fitted_status_label final : public QLabel {
-public:
-    using QLabel::QLabel;
-    void set_notice(const QString& text)
-    {
-        m_notice = text;
-        updateGeometry();
-        refit();
-    }
-    QSize sizeHint() const override { return {platform::text_width(this, m_notice), QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QLabel::resizeEvent(e);
-        refit();
-    }
-
-private:
-    void refit() { platform::set_fitted_text(this, m_notice, width()); }
-    QString m_notice;
-};
-
 } // namespace
 
 Frm_Principal::Frm_Principal(QWidget* parent)
@@ -136,6 +110,19 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     Txt_Commentaire->setFont(bold);
     Txt_Commentaire->setFixedHeight(25);
     layout->addWidget(Txt_Commentaire);
+    // While supervision waits for a window that holds its pause, a line of
+    // its own above the status line says so and names the window: whole,
+    // wrapped when needed, and beside the Tools window, never under it.
+    m_waitPanel = new QLabel(central);
+    m_waitPanel->setObjectName(QStringLiteral("Lbl_Supervision_Waits"));
+    // Readable too while a window takes this one's commands (its area is
+    // then disabled).
+    m_waitPanel->setStyleSheet(
+        QStringLiteral("QLabel { font-weight: bold } QLabel:disabled { color: palette(window-text) }"));
+    m_waitPanel->setWordWrap(true);
+    m_waitPanel->setContentsMargins(4, 2, 4, 2);
+    m_waitPanel->hide();
+    layout->addWidget(m_waitPanel);
     setCentralWidget(central);
     connect(Txt_Commentaire, &QLineEdit::textChanged, this,
             [](const QString& text) { gd().CurrentLogger.Commentaire = text; });
@@ -170,14 +157,8 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     m_alertPanel = new QLabel(this);
     m_alertPanel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
     statusBar()->addPermanentWidget(m_alertPanel);
-    // While supervision waits for a window that holds its pause, the status
-    // line says so and names the window.
-    m_waitPanel = new fitted_status_label(this);
-    m_waitPanel->setObjectName(QStringLiteral("Lbl_Supervision_Waits"));
-    m_waitPanel->setStyleSheet(QStringLiteral("font-weight: bold"));
-    m_waitPanel->hide();
-    statusBar()->addPermanentWidget(m_waitPanel);
     m_commands.set_waiting_observer([this] { show_waiting(); });
+    watch_notice_room();
     m_commPanel = new QLabel(this);
     statusBar()->addPermanentWidget(m_commPanel);
     m_tray = new tray_icon(*this, m_menus->tray_menu(), m_alertPanel, ProgramTitle());
@@ -340,6 +321,7 @@ void Frm_Principal::pause_for_file()
 {
     if (!m_filePause || !m_filePause->held())
         m_filePause.emplace();
+    show_waiting();
 }
 
 void Frm_Principal::run_deferred()
@@ -417,8 +399,10 @@ bool Frm_Principal::Load(const QString& commandLine)
         auto pass = std::make_shared<gate_pass>(m_gate);
         m_steps.start(QStringLiteral("start-up search"),
                       {{QStringLiteral("probe"), [this, pass](step_run& run) {
-                            run.job(QStringLiteral("ProbeDevices"), m_probe,
-                                    [](step_run&, device_table links) { ApplyLearnedDevices(links); });
+                            run.job(QStringLiteral("ProbeDevices"), m_probe, [this](step_run&, device_table links) {
+                                ApplyLearnedDevices(links);
+                                m_linksProbed = true;
+                            });
                         }},
                        {QStringLiteral("start"), [this](step_run&) {
                             if (m_wait)
@@ -479,6 +463,7 @@ void Frm_Principal::ensure_supervision_running()
     if (m_filePause && m_filePause->held()) {
         m_filePause->set_resume_delay(2);
         m_filePause.reset();
+        show_waiting();
     } else if (MonitoringPauseCount() == 0) {
         Resume_Monitoring(2);
     }
@@ -494,6 +479,45 @@ std::int16_t Frm_Principal::read_backup_job_now(BackupSettings& settings, Backup
     jobId = 0;
     return m_backupJobReader ? m_backupJobReader(settings, schedule, jobId)
                              : m_backupJobs.read(settings, schedule, jobId, platform::app_clock().now());
+}
+
+void Frm_Principal::restart_after_comm()
+{
+    if (m_linksProbed && !(m_filePause && m_filePause->held())) {
+        restart_monitoring();
+        return;
+    }
+    // The start's pause holds supervision until the links are known.
+    std::optional<monitoring_pause> held = std::move(m_filePause);
+    m_filePause.reset();
+    show_waiting();
+    auto pause = std::make_shared<std::optional<monitoring_pause>>(std::move(held));
+    if (!pause->has_value())
+        pause->emplace();
+    auto start = [this, pause] {
+        restart_monitoring();
+        (*pause)->set_resume_delay(0);
+        pause->reset();
+        if (!m_supervision.started() || !Tmr_Refresh_Notify_Icon.isActive())
+            Tmr_Launch_Monitor_Timer();
+    };
+    if (m_linksProbed) {
+        start();
+        return;
+    }
+    after_current([this, start] {
+        auto pass = std::make_shared<gate_pass>(m_gate);
+        m_session.set_links(ConnectedDevices());
+        m_steps.start(QStringLiteral("communication close search"),
+                      {{QStringLiteral("probe"), [this, pass](step_run& run) {
+                            run.job(QStringLiteral("ProbeDevices"), m_probe, [this](step_run&, device_table links) {
+                                ApplyLearnedDevices(links);
+                                m_linksProbed = true;
+                                ApplyFeatures();
+                            });
+                        }},
+                       {QStringLiteral("start"), [start](step_run&) { start(); }}});
+    });
 }
 
 void Frm_Principal::Tmr_Tick_AutoBackup_Timer()
@@ -595,16 +619,6 @@ void Frm_Principal::Tmr_ShowConfig_Timer()
     // holds supervision's pause as one opened from the menus does.
     if (QWidget* editor = ShowOpenedConfiguration(this, m_session))
         m_commands.hold_window(editor);
-}
-
-void Frm_Principal::show_waiting()
-{
-    const auto* waited = qobject_cast<const QWidget*>(m_commands.pausing_window());
-    const QString notice = waited ? ResText(1588).arg(waited->windowTitle()) : QString();
-    static_cast<fitted_status_label*>(m_waitPanel)->set_notice(notice);
-    m_waitPanel->setVisible(!notice.isEmpty());
-    if (Frm_Syno* syno = SynopticWindow())
-        syno->set_waiting_notice(notice);
 }
 
 void Frm_Principal::changeEvent(QEvent* e)

@@ -299,11 +299,23 @@ private:
 
     // The rest of the start once the search has ended.
     void finish_start();
+    // The communication window's Close: supervision starts again from the
+    // configuration pass, whatever start it followed. After a start with a
+    // file, the links the start did not search are searched first, and the
+    // start's pause ends; the steps run from then on.
+    void restart_after_comm();
     // A backup run by the automatic check or a scheduled start handed over.
     void run_backup(BackupSettings settings);
-    // Names the window supervision waits for, on the status line and the
-    // synoptic (nothing when none holds its pause).
+    // Names the window supervision waits for, on the line above the status
+    // line and the synoptic (nothing when none holds its pause).
     void show_waiting();
+    // The notice's line stays left of the Tools window where that window
+    // stands over it: it wraps within the width left.
+    void fit_wait_notice();
+    // Fits the notice again whenever this window or the Tools window moves,
+    // is resized, shown or hidden.
+    void watch_notice_room();
+    void refit_notice_later();
     std::optional<platform::print_target> choose_printer(QWidget* owner);
 
     void build_menus();
@@ -369,6 +381,9 @@ private:
     std::optional<monitoring_pause> m_flowPause;
     std::optional<monitoring_pause> m_filePause;
     std::optional<monitoring_pause> m_closePause;
+    // The configured links were searched in this run (by the start without
+    // a file, or at the first Close of the communication window).
+    bool m_linksProbed = false;
     // Work asked for while an operation ran, in order.
     std::deque<std::function<void()>> m_deferred;
     platform::hand_over_server* m_handOver = nullptr;
@@ -415,6 +430,10 @@ private:
     QLabel* m_commPanel = nullptr;
     // The window supervision waits for, when one holds its pause.
     QLabel* m_waitPanel = nullptr;
+    bool m_noticeFitDue = false;
+    // Sees the geometry of this window and the Tools window change; it goes
+    // before this window's own widget part does.
+    std::unique_ptr<QObject> m_noticeWatch;
     bool m_shutDown = false;
 };
 

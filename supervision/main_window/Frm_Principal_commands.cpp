@@ -254,6 +254,7 @@ QWidget* Frm_Principal::Mnu_Comm_Click()
     comm_window_hooks hooks;
     hooks.apply_style = [](QWidget* w) { ApplyFormStyle(w); };
     hooks.apply_features = [this] { ApplyFeatures(); };
+    hooks.restart_supervision = [this] { restart_after_comm(); };
     return OpenCommWindow(m_session, std::move(hooks), this);
 }
 

@@ -7,11 +7,17 @@
 #include "core/Global_Texts.h"
 #include "live/Frm_Syno.h"
 #include "live/Global_Syno.h"
+#include "platform/window_owner.h"
 #include "program_state/global_data.h"
 #include "recorder_tools/Frm_Sniffer.h"
 #include "recorder_tools/Frm_Update_PN.h"
 #include "recorder_tools/Frm_Upload_Talvo.h"
 #include "views/Frm_Outils.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace tessaly {
 
@@ -57,8 +63,11 @@ void Frm_Principal::wire_windows()
     m_commands.set_handler(c::firmware,
                            [this](int slot) -> QObject* { return ShowFirmwareUpdate(this, m_session, slot); });
     // The radio network analysis (its window opens the gateway settings).
-    m_commands.set_handler(c::network_analysis,
-                           [this](int) -> QObject* { return ShowNetworkAnalysis(this, m_session); });
+    // Each pauses supervision only during its own exchanges, and is named
+    // while it does.
+    m_commands.set_handler(c::network_analysis, [this](int) -> QObject* {
+        return ShowNetworkAnalysis(this, m_session, [this](QWidget* w) { m_commands.hold_window(w); });
+    });
 
     // The live table of a slot's recorder: a new window for each command.
     m_commands.set_handler(c::live_table, [this](int slot) -> QObject* {
@@ -98,6 +107,82 @@ void Frm_Principal::wire_windows()
 QWidget* Frm_Principal::Mnu_Tools_Click()
 {
     return m_tools->Mnu_Tools(CurrentLoggerIndex());
+}
+
+void Frm_Principal::show_waiting()
+{
+    const auto* waited = qobject_cast<const QWidget*>(m_commands.pausing_window());
+    QString notice = waited ? ResText(1588).arg(waited->windowTitle()) : QString();
+    // The start with a file holds its pause until Comm's Close (or the
+    // synoptic or live table) starts supervision.
+    if (notice.isEmpty() && m_filePause && m_filePause->held())
+        notice = ResText(3030);
+    m_waitPanel->setText(notice);
+    m_waitPanel->setToolTip(notice);
+    fit_wait_notice();
+    m_waitPanel->setVisible(!notice.isEmpty());
+    if (Frm_Syno* syno = SynopticWindow())
+        syno->set_waiting_notice(notice);
+}
+
+void Frm_Principal::fit_wait_notice()
+{
+    const QWidget* line = m_waitPanel->parentWidget();
+    int room = line->width();
+    // The band the notice's line takes at the foot of this window: from the
+    // comment box down to the status line.
+    const QPoint left = line->mapToGlobal(QPoint(0, Txt_Commentaire->y()));
+    const QRect band(left, QSize(line->width(), height() - line->mapTo(this, QPoint(0, Txt_Commentaire->y())).y()));
+    const QWidget* tools = m_tools->window();
+    if (tools && tools->isVisible() && !tools->isMinimized()) {
+        const QRect over = tools->geometry().marginsAdded(platform::frame_margins(tools, this));
+        if (over.intersects(band) && over.left() > band.left())
+            room = std::min(room, over.left() - band.left() - 8);
+    }
+    m_waitPanel->setMaximumWidth(std::max(room, 160));
+}
+
+void Frm_Principal::refit_notice_later()
+{
+    if (m_noticeFitDue || !m_waitPanel->isVisible())
+        return;
+    m_noticeFitDue = true;
+    // Once the window system has placed the windows.
+    QTimer::singleShot(0, this, [this] {
+        m_noticeFitDue = false;
+        fit_wait_notice();
+    });
+}
+
+void Frm_Principal::watch_notice_room()
+{
+    // An application-wide look at the geometry of two windows: the Tools
+    // window is made anew by each Tools command.
+    class room_watch final : public QObject {
+    public:
+        explicit room_watch(Frm_Principal* w) : m_window(w) { qApp->installEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            switch (e->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                if (o == m_window || (o->isWidgetType() && o == m_window->m_tools->window()))
+                    m_window->refit_notice_later();
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+
+    private:
+        Frm_Principal* m_window;
+    };
+    m_noticeWatch = std::make_unique<room_watch>(this);
 }
 
 } // namespace tessaly

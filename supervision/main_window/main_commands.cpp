@@ -35,6 +35,10 @@ protected:
         case QEvent::WindowTitleChange:
             notify();
             break;
+        case QEvent::DynamicPropertyChange:
+            if (static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == kHoldsPauseProperty)
+                notify();
+            break;
         default:
             break;
         }
@@ -172,7 +176,11 @@ bool main_commands::run(command_id id, int index, std::optional<monitoring_pause
 QObject* main_commands::pausing_window() const
 {
     for (auto it = m_pausingWindows.rbegin(); it != m_pausingWindows.rend(); ++it) {
-        if (*it && (*it)->property("visible").toBool())
+        if (!*it || !(*it)->property("visible").toBool())
+            continue;
+        // A window that holds its pause only during its own exchanges counts then only.
+        const QVariant holds = (*it)->property(kHoldsPauseProperty);
+        if (!holds.isValid() || holds.toBool())
             return it->data();
     }
     return nullptr;

@@ -95,7 +95,9 @@ public:
 
     // The window supervision waits for: the newest window still shown that a
     // pausing command opened (the communication window, which holds its own
-    // pause, included) or that was handed to hold_window, or nullptr.
+    // pause, included) or that was handed to hold_window, or nullptr. A
+    // window that holds a pause only during its own exchanges (its
+    // kHoldsPauseProperty) counts only while it holds one.
     QObject* pausing_window() const;
     // A window that holds a pause of its own and was opened outside the
     // table (the configuration window of a file opened or handed over).

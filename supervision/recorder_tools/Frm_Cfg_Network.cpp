@@ -1,6 +1,7 @@
 #include "recorder_tools/Frm_Cfg_Network.h"
 
 #include "core/Global_Texts.h"
+#include "live/pause_holder.h"
 #include "recorder_tools/Frm_open_window.h"
 
 #include <QCloseEvent>
@@ -55,6 +56,9 @@ Frm_Cfg_Network::Frm_Cfg_Network(std::unique_ptr<gateway_settings_model> model, 
     connect(Cmd_Config, &QPushButton::clicked, this, &Frm_Cfg_Network::Cmd_Config_Click);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_model.get(), &gateway_settings_model::busy_changed, this, [this](bool busy) { Cmd_Config->setEnabled(!busy); });
+    setProperty(kHoldsPauseProperty, m_model->holds_pause());
+    connect(m_model.get(), &gateway_settings_model::pause_held, this,
+            [this](bool held) { setProperty(kHoldsPauseProperty, held); });
 }
 
 Frm_Cfg_Network::~Frm_Cfg_Network() = default;
@@ -84,7 +88,7 @@ Frm_Cfg_Network* ShowGatewaySettings(QWidget* owner, recorder_session& session)
 {
     if (auto* open = RaiseOpenWindow<Frm_Cfg_Network>(owner))
         return open;
-    auto* w = new Frm_Cfg_Network(std::make_unique<gateway_settings_model>(session, monitoring_pause()), owner);
+    auto* w = new Frm_Cfg_Network(std::make_unique<gateway_settings_model>(session), owner);
     w->show();
     return w;
 }

@@ -43,7 +43,8 @@ private:
 };
 
 // Opens the gateway settings over owner (or brings the open one forward);
-// it holds a supervision pause of its own until it closes.
+// it pauses supervision only while its write runs, and says so with its
+// kHoldsPauseProperty.
 Frm_Cfg_Network* ShowGatewaySettings(QWidget* owner, recorder_session& session);
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #include "recorder_tools/Frm_Sniffer.h"
 
 #include "core/Global_Texts.h"
+#include "live/pause_holder.h"
 #include "recorder_tools/Frm_Cfg_Network.h"
 #include "recorder_tools/Frm_open_window.h"
 
@@ -13,10 +14,12 @@
 
 namespace tessaly {
 
-Frm_Sniffer::Frm_Sniffer(std::unique_ptr<network_analysis_model> model, recorder_session& session, QWidget* mainWindow)
+Frm_Sniffer::Frm_Sniffer(std::unique_ptr<network_analysis_model> model, recorder_session& session, QWidget* mainWindow,
+                         std::function<void(QWidget*)> watch)
     : QDialog(mainWindow)
     , m_model(std::move(model))
     , m_session(session)
+    , m_watch(std::move(watch))
 {
     setObjectName(QStringLiteral("Frm_Sniffer"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -46,9 +49,15 @@ Frm_Sniffer::Frm_Sniffer(std::unique_ptr<network_analysis_model> model, recorder
     connect(Btn_Close_Network, &QPushButton::clicked, m, &network_analysis_model::close_network);
     connect(Btn_Reboot, &QPushButton::clicked, m, &network_analysis_model::reboot);
     connect(Btn_Save, &QPushButton::clicked, m, &network_analysis_model::save);
-    connect(Btn_Cfg_Network, &QPushButton::clicked, this,
-            [this] { ShowGatewaySettings(parentWidget() ? parentWidget() : this, m_session); });
+    connect(Btn_Cfg_Network, &QPushButton::clicked, this, [this] {
+        Frm_Cfg_Network* settings = ShowGatewaySettings(parentWidget() ? parentWidget() : this, m_session);
+        if (m_watch)
+            m_watch(settings);
+    });
     connect(m, &network_analysis_model::lines_changed, this, &Frm_Sniffer::show_lines);
+    setProperty(kHoldsPauseProperty, m->holds_pause());
+    connect(m, &network_analysis_model::pause_held, this,
+            [this](bool held) { setProperty(kHoldsPauseProperty, held); });
     connect(m, &network_analysis_model::busy_changed, this, [this](bool busy) {
         for (QPushButton* b : {Btn_Refresh, Btn_Open_Network, Btn_Close_Network, Btn_Save, Btn_Reboot})
             b->setEnabled(!busy);
@@ -74,13 +83,14 @@ void Frm_Sniffer::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-Frm_Sniffer* ShowNetworkAnalysis(QWidget* mainWindow, recorder_session& session, std::optional<monitoring_pause> pause)
+Frm_Sniffer* ShowNetworkAnalysis(QWidget* mainWindow, recorder_session& session, std::function<void(QWidget*)> watch)
 {
     if (auto* open = RaiseOpenWindow<Frm_Sniffer>(mainWindow))
         return open;
-    auto model = std::make_unique<network_analysis_model>(session, pause ? std::move(*pause) : monitoring_pause());
-    auto* w = new Frm_Sniffer(std::move(model), session, mainWindow);
+    auto* w = new Frm_Sniffer(std::make_unique<network_analysis_model>(session), session, mainWindow, watch);
     w->show();
+    if (watch)
+        watch(w);
     return w;
 }
 

@@ -2,8 +2,8 @@
 #include "recorder_tools/radio_tools_model.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
-#include <optional>
 
 class QListWidget;
 class QPushButton;
@@ -18,7 +18,10 @@ class recorder_session;
 class Frm_Sniffer : public QDialog {
     Q_OBJECT
 public:
-    Frm_Sniffer(std::unique_ptr<network_analysis_model> model, recorder_session& session, QWidget* mainWindow);
+    // watch: called with each window of the radio tools that may hold a
+    // pause of supervision (this one, the gateway settings it opens).
+    Frm_Sniffer(std::unique_ptr<network_analysis_model> model, recorder_session& session, QWidget* mainWindow,
+                std::function<void(QWidget*)> watch = {});
     ~Frm_Sniffer() override;
 
     network_analysis_model& model() { return *m_model; }
@@ -41,11 +44,14 @@ private:
 
     std::unique_ptr<network_analysis_model> m_model;
     recorder_session& m_session;
+    std::function<void(QWidget*)> m_watch;
 };
 
 // Opens the analysis window over the main window (or brings the open one
-// forward). It holds the pause given (or one of its own) until it closes.
+// forward). It pauses supervision only while its own exchanges run, and says
+// so with its kHoldsPauseProperty, as the gateway settings window it opens
+// does; watch is given each of them (see Frm_Sniffer).
 Frm_Sniffer* ShowNetworkAnalysis(QWidget* mainWindow, recorder_session& session,
-                                 std::optional<monitoring_pause> pause = std::nullopt);
+                                 std::function<void(QWidget*)> watch = {});
 
 } // namespace tessaly

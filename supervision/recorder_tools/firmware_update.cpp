@@ -90,12 +90,12 @@ void firmware_update_model::finish()
         platform::progress().set_caption(QString());
     if (!m_pause.held())
         return;
-    // The recorder may have restarted with another firmware: supervision
-    // starts again from the configuration pass, now or when the last pause
-    // held elsewhere ends.
-    restart_monitoring();
-    m_pause.set_resume_delay(0);
+    // The recorder may be restarting with another firmware: supervision
+    // resumes 25 s later, as the log says, as after a download, and begins
+    // with the configuration pass.
+    m_pause.set_resume_delay(-1);
     m_pause.release();
+    start_monitoring_after_wait();
 }
 
 void firmware_update_model::set_busy(bool busy)

@@ -64,7 +64,8 @@ public:
     // False when nothing was started (a faulty file, declined, busy).
     bool start_update();
 
-    // The window's end: the pause is released (supervision resumes).
+    // The window's end: the pause is released (supervision resumes 25 s
+    // later with a configuration pass).
     void finish();
 
 signals:

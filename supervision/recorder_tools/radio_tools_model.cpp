@@ -49,10 +49,27 @@ radio_network recorderNetwork()
 
 } // namespace
 
-network_analysis_model::network_analysis_model(recorder_session& session, monitoring_pause pause, QObject* parent)
+void exchange_pause::take()
+{
+    if (!m_pause)
+        m_pause.emplace();
+}
+
+void exchange_pause::end(bool networkChanged)
+{
+    if (!m_pause)
+        return;
+    // A restart asked while the pause is held comes as it ends, at once
+    // (or when the last pause held elsewhere ends).
+    if (networkChanged)
+        restart_monitoring();
+    m_pause->set_resume_delay(0);
+    m_pause.reset();
+}
+
+network_analysis_model::network_analysis_model(recorder_session& session, QObject* parent)
     : QObject(parent)
     , m_session(session)
-    , m_pause(std::move(pause))
 {
 }
 
@@ -67,19 +84,23 @@ void network_analysis_model::finish()
         waitCaption(QString());
     if (!m_pause.held())
         return;
-    // The radio network may have changed (opened, closed, the recorder
-    // restarted, a gateway set): supervision starts again from the
-    // configuration pass, now or when the last pause held elsewhere ends.
-    restart_monitoring();
-    m_pause.set_resume_delay(0);
-    m_pause.release();
+    m_pause.end(m_changes);
+    emit pause_held(false);
 }
 
-void network_analysis_model::set_busy(bool busy)
+void network_analysis_model::set_busy(bool busy, bool networkChanged)
 {
     if (m_busy == busy)
         return;
     m_busy = busy;
+    // Supervision waits for the exchange only, never for the window.
+    if (busy) {
+        m_changes = networkChanged;
+        m_pause.take();
+    } else {
+        m_pause.end(m_changes);
+    }
+    emit pause_held(busy);
     emit busy_changed(busy);
 }
 
@@ -152,7 +173,7 @@ void network_analysis_model::network_command(int question, bool open)
         || prompt().message(ResText(question), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
                != prompt_answer::Yes)
         return;
-    set_busy(true);
+    set_busy(true, true);
     m_session.submit(
         open ? QStringLiteral("OpenWirelessNetwork") : QStringLiteral("CloseWirelessNetwork"),
         [id = gd().LoggerList(1).IdSlave, open] {
@@ -171,7 +192,7 @@ void network_analysis_model::reboot()
         || prompt().message(ResText(1713), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
                != prompt_answer::Yes)
         return;
-    set_busy(true);
+    set_busy(true, true);
     m_session.submit(
         QStringLiteral("RebootRecorder"),
         [id = gd().LoggerList(1).IdSlave] {
@@ -225,10 +246,9 @@ bool network_analysis_model::save_to(const QString& path)
     return false;
 }
 
-gateway_settings_model::gateway_settings_model(recorder_session& session, monitoring_pause pause, QObject* parent)
+gateway_settings_model::gateway_settings_model(recorder_session& session, QObject* parent)
     : QObject(parent)
     , m_session(session)
-    , m_pause(std::move(pause))
 {
 }
 
@@ -243,12 +263,22 @@ void gateway_settings_model::finish()
         waitCaption(QString());
     if (!m_pause.held())
         return;
-    // The radio network may have changed (opened, closed, the recorder
-    // restarted, a gateway set): supervision starts again from the
-    // configuration pass, now or when the last pause held elsewhere ends.
-    restart_monitoring();
-    m_pause.set_resume_delay(0);
-    m_pause.release();
+    m_pause.end(true);
+    emit pause_held(false);
+}
+
+void gateway_settings_model::set_busy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    // Supervision waits for the write only; a gateway set changes the network.
+    if (busy)
+        m_pause.take();
+    else
+        m_pause.end(true);
+    emit pause_held(busy);
+    emit busy_changed(busy);
 }
 
 bool gateway_settings_model::configure(const gateway_settings& settings)
@@ -261,15 +291,13 @@ bool gateway_settings_model::configure(const gateway_settings& settings)
         prompt().message(fault, ProgramTitle(), prompt_icon::Information, prompt_buttons::Ok);
         return false;
     }
-    m_busy = true;
-    emit busy_changed(true);
+    set_busy(true);
     m_session.submit(
         QStringLiteral("WriteGatewaySettings"),
         [id = gd().LoggerList(1).IdSlave, settings] { return WriteGatewaySettings(id, settings, jobCaption); }, this,
         [this](gateway_write w) {
             waitCaption(QString());
-            m_busy = false;
-            emit busy_changed(false);
+            set_busy(false);
             if (w.oldFirmware) {
                 WriteLog(QStringLiteral("Configuration passerelle refusée : firmware ") + w.firmwareText);
                 prompt().message(ResText(1747) + w.firmwareText, ProgramTitle(), prompt_icon::Information,

@@ -194,8 +194,8 @@ TEST_F(DownloadFlows, DownloadAllSucceedsThenOffersSaveAndErasePerModel)
         const bool panel = c.type == ModelType::Quenby;
         QStringList expected = {"pause", "wait", "wait off",
                                 QStringLiteral("phase 1530 %1 1").arg(int(!panel)),
-                                QStringLiteral("phase 1531 %1 %1").arg(int(!panel)), "phase 1532 1 1", "plot", "info",
-                                "progress off"};
+                                QStringLiteral("phase 1531 %1 %1").arg(int(!panel)), "phase 1532 1 1",
+                                "progress off", "plot", "info"};
         if (c.save == prompt_answer::Yes)
             expected << "save";
         expected << erase << "tools" << "resume";
@@ -299,8 +299,8 @@ TEST_F(DownloadFlows, AlarmLogSetsTheTimeAxisAndShowsTheTable)
     EXPECT_EQ(recorder.ops, (QStringList{"config", "events", "usage"}));
     // The axis runs over the events and the usage-log entry downloaded with
     // them; the graph is not drawn again, an open tools window is.
-    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1531 1 1", "phase 1532 1 1", "info",
-                                       "progress off", "log 46001 46003", "table", "tools refresh", "resume"}));
+    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1531 1 1", "phase 1532 1 1", "progress off",
+                                       "info", "log 46001 46003", "table", "tools refresh", "resume"}));
     EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 2);
     EXPECT_EQ(gd().DataSet.EventData(1).DateEvt, 46001.0); // sorted
 }
@@ -312,7 +312,7 @@ TEST_F(DownloadFlows, UsageLogFlow)
     flows.DownloadUsageLog(3);
     finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "usage"}));
-    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1551 1 1", "info", "progress off",
+    EXPECT_EQ(view.calls, (QStringList{"pause", "wait", "wait off", "phase 1551 1 1", "progress off", "info",
                                        "save", "log 46003 46003", "table", "tools refresh", "resume"}));
 }
 

@@ -277,11 +277,8 @@ TEST_F(MainWindowLive, TheStatusLineAndTheSynopticNameTheWindowSupervisionWaitsF
     gd().SynoEditMode = true;
     w.ApplyFeatures();
     const auto notice = [&] {
-        const auto* l = w.statusBar()->findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
-        // Whole in the tooltip when the line has no room for it.
-        if (!l || !l->isVisible())
-            return QString();
-        return l->toolTip().isEmpty() ? l->text() : l->toolTip();
+        const auto* l = w.findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
+        return l && l->isVisible() ? l->text() : QString();
     };
     EXPECT_EQ(notice(), QString());
     ASSERT_TRUE(w.commands().run(command_id::comm));

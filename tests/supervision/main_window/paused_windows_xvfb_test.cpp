@@ -132,14 +132,12 @@ bool ClickCentre(const QWidget* w)
     return Click(w, w->rect().center());
 }
 
-// The text of the main window's status line that names the window
-// supervision waits for, or empty.
+// The text of the main window's line that names the window supervision
+// waits for, or empty.
 QString WaitNotice(Frm_Principal& w)
 {
-    for (const QLabel* l : w.statusBar()->findChildren<QLabel*>())
-        if (l->objectName() == QLatin1String("Lbl_Supervision_Waits") && l->isVisible() && !l->text().isEmpty())
-            return l->toolTip().isEmpty() ? l->text() : l->toolTip(); // whole in the tooltip when cut
-    return {};
+    const auto* l = w.findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
+    return l && l->isVisible() ? l->text() : QString();
 }
 
 QString Notice(const QWidget* window)
@@ -316,14 +314,12 @@ TEST_F(PausedWindowsChild, DISABLED_OneEditorPerRecorder)
             << "the open window did not come forward";
         EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 1);
         EXPECT_TRUE(StaysAbove(editor, {&w}));
-        // The status line names it, within its room (cut with "…" where the
-        // line is too short, whole in the tooltip).
+        // The notice names it, whole, on its line inside the main window.
         EXPECT_TRUE(QTest::qWaitFor([&] { return WaitNotice(w) == Notice(editor); }, 10000))
             << WaitNotice(w).toStdString();
-        const auto* notice = w.statusBar()->findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
+        const auto* notice = w.findChild<QLabel*>(QStringLiteral("Lbl_Supervision_Waits"));
         ASSERT_TRUE(notice);
-        EXPECT_LE(notice->fontMetrics().horizontalAdvance(notice->text()), notice->contentsRect().width());
-        EXPECT_LE(notice->geometry().right(), w.statusBar()->contentsRect().right());
+        EXPECT_LE(notice->geometry().right(), notice->parentWidget()->contentsRect().right());
         QTest::qWait(300);
         SaveScreen(QStringLiteral("one-editor-per-recorder-%1.png").arg(Tag(language)));
         editor->close();

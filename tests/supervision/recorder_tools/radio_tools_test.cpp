@@ -10,6 +10,7 @@
 #include "data_files/File_Dispatch.h"
 #include "live/Monitoring.h"
 #include "live/supervision_machine.h"
+#include "live/pause_holder.h"
 #include "pelion_map.h"
 #include "platform/progress.h"
 #include "program_state/global_data.h"
@@ -383,15 +384,28 @@ TEST_F(RadioTools, RestartOfAnOlderFirmwareIsNotSent)
 TEST_F(RadioTools, GatewaySettingsWrittenWithTheirPauses)
 {
     start(radioSetup());
+    // Standing open, neither window pauses supervision.
     QPointer<Frm_Sniffer> sniffer = ShowNetworkAnalysis(&mainWindow, session);
-    EXPECT_EQ(MonitoringPauseCount(), 1);
+    EXPECT_EQ(MonitoringPauseCount(), 0);
     sniffer->Btn_Cfg_Network->click();
-    EXPECT_EQ(MonitoringPauseCount(), 2);
+    EXPECT_EQ(MonitoringPauseCount(), 0);
     sniffer->close();
-    EXPECT_EQ(MonitoringPauseCount(), 1);
+    QPointer<Frm_Cfg_Network> open = ShowGatewaySettings(&mainWindow, session);
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open->property(kHoldsPauseProperty).toBool());
+    // The write holds a pause, and the window says so, for its length only;
+    // the network it changed is read again from the configuration pass.
+    std::vector<std::pair<bool, int>> held;
+    QObject::connect(&open->model(), &gateway_settings_model::pause_held, [&](bool) {
+        held.emplace_back(open->property(kHoldsPauseProperty).toBool(), MonitoringPauseCount());
+    });
+    Init_Monitoring();
 
     const qint64 before = toolClock.monotonic_ms();
     QPointer<Frm_Cfg_Network> w = configure({"1", "20", "beEF", "0102030405060708"});
+    EXPECT_EQ(w.data(), open.data());
+    EXPECT_EQ(held, (std::vector<std::pair<bool, int>>{{true, 1}, {false, 0}}));
+    EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
     EXPECT_EQ(requests(), (Requests{{3, 0}, {6, 655}, {6, 588}, {6, 595}, {16, 602}, {6, 648}}));
     EXPECT_GE(toolClock.monotonic_ms() - before, 4 * kGatewayStepPauseMs);
     EXPECT_EQ(recorder->block(588), (peers::Bytes{0, 20}));
@@ -442,13 +456,15 @@ TEST_F(RadioTools, ClosingDuringTheAnalysisResumesAndDropsItsResult)
     QPointer<Frm_Sniffer> w = ShowNetworkAnalysis(&mainWindow, session);
     w->Btn_Refresh->click();
     ASSERT_TRUE(w->model().busy());
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+    EXPECT_TRUE(w->property(kHoldsPauseProperty).toBool());
     w->close();
     EXPECT_EQ(MonitoringPauseCount(), 0);
     // Opened again before the closed window is deleted: a new window, not the closed one raised.
     QPointer<Frm_Sniffer> again = ShowNetworkAnalysis(&mainWindow, session);
     EXPECT_NE(again.data(), w.data());
     EXPECT_TRUE(again->isVisible());
-    EXPECT_EQ(MonitoringPauseCount(), 1);
+    EXPECT_EQ(MonitoringPauseCount(), 0);
     EXPECT_EQ(ShowNetworkAnalysis(&mainWindow, session), again.data());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.pending() == 0 && !w; }, 120000));
     QCoreApplication::processEvents();
