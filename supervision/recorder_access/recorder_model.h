@@ -57,8 +57,10 @@ public:
     [[nodiscard]] virtual ModbusStatus write_config(LoggerRecord& record, const config_write_context& context) = 0;
     [[nodiscard]] ModbusStatus write_config(LoggerRecord& record) { return write_config(record, config_write_context{}); }
     // Families whose channel count can change only with an erase: the count
-    // the recorder holds now (read before a configuration write).
+    // the recorder holds now, as its register holds it (read before a
+    // configuration write), and the count a write of the record sends.
     virtual bool channel_count_change_erases() const { return false; }
+    virtual std::uint8_t written_channel_count(const LoggerRecord& record) const { return record.NbVoies; }
     [[nodiscard]] virtual ModbusStatus read_channel_count(const LoggerRecord&, std::uint8_t& count)
     {
         count = 0;
