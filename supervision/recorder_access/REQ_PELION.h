@@ -203,7 +203,12 @@ int FirmwareLineLimit(std::uint8_t idSlave);
 
 // Reads the whole configuration of a Pelion-family recorder into record, and
 // its radio and controller tables into tables. idSlave receives record.IdSlave.
-[[nodiscard]] ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables);
+// countAsWritten (the configuration window's read): a channel count the model
+// cannot have (0, 3, above 16) is read as the count a write gives it (16), and
+// all those channels are read, so that what is shown is what is written.
+// Otherwise the count is the recorder's, as its measurements are recorded.
+[[nodiscard]] ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables,
+                                            bool countAsWritten = false);
 // Downloads the usage log into the array, entries 1 to its capacity; cut (when given)
 // gets the number of lines left on the recorder because the array was full,
 // total (when given) the number of lines the recorder holds (-1 when unknown).

@@ -133,7 +133,7 @@ ModbusStatus readControllerPart(LoggerRecord& r, std::uint8_t id, pelion_tables&
 
 } // namespace
 
-ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tables& tables)
+ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tables& tables, bool countAsWritten)
 {
     idSlave = r.IdSlave;
     const std::uint8_t id = r.IdSlave;
@@ -146,11 +146,11 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
         return st;
     if ((st = ReadOptions(id, r.NbVoies, r.Relais, r.PrinterFitted, r.OptionCode)) != kMbOk)
         return st;
-    // A count the model cannot have (0, 3, above 16) is the count a write
-    // would give it: all its channels are read, so that what is shown is
-    // what is written, and a write back sends only channels read. The
-    // recorder keeps its own count until a write asks to change it.
-    if (const std::uint8_t written = WrittenChannelCount(r.NbVoies); written != r.NbVoies) {
+    // For an edit, a count the model cannot have (0, 3, above 16) is the
+    // count a write would give it: all its channels are read, so that what is
+    // shown is what is written, and a write back sends only channels read.
+    // The recorder keeps its own count until a write asks to change it.
+    if (const std::uint8_t written = WrittenChannelCount(r.NbVoies); countAsWritten && written != r.NbVoies) {
         WriteLog(QStringLiteral("Nombre de voies %1 lu, %2 voies lues et écrites").arg(r.NbVoies).arg(written));
         r.NbVoies = written;
     }

@@ -488,6 +488,38 @@ TEST_F(ConfigWindow, TypedAndStoredValuesAreWrittenAlike)
     }
 }
 
+// A recorder whose channel-count register holds 3, a count its model cannot
+// have: the window shows the 16 channels Configure writes, each read from the
+// recorder, and Configure asks about the change of count first (declined:
+// nothing is written).
+TEST_F(ConfigWindow, ACountTheModelCannotHaveIsShownAsItIsWritten)
+{
+    peers::PelionSetup setup;
+    setup.channels = 3;
+    setup.channel[9].name = "Ten";
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session).VersionNumber = setup.firmware;
+    startSession();
+
+    answers.clear();
+    QPointer<Frm_UpLoad> w = openEditor(presentRecord(ModelType::Pelion, setup.firmware, setup.channels));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->model().record().NbVoies, 16);
+    EXPECT_EQ(w->TabStrip1->count(), 16);
+    w->TabStrip1->setCurrentIndex(9);
+    EXPECT_EQ(w->Txt_Nom_Voie->text(), "Ten");
+
+    sim.clearRequests();
+    answers.push_answer(prompt_answer::No); // the change of channel count
+    w->Mnu_Programmer->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000));
+    ASSERT_FALSE(answers.asked().empty());
+    EXPECT_EQ(answers.asked().back().text, ResText(2500) + "\r\n" + ResText(2501) + "\r\n" + ResText(2502));
+    for (const auto& [function, reg] : peers::RequestRegisters(sim.requests()))
+        EXPECT_EQ(function, 3) << "register " << reg << " written";
+}
+
 TEST_F(ConfigWindow, RecorderThatDoesNotAnswerKeepsTheWindowOpen)
 {
     // A present recorder whose link leads nowhere: the error, then the defaults.

@@ -304,7 +304,13 @@ TEST_F(PelionConfigWrite, CountsTheModelCannotHaveAreAskedAndOnlyChannelsReadAre
         read.IdSlave = 1;
         read.Type = ModelType::Pelion;
         pelion_tables tables;
-        ASSERT_EQ(IDevices::ReadLoggerConfig(read, tables), 0);
+        // Downloads and supervision read the count the recorder records with.
+        LoggerRecord held = read;
+        ASSERT_EQ(IDevices::ReadLoggerConfig(held, tables), 0);
+        EXPECT_EQ(held.NbVoies, std::min<int>(c.held, 16));
+        sim->clearRequests();
+        // The configuration window reads it as it will write it.
+        ASSERT_EQ(IDevices::ReadLoggerConfigToEdit(read, tables), 0);
         EXPECT_EQ(read.NbVoies, 16) << "the count shown is the count written";
         EXPECT_EQ(read.Voies(10).Nom, "Ten");
         std::set<int> channelsRead;
