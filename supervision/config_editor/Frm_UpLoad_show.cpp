@@ -11,6 +11,7 @@
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
 #include "platform/prompt.h"
+#include "platform/shown_number.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -60,7 +61,8 @@ void showValue(QDoubleSpinBox* box, float value, const value_limits& limits)
 {
     const QSignalBlocker block(box);
     box->setRange(std::min<double>(limits.minimum, value), std::max<double>(limits.maximum, value));
-    box->setValue(value);
+    // Rounded from its decimal text, as the box rounds what is typed.
+    box->setValue(platform::round_as_shown(value, box->decimals()));
 }
 
 void showMinutes(QSpinBox* box, int value)

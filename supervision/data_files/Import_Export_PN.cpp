@@ -67,8 +67,9 @@ void TellLeftOutRows(const QList<left_out_row>& rows, const left_out_entries& en
 {
     for (const left_out_row& row : rows)
         result.warnings.append(QStringLiteral("%1 row %2 left out: %3")
-                                   .arg(row.kind == left_out_row::module ? QStringLiteral("wireless-module")
-                                                                         : QStringLiteral("slave"))
+                                   .arg(row.kind == left_out_row::channel  ? QStringLiteral("channel")
+                                        : row.kind == left_out_row::module ? QStringLiteral("wireless-module")
+                                                                           : QStringLiteral("slave"))
                                    .arg(row.position)
                                    .arg(row.text.left(80)));
     QStringList parts;
@@ -334,14 +335,19 @@ file_result SavePelionLogFile(const QString& path, const LoggerRecord& record, c
 file_result OpenPelionConfigFile(const QString& path, LoggerRecord& record, pelion_tables& tablesOut)
 {
     pelion_tables tables = tablesOut;
+    QList<left_out_row> leftOutRows;
     // A configuration is written into recorders as it was read: a module or
     // slave row that cannot be read refuses the file rather than leave that
-    // entry to whatever the tables held before.
+    // entry to whatever the tables held before. A channel row that cannot be
+    // read is passed over and told: its channel has the settings of a
+    // channel never set up.
     file_result r = OpenRecorderFile("OpenPelionConfigFile", path, true, record, [&](line_reader& in, LoggerRecord& work) {
-        return ReadPelionConfigSections(in, work, tables, invalid_rows::refuse);
+        return ReadPelionConfigSections(in, work, tables, invalid_rows::refuse, &leftOutRows);
     });
-    if (r)
+    if (r) {
         tablesOut = std::move(tables);
+        TellLeftOutRows(leftOutRows, left_out_entries{}, r);
+    }
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "data_files/Pelion_Config_Sections.h"
 
 #include "core/Global_Helpers.h"
+#include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 
 #include <bit>
@@ -175,6 +176,22 @@ void readChannel(const QStringList& f, ChannelRecord& c, int major, std::int16_t
     c.IdSource = serialValue(field(f, 19), version);
     const QString col20 = field(f, 20).trimmed();
     c.EtorNeutEnreg = (major == 6 && !col20.isEmpty()) ? byteOf(col20, 0) : 0;
+}
+
+// A channel whose row cannot be read: the settings of a channel never set
+// up, and nothing of what the record held.
+void clearChannel(ChannelRecord& c)
+{
+    ClearChannelConfig(c);
+    c.Nom.clear();
+    c.Offset = 0;
+    c.TempoRappel = 60;
+    c.SortieAlarme = 2;
+    c.AdrSource = 0;
+    c.EntreeSource = 0;
+    c.OptionVoie = 0;
+    c.IdSource = 0;
+    c.EtorNeutEnreg = 0;
 }
 
 } // namespace
@@ -430,8 +447,14 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
                     return corrupted(QStringLiteral("file ends in the channel rows"), file_damage::ends_early);
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 20);
                 const int n = validChannel(f) ? indexOf(field(f, 1)) : 0;
-                if (n == 0 || n > r.NbVoies)
-                    return corrupted(QStringLiteral("invalid channel row %1").arg(k));
+                if (n == 0 || n > r.NbVoies) {
+                    // Passed over: the channel it names (else the one of its
+                    // place) takes the settings of a channel never set up.
+                    const int named = indexOf(field(f, 1));
+                    clearChannel(r.Voies(named >= 1 && named <= r.NbVoies ? named : k));
+                    leftOut.append({left_out_row::channel, k, value});
+                    continue;
+                }
                 readChannel(f, r.Voies(n), major, r.Version);
             }
             seen |= CFGV;
@@ -487,18 +510,11 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
 
 QString LeftOutRowsText(const QList<left_out_row>& rows)
 {
-    const bool french = CurrentTextLanguage() == text_language::French;
-    QString text = french ? QStringLiteral("Des lignes illisibles des modules sans fil ou des esclaves MODBUS ont été "
-                                           "ignorées ; le reste du fichier est ouvert :")
-                          : QStringLiteral("Unreadable rows of the wireless modules or MODBUS slaves were left out; "
-                                           "the rest of the file is open:");
+    QString text = ResText(3070);
     constexpr qsizetype kShown = 60; // characters of a row shown
     for (const left_out_row& row : rows) {
-        const bool module = row.kind == left_out_row::module;
-        text += QLatin1Char('\n')
-                + (french ? (module ? QStringLiteral("module sans fil, ligne %1 : ") : QStringLiteral("esclave MODBUS, ligne %1 : "))
-                          : (module ? QStringLiteral("wireless module, row %1: ") : QStringLiteral("MODBUS slave, row %1: ")))
-                      .arg(row.position)
+        const int kind = row.kind == left_out_row::channel ? 3071 : row.kind == left_out_row::module ? 3072 : 3073;
+        text += QLatin1Char('\n') + ResText(kind).arg(row.position)
                 + (row.text.size() > kShown ? row.text.left(kShown) + QStringLiteral("...") : row.text);
     }
     return text;

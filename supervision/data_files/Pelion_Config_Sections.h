@@ -21,7 +21,7 @@ enum class invalid_rows { refuse, pass_over };
 
 // A row passed over: its table, its place in the section (from 1), its text.
 struct left_out_row {
-    enum kind_t { module, slave } kind;
+    enum kind_t { channel, module, slave } kind;
     int position;
     QString text;
 };
@@ -29,9 +29,10 @@ struct left_out_row {
 // Reads the block from the first line into the record and tables, and the
 // comment line after "[COMM]" when there is one. A file that ends before
 // "[COMM]" or inside a section, an unreadable first section, more than 16
-// channels, an invalid option, gateway or channel row fail; so does an
-// invalid module or slave row unless rows passes them over (they are then
-// listed in leftOutRows).
+// channels, an invalid option or gateway row fail; so does an invalid module
+// or slave row unless rows passes them over. An invalid channel row is
+// passed over, its channel left with the settings of a channel never set up.
+// The rows passed over are listed in leftOutRows.
 [[nodiscard]] file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& record, pelion_tables& tables,
                                                    invalid_rows rows = invalid_rows::refuse,
                                                    QList<left_out_row>* leftOutRows = nullptr);

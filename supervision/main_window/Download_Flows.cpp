@@ -12,6 +12,7 @@
 #include "recorder_access/IDevices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -76,8 +77,8 @@ download_operations RecorderDownloadOperations()
 {
     download_operations o;
     o.readConfig = [](LoggerRecord& r, pelion_tables& tables) { return IDevices::ReadLoggerConfig(r, tables); };
-    o.readMeasures = [](LoggerRecord& r, data_set& set, double start, double end) {
-        return IDevices::ReadMeasures(r, set, start, end, true);
+    o.readMeasures = [](LoggerRecord& r, data_set& set, double start, double end, download_report& report) {
+        return IDevices::ReadMeasures(r, set, start, end, true, &report);
     };
     o.readEvents = [](LoggerRecord& r, data_set& set, double start, double end, download_report& report) {
         return IDevices::ReadEvents(r, set, start, end, true, &report);
@@ -292,8 +293,8 @@ void download_flows::start(download_kind kind, int k)
                  return;
              m_view.progressPhase(!f->panelWhole(), true, 1530);
              part(run, QStringLiteral("ReadMeasures"),
-                  [op = ops.readMeasures, s = f->start, e = f->end](LoggerRecord& r, data_set& set, download_report&) {
-                      return op ? op(r, set, s, e) : kMbOk;
+                  [op = ops.readMeasures, s = f->start, e = f->end](LoggerRecord& r, data_set& set, download_report& report) {
+                      return op ? op(r, set, s, e, report) : kMbOk;
                   });
          }},
         {QStringLiteral("events"),
@@ -339,31 +340,41 @@ void download_flows::reportMeasures(flow_state& f)
     }
     WriteLog(f.betweenDates() ? QStringLiteral("Télechargement des données entre 2 dates - Fin")
                               : QStringLiteral("Téléchargement de toutes les données - Fin"));
-    if (ok) {
+    // A part cut off mid-way (a recorder gone silent or unplugged): what was
+    // read replaces what is shown only when the user takes it, with his Yes
+    // to the save question.
+    const bool cut = ok && f.result != kMbOk;
+    if (cut)
+        m_view.progressClose(); // its work has ended: the question is asked without it
+    const bool take = ok && (!cut || take_partial(f));
+    if (take) {
         const left_out_entries left = f.fresh->LeftOut;
         gd().CurrentLogger = f.record;
         gd().DataSet.swap(*f.fresh);
         if (f.tables)
             gd().SetPelionTables(*f.tables);
         m_downloaded = {f.k, gd().DataSet.identity().measures, gd().DataSet.MeasureData.stored() == 0};
-        showDownloadedData(f.result, left);
+        showDownloadedData(f.result, left, cut ? std::optional<bool>(true) : std::nullopt);
     } else {
-        // Nothing was downloaded: the data set on screen stays, and nothing
-        // is offered for saving or erasing.
+        // Nothing was downloaded, or the part read was not taken: the data
+        // set on screen stays, and nothing is offered for saving or erasing.
         m_view.armEraseOffer(false);
     }
     gd().LoggerList(f.k) = f.record;
 }
 
-void download_flows::showDownloadedData(int result, const left_out_entries& left)
+void download_flows::showDownloadedData(int result, const left_out_entries& left, std::optional<bool> save)
 {
     m_view.plot();
     m_view.showInfo();
     // What the recorder's logs held that could not be read, as an opening tells it.
     TellLeftOutEntries(left, kDownloadLeftOutText);
     bool armed = false;
-    if (platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
-        == prompt_answer::Yes) {
+    const bool saving = save ? *save
+                             : platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question,
+                                                          prompt_buttons::YesNo)
+                                   == prompt_answer::Yes;
+    if (saving) {
         const bool saved = m_view.saveData(-1.0, -1.0);
         armed = saved && result == kMbOk && EraseOfferedFor(gd().CurrentLogger.Type);
     }
@@ -449,21 +460,27 @@ bool download_flows::commit_record(LoggerRecord& record, data_set& fresh, int k,
     return stay;
 }
 
-bool download_flows::take_partial_log(flow_state& f)
+bool download_flows::take_partial(flow_state& f)
 {
-    const bool events = f.failedPart == QLatin1String("ReadEvents");
-    const long long read = events ? f.record.NbAlarmes : f.record.NbLogs;
     const long long wanted = f.failedReport.wanted;
+    long long read = 0;
     QString words;
-    if (!events)
-        words = ResText(1589).arg(read);
-    else if (wanted >= 0)
-        words = ResText(1597).arg(read).arg(wanted);
-    else
-        words = ResText(1599).arg(read);
+    if (f.failedPart == QLatin1String("ReadMeasures")) {
+        read = std::llround(std::max(0.0, static_cast<double>(f.record.NbMesures)));
+        words = wanted >= 0 ? ResText(3074).arg(read).arg(wanted) : ResText(3076).arg(read);
+    } else if (f.failedPart == QLatin1String("ReadEvents")) {
+        read = f.record.NbAlarmes;
+        words = wanted >= 0 ? ResText(1597).arg(read).arg(wanted) : ResText(1599).arg(read);
+    } else {
+        read = f.record.NbLogs;
+        words = wanted >= 0 ? ResText(3075).arg(read).arg(wanted) : ResText(1589).arg(read);
+    }
     WriteLog(QStringLiteral("Téléchargement interrompu : %1 lus").arg(read)
-             + (events && wanted >= 0 ? QStringLiteral(" sur %1").arg(wanted) : QString()));
-    if (read <= 0) {
+             + (wanted >= 0 ? QStringLiteral(" sur %1").arg(wanted) : QString()));
+    // A measurement command offers what it read of every part.
+    const bool anything = f.measures() ? f.record.NbMesures > 0 || f.record.NbAlarmes > 0 || f.record.NbLogs > 0
+                                       : read > 0;
+    if (!anything) {
         platform::prompt().message(words, ProgramTitle(), prompt_icon::Information, prompt_buttons::Ok);
         return false;
     }
@@ -487,7 +504,7 @@ void download_flows::report_log(flow_state& f)
     // A part cut off mid-way is said in words, and takes the place of what
     // is shown only when the user takes it (his Yes to the save question).
     const bool cut = ok && f.result != kMbOk;
-    const bool take = cut ? take_partial_log(f) : ok;
+    const bool take = cut ? take_partial(f) : ok;
     std::optional<std::pair<double, double>> range;
     bool measures_stay = false;
     left_out_entries left;

@@ -26,9 +26,9 @@
 // they were downloaded and not saved.
 namespace tessaly {
 
-// A log part's read: it fills the report it is given (how many entries it
-// was to bring, how many it brought). An operation that takes no report
-// fits too; its report then says nothing.
+// A part's read: it fills the report it is given (how many entries it was
+// to bring, how many it brought). An operation that takes no report fits
+// too; its report then says nothing.
 template <typename... Args>
 class log_read {
 public:
@@ -55,7 +55,7 @@ private:
 // code of its last exchange.
 struct download_operations {
     std::function<int(LoggerRecord&, pelion_tables&)> readConfig;
-    std::function<int(LoggerRecord&, data_set&, double start, double end)> readMeasures;
+    log_read<LoggerRecord&, data_set&, double, double> readMeasures;
     log_read<LoggerRecord&, data_set&, double, double> readEvents;
     log_read<LoggerRecord&, data_set&> readUsageLog;
 };
@@ -144,22 +144,23 @@ private:
     struct flow_state;
     bool present(int k);
     void errorBox(int code);
-    // The end of each command once its parts were read.
+    // The end of each command once its parts were read. A part cut off
+    // mid-way is said in words ("500 of 1000 measurements", "12 of 40
+    // events"), and what the command read is put on screen, and saved, only
+    // when the user takes it; else what was shown stays.
     void reportMeasures(flow_state& f);
-    // The end of the alarm-log and usage-log commands. A log part cut off
-    // mid-way is said in words ("12 of 40 events"), and what it read is put
-    // on screen, and saved, only when the user takes it; else what was shown
-    // stays.
+    // The end of the alarm-log and usage-log commands.
     void report_log(flow_state& f);
     // Says what the part cut off read; true when the user takes it.
-    bool take_partial_log(flow_state& f);
+    bool take_partial(flow_state& f);
     // Makes the record read from slot k (0: a file) the current one and
     // swaps the parts read into fresh into the shown set. The parts not read
     // stay, with their counts, when they are the same recorder's; else they
     // go too, once the offer to save unsaved measurements was made. True when
     // measurements stay.
     bool commit_record(LoggerRecord& record, data_set& fresh, int k, data_parts parts);
-    void showDownloadedData(int result, const left_out_entries& left);
+    // save: whether to save (nothing: ask).
+    void showDownloadedData(int result, const left_out_entries& left, std::optional<bool> save);
     // The slot the measurements shown were downloaded from (0: read from a
     // file, or none), and whether they were saved since.
     int shown_slot() const;

@@ -27,6 +27,11 @@ decimal_box::decimal_box(QWidget* parent)
     });
 }
 
+void decimal_box::setValue(double value)
+{
+    QDoubleSpinBox::setValue(round_as_shown(value, decimals()));
+}
+
 QString decimal_box::withLocaleMark(const QString& text) const
 {
     const QString mark = locale().decimalPoint();

@@ -1,14 +1,53 @@
 #include "platform/shown_number.h"
 
-#include <QString>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace tessaly::platform {
 
 double round_as_shown(double value, int decimals)
 {
-    // Qt's fixed-point text, the very one a decimal box rounds and shows by.
-    return QString::number(value, 'f', decimals).toDouble();
+    if (!std::isfinite(value))
+        return value;
+    // The value's decimal text: 7 significant digits, as a file holds a
+    // value of the program (a Single) and as a user types one.
+    char buf[48];
+    const auto text = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 6);
+    const std::string sci(buf, text.ptr);
+    const std::size_t e = sci.find('e');
+    const bool negative = sci.front() == '-';
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+        if (sci[i] != '.')
+            digits += sci[i];
+    const int exponent = std::atoi(sci.c_str() + e + 1);
+    // The text is digits x 10^(exponent - 6); the decimals kept end at
+    // 10^-decimals. Digits that all lie above it are the value as it is.
+    const int dropped = 6 - exponent - decimals;
+    if (dropped <= 0) {
+        double whole = 0;
+        std::from_chars(buf, text.ptr, whole);
+        return whole;
+    }
+    long long kept = 0;
+    if (dropped <= 7) {
+        long long unit = 1;
+        for (int i = 0; i < dropped; ++i)
+            unit *= 10;
+        const long long d = std::stoll(digits);
+        kept = d / unit;
+        // A half away from zero: the sign is put back afterwards.
+        if (2 * (d % unit) >= unit)
+            ++kept;
+    }
+    if (kept == 0)
+        return 0.0;
+    const std::string rounded = (negative ? "-" : "") + std::to_string(kept) + "e-" + std::to_string(decimals);
+    double out = 0;
+    std::from_chars(rounded.data(), rounded.data() + rounded.size(), out);
+    return out;
 }
 
 std::optional<std::int64_t> tenths_as_shown(double value)

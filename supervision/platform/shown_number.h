@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <optional>
 
-// The one rounding of a value to a number of decimals: the decimal nearest
-// the value, a half away from zero (8.25 with one decimal is 8.3, -8.25 is
-// -8.3). The decimal boxes show and take their values by it, and a value the
-// program sends to a recorder in tenths goes through it too, so the recorder
-// holds what the window showed.
+// The one rounding of a value to a number of decimals, from its decimal text
+// (7 significant digits: what a file holds of a value, what a user types),
+// a half away from zero: 8.35 with one decimal is 8.4, 0.15 is 0.2, -8.25 is
+// -8.3, whether typed or stored (the binary value of a typed 8.35 lies below
+// the half). The decimal boxes show and take their values by it, and a value
+// the program sends to a recorder in tenths goes through it too, so the
+// recorder holds what the window showed.
 namespace tessaly::platform {
 
 double round_as_shown(double value, int decimals);

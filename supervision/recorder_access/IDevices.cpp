@@ -122,6 +122,12 @@ int ReadLoggerConfig(LoggerRecord& record, pelion_tables& tables)
     return m ? m->read_config(record, tables) : 0;
 }
 
+int ReadLoggerConfigToEdit(LoggerRecord& record, pelion_tables& tables)
+{
+    recorder_model* m = modelOf(record);
+    return m ? m->read_config_to_edit(record, tables) : 0;
+}
+
 int ReadLoggerConfig(LoggerRecord& record)
 {
     pelion_tables unused;
@@ -285,6 +291,11 @@ int ReadMeasures(LoggerRecord& record, data_set& set, double start, double end, 
     }
     const long long wanted = std::max<long long>(static_cast<long long>(last) - first + 1, 0);
     WriteLog(QStringLiteral("Nombre de mesures à récupérer : ") + QString::number(wanted));
+    // The records searched are those of the dates, unless a bound is one the
+    // recorder cannot search: all of them are then read and sorted out.
+    const bool byDate = GetLoggerFeatures(record).MeasuresByDate;
+    if ((start == kOpenBound || byDate) && (end == kOpenBound || byDate))
+        rep.wanted = wanted;
 
     const int block = MeasureBlockSize(record);
     std::array<MeasureRecord, 6> buffer{};

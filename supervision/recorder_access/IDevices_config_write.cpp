@@ -38,8 +38,10 @@ config_write_result WriteLoggerConfig(LoggerRecord& record, const pelion_tables&
     }
 
     // A recorder whose channel count changes must be erased: the user is
-    // asked first. When its present count cannot be read nothing is written
-    // (the change, and so the erase, could not be known).
+    // asked first. The count the recorder holds is compared with the count
+    // the write sends (a count the model cannot have is written as another).
+    // When its present count cannot be read nothing is written (the change,
+    // and so the erase, could not be known).
     bool eraseWithoutAsking = false;
     if (m->channel_count_change_erases()) {
         std::uint8_t held = 0;
@@ -49,7 +51,7 @@ config_write_result WriteLoggerConfig(LoggerRecord& record, const pelion_tables&
                      + QString::number(st));
             return failedWith(st);
         }
-        if (held != record.NbVoies) {
+        if (held != m->written_channel_count(record)) {
             const QString text = ResText(2500) + QStringLiteral("\r\n") + ResText(2501) + QStringLiteral("\r\n") + ResText(2502);
             if (!askYes(text, platform::prompt_icon::Information)) {
                 WriteLog(QStringLiteral("Programmation de l'enregistreur : annulée"));

@@ -206,10 +206,11 @@ ModbusStatus ReadChannelConfig(std::uint8_t idSlave, ChannelRecord& ch, std::uin
         value[i] = ToInt16(r.at(3), r.at(4));
         low[i] = r.at(4);
     }
-    // Type and unit are sent plus 1: a register holding 0 names no code. Such
-    // a channel was never set up: it takes the defaults, and the rest of the
-    // recorder reads on.
-    const auto code = [](std::int16_t v) { return v >= 1 && v <= 256; };
+    // Type and unit are sent plus 1: a register holding 0 names no code, nor
+    // one above 255 (code 255 would be saved as 256, which no file can hold).
+    // Such a channel was never set up: it takes the defaults, and the rest of
+    // the recorder reads on.
+    const auto code = [](std::int16_t v) { return v >= 1 && v <= 255; };
     if (!code(value[8]) || !code(value[9])) {
         qCWarning(lcPelion) << "channel" << n << "not set up, type and unit registers:" << value[8] << value[9];
         ClearChannelConfig(ch);
@@ -309,11 +310,13 @@ ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial)
 }
 
 ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais,
-                         bool& printerFitted, std::uint8_t& optionCode)
+                         bool& printerFitted, std::uint8_t& optionCode, std::uint8_t* held)
 {
     std::uint8_t channels = 0;
     ModbusStatus st = get(idSlave, map::ChannelCount, channels);
     if (st == kMbOk) {
+        if (held)
+            *held = channels;
         nbVoies = std::min<std::uint8_t>(channels, 16);
         st = get(idSlave, map::OptionCode, optionCode);
     }
@@ -434,10 +437,14 @@ ModbusStatus WriteClock(std::uint8_t idSlave, double date)
     return put_bytes(idSlave, map::clock_source, b);
 }
 
+std::uint8_t WrittenChannelCount(std::uint8_t count)
+{
+    return count == 1 || count == 2 || count == 5 || count == 8 || count == 16 ? count : 16;
+}
+
 ModbusStatus WriteOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais)
 {
-    if (nbVoies != 1 && nbVoies != 2 && nbVoies != 5 && nbVoies != 8 && nbVoies != 16)
-        nbVoies = 16;
+    nbVoies = WrittenChannelCount(nbVoies);
     const ModbusStatus st = put(idSlave, map::ChannelCount, nbVoies);
     for (int k = 1; k <= 2; ++k)
         if (relais(k) > 3)

@@ -83,8 +83,13 @@ void SetProgressSink(std::function<void(float)> sink);
 [[nodiscard]] ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
 [[nodiscard]] ModbusStatus ReadUsageLogCount(std::uint8_t idSlave, std::int16_t& count);
 [[nodiscard]] ModbusStatus ReadSerialNumber(std::uint8_t idSlave, QString& serial);
+// nbVoies: the count register's low byte, 16 when above 16; held (when
+// given): the register's low byte itself, as the recorder holds it.
 [[nodiscard]] ModbusStatus ReadOptions(std::uint8_t idSlave, std::uint8_t& nbVoies, one_based<std::uint8_t, kMaxChannels>& relais,
-                         bool& printerFitted, std::uint8_t& optionCode);
+                         bool& printerFitted, std::uint8_t& optionCode, std::uint8_t* held = nullptr);
+// The channel count a write sends for a count: 1, 2, 5, 8 or 16 as they are,
+// any other count (one the model cannot have) as 16.
+std::uint8_t WrittenChannelCount(std::uint8_t count);
 [[nodiscard]] ModbusStatus ReadReminderOption(std::uint8_t idSlave, bool& option);
 [[nodiscard]] ModbusStatus ReadLivePrint(std::uint8_t idSlave, bool& printOnTheFly);
 [[nodiscard]] ModbusStatus ReadBuzzer(std::uint8_t idSlave, bool& buzzer);
@@ -198,10 +203,17 @@ int FirmwareLineLimit(std::uint8_t idSlave);
 
 // Reads the whole configuration of a Pelion-family recorder into record, and
 // its radio and controller tables into tables. idSlave receives record.IdSlave.
-[[nodiscard]] ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables);
+// countAsWritten (the configuration window's read): a channel count the model
+// cannot have (0, 3, above 16) is read as the count a write gives it (16), and
+// all those channels are read, so that what is shown is what is written.
+// Otherwise the count is the recorder's, as its measurements are recorded.
+[[nodiscard]] ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables,
+                                            bool countAsWritten = false);
 // Downloads the usage log into the array, entries 1 to its capacity; cut (when given)
-// gets the number of lines left on the recorder because the array was full.
+// gets the number of lines left on the recorder because the array was full,
+// total (when given) the number of lines the recorder holds (-1 when unknown).
 [[nodiscard]] ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
-                                one_based_vector<UsageLogRecord>& into, long long* cut = nullptr);
+                                one_based_vector<UsageLogRecord>& into, long long* cut = nullptr,
+                                long long* total = nullptr);
 
 } // namespace tessaly

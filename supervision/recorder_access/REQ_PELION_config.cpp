@@ -133,7 +133,7 @@ ModbusStatus readControllerPart(LoggerRecord& r, std::uint8_t id, pelion_tables&
 
 } // namespace
 
-ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tables& tables)
+ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tables& tables, bool countAsWritten)
 {
     idSlave = r.IdSlave;
     const std::uint8_t id = r.IdSlave;
@@ -146,6 +146,14 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
         return st;
     if ((st = ReadOptions(id, r.NbVoies, r.Relais, r.PrinterFitted, r.OptionCode)) != kMbOk)
         return st;
+    // For an edit, a count the model cannot have (0, 3, above 16) is the
+    // count a write would give it: all its channels are read, so that what is
+    // shown is what is written, and a write back sends only channels read.
+    // The recorder keeps its own count until a write asks to change it.
+    if (const std::uint8_t written = WrittenChannelCount(r.NbVoies); countAsWritten && written != r.NbVoies) {
+        WriteLog(QStringLiteral("Nombre de voies %1 lu, %2 voies lues et écrites").arg(r.NbVoies).arg(written));
+        r.NbVoies = written;
+    }
     if ((st = ReadReminderOption(id, r.OptRappelAlarme)) != kMbOk)
         return st;
 
@@ -191,17 +199,21 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
 }
 
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
-                                one_based_vector<UsageLogRecord>& into, long long* cut)
+                                one_based_vector<UsageLogRecord>& into, long long* cut, long long* total)
 {
     std::int16_t count = 0;
     nbLogs = 0;
     if (cut)
         *cut = 0;
+    if (total)
+        *total = -1;
     const ModbusStatus countStatus = ReadUsageLogCount(idSlave, count);
     if (countStatus != kMbOk) {
         WriteLog(QStringLiteral("Lecture du nombre de logs impossible : erreur ") + QString::number(countStatus));
         return countStatus;
     }
+    if (total)
+        *total = std::max<int>(count, 0);
     WriteLog(QStringLiteral("Nombre de logs à récupérer : ") + QString::number(count));
     const int capacity = static_cast<int>(std::min<std::size_t>(into.capacity(), 32767));
     int n = std::max<int>(count, 0);

@@ -92,6 +92,12 @@ public:
         return ReadPelionConfig(record, id, tables);
     }
 
+    ModbusStatus read_config_to_edit(LoggerRecord& record, pelion_tables& tables) override
+    {
+        std::uint8_t id = 0;
+        return ReadPelionConfig(record, id, tables, true);
+    }
+
     // Options, period, then per channel its settings, alarm output, record
     // inhibit input (firmware 6.x), source, name and reminder delay; then the
     // wireless modules' and MODBUS slaves' alarm outputs and the header. A
@@ -103,6 +109,9 @@ public:
         const std::uint8_t id = r.IdSlave;
         context.show(ResText(123));
         context.show(ResText(2503));
+        // The record's own channels: a count the write corrects (3 becomes
+        // 16) adds none, so a channel the record does not hold is never written.
+        const std::uint8_t held = std::min<std::uint8_t>(r.NbVoies, kMaxChannels);
         ModbusStatus st = WriteOptions(id, r.NbVoies, r.Relais);
         if (st == kMbOk)
             st = WriteLivePrint(id, r.PrintOnTheFly);
@@ -112,7 +121,7 @@ public:
             st = WriteReminderOption(id, r.OptRappelAlarme);
         if (st == kMbOk)
             st = WritePeriod(id, r.Periode);
-        const std::uint8_t channels = std::min<std::uint8_t>(r.NbVoies, kMaxChannels);
+        const std::uint8_t channels = std::min<std::uint8_t>(held, r.NbVoies);
         for (std::uint8_t n = 1; st == kMbOk && n <= channels; ++n) {
             ChannelRecord& ch = r.Voies(n);
             if (ch.SeuilBas > ch.SeuilHaut)
@@ -147,13 +156,18 @@ public:
     }
 
     bool channel_count_change_erases() const override { return true; }
+    std::uint8_t written_channel_count(const LoggerRecord& r) const override
+    {
+        return REQ_PELION::WrittenChannelCount(r.NbVoies);
+    }
 
     ModbusStatus read_channel_count(const LoggerRecord& r, std::uint8_t& count) override
     {
         one_based<std::uint8_t, kMaxChannels> relais{};
         bool printer = false;
         std::uint8_t option = 0;
-        return REQ_PELION::ReadOptions(r.IdSlave, count, relais, printer, option);
+        std::uint8_t shown = 0;
+        return REQ_PELION::ReadOptions(r.IdSlave, shown, relais, printer, option, &count);
     }
 
     int measure_block_size(const LoggerRecord& r) const override
@@ -203,11 +217,13 @@ public:
                                 std::int16_t& nbLogs, download_report* report) override
     {
         long long cut = 0;
-        const ModbusStatus st = ReadPelionUsageLog(r.IdSlave, nbLogs, showProgress, into, &cut);
+        long long total = -1;
+        const ModbusStatus st = ReadPelionUsageLog(r.IdSlave, nbLogs, showProgress, into, &cut, &total);
         if (report) {
             report->stored = nbLogs;
             report->capacity = static_cast<long long>(into.capacity());
             report->cut = cut > 0;
+            report->wanted = total;
         }
         return st;
     }

@@ -51,14 +51,22 @@ public:
     // Fills the record and, for the radio-capable family, its tables from
     // the recorder.
     [[nodiscard]] virtual ModbusStatus read_config(LoggerRecord& record, pelion_tables& tables) = 0;
+    // The same for the configuration window: the channel count is the one a
+    // write back sends (written_channel_count), with each of its channels read.
+    [[nodiscard]] virtual ModbusStatus read_config_to_edit(LoggerRecord& record, pelion_tables& tables)
+    {
+        return read_config(record, tables);
+    }
     // Writes the record's settings to the recorder, in the order the family
     // takes them, stopping at the first failed request (its code returned).
     // Thresholds are put in order in the record first.
     [[nodiscard]] virtual ModbusStatus write_config(LoggerRecord& record, const config_write_context& context) = 0;
     [[nodiscard]] ModbusStatus write_config(LoggerRecord& record) { return write_config(record, config_write_context{}); }
     // Families whose channel count can change only with an erase: the count
-    // the recorder holds now (read before a configuration write).
+    // the recorder holds now, as its register holds it (read before a
+    // configuration write), and the count a write of the record sends.
     virtual bool channel_count_change_erases() const { return false; }
+    virtual std::uint8_t written_channel_count(const LoggerRecord& record) const { return record.NbVoies; }
     [[nodiscard]] virtual ModbusStatus read_channel_count(const LoggerRecord&, std::uint8_t& count)
     {
         count = 0;

@@ -4,6 +4,7 @@
 #include "core/screen_dates.h"
 #include "platform/clock.h"
 #include "platform/decimal_box.h"
+#include "platform/shown_number.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -155,8 +156,8 @@ void Frm_Upload_Talvo::ShowRecord()
     // Both limits open first, so that neither value is cut by the other's old limit.
     CW_Alarm_High->setRange(kTalvoAlarmMin, kTalvoAlarmMax);
     CW_Alarm_Low->setRange(kTalvoAlarmMin, kTalvoAlarmMax);
-    CW_Alarm_High->setValue(r.SeuilHautTalvo);
-    CW_Alarm_Low->setValue(r.SeuilBasTalvo);
+    CW_Alarm_High->setValue(platform::round_as_shown(r.SeuilHautTalvo, CW_Alarm_High->decimals()));
+    CW_Alarm_Low->setValue(platform::round_as_shown(r.SeuilBasTalvo, CW_Alarm_Low->decimals()));
     CW_Alarm_Low->setMaximum(CW_Alarm_High->value() - kTalvoAlarmGap);
     CW_Alarm_High->setMinimum(CW_Alarm_Low->value() + kTalvoAlarmGap);
     if (r.ModeDepart == 1)

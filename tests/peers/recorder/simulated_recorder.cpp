@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <fcntl.h>
+#include <atomic>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -179,6 +180,8 @@ struct SimulatedRecorder::impl {
     int wakeRead = -1;
     int wakeWrite = -1;
     bool stopping = false;
+    // Set by unplug(), also from a hook (which runs under the mutex).
+    std::atomic<bool> unplugged{false};
     std::thread thread;
 
     ~impl() { shutdown(); }
@@ -410,6 +413,11 @@ struct SimulatedRecorder::impl {
     {
         log.push_back({conn.link, conn.id, frame});
         logged.notify_all();
+        if (unplugged) {
+            // A device gone: its line hangs up, its connections close.
+            conn.closing = true;
+            return;
+        }
 
         Bytes pdu;
         std::uint8_t address = 0;
@@ -654,6 +662,11 @@ std::uint16_t SimulatedRecorder::startModbusTcp(std::uint16_t port)
 void SimulatedRecorder::stop()
 {
     d->shutdown();
+}
+
+void SimulatedRecorder::unplug()
+{
+    d->unplugged = true;
 }
 
 void SimulatedRecorder::injectFault(const Fault& fault)

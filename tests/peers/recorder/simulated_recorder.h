@@ -97,6 +97,10 @@ public:
     void stop();
 
     void injectFault(const Fault& fault);
+    // From the next request on, the recorder is gone as an unplugged device
+    // is: the request is not answered, the serial line hangs up and every
+    // connection closes at its first request. Safe to call from a hook.
+    void unplug();
     void clearFaults();
 
     std::vector<ReceivedRequest> requests() const;

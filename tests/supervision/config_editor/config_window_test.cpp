@@ -289,7 +289,8 @@ TEST_F(ConfigWindow, ThresholdTypedWithMoreDecimalsIsTakenAsAStoredOneIsShown)
     const struct {
         const char* typed;
         float stored;
-    } cases[] = {{"8,25", 8.3f}, {"8.25", 8.3f}, {"8,24", 8.2f}, {"8,2", 8.2f}, {"12,349", 12.3f}};
+    } cases[] = {{"8,25", 8.3f}, {"8.25", 8.3f}, {"8,24", 8.2f},  {"8,2", 8.2f},
+                 {"12,349", 12.3f}, {"8,35", 8.4f}, {"0.15", 0.2f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         w->CW_SeuilHaut->selectAll();
@@ -322,8 +323,8 @@ TEST_F(ConfigWindow, ThresholdsAndScalesAreWrittenAsTheWindowShowsThem)
     } cases[] = {
         {{-8.25f, 8.25f, -0.25f, 0.25f}, {-83, 83, -3, 3}},
         {{-12.25f, 12.25f, -8.75f, 8.75f}, {-123, 123, -88, 88}},
-        {{-499.95f, 2999.95f, -0.05f, 0.05f}, {-5000, 29999, -1, 1}},
-        {{-8.45f, 100.25f, 8.35f, 8.45f}, {-84, 1003, 84, 84}},
+        {{-499.95f, 2999.95f, -0.05f, 0.05f}, {-5000, 30000, -1, 1}},
+        {{-8.45f, 100.25f, 8.35f, 8.45f}, {-85, 1003, 84, 85}},
     };
     const LoggerRecord start = presentRecord(ModelType::SorvexN, setup.version, setup.channels);
     LoggerRecord file = readRecorder(start);
@@ -368,6 +369,156 @@ TEST_F(ConfigWindow, ThresholdsAndScalesAreWrittenAsTheWindowShowsThem)
             EXPECT_EQ(texts[n - 1].value(k).toStdString(), shown.toString(double(written[k]), 'f', 1).toStdString());
         }
     }
+}
+
+// A recorder whose unit register of channel 1 and sensor-type register of
+// channel 2 hold 256: read into the window, both channels take the settings
+// of a channel never set up; File > Save and the automatic copy made before
+// Configure open again without a word, in the window and from the menu.
+TEST_F(ConfigWindow, RegistersHolding256AreSavedInFilesThatOpenAgain)
+{
+    peers::PelionSetup setup;
+    setup.channels = 2;
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    recorder->setBlock(225 + 1, {1, 0});
+    recorder->setBlock(65 + 2, {1, 0});
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session).VersionNumber = setup.firmware;
+    startSession();
+
+    const LoggerRecord start = presentRecord(ModelType::Pelion, setup.firmware, setup.channels);
+    answers.clear();
+    QPointer<Frm_UpLoad> w = openEditor(start);
+    ASSERT_TRUE(w);
+    const LoggerRecord read = w->model().record();
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(read.Voies(n).NatureCapteur, 0);
+        EXPECT_EQ(read.Voies(n).CodeUnite, 0);
+        EXPECT_FALSE(read.Voies(n).Valide);
+        EXPECT_EQ(read.Voies(n).Nom, "CH") << "what is not among the ten settings is read";
+    }
+
+    const QString saved = dir.filePath(QStringLiteral("read.pnc"));
+    answers.push_choice(saved);
+    w->Mnu_Save->trigger();
+    ASSERT_TRUE(QFile::exists(saved));
+    answers.push_choice(saved);
+    w->Mnu_Restaure->trigger();
+    EXPECT_TRUE(settled(w->model().record()) == settled(read)) << differences(settled(w->model().record()), settled(read));
+
+    const QString copy = dir.filePath("Sauvegardes/Configurations/LOG-Configuration_5_3_2024_8h0.pnc");
+    answers.push_answer(prompt_answer::No); // the erase of the recorder's data
+    w->Mnu_Programmer->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window stays open";
+    for (const QString& file : {saved, copy}) {
+        SCOPED_TRACE(file.toStdString());
+        LoggerRecord back = start;
+        data_set none;
+        const file_result opened = OpenFileByExtension(file, back, none);
+        ASSERT_TRUE(opened) << opened.error.toStdString();
+        EXPECT_TRUE(opened.warnings.isEmpty()) << opened.warnings.join("\n").toStdString();
+        for (int n : {1, 2}) {
+            EXPECT_EQ(back.Voies(n).NatureCapteur, 0) << n;
+            EXPECT_EQ(back.Voies(n).CodeUnite, 0) << n;
+            EXPECT_EQ(back.Voies(n).Nom, "CH") << n;
+        }
+    }
+    // No message but the erase question: no file was refused or cut.
+    QStringList messages;
+    for (const auto& a : answers.asked())
+        if (a.kind == QLatin1String("message"))
+            messages << a.text;
+    EXPECT_EQ(messages, QStringList{ResText(124)});
+}
+
+// The same values typed into channel 2 and stored in a file for channel 1
+// (its Singles), at the rounding edge where a typed value's binary double lies
+// below the half: the recorder gets the same tenths for both.
+TEST_F(ConfigWindow, TypedAndStoredValuesAreWrittenAlike)
+{
+    peers::SorvexSetup setup;
+    setup.channels = 8;
+    setup.header = "Cold room       North";
+    auto recorder = peers::MakeSorvexRecorder(setup);
+    peers::SimulatedRecorder sim(peers::HoldingRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::ModbusTcp, session);
+    startSession();
+
+    // Low scale, low threshold, high threshold.
+    const char* typed[3] = {"-8.25", "0,15", "8.35"};
+    const float stored[3] = {-8.25f, 0.15f, 8.35f};
+    const int tenths[3] = {-83, 2, 84};
+    const LoggerRecord start = presentRecord(ModelType::SorvexN, setup.version, setup.channels);
+    LoggerRecord file = readRecorder(start);
+    for (int n : {1, 2}) {
+        ChannelRecord& c = file.Voies(n);
+        c.Valide = c.AlarmeValide = true;
+        c.NatureCapteur = 1; // 4/20mA: the scales are the channel's own
+        c.EchelleHaute = 100;
+    }
+    file.Voies(1).EchelleBasse = stored[0];
+    file.Voies(1).SeuilBas = stored[1];
+    file.Voies(1).SeuilHaut = stored[2];
+    const QString path = dir.filePath(QStringLiteral("edge.soc"));
+    QString saved = path;
+    ASSERT_TRUE(SaveFileByExtension(saved, file, data_set{}, {}, -1.0, -1.0));
+
+    QPointer<Frm_UpLoad> w = openEditor(start);
+    ASSERT_TRUE(w);
+    answers.clear();
+    answers.push_choice(path);
+    w->Mnu_Restaure->trigger();
+    w->TabStrip1->setCurrentIndex(1);
+    QDoubleSpinBox* const boxes[3] = {w->CW_EchelleBasse, w->CW_SeuilBas, w->CW_SeuilHaut};
+    for (int k = 0; k < 3; ++k) {
+        boxes[k]->selectAll();
+        QTest::keyClicks(boxes[k], QString::fromLatin1(typed[k]));
+        QTest::keyClick(boxes[k], Qt::Key_Return);
+    }
+    answers.push_answer(prompt_answer::No); // the erase of the recorder's data
+    w->Mnu_Programmer->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window stays open";
+
+    const LoggerRecord after = readRecorder(start);
+    for (int n : {1, 2}) {
+        const ChannelRecord& c = after.Voies(n);
+        const float written[3] = {c.EchelleBasse, c.SeuilBas, c.SeuilHaut};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(std::lround(double(written[k]) * 10.0), tenths[k]) << "channel " << n << ", " << typed[k];
+    }
+}
+
+// A recorder whose channel-count register holds 3, a count its model cannot
+// have: the window shows the 16 channels Configure writes, each read from the
+// recorder, and Configure asks about the change of count first (declined:
+// nothing is written).
+TEST_F(ConfigWindow, ACountTheModelCannotHaveIsShownAsItIsWritten)
+{
+    peers::PelionSetup setup;
+    setup.channels = 3;
+    setup.channel[9].name = "Ten";
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session).VersionNumber = setup.firmware;
+    startSession();
+
+    answers.clear();
+    QPointer<Frm_UpLoad> w = openEditor(presentRecord(ModelType::Pelion, setup.firmware, setup.channels));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->model().record().NbVoies, 16);
+    EXPECT_EQ(w->TabStrip1->count(), 16);
+    w->TabStrip1->setCurrentIndex(9);
+    EXPECT_EQ(w->Txt_Nom_Voie->text(), "Ten");
+
+    sim.clearRequests();
+    answers.push_answer(prompt_answer::No); // the change of channel count
+    w->Mnu_Programmer->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000));
+    ASSERT_FALSE(answers.asked().empty());
+    EXPECT_EQ(answers.asked().back().text, ResText(2500) + "\r\n" + ResText(2501) + "\r\n" + ResText(2502));
+    for (const auto& [function, reg] : peers::RequestRegisters(sim.requests()))
+        EXPECT_EQ(function, 3) << "register " << reg << " written";
 }
 
 TEST_F(ConfigWindow, RecorderThatDoesNotAnswerKeepsTheWindowOpen)

@@ -48,7 +48,7 @@ protected:
         setup.firmware = 0x0203;
         setup.wireless = true;
         setup.modbusMaster = true;
-        setup.channels = 4;
+        setup.channels = 5; // a count the model can have: a write back keeps it
         setup.moduleCount = 2;
         setup.module[0] = {.battery = 3600, .model = 2, .address = 11, .version = 0x0104, .alarmOutput = 2};
         setup.module[1] = {.battery = 3400, .model = 3, .address = 12, .version = 0x0102, .alarmOutput = 2};

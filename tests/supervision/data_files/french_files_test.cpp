@@ -168,6 +168,69 @@ TEST_F(FrenchFilesTest, AnUnreadableModuleOrSlaveRowIsPassedOverAndTold)
     }
 }
 
+// A channel row that cannot be read (a sensor code of 256, as a recorder's
+// register holding 256 was saved; a row cut short) is passed over in a
+// configuration, data or usage-log file: the rest opens, the channel has the
+// settings of a channel never set up, and the user is told which row.
+TEST_F(FrenchFilesTest, AnUnreadableChannelRowIsPassedOverAndTold)
+{
+    const struct {
+        const char* fixture;
+        const char* name;
+        int column; // the column of row 2 spoilt (from 1), 0: the row cut after its name
+        const char* value;
+    } cases[] = {
+        {"golden.pnc", "sensor.pnc", 8, "256"},
+        {"golden.pnc", "unit.pnc", 9, "256"},
+        {"golden.pnc", "cut.pnc", 0, ""},
+        {"golden.pnd", "sensor.pnd", 8, "256"},
+        {"french.pnl", "sensor.pnl", 8, "256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = LinesOf(ReadAll(GoldenFile(c.fixture)));
+        const qsizetype header = std::max(lines.indexOf(QStringLiteral("[CFGV]")), lines.indexOf(QStringLiteral("E[CFGV]")));
+        ASSERT_GE(header, 0);
+        QStringList row = lines[header + 2].split(QLatin1Char(';'));
+        ASSERT_EQ(row.value(0), QStringLiteral("2"));
+        if (c.column)
+            row[c.column - 1] = QString::fromLatin1(c.value);
+        else
+            row = row.first(2);
+        const QString bad = row.join(QLatin1Char(';'));
+        const QString sound = Variant(c.fixture, QStringLiteral("sound") + QString::fromLatin1(c.name).right(4),
+                                      lines[header + 2], lines[header + 2]);
+        const QString spoilt = Variant(c.fixture, QString::fromLatin1(c.name), lines[header + 2], bad);
+        const opened whole = Open(sound);
+        ASSERT_TRUE(whole.result) << whole.result.error.toStdString();
+        answers.clear();
+        const opened o = Open(spoilt);
+        ASSERT_TRUE(o.result) << o.result.error.toStdString();
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(3070))) << answers.asked()[0].text.toStdString();
+        EXPECT_TRUE(answers.asked()[0].text.contains("channel, row 2: " + bad.left(60)))
+            << answers.asked()[0].text.toStdString();
+        EXPECT_TRUE(o.result.warnings.join("\n").contains("channel row 2 left out"));
+        EXPECT_EQ(o.record.NbVoies, whole.record.NbVoies);
+        const ChannelRecord& unset = o.record.Voies(2);
+        EXPECT_FALSE(unset.Valide);
+        EXPECT_TRUE(unset.Nom.isEmpty());
+        EXPECT_FLOAT_EQ(unset.SeuilHaut, 250.0f);
+        EXPECT_EQ(unset.NatureCapteur, 0);
+        EXPECT_EQ(unset.CodeUnite, 0);
+        for (int n = 1; n <= o.record.NbVoies; ++n) {
+            if (n != 2) {
+                EXPECT_TRUE(o.record.Voies(n) == whole.record.Voies(n)) << "channel " << n;
+            }
+        }
+        EXPECT_EQ(o.record.NbMesures, whole.record.NbMesures);
+        EXPECT_EQ(o.record.NbLogs, whole.record.NbLogs);
+    }
+    SetTextLanguage(text_language::French);
+    EXPECT_EQ(ResText(3071).arg(2), QString::fromUtf8("voie, ligne 2 : "));
+    SetTextLanguage(text_language::English);
+}
+
 // The dates of the record the French and English fixtures hold: rows on 5
 // March 08:00, 13 March 15:17 and 1 December 2026 at midnight, alarm events on
 // the first two, usage-log entries on the first two (and the third in a

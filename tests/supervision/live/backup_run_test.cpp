@@ -77,9 +77,10 @@ TEST_F(BackupRun, AFailedSaveNeverSpoilsTheFileOfTheSameMinute)
     EXPECT_FALSE(BackupUnderWay());
 }
 
-// A recorder whose file does not read back (here a sensor code, 255, that the
-// file writes as 256 and its reader refuses): the run ends with status 1, the file of the same minute stays as
-// it was, none goes to the program's folder instead (it would not read back
+// A recorder whose file does not read back (here a serial number holding a
+// line break and a section line, which end the file's configuration block
+// early): the run ends with status 1, the file of the same minute stays as it
+// was, none goes to the program's folder instead (it would not read back
 // either), and nothing is left beside either.
 TEST_F(BackupRun, AFileThatDoesNotReadBackIsNotKeptAndTheRunFails)
 {
@@ -93,7 +94,7 @@ TEST_F(BackupRun, AFileThatDoesNotReadBackIsNotKeptAndTheRunFails)
 
     peers::PelionSetup s;
     s.channels = 2;
-    s.channel[0].typeCode = 255;
+    s.serial = "SN\r\n[COMM]\r\nX";
     start(s);
     for (int i = 0; i < 40; ++i)
         recorder->addMeasure(peers::PelionMeasureRecord(2026, 1, 15, 10, i, 0, {std::int16_t(i), std::int16_t(-i)}, 2));

@@ -240,7 +240,8 @@ TEST_F(DownloadFlows, FailedPhaseSkipsTheRestAndOffersNoErase)
     flows.DownloadAll(3);
     finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events"}));
-    EXPECT_EQ(messages(), (QStringList{"15 - Error Nr : 68", ResText(1552)}));
+    // The part cut off is said; Yes takes what was read, and saves it.
+    EXPECT_EQ(messages(), (QStringList{"15 - Error Nr : 68", ResText(1599).arg(2) + "\n" + ResText(1552)}));
     EXPECT_TRUE(view.calls.contains("save"));
     EXPECT_TRUE(view.calls.contains("erase off"));
     EXPECT_FALSE(view.calls.contains("erase armed"));
@@ -333,10 +334,11 @@ TEST_F(DownloadFlows, WhatADownloadLeftOutIsToldOnceBeforeTheSaveQuestion)
     };
     // Each part counts what it left out in the set it fills.
     download_operations ops = recorder.operations();
-    ops.readMeasures = [read = ops.readMeasures](LoggerRecord& r, data_set& set, double start, double end) {
+    ops.readMeasures = [read = ops.readMeasures](LoggerRecord& r, data_set& set, double start, double end,
+                                                 download_report& report) {
         set.LeftOut.rows += 2;
         set.LeftOut.rowsPast += 1;
-        return read(r, set, start, end);
+        return read(r, set, start, end, report);
     };
     ops.readEvents = [read = ops.readEvents](LoggerRecord& r, data_set& set, double start, double end,
                                              download_report& report) {
@@ -557,6 +559,7 @@ TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
         std::optional<prompt_answer> answer; // none: nothing is asked
         QString words;
         bool taken;
+        bool totalKnown = true; // the usage log's count was read before the cut
     };
     const Case cases[] = {
         {"declined", &download_flows::DownloadAllAlarms, 12, prompt_answer::No,
@@ -566,7 +569,9 @@ TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
         {"nothing read", &download_flows::DownloadAllAlarms, 0, std::nullopt,
          "The download was cut off: 0 of 40 events were read.", false},
         {"usage log", &download_flows::DownloadUsageLog, 3, prompt_answer::No,
-         "The download was cut off: 3 lines of the usage log were read.", false},
+         "The download was cut off: 3 lines of the usage log were read.", false, false},
+        {"usage log of a known length", &download_flows::DownloadUsageLog, 2, prompt_answer::No,
+         "The download was cut off: 2 of 5 lines of the usage log were read.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,10 +616,13 @@ TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
                 return 15;
             };
         } else {
-            ops.readUsageLog = [n = c.read](LoggerRecord& r, data_set& set) {
+            ops.readUsageLog = [n = c.read, known = c.totalKnown](LoggerRecord& r, data_set& set, download_report& report) {
                 for (int i = 1; i <= n; ++i)
                     set.UsageLogData(i).DateLog = 47000.0 + i;
                 r.NbLogs = static_cast<std::int16_t>(n);
+                report.stored = n;
+                if (known)
+                    report.wanted = 5;
                 return 15;
             };
         }
@@ -657,6 +665,90 @@ TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
     // In the user's language.
     SetTextLanguage(text_language::French);
     EXPECT_EQ(ResText(1597).arg(12).arg(40), QString::fromUtf8("Le téléchargement a été interrompu : 12 évènements sur 40 ont été lus."));
+    SetTextLanguage(text_language::English);
+}
+
+// A measurement download cut off mid-way (the recorder silent after n of
+// its 1000 measurements): the box with the code, then what was read in
+// words with the save question, whose default keeps what is shown; only Yes
+// takes the part read (and saves it). Nothing read: said, nothing asked. No
+// erase is ever offered after a cut.
+TEST_F(DownloadFlows, AMeasurementDownloadCutOffMidWayReplacesTheShownSetOnlyWhenTaken)
+{
+    struct Case {
+        const char* name;
+        void (download_flows::*flow)(int);
+        int read;                            // measurements read before the cut
+        std::optional<prompt_answer> answer; // none: nothing is asked
+        bool taken;
+    };
+    const Case cases[] = {
+        {"none read", &download_flows::DownloadAll, 0, std::nullopt, false},
+        {"one read, declined", &download_flows::DownloadAll, 1, prompt_answer::No, false},
+        {"all but one read, declined", &download_flows::DownloadAll, 999, prompt_answer::No, false},
+        {"all but one read, taken", &download_flows::DownloadAll, 999, prompt_answer::Yes, true},
+        {"between dates, declined", &download_flows::DownloadDataBetweenDates, 500, prompt_answer::No, false},
+    };
+    present(3, ModelType::Sorvex); // a model whose memory is offered for erasing after a whole download
+    view.dates = std::pair{46000.0, 48000.0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The whole set on screen: the fake recorder's three measurements.
+        download_flows flows(recorder.operations(), view, gate, steps);
+        answers.clear();
+        answers.push_answer(prompt_answer::No);
+        flows.DownloadAll(3);
+        finish();
+        ASSERT_EQ(gd().CurrentLogger.NbMesures, 3.0f);
+
+        // Then the recorder goes silent part way.
+        download_operations ops = recorder.operations();
+        ops.readMeasures = [n = c.read](LoggerRecord& r, data_set& set, double, double, download_report& report) {
+            for (int i = 1; i <= n; ++i)
+                set.MeasureData(i).DateVoie(1) = 47000.0 + i;
+            r.NbMesures = static_cast<float>(n);
+            report.stored = n;
+            report.wanted = 1000;
+            return 15;
+        };
+        flows.set_operations(ops);
+        answers.clear();
+        answers.set_unscripted([](const auto& q) { ADD_FAILURE() << "unexpected question: " << q.text.toStdString(); });
+        answers.push_answer(prompt_answer::Ok); // the error box
+        answers.push_answer(c.answer.value_or(prompt_answer::Ok));
+        view.calls.clear();
+        (flows.*c.flow)(3);
+        finish();
+        answers.set_unscripted(nullptr);
+        const QString words = QStringLiteral("The download was cut off: %1 of 1000 measurements were read.").arg(c.read);
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[0].text, "15 - Error Nr : 15");
+        if (c.answer) {
+            EXPECT_EQ(answers.asked()[1].text, words + "\n" + ResText(1552));
+            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter keeps what is shown";
+        } else {
+            EXPECT_EQ(answers.asked()[1].text, words);
+            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::Ok);
+        }
+        EXPECT_EQ(recorder.ops.count("events"), 1) << "no part after the cut"; // the whole download's
+        recorder.ops.clear();
+        EXPECT_EQ(view.calls.contains("save"), c.taken);
+        EXPECT_EQ(view.calls.contains("plot"), c.taken);
+        EXPECT_FALSE(view.calls.contains("erase armed"));
+        EXPECT_EQ(view.calls.last(), "resume");
+        if (c.taken) {
+            EXPECT_EQ(gd().CurrentLogger.NbMesures, float(c.read));
+            EXPECT_EQ(gd().DataSet.MeasureData(1).DateVoie(1), 47001.0);
+        } else {
+            EXPECT_EQ(gd().CurrentLogger.NbMesures, 3.0f);
+            EXPECT_EQ(gd().DataSet.MeasureData(3).DateVoie(1), 46003.0);
+            EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 2);
+        }
+    }
+    // In the user's language.
+    SetTextLanguage(text_language::French);
+    EXPECT_EQ(ResText(3074).arg(500).arg(1000),
+              QString::fromUtf8("Le téléchargement a été interrompu : 500 mesures sur 1000 ont été lues."));
     SetTextLanguage(text_language::English);
 }
 

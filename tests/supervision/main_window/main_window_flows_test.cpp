@@ -242,6 +242,87 @@ TEST_F(MainWindowFlows, RecorderWithAChannelNeverSetUpDownloads)
     EXPECT_FALSE(log().contains(ResText(1533)));
 }
 
+// A measurement download of a recorder holding 40 measurements, whole, then
+// again with the recorder answering an error after 0, 1 or 39 of them, or
+// unplugged (its line hung up) after 20: the code's box, then the words of
+// what was read with the save question, answered by its default (Enter):
+// the 40 measurements stay shown, and no erase is offered.
+TEST_F(MainWindowFlows, AMeasurementDownloadCutOffOrUnpluggedLeavesTheShownSet)
+{
+    const struct {
+        const char* name;
+        int read;
+        bool unplug;
+    } cases[] = {{"cut after 0", 0, false}, {"cut after 1", 1, false}, {"cut after 39", 39, false}, {"unplugged after 20", 20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::PelionSetup setup;
+        setup.channels = 2;
+        auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+        for (int i = 0; i < 40; ++i)
+            recorder->addMeasure(peers::PelionMeasureRecord(2025, 3, 1 + i / 24, i % 24, 0, 0, {std::int16_t(10 * i), 0}, 2));
+        std::atomic<bool> failing{false};
+        std::atomic<int> reads{0};
+        peers::SimulatedRecorder* reached = nullptr;
+        peers::RegisterMap map = peers::PelionRecorderMap(recorder);
+        map.execute = [&, recorder, read = c.read, unplug = c.unplug](peers::RegisterImage&,
+                                                                      const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
+            // Function 20 on the measurement files (below 160).
+            const bool measureRead = pdu.size() >= 5 && pdu[0] == 20 && (pdu[3] << 8 | pdu[4]) < 160;
+            if (failing && measureRead) {
+                const int k = ++reads;
+                if (unplug && k == read)
+                    reached->unplug(); // this one is answered, nothing after it
+                if (!unplug && k > read)
+                    return peers::Bytes{static_cast<std::uint8_t>(20 | 0x80), 4};
+            }
+            return recorder->execute(pdu);
+        };
+        peers::SimulatedRecorder sim(map);
+        reached = &sim;
+
+        Frm_Principal w;
+        DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::Serial, w.recorder());
+        d.Model = ModelCode(ModelType::Pelion);
+        d.VersionNumber = setup.firmware;
+        ConnectedDevices()(1) = d;
+        ASSERT_TRUE(WriteConfIni());
+        loadWithOneRecorder(w);
+        answers.clear();
+        answers.push_answer(prompt_answer::No); // the data are not saved
+        w.download_items(1).all->trigger();
+        ASSERT_TRUE(idle(w));
+        ASSERT_EQ(gd().CurrentLogger.NbMesures, 40.0f);
+        const MeasureRecord last = gd().DataSet.MeasureData(40);
+        const int curves = drawnCurves(w);
+        ASSERT_GT(curves, 0);
+
+        failing = true;
+        answers.clear();
+        answers.set_unscripted([](const auto&) {}); // the defaults: Ok, then the question's default
+        w.download_items(1).all->trigger();
+        ASSERT_TRUE(idle(w));
+        answers.set_unscripted(nullptr);
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_TRUE(answers.asked()[0].text.startsWith("15" + ResText(1533))) << answers.asked()[0].text.toStdString();
+        const QString words = QStringLiteral("The download was cut off: %1 of 40 measurements were read.").arg(c.read);
+        if (c.read > 0) {
+            EXPECT_EQ(answers.asked()[1].text, words + "\n" + ResText(1552));
+            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::YesNoDefaultNo);
+        } else {
+            EXPECT_EQ(answers.asked()[1].text, words);
+        }
+        EXPECT_EQ(gd().CurrentLogger.NbMesures, 40.0f);
+        EXPECT_EQ(gd().DataSet.MeasureData(40).DateVoie(1), last.DateVoie(1));
+        EXPECT_EQ(gd().DataSet.MeasureData(40).Valeurs(1).Valeur, last.Valeurs(1).Valeur);
+        EXPECT_EQ(drawnCurves(w), curves) << "the graph keeps what it drew";
+        EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
+        EXPECT_TRUE(log().contains(QStringLiteral("%1 lus sur 40").arg(c.read)));
+        w.Tmr_Launch_Monitor.stop();
+        w.supervision().stop();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, EndToEnd, ::testing::Values(peers::Link::Serial, peers::Link::RtuOverTcp),
                          [](const auto& info) { return info.param == peers::Link::Serial ? "Pty" : "Tcp"; });
 

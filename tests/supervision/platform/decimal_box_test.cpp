@@ -86,6 +86,43 @@ TEST(DecimalBox, TypedDigitsPastItsDecimalsAreRoundedAsAShownValueIs)
     EXPECT_EQ(box.text(), QStringLiteral("8,3"));
 }
 
+// A value typed and the same value stored (a Single, as a record holds it)
+// show and are sent alike, rounded from their decimal text a half away from
+// zero: the binary double of a typed 8.35 or 0.15 lies below the half, the
+// Single of a stored 8.45 or 1.05 too.
+TEST(DecimalBox, TypedAndStoredValuesShowAndAreSentAlike)
+{
+    const struct {
+        const char* typed;
+        float stored;
+        std::int64_t tenths;
+    } cases[] = {{"8.35", 8.35f, 84}, {"0,15", 0.15f, 2}, {"-8.25", -8.25f, -83}, {"8,45", 8.45f, 85},
+                 {"1.05", 1.05f, 11},  {"-0,15", -0.15f, -2}, {"8.34999", 8.34999f, 83}};
+    for (const QLocale& locale : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.typed);
+            decimal_box typed;
+            typed.setLocale(locale);
+            typed.setRange(-100, 100);
+            typed.setDecimals(1);
+            typed.setKeyboardTracking(false);
+            typed.show();
+            typed.selectAll();
+            QTest::keyClicks(&typed, QString::fromLatin1(c.typed));
+            QTest::keyClick(&typed, Qt::Key_Enter);
+            decimal_box stored;
+            stored.setLocale(locale);
+            stored.setRange(-100, 100);
+            stored.setDecimals(1);
+            stored.setValue(double(c.stored));
+            EXPECT_EQ(typed.text().toStdString(), locale.toString(double(c.tenths) / 10.0, 'f', 1).toStdString());
+            EXPECT_EQ(stored.text(), typed.text());
+            EXPECT_EQ(tenths_as_shown(double(float(typed.value()))), c.tenths) << "typed, as the record holds it";
+            EXPECT_EQ(tenths_as_shown(double(c.stored)), c.tenths) << "stored";
+        }
+    }
+}
+
 // What a box of one decimal shows is what goes to a recorder in tenths, at
 // the rounding edge on both sides of zero.
 TEST(DecimalBox, ShowsTheTenthsARecorderIsSent)
@@ -95,7 +132,8 @@ TEST(DecimalBox, ShowsTheTenthsARecorderIsSent)
         std::int64_t tenths;
     } cases[] = {
         {8.25f, 83}, {-8.25f, -83}, {0.25f, 3}, {-0.25f, -3}, {8.75f, 88}, {-8.75f, -88}, {0.05f, 1}, {-0.05f, -1},
-        {8.45f, 84}, {-8.45f, -84}, {8.35f, 84}, {-0.04f, 0}, {2999.95f, 29999}, {-499.95f, -5000},
+        {8.45f, 85}, {-8.45f, -85}, {8.35f, 84}, {-0.04f, 0}, {2999.95f, 30000}, {-499.95f, -5000},
+        {0.15f, 2}, {1.05f, 11},
     };
     for (const QLocale& locale : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         for (const auto& c : cases) {

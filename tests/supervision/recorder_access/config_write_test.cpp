@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -266,6 +267,89 @@ TEST_F(PelionConfigWrite, ChannelCountQuestion)
             EXPECT_TRUE(watch.progress.captions().isEmpty()) << "no wait window";
         }
         sim->clearRequests();
+    }
+}
+
+// A count register holding a count the model cannot have, read and written
+// back: the record shows the count the write sends (16) with all its channels
+// read; the change of count is asked and erases; channel 10 keeps what it
+// held. A record of 3 channels (from a file) written to a recorder of 16: no
+// count question, and only its own 3 channels written.
+TEST_F(PelionConfigWrite, CountsTheModelCannotHaveAreAskedAndOnlyChannelsReadAreWritten)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t held;     // the recorder's count register
+        int recordChannels;    // 0: the record is the recorder's read
+        prompt_answer answer;  // to the count question
+        bool asked;
+        int channelsWritten;
+    } cases[] = {
+        {"register 0", 0, 0, prompt_answer::Yes, true, 16},
+        {"register 3", 3, 0, prompt_answer::Yes, true, 16},
+        {"register 20", 20, 0, prompt_answer::Yes, true, 16},
+        {"register 255", 255, 0, prompt_answer::Yes, true, 16},
+        {"register 3, declined", 3, 0, prompt_answer::No, true, 0},
+        {"record of 3 channels", 16, 3, prompt_answer::No, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::PelionSetup s;
+        s.channels = c.held;
+        s.channel[9].name = "Ten";
+        s.channel[9].high = 1234;
+        s.channel[9].typeCode = 2;
+        start(s);
+        LoggerRecord read;
+        read.IdSlave = 1;
+        read.Type = ModelType::Pelion;
+        pelion_tables tables;
+        // Downloads and supervision read the count the recorder records with.
+        LoggerRecord held = read;
+        ASSERT_EQ(IDevices::ReadLoggerConfig(held, tables), 0);
+        EXPECT_EQ(held.NbVoies, std::min<int>(c.held, 16));
+        sim->clearRequests();
+        // The configuration window reads it as it will write it.
+        ASSERT_EQ(IDevices::ReadLoggerConfigToEdit(read, tables), 0);
+        EXPECT_EQ(read.NbVoies, 16) << "the count shown is the count written";
+        EXPECT_EQ(read.Voies(10).Nom, "Ten");
+        std::set<int> channelsRead;
+        for (const auto& [function, reg] : sent())
+            if (function == 3 && reg >= 34 && reg <= 49)
+                channelsRead.insert(reg - 33);
+        if (c.recordChannels)
+            read.NbVoies = static_cast<std::uint8_t>(c.recordChannels);
+        const std::array<std::uint16_t, 3> tenth{33 + 10, 65 + 10, 145 + 10};
+        std::vector<Bytes> before;
+        for (std::uint16_t reg : tenth)
+            before.push_back(recorder->block(reg));
+        sim->clearRequests();
+
+        write_watch watch;
+        watch.prompt.push_answer(c.answer);
+        const config_write_result result = IDevices::WriteLoggerConfig(read, tables);
+        ASSERT_FALSE(watch.prompt.asked().empty());
+        const QString countQuestion = ResText(2500) + "\r\n" + ResText(2501) + "\r\n" + ResText(2502);
+        EXPECT_EQ(watch.prompt.asked()[0].text, c.asked ? countQuestion : ResText(124));
+        EXPECT_EQ(watch.prompt.asked().size(), 1u) << "the accepted change erases without a second question";
+        const bool accepted = c.asked && c.answer == prompt_answer::Yes;
+        EXPECT_EQ(result.outcome, c.asked && !accepted ? config_write_outcome::cancelled : config_write_outcome::written);
+        EXPECT_EQ(result.erased, accepted);
+        const std::vector<std::uint16_t> commands = recorder->commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), 357), accepted ? 1 : 0);
+        std::set<int> channelsWritten;
+        for (const auto& [function, reg] : sent())
+            if (function == 16 && reg >= 34 && reg <= 49)
+                channelsWritten.insert(reg - 33);
+        EXPECT_EQ(static_cast<int>(channelsWritten.size()), c.channelsWritten);
+        for (int n : channelsWritten)
+            EXPECT_TRUE(channelsRead.count(n) && n <= read.NbVoies) << "channel " << n << " written";
+        if (c.channelsWritten)
+            EXPECT_EQ(recorder->block(374), (Bytes{0, 16}));
+        else
+            EXPECT_EQ(recorder->block(374), (Bytes{0, c.held}));
+        for (std::size_t i = 0; i < tenth.size(); ++i)
+            EXPECT_EQ(recorder->block(tenth[i]), before[i]) << "register " << tenth[i];
     }
 }
 

@@ -356,37 +356,51 @@ TEST_P(PelionConfigReached, ReadStopsAtTheFirstFailingStepWithItsResult)
     EXPECT_FALSE(record.OptPasserelle);
 }
 
-// Channel 2 was never set up (its unit register, 227, holds 0): its ten
-// fields take their defaults, the read goes on to the end, and the other
-// channels keep what they hold.
+// Channel 2 was never set up (its unit register, 227, holds 0), or its
+// sensor-type or unit register holds a value no code gives (256, whose code
+// 255 no file can hold, or 0xFFFF): its ten fields take their defaults, the
+// read goes on to the end, and the other channels keep what they hold.
 TEST_P(PelionConfigReached, ChannelNeverSetUpKeepsTheRecorderReadable)
 {
-    peers::PelionSetup s = sixteenChannelsWithOptions();
-    s.channels = 3;
-    start(s);
-    recorder->setBlock(227, {0, 0});
-    std::uint8_t idOut = 0;
-    ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
-    const ChannelRecord& unset = record.Voies(2);
-    EXPECT_FALSE(unset.Valide);
-    EXPECT_FALSE(unset.AlarmeValide);
-    EXPECT_FLOAT_EQ(unset.SeuilHaut, 250.0f);
-    EXPECT_FLOAT_EQ(unset.SeuilBas, -100.0f);
-    EXPECT_FLOAT_EQ(unset.EchelleHaute, 250.0f);
-    EXPECT_FLOAT_EQ(unset.EchelleBasse, -100.0f);
-    EXPECT_EQ(unset.TempoAlarme, 30);
-    EXPECT_EQ(unset.NatureCapteur, 0);
-    EXPECT_EQ(unset.CodeUnite, 0);
-    // What is not among the ten fields is still read.
-    EXPECT_EQ(unset.Nom, "Room 2");
-    EXPECT_EQ(record.Voies(1).Nom, "Room 1");
-    EXPECT_EQ(record.Voies(3).Nom, "Cold room"); // "Cold*room" as the recorder holds it
-    for (int n : {1, 3}) {
-        EXPECT_FLOAT_EQ(record.Voies(n).SeuilHaut, (80 + 10 * n) / 10.0f);
-        EXPECT_EQ(record.Voies(n).NatureCapteur, s.channel[static_cast<std::size_t>(n - 1)].typeCode);
+    const struct {
+        std::uint16_t reg;
+        std::uint16_t value;
+    } cases[] = {{227, 0}, {67, 256}, {227, 256}, {67, 0xFFFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "register " << c.reg << " holding " << c.value);
+        peers::PelionSetup s = sixteenChannelsWithOptions();
+        s.channels = 3;
+        // A fresh recorder, reached afresh.
+        CloseAllComPorts();
+        ResetTcpSocket();
+        start(s);
+        recorder->setBlock(c.reg, {static_cast<std::uint8_t>(c.value >> 8), static_cast<std::uint8_t>(c.value & 0xFF)});
+        record = LoggerRecord{};
+        record.IdSlave = 1;
+        record.Type = ModelType::Pelion;
+        std::uint8_t idOut = 0;
+        ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
+        const ChannelRecord& unset = record.Voies(2);
+        EXPECT_FALSE(unset.Valide);
+        EXPECT_FALSE(unset.AlarmeValide);
+        EXPECT_FLOAT_EQ(unset.SeuilHaut, 250.0f);
+        EXPECT_FLOAT_EQ(unset.SeuilBas, -100.0f);
+        EXPECT_FLOAT_EQ(unset.EchelleHaute, 250.0f);
+        EXPECT_FLOAT_EQ(unset.EchelleBasse, -100.0f);
+        EXPECT_EQ(unset.TempoAlarme, 30);
+        EXPECT_EQ(unset.NatureCapteur, 0);
+        EXPECT_EQ(unset.CodeUnite, 0);
+        // What is not among the ten fields is still read.
+        EXPECT_EQ(unset.Nom, "Room 2");
+        EXPECT_EQ(record.Voies(1).Nom, "Room 1");
+        EXPECT_EQ(record.Voies(3).Nom, "Cold room"); // "Cold*room" as the recorder holds it
+        for (int n : {1, 3}) {
+            EXPECT_FLOAT_EQ(record.Voies(n).SeuilHaut, (80 + 10 * n) / 10.0f);
+            EXPECT_EQ(record.Voies(n).NatureCapteur, s.channel[static_cast<std::size_t>(n - 1)].typeCode);
+        }
+        EXPECT_EQ(record.Entete1, "Cold store B");
+        EXPECT_TRUE(record.OptModbusMaitre);
     }
-    EXPECT_EQ(record.Entete1, "Cold store B");
-    EXPECT_TRUE(record.OptModbusMaitre);
 }
 
 TEST_P(PelionConfigReached, ModuleCountIsBoundedByTheModuleTable)

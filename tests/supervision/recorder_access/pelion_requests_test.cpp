@@ -189,14 +189,19 @@ TEST_P(Pelion, UsageLogDownloadChecksTheCountAndStaysWithinTheArray)
     EXPECT_TRUE(text.contains("limit\xe9 \xe0 4"));
 
     one_based_vector<UsageLogRecord> all(10);
-    ASSERT_EQ(ReadPelionUsageLog(1, nbLogs, false, all), kMbOk);
+    long long cut = -1;
+    long long total = -1;
+    ASSERT_EQ(ReadPelionUsageLog(1, nbLogs, false, all, &cut, &total), kMbOk);
     EXPECT_EQ(nbLogs, 6);
     EXPECT_EQ(all(6).Texte, "Last");
+    EXPECT_EQ(total, 7) << "the lines the recorder holds";
+    EXPECT_EQ(cut, 0);
 
-    // A failed count read gives no lines and its failure.
+    // A failed count read gives no lines, no total and its failure.
     sim->injectFault({peers::FaultKind::Exception, -1, 4});
-    EXPECT_EQ(ReadPelionUsageLog(1, nbLogs, false, all), 4);
+    EXPECT_EQ(ReadPelionUsageLog(1, nbLogs, false, all, &cut, &total), 4);
     EXPECT_EQ(nbLogs, 0);
+    EXPECT_EQ(total, -1);
 }
 
 TEST_P(Pelion, CountsAreZeroWhenTheReadFails)

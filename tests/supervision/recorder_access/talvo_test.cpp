@@ -165,8 +165,9 @@ TEST_F(TalvoRules, CommandFrames)
     TalvoSetEpochs();
     EXPECT_EQ(WakeUpCommand(), QStringLiteral("Q\r"));
     EXPECT_EQ(WriteAlarmsCommand(-60, 200), QStringLiteral("A 1940 -490\r"));
-    // Tenths as the dialog shows the thresholds: -5.25 shows -5.3.
-    EXPECT_EQ(WriteAlarmsCommand(-5.25f, 30.05f), QStringLiteral("A 300 -53\r"));
+    // Tenths as the dialog shows the thresholds: -5.25 shows -5.3, and 30.05
+    // (a Single just below the half) 30.1, rounded from its decimal text.
+    EXPECT_EQ(WriteAlarmsCommand(-5.25f, 30.05f), QStringLiteral("A 301 -53\r"));
     EXPECT_EQ(WriteAlarmsCommand(0.25f, 8.25f), QStringLiteral("A 83 3\r"));
     EXPECT_EQ(WriteIdCommand(QStringLiteral("ABCDEFGHIJKL"), true), QStringLiteral("J ABCDEFGH 0\r"));
     EXPECT_EQ(WriteIdCommand(QStringLiteral("AB"), false), QStringLiteral("J AB 1\r"));
