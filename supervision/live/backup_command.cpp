@@ -1,4 +1,5 @@
 #include "live/backup_command.h"
+#include "live/backup_job_store.h"
 
 #include "program_state/Global_Conf_Ini.h"
 #include "core/Global_Helpers.h"
@@ -82,13 +83,15 @@ bool ScheduledStartIsDue(const QStringList& arguments)
     const std::optional<int> named = BackupJobNamed(arguments);
     if (!named)
         return true;
-    BackupSettings settings;
-    BackupSchedule schedule;
-    int jobId = 0;
-    if (read_backup_job(settings, schedule, jobId) == 0 || jobId != *named)
-        return true; // the job is not in the crontab (any more): the run is asked for as it is
+    // The schedule stored with the job's settings: the crontab is not asked,
+    // so that the run starts no process before its own work.
+    const std::optional<BackupSchedule> stored = backup_job_store::loadJobSchedule(*named);
+    if (!stored)
+        return true; // the job is not stored (any more): the run is asked for as it is
+    const BackupSchedule& schedule = *stored;
+    const int jobId = *named;
     const QDateTime now = platform::app_clock().now();
-    if (!BackupDayMatches(schedule, now.date())) {
+    if (schedule.Frequency == 3 && !BackupDayMatches(schedule, now.date())) {
         // cron starts a job of a day past a short month's end on that month's
         // last days: only the job's own day runs.
         WriteLog(QStringLiteral("Backup : la sauvegarde planifiée n'a pas lieu ce jour"));

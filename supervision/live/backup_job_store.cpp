@@ -281,6 +281,31 @@ std::optional<BackupSettings> loadJobSettings(int jobId)
     return s;
 }
 
+std::optional<BackupSchedule> loadJobSchedule(int jobId)
+{
+    if (!storeUsable())
+        return std::nullopt;
+    QSettings ini(storePath(), QSettings::IniFormat);
+    if (!ini.childGroups().contains(group(jobId)))
+        return std::nullopt;
+    ini.beginGroup(group(jobId));
+    auto small = [&ini](const char* key, int low, int high) -> std::optional<std::uint8_t> {
+        bool ok = false;
+        const int v = ini.value(QLatin1String(key)).toInt(&ok);
+        return ok && v >= low && v <= high ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(v)) : std::nullopt;
+    };
+    const auto frequency = small("Frequency", 1, 3), day = small("DayOfMonth", 1, 31), weekday = small("DayOfWeek", 1, 7);
+    const QTime start = QTime::fromString(ini.value(QStringLiteral("StartTime")).toString(), QStringLiteral("HH:mm:ss"));
+    if (!frequency || !day || !weekday || !start.isValid())
+        return std::nullopt;
+    BackupSchedule schedule;
+    schedule.Frequency = *frequency;
+    schedule.DayOfMonth = *day;
+    schedule.DayOfWeek = *weekday;
+    schedule.StartTime = start;
+    return schedule;
+}
+
 void removeJobSettings(int jobId)
 {
     if (!storeUsable())

@@ -35,6 +35,9 @@ std::optional<BackupSchedule> scheduleFromCron(const QString& line);
 QString storePath();
 bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule);
 std::optional<BackupSettings> loadJobSettings(int jobId);
+// The schedule stored with a job's settings: what a run started by cron checks
+// its time against without asking the crontab (no process to start).
+std::optional<BackupSchedule> loadJobSchedule(int jobId);
 void removeJobSettings(int jobId);
 
 // A word for a POSIX shell: between apostrophes, with "%" escaped for cron.

@@ -20,10 +20,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 #include <qcustomplot.h>
 
 using namespace tessaly;
@@ -99,9 +102,17 @@ for r, row in enumerate(rows, 1):
 book.save(sys.argv[1])
 )");
         f.close();
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {script, path});
-        EXPECT_TRUE(p.waitForFinished(120000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+        // Started with posix_spawn rather than QProcess: the child Qt forks
+        // shares the test's memory until it runs python, which a thread checker
+        // cannot follow (the windows' threads start after it).
+        const QByteArray scriptPath = QFile::encodeName(script), bookPath = QFile::encodeName(path);
+        char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(scriptPath.constData()),
+                        const_cast<char*>(bookPath.constData()), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(::posix_spawn(&pid, "/usr/bin/python3", nullptr, nullptr, argv, environ), 0);
+        int status = -1;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name.toStdString();
         return path;
     }
     QStringList messages() const
