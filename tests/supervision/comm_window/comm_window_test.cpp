@@ -378,13 +378,16 @@ TEST_F(CommWindow, SearchStoppedMidWayEndsKeepsWhatItFoundAndSupervisionComesBac
         // On the network 127.0.0.0/26 at one port: a converter at .2 whose
         // recorder never answers, one at .3 whose recorder does, and at .1,
         // the machine's own address, a listener.
+        // The port is taken on the own address first: other programs' sockets
+        // use ports of 127.0.0.1, not of .2 and .3.
+        QTcpServer own;
+        ASSERT_TRUE(own.listen(QHostAddress(testing::ip(127, 0, 0, 1)), 0));
+        const quint16 port = own.serverPort();
         peers::SimulatedRecorder& silent = addSim(peers::PelionRecorderMap(std::make_shared<peers::PelionRecorder>()));
         silent.injectFault({peers::FaultKind::NoReply, -1});
-        const quint16 port = silent.startRtuOverTcp(0, testing::ip(127, 0, 0, 2));
+        ASSERT_EQ(silent.startRtuOverTcp(port, testing::ip(127, 0, 0, 2)), port);
         peers::SimulatedRecorder& behind = addSim(peers::PelionRecorderMap(std::make_shared<peers::PelionRecorder>()));
         ASSERT_EQ(behind.startRtuOverTcp(port, testing::ip(127, 0, 0, 3)), port);
-        QTcpServer own;
-        ASSERT_TRUE(own.listen(QHostAddress(testing::ip(127, 0, 0, 1)), port));
         transportSettings().converterPort = port;
         converter_scan_options o;
         o.subnets = {{testing::ip(127, 0, 0, 1), 26}};

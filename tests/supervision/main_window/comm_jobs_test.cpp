@@ -264,13 +264,16 @@ TEST_F(CommJobs, AJobsResultOutlivesItsWindow)
 TEST_F(CommJobs, SearchStoppedMidWayEndsAndSupervisionComesBack)
 {
     auto pelion = [] { return peers::PelionRecorderMap(std::make_shared<peers::PelionRecorder>()); };
+    // The port is taken on the machine's own address first: other programs'
+    // sockets use ports of 127.0.0.1, not of .2 and .3.
+    QTcpServer own;
+    ASSERT_TRUE(own.listen(QHostAddress(ip(127, 0, 0, 1)), 0));
+    const quint16 port = own.serverPort();
     peers::SimulatedRecorder silent(pelion());
     silent.injectFault({peers::FaultKind::NoReply, -1});
-    const quint16 port = silent.startRtuOverTcp(0, ip(127, 0, 0, 2));
+    ASSERT_EQ(silent.startRtuOverTcp(port, ip(127, 0, 0, 2)), port);
     peers::SimulatedRecorder behind(pelion());
     ASSERT_EQ(behind.startRtuOverTcp(port, ip(127, 0, 0, 3)), port);
-    QTcpServer own; // 127.0.0.1: the machine's own address
-    ASSERT_TRUE(own.listen(QHostAddress(ip(127, 0, 0, 1)), port));
     converter_scan_options o;
     o.subnets = {{ip(127, 0, 0, 1), 26}};
     converter_scan scan(o);
