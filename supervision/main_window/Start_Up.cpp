@@ -80,7 +80,7 @@ int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
         return 4;
     }
     if (probe.state == platform::instance_state::none)
-        return 3;
+        return kNothingAnswered;
     WriteLog(QStringLiteral("FindShowPrevInstance - Une autre instance a été trouvée"));
     const std::optional<QByteArray> data = EncodeHandOverLine(commandLine);
     if (!data) {
@@ -121,34 +121,45 @@ instance_claim ClaimInstance(const QString& commandLine)
     if (!claim.lock->error().isEmpty())
         return fail(QStringLiteral("Verrou de l'instance impossible : "), claim.lock->error(), "not started");
     QDeadlineTimer deadline(kClaimBoundMs);
+    int rc = 0;
     for (;;) {
-        const bool first = claim.lock->try_lock();
-        if (!first && !claim.lock->error().isEmpty())
-            return fail(QStringLiteral("Verrou de l'instance impossible : "), claim.lock->error(), "not started");
-        const platform::instance_probe probe = platform::probeInstance(address.path);
-        if (probe.state == platform::instance_state::foreign)
-            return fail(QStringLiteral("Transmission refusée : "), probe.error, "the command line was not handed over");
-        if (probe.state == platform::instance_state::ours)
-            break; // a running copy answers: it takes the line
-        if (first) {
-            WriteLog(QStringLiteral("Aucune précédente Instance détectée"));
-            return claim;
+        for (;;) {
+            const bool first = claim.lock->try_lock();
+            if (!first && !claim.lock->error().isEmpty())
+                return fail(QStringLiteral("Verrou de l'instance impossible : "), claim.lock->error(), "not started");
+            const platform::instance_probe probe = platform::probeInstance(address.path);
+            if (probe.state == platform::instance_state::foreign)
+                return fail(QStringLiteral("Transmission refusée : "), probe.error, "the command line was not handed over");
+            if (probe.state == platform::instance_state::ours)
+                break; // a running copy answers: it takes the line
+            if (first) {
+                WriteLog(QStringLiteral("Aucune précédente Instance détectée"));
+                return claim;
+            }
+            // The holder has not listened yet (it is starting) or has stopped
+            // (it is ending): look again shortly.
+            if (deadline.hasExpired()) {
+                std::fprintf(stderr, "%s: the running copy holds the install root but does not answer\n",
+                             qPrintable(program));
+                claim.lock.reset();
+                claim.exitCode = 3;
+                return claim;
+            }
+            QThread::msleep(kClaimRetryMs);
         }
-        // The holder has not listened yet (it is starting) or has stopped
-        // (it is ending): look again shortly.
-        if (deadline.hasExpired()) {
-            std::fprintf(stderr, "%s: the running copy holds the install root but does not answer\n",
-                         qPrintable(program));
-            claim.lock.reset();
-            claim.exitCode = 3;
-            return claim;
-        }
+        claim.lock->unlock();
+        WriteLog(QStringLiteral("Précédente Instance détectée"));
+        WriteLog(QStringLiteral("Args : ") + LogOutsideText(commandLine));
+        rc = FindShowPrevInstance(address.path, commandLine);
+        // A copy busy with many starts at once may not answer a first call at
+        // once: nothing was sent, so the start looks again within the bound
+        // (and becomes the program if the copy has ended meanwhile).
+        if (rc != kNothingAnswered || deadline.hasExpired())
+            break;
         QThread::msleep(kClaimRetryMs);
     }
-    claim.lock->unlock();
-    WriteLog(QStringLiteral("Précédente Instance détectée"));
-    WriteLog(QStringLiteral("Args : ") + LogOutsideText(commandLine));
-    const int rc = FindShowPrevInstance(address.path, commandLine);
+    if (rc == kNothingAnswered)
+        rc = 3;
     if (rc == kStartWaitsForBackup) {
         claim.backupUnderWay = true;
         claim.socketPath = address.path;
@@ -195,6 +206,8 @@ std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& 
                 backupGone = false; // another backup began meanwhile
                 return;
             }
+            if (rc == kNothingAnswered)
+                return; // looked at again at the next tick
             handedOver = rc;
             loop.quit();
         }

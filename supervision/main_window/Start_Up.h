@@ -46,8 +46,11 @@ int Main(QApplication& app, const QString& commandLine);
 // Hands the command line to the running instance listening under serverName;
 // 0 when it took it, 2 when the line is too long, 3 when it did not answer,
 // 4 when the name or the process answering belongs to another user, 5 when
-// a backup without a window runs there and the start is to wait for its end.
+// a backup without a window runs there and the start is to wait for its end,
+// 6 when nothing answered the first call (nothing was sent: the start may look
+// again).
 constexpr int kStartWaitsForBackup = 5;
+constexpr int kNothingAnswered = 6;
 int FindShowPrevInstance(const QString& serverName, const QString& commandLine);
 
 } // namespace tessaly
