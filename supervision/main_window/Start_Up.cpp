@@ -122,6 +122,7 @@ instance_claim ClaimInstance(const QString& commandLine)
         return fail(QStringLiteral("Verrou de l'instance impossible : "), claim.lock->error(), "not started");
     QDeadlineTimer deadline(kClaimBoundMs);
     int rc = 0;
+    bool told = false;
     for (;;) {
         for (;;) {
             const bool first = claim.lock->try_lock();
@@ -148,8 +149,11 @@ instance_claim ClaimInstance(const QString& commandLine)
             QThread::msleep(kClaimRetryMs);
         }
         claim.lock->unlock();
-        WriteLog(QStringLiteral("Précédente Instance détectée"));
-        WriteLog(QStringLiteral("Args : ") + LogOutsideText(commandLine));
+        if (!told) {
+            WriteLog(QStringLiteral("Précédente Instance détectée"));
+            WriteLog(QStringLiteral("Args : ") + LogOutsideText(commandLine));
+            told = true;
+        }
         rc = FindShowPrevInstance(address.path, commandLine);
         // A copy busy with many starts at once may not answer a first call at
         // once: nothing was sent, so the start looks again within the bound
