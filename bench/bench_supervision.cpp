@@ -115,6 +115,7 @@ struct timed_reads final : live_recorder {
         return timed([&] { return inner->read_new_events(r, e, n); });
     }
     int acknowledge(const LoggerRecord& r) override { return inner->acknowledge(r); }
+    void set_single_attempt(bool once) override { inner->set_single_attempt(once); }
 };
 
 // Counts the communication pop-ups as they are shown, per recorder, with

@@ -2,6 +2,7 @@
 
 #include "recorder_access/IDevices.h"
 #include "recorder_access/REQ_PELION.h"
+#include "recorder_access/recorder_session.h"
 
 namespace tessaly {
 
@@ -44,6 +45,7 @@ public:
         LoggerRecord r = record;
         return IDevices::AcknowledgeAlarms(r);
     }
+    void set_single_attempt(bool once) override { session().data().SingleAttempt = once; }
 };
 } // namespace
 

@@ -33,6 +33,9 @@ public:
     // record.NbAlarmes, which then takes that count; count: events given.
     virtual int read_new_events(LoggerRecord& record, std::span<EventRecord> events, std::int16_t& count) = 0;
     virtual int acknowledge(const LoggerRecord& record) = 0;
+    // From now on each request is sent once (true) or with the usual
+    // attempts (false).
+    virtual void set_single_attempt(bool once) = 0;
 };
 
 // The reads of the operation set (IDevices) and the radio-module requests.

@@ -20,6 +20,11 @@ bool IsSmallModel(ModelType t)
 }
 } // namespace
 
+bool Unanswered(int status)
+{
+    return status != 0 && status != 2;
+}
+
 int ChannelCount(const LoggerRecord& record)
 {
     return std::min<int>(record.NbVoies, kMaxChannels);
@@ -77,6 +82,7 @@ void supervision_machine::init()
         m_status.NextDate = platform::toOleDate(m_nextDate);
         m_startAfterWait = false;
         m_failures.fill(0);
+        m_silent.fill(false);
         m_commOk.fill(true);
         // The alarm states seen and the latest events stay for the run: a
         // change while supervision was held or restarted raises its pop-up
@@ -217,6 +223,7 @@ void supervision_machine::move_slots()
     if (!moved)
         return;
     const auto failures = m_failures;
+    const auto silent = m_silent;
     const auto commOk = m_commOk;
     const auto prevStates = m_prevStates;
     const auto valueRead = m_valueRead;
@@ -226,6 +233,7 @@ void supervision_machine::move_slots()
         const int o = from[s];
         if (o < 0) {
             m_failures[s] = 0;
+            m_silent[s] = false;
             m_commOk[s] = true;
             m_prevStates[s].fill(-1);
             m_valueRead[s].fill(false);
@@ -234,6 +242,7 @@ void supervision_machine::move_slots()
         }
         const auto i = static_cast<std::size_t>(o);
         m_failures[s] = failures[i];
+        m_silent[s] = silent[i];
         m_commOk[s] = commOk[i];
         m_prevStates[s] = prevStates[i];
         m_valueRead[s] = valueRead[i];
@@ -337,6 +346,7 @@ void supervision_machine::plan_config(step_plan& p)
     p.what = step_plan::kind::config;
     p.slot = k;
     p.record = m_loggers(k);
+    p.once = m_silent[index(k)];
     WriteLog(QStringLiteral("Tick_Monitoring - MONSTATE_READCONFIGLOGGER, IndexCurrentLogger = ") + QString::number(k));
 }
 
@@ -350,6 +360,8 @@ void supervision_machine::plan_measures(step_plan& p)
     p.channel = std::clamp(m_status.IndexCurrentChannel, 1, kMaxChannels);
     p.module = std::clamp(m_status.IndexCurrentModule, 0, kMaxRfModules);
     p.what = step_plan::kind::measures;
+    p.once = m_silent[index(k)];
+    p.stopOnFailure = given_up(k);
     if (r.Etat != kEtatPresent && IsKnownModel(r.Type)) {
         // Not read yet (off at start-up, say): its configuration first.
         p.readConfig = true;
@@ -369,35 +381,72 @@ void supervision_machine::plan_events(step_plan& p)
     p.what = step_plan::kind::events;
     for (int k = 1; k <= kMaxLoggers; ++k) {
         if (polled(k))
-            p.eventSlots.emplace_back(k, m_loggers(k));
+            p.eventSlots.push_back({k, m_loggers(k), m_silent[index(k)]});
     }
 }
+
+namespace {
+// The attempts of the step's requests follow its recorder's silence read by
+// read, as the machine counts it; the usual attempts again when the step ends.
+class step_attempts {
+public:
+    explicit step_attempts(live_recorder& reader) : m_reader(reader) { }
+    ~step_attempts() { set(false); }
+    step_attempts(const step_attempts&) = delete;
+    step_attempts& operator=(const step_attempts&) = delete;
+    void set(bool once)
+    {
+        if (once != m_once)
+            m_reader.set_single_attempt(once);
+        m_once = once;
+    }
+    // Notes a read's status; false when it failed.
+    bool note(int status)
+    {
+        set(Unanswered(status));
+        return status == 0;
+    }
+
+private:
+    live_recorder& m_reader;
+    bool m_once = false;
+};
+} // namespace
 
 step_reading ReadStep(const step_plan& plan, live_recorder& reader)
 {
     step_reading r;
+    step_attempts attempts(reader);
     switch (plan.what) {
     case step_plan::kind::config:
+        attempts.set(plan.once);
         r.config = plan.record;
         r.configStatus = reader.read_config(r.config, r.tables);
         break;
     case step_plan::kind::measures: {
+        attempts.set(plan.once);
         if (plan.readConfig) {
             r.config = plan.record;
             r.configStatus = reader.read_config(r.config, r.tables);
             break;
         }
         const auto channel = static_cast<std::uint8_t>(plan.channel);
-        if (plan.readValue)
-            r.valueStatus = reader.read_value(plan.record, r.value, channel);
-        if (plan.readState)
-            r.stateStatus = reader.read_state(plan.record, r.state, channel);
+        const auto stop = [&](int status) { return !attempts.note(status) && plan.stopOnFailure; };
+        if (plan.readValue && stop(r.valueStatus = reader.read_value(plan.record, r.value, channel))) {
+            r.stopped = true;
+            break;
+        }
+        if (plan.readState && stop(r.stateStatus = reader.read_state(plan.record, r.state, channel))) {
+            r.stopped = true;
+            break;
+        }
         if (plan.readModule)
             r.module = reader.read_module(plan.record, plan.module);
         break;
     }
     case step_plan::kind::events:
-        for (const auto& [slot, record] : plan.eventSlots) {
+        for (const auto& [slot, record, once] : plan.eventSlots) {
+            attempts.set(once);
             LoggerRecord copy = record;
             std::array<EventRecord, kMaxLatestEvents> buffer{};
             std::int16_t n = 0;
@@ -490,6 +539,12 @@ void supervision_machine::count(int slot, int status)
 {
     int& f = m_failures[index(slot)];
     f = status == 0 ? 0 : f + 1;
+    m_silent[index(slot)] = Unanswered(status);
+}
+
+bool supervision_machine::given_up(int slot) const
+{
+    return m_silent[index(slot)] && m_failures[index(slot)] >= kLostAfterFailures;
 }
 
 void supervision_machine::take_config(int slot, const step_reading& r)
@@ -526,6 +581,7 @@ void supervision_machine::apply_config(const step_plan& p, const step_reading& r
 {
     int& k = m_status.IndexCurrentLogger;
     if (p.what == step_plan::kind::config) {
+        m_silent[index(p.slot)] = Unanswered(r.configStatus);
         if (r.configStatus == 0) {
             take_config(p.slot, r);
         } else {
@@ -569,6 +625,7 @@ void supervision_machine::apply_measures(const step_plan& p, const step_reading&
         return;
     }
     if (p.readConfig) {
+        m_silent[index(p.slot)] = Unanswered(r.configStatus);
         if (r.configStatus == 0) {
             // It answers: present from now on, its channels polled next.
             take_config(p.slot, r);
@@ -589,19 +646,27 @@ void supervision_machine::apply_measures(const step_plan& p, const step_reading&
     }
     LoggerRecord& rec = m_loggers(p.slot);
     ChannelRecord& ch = rec.Voies(p.channel);
+    // The step's last read failed.
+    bool failed = false;
+    const auto counted = [&](int status) {
+        count(p.slot, status);
+        failed = status != 0;
+    };
     if (p.readValue) {
         if (r.valueStatus == 0) {
             ch.ValeurCourante = r.value;
             m_valueRead[index(p.slot)][static_cast<std::size_t>(p.channel - 1)] = true;
         }
-        count(p.slot, r.valueStatus);
+        counted(r.valueStatus);
     }
-    if (p.readState) {
+    // A stopped step made its reads up to the one that failed.
+    const bool stateRead = p.readState && !(r.stopped && p.readValue && r.valueStatus != 0);
+    if (stateRead) {
         if (r.stateStatus == 0)
             ch.EtatCourant = r.state;
-        count(p.slot, r.stateStatus);
+        counted(r.stateStatus);
     }
-    if (p.readModule) {
+    if (p.readModule && !r.stopped) {
         RfModule& mod = m_tables[index(p.slot)].RfModules(p.module);
         const module_reading& mr = r.module;
         if (mr.status[0] == 0)
@@ -615,7 +680,7 @@ void supervision_machine::apply_measures(const step_plan& p, const step_reading&
         if (mr.status[4] == 0)
             mod.Signal = mr.signal;
         for (int st : mr.status)
-            count(p.slot, st);
+            counted(st);
     }
 
     // A change to an alarm state raises its pop-up; the first state seen does not.
@@ -624,6 +689,14 @@ void supervision_machine::apply_measures(const step_plan& p, const step_reading&
     if (prev != fresh && prev != -1 && ch.Valide && IsAlarmStateCode(rec, fresh))
         raise(p.slot, p.channel, static_cast<std::uint8_t>(fresh), ChannelValueText(rec, p.channel));
     prev = fresh;
+
+    if (failed && given_up(p.slot)) {
+        // Silent through kLostAfterFailures reads in a row: lost now, and
+        // the rest of its visit would only hold up the other recorders.
+        check_communication(p.slot);
+        nextSlot();
+        return;
+    }
 
     // The cursor moves on from where the step started.
     c = p.channel;
@@ -649,6 +722,7 @@ void supervision_machine::apply_events(const step_plan& p, const step_reading& r
     if (p.what == step_plan::kind::events) {
         bool added = false;
         for (const auto& b : r.events) {
+            m_silent[index(b.slot)] = Unanswered(b.status);
             if (b.status != 0)
                 continue;
             m_loggers(b.slot).NbAlarmes = b.nbAlarmes;

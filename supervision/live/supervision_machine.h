@@ -34,8 +34,19 @@ struct step_plan {
     // A recorder not present yet (off at start-up): its configuration is read
     // instead of its channels.
     bool readConfig = false;
+    // The recorder left its last read unanswered: requests are sent once
+    // until one is answered.
+    bool once = false;
+    // The recorder is lost and has not answered since: the step's reads stop
+    // at the first that fails.
+    bool stopOnFailure = false;
     // The events pass: the recorders polled, with copies of their records.
-    std::vector<std::pair<int, LoggerRecord>> eventSlots;
+    struct event_slot {
+        int slot = 0;
+        LoggerRecord record;
+        bool once = false;
+    };
+    std::vector<event_slot> eventSlots;
 };
 
 // What the step's job read.
@@ -48,6 +59,8 @@ struct step_reading {
     int stateStatus = 0;
     std::uint8_t state = 0;
     module_reading module;
+    // A read failed with stopOnFailure: the reads after it were not made.
+    bool stopped = false;
     struct events_batch {
         int slot = 0;
         int status = 0;
@@ -62,6 +75,13 @@ step_reading ReadStep(const step_plan& plan, live_recorder& reader);
 
 // Failures in a row after which a recorder's link is taken as lost.
 constexpr int kLostAfterFailures = 10;
+
+// A read of this status left its recorder silent: it failed all its
+// attempts (any failure but exception 2, which ends the attempts at once as
+// an answer). A silent recorder's requests are sent once until it answers,
+// so that it holds up the others' polling for one failed read, not for its
+// whole visit.
+bool Unanswered(int status);
 
 // The supervision state machine, owned by the window's thread. It decides
 // each step (plan), applies what the step's job read (apply), and says when
@@ -131,6 +151,8 @@ public:
     bool comm_ok(int slot) const { return m_commOk[index(slot)]; }
     bool all_comm_ok() const;
     int failures(int slot) const { return m_failures[index(slot)]; }
+    // The recorder left its last read unanswered (see Unanswered).
+    bool silent(int slot) const { return m_silent[index(slot)]; }
     const latest_events& events() const { return m_events; }
     // The pop-ups the machine raises.
     alarm_popup_list& popups() { return m_popups; }
@@ -162,7 +184,11 @@ private:
     // row, back with fewer, each raised once.
     void check_communication(int slot);
     void raise(int slot, int channel, std::uint8_t code, const QString& text);
+    // A read made: its failure counted, the recorder's silence noted.
     void count(int slot, int status);
+    // The recorder has stayed silent through kLostAfterFailures reads: its
+    // visit ends here.
+    bool given_up(int slot) const;
     // Runs now, or once the running step has been applied.
     void control(std::function<void()> fn);
     void move_slots();
@@ -184,6 +210,7 @@ private:
     bool m_stepRunning = false;
     std::vector<std::function<void()>> m_waiting;
     std::array<int, kMaxLoggers> m_failures{};
+    std::array<bool, kMaxLoggers> m_silent{};
     std::array<bool, kMaxLoggers> m_commOk{};
     std::array<std::array<int, kMaxChannels>, kMaxLoggers> m_prevStates{};
     std::array<std::array<bool, kMaxChannels>, kMaxLoggers> m_valueRead{};

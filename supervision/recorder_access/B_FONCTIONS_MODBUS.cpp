@@ -177,6 +177,11 @@ ModbusStatus Verif_trame(const DeviceRecord& device)
     return result;
 }
 
+int ModbusAttempts()
+{
+    return comm().SingleAttempt ? 1 : kModbusAttempts;
+}
+
 transaction_reply ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave)
 {
     if (comm().InTransaction)
@@ -193,7 +198,8 @@ transaction_reply ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave
         explicit Running(comm_data& d) : c(d) { c.InTransaction = true; }
         ~Running() { c.InTransaction = false; }
     } running(c);
-    for (int attempt = 1; attempt <= kModbusAttempts && result != kMbOk && result != 2; ++attempt) {
+    const int attempts = ModbusAttempts();
+    for (int attempt = 1; attempt <= attempts && result != kMbOk && result != 2; ++attempt) {
         SetStatusText(2, QStringLiteral("Comm"));
         // A check never reads what an earlier attempt received.
         c.RxBuffer.fill(0);

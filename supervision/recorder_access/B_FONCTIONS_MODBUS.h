@@ -25,6 +25,9 @@ constexpr ModbusStatus kMbNoAnswer = 15;
 constexpr ModbusStatus kMbLinkUnusable = 68;
 
 constexpr int kModbusAttempts = 5;
+// The attempts a request gets: kModbusAttempts, or one while the session's
+// SingleAttempt is set.
+int ModbusAttempts();
 // Largest data of functions 15 and 16, of function 21, and most sub-requests of function 20.
 constexpr int kMaxWriteBytes = 152;
 constexpr int kMaxFileWriteBytes = 149;

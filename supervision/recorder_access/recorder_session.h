@@ -61,6 +61,10 @@ struct comm_data {
     bool DiscoveryOpen = false;
     // A transaction is under way (its waits run the session thread's event loop).
     bool InTransaction = false;
+    // Requests are sent once instead of kModbusAttempts times (supervision's
+    // reads of a recorder that has just left a read unanswered); set only
+    // for the span of one job's reads (single_attempt_scope).
+    bool SingleAttempt = false;
 };
 
 // A request to stop one job, shared by the one who may ask (a window) and the

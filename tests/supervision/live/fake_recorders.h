@@ -6,6 +6,7 @@
 #include "live/live_recorder.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,13 +25,22 @@ struct fake_recorders final : live_recorder {
     std::map<int, one> slot;
     // Every read asked, as "slot:what:index".
     std::vector<std::string> asked;
+    // Beside each: whether its requests were sent once.
+    std::vector<bool> askedOnce;
     int acknowledged = 0;
     int acknowledgeStatus = 0;
+    bool once = false;
+    // Called at each read with whether it will go unanswered (the test's
+    // clock moves by what the read costs).
+    std::function<void(bool silent, bool once)> onRead;
 
     one& of(const LoggerRecord& r) { return slot[r.IdSlave]; }
     void note(const LoggerRecord& r, const char* what, int i)
     {
         asked.push_back(std::to_string(r.IdSlave) + ":" + what + ":" + std::to_string(i));
+        askedOnce.push_back(once);
+        if (onRead)
+            onRead(of(r).silent, once);
     }
     int read_config(LoggerRecord& r, pelion_tables& t) override
     {
@@ -86,6 +96,7 @@ struct fake_recorders final : live_recorder {
         return 0;
     }
     int acknowledge(const LoggerRecord&) override { return ++acknowledged, acknowledgeStatus; }
+    void set_single_attempt(bool single) override { once = single; }
 };
 
 } // namespace tessaly::testing

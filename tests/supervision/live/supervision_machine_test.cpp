@@ -10,6 +10,7 @@
 #include "supervision_fixture.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -542,6 +543,117 @@ TEST_F(SupervisionMachine, KeptReadingsFollowTheirRecorderWhenTheListChanges)
         EXPECT_EQ(popups.open_count(), 0);
         popups.close_all();
     }
+}
+
+// Twenty recorders of five channels (ten reads a visit), in the test's
+// time: a read answered costs 300 ms, an unanswered attempt 3 s (its wait and
+// the pause after it). One recorder goes silent: it costs the others one
+// read that fails all its attempts and the single attempts that make it lost
+// (ten failed reads, as before), then one single attempt a visit; it is lost
+// after the same ten reads and back at the first visit it answers.
+TEST_F(SupervisionMachine, ASilentRecorderHoldsUpTheOthersForOneFailedRead)
+{
+    constexpr qint64 kAnswered = 300;
+    constexpr qint64 kAttempt = 3000;
+    constexpr int kSilent = 5;
+    for (int k = 1; k <= kMaxLoggers; ++k)
+        present(k, 5);
+    // When each recorder's channel 3 was read, and the silent one's reads.
+    std::map<int, std::vector<QDateTime>> reads;
+    fake.onRead = [&](bool silent, bool once) {
+        const std::string& a = fake.asked.back();
+        const int k = std::stoi(a.substr(0, a.find(':')));
+        clock.set_now(clock.now().addMSecs(silent ? (once ? 1 : 5) * kAttempt : kAnswered));
+        if (a.find(":state:3") != std::string::npos)
+            reads[k].push_back(clock.now());
+    };
+    machine->start();
+    pass();
+    pass();
+    // A healthy pass: between two reads of one channel.
+    const qint64 healthy = reads[8][0].msecsTo(reads[8][1]);
+
+    // Silent from its next visit on; another recorder's alarm begins just
+    // after its channel was read.
+    fake.slot[kSilent].silent = true;
+    const std::size_t silentFrom = fake.asked.size();
+    run_until(MONSTATE_READMEASURES);
+    for (int i = 0; i < 5000 && reads[20].size() < 3; ++i) {
+        if (auto due = machine->next_due(); due && *due > clock.now())
+            clock.set_now(*due);
+        step();
+    }
+    fake.slot[20].state[3] = 1;
+    const QDateTime alarmFrom = clock.now();
+    std::optional<QDateTime> lostAt, alarmShownAt;
+    std::optional<std::size_t> lostAfterReads;
+    for (int i = 0; i < 5000 && !(lostAt && alarmShownAt); ++i) {
+        if (auto due = machine->next_due(); due && *due > clock.now())
+            clock.set_now(*due);
+        step();
+        const QString log = this->log();
+        if (!lostAt && log.contains(ResText(157))) {
+            lostAt = clock.now();
+            lostAfterReads = 0;
+            for (std::size_t a = silentFrom; a < fake.asked.size(); ++a)
+                lostAfterReads = *lostAfterReads + (fake.asked[a].rfind("5:", 0) == 0 ? 1 : 0);
+        }
+        if (!alarmShownAt && log.contains(QStringLiteral("Affichage Pop-up : Voie : CH 3")))
+            alarmShownAt = clock.now();
+    }
+    ASSERT_TRUE(lostAt && alarmShownAt);
+    // Lost after ten failed reads in a row, the first with all its attempts.
+    EXPECT_EQ(*lostAfterReads, static_cast<std::size_t>(kLostAfterFailures));
+    std::vector<bool> once;
+    for (std::size_t a = silentFrom; a < fake.asked.size(); ++a)
+        if (fake.asked[a].rfind("5:", 0) == 0)
+            once.push_back(fake.askedOnce[a]);
+    ASSERT_GE(once.size(), 2u);
+    EXPECT_FALSE(once[0]);
+    EXPECT_TRUE(std::all_of(once.begin() + 1, once.end(), [](bool b) { return b; }));
+    const qint64 firstPassBound = healthy + 5 * kAttempt + kLostAfterFailures * kAttempt;
+    EXPECT_LE(alarmFrom.msecsTo(*alarmShownAt), firstPassBound);
+    for (int k = 1; k <= kMaxLoggers; ++k) {
+        if (k == kSilent)
+            continue;
+        const auto& t = reads[k];
+        for (std::size_t i = 1; i < t.size(); ++i)
+            EXPECT_LE(t[i - 1].msecsTo(t[i]), firstPassBound) << "recorder " << k;
+    }
+
+    // Lost: one single attempt a visit and one for its events.
+    pass();
+    const std::size_t lostFrom = fake.asked.size();
+    const std::size_t seen = reads[8].size();
+    pass();
+    pass();
+    ASSERT_GE(reads[8].size(), seen + 2);
+    EXPECT_LE(reads[8][seen].msecsTo(reads[8][seen + 1]), healthy + 2 * kAttempt);
+    std::vector<std::string> silentReads;
+    for (std::size_t a = lostFrom; a < fake.asked.size(); ++a)
+        if (fake.asked[a].rfind("5:", 0) == 0) {
+            silentReads.push_back(fake.asked[a]);
+            EXPECT_TRUE(fake.askedOnce[a]) << fake.asked[a];
+        }
+    EXPECT_EQ(silentReads, (std::vector<std::string>{"5:value:1", "5:events:0", "5:value:1", "5:events:0"}));
+    EXPECT_EQ(log().count(ResText(157)), 1);
+
+    // It answers again: its first read is tried once, the rest as usual; back
+    // at the end of that visit.
+    fake.slot[kSilent].silent = false;
+    const std::size_t backFrom = fake.asked.size();
+    pass();
+    once.clear();
+    for (std::size_t a = backFrom; a < fake.asked.size(); ++a)
+        if (fake.asked[a].rfind("5:", 0) == 0)
+            once.push_back(fake.askedOnce[a]);
+    ASSERT_EQ(once.size(), 11u);
+    EXPECT_TRUE(once[0]);
+    EXPECT_EQ(std::count(once.begin(), once.end(), true), 1);
+    EXPECT_TRUE(machine->comm_ok(kSilent));
+    EXPECT_EQ(log().count(ResText(158)), 1);
+    // Every request after the steps is sent with all its attempts.
+    EXPECT_FALSE(fake.once);
 }
 
 TEST_F(SupervisionMachine, LatestEventsKeepEveryBatchWhole)

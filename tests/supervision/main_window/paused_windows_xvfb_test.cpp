@@ -72,6 +72,7 @@ struct answering_recorder final : live_recorder {
         return 0;
     }
     int acknowledge(const LoggerRecord&) override { return 0; }
+    void set_single_attempt(bool) override { }
 };
 
 class PausedWindowsChild : public tessaly::testing::SupervisionTest {

@@ -171,6 +171,22 @@ TEST_F(LinkTest, UnknownIdSlaveExchangesNothingAndEndsWith15AfterFiveAttempts)
     EXPECT_TRUE(sim->requests().empty());
 }
 
+// Supervision's reads of a recorder that has just left a read unanswered
+// are sent once; the next transactions get their five attempts again.
+TEST_F(LinkTest, ASingleAttemptSendsTheRequestOnce)
+{
+    connect(Link::Serial);
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbOk);
+    sim->injectFault({FaultKind::NoReply, -1});
+    clock.graceMs = 50;
+    comm().SingleAttempt = true;
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbNoAnswer);
+    EXPECT_EQ(sim->requests().size(), 2u);
+    comm().SingleAttempt = false;
+    EXPECT_EQ(ReadHoldingRegisters(1, 0, 1, 1000), kMbNoAnswer);
+    EXPECT_EQ(sim->requests().size(), 7u);
+}
+
 TEST_F(LinkTest, LinkWithoutPortOrAddressGives68AndSendsNothing)
 {
     DeviceRecord& d = connect(Link::Serial);
