@@ -23,9 +23,10 @@
 // the recorders and their channels (a recorder under a fault or with an alarm
 // still on is passed over); an alarm goes back to normal once the program has
 // read it (a read clear of any garbage burst on its port) and alarm-hold
-// seconds have passed. The faults: one recorder gives no reply for a while,
-// one port is unplugged and plugged back, bursts of random bytes go out on
-// the ports in turn.
+// seconds have passed. The faults: one recorder gives no reply for
+// silent-for seconds from the start of its first visit at or after
+// silent-at (so that a whole visit fails), one port is unplugged and plugged
+// back, bursts of random bytes go out on the ports in turn.
 //
 // FILE gets one JSON object a line, "t" the wall time in milliseconds since
 // the epoch: start, recorder (its name, address and port), ready, each
@@ -357,6 +358,14 @@ private:
         for (recorder& x : m_recorders)
             if (x.port == p.number && x.number == address)
                 r = &x;
+        // The silent recorder goes quiet as its visit begins (the read of its
+        // first channel's value), so that the whole visit fails.
+        if (r && m_silence == 1 && r->number == m_o.silentRecorder && function == 3 && first == 1 && count == 1) {
+            m_silence = 2;
+            m_silentFrom = now;
+            r->silent = true;
+            m_events.write("\"ev\":\"fault_start\",\"fault\":\"silent\"," + r->fields());
+        }
         Bytes reply;
         if (r && !r->silent) {
             reply = r->sim->answer(frame);
@@ -479,11 +488,9 @@ private:
             return;
         recorder& r = m_recorders[static_cast<std::size_t>(m_o.silentRecorder - 1)];
         if (m_silence == 0 && now >= at(m_o.silentAt)) {
-            m_silence = 1;
-            r.silent = true;
-            m_events.write("\"ev\":\"fault_start\",\"fault\":\"silent\"," + r.fields());
-        } else if (m_silence == 1 && now >= at(m_o.silentAt + m_o.silentFor)) {
-            m_silence = 2;
+            m_silence = 1; // from the start of its next visit (see request)
+        } else if (m_silence == 2 && now >= m_silentFrom + static_cast<long long>(m_o.silentFor * 1000.0)) {
+            m_silence = 3;
             r.silent = false;
             m_events.write("\"ev\":\"fault_end\",\"fault\":\"silent\"," + r.fields());
         }
@@ -547,7 +554,8 @@ private:
     bool m_scheduleEnded = false;
     int m_lastAlarmed = -1;
     int m_alarms = 0;
-    int m_silence = 0; // 0 before, 1 during, 2 after
+    int m_silence = 0; // 0 before, 1 waiting for the recorder's next visit, 2 during, 3 after
+    long long m_silentFrom = 0;
     int m_unplug = 0;
     std::size_t m_garbageDone = 0;
     std::size_t m_garbagePort = 0;
