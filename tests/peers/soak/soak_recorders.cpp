@@ -59,18 +59,18 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void onSignal(int)
+void on_signal(int)
 {
     g_stop = 1;
 }
 
-long long wallMs()
+long long wall_ms()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-long long monoMs()
+long long mono_ms()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -82,23 +82,23 @@ struct options {
     int recorders = 20;
     int channels = 4;
     double duration = 1800;
-    double readyTimeout = 900;
+    double ready_timeout = 900;
     unsigned seed = 1;
-    double alarmFirst = 30;
-    double alarmEveryMin = 60;
-    double alarmEveryMax = 90;
-    double alarmHold = 30;
-    double silentAt = -1, silentFor = 0;
-    int silentRecorder = 3;
-    double unplugAt = -1, unplugFor = 0;
-    int unplugPort = 0; // 0: the last port
-    std::vector<double> garbageAt;
-    int garbageBytes = 48;
+    double alarm_first = 30;
+    double alarm_every_min = 60;
+    double alarm_every_max = 90;
+    double alarm_hold = 30;
+    double silent_at = -1, silent_for = 0;
+    int silent_recorder = 3;
+    double unplug_at = -1, unplug_for = 0;
+    int unplug_port = 0; // 0: the last port
+    std::vector<double> garbage_at;
+    int garbage_bytes = 48;
 };
 
 // The length of the RTU request at the front of in, by its function code:
 // 0 not known yet, -1 a function the recorders do not have.
-long requestLength(const Bytes& in)
+long request_length(const Bytes& in)
 {
     if (in.size() < 2)
         return 0;
@@ -126,7 +126,7 @@ int be16(const Bytes& b, std::size_t i)
     return i + 1 < b.size() ? (b[i] << 8 | b[i + 1]) : 0;
 }
 
-bool crcOk(const Bytes& frame)
+bool crc_ok(const Bytes& frame)
 {
     if (frame.size() < 4)
         return false;
@@ -134,7 +134,7 @@ bool crcOk(const Bytes& frame)
     return crc[0] == frame[frame.size() - 2] && crc[1] == frame[frame.size() - 1];
 }
 
-void writeAll(int fd, const Bytes& data)
+void write_all(int fd, const Bytes& data)
 {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -165,7 +165,7 @@ public:
     // One line: "t" and the fields given (already JSON).
     void write(const std::string& fields)
     {
-        std::fprintf(m_file, "{\"t\":%lld,%s}\n", wallMs(), fields.c_str());
+        std::fprintf(m_file, "{\"t\":%lld,%s}\n", wall_ms(), fields.c_str());
         std::fflush(m_file);
     }
 
@@ -184,13 +184,13 @@ struct recorder {
     int port = 0;
     std::shared_ptr<peers::PelionRecorder> memory;
     std::unique_ptr<peers::SimulatedRecorder> sim;
-    std::vector<bool> stateRead; // per channel: an answered alarm-state read
+    std::vector<bool> state_read; // per channel: an answered alarm-state read
     bool silent = false;
-    int nextChannel = 1;
+    int next_channel = 1;
     // The alarm on now (0: none), since when, and when the program's reads of it were answered.
-    int alarmChannel = 0;
-    long long alarmSince = 0;
-    std::vector<long long> alarmReads;
+    int alarm_channel = 0;
+    long long alarm_since = 0;
+    std::vector<long long> alarm_reads;
 
     std::string fields() const
     {
@@ -204,7 +204,7 @@ struct port {
     int master = -1;
     int slave = -1;
     Bytes in;
-    long long lastByte = 0;
+    long long last_byte = 0;
     std::vector<long long> garbage; // when bursts went out
 };
 
@@ -240,7 +240,7 @@ public:
             r.memory = std::make_shared<peers::PelionRecorder>(s);
             r.sim = std::make_unique<peers::SimulatedRecorder>(
                 peers::PelionRecorderMap(r.memory), static_cast<std::uint8_t>(k));
-            r.stateRead.assign(static_cast<std::size_t>(o.channels) + 1, false);
+            r.state_read.assign(static_cast<std::size_t>(o.channels) + 1, false);
             m_recorders.push_back(std::move(r));
         }
         std::string links;
@@ -250,7 +250,7 @@ public:
             + ",\"channels\":" + std::to_string(o.channels) + ",\"ports\":[" + links + "]");
         for (const recorder& r : m_recorders)
             m_events.write("\"ev\":\"recorder\"," + r.fields());
-        m_started = monoMs();
+        m_started = mono_ms();
     }
 
     ~plant()
@@ -263,7 +263,7 @@ public:
     void run()
     {
         while (!g_stop) {
-            const long long now = monoMs();
+            const long long now = mono_ms();
             schedule(now);
             std::vector<pollfd> fds;
             std::vector<port*> polled;
@@ -276,7 +276,7 @@ public:
             const int ready = ::poll(fds.data(), fds.size(), 20);
             if (ready < 0 && errno != EINTR)
                 break;
-            const long long after = monoMs();
+            const long long after = mono_ms();
             for (std::size_t i = 0; i < fds.size(); ++i) {
                 if (!(fds[i].revents & POLLIN))
                     continue;
@@ -284,7 +284,7 @@ public:
                 const ssize_t n = ::read(polled[i]->master, buf, sizeof buf);
                 if (n > 0) {
                     polled[i]->in.insert(polled[i]->in.end(), buf, buf + n);
-                    polled[i]->lastByte = after;
+                    polled[i]->last_byte = after;
                 }
             }
             for (port& p : m_ports)
@@ -322,9 +322,9 @@ private:
     // time (the next request is found again).
     void frames(port& p, long long now)
     {
-        const bool quiet = now - p.lastByte >= 50;
+        const bool quiet = now - p.last_byte >= 50;
         while (!p.in.empty()) {
-            const long len = requestLength(p.in);
+            const long len = request_length(p.in);
             if (len <= 0 || p.in.size() < static_cast<std::size_t>(len)) {
                 if (quiet) {
                     m_events.write("\"ev\":\"unframed\",\"port\":" + std::to_string(p.number)
@@ -334,7 +334,7 @@ private:
                 return;
             }
             Bytes frame(p.in.begin(), p.in.begin() + len);
-            if (!crcOk(frame)) {
+            if (!crc_ok(frame)) {
                 p.in.erase(p.in.begin());
                 continue;
             }
@@ -360,9 +360,9 @@ private:
                 r = &x;
         // The silent recorder goes quiet as its visit begins (the read of its
         // first channel's value), so that the whole visit fails.
-        if (r && m_silence == 1 && r->number == m_o.silentRecorder && function == 3 && first == 1 && count == 1) {
+        if (r && m_silence == 1 && r->number == m_o.silent_recorder && function == 3 && first == 1 && count == 1) {
             m_silence = 2;
-            m_silentFrom = now;
+            m_silent_from = now;
             r->silent = true;
             m_events.write("\"ev\":\"fault_start\",\"fault\":\"silent\"," + r->fields());
         }
@@ -370,7 +370,7 @@ private:
         if (r && !r->silent) {
             reply = r->sim->answer(frame);
             r->sim->clearRequests();
-            writeAll(p.master, reply);
+            write_all(p.master, reply);
         }
         const bool answered = !reply.empty();
         std::string who = r
@@ -381,81 +381,82 @@ private:
         // A channel's alarm state, read alone.
         const int channel = first - 16;
         if (r && answered && function == 3 && count == 1 && channel >= 1 && channel <= m_o.channels) {
-            r->stateRead[static_cast<std::size_t>(channel)] = true;
-            if (r->alarmChannel == channel)
-                r->alarmReads.push_back(now);
+            r->state_read[static_cast<std::size_t>(channel)] = true;
+            if (r->alarm_channel == channel)
+                r->alarm_reads.push_back(now);
         }
     }
 
-    port& portOf(const recorder& r) { return m_ports[static_cast<std::size_t>(r.port - 1)]; }
+    port& port_of(const recorder& r) { return m_ports[static_cast<std::size_t>(r.port - 1)]; }
 
-    bool readEverywhere() const
+    bool read_everywhere() const
     {
         for (const recorder& r : m_recorders)
             for (int c = 1; c <= m_o.channels; ++c)
-                if (!r.stateRead[static_cast<std::size_t>(c)])
+                if (!r.state_read[static_cast<std::size_t>(c)])
                     return false;
         return true;
     }
 
     long long at(double seconds) const { return m_ready + static_cast<long long>(seconds * 1000.0); }
 
-    double nextGap()
+    double next_gap()
     {
-        std::uniform_real_distribution<double> d(m_o.alarmEveryMin, std::max(m_o.alarmEveryMin, m_o.alarmEveryMax));
+        std::uniform_real_distribution<double> d(
+            m_o.alarm_every_min, std::max(m_o.alarm_every_min, m_o.alarm_every_max));
         return d(m_random);
     }
 
     void schedule(long long now)
     {
         if (m_ready == 0) {
-            const bool complete = readEverywhere();
-            if (!complete && now - m_started < static_cast<long long>(m_o.readyTimeout * 1000.0))
+            const bool complete = read_everywhere();
+            if (!complete && now - m_started < static_cast<long long>(m_o.ready_timeout * 1000.0))
                 return;
             m_ready = now;
-            m_nextAlarm = at(m_o.alarmFirst);
+            m_next_alarm = at(m_o.alarm_first);
             m_events.write(std::string("\"ev\":\"ready\",\"complete\":") + (complete ? "true" : "false"));
         }
         const long long end = at(m_o.duration);
-        if (!m_scheduleEnded && now >= end) {
-            m_scheduleEnded = true;
+        if (!m_schedule_ended && now >= end) {
+            m_schedule_ended = true;
             m_events.write("\"ev\":\"schedule_end\"");
         }
         silence(now);
         unplugged(now);
         garbage(now);
         for (recorder& r : m_recorders)
-            backToNormal(r, now);
-        if (now >= m_nextAlarm && now < end) {
-            if (raiseAlarm())
-                m_nextAlarm = std::max(now, m_nextAlarm) + static_cast<long long>(nextGap() * 1000.0);
+            back_to_normal(r, now);
+        if (now >= m_next_alarm && now < end) {
+            if (raise_alarm())
+                m_next_alarm = std::max(now, m_next_alarm) + static_cast<long long>(next_gap() * 1000.0);
             else
-                m_nextAlarm = now + 5000; // every recorder busy: a little later
+                m_next_alarm = now + 5000; // every recorder busy: a little later
         }
     }
 
-    bool underFault(const recorder& r)
+    bool under_fault(const recorder& r)
     {
         const port& p = m_ports[static_cast<std::size_t>(r.port - 1)];
         return r.silent || p.master < 0;
     }
 
-    bool raiseAlarm()
+    bool raise_alarm()
     {
         const int n = static_cast<int>(m_recorders.size());
         for (int step = 1; step <= n; ++step) {
-            recorder& r = m_recorders[static_cast<std::size_t>((m_lastAlarmed + step) % n)];
-            if (underFault(r) || r.alarmChannel != 0)
+            recorder& r = m_recorders[static_cast<std::size_t>((m_last_alarmed + step) % n)];
+            if (under_fault(r) || r.alarm_channel != 0)
                 continue;
-            m_lastAlarmed = (m_lastAlarmed + step) % n;
-            const int channel = r.nextChannel;
-            r.nextChannel = channel % m_o.channels + 1;
+            m_last_alarmed = (m_last_alarmed + step) % n;
+            const int channel = r.next_channel;
+            r.next_channel = channel % m_o.channels + 1;
             // High and low alarms in turn.
             const std::uint8_t state = static_cast<std::uint8_t>(m_alarms++ % 2 == 0 ? 1 : 2);
             r.memory->setBlock(static_cast<std::uint16_t>(16 + channel), {0, state});
-            r.alarmChannel = channel;
-            r.alarmSince = monoMs();
-            r.alarmReads.clear();
+            r.alarm_channel = channel;
+            r.alarm_since = mono_ms();
+            r.alarm_reads.clear();
             m_events.write("\"ev\":\"alarm\"," + r.fields() + ",\"channel\":" + std::to_string(channel) + ",\"name\":"
                 + quoted(r.name + "-V" + std::to_string(channel)) + ",\"state\":" + std::to_string(state));
             return true;
@@ -465,31 +466,31 @@ private:
 
     // Back to normal once the program has read the alarm, on a read no burst
     // of garbage may have spoilt, and the hold time has passed.
-    void backToNormal(recorder& r, long long now)
+    void back_to_normal(recorder& r, long long now)
     {
-        if (r.alarmChannel == 0 || now - r.alarmSince < static_cast<long long>(m_o.alarmHold * 1000.0))
+        if (r.alarm_channel == 0 || now - r.alarm_since < static_cast<long long>(m_o.alarm_hold * 1000.0))
             return;
-        const port& p = portOf(r);
-        const bool clean = std::any_of(r.alarmReads.begin(), r.alarmReads.end(), [&](long long t) {
+        const port& p = port_of(r);
+        const bool clean = std::any_of(r.alarm_reads.begin(), r.alarm_reads.end(), [&](long long t) {
             return std::none_of(
                 p.garbage.begin(), p.garbage.end(), [&](long long g) { return std::llabs(g - t) < 2000; });
         });
         if (!clean)
             return;
-        r.memory->setBlock(static_cast<std::uint16_t>(16 + r.alarmChannel), {0, 0});
-        m_events.write("\"ev\":\"alarm\"," + r.fields() + ",\"channel\":" + std::to_string(r.alarmChannel)
-            + ",\"name\":" + quoted(r.name + "-V" + std::to_string(r.alarmChannel)) + ",\"state\":0");
-        r.alarmChannel = 0;
+        r.memory->setBlock(static_cast<std::uint16_t>(16 + r.alarm_channel), {0, 0});
+        m_events.write("\"ev\":\"alarm\"," + r.fields() + ",\"channel\":" + std::to_string(r.alarm_channel)
+            + ",\"name\":" + quoted(r.name + "-V" + std::to_string(r.alarm_channel)) + ",\"state\":0");
+        r.alarm_channel = 0;
     }
 
     void silence(long long now)
     {
-        if (m_o.silentAt < 0 || m_o.silentRecorder < 1 || m_o.silentRecorder > m_o.recorders)
+        if (m_o.silent_at < 0 || m_o.silent_recorder < 1 || m_o.silent_recorder > m_o.recorders)
             return;
-        recorder& r = m_recorders[static_cast<std::size_t>(m_o.silentRecorder - 1)];
-        if (m_silence == 0 && now >= at(m_o.silentAt)) {
+        recorder& r = m_recorders[static_cast<std::size_t>(m_o.silent_recorder - 1)];
+        if (m_silence == 0 && now >= at(m_o.silent_at)) {
             m_silence = 1; // from the start of its next visit (see request)
-        } else if (m_silence == 2 && now >= m_silentFrom + static_cast<long long>(m_o.silentFor * 1000.0)) {
+        } else if (m_silence == 2 && now >= m_silent_from + static_cast<long long>(m_o.silent_for * 1000.0)) {
             m_silence = 3;
             r.silent = false;
             m_events.write("\"ev\":\"fault_end\",\"fault\":\"silent\"," + r.fields());
@@ -498,10 +499,10 @@ private:
 
     void unplugged(long long now)
     {
-        if (m_o.unplugAt < 0)
+        if (m_o.unplug_at < 0)
             return;
-        const int number = m_o.unplugPort >= 1 && m_o.unplugPort <= static_cast<int>(m_ports.size())
-            ? m_o.unplugPort
+        const int number = m_o.unplug_port >= 1 && m_o.unplug_port <= static_cast<int>(m_ports.size())
+            ? m_o.unplug_port
             : static_cast<int>(m_ports.size());
         port& p = m_ports[static_cast<std::size_t>(number - 1)];
         std::string names;
@@ -510,11 +511,11 @@ private:
                 names += (names.empty() ? "" : ",") + quoted(r.name);
         const std::string fields
             = "\"fault\":\"unplug\",\"port\":" + std::to_string(number) + ",\"recs\":[" + names + "]";
-        if (m_unplug == 0 && now >= at(m_o.unplugAt)) {
+        if (m_unplug == 0 && now >= at(m_o.unplug_at)) {
             m_unplug = 1;
             unplug(p);
             m_events.write("\"ev\":\"fault_start\"," + fields);
-        } else if (m_unplug == 1 && now >= at(m_o.unplugAt + m_o.unplugFor)) {
+        } else if (m_unplug == 1 && now >= at(m_o.unplug_at + m_o.unplug_for)) {
             m_unplug = 2;
             plug(p);
             m_events.write("\"ev\":\"fault_end\"," + fields);
@@ -523,18 +524,18 @@ private:
 
     void garbage(long long now)
     {
-        while (m_garbageDone < m_o.garbageAt.size() && now >= at(m_o.garbageAt[m_garbageDone])) {
-            ++m_garbageDone;
+        while (m_garbage_done < m_o.garbage_at.size() && now >= at(m_o.garbage_at[m_garbage_done])) {
+            ++m_garbage_done;
             // The ports in turn, passing over one unplugged.
             for (std::size_t step = 0; step < m_ports.size(); ++step) {
-                port& p = m_ports[(m_garbagePort + step) % m_ports.size()];
+                port& p = m_ports[(m_garbage_port + step) % m_ports.size()];
                 if (p.master < 0)
                     continue;
-                m_garbagePort = (m_garbagePort + step + 1) % m_ports.size();
-                Bytes bytes(static_cast<std::size_t>(m_o.garbageBytes));
+                m_garbage_port = (m_garbage_port + step + 1) % m_ports.size();
+                Bytes bytes(static_cast<std::size_t>(m_o.garbage_bytes));
                 for (auto& b : bytes)
                     b = static_cast<std::uint8_t>(m_random());
-                writeAll(p.master, bytes);
+                write_all(p.master, bytes);
                 p.garbage.push_back(now);
                 m_events.write("\"ev\":\"garbage\",\"port\":" + std::to_string(p.number)
                     + ",\"bytes\":" + std::to_string(bytes.size()));
@@ -550,15 +551,15 @@ private:
     std::vector<recorder> m_recorders;
     long long m_started = 0;
     long long m_ready = 0; // 0: not yet
-    long long m_nextAlarm = 0;
-    bool m_scheduleEnded = false;
-    int m_lastAlarmed = -1;
+    long long m_next_alarm = 0;
+    bool m_schedule_ended = false;
+    int m_last_alarmed = -1;
     int m_alarms = 0;
     int m_silence = 0; // 0 before, 1 waiting for the recorder's next visit, 2 during, 3 after
-    long long m_silentFrom = 0;
+    long long m_silent_from = 0;
     int m_unplug = 0;
-    std::size_t m_garbageDone = 0;
-    std::size_t m_garbagePort = 0;
+    std::size_t m_garbage_done = 0;
+    std::size_t m_garbage_port = 0;
 };
 
 bool parse(int argc, char** argv, options& o)
@@ -588,22 +589,22 @@ bool parse(int argc, char** argv, options& o)
                 if (!one.empty()) {
                     if (!number(one.c_str(), v))
                         return false;
-                    o.garbageAt.push_back(v);
+                    o.garbage_at.push_back(v);
                 }
                 from = comma + 1;
             }
-            std::sort(o.garbageAt.begin(), o.garbageAt.end());
+            std::sort(o.garbage_at.begin(), o.garbage_at.end());
             continue;
         }
         if (!number(value, v))
             return false;
-        const std::map<std::string, double*> reals {{"--duration", &o.duration}, {"--ready-timeout", &o.readyTimeout},
-            {"--alarm-first", &o.alarmFirst}, {"--alarm-every-min", &o.alarmEveryMin},
-            {"--alarm-every-max", &o.alarmEveryMax}, {"--alarm-hold", &o.alarmHold}, {"--silent-at", &o.silentAt},
-            {"--silent-for", &o.silentFor}, {"--unplug-at", &o.unplugAt}, {"--unplug-for", &o.unplugFor}};
+        const std::map<std::string, double*> reals {{"--duration", &o.duration}, {"--ready-timeout", &o.ready_timeout},
+            {"--alarm-first", &o.alarm_first}, {"--alarm-every-min", &o.alarm_every_min},
+            {"--alarm-every-max", &o.alarm_every_max}, {"--alarm-hold", &o.alarm_hold}, {"--silent-at", &o.silent_at},
+            {"--silent-for", &o.silent_for}, {"--unplug-at", &o.unplug_at}, {"--unplug-for", &o.unplug_for}};
         const std::map<std::string, int*> whole {{"--recorders", &o.recorders}, {"--channels", &o.channels},
-            {"--silent-recorder", &o.silentRecorder}, {"--unplug-port", &o.unplugPort},
-            {"--garbage-bytes", &o.garbageBytes}};
+            {"--silent-recorder", &o.silent_recorder}, {"--unplug-port", &o.unplug_port},
+            {"--garbage-bytes", &o.garbage_bytes}};
         if (auto it = reals.find(name); it != reals.end())
             *it->second = v;
         else if (auto w = whole.find(name); w != whole.end())
@@ -614,7 +615,7 @@ bool parse(int argc, char** argv, options& o)
             return false;
     }
     return argc % 2 == 1 && !o.dir.empty() && !o.events.empty() && o.recorders >= 1 && o.recorders <= 20
-        && o.channels >= 1 && o.channels <= 16 && o.alarmEveryMin > 0;
+        && o.channels >= 1 && o.channels <= 16 && o.alarm_every_min > 0;
 }
 
 } // namespace
@@ -633,8 +634,8 @@ int main(int argc, char** argv)
     }
     // Ends with whoever started it.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGINT, on_signal);
     std::signal(SIGPIPE, SIG_IGN);
     try {
         plant p(o);
