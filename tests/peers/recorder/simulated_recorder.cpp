@@ -72,30 +72,6 @@ Bytes exceptionPdu(std::uint8_t function, std::uint8_t code)
     return {static_cast<std::uint8_t>(function | 0x80), code};
 }
 
-// Length of the RTU request at the front of in: 0 not known yet, -1 a function the simulator does not frame.
-long rtuRequestLength(const Bytes& in)
-{
-    if (in.size() < 2)
-        return 0;
-    switch (in[1]) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-        return 8;
-    case 15:
-    case 16:
-        return in.size() < 7 ? 0 : 9 + in[6];
-    case 20:
-    case 21:
-        return in.size() < 3 ? 0 : 5 + in[2];
-    default:
-        return -1;
-    }
-}
-
 void writeAll(int fd, const Bytes& data)
 {
     std::size_t done = 0;
@@ -139,6 +115,29 @@ int listenLoopback(std::uint16_t& port, std::uint32_t address)
 }
 
 } // namespace
+
+long rtuRequestLength(const Bytes& in)
+{
+    if (in.size() < 2)
+        return 0;
+    switch (in[1]) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        return 8;
+    case 15:
+    case 16:
+        return in.size() < 7 ? 0 : 9 + in[6];
+    case 20:
+    case 21:
+        return in.size() < 3 ? 0 : 5 + in[2];
+    default:
+        return -1;
+    }
+}
 
 struct SimulatedRecorder::impl {
     struct Conn {

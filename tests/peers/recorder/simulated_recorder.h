@@ -25,6 +25,9 @@ using Bytes = std::vector<std::uint8_t>;
 std::array<std::uint8_t, 2> Crc16(const std::uint8_t* data, std::size_t n);
 // The bytes followed by their CRC.
 Bytes WithCrc(Bytes frame);
+// Length of the RTU request at the front of in, by its function code: 0 not
+// known yet, -1 a function the simulator does not frame.
+long rtuRequestLength(const Bytes& in);
 
 // The recorder's memory. Hooks receive it; they run on the simulator's thread.
 struct RegisterImage {

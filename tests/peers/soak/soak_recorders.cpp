@@ -96,31 +96,6 @@ struct options {
     int garbage_bytes = 48;
 };
 
-// The length of the RTU request at the front of in, by its function code:
-// 0 not known yet, -1 a function the recorders do not have.
-long request_length(const Bytes& in)
-{
-    if (in.size() < 2)
-        return 0;
-    switch (in[1]) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-        return 8;
-    case 15:
-    case 16:
-        return in.size() < 7 ? 0 : 9 + in[6];
-    case 20:
-    case 21:
-        return in.size() < 3 ? 0 : 5 + in[2];
-    default:
-        return -1;
-    }
-}
-
 int be16(const Bytes& b, std::size_t i)
 {
     return i + 1 < b.size() ? (b[i] << 8 | b[i + 1]) : 0;
@@ -324,7 +299,7 @@ private:
     {
         const bool quiet = now - p.last_byte >= 50;
         while (!p.in.empty()) {
-            const long len = request_length(p.in);
+            const long len = peers::rtuRequestLength(p.in);
             if (len <= 0 || p.in.size() < static_cast<std::size_t>(len)) {
                 if (quiet) {
                     m_events.write("\"ev\":\"unframed\",\"port\":" + std::to_string(p.number)
