@@ -40,6 +40,10 @@ supervision_machine::supervision_machine(one_based<LoggerRecord, kMaxLoggers>& l
     , m_popups(popups)
 {
     m_hasLink = [](std::uint8_t idSlave) { return idSlave != kFreeSlot && FindDevice(idSlave).IdSlave == idSlave; };
+    m_lineOf = [](std::uint8_t idSlave) {
+        const DeviceRecord link = FindDevice(idSlave);
+        return link.IdSlave == idSlave ? LineOf(link) : QString();
+    };
     m_commOk.fill(true);
     m_owners.fill(kFreeSlot);
     for (auto& slot : m_prevStates)
@@ -54,39 +58,70 @@ QDateTime supervision_machine::now_seconds() const
 
 void supervision_machine::changed()
 {
+    summarise();
     if (m_scheduleChanged)
         m_scheduleChanged();
 }
 
-void supervision_machine::control(std::function<void()> fn)
+void supervision_machine::control(const line_op& op)
 {
-    if (m_stepRunning) {
-        m_waiting.push_back(std::move(fn));
-        return;
+    refresh_lines();
+    op(m_base);
+    for (auto& [key, line] : m_lines) {
+        if (line.stepRunning)
+            line.waiting.push_back(op);
+        else
+            op(line);
     }
-    fn();
     changed();
+}
+
+void supervision_machine::reset_counts(const line_state& line)
+{
+    for (int s = 1; s <= kMaxLoggers; ++s) {
+        bool ours = false;
+        if (&line == &m_base) {
+            // The slots a running step reads start afresh once it is applied.
+            const line_state* of = find_line(line_of_slot(s));
+            ours = !(of && of->stepRunning && on_line(s, *of));
+        } else {
+            ours = on_line(s, line);
+        }
+        if (!ours)
+            continue;
+        m_failures[index(s)] = 0;
+        m_silent[index(s)] = false;
+        m_commOk[index(s)] = true;
+    }
+}
+
+void supervision_machine::log_start(int start)
+{
+    if (start <= m_startLogged)
+        return;
+    m_startLogged = start;
+    WriteLog(QStringLiteral("Start_Monitoring"));
 }
 
 void supervision_machine::init()
 {
     m_ended = false;
-    control([this] {
-        m_status.State = MONSTATE_IDLE;
-        // A pause still held stays requested: only its owner ends it.
-        m_status.PauseRequest = m_pauses > 0 ? std::uint8_t{MONSTATE_PAUSED} : std::uint8_t{MONSTATE_IDLE};
-        m_status.IndexCurrentLogger = 1;
-        m_status.IndexCurrentChannel = 1;
-        m_status.IndexCurrentModule = 0;
-        m_nextDate = now_seconds();
-        m_status.NextDate = platform::toOleDate(m_nextDate);
-        m_startAfterWait = false;
-        m_failures.fill(0);
-        m_silent.fill(false);
-        m_commOk.fill(true);
+    // A pause still held stays requested: only its owner ends it.
+    const std::uint8_t request = m_pauses > 0 ? std::uint8_t{MONSTATE_PAUSED} : std::uint8_t{MONSTATE_IDLE};
+    m_status.PauseRequest = request;
+    control([this, request](line_state& l) {
+        l.status.State = MONSTATE_IDLE;
+        l.status.PauseRequest = request;
+        l.status.IndexCurrentLogger = 1;
+        l.status.IndexCurrentChannel = 1;
+        l.status.IndexCurrentModule = 0;
+        l.nextDate = now_seconds();
+        l.status.NextDate = platform::toOleDate(l.nextDate);
+        l.startAfterWait = false;
         // The alarm states seen and the latest events stay for the run: a
         // change while supervision was held or restarted raises its pop-up
         // at the first read after, and the synoptic keeps its event lines.
+        reset_counts(l);
     });
 }
 
@@ -94,10 +129,10 @@ void supervision_machine::start()
 {
     if (m_ended)
         return;
-    control([this] {
-        m_startAfterWait = false;
-        WriteLog(QStringLiteral("Start_Monitoring"));
-        m_status.State = MONSTATE_READCONFIGLOGGER;
+    log_start(++m_starts);
+    control([](line_state& l) {
+        l.startAfterWait = false;
+        l.status.State = MONSTATE_READCONFIGLOGGER;
     });
 }
 
@@ -105,29 +140,34 @@ void supervision_machine::start_after_wait()
 {
     if (m_ended)
         return;
-    control([this] {
+    const int start = ++m_starts;
+    control([this, start](line_state& l) {
         // A configuration pass already due (a restart) is that start.
-        if (m_status.State == MONSTATE_READCONFIGLOGGER && m_status.PauseRequest != MONSTATE_PAUSED)
+        if (l.status.State == MONSTATE_READCONFIGLOGGER && l.status.PauseRequest != MONSTATE_PAUSED)
             return;
-        if (m_status.State == MONSTATE_WAIT || m_status.State == MONSTATE_PAUSED
-            || m_status.PauseRequest == MONSTATE_PAUSED) {
-            m_startAfterWait = true;
+        if (l.status.State == MONSTATE_WAIT || l.status.State == MONSTATE_PAUSED
+            || l.status.PauseRequest == MONSTATE_PAUSED) {
+            l.startAfterWait = true;
+            l.startOf = start;
             return;
         }
-        WriteLog(QStringLiteral("Start_Monitoring"));
-        m_status.State = MONSTATE_READCONFIGLOGGER;
+        if (&l != &m_base)
+            log_start(start);
+        l.status.State = MONSTATE_READCONFIGLOGGER;
     });
 }
 
 void supervision_machine::pause()
 {
     ++m_pauses;
-    control([this] {
-        WriteLog(QStringLiteral("Pause_Monitoring"));
-        m_status.PauseRequest = MONSTATE_PAUSED;
-        m_nextDate = now_seconds();
-        m_status.PauseDate = platform::toOleDate(clock().now());
-        m_status.NextDate = platform::toOleDate(m_nextDate);
+    WriteLog(QStringLiteral("Pause_Monitoring"));
+    m_status.PauseRequest = MONSTATE_PAUSED;
+    m_status.PauseDate = platform::toOleDate(clock().now());
+    control([this](line_state& l) {
+        l.status.PauseRequest = MONSTATE_PAUSED;
+        l.nextDate = now_seconds();
+        l.status.PauseDate = m_status.PauseDate;
+        l.status.NextDate = platform::toOleDate(l.nextDate);
     });
 }
 
@@ -147,18 +187,18 @@ void supervision_machine::resume(int seconds)
         seconds = 0;
     else if (seconds < 0)
         seconds = 25;
-    control([this, seconds] {
-        WriteLog(QStringLiteral("Resume_Monitoring"));
-        m_nextDate = now_seconds().addSecs(seconds);
-        m_status.NextDate = platform::toOleDate(m_nextDate);
-        WriteLog(QStringLiteral("Reprise de la supervision dans ") + QString::number(seconds)
-                 + QStringLiteral(" secondes"));
-        m_status.PauseRequest = MONSTATE_IDLE;
-        if (m_status.State != MONSTATE_READCONFIGLOGGER)
-            m_status.State = MONSTATE_WAIT;
-        m_status.IndexCurrentLogger = 1;
-        m_status.IndexCurrentChannel = 1;
-        m_status.IndexCurrentModule = 0;
+    WriteLog(QStringLiteral("Resume_Monitoring"));
+    WriteLog(QStringLiteral("Reprise de la supervision dans ") + QString::number(seconds) + QStringLiteral(" secondes"));
+    m_status.PauseRequest = MONSTATE_IDLE;
+    control([this, seconds](line_state& l) {
+        l.nextDate = now_seconds().addSecs(seconds);
+        l.status.NextDate = platform::toOleDate(l.nextDate);
+        l.status.PauseRequest = MONSTATE_IDLE;
+        if (l.status.State != MONSTATE_READCONFIGLOGGER)
+            l.status.State = MONSTATE_WAIT;
+        l.status.IndexCurrentLogger = 1;
+        l.status.IndexCurrentChannel = 1;
+        l.status.IndexCurrentModule = 0;
     });
     if (restart) {
         init();
@@ -180,7 +220,11 @@ void supervision_machine::restart()
 
 void supervision_machine::follow_recorders()
 {
-    control([this] { move_slots(); });
+    // At once, even while steps are under way: each finds its recorder again
+    // when it is applied.
+    move_slots();
+    refresh_lines();
+    changed();
 }
 
 namespace {
@@ -254,6 +298,13 @@ void supervision_machine::move_slots()
     m_events.move_slots(to_slot);
     // A pop-up leads to its own recorder's table.
     m_popups.move_slots(to_slot);
+    // A step under way writes into its recorder's new slot.
+    for (auto& [key, line] : m_lines) {
+        if (!line.stepRunning)
+            continue;
+        for (int& now : line.moved)
+            now = to_slot(now);
+    }
 }
 
 bool supervision_machine::all_comm_ok() const
@@ -289,48 +340,42 @@ bool supervision_machine::polled(int slot) const
     return r.IdSlave != kFreeSlot && !IsSmallModel(r.Type) && m_hasLink && m_hasLink(r.IdSlave);
 }
 
-void supervision_machine::go(std::uint8_t to)
+void supervision_machine::go(line_state& line, std::uint8_t to)
 {
-    m_status.State = m_status.PauseRequest == MONSTATE_PAUSED ? std::uint8_t{MONSTATE_PAUSED} : to;
-}
-
-std::optional<QDateTime> supervision_machine::next_due() const
-{
-    const QDateTime now = clock().now();
-    if (m_status.PauseRequest == MONSTATE_PAUSED)
-        return m_status.State == MONSTATE_PAUSED ? std::nullopt : std::optional<QDateTime>(now);
-    switch (m_status.State) {
-    case MONSTATE_IDLE:
-        return std::nullopt;
-    case MONSTATE_WAIT: {
-        // Steps read the time in whole seconds: the wait ends at the first
-        // whole second at or after the date.
-        QDateTime due = m_nextDate;
-        if (due.time().msec() != 0)
-            due = due.addMSecs(1000 - due.time().msec());
-        return std::max(due, now);
-    }
-    default:
-        return now;
-    }
+    line.status.State = line.status.PauseRequest == MONSTATE_PAUSED ? std::uint8_t{MONSTATE_PAUSED} : to;
 }
 
 step_plan supervision_machine::plan()
 {
-    step_plan p;
     move_slots();
-    m_stepRunning = true;
-    if (m_status.PauseRequest == MONSTATE_PAUSED)
-        m_status.State = MONSTATE_PAUSED;
-    switch (m_status.State) {
+    refresh_lines();
+    const std::optional<QString> key = next_line();
+    return plan(key ? *key : QString());
+}
+
+step_plan supervision_machine::plan(const QString& key)
+{
+    step_plan p;
+    p.line = key;
+    move_slots();
+    refresh_lines();
+    line_state* line = find_line(key);
+    if (!line || line->gone || line->stepRunning)
+        return p;
+    line->stepRunning = true;
+    for (int s = 0; s <= kMaxLoggers; ++s)
+        line->moved[static_cast<std::size_t>(s)] = s;
+    if (line->status.PauseRequest == MONSTATE_PAUSED)
+        line->status.State = MONSTATE_PAUSED;
+    switch (line->status.State) {
     case MONSTATE_READCONFIGLOGGER:
-        plan_config(p);
+        plan_config(*line, p);
         break;
     case MONSTATE_READMEASURES:
-        plan_measures(p);
+        plan_measures(*line, p);
         break;
     case MONSTATE_READEVENTS:
-        plan_events(p);
+        plan_events(*line, p);
         break;
     default:
         break;
@@ -338,10 +383,10 @@ step_plan supervision_machine::plan()
     return p;
 }
 
-void supervision_machine::plan_config(step_plan& p)
+void supervision_machine::plan_config(line_state& line, step_plan& p)
 {
-    const int k = m_status.IndexCurrentLogger;
-    if (k < 1 || k > kMaxLoggers || !configured(k))
+    const int k = line.status.IndexCurrentLogger;
+    if (k < 1 || k > kMaxLoggers || !configured(k) || line_of_slot(k) != line.key)
         return;
     p.what = step_plan::kind::config;
     p.slot = k;
@@ -350,15 +395,15 @@ void supervision_machine::plan_config(step_plan& p)
     WriteLog(QStringLiteral("Tick_Monitoring - MONSTATE_READCONFIGLOGGER, IndexCurrentLogger = ") + QString::number(k));
 }
 
-void supervision_machine::plan_measures(step_plan& p)
+void supervision_machine::plan_measures(line_state& line, step_plan& p)
 {
-    const int k = m_status.IndexCurrentLogger;
-    if (k < 1 || k > kMaxLoggers || !polled(k))
+    const int k = line.status.IndexCurrentLogger;
+    if (k < 1 || k > kMaxLoggers || !polled(k) || line_of_slot(k) != line.key)
         return;
     const LoggerRecord& r = m_loggers(k);
     p.slot = k;
-    p.channel = std::clamp(m_status.IndexCurrentChannel, 1, kMaxChannels);
-    p.module = std::clamp(m_status.IndexCurrentModule, 0, kMaxRfModules);
+    p.channel = std::clamp(line.status.IndexCurrentChannel, 1, kMaxChannels);
+    p.module = std::clamp(line.status.IndexCurrentModule, 0, kMaxRfModules);
     p.what = step_plan::kind::measures;
     p.once = m_silent[index(k)];
     p.stopOnFailure = given_up(k);
@@ -376,93 +421,13 @@ void supervision_machine::plan_measures(step_plan& p)
         p.record = r;
 }
 
-void supervision_machine::plan_events(step_plan& p)
+void supervision_machine::plan_events(line_state& line, step_plan& p)
 {
     p.what = step_plan::kind::events;
     for (int k = 1; k <= kMaxLoggers; ++k) {
-        if (polled(k))
+        if (polled(k) && line_of_slot(k) == line.key)
             p.eventSlots.push_back({k, m_loggers(k), m_silent[index(k)]});
     }
-}
-
-namespace {
-// The attempts of the step's requests follow its recorder's silence read by
-// read, as the machine counts it; the usual attempts again when the step ends.
-class step_attempts {
-public:
-    explicit step_attempts(live_recorder& reader) : m_reader(reader) { }
-    ~step_attempts() { set(false); }
-    step_attempts(const step_attempts&) = delete;
-    step_attempts& operator=(const step_attempts&) = delete;
-    void set(bool once)
-    {
-        if (once != m_once)
-            m_reader.set_single_attempt(once);
-        m_once = once;
-    }
-    // Notes a read's status; false when it failed.
-    bool note(int status)
-    {
-        set(Unanswered(status));
-        return status == 0;
-    }
-
-private:
-    live_recorder& m_reader;
-    bool m_once = false;
-};
-} // namespace
-
-step_reading ReadStep(const step_plan& plan, live_recorder& reader)
-{
-    step_reading r;
-    step_attempts attempts(reader);
-    switch (plan.what) {
-    case step_plan::kind::config:
-        attempts.set(plan.once);
-        r.config = plan.record;
-        r.configStatus = reader.read_config(r.config, r.tables);
-        break;
-    case step_plan::kind::measures: {
-        attempts.set(plan.once);
-        if (plan.readConfig) {
-            r.config = plan.record;
-            r.configStatus = reader.read_config(r.config, r.tables);
-            break;
-        }
-        const auto channel = static_cast<std::uint8_t>(plan.channel);
-        const auto stop = [&](int status) { return !attempts.note(status) && plan.stopOnFailure; };
-        if (plan.readValue && stop(r.valueStatus = reader.read_value(plan.record, r.value, channel))) {
-            r.stopped = true;
-            break;
-        }
-        if (plan.readState && stop(r.stateStatus = reader.read_state(plan.record, r.state, channel))) {
-            r.stopped = true;
-            break;
-        }
-        if (plan.readModule)
-            r.module = reader.read_module(plan.record, plan.module);
-        break;
-    }
-    case step_plan::kind::events:
-        for (const auto& [slot, record, once] : plan.eventSlots) {
-            attempts.set(once);
-            LoggerRecord copy = record;
-            std::array<EventRecord, kMaxLatestEvents> buffer{};
-            std::int16_t n = 0;
-            step_reading::events_batch b;
-            b.slot = slot;
-            b.status = reader.read_new_events(copy, buffer, n);
-            b.nbAlarmes = copy.NbAlarmes;
-            n = std::clamp<std::int16_t>(n, 0, kMaxLatestEvents);
-            b.events.assign(buffer.begin(), buffer.begin() + n);
-            r.events.push_back(std::move(b));
-        }
-        break;
-    case step_plan::kind::none:
-        break;
-    }
-    return r;
 }
 
 platform::clock_source& supervision_machine::clock() const
@@ -470,59 +435,98 @@ platform::clock_source& supervision_machine::clock() const
     return m_clock ? *m_clock : platform::app_clock();
 }
 
-void supervision_machine::cancel_step()
+void supervision_machine::step_applied(line_state& line)
 {
-    if (!m_stepRunning)
-        return;
-    m_stepRunning = false;
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(m_waiting);
-    for (auto& fn : waiting)
-        fn();
+    line.stepRunning = false;
+    std::vector<line_op> waiting;
+    waiting.swap(line.waiting);
+    for (auto& op : waiting)
+        op(line);
+    if (line.gone) {
+        const QString key = line.key;
+        m_lines.erase(key);
+        refresh_lines();
+    }
     changed();
 }
 
-void supervision_machine::apply(const step_plan& p, const step_reading& r)
+void supervision_machine::cancel_step(const QString& key)
 {
-    switch (m_status.State) {
+    line_state* line = find_line(key);
+    if (!line || !line->stepRunning)
+        return;
+    step_applied(*line);
+}
+
+void supervision_machine::cancel_step()
+{
+    std::vector<QString> running;
+    for (const auto& [key, line] : m_lines) {
+        if (line.stepRunning)
+            running.push_back(key);
+    }
+    for (const QString& key : running)
+        cancel_step(key);
+}
+
+void supervision_machine::apply(const step_plan& planned, const step_reading& read)
+{
+    line_state* found = find_line(planned.line);
+    if (!found || !found->stepRunning) {
+        changed();
+        return;
+    }
+    line_state& line = *found;
+    // The recorders are found where they are now: the list may have changed
+    // while the step's job ran.
+    const auto now_at = [&line](int slot) {
+        return slot >= 1 && slot <= kMaxLoggers ? line.moved[static_cast<std::size_t>(slot)] : slot;
+    };
+    step_plan p = planned;
+    step_reading r = read;
+    if (p.what == step_plan::kind::events) {
+        std::erase_if(r.events, [&](step_reading::events_batch& b) { return (b.slot = now_at(b.slot)) == 0; });
+    } else if (p.what != step_plan::kind::none) {
+        p.slot = now_at(p.slot);
+        // Its recorder was taken off the list: nothing of it is kept.
+        if (p.slot == 0)
+            p.what = step_plan::kind::none;
+    }
+    monitoring_status& st = line.status;
+    switch (st.State) {
     case MONSTATE_IDLE:
         break;
     case MONSTATE_READCONFIGLOGGER:
-        apply_config(p, r);
+        apply_config(line, p, r);
         break;
     case MONSTATE_READMEASURES:
-        apply_measures(p, r);
+        apply_measures(line, p, r);
         break;
     case MONSTATE_WAIT:
-        if (now_seconds() < m_nextDate)
+        if (now_seconds() < line.nextDate)
             break;
-        if (std::exchange(m_startAfterWait, false)) {
-            WriteLog(QStringLiteral("Start_Monitoring"));
-            m_status.State = MONSTATE_READCONFIGLOGGER;
-            m_status.IndexCurrentLogger = 1;
-            m_status.IndexCurrentChannel = 1;
-            m_status.IndexCurrentModule = 0;
+        if (std::exchange(line.startAfterWait, false)) {
+            log_start(line.startOf);
+            st.State = MONSTATE_READCONFIGLOGGER;
+            st.IndexCurrentLogger = 1;
+            st.IndexCurrentChannel = 1;
+            st.IndexCurrentModule = 0;
         } else {
-            m_status.State = MONSTATE_READMEASURES;
+            st.State = MONSTATE_READMEASURES;
         }
         break;
     case MONSTATE_PAUSED:
-        if (m_status.PauseRequest != MONSTATE_PAUSED)
-            m_status.State = MONSTATE_WAIT;
+        if (st.PauseRequest != MONSTATE_PAUSED)
+            st.State = MONSTATE_WAIT;
         break;
     case MONSTATE_READEVENTS:
-        apply_events(p, r);
+        apply_events(line, p, r);
         break;
     default:
-        m_status.State = MONSTATE_READMEASURES;
+        st.State = MONSTATE_READMEASURES;
         break;
     }
-    m_stepRunning = false;
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(m_waiting);
-    for (auto& fn : waiting)
-        fn();
-    changed();
+    step_applied(line);
 }
 
 void supervision_machine::raise(int slot, int channel, std::uint8_t code, const QString& text)
@@ -577,9 +581,9 @@ void supervision_machine::check_communication(int slot)
     }
 }
 
-void supervision_machine::apply_config(const step_plan& p, const step_reading& r)
+void supervision_machine::apply_config(line_state& line, const step_plan& p, const step_reading& r)
 {
-    int& k = m_status.IndexCurrentLogger;
+    int& k = line.status.IndexCurrentLogger;
     if (p.what == step_plan::kind::config) {
         m_silent[index(p.slot)] = Unanswered(r.configStatus);
         if (r.configStatus == 0) {
@@ -596,27 +600,27 @@ void supervision_machine::apply_config(const step_plan& p, const step_reading& r
     }
     if (k < kMaxLoggers) {
         ++k;
-        go(MONSTATE_READCONFIGLOGGER);
+        go(line, MONSTATE_READCONFIGLOGGER);
     } else {
         k = 1;
-        go(MONSTATE_READMEASURES);
+        go(line, MONSTATE_READMEASURES);
     }
 }
 
-void supervision_machine::apply_measures(const step_plan& p, const step_reading& r)
+void supervision_machine::apply_measures(line_state& line, const step_plan& p, const step_reading& r)
 {
-    int& k = m_status.IndexCurrentLogger;
-    int& c = m_status.IndexCurrentChannel;
-    int& m = m_status.IndexCurrentModule;
+    int& k = line.status.IndexCurrentLogger;
+    int& c = line.status.IndexCurrentChannel;
+    int& m = line.status.IndexCurrentModule;
     const auto nextSlot = [&] {
         c = 1;
         m = 0;
         if (k < kMaxLoggers) {
             ++k;
-            go(MONSTATE_READMEASURES);
+            go(line, MONSTATE_READMEASURES);
         } else {
             k = 1;
-            go(MONSTATE_READEVENTS);
+            go(line, MONSTATE_READEVENTS);
         }
     };
     if (p.what != step_plan::kind::measures) {
@@ -634,7 +638,7 @@ void supervision_machine::apply_measures(const step_plan& p, const step_reading&
             m_failures[index(p.slot)] = 0;
             c = 1;
             m = 0;
-            go(MONSTATE_READMEASURES);
+            go(line, MONSTATE_READMEASURES);
             return;
         }
         // A recorder that cannot even be identified is lost at once.
@@ -703,21 +707,21 @@ void supervision_machine::apply_measures(const step_plan& p, const step_reading&
     m = p.module;
     if (c < ChannelCount(rec)) {
         ++c;
-        m_nextDate = now_seconds().addMSecs(66);
-        m_status.NextDate = platform::toOleDate(m_nextDate);
-        go(MONSTATE_WAIT);
+        line.nextDate = now_seconds().addMSecs(66);
+        line.status.NextDate = platform::toOleDate(line.nextDate);
+        go(line, MONSTATE_WAIT);
         return;
     }
     if (m < ModuleCount(rec)) {
         ++m;
-        go(MONSTATE_READMEASURES);
+        go(line, MONSTATE_READMEASURES);
         return;
     }
     check_communication(p.slot);
     nextSlot();
 }
 
-void supervision_machine::apply_events(const step_plan& p, const step_reading& r)
+void supervision_machine::apply_events(line_state& line, const step_plan& p, const step_reading& r)
 {
     if (p.what == step_plan::kind::events) {
         bool added = false;
@@ -734,12 +738,12 @@ void supervision_machine::apply_events(const step_plan& p, const step_reading& r
         if (added)
             m_events.settle();
     }
-    m_status.IndexCurrentLogger = 1;
-    m_status.IndexCurrentChannel = 1;
-    m_status.IndexCurrentModule = 0;
-    m_nextDate = now_seconds().addSecs(25);
-    m_status.NextDate = platform::toOleDate(m_nextDate);
-    go(MONSTATE_WAIT);
+    line.status.IndexCurrentLogger = 1;
+    line.status.IndexCurrentChannel = 1;
+    line.status.IndexCurrentModule = 0;
+    line.nextDate = now_seconds().addSecs(25);
+    line.status.NextDate = platform::toOleDate(line.nextDate);
+    go(line, MONSTATE_WAIT);
 }
 
 supervision_machine& Supervision()

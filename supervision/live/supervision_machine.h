@@ -6,17 +6,27 @@
 #include "live/live_recorder.h"
 
 #include <QDateTime>
+#include <QString>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace tessaly {
 
 class alarm_popup_list;
+struct DeviceRecord;
 namespace platform {
 class clock_source;
 }
+
+// The communication line of a link: the recorders on one serial port, behind
+// one converter or at one MODBUS TCP address share a line and are polled in
+// turn; the lines are polled side by side, each by a session of its own, so
+// that a recorder falling silent on one line holds up no other line. Empty
+// for a free slot.
+QString LineOf(const DeviceRecord& link);
 
 // What one step asks of the recorders, decided on the window's thread at the
 // step's start: the slot, channel and module are fixed there, and the job
@@ -24,6 +34,8 @@ class clock_source;
 struct step_plan {
     enum class kind : std::uint8_t { none, config, measures, events };
     kind what = kind::none;
+    // The line whose step it is.
+    QString line;
     int slot = 0;
     int channel = 0;
     int module = 0;
@@ -88,9 +100,20 @@ bool Unanswered(int status);
 // the next step is due. It reads and writes the recorder records it is
 // given and raises pop-ups through the list it is given.
 //
-// Control operations (init, start, pause, resume) that arrive while a step's
-// job is under way take effect once that step has been applied: a step always
-// writes what it read into the recorder it started on.
+// Each line (LineOf) runs the machine's states on its own: its configuration
+// pass, polling pass and events pass go over the recorders of that line, with
+// its own cursor, waits (66 ms after a channel, 25 s after the events pass)
+// and step under way. What is program-wide is kept once: the pauses (a pause
+// holds every line), init, start, resume and restart (asked once, they act on
+// every line), the failures, alarm states and readings kept per recorder, the
+// latest events and the pop-ups. With no recorder to read there is one line,
+// "", that turns over nothing; a recorder whose link the program's list does
+// not hold is on that line too.
+//
+// Control operations (init, start, pause, resume) that arrive while a line's
+// step is under way take effect on that line once its step has been applied:
+// a step always writes what it read into the recorder it started on, which
+// it finds again when the list changed meanwhile.
 class supervision_machine {
 public:
     supervision_machine(one_based<LoggerRecord, kMaxLoggers>& loggers, alarm_popup_list& popups);
@@ -100,6 +123,9 @@ public:
     // Whether a recorder's link exists (a connection of that IdSlave in the
     // program's list unless set).
     void set_link_check(std::function<bool(std::uint8_t idSlave)> check) { m_hasLink = std::move(check); }
+    // The line of a recorder's link (LineOf its connection in the program's
+    // list unless set; "" when the list has none).
+    void set_line_of(std::function<QString(std::uint8_t idSlave)> lineOf) { m_lineOf = std::move(lineOf); }
     // Called whenever the next due step may have changed.
     void set_schedule_observer(std::function<void()> fn) { m_scheduleChanged = std::move(fn); }
 
@@ -130,23 +156,42 @@ public:
     // pauses still held end without resuming) until init.
     void end() { m_ended = true; }
 
-    // One step, first half: the step is marked running and its plan made.
-    // A plan of kind none needs no exchange: apply it at once.
+    // The lines there are now (the recorder list as last followed).
+    std::vector<QString> lines() const;
+    // One step of a line, first half: the step is marked running and its
+    // plan made. A plan of kind none needs no exchange: apply it at once.
+    step_plan plan(const QString& line);
+    // The same for the line whose step is due first (of those with none
+    // under way).
     step_plan plan();
     // Second half: what the job read goes into the records of the planned
-    // slot; the cursor and state move on; control operations that waited run.
+    // slot; the line's cursor and state move on; control operations that
+    // waited for it run.
     void apply(const step_plan& plan, const step_reading& reading);
-    bool step_running() const { return m_stepRunning; }
-    // Drops the running step (its job will never be applied): control
-    // operations that waited run.
+    bool step_running(const QString& line) const;
+    // A step is under way on some line.
+    bool step_running() const;
+    // Drops a line's running step (its job will never be applied): control
+    // operations that waited run. Without a line: every line's.
+    void cancel_step(const QString& line);
     void cancel_step();
     platform::clock_source& clock() const;
 
-    // When the next step is due; nothing while idle or held paused.
+    // When a line's next step is due; nothing while idle or held paused.
+    std::optional<QDateTime> next_due(const QString& line) const;
+    // The earliest of the lines'.
     std::optional<QDateTime> next_due() const;
+    // The line without a step under way whose step is due first (the first
+    // such line when none is due).
+    std::optional<QString> next_line() const;
 
+    // The program's state: pause request and pause date as asked; the state
+    // and cursor of a line in its configuration pass, else of the line due
+    // first.
     const monitoring_status& status() const { return m_status; }
     std::uint8_t state() const { return m_status.State; }
+    // A line's own state and cursor; nullptr for no such line.
+    const monitoring_status* line_status(const QString& line) const;
     // Per recorder: communication fine (no lost link seen), failures in a row.
     bool comm_ok(int slot) const { return m_commOk[index(slot)]; }
     bool all_comm_ok() const;
@@ -167,18 +212,54 @@ public:
     bool value_read(int slot, int channel) const;
 
 private:
+    // One line's machine.
+    struct line_state {
+        QString key;
+        // Its state, its copy of the pause request (taken at its next step
+        // when one is under way), cursor and next date.
+        monitoring_status status;
+        QDateTime nextDate;
+        // A start waits for the end of the wait under way.
+        bool startAfterWait = false;
+        // The start it waits for, to log it once for all lines.
+        int startOf = 0;
+        bool stepRunning = false;
+        // No recorder is left on it: it goes once its step has been applied.
+        bool gone = false;
+        std::vector<std::function<void(line_state&)>> waiting;
+        // Where the recorder of each slot of the running step's plan is now
+        // (0: taken off the list), the list having changed meanwhile.
+        std::array<int, kMaxLoggers + 1> moved {};
+    };
+    using line_op = std::function<void(line_state&)>;
+
     static std::size_t index(int slot) { return static_cast<std::size_t>(slot < 1 || slot > kMaxLoggers ? 0 : slot - 1); }
     QDateTime now_seconds() const;
     bool polled(int slot) const;
     bool configured(int slot) const;
+    QString line_of_slot(int slot) const;
+    // Whether the slot's recorder is read by the line.
+    bool on_line(int slot, const line_state& line) const;
+    // The lines follow the recorder list: a line for each link of a recorder
+    // to read; a new one starts as the last control operations left the
+    // machine (its recorders' configurations first when it is running).
+    void refresh_lines();
+    line_state* find_line(const QString& key);
+    const line_state* find_line(const QString& key) const;
     // The transition of a step, or paused when a pause is requested.
-    void go(std::uint8_t to);
-    void plan_config(step_plan& p);
-    void plan_measures(step_plan& p);
-    void plan_events(step_plan& p);
-    void apply_config(const step_plan& p, const step_reading& r);
-    void apply_measures(const step_plan& p, const step_reading& r);
-    void apply_events(const step_plan& p, const step_reading& r);
+    void go(line_state& line, std::uint8_t to);
+    void plan_config(line_state& line, step_plan& p);
+    void plan_measures(line_state& line, step_plan& p);
+    void plan_events(line_state& line, step_plan& p);
+    void apply_config(line_state& line, const step_plan& p, const step_reading& r);
+    void apply_measures(line_state& line, const step_plan& p, const step_reading& r);
+    void apply_events(line_state& line, const step_plan& p, const step_reading& r);
+    void step_applied(line_state& line);
+    // The failure counts and silence of the slots of a line start afresh;
+    // of the base: those of the slots no running step reads.
+    void reset_counts(const line_state& line);
+    // Logs "Start_Monitoring" once for the start it belongs to.
+    void log_start(int start);
     void take_config(int slot, const step_reading& r);
     // At the end of a recorder: lost after kLostAfterFailures failures in a
     // row, back with fewer, each raised once.
@@ -189,26 +270,30 @@ private:
     // The recorder has stayed silent through kLostAfterFailures reads: its
     // visit ends here.
     bool given_up(int slot) const;
-    // Runs now, or once the running step has been applied.
-    void control(std::function<void()> fn);
+    // Runs on every line now, or on a line with a step under way once its
+    // step has been applied; and on the base the new lines start from.
+    void control(const line_op& op);
     void move_slots();
+    // The program's status from the lines'.
+    void summarise();
     void changed();
 
     one_based<LoggerRecord, kMaxLoggers>& m_loggers;
     alarm_popup_list& m_popups;
     platform::clock_source* m_clock = nullptr;
     std::function<bool(std::uint8_t)> m_hasLink;
+    std::function<QString(std::uint8_t)> m_lineOf;
     std::function<void()> m_scheduleChanged;
 
     monitoring_status m_status;
-    QDateTime m_nextDate;
+    line_state m_base;
+    std::map<QString, line_state> m_lines;
     int m_pauses = 0;
     bool m_restartDue = false;
-    // A start waits for the end of the wait under way.
-    bool m_startAfterWait = false;
     bool m_ended = false;
-    bool m_stepRunning = false;
-    std::vector<std::function<void()>> m_waiting;
+    // The starts asked after a wait, and the last one logged.
+    int m_starts = 0;
+    int m_startLogged = 0;
     std::array<int, kMaxLoggers> m_failures{};
     std::array<bool, kMaxLoggers> m_silent{};
     std::array<bool, kMaxLoggers> m_commOk{};

@@ -642,6 +642,7 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
     // under way ends and every later one returns 68 (a configuration write
     // stops there, before its erase question).
     m_session.abort_link();
+    m_supervision.abort_lines();
     PurgeLogs();
     RemoveCopyDataHook(*this);
     if (!m_closePause)
@@ -661,6 +662,7 @@ void Frm_Principal::OnEndApplicationTick()
     // the sequence under way ends here (what it holds is released), its job
     // ends on the session's thread before the session stops.
     m_session.abort_link();
+    m_supervision.abort_lines();
     m_steps.cancel();
     m_deferred.clear();
     // No step starts from now on; the one under way ends (its exchange
@@ -690,7 +692,9 @@ void Frm_Principal::ShutdownApplication()
     CloseAllAlarmPopups();
     (void)WriteConfIni(!m_unattended); // a failure is logged, and shown when someone is there
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });
-    // Every job, the port closing included, ends before the windows go.
+    // Every job, the port closing included, ends before the windows go; the
+    // lines' sessions close their ports as they end.
+    m_supervision.close_lines();
     m_session.stop();
     m_tools->close();
     if (m_download)

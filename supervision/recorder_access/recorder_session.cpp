@@ -1,5 +1,6 @@
 #include "recorder_access/recorder_session.h"
 
+#include "recorder_access/link_access.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
 
@@ -115,9 +116,12 @@ void recorder_session::stop()
     m_stopping = true;
     abort_link();
     if (!m_thread) {
-        std::lock_guard lock(m_mutex);
-        m_runningJobs -= static_cast<int>(m_queue.size());
-        m_queue.clear();
+        {
+            std::lock_guard lock(m_mutex);
+            m_runningJobs -= static_cast<int>(m_queue.size());
+            m_queue.clear();
+        }
+        set_link_access(nullptr, false);
         m_stopping = false;
         return;
     }
@@ -138,6 +142,8 @@ void recorder_session::stop()
     t->wait();
     delete t;
     m_thread = nullptr;
+    // Its links are closed: whoever waited for them goes on.
+    set_link_access(nullptr, false);
     m_stopping = false;
 }
 
@@ -169,13 +175,18 @@ void recorder_session::close_on_own_thread()
 
 void recorder_session::post(const QString& name, job fn)
 {
+    enqueue({name, std::move(fn)});
+}
+
+void recorder_session::enqueue(queued_job job)
+{
     if (m_stopping) {
-        qCWarning(lcSession) << "job refused, the session is closing:" << name;
+        qCWarning(lcSession) << "job refused, the session is closing:" << job.name;
         return;
     }
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back({name, std::move(fn)});
+        m_queue.push_back(std::move(job));
         ++m_runningJobs;
     }
     QMetaObject::invokeMethod(this, &recorder_session::drain, Qt::QueuedConnection);
@@ -221,7 +232,47 @@ void recorder_session::set_module_firmware(int family, std::uint8_t idSlave, std
 
 void recorder_session::set_links(const device_table& table)
 {
-    post(QStringLiteral("links"), [this, table] { m_links = table; });
+    enqueue({QStringLiteral("links"), [this, table] { m_links = table; }, false});
+}
+
+void recorder_session::set_link_access(std::shared_ptr<link_access> access, bool exclusive)
+{
+    if (access)
+        access->join(*this, exclusive);
+    std::shared_ptr<link_access> before;
+    {
+        std::lock_guard lock(m_mutex);
+        before = std::exchange(m_access, std::move(access));
+    }
+    if (before && before != access_now())
+        before->leave(*this);
+}
+
+std::shared_ptr<link_access> recorder_session::access_now() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_access;
+}
+
+void recorder_session::close_links()
+{
+    if (serial_port_control* port = m_serial ? m_serial : m_ownSerial.get())
+        port->setOpen(false);
+    if (tcp_socket_control* socket = m_tcp ? m_tcp : m_ownTcp.get())
+        socket->close();
+    m_data.TcpPort = 0;
+}
+
+void recorder_session::release_links_if_idle()
+{
+    if (const std::shared_ptr<link_access> access = access_now())
+        access->release_if_idle(*this);
+}
+
+void recorder_session::share_status_line(const recorder_session& other)
+{
+    m_status = other.m_status;
+    m_statusContext = other.m_statusContext;
 }
 
 int recorder_session::pending() const
@@ -246,6 +297,7 @@ void recorder_session::drain()
     for (;;) {
         queued_job next;
         job_observer observer;
+        std::shared_ptr<link_access> access;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty())
@@ -253,15 +305,20 @@ void recorder_session::drain()
             next = std::move(m_queue.front());
             m_queue.pop_front();
             observer = m_observer;
+            access = m_access;
         }
         {
             session_scope scope(*this);
             qCDebug(lcSession) << "job" << next.name;
+            // With other sessions on the links: the job waits for its turn.
+            const bool entered = access && next.linked && access->enter(*this);
             if (observer)
                 observer(next.name, true);
             next.fn();
             if (observer)
                 observer(next.name, false);
+            if (entered)
+                access->exit(*this);
         }
         std::lock_guard lock(m_mutex);
         --m_runningJobs;
@@ -272,6 +329,8 @@ void recorder_session::drain()
 void recorder_session::abort_link()
 {
     m_aborted = true;
+    if (const std::shared_ptr<link_access> access = access_now())
+        access->wake();
     // Wakes a wait of the session thread so that it sees the flag: a drain
     // that arrives during a job returns at once, an idle one finds the queue
     // as post left it.

@@ -24,6 +24,8 @@ class QThread;
 
 namespace tessaly {
 
+class link_access;
+
 namespace platform {
 class user_prompt;
 }
@@ -149,6 +151,15 @@ public:
     void set_links(const device_table& table);
     // Jobs queued or running.
     int pending() const;
+    // Several sessions on the links (supervision's lines beside the program's
+    // session): each job waits until access gives it the links (exclusive:
+    // alone; else beside the other shared sessions). Set before start().
+    void set_link_access(std::shared_ptr<link_access> access, bool exclusive);
+    // Session thread, outside a job: closes the serial port and the TCP
+    // connection (the next exchange opens them again).
+    void close_links();
+    // The status line of another session (its sink and context), before start().
+    void share_status_line(const recorder_session& other);
 
     void set_job_observer(job_observer observer);
 
@@ -239,7 +250,14 @@ private:
     struct queued_job {
         QString name;
         job fn;
+        // The job may reach a recorder (every job but the hand-over of the links).
+        bool linked = true;
     };
+    void enqueue(queued_job job);
+    friend class link_access;
+    // Asked by link_access on this session's thread.
+    void release_links_if_idle();
+    std::shared_ptr<link_access> access_now() const;
 
     comm_data m_data;
     device_table m_links;
@@ -281,6 +299,8 @@ private:
     // Lives on the thread that made the session: completions and the calls
     // to the window are queued to it.
     std::unique_ptr<platform::call_queue> m_home;
+    // Guarded by m_mutex.
+    std::shared_ptr<link_access> m_access;
 
     using applier = std::function<void()>;
     void post_with_completion(const QString& name, std::function<applier()> work, QObject* context);
