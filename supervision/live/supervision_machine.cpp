@@ -383,8 +383,18 @@ step_plan supervision_machine::plan(const QString& key)
     return p;
 }
 
+void supervision_machine::skip_other_lines(line_state& line)
+{
+    // The recorders of other lines are no part of this line's passes: the
+    // cursor passes over them without a step (an absent slot is still a step).
+    int& k = line.status.IndexCurrentLogger;
+    while (k >= 1 && k < kMaxLoggers && (configured(k) || polled(k)) && line_of_slot(k) != line.key)
+        ++k;
+}
+
 void supervision_machine::plan_config(line_state& line, step_plan& p)
 {
+    skip_other_lines(line);
     const int k = line.status.IndexCurrentLogger;
     if (k < 1 || k > kMaxLoggers || !configured(k) || line_of_slot(k) != line.key)
         return;
@@ -397,6 +407,7 @@ void supervision_machine::plan_config(line_state& line, step_plan& p)
 
 void supervision_machine::plan_measures(line_state& line, step_plan& p)
 {
+    skip_other_lines(line);
     const int k = line.status.IndexCurrentLogger;
     if (k < 1 || k > kMaxLoggers || !polled(k) || line_of_slot(k) != line.key)
         return;
@@ -482,16 +493,28 @@ void supervision_machine::apply(const step_plan& planned, const step_reading& re
     const auto now_at = [&line](int slot) {
         return slot >= 1 && slot <= kMaxLoggers ? line.moved[static_cast<std::size_t>(slot)] : slot;
     };
-    step_plan p = planned;
-    step_reading r = read;
-    if (p.what == step_plan::kind::events) {
-        std::erase_if(r.events, [&](step_reading::events_batch& b) { return (b.slot = now_at(b.slot)) == 0; });
-    } else if (p.what != step_plan::kind::none) {
-        p.slot = now_at(p.slot);
-        // Its recorder was taken off the list: nothing of it is kept.
-        if (p.slot == 0)
-            p.what = step_plan::kind::none;
+    bool moved = false;
+    for (int s = 1; s <= kMaxLoggers; ++s)
+        moved = moved || now_at(s) != s;
+    // Copies only when a recorder moved (a reading holds large tables).
+    std::optional<step_plan> movedPlan;
+    std::optional<step_reading> movedReading;
+    if (moved) {
+        movedPlan = planned;
+        movedReading = read;
+        step_plan& p = *movedPlan;
+        if (p.what == step_plan::kind::events) {
+            std::erase_if(movedReading->events,
+                          [&](step_reading::events_batch& b) { return (b.slot = now_at(b.slot)) == 0; });
+        } else if (p.what != step_plan::kind::none) {
+            p.slot = now_at(p.slot);
+            // Its recorder was taken off the list: nothing of it is kept.
+            if (p.slot == 0)
+                p.what = step_plan::kind::none;
+        }
     }
+    const step_plan& p = moved ? *movedPlan : planned;
+    const step_reading& r = moved ? *movedReading : read;
     monitoring_status& st = line.status;
     switch (st.State) {
     case MONSTATE_IDLE:

@@ -248,6 +248,7 @@ private:
     const line_state* find_line(const QString& key) const;
     // The transition of a step, or paused when a pause is requested.
     void go(line_state& line, std::uint8_t to);
+    void skip_other_lines(line_state& line);
     void plan_config(line_state& line, step_plan& p);
     void plan_measures(line_state& line, step_plan& p);
     void plan_events(line_state& line, step_plan& p);

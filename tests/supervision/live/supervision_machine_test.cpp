@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -654,6 +655,186 @@ TEST_F(SupervisionMachine, ASilentRecorderHoldsUpTheOthersForOneFailedRead)
     EXPECT_EQ(log().count(ResText(158)), 1);
     // Every request after the steps is sent with all its attempts.
     EXPECT_FALSE(fake.once);
+}
+
+// Twenty recorders, two to a port, their lines stepped side by side: each
+// step takes what its reads cost (300 ms answered, 3 s an unanswered
+// attempt), and a line's next step starts when its own is done. One, two or
+// four recorders on other ports fall silent at once (or a whole port's two):
+// the healthy ports' recorders are visited on their own cadence and an alarm
+// on one of them is shown within its port's pass; each silent recorder is
+// lost after its ten failed reads, no later than when every recorder was
+// polled in turn on one line.
+TEST_F(SupervisionMachine, EachPortKeepsItsCadenceWhileRecordersOfOtherPortsFallSilent)
+{
+    constexpr qint64 kAnswered = 300;
+    constexpr qint64 kAttempt = 3000;
+    constexpr int kWatched = 20; // port 10
+    struct shown_view final : alarm_popup_view {
+        platform::manual_clock* clock = nullptr;
+        // Per slot, when its communication pop-ups (lost, back) were shown.
+        std::map<int, std::vector<std::pair<QDateTime, QString>>> comm;
+        std::vector<std::pair<QDateTime, int>> alarms;
+        void open(int, const popup_content& c) override
+        {
+            if (c.channelName.isEmpty())
+                comm[c.slot].emplace_back(clock->now(), c.value);
+            else
+                alarms.emplace_back(clock->now(), c.slot);
+        }
+        void close(int) override { }
+    };
+    struct outcome {
+        std::map<int, qint64> lostAfter; // per silent slot, ms from the silence's start
+        std::map<int, int> failedReads;  // its reads from the silence's start to its lost pop-up
+        std::map<int, qint64> widestGap; // per healthy slot, between two reads of channel 3 after the silence
+        qint64 healthyGap = 0;           // before it
+        std::optional<qint64> alarmShownAfter;
+    };
+    const auto run = [&](bool perPort, const std::vector<int>& silent) {
+        fake = fake_recorders{};
+        loggers = one_based<LoggerRecord, kMaxLoggers>{};
+        popups.close_all();
+        renew();
+        shown_view view;
+        view.clock = &clock;
+        popups.set_view(&view);
+        machine->set_line_of([perPort](std::uint8_t id) {
+            return perPort ? QStringLiteral("COM%1").arg((id + 1) / 2) : QString();
+        });
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            present(k, 5);
+        // The lines' steps under way: the plan, what it read, when it ends.
+        struct busy {
+            step_plan plan;
+            std::unique_ptr<step_reading> reading;
+            QDateTime done;
+        };
+        std::map<QString, busy> running;
+        QDateTime stepStart;
+        qint64 cost = 0;
+        std::map<int, std::vector<QDateTime>> reads; // channel 3's state, per slot
+        std::map<int, int> silentReads;
+        fake.onRead = [&](bool isSilent, bool once) {
+            const std::string& a = fake.asked.back();
+            const int k = std::stoi(a.substr(0, a.find(':')));
+            cost += isSilent ? (once ? 1 : 5) * kAttempt : kAnswered;
+            if (isSilent)
+                ++silentReads[k];
+            if (a.find(":state:3") != std::string::npos && !isSilent)
+                reads[k].push_back(stepStart.addMSecs(cost));
+        };
+        // One event: the step that ends first is applied, or the line due
+        // first takes its next step.
+        const auto advance = [&] {
+            std::optional<QDateTime> end;
+            QString ending;
+            for (const auto& [line, b] : running) {
+                if (!end || b.done < *end) {
+                    end = b.done;
+                    ending = line;
+                }
+            }
+            const std::optional<QString> next = machine->next_line();
+            const std::optional<QDateTime> due = next ? machine->next_due(*next) : std::nullopt;
+            if (end && (!due || *end <= *due)) {
+                clock.set_now(std::max(clock.now(), *end));
+                const busy b = std::move(running[ending]);
+                running.erase(ending);
+                machine->apply(b.plan, *b.reading);
+                return;
+            }
+            ASSERT_TRUE(due);
+            clock.set_now(std::max(clock.now(), *due));
+            stepStart = clock.now();
+            cost = 0;
+            step_plan p = machine->plan(*next);
+            auto r = std::make_unique<step_reading>(ReadStep(p, fake));
+            if (p.what == step_plan::kind::none)
+                machine->apply(p, *r);
+            else
+                running.emplace(*next, busy{std::move(p), std::move(r), stepStart.addMSecs(cost)});
+        };
+        machine->start();
+        const QDateTime began = clock.now();
+        while (clock.now() < began.addSecs(300))
+            advance();
+        outcome o;
+        const auto& w = reads[kWatched];
+        if (w.size() < 2) {
+            ADD_FAILURE() << "fewer than two reads before the silence";
+            return outcome {};
+        }
+        o.healthyGap = w[w.size() - 2].msecsTo(w.back());
+
+        // The silence begins at each recorder's next read; the watched
+        // recorder's alarm begins just after its channel 3 was read.
+        const QDateTime silenceFrom = clock.now();
+        for (int k : silent)
+            fake.slot[k].silent = true;
+        silentReads.clear();
+        const std::size_t readBefore = w.size();
+        while (reads[kWatched].size() == readBefore)
+            advance();
+        fake.slot[kWatched].state[3] = 1;
+        const QDateTime alarmFrom = reads[kWatched].back();
+        std::map<int, std::size_t> seen;
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            seen[k] = reads[k].size();
+        while (clock.now() < silenceFrom.addSecs(420))
+            advance();
+        for (const auto& [at, slot] : view.alarms) {
+            if (slot == kWatched && !o.alarmShownAfter)
+                o.alarmShownAfter = alarmFrom.msecsTo(at);
+        }
+        for (int k : silent) {
+            const auto& c = view.comm[k];
+            if (!c.empty() && c.front().second == ResText(157))
+                o.lostAfter[k] = silenceFrom.msecsTo(c.front().first);
+            EXPECT_EQ(c.size(), 1u) << "recorder " << k;
+        }
+        for (int k = 1; k <= kMaxLoggers; ++k) {
+            const auto& t = reads[k];
+            for (std::size_t i = seen[k] + 1; i < t.size(); ++i)
+                o.widestGap[k] = std::max(o.widestGap[k], t[i - 1].msecsTo(t[i]));
+        }
+        // Its reads until lost: those of each visit of the silent line, up
+        // to its tenth failure, and no more once lost but one a visit and
+        // one for its events.
+        o.failedReads = silentReads;
+        popups.set_view(nullptr);
+        return o;
+    };
+
+    struct row {
+        const char* name;
+        std::vector<int> silent;
+    };
+    for (const row& r : {row {"one recorder", {5}}, row {"two recorders on two ports", {5, 9}},
+             row {"four recorders on four ports", {5, 9, 13, 17}}, row {"a whole port", {5, 6}}}) {
+        SCOPED_TRACE(r.name);
+        const outcome today = run(false, r.silent);
+        const outcome ported = run(true, r.silent);
+        // A port of two recorders: its pass is 10 reads and 4 whole-second
+        // waits a recorder, then the events pass and the 25 s wait.
+        EXPECT_LT(ported.healthyGap, 40000);
+        EXPECT_GT(today.healthyGap, 2 * ported.healthyGap);
+        for (int k = 1; k <= kMaxLoggers; ++k) {
+            const bool sharesAPort = std::any_of(r.silent.begin(), r.silent.end(),
+                                                 [k](int s) { return (s + 1) / 2 == (k + 1) / 2; });
+            if (sharesAPort)
+                continue;
+            // Its own cadence, whatever the other ports do.
+            EXPECT_LE(ported.widestGap.at(k), ported.healthyGap + 1000) << "recorder " << k;
+        }
+        ASSERT_TRUE(ported.alarmShownAfter);
+        EXPECT_LE(*ported.alarmShownAfter, ported.healthyGap + 1000);
+        for (int k : r.silent) {
+            ASSERT_TRUE(ported.lostAfter.count(k)) << "recorder " << k;
+            ASSERT_TRUE(today.lostAfter.count(k)) << "recorder " << k;
+            EXPECT_LE(ported.lostAfter.at(k), today.lostAfter.at(k)) << "recorder " << k;
+        }
+    }
 }
 
 TEST_F(SupervisionMachine, LatestEventsKeepEveryBatchWhole)
