@@ -12,16 +12,22 @@
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "program_state/global_data.h"
+#include "program_state/program_devices.h"
 #include "recorder_access/recorder_session.h"
 #include "sim_link.h"
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QThread>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <set>
 
 using namespace tessaly;
 
@@ -269,4 +275,179 @@ TEST_F(SupervisionE2E, ChannelNeverSetUpLeavesTheRecorderSupervised)
     EXPECT_TRUE(machine.comm_ok(1));
     EXPECT_EQ(popups.open_count(), 0);
     EXPECT_FALSE(log().contains(ResText(157)));
+}
+
+namespace {
+
+// Three recorders, each on a serial line of its own (pseudo-terminals), as
+// the program's list of links names them: each line is polled by a session
+// of its own, on its own thread, while the window's thread pauses and
+// resumes supervision and the program's session runs a job of its own.
+class SupervisionLines : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
+        platform::set_prompt(&answers);
+        platform::set_app_clock(&clock);
+        gd().resetSettings();
+        ClearAllDevices();
+        QStringList ports;
+        for (int k = 1; k <= kLines; ++k) {
+            auto& rec = recorders[static_cast<std::size_t>(k - 1)];
+            rec = std::make_shared<peers::PelionRecorder>(RecorderSetup(2, "Ligne " + std::to_string(k)));
+            auto& sim = sims[static_cast<std::size_t>(k - 1)];
+            sim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(rec), static_cast<std::uint8_t>(k));
+            ports << QString::fromStdString(sim->startSerial());
+            DeviceRecord& d = ConnectedDevices()(k);
+            d.IdSlave = static_cast<std::uint8_t>(k);
+            d.ModbusAddress = static_cast<std::uint8_t>(k);
+            d.IfType = kIfSerial;
+            d.ComPort = static_cast<std::uint8_t>(k);
+            d.VersionNumber = 0x0700;
+            LoggerRecord& r = gd().LoggerList(k);
+            r.Type = ModelType::Pelion;
+            r.IdSlave = static_cast<std::uint8_t>(k);
+            r.Etat = kEtatPresent;
+        }
+        qputenv("TESSALY_SERIAL_PORTS", ports.join(QLatin1Char(',')).toLocal8Bit());
+        // Who runs what, in the order the jobs start and end.
+        const auto noting = [this](const char* who) {
+            return [this, who](const QString& name, bool started) {
+                std::lock_guard lock(m_jobsLock);
+                m_jobs.push_back({who, name, started, QThread::currentThread()});
+            };
+        };
+        session.set_job_observer(noting("program"));
+        driver.set_line_observer(noting("line"));
+        session.set_links(ConnectedDevices());
+        session.start();
+        popups.set_view(nullptr);
+        machine.init();
+    }
+    void TearDown() override
+    {
+        driver.close_lines();
+        session.stop();
+        for (auto& sim : sims)
+            sim->stop();
+        platform::set_prompt(nullptr);
+        platform::set_app_clock(nullptr);
+        ClearAllDevices();
+        gd().resetSettings();
+        qunsetenv("TESSALY_ROOT");
+        qunsetenv("TESSALY_SERIAL_PORTS");
+    }
+    // The clock moved to the first step due; every line due then takes its
+    // step, side by side; returns once all are applied.
+    void round()
+    {
+        if (auto due = machine.next_due(); due && *due > clock.now())
+            clock.set_now(*due);
+        for (const QString& line : machine.lines()) {
+            if (auto due = machine.next_due(line); due && *due <= clock.now())
+                driver.step(line);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !machine.step_running(); }, 60000));
+    }
+    int communication_popups(int slot, int text) const
+    {
+        return static_cast<int>(std::count_if(popups.entries().begin(), popups.entries().end(), [&](const auto& e) {
+            return e.slot == slot && e.kind == popup_kind::communication && e.content.value == ResText(text);
+        }));
+    }
+    struct job_event {
+        std::string who;
+        QString name;
+        bool started;
+        QThread* thread;
+    };
+    std::vector<job_event> jobs()
+    {
+        std::lock_guard lock(m_jobsLock);
+        return m_jobs;
+    }
+
+    static constexpr int kLines = 3;
+    QTemporaryDir root;
+    platform::scripted_prompt answers;
+    platform::manual_clock clock{QDateTime(QDate(2025, 3, 3), QTime(10, 0, 0, 250))};
+    std::array<std::shared_ptr<peers::PelionRecorder>, kLines> recorders;
+    std::array<std::unique_ptr<peers::SimulatedRecorder>, kLines> sims;
+    recorder_session session;
+    alarm_popup_list popups;
+    supervision_machine machine{gd().LoggerList, popups};
+    supervision_driver driver{session, machine};
+    std::mutex m_jobsLock;
+    std::vector<job_event> m_jobs;
+};
+
+} // namespace
+
+TEST_F(SupervisionLines, EachLineHasItsSessionAndTheProgramsJobsRunAlone)
+{
+    machine.start();
+    for (int i = 0; i < 200 && !(machine.value_read(1, 2) && machine.value_read(2, 2) && machine.value_read(3, 2)); ++i)
+        round();
+    for (int k = 1; k <= kLines; ++k)
+        EXPECT_FLOAT_EQ(gd().LoggerList(k).Voies(2).ValeurCourante, 20.1f) << "recorder " << k;
+    EXPECT_EQ(machine.lines(), (std::vector<QString>{"COM1", "COM2", "COM3"}));
+    // A thread per line, none of them the program's session's.
+    std::set<QThread*> lineThreads, programThreads;
+    for (const job_event& e : jobs())
+        (e.who == "line" ? lineThreads : programThreads).insert(e.thread);
+    EXPECT_EQ(lineThreads.size(), static_cast<std::size_t>(kLines));
+    for (QThread* t : programThreads)
+        EXPECT_FALSE(lineThreads.count(t));
+
+    // Line 3 falls silent; an alarm begins on line 1. Pauses come and go from
+    // this thread while steps are under way, and the program's session reads
+    // the recorder of line 2 (its port is closed by line 2's session first).
+    sims[2]->injectFault({peers::FaultKind::NoReply, -1});
+    recorders[0]->setBlock(18, peers::Bytes{0, 1});
+    int acknowledged = -1;
+    for (int i = 0; i < 400 && !(communication_popups(3, 157) == 1 && popups.open_count() >= 2 && acknowledged != -1);
+         ++i) {
+        if (auto due = machine.next_due(); due && *due > clock.now())
+            clock.set_now(*due);
+        for (const QString& line : machine.lines()) {
+            if (auto due = machine.next_due(line); due && *due <= clock.now())
+                driver.step(line);
+        }
+        if (i % 7 == 3) {
+            machine.pause();
+            machine.resume(0);
+        }
+        if (i == 20)
+            driver.acknowledge(2, [&](int status) { acknowledged = status; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !machine.step_running(); }, 60000));
+    }
+    EXPECT_EQ(acknowledged, 0);
+    EXPECT_EQ(communication_popups(3, 157), 1);
+    EXPECT_EQ(communication_popups(1, 157) + communication_popups(2, 157), 0);
+    const auto alarm = std::find_if(popups.entries().begin(), popups.entries().end(),
+                                    [](const auto& e) { return e.kind == popup_kind::alarm; });
+    ASSERT_NE(alarm, popups.entries().end());
+    EXPECT_EQ(alarm->slot, 1);
+    EXPECT_EQ(alarm->channel, 2);
+    EXPECT_TRUE(machine.comm_ok(1));
+    EXPECT_TRUE(machine.comm_ok(2));
+
+    // The acknowledgement ran alone: no line was in a job when it started,
+    // none started before it ended.
+    const std::vector<job_event> all = jobs();
+    const auto ack = std::find_if(all.begin(), all.end(),
+                                  [](const job_event& e) { return e.name == "AcknowledgeAlarms" && e.started; });
+    ASSERT_NE(ack, all.end());
+    const auto ackEnd = std::find_if(ack, all.end(),
+                                     [](const job_event& e) { return e.name == "AcknowledgeAlarms" && !e.started; });
+    ASSERT_NE(ackEnd, all.end());
+    int open = 0;
+    for (auto e = all.begin(); e != ack; ++e) {
+        if (e->who == "line")
+            open += e->started ? 1 : -1;
+    }
+    EXPECT_EQ(open, 0);
+    EXPECT_TRUE(std::none_of(ack, ackEnd, [](const job_event& e) { return e.who == "line"; }));
 }
