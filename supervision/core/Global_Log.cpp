@@ -102,4 +102,19 @@ void PurgeLogs()
     }
 }
 
+daily_log_purge::daily_log_purge()
+    : m_day(platform::app_clock().now().date())
+{
+}
+
+bool daily_log_purge::check()
+{
+    const QDate today = platform::app_clock().now().date();
+    if (today == m_day)
+        return false;
+    m_day = today;
+    PurgeLogs();
+    return true;
+}
+
 } // namespace tessaly

@@ -31,4 +31,18 @@ QString LogOutsideText(const QString& text);
 // Deletes Log_*.txt files of the log folder last modified more than 90 days ago.
 void PurgeLogs();
 
+// The same purge once a day while the program runs (a program left running
+// for months keeps no log past its 90 days): check(), called now and then,
+// purges when the day has changed since the last purge. Made when the start
+// purged, so the first purge is the next day's.
+class daily_log_purge {
+public:
+    daily_log_purge();
+    // True when it purged.
+    bool check();
+
+private:
+    QDate m_day;
+};
+
 } // namespace tessaly

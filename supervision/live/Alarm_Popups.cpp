@@ -16,10 +16,16 @@
 namespace tessaly {
 
 namespace {
-QString popupLine(const QString& head, const popup_content& c)
+QString popupLine(const QString& head, const popup_content& c, popup_kind kind)
 {
-    return head + QStringLiteral("Voie : ") + c.channelName + QStringLiteral(" - Date : ") + c.date
+    QString line = head + QStringLiteral("Voie : ") + c.channelName + QStringLiteral(" - Date : ") + c.date
         + QStringLiteral(" - Valeur : ") + c.value + QStringLiteral(" - Etat de l'alarme : ") + c.state;
+    // A lost or back message names no channel: the recorder it is about
+    // follows, so that a site can tell its faults apart in the log. The name
+    // comes from the recorder: one line whatever it holds.
+    if (kind == popup_kind::communication)
+        line += QStringLiteral(" - Enregistreur : ") + LogOutsideText(c.logger);
+    return line;
 }
 } // namespace
 
@@ -69,7 +75,7 @@ void alarm_popup_list::show(const LatestEvent& event, const QString& text,
     const popup_content content = PopupContent(event, text, loggers);
     const int channel = event.Event.Voie;
     const popup_kind kind = channel == 0 ? popup_kind::communication : popup_kind::alarm;
-    WriteLog(popupLine(QStringLiteral("Affichage Pop-up : "), content));
+    WriteLog(popupLine(QStringLiteral("Affichage Pop-up : "), content, kind));
     if (m_entries.size() >= static_cast<std::size_t>(kMaxAlarmPopups))
         close_entry(0);
     m_entries.push_back(entry{m_nextId++, content.slot, channel, kind, content});
@@ -81,7 +87,7 @@ void alarm_popup_list::close_entry(std::size_t index)
 {
     const entry e = m_entries[index];
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
-    WriteLog(popupLine(QStringLiteral("Fermeture Pop-up : "), e.content));
+    WriteLog(popupLine(QStringLiteral("Fermeture Pop-up : "), e.content, e.kind));
     if (m_view) {
         try {
             m_view->close(e.id);
@@ -97,7 +103,7 @@ void alarm_popup_list::closed(int id)
         if (m_entries[i].id == id) {
             const entry e = m_entries[i];
             m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
-            WriteLog(popupLine(QStringLiteral("Fermeture Pop-up : "), e.content));
+            WriteLog(popupLine(QStringLiteral("Fermeture Pop-up : "), e.content, e.kind));
             return;
         }
     }

@@ -44,7 +44,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace tessaly {
 
@@ -342,6 +344,10 @@ bool Frm_Principal::Load(const QString& commandLine)
     WriteLog(QStringLiteral("Start ") + ProgramTitle() + QStringLiteral(" v ") + ProgramVersionText());
     WriteLog(SystemVersionText());
     PurgeLogs();
+    // Then once a day while the program runs.
+    auto* purge = new QTimer(this);
+    connect(purge, &QTimer::timeout, this, [day = std::make_shared<daily_log_purge>()] { day->check(); });
+    purge->start(3600 * 1000);
     setWindowTitle(ProgramTitle());
     gd().CommandArgs = SplitCommandLine(commandLine);
     WriteLog(QStringLiteral("Arguments : ") + LogOutsideText(commandLine));

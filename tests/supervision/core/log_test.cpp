@@ -62,6 +62,37 @@ TEST_F(LogTest, PurgeDeletesLogsOlderThanNinetyDays)
     EXPECT_TRUE(QFile::exists(dir.filePath("logs/Log_4-1-2020.csv")));
 }
 
+// A program left running: the purge comes again with each new day, once.
+TEST_F(LogTest, PurgeRunsOnceADayWhileTheProgramRuns)
+{
+    QDir().mkpath(dir.filePath("logs"));
+    auto make = [this](const QString& name, int daysOld) {
+        QFile f(dir.filePath("logs/" + name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\r\n");
+        f.close();
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(clock.now().addDays(-daysOld), QFileDevice::FileModificationTime));
+    };
+    daily_log_purge purge; // made as the start purged, 5 March 09:07
+    make("Log_1-1-2020.txt", 89);
+    const auto at = [this](int day, int hour) { clock.set_now(QDateTime(QDate(2024, 3, day), QTime(hour, 0))); };
+    at(5, 23);
+    EXPECT_FALSE(purge.check());
+    EXPECT_TRUE(QFile::exists(dir.filePath("logs/Log_1-1-2020.txt")));
+    at(6, 10); // over 90 days old now
+    EXPECT_TRUE(purge.check());
+    EXPECT_FALSE(QFile::exists(dir.filePath("logs/Log_1-1-2020.txt")));
+    // Once that day: a log that turns 90 days old later waits for the next.
+    make("Log_2-1-2020.txt", 91);
+    at(6, 20);
+    EXPECT_FALSE(purge.check());
+    EXPECT_TRUE(QFile::exists(dir.filePath("logs/Log_2-1-2020.txt")));
+    at(7, 1);
+    EXPECT_TRUE(purge.check());
+    EXPECT_FALSE(QFile::exists(dir.filePath("logs/Log_2-1-2020.txt")));
+}
+
 TEST_F(LogTest, MissingRootFolderIsCreatedAndUnwritableFolderIsSilent)
 {
     qputenv("TESSALY_ROOT", dir.filePath("not/yet/there").toLocal8Bit());

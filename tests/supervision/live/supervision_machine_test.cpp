@@ -9,6 +9,7 @@
 #include "fake_recorders.h"
 #include "supervision_fixture.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
 #include <functional>
@@ -902,6 +903,49 @@ TEST_F(SupervisionMachine, PopupsAreOnePerEventAndBounded)
     EXPECT_EQ(text.count("Fermeture Pop-up : "), kMaxAlarmPopups + 1); // each pop-up opened, closed once
     EXPECT_TRUE(text.contains(" , Fermeture de tous les pop-up\r\n"));
     popups.set_view(nullptr);
+}
+
+// The log's lines of a lost and a back pop-up name their recorder after the
+// line's usual text (the name the pop-up shows); an alarm's line names its
+// channel as before. A name holding line ends stays on its line.
+TEST_F(SupervisionMachine, CommunicationPopupLinesNameTheirRecorder)
+{
+    present(1);
+    present(2);
+    loggers(1).Entete1 = QStringLiteral("Chambre froide");
+    loggers(1).Entete2 = QStringLiteral("Bat. B");
+    loggers(2).Entete1 = QStringLiteral("Quai\r\n01/01/2024 00:00:00 , Affichage Pop-up");
+    const auto ev = [](int slot, int channel, int code) {
+        return LatestEvent{static_cast<std::uint8_t>(slot),
+                           EventRecord{45356.5, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(code), {}}};
+    };
+    popups.show(ev(1, 0, 0), ResText(157), loggers);
+    popups.show(ev(2, 0, 0), ResText(158), loggers);
+    popups.show(ev(1, 1, 1), QStringLiteral("30.0"), loggers);
+    popups.close_all();
+    const QStringList lines = log().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const auto line = [&](const QString& head, const QString& value) {
+        for (const QString& l : lines)
+            if (l.contains(head) && l.contains(QStringLiteral(" - Valeur : ") + value + QStringLiteral(" - ")))
+                return l.mid(l.indexOf(head));
+        return QString();
+    };
+    const QString lost = line(QStringLiteral("Affichage Pop-up : "), ResText(157));
+    EXPECT_TRUE(lost.startsWith(QStringLiteral("Affichage Pop-up : Voie :  - Date : "))) << lost.toStdString();
+    EXPECT_TRUE(lost.endsWith(QStringLiteral(" - Valeur : ") + ResText(157)
+                              + QStringLiteral(" - Etat de l'alarme :  - Enregistreur : Chambre froide - Bat. B")))
+        << lost.toStdString();
+    const QString back = line(QStringLiteral("Fermeture Pop-up : "), ResText(158));
+    EXPECT_TRUE(back.endsWith(QStringLiteral(" - Etat de l'alarme :  - Enregistreur : Quai\\x0D\\x0A01/01/2024 00:00:00 , "
+                                             "Affichage Pop-up")))
+        << back.toStdString();
+    const QString alarm = line(QStringLiteral("Affichage Pop-up : "), QStringLiteral("30.0"));
+    EXPECT_TRUE(alarm.startsWith(QStringLiteral("Affichage Pop-up : Voie : CH 1 - Date : "))) << alarm.toStdString();
+    EXPECT_FALSE(alarm.contains(QStringLiteral("Enregistreur")));
+    // Every line of the log is one of the program's.
+    for (const QString& l : lines)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d , ")).match(l).hasMatch())
+            << l.toStdString();
 }
 
 TEST(PopupPlaceTest, EveryOpenPopupKeepsItsTitleBarInSightWhateverTheSizes)
