@@ -4,9 +4,9 @@
 //   soak_recorders --dir DIR --events FILE [--recorders N] [--channels C]
 //                  [--duration S] [--ready-timeout S] [--seed N]
 //                  [--alarm-first S] [--alarm-every-min S] [--alarm-every-max S] [--alarm-hold S]
-//                  [--silent-at S --silent-for S [--silent-recorder K]]
+//                  [--silent-at S --silent-for S [--silent-recorders K[,K...]] [--silent-port P]]
 //                  [--unplug-at S --unplug-for S [--unplug-port P]]
-//                  [--garbage-at S[,S...]] [--garbage-bytes N]
+//                  [--bad-reply-at S[,S...]] [--bad-replies N]
 //
 // N Pelion-family recorders (1 to 20) answer on ceil(N/2) pseudo-terminals,
 // two MODBUS slave addresses on each (recorder k has address k). The program
@@ -22,17 +22,22 @@
 // duration: an alarm change every alarm-every-min..max seconds, rotating over
 // the recorders and their channels (a recorder under a fault or with an alarm
 // still on is passed over); an alarm goes back to normal once the program has
-// read it (a read clear of any garbage burst on its port) and alarm-hold
-// seconds have passed. The faults: one recorder gives no reply for
-// silent-for seconds from the start of its first visit at or after
-// silent-at (so that a whole visit fails), one port is unplugged and plugged
-// back, bursts of random bytes go out on the ports in turn.
+// read it (a read answered in full) and alarm-hold
+// seconds have passed. The faults: recorders fall silent together (those
+// listed, or every recorder of a port) for silent-for seconds, from the
+// start of the first one's first visit at or after silent-at (so that a whole
+// visit fails); one port is unplugged and plugged back; at each bad-reply
+// time the next requests on a port (the ports in turn) get a garbled reply
+// (a byte changed: its CRC fails) and a cut one (its first half) in place of
+// their answers, alternately.
 //
 // FILE gets one JSON object a line, "t" the wall time in milliseconds since
 // the epoch: start, recorder (its name, address and port), ready, each
 // request received (recorder, function, first register or file, count,
-// answered or not), alarm (each state change of a channel), fault_start and
-// fault_end (silent, unplug), garbage, schedule_end and end. SIGTERM ends it.
+// answered or not, the bad reply given in its place), alarm (each state
+// change of a channel), fault_start and fault_end (silent, one per recorder;
+// unplug; each with an "id" its end repeats), bad_reply, schedule_end and end.
+// SIGTERM ends it.
 #include "pelion_map.h"
 #include "raw_pty.h"
 #include "simulated_recorder.h"
@@ -89,11 +94,12 @@ struct options {
     double alarm_every_max = 90;
     double alarm_hold = 30;
     double silent_at = -1, silent_for = 0;
-    int silent_recorder = 3;
+    std::vector<double> silent_recorders {3};
+    int silent_port = 0; // 0: none; else every recorder of that port
     double unplug_at = -1, unplug_for = 0;
     int unplug_port = 0; // 0: the last port
-    std::vector<double> garbage_at;
-    int garbage_bytes = 48;
+    std::vector<double> bad_reply_at;
+    int bad_replies = 2;
 };
 
 int be16(const Bytes& b, std::size_t i)
@@ -180,7 +186,10 @@ struct port {
     int slave = -1;
     Bytes in;
     long long last_byte = 0;
-    std::vector<long long> garbage; // when bursts went out
+    // Requests still to answer badly, and the kind of the next (0 garbled, 1 cut).
+    int bad_left = 0;
+    int bad_kind = 0;
+    std::vector<long long> bad; // when bad replies went out
 };
 
 class plant {
@@ -217,6 +226,15 @@ public:
                 peers::PelionRecorderMap(r.memory), static_cast<std::uint8_t>(k));
             r.state_read.assign(static_cast<std::size_t>(o.channels) + 1, false);
             m_recorders.push_back(std::move(r));
+        }
+        if (o.silent_port >= 1 && o.silent_port <= ports) {
+            for (const recorder& r : m_recorders)
+                if (r.port == o.silent_port)
+                    m_silent.push_back(r.number);
+        } else {
+            for (double k : o.silent_recorders)
+                if (k >= 1 && k <= o.recorders)
+                    m_silent.push_back(static_cast<int>(k));
         }
         std::string links;
         for (const port& p : m_ports)
@@ -333,26 +351,49 @@ private:
         for (recorder& x : m_recorders)
             if (x.port == p.number && x.number == address)
                 r = &x;
-        // The silent recorder goes quiet as its visit begins (the read of its
-        // first channel's value), so that the whole visit fails.
-        if (r && m_silence == 1 && r->number == m_o.silent_recorder && function == 3 && first == 1 && count == 1) {
+        // The silent recorders go quiet together as the first one's visit
+        // begins (the read of its first channel's value), so that its whole
+        // visit fails.
+        if (r && m_silence == 1 && r->number == m_silent.front() && function == 3 && first == 1 && count == 1) {
             m_silence = 2;
             m_silent_from = now;
-            r->silent = true;
-            m_events.write("\"ev\":\"fault_start\",\"fault\":\"silent\"," + r->fields());
+            for (int k : m_silent) {
+                recorder& x = m_recorders[static_cast<std::size_t>(k - 1)];
+                x.silent = true;
+                m_events.write("\"ev\":\"fault_start\",\"fault\":\"silent\",\"id\":\"silent-" + x.name + "\","
+                    + x.fields());
+            }
         }
         Bytes reply;
+        std::string bad;
         if (r && !r->silent) {
             reply = r->sim->answer(frame);
             r->sim->clearRequests();
+            if (!reply.empty() && p.bad_left > 0) {
+                // In place of its answer: a byte changed (the CRC fails), or
+                // the first half alone.
+                --p.bad_left;
+                if (p.bad_kind == 0) {
+                    reply[reply.size() / 2] ^= 0x5A;
+                    bad = "garbled";
+                } else {
+                    reply.resize(std::max<std::size_t>(1, reply.size() / 2));
+                    bad = "cut";
+                }
+                p.bad_kind = 1 - p.bad_kind;
+                p.bad.push_back(now);
+                m_events.write("\"ev\":\"bad_reply\"," + r->fields() + ",\"kind\":" + quoted(bad)
+                    + ",\"fn\":" + std::to_string(function) + ",\"reg\":" + std::to_string(first));
+            }
             write_all(p.master, reply);
         }
-        const bool answered = !reply.empty();
+        const bool answered = !reply.empty() && bad.empty();
         std::string who = r
             ? r->fields()
             : "\"rec\":null,\"slave\":" + std::to_string(address) + ",\"port\":" + std::to_string(p.number);
         m_events.write("\"ev\":\"req\"," + who + ",\"fn\":" + std::to_string(function) + ",\"reg\":"
-            + std::to_string(first) + ",\"n\":" + std::to_string(count) + ",\"ans\":" + (answered ? "1" : "0"));
+            + std::to_string(first) + ",\"n\":" + std::to_string(count) + ",\"ans\":" + (answered ? "1" : "0")
+            + (bad.empty() ? "" : ",\"bad\":" + quoted(bad)));
         // A channel's alarm state, read alone.
         const int channel = first - 16;
         if (r && answered && function == 3 && count == 1 && channel >= 1 && channel <= m_o.channels) {
@@ -399,7 +440,7 @@ private:
         }
         silence(now);
         unplugged(now);
-        garbage(now);
+        bad_replies(now);
         for (recorder& r : m_recorders)
             back_to_normal(r, now);
         if (now >= m_next_alarm && now < end) {
@@ -439,18 +480,13 @@ private:
         return false;
     }
 
-    // Back to normal once the program has read the alarm, on a read no burst
-    // of garbage may have spoilt, and the hold time has passed.
+    // Back to normal once the program has read the alarm (an answered read,
+    // not a bad reply) and the hold time has passed.
     void back_to_normal(recorder& r, long long now)
     {
         if (r.alarm_channel == 0 || now - r.alarm_since < static_cast<long long>(m_o.alarm_hold * 1000.0))
             return;
-        const port& p = port_of(r);
-        const bool clean = std::any_of(r.alarm_reads.begin(), r.alarm_reads.end(), [&](long long t) {
-            return std::none_of(
-                p.garbage.begin(), p.garbage.end(), [&](long long g) { return std::llabs(g - t) < 2000; });
-        });
-        if (!clean)
+        if (r.alarm_reads.empty())
             return;
         r.memory->setBlock(static_cast<std::uint16_t>(16 + r.alarm_channel), {0, 0});
         m_events.write("\"ev\":\"alarm\"," + r.fields() + ",\"channel\":" + std::to_string(r.alarm_channel)
@@ -460,15 +496,18 @@ private:
 
     void silence(long long now)
     {
-        if (m_o.silent_at < 0 || m_o.silent_recorder < 1 || m_o.silent_recorder > m_o.recorders)
+        if (m_o.silent_at < 0 || m_silent.empty())
             return;
-        recorder& r = m_recorders[static_cast<std::size_t>(m_o.silent_recorder - 1)];
         if (m_silence == 0 && now >= at(m_o.silent_at)) {
-            m_silence = 1; // from the start of its next visit (see request)
+            m_silence = 1; // from the start of the first one's next visit (see request)
         } else if (m_silence == 2 && now >= m_silent_from + static_cast<long long>(m_o.silent_for * 1000.0)) {
             m_silence = 3;
-            r.silent = false;
-            m_events.write("\"ev\":\"fault_end\",\"fault\":\"silent\"," + r.fields());
+            for (int k : m_silent) {
+                recorder& r = m_recorders[static_cast<std::size_t>(k - 1)];
+                r.silent = false;
+                m_events.write("\"ev\":\"fault_end\",\"fault\":\"silent\",\"id\":\"silent-" + r.name + "\","
+                    + r.fields());
+            }
         }
     }
 
@@ -484,8 +523,8 @@ private:
         for (const recorder& r : m_recorders)
             if (r.port == number)
                 names += (names.empty() ? "" : ",") + quoted(r.name);
-        const std::string fields
-            = "\"fault\":\"unplug\",\"port\":" + std::to_string(number) + ",\"recs\":[" + names + "]";
+        const std::string fields = "\"fault\":\"unplug\",\"id\":\"unplug-" + std::to_string(number)
+            + "\",\"port\":" + std::to_string(number) + ",\"recs\":[" + names + "]";
         if (m_unplug == 0 && now >= at(m_o.unplug_at)) {
             m_unplug = 1;
             unplug(p);
@@ -497,23 +536,20 @@ private:
         }
     }
 
-    void garbage(long long now)
+    // The next requests of a port (the ports in turn, passing over one
+    // unplugged or silent) get bad replies in place of their answers.
+    void bad_replies(long long now)
     {
-        while (m_garbage_done < m_o.garbage_at.size() && now >= at(m_o.garbage_at[m_garbage_done])) {
-            ++m_garbage_done;
-            // The ports in turn, passing over one unplugged.
+        while (m_bad_done < m_o.bad_reply_at.size() && now >= at(m_o.bad_reply_at[m_bad_done])) {
+            ++m_bad_done;
             for (std::size_t step = 0; step < m_ports.size(); ++step) {
-                port& p = m_ports[(m_garbage_port + step) % m_ports.size()];
-                if (p.master < 0)
+                port& p = m_ports[(m_bad_port + step) % m_ports.size()];
+                const bool answering = std::any_of(m_recorders.begin(), m_recorders.end(),
+                    [&](const recorder& r) { return r.port == p.number && !r.silent; });
+                if (p.master < 0 || !answering)
                     continue;
-                m_garbage_port = (m_garbage_port + step + 1) % m_ports.size();
-                Bytes bytes(static_cast<std::size_t>(m_o.garbage_bytes));
-                for (auto& b : bytes)
-                    b = static_cast<std::uint8_t>(m_random());
-                write_all(p.master, bytes);
-                p.garbage.push_back(now);
-                m_events.write("\"ev\":\"garbage\",\"port\":" + std::to_string(p.number)
-                    + ",\"bytes\":" + std::to_string(bytes.size()));
+                m_bad_port = (m_bad_port + step + 1) % m_ports.size();
+                p.bad_left += m_o.bad_replies;
                 break;
             }
         }
@@ -530,11 +566,13 @@ private:
     bool m_schedule_ended = false;
     int m_last_alarmed = -1;
     int m_alarms = 0;
-    int m_silence = 0; // 0 before, 1 waiting for the recorder's next visit, 2 during, 3 after
+    // The recorders falling silent together, the first one's visit first.
+    std::vector<int> m_silent;
+    int m_silence = 0; // 0 before, 1 waiting for the first one's next visit, 2 during, 3 after
     long long m_silent_from = 0;
     int m_unplug = 0;
-    std::size_t m_garbage_done = 0;
-    std::size_t m_garbage_port = 0;
+    std::size_t m_bad_done = 0;
+    std::size_t m_bad_port = 0;
 };
 
 bool parse(int argc, char** argv, options& o)
@@ -556,19 +594,30 @@ bool parse(int argc, char** argv, options& o)
             o.events = value;
             continue;
         }
-        if (name == "--garbage-at") {
-            std::string list = value;
-            for (std::size_t from = 0; from <= list.size();) {
-                const std::size_t comma = std::min(list.find(',', from), list.size());
-                const std::string one = list.substr(from, comma - from);
+        const auto list = [&](std::vector<double>& out) {
+            out.clear();
+            std::string text = value;
+            for (std::size_t from = 0; from <= text.size();) {
+                const std::size_t comma = std::min(text.find(',', from), text.size());
+                const std::string one = text.substr(from, comma - from);
                 if (!one.empty()) {
                     if (!number(one.c_str(), v))
                         return false;
-                    o.garbage_at.push_back(v);
+                    out.push_back(v);
                 }
                 from = comma + 1;
             }
-            std::sort(o.garbage_at.begin(), o.garbage_at.end());
+            return true;
+        };
+        if (name == "--bad-reply-at") {
+            if (!list(o.bad_reply_at))
+                return false;
+            std::sort(o.bad_reply_at.begin(), o.bad_reply_at.end());
+            continue;
+        }
+        if (name == "--silent-recorders") {
+            if (!list(o.silent_recorders))
+                return false;
             continue;
         }
         if (!number(value, v))
@@ -578,8 +627,8 @@ bool parse(int argc, char** argv, options& o)
             {"--alarm-every-max", &o.alarm_every_max}, {"--alarm-hold", &o.alarm_hold}, {"--silent-at", &o.silent_at},
             {"--silent-for", &o.silent_for}, {"--unplug-at", &o.unplug_at}, {"--unplug-for", &o.unplug_for}};
         const std::map<std::string, int*> whole {{"--recorders", &o.recorders}, {"--channels", &o.channels},
-            {"--silent-recorder", &o.silent_recorder}, {"--unplug-port", &o.unplug_port},
-            {"--garbage-bytes", &o.garbage_bytes}};
+            {"--silent-port", &o.silent_port}, {"--unplug-port", &o.unplug_port},
+            {"--bad-replies", &o.bad_replies}};
         if (auto it = reals.find(name); it != reals.end())
             *it->second = v;
         else if (auto w = whole.find(name); w != whole.end())
@@ -602,9 +651,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: soak_recorders --dir DIR --events FILE [--recorders 1..20] [--channels 1..16] "
             "[--duration S] [--alarm-first S] [--alarm-every-min S] [--alarm-every-max S] "
-            "[--alarm-hold S] [--silent-at S --silent-for S --silent-recorder K] "
-            "[--unplug-at S --unplug-for S --unplug-port P] [--garbage-at S,S...] "
-            "[--garbage-bytes N] [--ready-timeout S] [--seed N]\n");
+            "[--alarm-hold S] [--silent-at S --silent-for S --silent-recorders K,K... --silent-port P] "
+            "[--unplug-at S --unplug-for S --unplug-port P] [--bad-reply-at S,S...] "
+            "[--bad-replies N] [--ready-timeout S] [--seed N]\n");
         return 2;
     }
     // Ends with whoever started it.
