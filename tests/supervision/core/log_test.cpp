@@ -15,6 +15,17 @@ namespace {
 class LogTest : public tessaly::testing::SupervisionTest {
 protected:
     LogTest() : SupervisionTest(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3))) {}
+    // A file of the log folder, last changed that many days ago.
+    void make(const QString& name, int daysOld)
+    {
+        QDir().mkpath(dir.filePath("logs"));
+        QFile f(dir.filePath("logs/" + name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\r\n");
+        f.close();
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(clock.now().addDays(-daysOld), QFileDevice::FileModificationTime));
+    }
 };
 } // namespace
 
@@ -40,15 +51,6 @@ TEST_F(LogTest, LevelOneOnlyInExpertMode)
 
 TEST_F(LogTest, PurgeDeletesLogsOlderThanNinetyDays)
 {
-    QDir().mkpath(dir.filePath("logs"));
-    auto make = [this](const QString& name, int daysOld) {
-        QFile f(dir.filePath("logs/" + name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x\r\n");
-        f.close();
-        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.setFileTime(clock.now().addDays(-daysOld), QFileDevice::FileModificationTime));
-    };
     make("Log_1-1-2020.txt", 91);
     make("Log_2-1-2020.txt", 89);
     make("LOG_3-1-2020.TXT", 91);  // the pattern ignores case
@@ -65,15 +67,6 @@ TEST_F(LogTest, PurgeDeletesLogsOlderThanNinetyDays)
 // A program left running: the purge comes again with each new day, once.
 TEST_F(LogTest, PurgeRunsOnceADayWhileTheProgramRuns)
 {
-    QDir().mkpath(dir.filePath("logs"));
-    auto make = [this](const QString& name, int daysOld) {
-        QFile f(dir.filePath("logs/" + name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x\r\n");
-        f.close();
-        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.setFileTime(clock.now().addDays(-daysOld), QFileDevice::FileModificationTime));
-    };
     daily_log_purge purge; // made as the start purged, 5 March 09:07
     make("Log_1-1-2020.txt", 89);
     const auto at = [this](int day, int hour) { clock.set_now(QDateTime(QDate(2024, 3, day), QTime(hour, 0))); };

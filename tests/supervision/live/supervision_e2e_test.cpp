@@ -24,6 +24,7 @@
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,9 @@ peers::PelionSetup RecorderSetup(int channels, const std::string& header)
     return s;
 }
 
-class SupervisionE2E : public ::testing::Test {
+// An install root of its own, the test's clock and answers, the program's
+// data cleared; all put back as the test ends.
+class LiveEnvironment : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -60,6 +63,28 @@ protected:
         platform::set_prompt(&answers);
         platform::set_app_clock(&clock);
         gd().resetSettings();
+        ClearAllDevices();
+    }
+    void TearDown() override
+    {
+        platform::set_prompt(nullptr);
+        platform::set_app_clock(nullptr);
+        ClearAllDevices();
+        gd().resetSettings();
+        qunsetenv("TESSALY_ROOT");
+        qunsetenv("TESSALY_SERIAL_PORTS");
+    }
+
+    QTemporaryDir root;
+    platform::scripted_prompt answers;
+    platform::manual_clock clock{QDateTime(QDate(2025, 3, 3), QTime(10, 0, 0, 250))};
+};
+
+class SupervisionE2E : public LiveEnvironment {
+protected:
+    void SetUp() override
+    {
+        LiveEnvironment::SetUp();
 
         cold = std::make_shared<peers::PelionRecorder>(RecorderSetup(3, "Chambre froide"));
         coldSim = std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(cold), 1);
@@ -94,11 +119,7 @@ protected:
         session.stop();
         coldSim->stop();
         hallSim->stop();
-        platform::set_prompt(nullptr);
-        platform::set_app_clock(nullptr);
-        gd().resetSettings();
-        qunsetenv("TESSALY_ROOT");
-        qunsetenv("TESSALY_SERIAL_PORTS");
+        LiveEnvironment::TearDown();
     }
 
     // One step, the test's clock first moved to when it is due; returns once
@@ -139,9 +160,6 @@ protected:
         return all;
     }
 
-    QTemporaryDir root;
-    platform::scripted_prompt answers;
-    platform::manual_clock clock{QDateTime(QDate(2025, 3, 3), QTime(10, 0, 0, 250))};
     std::shared_ptr<peers::PelionRecorder> cold, hall;
     std::unique_ptr<peers::SimulatedRecorder> coldSim, hallSim;
     quint16 hallPort = 0;
@@ -283,16 +301,11 @@ namespace {
 // the program's list of links names them: each line is polled by a session
 // of its own, on its own thread, while the window's thread pauses and
 // resumes supervision and the program's session runs a job of its own.
-class SupervisionLines : public ::testing::Test {
+class SupervisionLines : public LiveEnvironment {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        qputenv("TESSALY_ROOT", root.path().toLocal8Bit());
-        platform::set_prompt(&answers);
-        platform::set_app_clock(&clock);
-        gd().resetSettings();
-        ClearAllDevices();
+        LiveEnvironment::SetUp();
         QStringList ports;
         for (int k = 1; k <= kLines; ++k) {
             auto& rec = recorders[static_cast<std::size_t>(k - 1)];
@@ -332,16 +345,12 @@ protected:
         session.stop();
         for (auto& sim : sims)
             sim->stop();
-        platform::set_prompt(nullptr);
-        platform::set_app_clock(nullptr);
-        ClearAllDevices();
-        gd().resetSettings();
-        qunsetenv("TESSALY_ROOT");
-        qunsetenv("TESSALY_SERIAL_PORTS");
+        LiveEnvironment::TearDown();
     }
     // The clock moved to the first step due; every line due then takes its
-    // step, side by side; returns once all are applied.
-    void round()
+    // step, side by side; meanwhile runs while they are under way; returns
+    // once all are applied.
+    void round(const std::function<void()>& meanwhile = {})
     {
         if (auto due = machine.next_due(); due && *due > clock.now())
             clock.set_now(*due);
@@ -349,6 +358,8 @@ protected:
             if (auto due = machine.next_due(line); due && *due <= clock.now())
                 driver.step(line);
         }
+        if (meanwhile)
+            meanwhile();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !machine.step_running(); }, 60000));
     }
     int communication_popups(int slot, int text) const
@@ -370,9 +381,6 @@ protected:
     }
 
     static constexpr int kLines = 3;
-    QTemporaryDir root;
-    platform::scripted_prompt answers;
-    platform::manual_clock clock{QDateTime(QDate(2025, 3, 3), QTime(10, 0, 0, 250))};
     std::array<std::shared_ptr<peers::PelionRecorder>, kLines> recorders;
     std::array<std::unique_ptr<peers::SimulatedRecorder>, kLines> sims;
     recorder_session session;
@@ -409,19 +417,14 @@ TEST_F(SupervisionLines, EachLineHasItsSessionAndTheProgramsJobsRunAlone)
     int acknowledged = -1;
     for (int i = 0; i < 400 && !(communication_popups(3, 157) == 1 && popups.open_count() >= 2 && acknowledged != -1);
          ++i) {
-        if (auto due = machine.next_due(); due && *due > clock.now())
-            clock.set_now(*due);
-        for (const QString& line : machine.lines()) {
-            if (auto due = machine.next_due(line); due && *due <= clock.now())
-                driver.step(line);
-        }
-        if (i % 7 == 3) {
-            machine.pause();
-            machine.resume(0);
-        }
-        if (i == 20)
-            driver.acknowledge(2, [&](int status) { acknowledged = status; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !machine.step_running(); }, 60000));
+        round([&] {
+            if (i % 7 == 3) {
+                machine.pause();
+                machine.resume(0);
+            }
+            if (i == 20)
+                driver.acknowledge(2, [&](int status) { acknowledged = status; });
+        });
     }
     EXPECT_EQ(acknowledged, 0);
     EXPECT_EQ(communication_popups(3, 157), 1);
