@@ -52,7 +52,8 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
         // of the room at its right) before it lays itself out and draws: the
         // labels of its axes are chosen from the size they are drawn at, not
         // from the last draw's.
-        for (const auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+        for (const auto phase :
+             {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
             m_plot->plotLayout()->update(phase);
         applyTickDensity();
     });

@@ -71,9 +71,8 @@ public:
         painter->setFont(opt.font);
         painter->setPen(opt.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setClipRect(area);
-        platform::draw_fixed_pitch_line(*painter,
-                                        QPointF(area.left() + margin, area.top() + (area.height() - fm.height()) / 2 + fm.ascent()),
-                                        fm.horizontalAdvance(QLatin1Char('0')), text);
+        const QPointF origin(area.left() + margin, area.top() + (area.height() - fm.height()) / 2 + fm.ascent());
+        platform::draw_fixed_pitch_line(*painter, origin, fm.horizontalAdvance(QLatin1Char('0')), text);
         painter->restore();
     }
 };
