@@ -3,7 +3,6 @@
 #include "recorder_access/recorder_session.h"
 
 #include <QMetaObject>
-#include <vector>
 
 namespace tessaly {
 
@@ -57,20 +56,16 @@ void link_access::close_links(std::unique_lock<std::mutex>& lock, recorder_sessi
     m_changed.notify_all();
 }
 
-void link_access::ask_idle_holders(std::unique_lock<std::mutex>& lock, recorder_session* who, const member& me)
+void link_access::ask_idle_holders(recorder_session* who, const member& me)
 {
-    std::vector<recorder_session*> idle;
+    // Asked under the lock: a member is alive until it has left (a session
+    // leaves before it is destroyed), and a request posted to it before it is
+    // destroyed goes with it.
     for (const auto& [session, other] : m_members) {
         // One that waits too closes its links itself (enter).
         if (session != who && conflict(me, other) && other.holding && !other.inJob && !other.waiting)
-            idle.push_back(session);
+            QMetaObject::invokeMethod(session, [s = session] { s->release_links_if_idle(); }, Qt::QueuedConnection);
     }
-    if (idle.empty())
-        return;
-    lock.unlock();
-    for (recorder_session* s : idle)
-        QMetaObject::invokeMethod(s, [s] { s->release_links_if_idle(); }, Qt::QueuedConnection);
-    lock.lock();
 }
 
 bool link_access::enter(recorder_session& session)
@@ -81,7 +76,7 @@ bool link_access::enter(recorder_session& session)
         return true;
     it->second.waiting = true;
     m_changed.notify_all();
-    ask_idle_holders(lock, &session, it->second);
+    ask_idle_holders(&session, it->second);
     for (;;) {
         it = m_members.find(&session);
         if (it == m_members.end())
@@ -102,7 +97,7 @@ bool link_access::enter(recorder_session& session)
         if (m_changed.wait_for(lock, std::chrono::seconds(1)) == std::cv_status::timeout) {
             it = m_members.find(&session);
             if (it != m_members.end())
-                ask_idle_holders(lock, &session, it->second);
+                ask_idle_holders(&session, it->second);
         }
     }
     member& me = it->second;

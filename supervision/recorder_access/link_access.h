@@ -52,8 +52,8 @@ private:
     bool someone_waits_on(recorder_session* who, const member& me) const;
     // Closes the session's links with the lock released.
     void close_links(std::unique_lock<std::mutex>& lock, recorder_session& session);
-    // Asks the idle holders that block me to close their links.
-    void ask_idle_holders(std::unique_lock<std::mutex>& lock, recorder_session* who, const member& me);
+    // Asks the idle holders that block me to close their links (under the lock).
+    void ask_idle_holders(recorder_session* who, const member& me);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
