@@ -129,7 +129,7 @@ bool config_editor_model::load()
         QStringLiteral("ReadLoggerConfig"),
         [r = m_record, t = m_tables]() mutable {
             config_read out;
-            out.status = IDevices::ReadLoggerConfigToEdit(r, t);
+            out.status = IDevices::ReadLoggerConfig(r, t);
             out.record = std::move(r);
             out.tables = std::move(t);
             return out;
@@ -335,6 +335,8 @@ void config_editor_model::set_clock()
                 platform::prompt().message(ResText(112), QString(), prompt_icon::Critical, prompt_buttons::Ok);
             } else {
                 WriteLog(QStringLiteral("Mise à l'heure de l'enregistreur OK"));
+                m_record.clock_unset = false;
+                m_record.DateConfig = platform::toOleDate(now);
                 platform::prompt().message(ResText(2058), QString(), prompt_icon::Information, prompt_buttons::Ok);
                 emit clock_updated(now);
             }

@@ -3,6 +3,7 @@
 #include "core/Global_Channel_Table.h"
 #include "core/Global_Channel_Texts.h"
 #include "core/IDevices_Models.h"
+#include "core/recorder_notes.h"
 #include "platform/paths.h"
 #include "program_state/program_devices.h"
 
@@ -85,6 +86,9 @@ syno_panel_look SynoPanelLook(const LoggerRecord& record, int channel, bool wasR
     look.caption = ChannelValueText(record, channel);
     if (c.AlarmeValide)
         look.tooltip = (look.tooltip + QStringLiteral(" - ") + AlarmStateText(record, c.EtatCourant)).trimmed();
+    // What is odd about the recorder, under the channel's own words.
+    for (const QString& note : RecorderNotes(record))
+        look.tooltip += QLatin1Char('\n') + note;
     const int state = c.EtatCourant;
     if (IsCodeZero(record, state))
         look.red = false;
@@ -102,6 +106,8 @@ QString SynoHoverText(const LoggerRecord& record, int channel)
         text += QStringLiteral(" - ");
     if (record.Voies.valid(channel))
         text += ChannelAlarmSummary(record, record.Voies(channel));
+    for (const QString& note : RecorderNotes(record))
+        text += QStringLiteral(" - ") + note;
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
+#include "core/recorder_notes.h"
 #include "data_files/file_common.h"
 #include "program_state/global_data.h"
 #include "platform/clock.h"
@@ -46,6 +47,16 @@ void keepCounts(LoggerRecord& record, const LoggerRecord& shown, data_parts kept
         record.NbAlarmes = shown.NbAlarmes;
     if (hasPart(kept, data_parts::usage_log))
         record.NbLogs = shown.NbLogs;
+}
+
+// What the configuration read found odd about the recorder (a clock with no
+// date, a channel count read as 16), said once per download.
+void tellNotes(const LoggerRecord& record)
+{
+    const QStringList notes = RecorderNotes(record);
+    if (!notes.isEmpty())
+        platform::prompt().message(notes.join(QLatin1Char('\n')), ProgramTitle(), prompt_icon::Information,
+                                   prompt_buttons::Ok);
 }
 
 } // namespace
@@ -333,6 +344,8 @@ void download_flows::reportMeasures(flow_state& f)
     // The download has ended: its progress window goes before any message.
     m_view.progressClose();
     errorBox(f.result);
+    if (ok)
+        tellNotes(f.record);
     if (ok) {
         SortLoadedData(f.record, *f.fresh);
         RemoveDuplicateEvents(f.record, *f.fresh);
@@ -501,6 +514,8 @@ void download_flows::report_log(flow_state& f)
     // or question.
     m_view.progressClose();
     errorBox(f.result);
+    if (ok)
+        tellNotes(f.record);
     // A part cut off mid-way is said in words, and takes the place of what
     // is shown only when the user takes it (his Yes to the save question).
     const bool cut = ok && f.result != kMbOk;

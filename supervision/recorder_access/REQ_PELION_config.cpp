@@ -133,7 +133,7 @@ ModbusStatus readControllerPart(LoggerRecord& r, std::uint8_t id, pelion_tables&
 
 } // namespace
 
-ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tables& tables, bool countAsWritten)
+ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tables& tables)
 {
     idSlave = r.IdSlave;
     const std::uint8_t id = r.IdSlave;
@@ -144,15 +144,19 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
         return st;
     if ((st = ReadPeriod(id, r.Periode)) != kMbOk)
         return st;
-    if ((st = ReadOptions(id, r.NbVoies, r.Relais, r.PrinterFitted, r.OptionCode)) != kMbOk)
+    std::uint8_t held = 0;
+    if ((st = ReadOptions(id, r.NbVoies, r.Relais, r.PrinterFitted, r.OptionCode, &held)) != kMbOk)
         return st;
-    // For an edit, a count the model cannot have (0, 3, above 16) is the
-    // count a write would give it: all its channels are read, so that what is
-    // shown is what is written, and a write back sends only channels read.
+    // A count the model cannot have (0 or 256, 3, above 16) is the count a
+    // write would give it: all its channels are read, by the configuration
+    // window as by downloads and supervision, so that what is shown, polled
+    // and downloaded is what is written; the record says the count was odd.
     // The recorder keeps its own count until a write asks to change it.
-    if (const std::uint8_t written = WrittenChannelCount(r.NbVoies); countAsWritten && written != r.NbVoies) {
-        WriteLog(QStringLiteral("Nombre de voies %1 lu, %2 voies lues et écrites").arg(r.NbVoies).arg(written));
+    r.channel_count_unreadable = false;
+    if (const std::uint8_t written = WrittenChannelCount(held); written != held) {
+        WriteLog(QStringLiteral("Nombre de voies %1 lu, %2 voies lues et écrites").arg(held).arg(written));
         r.NbVoies = written;
+        r.channel_count_unreadable = true;
     }
     if ((st = ReadReminderOption(id, r.OptRappelAlarme)) != kMbOk)
         return st;
@@ -179,7 +183,8 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
     }
     if ((st = ReadHeader(id, r.Entete1, r.Entete2)) != kMbOk)
         return st;
-    if ((st = ReadClock(id, r.DateConfig, r.JourSemaine)) != kMbOk)
+    // A clock that holds no date is a fact about the recorder: the read goes on.
+    if ((st = ReadClock(id, r.DateConfig, r.JourSemaine, &r.clock_unset)) != kMbOk)
         return st;
     // Options the recorder may not have: a failed read keeps the record's value.
     (void)ReadLivePrint(id, r.PrintOnTheFly);

@@ -1,0 +1,18 @@
+#pragma once
+#include "core/records.h"
+
+#include <QStringList>
+
+// What the last configuration read found odd about a recorder that answers
+// (a clock with no date, a channel count its model cannot have), in words
+// for the user, one sentence per fact in the user's language. Every view
+// that tells it (the configuration window, the synoptic, the downloads)
+// takes these sentences.
+namespace tessaly {
+
+QStringList RecorderNotes(const LoggerRecord& record);
+// The configuration window's own words in its date frame for a clock that is
+// not set (its "Set date" button beside them).
+QString ClockUnsetText();
+
+} // namespace tessaly
