@@ -212,9 +212,10 @@ int FirmwareLineLimit(std::uint8_t idSlave);
 [[nodiscard]] ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables);
 // Downloads the usage log into the array, entries 1 to its capacity; cut (when given)
 // gets the number of lines left on the recorder because the array was full,
-// total (when given) the number of lines the recorder holds (-1 when unknown).
+// total (when given) the number of lines the recorder holds (-1 when unknown),
+// unreadable (when given) the lines passed over because they could not be decoded.
 [[nodiscard]] ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
                                 one_based_vector<UsageLogRecord>& into, long long* cut = nullptr,
-                                long long* total = nullptr);
+                                long long* total = nullptr, long long* unreadable = nullptr);
 
 } // namespace tessaly

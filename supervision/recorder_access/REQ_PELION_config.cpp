@@ -204,7 +204,8 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
 }
 
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
-                                one_based_vector<UsageLogRecord>& into, long long* cut, long long* total)
+                                one_based_vector<UsageLogRecord>& into, long long* cut, long long* total,
+                                long long* unreadable)
 {
     std::int16_t count = 0;
     nbLogs = 0;
@@ -237,6 +238,8 @@ ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool
             ++stored;
         else if (st != kPelionRefused)
             return st;
+        else if (unreadable)
+            ++*unreadable;
         nbLogs = static_cast<std::int16_t>(stored);
     }
     return kMbOk;
