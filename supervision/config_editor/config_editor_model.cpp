@@ -129,7 +129,7 @@ bool config_editor_model::load()
         QStringLiteral("ReadLoggerConfig"),
         [r = m_record, t = m_tables]() mutable {
             config_read out;
-            out.status = IDevices::ReadLoggerConfig(r, t);
+            out.status = IDevices::ReadLoggerConfigToEdit(r, t);
             out.record = std::move(r);
             out.tables = std::move(t);
             return out;

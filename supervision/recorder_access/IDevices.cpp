@@ -167,6 +167,12 @@ int ReadLoggerConfig(LoggerRecord& record, pelion_tables& tables)
     return m ? m->read_config(record, tables) : 0;
 }
 
+int ReadLoggerConfigToEdit(LoggerRecord& record, pelion_tables& tables)
+{
+    recorder_model* m = modelOf(record);
+    return m ? m->read_config_to_edit(record, tables) : 0;
+}
+
 int ReadLoggerConfig(LoggerRecord& record)
 {
     pelion_tables unused;

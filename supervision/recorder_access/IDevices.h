@@ -54,6 +54,9 @@ int MeasureBlockSize(const LoggerRecord& record);
 // tables (the first form drops them).
 [[nodiscard]] int ReadLoggerConfig(LoggerRecord& record);
 [[nodiscard]] int ReadLoggerConfig(LoggerRecord& record, pelion_tables& tables);
+// The same for the configuration window: a channel count the recorder's model
+// cannot have is read as the count a write back sends, with all its channels.
+[[nodiscard]] int ReadLoggerConfigToEdit(LoggerRecord& record, pelion_tables& tables);
 [[nodiscard]] int SetLoggerClock(LoggerRecord& record, double date);
 
 // Measurements dated inside [start, end] (-1.0: open bound) into set.MeasureData.

@@ -205,11 +205,16 @@ int FirmwareLineLimit(std::uint8_t idSlave);
 
 // Reads the whole configuration of a Pelion-family recorder into record, and
 // its radio and controller tables into tables. idSlave receives record.IdSlave.
-// A channel count the model cannot have (0 or 256, 3, above 16) is read as the
-// count a write gives it (16), with all those channels, and
-// record.channel_count_unreadable set; a clock that holds no date sets
+// A count register whose low byte is 0 (0 or 256: no channel) is read by
+// every caller as the count a write gives it (16), all those channels read.
+// countAsWritten (the configuration window's read): any other count the
+// model cannot have (3, above 16) is read so too, so that what is shown is
+// what is written; otherwise the count is the recorder's, as its
+// measurements are recorded. A count read as written sets
+// record.channel_count_unreadable. A clock that holds no date sets
 // record.clock_unset and the read goes on.
-[[nodiscard]] ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables);
+[[nodiscard]] ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables,
+                                            bool countAsWritten = false);
 // Downloads the usage log into the array, entries 1 to its capacity; cut (when given)
 // gets the number of lines left on the recorder because the array was full,
 // total (when given) the number of lines the recorder holds (-1 when unknown),

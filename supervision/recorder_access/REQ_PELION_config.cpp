@@ -133,7 +133,7 @@ ModbusStatus readControllerPart(LoggerRecord& r, std::uint8_t id, pelion_tables&
 
 } // namespace
 
-ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tables& tables)
+ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tables& tables, bool countAsWritten)
 {
     idSlave = r.IdSlave;
     const std::uint8_t id = r.IdSlave;
@@ -147,13 +147,15 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
     std::uint8_t held = 0;
     if ((st = ReadOptions(id, r.NbVoies, r.Relais, r.PrinterFitted, r.OptionCode, &held)) != kMbOk)
         return st;
-    // A count the model cannot have (0 or 256, 3, above 16) is the count a
-    // write would give it: all its channels are read, by the configuration
-    // window as by downloads and supervision, so that what is shown, polled
-    // and downloaded is what is written; the record says the count was odd.
-    // The recorder keeps its own count until a write asks to change it.
+    // A count of no channel (0, or 256) is read by every reader as the count
+    // a write would give it, so that the recorder is polled and downloaded
+    // as the configuration window shows it; for an edit so is any count the
+    // model cannot have (3, above 16), so that what is shown is what is
+    // written, and a write back sends only channels read. The record says
+    // the count was odd. The recorder keeps its own count until a write asks
+    // to change it.
     r.channel_count_unreadable = false;
-    if (const std::uint8_t written = WrittenChannelCount(held); written != held) {
+    if (const std::uint8_t written = WrittenChannelCount(held); written != held && (countAsWritten || held == 0)) {
         WriteLog(QStringLiteral("Nombre de voies %1 lu, %2 voies lues et écrites").arg(held).arg(written));
         r.NbVoies = written;
         r.channel_count_unreadable = true;

@@ -92,6 +92,12 @@ public:
         return ReadPelionConfig(record, id, tables);
     }
 
+    ModbusStatus read_config_to_edit(LoggerRecord& record, pelion_tables& tables) override
+    {
+        std::uint8_t id = 0;
+        return ReadPelionConfig(record, id, tables, true);
+    }
+
     // Options, period, then per channel its settings, alarm output, record
     // inhibit input (firmware 6.x), source, name and reminder delay; then the
     // wireless modules' and MODBUS slaves' alarm outputs and the header. A

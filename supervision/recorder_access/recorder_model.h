@@ -52,6 +52,12 @@ public:
     // Fills the record and, for the radio-capable family, its tables from
     // the recorder.
     [[nodiscard]] virtual ModbusStatus read_config(LoggerRecord& record, pelion_tables& tables) = 0;
+    // The same for the configuration window: the channel count is the one a
+    // write back sends (written_channel_count), with each of its channels read.
+    [[nodiscard]] virtual ModbusStatus read_config_to_edit(LoggerRecord& record, pelion_tables& tables)
+    {
+        return read_config(record, tables);
+    }
     // Writes the record's settings to the recorder, in the order the family
     // takes them, stopping at the first failed request (its code returned).
     // Thresholds are put in order in the record first.

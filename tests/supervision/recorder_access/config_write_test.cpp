@@ -304,10 +304,15 @@ TEST_F(PelionConfigWrite, CountsTheModelCannotHaveAreAskedAndOnlyChannelsReadAre
         read.IdSlave = 1;
         read.Type = ModelType::Pelion;
         pelion_tables tables;
+        // Downloads and supervision read the count the recorder records
+        // with, but for a count of no channel, read as the window reads it.
+        LoggerRecord held = read;
+        ASSERT_EQ(IDevices::ReadLoggerConfig(held, tables), 0);
+        EXPECT_EQ(held.NbVoies, c.held == 0 ? 16 : std::min<int>(c.held, 16));
+        EXPECT_EQ(held.channel_count_unreadable, c.held == 0);
         sim->clearRequests();
-        // Read as it will be written, by the configuration window as by
-        // downloads and supervision, and said to be odd.
-        ASSERT_EQ(IDevices::ReadLoggerConfig(read, tables), 0);
+        // The configuration window reads it as it will write it, and says so.
+        ASSERT_EQ(IDevices::ReadLoggerConfigToEdit(read, tables), 0);
         EXPECT_EQ(read.NbVoies, 16) << "the count shown is the count written";
         EXPECT_EQ(read.channel_count_unreadable, c.held != 16);
         EXPECT_EQ(read.Voies(10).Nom, "Ten");
