@@ -4,6 +4,7 @@
 // usage log and the dispatch of the simple operations.
 #include "core/Global_Log.h"
 #include "core/data_set.h"
+#include "core/recorder_notes.h"
 #include "pelion_fixture.h"
 #include "platform/clock.h"
 #include "recorder_access/IDevices.h"
@@ -303,6 +304,49 @@ TEST_P(OperationSet, AnUndecodableRecordAtEitherEndIsPassedOver)
     ASSERT_EQ(IDevices::ReadMeasures(record, set, minuteAt(0), minuteAt(9), false), 0);
     EXPECT_EQ(record.NbMesures, 0.0f);
     EXPECT_EQ(set.LeftOut.rows, 4);
+}
+
+// A recorder whose clock holds no date (all zero, month 13, 31 April, hour
+// 24, all 0xFF) or whose count register holds 0 or 256: its configuration
+// read succeeds, saying what is odd, and every record is downloaded (the
+// records carry their own dates), whole or between two dates.
+TEST_P(OperationSet, OddClockOrCountStillDownloads)
+{
+    const struct {
+        const char* name;
+        std::uint16_t reg;
+        Bytes bytes;
+    } faults[] = {
+        {"clock all zero", 356, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"clock month 13", 356, {1, 3, 13, 25, 10, 20, 30, 0}},
+        {"clock 31 April", 356, {4, 31, 4, 25, 10, 20, 30, 0}},
+        {"clock hour 24", 356, {1, 3, 3, 25, 24, 0, 0, 0}},
+        {"clock all 0xFF", 356, {255, 255, 255, 255, 255, 255, 255, 255}},
+        {"count 0", 374, {0, 0}},
+        {"count 256", 374, {1, 0}},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        startWith(range(0, 9));
+        for (int i = 0; i < 3; ++i)
+            recorder->addEvent(eventAt(i, 1));
+        recorder->setBlock(f.reg, f.bytes);
+        record = LoggerRecord{};
+        record.IdSlave = 1;
+        record.Type = ModelType::Pelion;
+        pelion_tables tables;
+        ASSERT_EQ(IDevices::ReadLoggerConfig(record, tables), 0);
+        EXPECT_EQ(record.NbVoies, 16);
+        EXPECT_EQ(RecorderNotes(record).size(), 1);
+        set = data_set{};
+        ASSERT_EQ(IDevices::ReadMeasures(record, set, -1.0, -1.0, false), 0);
+        EXPECT_EQ(storedDates(), datesOf(range(0, 9)));
+        ASSERT_EQ(IDevices::ReadEvents(record, set, -1.0, -1.0, false), 0);
+        EXPECT_EQ(record.NbAlarmes, 3);
+        set = data_set{};
+        ASSERT_EQ(IDevices::ReadMeasures(record, set, minuteAt(3), minuteAt(5), false), 0);
+        EXPECT_EQ(storedDates(), datesOf(range(3, 5)));
+    }
 }
 
 TEST_P(OperationSet, DownloadsStopAtTheCapacityAndSaySo)
