@@ -338,9 +338,11 @@ TEST_F(MainWindowFlows, ARecorderAgedInTheFieldIsDownloaded)
     peers::PelionSetup setup;
     setup.channels = 16;
     auto recorder = std::make_shared<peers::PelionRecorder>(setup);
-    for (int i = 0; i < 40; ++i)
-        recorder->addMeasure(peers::PelionMeasureRecord(2025, 3, 1 + i / 24, i % 24, 0, 0,
-                                                        std::vector<std::int16_t>(16, std::int16_t(10 * i)), 16));
+    for (int i = 0; i < 40; ++i) {
+        std::vector<std::int16_t> values(16, std::int16_t(10 * i));
+        values[1] = INT16_MIN; // raw 0x8000 on channel 2: -3276.8, a "no value" mark
+        recorder->addMeasure(peers::PelionMeasureRecord(2025, 3, 1 + i / 24, i % 24, 0, 0, values, 16));
+    }
     recorder->addMeasure(peers::PelionMeasureRecord(2025, 3, 32, 0, 0, 0, std::vector<std::int16_t>(16, 1), 16));
     for (int i = 0; i < 5; ++i)
         recorder->addEvent(peers::PelionEventRecord(2025, 3, 1, i, 0, 1, 1));
@@ -428,6 +430,20 @@ TEST_F(MainWindowFlows, ARecorderAgedInTheFieldIsDownloaded)
         EXPECT_GT(drawnCurves(w), 0);
         EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
     }
+
+    // Saved and read back: -3276.8 is written as it is (8000) and reads back so.
+    answers.clear();
+    answers.push_choice(dir.filePath("aged.pnd"));
+    w.Mnu_Save_All();
+    ASSERT_TRUE(idle(w));
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].kind, "save") << "nothing to say: nothing was clipped";
+    LoggerRecord back;
+    data_set read;
+    ASSERT_TRUE(OpenFileByExtension(dir.filePath("aged.pnd"), back, read));
+    ASSERT_EQ(back.NbMesures, 40.0f);
+    EXPECT_FLOAT_EQ(read.MeasureData(40).Valeurs(2).Valeur, -3276.8f);
+    EXPECT_FLOAT_EQ(read.MeasureData(40).Valeurs(1).Valeur, 39.0f);
     w.Tmr_Launch_Monitor.stop();
     w.supervision().stop();
 }
