@@ -123,6 +123,39 @@ TEST(DecimalBox, TypedAndStoredValuesShowAndAreSentAlike)
     }
 }
 
+// A value typed with more significant digits than a file holds is rounded
+// once, from every digit typed: "8.2499999" is 8.2 (sent as 82), never 8.25
+// first and then 8.3.
+TEST(DecimalBox, LongTypedValuesAreRoundedOnce)
+{
+    const struct {
+        const char* typed;
+        int decimals;
+        double value;
+    } cases[] = {{"8.2499999", 1, 8.2}, {"-8.2499999", 1, -8.2}, {"8,25000001", 1, 8.3}, {"0.04999999", 1, 0.0},
+                 {"99.99999999", 1, 100.0}, {"1.234999999", 2, 1.23}};
+    for (const QLocale& locale : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.typed);
+            decimal_box typed;
+            typed.setLocale(locale);
+            typed.setRange(-1000, 1000);
+            typed.setDecimals(c.decimals);
+            typed.setKeyboardTracking(false);
+            typed.show();
+            typed.selectAll();
+            QTest::keyClicks(&typed, QString::fromLatin1(c.typed));
+            QTest::keyClick(&typed, Qt::Key_Enter);
+            EXPECT_DOUBLE_EQ(typed.value(), c.value);
+            if (c.decimals == 1)
+                EXPECT_EQ(tenths_as_shown(double(float(typed.value()))), std::llround(c.value * 10));
+        }
+    }
+    EXPECT_EQ(round_typed_as_shown("8.2499999", 1), 8.2);
+    EXPECT_EQ(round_typed_as_shown("12", 1), 12.0);
+    EXPECT_EQ(round_typed_as_shown("1e5", 1), std::nullopt);
+}
+
 // What a box of one decimal shows is what goes to a recorder in tenths, at
 // the rounding edge on both sides of zero.
 TEST(DecimalBox, ShowsTheTenthsARecorderIsSent)
