@@ -132,6 +132,41 @@ TEST_F(UmbrinTest, NewestFirstRowsAreSortedByDate)
     }
 }
 
+// Empty cells of rows that run newest-first are filled in time order, after
+// the sort: an empty cell takes the earlier reading, never the later one,
+// and an empty cell of the oldest row is 0, wherever that row stands in the
+// file.
+TEST_F(UmbrinTest, EmptyCellsOfNewestFirstRowsTakeTheEarlierReading)
+{
+    const QString csv = path(QStringLiteral("newest-gaps.csv"));
+    WriteBytes(csv, CrLf({QStringLiteral("Date,Time,T1,T2"), QStringLiteral("2023-04-03,10:00:00,,30"),
+                          QStringLiteral("2023-04-02,10:00:00,2,"), QStringLiteral("2023-04-01,10:00:00,1")}));
+    const QString xls = path(QStringLiteral("newest-gaps.xls"));
+    ASSERT_TRUE(MakeWorkbook(xls, R"(["Date", "T1", "T2"], [
+        [datetime.datetime(2023, 4, 3, 10, 0, 0), "", 30],
+        [datetime.datetime(2023, 4, 2, 10, 0, 0), 2, ""],
+        [datetime.datetime(2023, 4, 1, 10, 0, 0), 1, ""]])"));
+    // Oldest first: T1 1, 2, then 2 again; T2 0 (none yet), 0, then 30.
+    const float t1[] = {1.f, 2.f, 2.f};
+    const float t2[] = {0.f, 0.f, 30.f};
+    for (const QString& file : {csv, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        LoggerRecord r;
+        data_set set;
+        file_result status;
+        if (file == csv)
+            ASSERT_EQ(OpenUmbrinCsvFile(file, r, set, &status), 2) << status.error.toStdString();
+        else
+            ASSERT_FALSE(OpenUmbrinXlsFile(file, r, set, &status)) << status.error.toStdString();
+        ASSERT_EQ(r.NbMesures, 3.f);
+        for (int row = 1; row <= 3; ++row) {
+            EXPECT_EQ(set.MeasureData(row).DateVoie(1), At(2023, 4, row, 10));
+            EXPECT_FLOAT_EQ(set.MeasureData(row).Valeurs(1).Valeur, t1[row - 1]) << row;
+            EXPECT_FLOAT_EQ(set.MeasureData(row).Valeurs(2).Valeur, t2[row - 1]) << row;
+        }
+    }
+}
+
 TEST_F(UmbrinTest, CsvFailuresLeaveEverything)
 {
     struct bad_case {
