@@ -231,7 +231,6 @@ void Frm_UpLoad::build_recorder_frames()
 
     Frame_Date_Time = frame(this, "Frame_Date_Time");
     Lbl_Date_Module = control<QLabel>(Frame_Date_Time, "Lbl_Date_Module");
-    Lbl_Date_Module->setWordWrap(true);
     Lbl_Jour = control<QLabel>(Frame_Date_Time, "Lbl_Jour");
     Cmd_Date_Time = control<QPushButton>(Frame_Date_Time, "Cmd_Date_Time");
     auto* date = new QVBoxLayout(Frame_Date_Time);

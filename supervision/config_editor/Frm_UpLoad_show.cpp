@@ -226,9 +226,15 @@ void Frm_UpLoad::show_options()
         Cmb_Num_STOR_Alm_Mod_RF->setCurrentIndex(m_model->module_alarm_output_position());
     }
     // A clock with no date is said, with the button that sets it.
-    Lbl_Date_Module->setText(r.clock_unset        ? ClockUnsetText()
-                             : r.DateConfig != 0 ? DateTimeText(r.DateConfig)
-                                                 : QString());
+    if (r.clock_unset) {
+        const QStringList lines = ClockUnsetLines();
+        Lbl_Date_Module->setText(lines.value(0));
+        Lbl_Jour->setText(lines.value(1));
+    } else {
+        Lbl_Date_Module->setText(r.DateConfig != 0 ? DateTimeText(r.DateConfig) : QString());
+        if (Lbl_Jour->text() == ClockUnsetLines().value(1))
+            Lbl_Jour->clear();
+    }
     show_channel();
     Chk_ImpFilDeLeau->setVisible(l.printOutPossible && r.PrinterFitted);
     Chk_Buz_Actif->setVisible(l.buzzerShown);

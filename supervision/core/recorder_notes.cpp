@@ -17,9 +17,9 @@ QString buttonName(int id)
 
 } // namespace
 
-QString ClockUnsetText()
+QStringList ClockUnsetLines()
 {
-    return ResText(3142).arg(buttonName(2060));
+    return {ResText(3142), ResText(3154).arg(buttonName(2060))};
 }
 
 QStringList RecorderNotes(const LoggerRecord& record)

@@ -12,7 +12,8 @@ namespace tessaly {
 
 QStringList RecorderNotes(const LoggerRecord& record);
 // The configuration window's own words in its date frame for a clock that is
-// not set (its "Set date" button beside them).
-QString ClockUnsetText();
+// not set, two short lines over its "Set date" button: that the clock is not
+// set, and that the button sets it.
+QStringList ClockUnsetLines();
 
 } // namespace tessaly
