@@ -76,6 +76,28 @@ TEST(SynoViewTest, PanelsAreWhiteAtRestRedOnFaultsAndBlinkOnAlarms)
     EXPECT_TRUE(SynoPanelLook(r, 17, false).caption.isEmpty());
 }
 
+// A recorder whose clock holds no date, or whose channel count was read as
+// 16: the panel's tooltip and the information line over it say so, with the
+// command that mends it; a healthy recorder's say nothing more.
+TEST(SynoViewTest, WhatIsOddAboutARecorderIsSaidOverItsPanels)
+{
+    SetTextLanguage(text_language::English);
+    LoggerRecord r = SynoRecorder(1, QStringLiteral("Cold room"));
+    const QString plainTip = SynoPanelLook(r, 1, false).tooltip;
+    const QString plainHover = SynoHoverText(r, 1);
+    r.clock_unset = true;
+    const QString clock = QStringLiteral("The recorder's clock is not set (it holds no date): \"Set date\" in its "
+                                         "configuration window sets it.");
+    EXPECT_EQ(SynoPanelLook(r, 1, false).tooltip, plainTip + "\n" + clock);
+    EXPECT_EQ(SynoHoverText(r, 1), plainHover + " - " + clock);
+    r.clock_unset = false;
+    r.channel_count_unreadable = true;
+    EXPECT_TRUE(SynoHoverText(r, 1).endsWith(ResText(3141).arg("Configure")));
+    SetTextLanguage(text_language::French);
+    EXPECT_TRUE(SynoHoverText(r, 1).endsWith(QString::fromUtf8("\"Configurer\" dans sa fenêtre de configuration écrit ce nombre.")));
+    SetTextLanguage(text_language::English);
+}
+
 TEST(SynoViewTest, EventLinesFollowTheScrollPosition)
 {
     syno_live_feed live;
