@@ -22,6 +22,16 @@ QStringList ClockUnsetLines()
     return {ResText(3142), ResText(3154).arg(buttonName(2060))};
 }
 
+QStringList RecorderShortNotes(const LoggerRecord& record)
+{
+    QStringList notes;
+    if (record.clock_unset)
+        notes << ResText(3155).arg(buttonName(2060));
+    if (record.channel_count_unreadable)
+        notes << ResText(3156);
+    return notes;
+}
+
 QStringList RecorderNotes(const LoggerRecord& record)
 {
     QStringList notes;

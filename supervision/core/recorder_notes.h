@@ -11,6 +11,9 @@
 namespace tessaly {
 
 QStringList RecorderNotes(const LoggerRecord& record);
+// The same facts in a few words each, for a line that holds little (the
+// synoptic's information line).
+QStringList RecorderShortNotes(const LoggerRecord& record);
 // The configuration window's own words in its date frame for a clock that is
 // not set, two short lines over its "Set date" button: that the clock is not
 // set, and that the button sets it.

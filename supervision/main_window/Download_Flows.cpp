@@ -49,14 +49,15 @@ void keepCounts(LoggerRecord& record, const LoggerRecord& shown, data_parts kept
         record.NbLogs = shown.NbLogs;
 }
 
-// What the configuration read found odd about the recorder (a clock with no
-// date, a channel count read as 16), said once per download.
-void tellNotes(const LoggerRecord& record)
+// What the configuration read found odd about the recorder of slot k (a
+// clock with no date, a channel count read as 16), under its name, said once
+// per download.
+void tellNotes(const LoggerRecord& record, int k)
 {
     const QStringList notes = RecorderNotes(record);
     if (!notes.isEmpty())
-        platform::prompt().message(notes.join(QLatin1Char('\n')), ProgramTitle(), prompt_icon::Information,
-                                   prompt_buttons::Ok);
+        platform::prompt().message(LoggerShownName(record, true, k) + QLatin1Char('\n') + notes.join(QLatin1Char('\n')),
+                                   ProgramTitle(), prompt_icon::Information, prompt_buttons::Ok);
 }
 
 } // namespace
@@ -348,7 +349,7 @@ void download_flows::reportMeasures(flow_state& f)
     if (!cut)
         errorBox(f.result);
     if (ok)
-        tellNotes(f.record);
+        tellNotes(f.record, f.k);
     // What was read of a cut part goes (or stays) before sorting.
     const partial_answer partial = cut ? take_partial(f) : partial_answer{ok, false};
     if (ok) {
@@ -555,7 +556,7 @@ void download_flows::report_log(flow_state& f)
     if (!cut)
         errorBox(f.result);
     if (ok)
-        tellNotes(f.record);
+        tellNotes(f.record, f.k);
     const partial_answer partial = cut ? take_partial(f) : partial_answer{ok, false};
     const bool take = partial.take;
     std::optional<std::pair<double, double>> range;

@@ -337,6 +337,7 @@ TEST_F(MainWindowFlows, ARecorderAgedInTheFieldIsDownloaded)
 {
     peers::PelionSetup setup;
     setup.channels = 16;
+    setup.header1 = "Aged";
     auto recorder = std::make_shared<peers::PelionRecorder>(setup);
     for (int i = 0; i < 40; ++i) {
         std::vector<std::int16_t> values(16, std::int16_t(10 * i));
@@ -397,7 +398,7 @@ TEST_F(MainWindowFlows, ARecorderAgedInTheFieldIsDownloaded)
         EXPECT_GT(drawnCurves(w), 0);
         ASSERT_EQ(answers.asked().size(), 3u);
         const QString odd = f.reg == 356 ? ResText(3140).arg("Set date") : ResText(3141).arg("Configure");
-        EXPECT_EQ(answers.asked()[0].text, odd);
+        EXPECT_EQ(answers.asked()[0].text, "Aged\n" + odd);
         EXPECT_EQ(answers.asked()[0].icon, prompt_icon::Information);
         EXPECT_EQ(answers.asked()[1].text, ResText(2589) + "\n" + ResText(2591).arg(1));
         EXPECT_EQ(answers.asked()[2].text, ResText(1552));
