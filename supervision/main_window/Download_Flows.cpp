@@ -339,10 +339,11 @@ void download_flows::start(download_kind kind, int k)
     m_steps.start(QStringLiteral("download"), std::move(phases));
 }
 
-void download_flows::reportMeasures(flow_state& f)
+download_flows::partial_answer download_flows::end_of_reading(flow_state& f)
 {
     const bool ok = f.config == kMbOk;
-    // The download has ended: its progress window goes before any message.
+    // The download has ended: its progress window goes before any message
+    // or question.
     m_view.progressClose();
     // A part cut off mid-way says its code with what it read, in one box.
     const bool cut = ok && f.result != kMbOk;
@@ -350,8 +351,14 @@ void download_flows::reportMeasures(flow_state& f)
         errorBox(f.result);
     if (ok)
         tellNotes(f.record, f.k);
+    return cut ? take_partial(f) : partial_answer{ok, false};
+}
+
+void download_flows::reportMeasures(flow_state& f)
+{
+    const bool ok = f.config == kMbOk;
     // What was read of a cut part goes (or stays) before sorting.
-    const partial_answer partial = cut ? take_partial(f) : partial_answer{ok, false};
+    const partial_answer partial = end_of_reading(f);
     if (ok) {
         SortLoadedData(f.record, *f.fresh);
         RemoveDuplicateEvents(f.record, *f.fresh);
@@ -544,20 +551,11 @@ download_flows::partial_answer download_flows::take_partial(flow_state& f)
 
 void download_flows::report_log(flow_state& f)
 {
-    const bool ok = f.config == kMbOk;
     const bool alarms = f.alarms();
-    // The download has ended: its progress window goes before any message
-    // or question.
-    m_view.progressClose();
-    // A part cut off mid-way is said in words with its code, and takes the
-    // place of what is shown only when the user takes it (his Yes to the
-    // save question), unless a part before it was read whole.
-    const bool cut = ok && f.result != kMbOk;
-    if (!cut)
-        errorBox(f.result);
-    if (ok)
-        tellNotes(f.record, f.k);
-    const partial_answer partial = cut ? take_partial(f) : partial_answer{ok, false};
+    // A part cut off mid-way takes the place of what is shown only when the
+    // user takes it (his Yes to the save question), unless a part before it
+    // was read whole.
+    const partial_answer partial = end_of_reading(f);
     const bool take = partial.take;
     std::optional<std::pair<double, double>> range;
     bool measures_stay = false;

@@ -161,6 +161,10 @@ private:
     // (the box says which), and only what was read of the cut part is asked
     // about; else what was read is taken only on Yes, which saves it.
     partial_answer take_partial(flow_state& f);
+    // The end of every command's reading: the progress window closed, the
+    // error box of a failed exchange (or the box of a part cut off), what is
+    // odd about the recorder; what the user answered.
+    partial_answer end_of_reading(flow_state& f);
     // Makes the record read from slot k (0: a file) the current one and
     // swaps the parts read into fresh into the shown set. The parts not read
     // stay, with their counts, when they are the same recorder's; else they

@@ -156,24 +156,7 @@ ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QSt
 
 ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday, bool* unset)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::clock_source, 0, kNoGate);
-    if (!r.ok())
-        return r.status;
-    double d = 0;
-    std::uint8_t w = 0;
-    const auto bytes = holding_requests::reply_data(r, 6);
-    if (!codec::decodeClock(bytes, d, w)) {
-        // A whole answer without a date: a clock not set, when the caller takes one.
-        const ModbusStatus st = bytes.empty() ? kRegisterRefused : register_table::undated_clock(r, 3, 6, unset);
-        if (st == kMbOk)
-            date = 0;
-        return st;
-    }
-    if (unset)
-        *unset = false;
-    date = d;
-    weekday = w;
-    return kMbOk;
+    return holding_requests::read_clock(idSlave, map::clock_source, date, weekday, 0, unset);
 }
 
 ModbusStatus WriteClock(std::uint8_t idSlave, double date)

@@ -39,6 +39,14 @@ book.save(sys.argv[1])
         EXPECT_TRUE(run.ok) << run.err.toStdString();
         return run.ok;
     }
+    // Opens a data export, CSV or workbook by its name, as the main window does.
+    static ::testing::AssertionResult OpenDataExport(const QString& file, LoggerRecord& r, data_set& set)
+    {
+        file_result status;
+        const bool read = file.endsWith(QLatin1String(".csv")) ? OpenUmbrinCsvFile(file, r, set, &status) == 2
+                                                               : !OpenUmbrinXlsFile(file, r, set, &status);
+        return read ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << status.error.toStdString();
+    }
 };
 
 TEST_F(UmbrinTest, EventListKeepsTheRowsOfInterest)
@@ -116,11 +124,7 @@ TEST_F(UmbrinTest, NewestFirstRowsAreSortedByDate)
         SCOPED_TRACE(file.toStdString());
         LoggerRecord r;
         data_set set;
-        file_result status;
-        if (file == csv)
-            ASSERT_EQ(OpenUmbrinCsvFile(file, r, set, &status), 2) << status.error.toStdString();
-        else
-            ASSERT_FALSE(OpenUmbrinXlsFile(file, r, set, &status)) << status.error.toStdString();
+        ASSERT_TRUE(OpenDataExport(file, r, set));
         ASSERT_EQ(r.NbMesures, 4.f);
         for (int row = 1; row <= 4; ++row) {
             for (int k = 1; k <= 2; ++k) {
@@ -153,11 +157,7 @@ TEST_F(UmbrinTest, EmptyCellsOfNewestFirstRowsTakeTheEarlierReading)
         SCOPED_TRACE(file.toStdString());
         LoggerRecord r;
         data_set set;
-        file_result status;
-        if (file == csv)
-            ASSERT_EQ(OpenUmbrinCsvFile(file, r, set, &status), 2) << status.error.toStdString();
-        else
-            ASSERT_FALSE(OpenUmbrinXlsFile(file, r, set, &status)) << status.error.toStdString();
+        ASSERT_TRUE(OpenDataExport(file, r, set));
         ASSERT_EQ(r.NbMesures, 3.f);
         for (int row = 1; row <= 3; ++row) {
             EXPECT_EQ(set.MeasureData(row).DateVoie(1), At(2023, 4, row, 10));

@@ -277,19 +277,9 @@ TEST_F(SupervisionE2E, ChannelNeverSetUpLeavesTheRecorderSupervised)
 // beside one on the hall, without a loss of communication.
 TEST_F(SupervisionE2E, OddClockOrChannelCountLeavesTheRecorderSupervised)
 {
-    const struct {
-        const char* name;
-        std::uint16_t reg;
-        peers::Bytes bytes;
-    } faults[] = {
-        {"clock all zero", 356, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"clock month 13", 356, {1, 3, 13, 25, 10, 20, 30, 0}},
-        {"clock 31 April", 356, {4, 31, 4, 25, 10, 20, 30, 0}},
-        {"clock hour 24", 356, {1, 3, 3, 25, 24, 0, 0, 0}},
-        {"clock all 0xFF", 356, {255, 255, 255, 255, 255, 255, 255, 255}},
-        {"channel count 0", 374, {0, 0}},
-        {"channel count 256", 374, {1, 0}},
-    };
+    std::vector<peers::PelionOddRegister> faults = peers::PelionUndatedClocks();
+    for (const auto& count : peers::PelionCountsOfNoChannel())
+        faults.push_back(count);
     for (const auto& f : faults) {
         SCOPED_TRACE(f.name);
         popups.close_all();

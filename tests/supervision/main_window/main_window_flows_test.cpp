@@ -106,6 +106,17 @@ void loadWithOneRecorder(Frm_Principal& w)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
 }
 
+// The same with Conf.ini naming the simulated radio recorder on its link.
+void loadWithRecorder(Frm_Principal& w, peers::SimulatedRecorder& sim, peers::Link link, std::int16_t firmware)
+{
+    DeviceRecord& d = peers::ConnectSlotOne(sim, link, w.recorder());
+    d.Model = ModelCode(ModelType::Pelion);
+    d.VersionNumber = firmware;
+    ConnectedDevices()(1) = d;
+    ASSERT_TRUE(WriteConfIni());
+    loadWithOneRecorder(w);
+}
+
 } // namespace
 
 TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
@@ -220,12 +231,7 @@ TEST_F(MainWindowFlows, RecorderWithAChannelNeverSetUpDownloads)
     peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
 
     Frm_Principal w;
-    DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, w.recorder());
-    d.Model = ModelCode(ModelType::Pelion);
-    d.VersionNumber = setup.firmware;
-    ConnectedDevices()(1) = d;
-    ASSERT_TRUE(WriteConfIni());
-    loadWithOneRecorder(w);
+    loadWithRecorder(w, sim, peers::Link::RtuOverTcp, setup.firmware);
 
     answers.clear();
     answers.push_answer(prompt_answer::No); // the data are not saved
@@ -282,12 +288,7 @@ TEST_F(MainWindowFlows, AMeasurementDownloadCutOffOrUnpluggedLeavesTheShownSet)
         reached = &sim;
 
         Frm_Principal w;
-        DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::Serial, w.recorder());
-        d.Model = ModelCode(ModelType::Pelion);
-        d.VersionNumber = setup.firmware;
-        ConnectedDevices()(1) = d;
-        ASSERT_TRUE(WriteConfIni());
-        loadWithOneRecorder(w);
+        loadWithRecorder(w, sim, peers::Link::Serial, setup.firmware);
         answers.clear();
         answers.push_answer(prompt_answer::No); // the data are not saved
         w.download_items(1).all->trigger();
@@ -361,24 +362,11 @@ TEST_F(MainWindowFlows, ARecorderAgedInTheFieldIsDownloaded)
     };
     peers::SimulatedRecorder sim(map);
     Frm_Principal w;
-    DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, w.recorder());
-    d.Model = ModelCode(ModelType::Pelion);
-    d.VersionNumber = setup.firmware;
-    ConnectedDevices()(1) = d;
-    ASSERT_TRUE(WriteConfIni());
-    loadWithOneRecorder(w);
+    loadWithRecorder(w, sim, peers::Link::RtuOverTcp, setup.firmware);
 
     // Each clock fault and count 0 are downloaded by the operation set's
     // own tests; here one of each through the window.
-    const struct {
-        const char* name;
-        std::uint16_t reg;
-        peers::Bytes bytes;
-    } faults[] = {
-        {"clock all zero", 356, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"count 256", 374, {1, 0}},
-    };
-    for (const auto& f : faults) {
+    for (const auto& f : {peers::PelionUndatedClocks().front(), peers::PelionCountsOfNoChannel().back()}) {
         SCOPED_TRACE(f.name);
         recorder->setBlock(356, {1, 3, 3, 25, 10, 20, 30, 0});
         recorder->setBlock(374, {0, 16});

@@ -362,20 +362,10 @@ TEST_P(PelionConfigReached, ReadStopsAtTheFirstFailingStepWithItsResult)
 // again reads as set.
 TEST_P(PelionConfigReached, ClockWithoutADateIsReadAsNotSet)
 {
-    const struct {
-        const char* name;
-        Bytes clock;
-    } faults[] = {
-        {"all zero", {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"month 13", {1, 3, 13, 25, 10, 20, 30, 0}},
-        {"31 April", {4, 31, 4, 25, 10, 20, 30, 0}},
-        {"hour 24", {1, 3, 3, 25, 24, 0, 0, 0}},
-        {"all 0xFF", {255, 255, 255, 255, 255, 255, 255, 255}},
-    };
     start(sixteenChannelsWithOptions());
-    for (const auto& f : faults) {
+    for (const auto& f : peers::PelionUndatedClocks()) {
         SCOPED_TRACE(f.name);
-        recorder->setBlock(356, f.clock);
+        recorder->setBlock(f.reg, f.bytes);
         record = LoggerRecord{};
         record.IdSlave = 1;
         record.Type = ModelType::Pelion;
