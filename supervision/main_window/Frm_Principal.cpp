@@ -284,6 +284,7 @@ void Frm_Principal::ApplyFeatures()
         ShowCurrentLoggerInfo(gd().CurrentLogger);
     m_menus->apply_features(f);
     refresh_settings_item();
+    follow_editors();
 }
 
 void Frm_Principal::refresh_settings_item()
@@ -294,6 +295,10 @@ void Frm_Principal::refresh_settings_item()
 void Frm_Principal::record_shown()
 {
     m_cleared = false;
+    // Another record than the start's file: the configuration items edit
+    // the recorders from now on.
+    if (!m_openingStartFile)
+        m_startFileReplaced = true;
     refresh_settings_item();
 }
 
@@ -416,7 +421,9 @@ bool Frm_Principal::Load(const QString& commandLine)
     gd().CurrentLogger.Etat = kEtatNotPresent;
     UnloadAbout();
     repaint();
+    m_openingStartFile = true;
     OpenFileRoutine(m_startPath);
+    m_openingStartFile = false;
     finish_start();
     return true;
 }
