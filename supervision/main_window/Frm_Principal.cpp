@@ -292,11 +292,19 @@ void Frm_Principal::refresh_settings_item()
     m_menus->set_cfg_placeholder_caption(SettingsPlaceholder(file_record_shown(), gd().CurrentLogger));
 }
 
+bool Frm_Principal::edits_record_shown(int index) const
+{
+    if (!file_record_shown())
+        return false;
+    return !m_startFileReplaced || gd().LoggerList(index).Etat != kEtatPresent;
+}
+
 void Frm_Principal::record_shown()
 {
     m_cleared = false;
-    // Another record than the start's file: the configuration items edit
-    // the recorders from now on.
+    ++m_shownCount;
+    // Another record than the start's file: the recorders' configuration
+    // items edit their recorders from now on.
     if (!m_openingStartFile)
         m_startFileReplaced = true;
     refresh_settings_item();

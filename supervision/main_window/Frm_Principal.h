@@ -93,8 +93,8 @@ public:
     void Mnu_Doc_Click();
     // The configuration command of slot index (1..20): the record to edit
     // (a new one through the model choice, the slot's recorder's, or a copy
-    // of the record shown while that is the file the program was started
-    // with), then its editor. The record shown is never changed. A recorder
+    // of the record shown after a start with a file: for a present
+    // recorder's item, only while that file is shown), then its editor. The record shown is never changed. A recorder
     // (its link and serial number, never its slot) has one editor, and so
     // has the record shown: asked again, the open one comes forward instead.
     // Returns the editor opened, nullptr when the command ended or waits for
@@ -333,6 +333,8 @@ private:
     struct editor_owner {
         editor_kind kind = editor_kind::none;
         recorder_identity recorder;
+        // The record shown it edits (shown_record): the one of that showing.
+        int shown = 0;
     };
     // The editor of the record's model on a copy of it, for slot (0: the
     // record shown) and owner; with a pause, that pause goes to the editor
@@ -365,9 +367,12 @@ private:
     // The numeric table over the graph's time range, or over a log's.
     void show_numeric_table(std::optional<std::pair<double, double>> log);
     // Whether the configuration command works on the record shown: a file
-    // was given at start and is what the window shows (neither cleared nor
-    // replaced by an opening or a download since).
-    bool file_record_shown() const { return !m_startPath.isEmpty() && !m_cleared && !m_startFileReplaced; }
+    // was given at start and the screen was not cleared since.
+    bool file_record_shown() const { return !m_startPath.isEmpty() && !m_cleared; }
+    // Whether the configuration command of slot index edits the record
+    // shown: a present recorder's item does so only while the file given at
+    // start is shown (no opening or download has replaced it since).
+    bool edits_record_shown(int index) const;
     // The configuration placeholder follows the record shown: its name, or
     // the new-configuration text once cleared.
     void refresh_settings_item();
@@ -387,6 +392,7 @@ private:
     struct open_editor_entry {
         QPointer<QWidget> window;
         editor_kind kind = editor_kind::none;
+        int shown = 0;
         // A recorder's editor: the recorder as the editor knows it, and how
         // it follows that recorder to another entry (named anew).
         std::function<recorder_identity()> recorder;
@@ -425,6 +431,9 @@ private:
     // a download has replaced it since.
     bool m_openingStartFile = false;
     bool m_startFileReplaced = false;
+    // Counts the records shown: each opening, download or clear shows
+    // another one.
+    int m_shownCount = 0;
     backup_job_watch m_backupJobs;
     std::function<void(BackupSettings&)> m_backupRunner;
     // Started with the backup switch: nothing is shown, nothing waits for the user.

@@ -97,7 +97,7 @@ void Frm_Principal::wire_commands()
     m_commands.set_enabled_rule(c::configuration, [this](int index) {
         if (!validSlot(index))
             return false;
-        switch (ConfigurationSource(!file_record_shown(), gd().LoggerList(index).Etat)) {
+        switch (ConfigurationSource(!edits_record_shown(index), gd().LoggerList(index).Etat)) {
         case configuration_source::new_configuration:
             return m_modelChooser
                 && (m_commands.has_handler(c::config_editor) || m_commands.has_handler(c::small_model_editor));
@@ -162,12 +162,15 @@ QObject* Frm_Principal::configuration_command(int index)
         return nullptr;
     m_flows.CurrentLoggerIndex = index;
     const LoggerRecord& slot = gd().LoggerList(index);
-    const configuration_source source = ConfigurationSource(!file_record_shown(), slot.Etat);
+    const configuration_source source = ConfigurationSource(!edits_record_shown(index), slot.Etat);
     // Whose editor it is: the record shown's, or the recorder's by its link
     // and serial number (the slot only says where the list holds it now).
     editor_owner owner;
     switch (source) {
-    case configuration_source::opened_file: owner.kind = editor_kind::shown_record; break;
+    case configuration_source::opened_file:
+        owner.kind = editor_kind::shown_record;
+        owner.shown = m_shownCount;
+        break;
     case configuration_source::slot_record:
         owner.kind = editor_kind::recorder;
         owner.recorder = IdentityOf(FindDevice(ConnectedDevices(), slot.IdSlave));
@@ -244,6 +247,8 @@ QWidget* Frm_Principal::open_editor_of(const editor_owner& owner) const
 {
     for (const open_editor_entry& e : m_editors) {
         if (!e.window || !e.window->isVisible() || e.kind != owner.kind)
+            continue;
+        if (owner.kind == editor_kind::shown_record && e.shown != owner.shown)
             continue;
         if (owner.kind != editor_kind::recorder)
             return e.window;

@@ -135,6 +135,7 @@ void Frm_Principal::remember_editor(Editor* editor)
     open_editor_entry entry;
     entry.window = editor;
     entry.kind = owner.kind;
+    entry.shown = owner.shown;
     entry.recorder = [window] { return window ? window->model().recorder() : recorder_identity {}; };
     entry.follow = [window](std::uint8_t idSlave, const recorder_identity& now, const QString& name) {
         if (!window)
