@@ -144,14 +144,12 @@ protected:
         emit d.Cb_Com_Port->activated(i);
     }
 
-    // The writes a recorder received (function 5, 6, 15, 16 or 21).
-    static int writes(const peers::SimulatedRecorder& sim)
+    // The writes a recorder received.
+    static int writes(const peers::SimulatedRecorder& sim) { return peers::WriteRequestCount(sim.requests()); }
+    static QByteArray confIni()
     {
-        int n = 0;
-        for (const auto& [function, reg] : peers::RequestRegisters(sim.requests()))
-            if (function == 5 || function == 6 || function == 15 || function == 16 || function == 21)
-                ++n;
-        return n;
+        QFile conf(ConfIniPath());
+        return conf.open(QIODevice::ReadOnly) ? conf.readAll() : QByteArray();
     }
     // The configuration window the item opens, once it has read its recorder.
     static QPointer<Frm_UpLoad> openEditor(Frm_Principal& w, int slot)
@@ -166,8 +164,8 @@ protected:
             EXPECT_TRUE(QTest::qWaitFor([&] { return !editor || !editor->model().busy(); }, 60000));
         return editor;
     }
-    // Comm > Search > Yes, to its end; the window stays open.
-    QPointer<Frm_Choix_Comm> search(Frm_Principal& w)
+    // Comm > Search > Yes; the window stays open. Until its end when told.
+    QPointer<Frm_Choix_Comm> search(Frm_Principal& w, bool toItsEnd = true)
     {
         QPointer<Frm_Choix_Comm> comm = qobject_cast<Frm_Choix_Comm*>(w.Mnu_Comm_Click());
         EXPECT_TRUE(comm);
@@ -175,8 +173,13 @@ protected:
             return comm;
         answers.push_answer(prompt_answer::Yes);
         comm->Cmd_Scan_Click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.recorder().pending() == 0 && !comm->busy(); }, 120000));
+        if (toItsEnd)
+            EXPECT_TRUE(idle(w, comm));
         return comm;
+    }
+    static bool idle(Frm_Principal& w, const QPointer<Frm_Choix_Comm>& comm)
+    {
+        return QTest::qWaitFor([&] { return w.recorder().pending() == 0 && comm && !comm->busy(); }, 120000);
     }
     static QStringList listedNames()
     {
@@ -474,31 +477,24 @@ TEST_F(CommJobs, AStopOnTheFirstPortKeepsTheListAndConfIni)
     if (HasFatalFailure())
         return;
     answers.clear();
-    QFile conf(ConfIniPath());
-    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
-    const QByteArray before = conf.readAll();
-    conf.close();
+    const QByteArray before = confIni();
 
     sims[0]->injectFault({peers::FaultKind::NoReply, -1}); // COM1 never answers
     for (auto& sim : sims)
         sim->clearRequests();
-    QPointer<Frm_Choix_Comm> comm = qobject_cast<Frm_Choix_Comm*>(w.Mnu_Comm_Click());
+    QPointer<Frm_Choix_Comm> comm = search(w, false);
     ASSERT_TRUE(comm);
-    answers.push_answer(prompt_answer::Yes);
-    comm->Cmd_Scan_Click();
     const QString firstPort = ResText(2511) + QStringLiteral("1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return comm && comm->Lbl_Search->text() == firstPort; }, 60000));
     comm->Cmd_Stop->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.recorder().pending() == 0 && !comm->busy(); }, 60000));
+    ASSERT_TRUE(idle(w, comm));
 
     EXPECT_EQ(listedNames(), (QStringList {"Freezer", "Cold room"}));
     EXPECT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
     EXPECT_TRUE(sims[1]->requests().empty()) << "the search went on to COM2";
     EXPECT_EQ(comm->Lbl_Search->text(), ResText(3107));
     EXPECT_TRUE(comm->Lbl_Search->isVisible());
-    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
-    EXPECT_EQ(conf.readAll(), before);
-    conf.close();
+    EXPECT_EQ(confIni(), before);
 
     sims[0]->clearFaults();
     comm->Cmd_Ok->click();
@@ -525,7 +521,7 @@ TEST_F(CommJobs, AWindowWhoseRecorderLeavesTheListClosesSayingWhy)
     answers.push_answer(prompt_answer::Yes); // delete it
     answers.push_answer(prompt_answer::Ok);  // the window closes
     comm->mnuDeleteDevice_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.recorder().pending() == 0 && !comm->busy(); }, 60000));
+    ASSERT_TRUE(idle(w, comm));
     ASSERT_TRUE(QTest::qWaitFor([&] { return freezer.isNull(); }, 30000));
     ASSERT_EQ(answers.asked().size(), 2u);
     EXPECT_EQ(answers.asked()[1].text,

@@ -9,7 +9,6 @@
 #include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Texts.h"
-#include "data_files/File_Dispatch.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
 #include "pelion_map.h"
@@ -21,6 +20,7 @@
 #include "recorder_access/NECI.h"
 #include "recorder_access/converter_scan.h"
 #include "simulated_recorder.h"
+#include "start_file.h"
 #include "supervision_fixture.h"
 #include "views/Frm_Outils.h"
 #include "x_display.h"
@@ -121,14 +121,7 @@ protected:
         w.tools().close();
         Settled(&w);
     }
-    static int writes(const peers::SimulatedRecorder& sim)
-    {
-        int n = 0;
-        for (const auto& [function, reg] : peers::RequestRegisters(sim.requests()))
-            if (function == 5 || function == 6 || function == 15 || function == 16 || function == 21)
-                ++n;
-        return n;
-    }
+    static int writes(const peers::SimulatedRecorder& sim) { return peers::WriteRequestCount(sim.requests()); }
 
     std::vector<std::shared_ptr<peers::PelionRecorder>> memory;
     std::vector<std::unique_ptr<peers::SimulatedRecorder>> sims;
@@ -214,6 +207,18 @@ QPointer<Frm_UpLoad> Opened(Frm_Principal& w, const QList<Frm_UpLoad*>& before)
     return opened;
 }
 
+// Comm, clicked in the menu bar: its window, once framed.
+QPointer<Frm_Choix_Comm> ClickComm(Frm_Principal& w)
+{
+    QPointer<Frm_Choix_Comm> comm;
+    EXPECT_TRUE(Click(w.menuBar(), w.menuBar()->actionGeometry(w.Mnu_Comm).center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (comm = w.findChild<Frm_Choix_Comm*>()) && comm->isVisible(); }, 30000))
+        << "Comm opened nothing";
+    if (comm)
+        Settled(comm);
+    return comm;
+}
+
 QString Tag(text_language language)
 {
     return QStringLiteral("%1-%2").arg(
@@ -264,10 +269,8 @@ TEST_F(IdentityChild, DISABLED_FollowsItsRecorderAcrossASearch)
         SaveScreen(QStringLiteral("identity-cold-room-%1.png").arg(Tag(language)));
 
         // Comm, Search (Yes), then Close: the list in port order.
-        ASSERT_TRUE(Click(w.menuBar(), w.menuBar()->actionGeometry(w.Mnu_Comm).center()));
-        QPointer<Frm_Choix_Comm> comm;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (comm = w.findChild<Frm_Choix_Comm*>()) && comm->isVisible(); }, 30000));
-        Settled(comm);
+        QPointer<Frm_Choix_Comm> comm = ClickComm(w);
+        ASSERT_TRUE(comm);
         answers.push_answer(prompt_answer::Yes);
         ASSERT_TRUE(ClickCentre(comm->Cmd_Scan));
         ASSERT_TRUE(QTest::qWaitFor([&] { return comm->Lbl_Search->text() == ResText(3105).arg(2); }, 120000))
@@ -374,9 +377,8 @@ TEST_F(IdentityChild, DISABLED_FollowsItsRecorderAcrossASearch)
         const QByteArray before = conf.readAll();
         conf.close();
         sims[0]->injectFault({peers::FaultKind::NoReply, -1});
-        ASSERT_TRUE(Click(w.menuBar(), w.menuBar()->actionGeometry(w.Mnu_Comm).center()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (comm = w.findChild<Frm_Choix_Comm*>()) && comm->isVisible(); }, 30000));
-        Settled(comm);
+        comm = ClickComm(w);
+        ASSERT_TRUE(comm);
         answers.push_answer(prompt_answer::Yes);
         ASSERT_TRUE(ClickCentre(comm->Cmd_Scan));
         ASSERT_TRUE(QTest::qWaitFor([&] { return comm->Lbl_Search->text() == ResText(2511) + "1"; }, 60000));
@@ -405,20 +407,7 @@ TEST_F(IdentityChild, DISABLED_AfterAStartWithAFile)
 {
     if (!InXChild())
         GTEST_SKIP() << "started by EditorIdentityUnderX only";
-    // A third recorder's data file.
-    LoggerRecord file;
-    InitLoggerDefaults(file, ModelType::Pelion);
-    file.Entete1 = QStringLiteral("Chambre froide");
-    file.NbVoies = 4;
-    data_set set;
-    for (int i = 1; i <= 24; ++i) {
-        set.MeasureData(i).DateVoie(1) = platform::toOleDate(QDate(2025, 9, 2), QTime(i - 1, 0));
-        set.MeasureData(i).Valeurs(1).Valeur = 4.5f;
-    }
-    file.NbMesures = 24;
-    QString path = dir.filePath(QStringLiteral("Chambre-froide.pnd"));
-    ASSERT_TRUE(SaveFileByExtension(path, file, set, {}, -1.0, -1.0));
-
+    const QString path = tessaly::testing::SavedThirdRecorderFile(dir.path());
     for (const text_language language : {text_language::English, text_language::French}) {
         SCOPED_TRACE(Tag(language).toStdString());
         SetTextLanguage(language);
@@ -429,10 +418,8 @@ TEST_F(IdentityChild, DISABLED_AfterAStartWithAFile)
         if (HasFatalFailure())
             return;
         // Comm, then Close: the recorders are found.
-        ASSERT_TRUE(Click(w.menuBar(), w.menuBar()->actionGeometry(w.Mnu_Comm).center()));
-        QPointer<Frm_Choix_Comm> comm;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (comm = w.findChild<Frm_Choix_Comm*>()) && comm->isVisible(); }, 30000));
-        Settled(comm);
+        QPointer<Frm_Choix_Comm> comm = ClickComm(w);
+        ASSERT_TRUE(comm);
         ASSERT_TRUE(ClickCentre(comm->Cmd_Ok));
         ASSERT_TRUE(QTest::qWaitFor([&] { return comm.isNull() && !w.busy() && gd().LoggerList(2).Etat == kEtatPresent; },
                                     60000));

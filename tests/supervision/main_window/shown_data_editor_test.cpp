@@ -8,8 +8,6 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
-#include "data_files/File_Dispatch.h"
-#include "platform/clock.h"
 #include "live/Monitoring.h"
 #include "main_window/Frm_Principal.h"
 #include "main_window/main_menus.h"
@@ -18,6 +16,7 @@
 #include "program_state/global_data.h"
 #include "program_state/program_devices.h"
 #include "sim_link.h"
+#include "start_file.h"
 #include "supervision_fixture.h"
 
 #include <QApplication>
@@ -329,19 +328,7 @@ TEST_F(ShownDataAndEditor, TheSettingsOfARecorderDownloadedAfterAFileAreItsOneWi
 // recorder's one window.
 TEST_F(ShownDataAndEditor, AfterAStartWithAFileTheItemsFollowWhatIsShown)
 {
-    LoggerRecord file;
-    InitLoggerDefaults(file, ModelType::Pelion);
-    file.Entete1 = QStringLiteral("Chambre froide");
-    file.NbVoies = 4;
-    data_set set;
-    for (int i = 1; i <= 24; ++i) {
-        set.MeasureData(i).DateVoie(1) = platform::toOleDate(QDate(2025, 9, 2), QTime(i - 1, 0));
-        set.MeasureData(i).Valeurs(1).Valeur = 4.5f;
-    }
-    file.NbMesures = 24;
-    QString path = dir.filePath(QStringLiteral("Chambre-froide.pnd"));
-    ASSERT_TRUE(SaveFileByExtension(path, file, set, {}, -1.0, -1.0));
-
+    const QString path = tessaly::testing::SavedThirdRecorderFile(dir.path());
     Frm_Principal w;
     links(w);
     ASSERT_TRUE(w.Load(path));
