@@ -192,7 +192,8 @@ search_outcome SearchRecorders(const std::shared_ptr<search_watch>& watch)
     outcome.stopped = session().stop_requested();
     if (outcome.stopped) {
         session_links() = KeepListWithFound(before, found, outcome.count);
-        WriteLog(QStringLiteral("Recherche des enregisteurs - Arrêtée : liste conservée, entrées ajoutées ou changées : ")
+        WriteLog(QStringLiteral("Recherche des enregisteurs - Arrêtée : liste conservée, "
+                                "entrées ajoutées ou changées : ")
                  + QString::number(outcome.count));
     } else {
         outcome.count = CountListed(found);

@@ -286,7 +286,8 @@ void Frm_Principal::follow_editors()
     // recorder, or on another one.
     for (const auto& [window, id] : gone) {
         const QString text = ResText(3100).arg(RecorderText(id));
-        WriteLog(QStringLiteral("Programmation de l'enregistreur : fenêtre fermée, enregistreur absent de la liste : ")
+        WriteLog(QStringLiteral("Programmation de l'enregistreur : fenêtre fermée, "
+                                "enregistreur absent de la liste : ")
                  + RecorderText(id));
         if (window)
             window->close();
