@@ -71,7 +71,8 @@ protected:
             s.header1 = name;
             s.serial = serial;
             memory.push_back(std::make_shared<peers::PelionRecorder>(s));
-            memory.back()->addMeasure(peers::PelionMeasureRecord(2025, 3, 1, 8, 0, 0, std::vector<std::int16_t>(8, 55), 8));
+            memory.back()->addMeasure(
+                peers::PelionMeasureRecord(2025, 3, 1, 8, 0, 0, std::vector<std::int16_t>(8, 55), 8));
             sims.push_back(std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(memory.back())));
             ports += (ports.isEmpty() ? "" : ",") + QByteArray::fromStdString(sims.back()->startSerial());
         }
@@ -229,8 +230,8 @@ void RunAtBothSizes(const char* child)
 {
     for (const char* screen : {"1024x768x24", "1600x1000x24"}) {
         SCOPED_TRACE(screen);
-        tessaly::testing::RunChildOnOwnDisplay(QString::fromLatin1(child), {{"openbox", {"--sm-disable"}}},
-                                               {"xdotool"}, QString::fromLatin1(screen));
+        tessaly::testing::RunChildOnOwnDisplay(
+            QString::fromLatin1(child), {{"openbox", {"--sm-disable"}}}, {"xdotool"}, QString::fromLatin1(screen));
     }
 }
 
@@ -362,8 +363,9 @@ TEST_F(IdentityChild, DISABLED_FollowsItsRecorderAcrossASearch)
         ASSERT_TRUE(ClickEditorFile(cold, cold->Mnu_Programmer));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty() && cold && !cold->model().busy(); }, 60000));
         platform::set_prompt(&answers);
-        EXPECT_EQ(said, ResText(3101).arg(QStringLiteral("Cold room 3 (%1, COM 2)").arg(ResText(3103).arg("SN-COLD03")),
-                                          QStringLiteral("Dock (%1, COM 2)").arg(ResText(3103).arg("SN-DOCK07"))));
+        EXPECT_EQ(said,
+            ResText(3101).arg(QStringLiteral("Cold room 3 (%1, COM 2)").arg(ResText(3103).arg("SN-COLD03")),
+                QStringLiteral("Dock (%1, COM 2)").arg(ResText(3103).arg("SN-DOCK07"))));
         EXPECT_EQ(writes(*sims[0]) + writes(*sims[1]), 0);
         memory[1]->setBlock(354, field("Cold room 3", 16));
         memory[1]->setBlock(382, field("SN-COLD03", 18));
@@ -421,8 +423,8 @@ TEST_F(IdentityChild, DISABLED_AfterAStartWithAFile)
         QPointer<Frm_Choix_Comm> comm = ClickComm(w);
         ASSERT_TRUE(comm);
         ASSERT_TRUE(ClickCentre(comm->Cmd_Ok));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return comm.isNull() && !w.busy() && gd().LoggerList(2).Etat == kEtatPresent; },
-                                    60000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return comm.isNull() && !w.busy() && gd().LoggerList(2).Etat == kEtatPresent; }, 60000));
         w.supervision().stop();
 
         // Boiler twice, then Cold room 3: the file's one window.
@@ -444,9 +446,10 @@ TEST_F(IdentityChild, DISABLED_AfterAStartWithAFile)
         answers.clear();
         answers.push_answer(prompt_answer::No);
         ASSERT_TRUE(ChooseInMenus(w.menuBar(), w.Mnu_Download,
-                                  {boilerMenu.logger->menuAction(),
-                                   qobject_cast<QMenu*>(boilerMenu.all->parent())->menuAction(), boilerMenu.all}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy() && gd().CurrentLogger.Entete1.trimmed() == "Boiler"; }, 60000));
+            {boilerMenu.logger->menuAction(), qobject_cast<QMenu*>(boilerMenu.all->parent())->menuAction(),
+                boilerMenu.all}));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !w.busy() && gd().CurrentLogger.Entete1.trimmed() == "Boiler"; }, 60000));
         w.supervision().stop();
         w.tools().close();
 
