@@ -98,6 +98,17 @@ struct PelionSetup {
     std::array<PelionSlave, 16> slave{};
 };
 
+// Registers of a recorder aged in the field: clock blocks (356) that hold no
+// date (all zero after a flat clock battery, month 13, 31 April, hour 24, all
+// 0xFF) and channel-count registers (374) of no channel (0, 256).
+struct PelionOddRegister {
+    const char* name;
+    std::uint16_t reg;
+    Bytes bytes;
+};
+std::vector<PelionOddRegister> PelionUndatedClocks();
+std::vector<PelionOddRegister> PelionCountsOfNoChannel();
+
 // Record bytes as the recorder stores them.
 Bytes PelionMeasureRecord(int year, int month, int day, int hour, int minute, std::uint16_t alarmMask,
                           const std::vector<std::int16_t>& tenths, int channels);
@@ -152,5 +163,7 @@ RegisterMap PelionRecorderMap(std::shared_ptr<PelionRecorder> recorder);
 // Function code and start register (or file for 20 and 21) of every request
 // received, in order; link tells how the frames are framed.
 std::vector<std::pair<std::uint8_t, std::uint16_t>> RequestRegisters(const std::vector<ReceivedRequest>& requests);
+// How many of them write (function 5, 6, 15, 16 or 21).
+int WriteRequestCount(const std::vector<ReceivedRequest>& requests);
 
 } // namespace tessaly::peers
