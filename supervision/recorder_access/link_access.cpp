@@ -82,7 +82,9 @@ bool link_access::enter(recorder_session& session)
         if (it == m_members.end())
             return true;
         member& me = it->second;
-        if (session.aborted()) {
+        // A session that stops never waits: the one who stops it may be the
+        // window's thread, which a job of the program's session may wait for.
+        if (session.aborted() || session.stopping()) {
             me.waiting = false;
             m_changed.notify_all();
             return false;

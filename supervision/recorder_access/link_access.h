@@ -28,8 +28,8 @@ public:
     // It takes part no more (stopped): whoever waited for it goes on.
     void leave(recorder_session& session);
     // At the start of a job, on the session's thread: waits until the job may
-    // use the links. False when the session was aborted meanwhile (the job
-    // runs without the links: every exchange of it returns 68).
+    // use the links. False when the session was aborted or is stopping (the
+    // job runs without the links: its exchanges return 68, or fail).
     [[nodiscard]] bool enter(recorder_session& session);
     // At the end of the job: its links are closed when another session waits.
     void exit(recorder_session& session);

@@ -175,6 +175,9 @@ public:
     void request_stop(const std::shared_ptr<job_stop_request>& request);
     // The job under way was asked to stop. Session thread.
     bool stop_requested() const;
+    // stop() is under way (a job that clears the abort, InitComm, does not
+    // clear this). Thread-safe.
+    bool stopping() const { return m_stopping.load(); }
     // Exchanges are allowed again (InitComm).
     void clear_abort() { m_aborted = false; }
 
