@@ -7,13 +7,17 @@
 #include "pelion_map.h"
 #include "platform/prompt.h"
 #include "recorder_access/REQ_PELION.h"
+#include "recorder_access/link_access.h"
 #include "sim_link.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <mutex>
+#include <string>
+#include <vector>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -146,6 +150,51 @@ TEST(JobQueue, StopAbortsTheLinkAndLetsQueuedJobsEndAt68)
     s.post("read", [&] { status = ReadHoldingRegisters(1, 0, 1, 1000).status; });
     s.stop();
     EXPECT_EQ(status.load(), kMbLinkUnusable);
+}
+
+// Sessions sharing the links: a job of the program's session (exclusive) and
+// a line's (shared) never overlap, and a line that stops while its job waits
+// for the links does not wait on (whoever stops it may be what the program's
+// job waits for).
+TEST(LinkAccess, ExclusiveJobsRunAloneAndAStoppingSessionNeverWaits)
+{
+    auto access = std::make_shared<link_access>();
+    recorder_session program;
+    recorder_session line;
+    program.set_link_access(access, true);
+    line.set_link_access(access, false);
+    program.start();
+    line.start();
+    std::mutex lock;
+    std::vector<std::string> order;
+    const auto note = [&](const std::string& what) {
+        std::lock_guard guard(lock);
+        order.push_back(what);
+    };
+    std::atomic<bool> inside{false}, release{false};
+    program.post("long", [&] {
+        note("program in");
+        inside = true;
+        while (!release)
+            QThread::msleep(2);
+        note("program out");
+    });
+    for (int i = 0; i < 30000 && !inside; ++i) // a bound that only catches a hang
+        QThread::msleep(1);
+    ASSERT_TRUE(inside.load());
+    // The line's jobs wait for the program's; its stop does not, even past a
+    // job that allows exchanges again (as InitComm does).
+    line.post("init", [&] {
+        session().clear_abort();
+        note("line init");
+    });
+    line.post("step", [&] { note("line step"); });
+    line.stop();
+    release = true;
+    program.post("after", [&] { note("program after"); });
+    program.stop();
+    // The line's jobs ran without the links, as the line stopped.
+    EXPECT_EQ(order, (std::vector<std::string>{"program in", "line init", "line step", "program out", "program after"}));
 }
 
 // A download from the simulated recorder on the session's thread, held inside
