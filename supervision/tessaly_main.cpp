@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -35,6 +36,11 @@ int main(int argc, char** argv)
     }
 
     const bool backup = tessaly::HasBackupSwitch(commandLine);
+    // A "-backup" run speaks on stderr only of its failure: Qt's messages and
+    // the program's own go to the daily log.
+    std::optional<tessaly::qt_messages_to_log> quiet;
+    if (backup)
+        quiet.emplace();
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (noDisplay) {
