@@ -63,8 +63,9 @@ QString BackupScheduleText(const BackupSchedule& schedule);
 
 // Creates (or overwrites) the file and writes "test" into it; 0 on success,
 // else the file error number (53 not found, 61 disk full, 70 permission
-// denied, 75 path/file access error, 76 path not found). The file is left.
-std::int16_t TestWriteFile(const QString& path);
+// denied, 75 path/file access error, 76 path not found), with the system's
+// reason in reason (in the user's language). The file is left.
+std::int16_t TestWriteFile(const QString& path, QString* reason = nullptr);
 
 // The crontab line of a job: the program started with "-backup /job <id>",
 // under the user's locale (LC_ALL=, BackupJobLocale) when it has one.
@@ -76,7 +77,8 @@ QString BackupJobLocale();
 // Creates a job that replaces every job of ours: the new line and the
 // removal of the old ones are one write of the crontab, so a failure leaves
 // the old job in place. 0 on success, else a code of ScheduledJobResultText
-// (2 the job's settings could not be stored, 8 the crontab command failed,
+// (2 the job's settings could not be stored for want of access rights, 8
+// they could not be stored otherwise (a full disk) or the crontab command failed,
 // 9 it was not found), with the reason in why.
 std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings, QString* why = nullptr);
 // The code of a scheduler that is not there (the crontab command cannot be run).

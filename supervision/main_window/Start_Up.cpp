@@ -62,7 +62,7 @@ protected:
         if (watched != QCoreApplication::instance() || e->type() != QEvent::Quit)
             return false;
         WriteLog(QStringLiteral("Fin de session : fermeture du logiciel"));
-        m_window.close();
+        m_window.close_without_asking();
         return true;
     }
 
@@ -268,7 +268,7 @@ int Main(QApplication& app, const QString& commandLine)
     // SIGTERM, SIGINT and SIGHUP ask the main window to close, in its own order.
     platform::on_close_signals(&window, [&window](int signo) {
         WriteLog(QStringLiteral("Signal de fin reçu (") + platform::signal_name(signo) + QLatin1Char(')'));
-        window.close();
+        window.close_without_asking();
     });
     const bool goOn = window.Load(commandLine);
     MainIcon() = window.windowIcon();

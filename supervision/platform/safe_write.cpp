@@ -158,6 +158,7 @@ bool beside_file::fail(int error)
     if (!m_failed) {
         m_failed = true;
         m_error = systemReason(error);
+        m_errno = error;
     }
     return false;
 }
