@@ -27,22 +27,30 @@ int main(int argc, char** argv)
     // First or second copy, decided before any window system is needed: a
     // second copy hands its command line over and ends, display or not. The
     // first holds the install root's lock until it ends.
+    const bool backup = tessaly::HasBackupSwitch(commandLine);
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     tessaly::instance_claim claim;
     {
         QCoreApplication probe(argc, argv);
         claim = tessaly::ClaimInstance(commandLine);
-        if (claim.exitCode)
-            return *claim.exitCode;
+    }
+    if (claim.exitCode) {
+        // A start from the desktop given up beside a copy that hangs says so
+        // in a box too: its stderr is seen by nobody.
+        if (claim.copyHangs && !backup && !noDisplay) {
+            QApplication app(argc, argv);
+            tessaly::platform::install_qt_translations(QLocale::system());
+            tessaly::TellCopyDoesNotAnswer();
+        }
+        return *claim.exitCode;
     }
 
-    const bool backup = tessaly::HasBackupSwitch(commandLine);
     // A "-backup" run speaks on stderr only of its failure: Qt's messages and
     // the program's own go to the daily log.
     std::optional<tessaly::qt_messages_to_log> quiet;
     if (backup)
         quiet.emplace();
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (noDisplay) {
         // A "-backup" run is started by the scheduler, usually without any
         // display: it shows no window, so it runs on the off-screen platform.

@@ -161,12 +161,13 @@ int run_backup_command(const QString& commandLine)
             // This run is the one under way: another is refused.
             WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
             WriteLog(QStringLiteral("Backup : une sauvegarde est déjà en cours, demande refusée"));
-            return 0;
+            return kHandOverBackupRefused;
         }
         // The start waits for this run's end, then runs as the program.
         WriteLog(QStringLiteral("Démarrage en attente : une sauvegarde sans fenêtre est en cours"));
         return kHandOverBackupUnderWay;
     });
+    handOver.set_abandoned_handler(LogAbandonedHandOver);
     const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
     if (!address.ok() || !handOver.listen(address.path)) {
         const QString why = address.ok() ? handOver.lastError() : address.error;

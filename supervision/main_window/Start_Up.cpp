@@ -3,6 +3,7 @@
 #include "config_editor/Frm_UpLoad_print.h"
 
 #include "core/Global_Log.h"
+#include "core/Global_Texts.h"
 #include "core/Global_Messages.h"
 #include "core/Hand_Over.h"
 #include "core/unattended_prompt.h"
@@ -93,9 +94,31 @@ int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
         platform::sendHandOver(serverName, kHandOverKindCommandLine, *data, platform::kHandOverAnswerMs, &why);
     WriteLog(QStringLiteral("ret SendMessage de WM_COPYDATA = ")
              + (ret ? QString::number(*ret) : QStringLiteral("pas de réponse (") + LogOutsideText(why) + QLatin1Char(')')));
-    if (ret && *ret == kHandOverBackupUnderWay)
+    if (!ret)
+        return kCopyDoesNotAnswer;
+    if (*ret == kHandOverBackupUnderWay)
         return kStartWaitsForBackup;
-    return ret && *ret == kHandOverTaken ? 0 : 3;
+    if (*ret == kHandOverBackupRefused) {
+        WriteLog(QStringLiteral("Sauvegarde refusée : une autre sauvegarde est en cours"));
+        return kBackupRefusedThere;
+    }
+    return *ret == kHandOverTaken ? 0 : 3;
+}
+
+int StartExitCode(int handOverResult)
+{
+    switch (handOverResult) {
+    case kBackupRefusedThere: return 2;
+    case kNothingAnswered:
+    case kCopyDoesNotAnswer: return 3;
+    default: return handOverResult;
+    }
+}
+
+void TellCopyDoesNotAnswer()
+{
+    platform::dialog_prompt dialogs;
+    dialogs.message(ResText(3172), ProgramTitle(), platform::prompt_icon::Exclamation, platform::prompt_buttons::Ok);
 }
 
 instance_claim ClaimInstance(const QString& commandLine)
@@ -140,10 +163,12 @@ instance_claim ClaimInstance(const QString& commandLine)
             // The holder has not listened yet (it is starting) or has stopped
             // (it is ending): look again shortly.
             if (deadline.hasExpired()) {
+                WriteLog(QStringLiteral("Démarrage abandonné : la copie en cours du logiciel ne répond pas"));
                 std::fprintf(stderr, "%s: the running copy holds the install root but does not answer\n",
                              qPrintable(program));
                 claim.lock.reset();
                 claim.exitCode = 3;
+                claim.copyHangs = true;
                 return claim;
             }
             QThread::msleep(kClaimRetryMs);
@@ -162,20 +187,26 @@ instance_claim ClaimInstance(const QString& commandLine)
             break;
         QThread::msleep(kClaimRetryMs);
     }
-    if (rc == kNothingAnswered)
-        rc = 3;
     if (rc == kStartWaitsForBackup) {
         claim.backupUnderWay = true;
         claim.socketPath = address.path;
         return claim;
     }
-    if (rc == 2)
+    if (rc == 2) {
         std::fprintf(stderr, "%s: the command line is too long to hand to the running copy (at most 254 bytes)\n",
                      qPrintable(program));
-    else if (rc != 0)
+    } else if (rc == kBackupRefusedThere) {
+        std::fprintf(stderr, "%s: backup refused: another backup is under way; log: %s\n", qPrintable(program),
+                     qPrintable(LogFilePath(QDate::currentDate())));
+    } else if (rc == kCopyDoesNotAnswer || rc == kNothingAnswered) {
+        WriteLog(QStringLiteral("Démarrage abandonné : la copie en cours du logiciel ne répond pas"));
+        std::fprintf(stderr, "%s: the running copy does not answer; this start is given up\n", qPrintable(program));
+        claim.copyHangs = true;
+    } else if (rc != 0) {
         std::fprintf(stderr, "%s: the running copy did not take the command line\n", qPrintable(program));
+    }
     claim.lock.reset();
-    claim.exitCode = rc;
+    claim.exitCode = StartExitCode(rc);
     return claim;
 }
 
@@ -212,7 +243,7 @@ std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& 
             }
             if (rc == kNothingAnswered)
                 return; // looked at again at the next tick
-            handedOver = rc;
+            handedOver = StartExitCode(rc);
             loop.quit();
         }
     };

@@ -622,7 +622,17 @@ TEST_F(BackupRunE2E, AStartDuringABackupWaitsForItsEndThenRunsAsTheProgram)
     const bool waiting = started && QTest::qWaitFor(
         [&] { return log().count("Démarrage en attente de la fin de la sauvegarde en cours") == 2 || !running(); }, 120000);
     const bool stillRunning = running();
+    // A backup asked for meanwhile is refused: status 2, one line on stderr.
+    QProcess refused;
+    refused.setProcessEnvironment(backupEnvironment(env));
+    refused.start(TESSALY_EXE, {"-backup", "/p", out.path()});
+    const bool refusedEnded = refused.waitForFinished(120000); // the bound only catches a hang
     hold.release();
+    ASSERT_TRUE(refusedEnded) << log().toStdString();
+    EXPECT_EQ(refused.exitCode(), kBackupRefused);
+    const QString refusal = QString::fromLocal8Bit(refused.readAllStandardError());
+    EXPECT_TRUE(refusal.startsWith("tessaly: backup refused: another backup is under way; log: ")) << refusal.toStdString();
+    EXPECT_EQ(refusal.count('\n'), 1) << refusal.toStdString();
     ASSERT_TRUE(started && waiting && stillRunning) << log().toStdString();
     EXPECT_EQ(log().count("Démarrage en attente : une sauvegarde sans fenêtre est en cours"), 2) << log().toStdString();
     EXPECT_FALSE(log().contains("Sauvegarde terminée : démarrage du logiciel"));

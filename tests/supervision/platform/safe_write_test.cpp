@@ -1,7 +1,8 @@
 // Saves killed mid-way: a process of the test's own binary holds a save open
 // (its temporary beside the target, and a temporary of a temporary as a
 // checked save of a data file makes) and is killed with SIGKILL; the next
-// save to that target removes what it left, and nothing else.
+// save into that folder, to that target or another, removes what it left,
+// and nothing else.
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 
@@ -97,21 +98,25 @@ TEST(SafeWrite, AKilledSaveLeavesNothingOnceTheNextSaveHasRun)
     ASSERT_TRUE(m.hasMatch()) << left.join(' ').toStdString();
     const QString host = m.captured(1);
 
-    // Beside them, what is not a temporary of ours that a process left.
+    // A temporary of another target the same process left goes too; beside
+    // them, what is not a temporary of ours that a process left stays.
+    writeBytes(dir.filePath(QStringLiteral(".b.pnd~%1-%2-7.pnd").arg(host).arg(killedPid)), "x");
     const QStringList kept = {
         QStringLiteral(".a.pnd.swp"),                                   // another program's
         QStringLiteral(".a.pnd~%1-1-7.pnd").arg(host),                  // its process still runs
         QStringLiteral(".a.pnd~elsewhere-%1-7.pnd").arg(killedPid),     // another machine's
-        QStringLiteral(".b.pnd~%1-%2-7.pnd").arg(host).arg(killedPid),  // another target's
         QStringLiteral("a.pnd~%1-%2-7.pnd").arg(host).arg(killedPid),   // not hidden: not ours
+        QStringLiteral("c.pnd"),                                        // a file of the user's
     };
     for (const QString& name : kept)
         writeBytes(dir.filePath(name), "x");
 
+    // A save into the folder under another name sweeps it.
+    ASSERT_TRUE(writeFileAtomic(dir.filePath(QStringLiteral("d.pnd")), "other\r\n"));
     ASSERT_TRUE(writeFileAtomic(target, "new\r\n"));
     EXPECT_EQ(readAll(target), QByteArray("new\r\n"));
     QStringList expected = kept;
-    expected << QStringLiteral("a.pnd");
+    expected << QStringLiteral("a.pnd") << QStringLiteral("d.pnd");
     expected.sort();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
