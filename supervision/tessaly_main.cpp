@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     // A backup without a window holds the root: said in a small window until
     // it ends, then this start runs as the program.
     if (claim.backupUnderWay) {
-        if (const std::optional<int> rc = tessaly::WaitForBackupToEnd(*claim.lock, claim.socketPath, commandLine))
+        if (const std::optional<int> rc = tessaly::WaitForBackupToEnd(*claim.lock, claim.socketPath, commandLine, claim.backupPid))
             return *rc;
     }
     // The panel's download jobs hand their converted logs to these imports.

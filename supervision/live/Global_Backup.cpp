@@ -339,13 +339,11 @@ std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSetting
         while (store::loadJobSettings(jobId))
             ++jobId;
         QString reason;
-        int errorNumber = 0;
-        if (!store::saveJobSettings(jobId, settings, schedule, &reason, &errorNumber)) {
-            // Access denied only when it is that; the user reads the
-            // system's own reason ("No space left on device") in the message.
-            result = errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS ? 2 : 8;
+        if (!store::saveJobSettings(jobId, settings, schedule, &reason)) {
+            result = kJobSettingsNotStored;
             WriteLog(QStringLiteral("Création tâche planifiée : réglages non écrits dans %1 (%2)")
                          .arg(LogOutsideText(store::storePath()), reason));
+            // Said to the user in the user's language, with the system's reason.
             error = ResText(3171).arg(store::storePath(), reason);
         } else {
             // The new lines take the place of our old ones in one write of the

@@ -77,10 +77,12 @@ QString BackupJobLocale();
 // Creates a job that replaces every job of ours: the new line and the
 // removal of the old ones are one write of the crontab, so a failure leaves
 // the old job in place. 0 on success, else a code of ScheduledJobResultText
-// (2 the job's settings could not be stored for want of access rights, 8
-// they could not be stored otherwise (a full disk) or the crontab command failed,
-// 9 it was not found), with the reason in why.
+// (2 the job's settings could not be stored, 8 the crontab command failed,
+// 9 it was not found), with the reason in why (for 2, a sentence in the
+// user's language with the system's reason).
 std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings, QString* why = nullptr);
+// The code of job settings that could not be stored (a full disk, say).
+constexpr std::int16_t kJobSettingsNotStored = 2;
 // The code of a scheduler that is not there (the crontab command cannot be run).
 constexpr std::int16_t kScheduledJobPathNotFound = 9;
 // Deletes every crontab line carrying our marker and its stored settings.

@@ -340,7 +340,7 @@ std::optional<store_entries> readStore(QString* why)
 
 // Writes the store whole, in the place of the one there (hidden temporary,
 // flushed, renamed, folder flushed): a failure leaves it as it was.
-bool writeStore(const store_entries& entries, QString* why, int* errorNumber = nullptr)
+bool writeStore(const store_entries& entries, QString* why)
 {
     QByteArray text;
     QString current;
@@ -364,8 +364,6 @@ bool writeStore(const store_entries& entries, QString* why, int* errorNumber = n
     if (!(file.open() && file.write(text) && file.commit())) {
         if (why)
             *why = file.errorString();
-        if (errorNumber)
-            *errorNumber = file.errorNumber();
         return false;
     }
     // QSettings keeps a file it has read until its size or time changes:
@@ -387,8 +385,7 @@ bool writeStore(const store_entries& entries, QString* why, int* errorNumber = n
 
 } // namespace
 
-bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule, QString* why,
-                     int* errorNumber)
+bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule, QString* why)
 {
     std::optional<store_entries> entries = readStore(why);
     if (!entries)
@@ -406,7 +403,7 @@ bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSche
     put("DayOfMonth", QString::number(schedule.DayOfMonth));
     put("DayOfWeek", QString::number(schedule.DayOfWeek));
     put("StartTime", schedule.StartTime.toString(QStringLiteral("HH:mm:ss")));
-    return writeStore(*entries, why, errorNumber);
+    return writeStore(*entries, why);
 }
 
 std::optional<BackupSettings> loadJobSettings(int jobId)

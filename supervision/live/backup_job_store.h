@@ -34,11 +34,10 @@ std::optional<BackupSchedule> scheduleFromCron(const QString& line);
 // The stored settings of a job (backup_jobs.ini under the install root). The
 // file is written whole, as every file the program replaces (hidden
 // temporary, flushed, renamed, folder flushed): a failure leaves it as it was
-// and gives the system's reason in why (its number in errorNumber, 0 when
-// the reason is no system error).
+// and gives the system's reason in why.
 QString storePath();
 [[nodiscard]] bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule,
-                                   QString* why = nullptr, int* errorNumber = nullptr);
+                                   QString* why = nullptr);
 std::optional<BackupSettings> loadJobSettings(int jobId);
 // The schedule stored with a job's settings: what a run started by cron checks
 // its time against without asking the crontab (no process to start).

@@ -234,12 +234,15 @@ bool backup_wizard_model::configure()
     if (result == 0) {
         prompt().message(ResText(718), ProgramTitle(), prompt_icon::Information);
     } else {
-        QString text = ResText(719) + crlf + ScheduledJobResultText(result);
+        // The job's settings not stored: the scheduler was not asked, and the
+        // reason is said in the user's language.
+        QString text = ResText(719) + crlf
+            + (result == kJobSettingsNotStored && !why.isEmpty() ? why : ScheduledJobResultText(result));
         // 9: the crontab command cannot be run at all. That cause comes first,
         // in plain words, before the general failure and its code.
         if (result == kScheduledJobPathNotFound)
             text = ResText(730) + crlf + text;
-        if (!why.isEmpty())
+        if (!why.isEmpty() && result != kJobSettingsNotStored)
             text += crlf + why;
         prompt().message(text, ProgramTitle(), prompt_icon::Exclamation);
     }

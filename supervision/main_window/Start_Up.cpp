@@ -11,6 +11,7 @@
 #include "main_window/Form_Style.h"
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Principal.h"
+#include "main_window/tray_icon.h"
 #include "platform/close_signals.h"
 #include "platform/dialog_prompt.h"
 #include "platform/single_instance.h"
@@ -73,7 +74,7 @@ private:
 
 } // namespace
 
-int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
+int FindShowPrevInstance(const QString& serverName, const QString& commandLine, qint64* answeredBy)
 {
     const platform::instance_probe probe = platform::probeInstance(serverName);
     if (probe.state == platform::instance_state::foreign) {
@@ -91,7 +92,8 @@ int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
     // The default wait for the answer (see sendHandOver) outlasts a busy copy.
     QString why;
     const std::optional<qint32> ret =
-        platform::sendHandOver(serverName, kHandOverKindCommandLine, *data, platform::kHandOverAnswerMs, &why);
+        platform::sendHandOver(serverName, kHandOverKindCommandLine, *data, platform::kHandOverAnswerMs, &why,
+                               answeredBy);
     WriteLog(QStringLiteral("ret SendMessage de WM_COPYDATA = ")
              + (ret ? QString::number(*ret) : QStringLiteral("pas de réponse (") + LogOutsideText(why) + QLatin1Char(')')));
     if (!ret)
@@ -117,6 +119,7 @@ int StartExitCode(int handOverResult)
 
 void TellCopyDoesNotAnswer()
 {
+    QApplication::setWindowIcon(TrayIcon(tray_icon_kind::program));
     platform::dialog_prompt dialogs;
     dialogs.message(ResText(3172), ProgramTitle(), platform::prompt_icon::Exclamation, platform::prompt_buttons::Ok);
 }
@@ -179,7 +182,7 @@ instance_claim ClaimInstance(const QString& commandLine)
             WriteLog(QStringLiteral("Args : ") + LogOutsideText(commandLine));
             told = true;
         }
-        rc = FindShowPrevInstance(address.path, commandLine);
+        rc = FindShowPrevInstance(address.path, commandLine, &claim.backupPid);
         // A copy busy with many starts at once may not answer a first call at
         // once: nothing was sent, so the start looks again within the bound
         // (and becomes the program if the copy has ended meanwhile).
@@ -210,7 +213,8 @@ instance_claim ClaimInstance(const QString& commandLine)
     return claim;
 }
 
-std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine)
+std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine,
+                                      qint64 backupPid)
 {
     WriteLog(QStringLiteral("Démarrage en attente de la fin de la sauvegarde en cours"));
     Frm_Patientez window(nullptr, 3050);
@@ -224,7 +228,8 @@ std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& 
     bool taken = false;
     std::optional<int> handedOver;
     // The backup has stopped listening: whoever listens next is a program
-    // (another start that waited too took the root first).
+    // (another start that waited too took the root first). Another process
+    // answering tells it too, when this start did not look in between.
     bool backupGone = false;
     const auto look = [&] {
         if (lock.try_lock()) {
@@ -232,13 +237,17 @@ std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& 
             loop.quit();
             return;
         }
-        const platform::instance_state state = platform::probeInstance(socketPath, 200).state;
+        const platform::instance_probe probe = platform::probeInstance(socketPath, 200);
+        const platform::instance_state state = probe.state;
         if (state == platform::instance_state::none) {
             backupGone = true;
-        } else if (state == platform::instance_state::ours && backupGone) {
-            const int rc = FindShowPrevInstance(socketPath, commandLine);
+        } else if (state == platform::instance_state::ours
+                   && (backupGone || (backupPid != 0 && probe.pid != backupPid))) {
+            qint64 answeredBy = 0;
+            const int rc = FindShowPrevInstance(socketPath, commandLine, &answeredBy);
             if (rc == kStartWaitsForBackup) {
                 backupGone = false; // another backup began meanwhile
+                backupPid = answeredBy;
                 return;
             }
             if (rc == kNothingAnswered)

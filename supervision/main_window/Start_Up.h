@@ -20,6 +20,7 @@ struct instance_claim {
     // A "-backup" run without a window holds the root: the start waits for
     // its end (WaitForBackupToEnd), then runs as the program.
     bool backupUnderWay = false;
+    qint64 backupPid = 0; // the process of that backup
     QString socketPath; // where the program of the root listens
     // The running copy holds the root but does not answer (it hangs, or is
     // stopped): the start was given up (logged, and said on stderr).
@@ -39,7 +40,10 @@ instance_claim ClaimInstance(const QString& commandLine);
 // program (nothing returned). When another start took the root first, the
 // command line is handed to it and its exit code returned; 0 when the user
 // closed the window first (the start is given up).
-std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine);
+// backupPid: the backup's process; another process answering at the socket
+// is the program, even when this start never saw the socket unanswered.
+std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine,
+                                      qint64 backupPid = 0);
 
 // Tells the user of a start given up beside a copy that does not answer: a
 // message box (the caller has made the window system's application).
@@ -66,6 +70,7 @@ constexpr int kCopyDoesNotAnswer = 8;
 // refusal (too long a line, another backup under way), 3 for a copy that did
 // not take the line or does not answer.
 int StartExitCode(int handOverResult);
-int FindShowPrevInstance(const QString& serverName, const QString& commandLine);
+// answeredBy, when given, gets the process id of the copy that answered.
+int FindShowPrevInstance(const QString& serverName, const QString& commandLine, qint64* answeredBy = nullptr);
 
 } // namespace tessaly

@@ -159,7 +159,6 @@ bool beside_file::fail(int error)
     if (!m_failed) {
         m_failed = true;
         m_error = systemReason(error);
-        m_errno = error;
     }
     return false;
 }

@@ -46,10 +46,8 @@ public:
     [[nodiscard]] bool commit();
     void cancel();
 
-    // The system's reason of the first failure, and its number (errno; 0 when
-    // the rename's failure gave only its text).
+    // The system's reason of the first failure.
     const QString& errorString() const { return m_error; }
-    int errorNumber() const { return m_errno; }
 
 private:
     bool fail(int error);
@@ -59,7 +57,6 @@ private:
     int m_fd = -1;
     bool m_failed = false;
     QString m_error;
-    int m_errno = 0;
 };
 
 } // namespace tessaly::platform

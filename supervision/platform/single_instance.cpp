@@ -76,14 +76,20 @@ QString privateFolderProblem(const QString& folder)
     return {};
 }
 
-// The uid of the process at the other end of a connected local socket.
-std::optional<uid_t> peerUid(qintptr fd)
+// The credentials of the process at the other end of a connected local socket.
+std::optional<ucred> peerCredentials(qintptr fd)
 {
     struct ucred cred = {};
     socklen_t len = sizeof cred;
     if (fd < 0 || ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return std::nullopt;
-    return cred.uid;
+    return cred;
+}
+
+std::optional<uid_t> peerUid(qintptr fd)
+{
+    const std::optional<ucred> cred = peerCredentials(fd);
+    return cred ? std::optional<uid_t>(cred->uid) : std::nullopt;
 }
 
 QString foreignPeer(const QString& path, std::optional<uid_t> uid)
@@ -153,14 +159,15 @@ instance_probe probeInstance(const QString& socketPath, int timeoutMs)
     s.connectToServer(socketPath);
     if (!s.waitForConnected(timeoutMs))
         return probe;
-    const std::optional<uid_t> uid = peerUid(s.socketDescriptor());
+    const std::optional<ucred> cred = peerCredentials(s.socketDescriptor());
     s.abort();
-    if (!uid || *uid != ::getuid()) {
+    if (!cred || cred->uid != ::getuid()) {
         probe.state = instance_state::foreign;
-        probe.error = foreignPeer(socketPath, uid);
+        probe.error = foreignPeer(socketPath, cred ? std::optional<uid_t>(cred->uid) : std::nullopt);
         return probe;
     }
     probe.state = instance_state::ours;
+    probe.pid = cred->pid;
     return probe;
 }
 
@@ -170,7 +177,7 @@ bool instanceRunning(const QString& socketPath, int timeoutMs)
 }
 
 std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, const QByteArray& data, int timeoutMs,
-                                   QString* error)
+                                   QString* error, qint64* answeredBy)
 {
     const auto fail = [error](const QString& why) -> std::optional<qint32> {
         if (error)
@@ -182,11 +189,13 @@ std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, cons
     if (!s.waitForConnected(timeoutMs))
         return fail(QStringLiteral("nothing answers at %1").arg(socketPath));
     // Checked on the connection itself: nothing goes to another user's process.
-    const std::optional<uid_t> uid = peerUid(s.socketDescriptor());
-    if (!uid || *uid != ::getuid()) {
+    const std::optional<ucred> cred = peerCredentials(s.socketDescriptor());
+    if (!cred || cred->uid != ::getuid()) {
         s.abort();
-        return fail(foreignPeer(socketPath, uid));
+        return fail(foreignPeer(socketPath, cred ? std::optional<uid_t>(cred->uid) : std::nullopt));
     }
+    if (answeredBy)
+        *answeredBy = cred->pid;
     QByteArray frame(kHeaderSize, '\0');
     qToLittleEndian<quint32>(kind, frame.data());
     qToLittleEndian<quint32>(static_cast<quint32>(data.size()), frame.data() + 4);

@@ -37,6 +37,7 @@ enum class instance_state {
 struct instance_probe {
     instance_state state = instance_state::none;
     QString error;  // for foreign: who holds the name (English, one line)
+    qint64 pid = 0; // for ours: the process that answered
 };
 
 // Looks at the socket file (its owner) and, when something answers, at the
@@ -56,8 +57,10 @@ bool instanceRunning(const QString& socketPath, int timeoutMs = 500);
 // connection, and a copy that reads the data later drops it (the sender was
 // told it was not taken); an answer sent just before is still read.
 inline constexpr int kHandOverAnswerMs = 30000;
+// answeredBy, when given, gets the process id of the instance that answered.
 std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, const QByteArray& data,
-                                   int timeoutMs = kHandOverAnswerMs, QString* error = nullptr);
+                                   int timeoutMs = kHandOverAnswerMs, QString* error = nullptr,
+                                   qint64* answeredBy = nullptr);
 
 // Receives hand-overs. Only the same user may connect: the socket is made
 // accessible to its owner only and each connection's credentials are checked.

@@ -372,8 +372,8 @@ TEST_F(BackupWizard, DISABLED_OnAFullDisk)
     answers.clear();
     EXPECT_FALSE(m.configure());
     ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_EQ(answers.asked()[0].text, ResText(719) + "\r\n" + ScheduledJobResultText(8) + "\r\n"
-                                           + ResText(3171).arg(backup_job_store::storePath(), reason));
+    EXPECT_EQ(answers.asked()[0].text,
+              ResText(719) + "\r\n" + ResText(3171).arg(backup_job_store::storePath(), reason));
     disk.empty();
     EXPECT_EQ(cron.lines(), job);
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));

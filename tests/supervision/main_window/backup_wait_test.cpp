@@ -2,9 +2,11 @@
 // install root: it stays until the holder lets the root go, and closing it
 // gives the start up. Its picture is kept in English and French.
 #include "core/Global_Texts.h"
+#include "core/Hand_Over.h"
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Start_Up.h"
 #include "platform/file_lock.h"
+#include "platform/single_instance.h"
 #include "supervision_fixture.h"
 
 #include <QApplication>
@@ -12,7 +14,9 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -97,4 +101,48 @@ TEST_F(BackupWait, ClosingTheWindowGivesTheStartUp)
     EXPECT_TRUE(QString::fromLatin1(todaysLog())
                     .contains(QString::fromLatin1("D\xe9"
                                                   "marrage abandonn\xe9 pendant la sauvegarde en cours")));
+}
+
+// The backup ended and a program took the root between two looks of this
+// start: it never saw the socket unanswered, but another process answers
+// there now, and it is handed the line.
+TEST_F(BackupWait, AProgramThatListensWhereTheBackupDidIsHandedTheLine)
+{
+    platform::file_lock program(lockPath());
+    ASSERT_TRUE(program.try_lock());
+    platform::file_lock start(lockPath());
+    const QString socket = dir.filePath("socket");
+    std::mutex received;
+    QString line;
+    QThread thread;
+    thread.start();
+    auto* server = new platform::hand_over_server;
+    server->moveToThread(&thread);
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        server,
+        [&] {
+            server->set_handler([&](quint32, const QByteArray& data) {
+                const std::lock_guard lock(received);
+                line = DecodeHandOverData(data).value_or(QString());
+                return kHandOverTaken;
+            });
+            listening = server->listen(socket);
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(listening);
+    // The bound only catches a start that waits for ever.
+    QTimer::singleShot(60000, [] {
+        if (Frm_Patientez* w = shownWindow())
+            w->close();
+    });
+    // The backup's process has ended: any process id but this one's.
+    const qint64 backupPid = QCoreApplication::applicationPid() + 1;
+    EXPECT_EQ(WaitForBackupToEnd(start, socket, QStringLiteral("-log"), backupPid), std::optional<int>(0));
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    const std::lock_guard lock(received);
+    EXPECT_EQ(line, QStringLiteral("-log"));
+    EXPECT_FALSE(start.held());
 }
