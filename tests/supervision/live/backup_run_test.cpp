@@ -5,6 +5,7 @@
 #include "program_state/global_data.h"
 #include "file_size_limit.h"
 #include "full_disk.h"
+#include "killed_save.h"
 #include "live/Global_Backup.h"
 #include "pelion_fixture.h"
 #include "data_files/Import_Export_QUENBY.h"
@@ -12,7 +13,6 @@
 #include "ftp_peer.h"
 #include "panel_logs.h"
 #include "quenby_map.h"
-#include "platform/safe_write.h"
 #include "recorder_access/recorder_model.h"
 
 #include <QDir>
@@ -20,13 +20,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QCoreApplication>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTest>
-#include <cstdio>
-#include <iostream>
-#include <string>
 #include <cerrno>
 #include <cstring>
 
@@ -124,19 +118,7 @@ TEST_F(BackupRun, AFileThatDoesNotReadBackIsNotKeptAndTheRunFails)
 // the temporary of that file a checked save writes), held until it is killed.
 TEST(BackupRunChild, DISABLED_HoldsABackupsSave)
 {
-    const QString folder = qEnvironmentVariable("TESSALY_HELD_BACKUP_FOLDER");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "started by BackupRun.AKilledBackupLeavesNothingOnceTheNextBackupHasSaved only";
-    platform::beside_file hidden(folder + "/BACKUP-Lirra - Pelion-Velka-15-01-2026_10H0-S1.pnd");
-    ASSERT_TRUE(hidden.open());
-    ASSERT_TRUE(hidden.write(QByteArray(1 << 20, 'h')));
-    platform::beside_file nested(platform::temporaryBeside(folder + "/BACKUP-Lirra - Pelion-Velka-15-01-2026_10H0-S1.pnd"));
-    ASSERT_TRUE(nested.open());
-    ASSERT_TRUE(nested.write(QByteArray(1 << 20, 'n')));
-    std::printf("held\n");
-    std::fflush(stdout);
-    std::string line;
-    std::getline(std::cin, line); // until killed
+    HoldSavesOfTargetUntilKilled();
 }
 
 // A backup killed while it saved leaves its hidden files in the folder, under
@@ -144,24 +126,9 @@ TEST(BackupRunChild, DISABLED_HoldsABackupsSave)
 // folder removes them.
 TEST_F(BackupRun, AKilledBackupLeavesNothingOnceTheNextBackupHasSaved)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TESSALY_HELD_BACKUP_FOLDER", root.filePath("out"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=BackupRunChild.DISABLED_HoldsABackupsSave", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForStarted(30000));
-    QByteArray said;
-    // The bound only catches a hang.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            said += child.readAllStandardOutput();
-            return said.contains("held") || child.state() == QProcess::NotRunning;
-        },
-        120000));
-    ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
-    child.kill(); // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_NE(KillChildHoldingSaves(QStringLiteral("BackupRunChild.DISABLED_HoldsABackupsSave"),
+                                    settings.Folder + "BACKUP-Lirra - Pelion-Velka-15-01-2026_10H0-S1.pnd"),
+              0);
     const QStringList left = QDir(settings.Folder).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(left.size(), 2) << left.join(", ").toStdString();
 
