@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
+#include <atomic>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -108,29 +111,43 @@ TEST_F(BackupWait, ClosingTheWindowGivesTheStartUp)
 // there now, and it is handed the line.
 TEST_F(BackupWait, AProgramThatListensWhereTheBackupDidIsHandedTheLine)
 {
-    platform::file_lock program(lockPath());
-    ASSERT_TRUE(program.try_lock());
+    platform::file_lock holder(lockPath());
+    ASSERT_TRUE(holder.try_lock());
     platform::file_lock start(lockPath());
     const QString socket = dir.filePath("socket");
+    // The program: a server on a thread of its own (a standard thread, whose
+    // promise and join a thread checker sees).
     std::mutex received;
     QString line;
-    QThread thread;
-    thread.start();
-    auto* server = new platform::hand_over_server;
-    server->moveToThread(&thread);
-    bool listening = false;
-    QMetaObject::invokeMethod(
-        server,
-        [&] {
-            server->set_handler([&](quint32, const QByteArray& data) {
-                const std::lock_guard lock(received);
-                line = DecodeHandOverData(data).value_or(QString());
-                return kHandOverTaken;
-            });
-            listening = server->listen(socket);
-        },
-        Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(listening);
+    std::atomic<bool> stop{false};
+    std::promise<bool> listening;
+    std::thread program([&] {
+        QEventLoop loop; // first: the thread's event dispatcher, for the server's socket
+        platform::hand_over_server server;
+        server.set_handler([&](quint32, const QByteArray& data) {
+            const std::lock_guard lock(received);
+            line = DecodeHandOverData(data).value_or(QString());
+            return kHandOverTaken;
+        });
+        listening.set_value(server.listen(socket));
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stop)
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec();
+    });
+    struct ended {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~ended()
+        {
+            stop = true;
+            t.join();
+        }
+    } end{stop, program};
+    ASSERT_TRUE(listening.get_future().get());
     // The bound only catches a start that waits for ever.
     QTimer::singleShot(60000, [] {
         if (Frm_Patientez* w = shownWindow())
@@ -139,9 +156,6 @@ TEST_F(BackupWait, AProgramThatListensWhereTheBackupDidIsHandedTheLine)
     // The backup's process has ended: any process id but this one's.
     const qint64 backupPid = QCoreApplication::applicationPid() + 1;
     EXPECT_EQ(WaitForBackupToEnd(start, socket, QStringLiteral("-log"), backupPid), std::optional<int>(0));
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
     const std::lock_guard lock(received);
     EXPECT_EQ(line, QStringLiteral("-log"));
     EXPECT_FALSE(start.held());
