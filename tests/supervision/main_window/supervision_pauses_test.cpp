@@ -305,7 +305,7 @@ TEST_F(SupervisionPauses, TheNetworkAnalysisPausesOnlyForItsOwnExchange)
     sniffer->Btn_Refresh->click();
     ASSERT_TRUE(gate.waitHeld());
     EXPECT_EQ(MonitoringPauseCount(), 1);
-    const QString named = ResText(1588).arg(sniffer->windowTitle());
+    const QString named = ResText(3220).arg(sniffer->windowTitle());
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice(w) == named; }, 10000)) << notice(w).toStdString();
     recorders.memory[0]->setBlock(16 + 2, {0, 1}); // channel 2 goes into alarm
     gate.release();
