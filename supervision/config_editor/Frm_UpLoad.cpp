@@ -169,6 +169,9 @@ Frm_UpLoad::Frm_UpLoad(std::unique_ptr<config_editor_model> model, QWidget* main
         Lbl_Date_Module->setText(QLocale().toString(at, QLocale::ShortFormat));
         Lbl_Jour->setText(WeekdayText(at.date()));
     });
+    connect(m_model.get(), &config_editor_model::waiting_changed, this, [this](bool waiting) {
+        setWindowTitle(waiting ? title() + QStringLiteral(" - ") + ResText(3221) : title());
+    });
     connect(m_model.get(), &config_editor_model::close_requested, this, &QWidget::close);
     connect(m_model.get(), &config_editor_model::loaded, this, &Frm_UpLoad::CenterOnMainForm);
     connect(m_model.get(), &config_editor_model::job_ended, this, [this] {
@@ -404,6 +407,8 @@ void Frm_UpLoad::Mnu_Plannnig_Click()
 
 void Frm_UpLoad::closeEvent(QCloseEvent* e)
 {
+    // A command that waits for the job under way elsewhere is given up.
+    m_model->cancel_waiting();
     // While the recorder is read or configured the window stays until the
     // job's answer is shown (a failed programming asks whether to save).
     if (m_model->busy()) {

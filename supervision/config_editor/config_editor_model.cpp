@@ -13,6 +13,7 @@
 #include "recorder_access/recorder_session.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace tessaly {
@@ -77,6 +78,8 @@ void config_editor_model::finish()
     if (m_finished)
         return;
     m_finished = true;
+    // A command still waiting for its turn is given up; it showed nothing.
+    cancel_waiting();
     if (m_busy)
         waitCaption(QString());
     if (!m_pause.held())
@@ -116,10 +119,58 @@ void config_editor_model::reset_for_read()
     m_record.Etat = state;
 }
 
+void config_editor_model::run_in_turn(void (config_editor_model::*fn)())
+{
+    const unsigned wait = ++m_waits;
+    const bool now = UserJobTurns().take(this, [this, fn, wait](user_job_turns::turn turn) {
+        if (wait != m_waits || m_finished)
+            return; // given up: the turn goes to the next job
+        if (m_waiting) {
+            m_waiting = false;
+            WriteLog(QStringLiteral("Programmation de l'enregistreur : fin de l'attente"));
+            set_busy(false);
+            emit waiting_changed(false);
+        }
+        m_turn = std::move(turn);
+        (this->*fn)();
+        // A command that started no job lets the next one go at once.
+        if (!m_busy)
+            end_turn();
+    });
+    if (now)
+        return;
+    m_waiting = true;
+    WriteLog(QStringLiteral("Programmation de l'enregistreur : attente de la fin du travail en cours"));
+    set_busy(true);
+    emit waiting_changed(true);
+}
+
+void config_editor_model::end_turn()
+{
+    m_turn.release();
+}
+
+void config_editor_model::cancel_waiting()
+{
+    if (!m_waiting)
+        return;
+    ++m_waits;
+    m_waiting = false;
+    WriteLog(QStringLiteral("Programmation de l'enregistreur : attente abandonnée"));
+    set_busy(false);
+    emit waiting_changed(false);
+}
+
 bool config_editor_model::load()
 {
     if (!present() || m_busy)
         return false;
+    run_in_turn(&config_editor_model::load_now);
+    return true;
+}
+
+void config_editor_model::load_now()
+{
     reset_for_read();
     set_busy(true);
     waitCaption(ResText(123));
@@ -136,6 +187,8 @@ bool config_editor_model::load()
         },
         this,
         [this](config_read read) {
+            // The next user job waits until this answer, questions included, is shown.
+            const auto turnEnds = qScopeGuard([this] { end_turn(); });
             m_record = std::move(read.record);
             m_tables = std::move(read.tables);
             m_recorderType = m_record.Type;
@@ -151,7 +204,6 @@ bool config_editor_model::load()
             emit loaded();
             emit job_ended();
         });
-    return true;
 }
 
 void config_editor_model::open_file()
@@ -277,6 +329,11 @@ void config_editor_model::configure()
 {
     if (!commands().configure)
         return;
+    run_in_turn(&config_editor_model::configure_now);
+}
+
+void config_editor_model::configure_now()
+{
     // A configuration opened from a file of another model would write one
     // model's registers into a recorder of another.
     if (m_record.Type != m_recorderType) {
@@ -299,6 +356,8 @@ void config_editor_model::configure()
         [r = m_record, tables = m_tables]() mutable { return IDevices::WriteLoggerConfig(r, tables); },
         this,
         [this](config_write_result result) {
+            // The next user job waits until this answer, questions included, is shown.
+            const auto turnEnds = qScopeGuard([this] { end_turn(); });
             waitCaption(QString());
             set_busy(false);
             if (result.outcome != config_write_outcome::failed) {
@@ -322,6 +381,11 @@ void config_editor_model::set_clock()
 {
     if (m_busy || !present())
         return;
+    run_in_turn(&config_editor_model::set_clock_now);
+}
+
+void config_editor_model::set_clock_now()
+{
     set_busy(true);
     waitCaption(ResText(2607));
     const QDateTime now = platform::app_clock().now();
@@ -329,6 +393,8 @@ void config_editor_model::set_clock()
         QStringLiteral("SetLoggerClock"),
         [r = m_record, date = platform::toOleDate(now)]() mutable { return IDevices::SetLoggerClock(r, date); }, this,
         [this, now](int status) {
+            // The next user job waits until this answer, questions included, is shown.
+            const auto turnEnds = qScopeGuard([this] { end_turn(); });
             waitCaption(QString());
             set_busy(false);
             if (status != 0) {

@@ -133,20 +133,27 @@ void supervision_machine::pause()
 
 void supervision_machine::resume(int seconds)
 {
-    // Only the last pause held lets supervision go on.
+    if (seconds < 0)
+        seconds = 25;
+    // Only the last pause held lets supervision go on; the wait an earlier
+    // one asked (25 s after a download) still runs from its end.
     if (m_pauses > 1) {
         --m_pauses;
+        const QDateTime until = now_seconds().addSecs(seconds);
+        if (!m_resumeNotBefore.isValid() || until > m_resumeNotBefore)
+            m_resumeNotBefore = until;
         return;
     }
     m_pauses = 0;
+    const QDateTime notBefore = std::exchange(m_resumeNotBefore, QDateTime());
     if (m_ended)
         return;
-    // A restart due once the last pause ends comes at once, and the log says so.
+    if (notBefore.isValid())
+        seconds = static_cast<int>(std::max<qint64>(seconds, now_seconds().secsTo(notBefore)));
+    // A restart due once the last pause ends (a window that may have changed
+    // a recorder's configuration has closed) comes once that wait has run
+    // out: at once when nothing else held supervision, and the log says so.
     const bool restart = std::exchange(m_restartDue, false);
-    if (restart)
-        seconds = 0;
-    else if (seconds < 0)
-        seconds = 25;
     control([this, seconds] {
         WriteLog(QStringLiteral("Resume_Monitoring"));
         m_nextDate = now_seconds().addSecs(seconds);
@@ -162,7 +169,16 @@ void supervision_machine::resume(int seconds)
     });
     if (restart) {
         init();
-        start();
+        if (seconds == 0) {
+            start();
+        } else {
+            control([this, seconds] {
+                m_status.State = MONSTATE_WAIT;
+                m_nextDate = now_seconds().addSecs(seconds);
+                m_status.NextDate = platform::toOleDate(m_nextDate);
+                m_startAfterWait = true;
+            });
+        }
     }
 }
 

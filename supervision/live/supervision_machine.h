@@ -111,11 +111,14 @@ public:
     // or pause is under way.
     void start_after_wait();
     void pause();
+    // Ends one pause. The last one lets polling restart from slot 1 after
+    // the longest wait any pause asked, counted from its own end (negative
+    // seconds: 25).
     void resume(int seconds);
     // Init and start: a new configuration pass, states and counts afresh.
     // While a pause is held it is remembered, and it runs when the last
     // pause ends, whoever holds that one (a start made during a pause would
-    // only be paused).
+    // only be paused), once the wait of the resumes has run out.
     void restart();
     bool restart_due() const { return m_restartDue; }
     int pause_count() const { return m_pauses; }
@@ -203,6 +206,9 @@ private:
     monitoring_status m_status;
     QDateTime m_nextDate;
     int m_pauses = 0;
+    // The end of the longest wait asked by a pause that ended while another
+    // was held: supervision does not come back before it.
+    QDateTime m_resumeNotBefore;
     bool m_restartDue = false;
     // A start waits for the end of the wait under way.
     bool m_startAfterWait = false;

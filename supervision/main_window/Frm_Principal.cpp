@@ -267,7 +267,10 @@ void Frm_Principal::ApplyFeatures()
     const QString synoDef = platform::rootPath(QStringLiteral("syno/syno.def"));
     const bool synoLoaded = m_synoLoader ? m_synoLoader(synoDef) : QFileInfo::exists(synoDef);
     StatusPanel1->clear();
-    const bool countShown = m_startPath.isEmpty() || ExpertMode();
+    // A start with a file tries no link: until a search has, "not found"
+    // would be said of recorders that answer.
+    const bool linksTried = m_linksProbed || CountConnectedDevices() > 0;
+    const bool countShown = m_startPath.isEmpty() || (ExpertMode() && linksTried);
     int connected = 0;
     if (countShown) {
         CopyConnectionsToLoggers();
@@ -276,7 +279,8 @@ void Frm_Principal::ApplyFeatures()
     // What supervision keeps per slot follows its recorder in the list.
     m_supervision.machine().follow_recorders();
     const menu_features f = ComputeMenuFeatures({gd().LoggerList, gd().CurrentLogger, m_startPath.isEmpty(),
-                                                 ExpertMode(), gd().SynoEditMode, synoLoaded, connected});
+                                                 ExpertMode(), gd().SynoEditMode, synoLoaded, connected,
+                                                 linksTried});
     Mnu_Syno->setVisible(f.synoVisible);
     if (f.countShown)
         StatusPanel1->setText(f.panel1);

@@ -137,6 +137,12 @@ TEST_F(MenuLogic, FeaturesWithNothingAndWithAFileAtStart)
     EXPECT_EQ(f.panel1, "1" + ResText(1553));
     EXPECT_TRUE(f.synoVisible);
     EXPECT_FALSE(f.downloadPlaceholder.visible);
+    // Until a search has tried the links (a start with a file tries none),
+    // no count is said: never "Recorder not found" of recorders that answer.
+    f = ComputeMenuFeatures({loggers, current, false, true, true, false, 0, false});
+    EXPECT_FALSE(f.countShown);
+    EXPECT_TRUE(f.panel1.isEmpty());
+    EXPECT_TRUE(f.groups[1].visible);
 }
 
 TEST_F(MenuLogic, EveryMenuHasKeysWithoutClashInBothLanguages)
