@@ -285,7 +285,14 @@ void Frm_UpLoad::build_channel_panel()
     validity->addWidget(Opt_Non_Valide_Voie);
     Frm_NomVoie = frame(Frm_Fond, "Frm_NomVoie");
     Txt_Nom_Voie = control<QLineEdit>(Frm_NomVoie, "Txt_Nom_Voie");
-    row(Frm_NomVoie, Txt_Nom_Voie);
+    // Under the box, shown for a stored name longer than the recorder
+    // keeps: what Configure will write of it.
+    Lbl_Nom_Coupe = control<QLabel>(Frm_NomVoie, "Lbl_Nom_Coupe");
+    Lbl_Nom_Coupe->setWordWrap(true);
+    Lbl_Nom_Coupe->hide();
+    auto* nameRows = new QVBoxLayout(Frm_NomVoie);
+    nameRows->addWidget(Txt_Nom_Voie);
+    nameRows->addWidget(Lbl_Nom_Coupe);
     Frame_Chan_Per_Enreg = frame(Frm_Fond, "Frame_Chan_Per_Enreg");
     CW_Chan_Per_Enreg = minutesBox(Frame_Chan_Per_Enreg, "CW_Chan_Per_Enreg");
     row(Frame_Chan_Per_Enreg, CW_Chan_Per_Enreg, control<QLabel>(Frame_Chan_Per_Enreg, "Label3"));
