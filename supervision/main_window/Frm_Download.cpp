@@ -20,7 +20,7 @@ namespace {
 constexpr int kBarWidth = 265;
 // Beside its title, a window manager's title bar holds the window's icon,
 // its buttons and margins.
-constexpr int kTitleBarRoom = 72;
+constexpr int kTitleBarRoom = 120;
 } // namespace
 
 Frm_Download::Frm_Download(QWidget* parent)
@@ -67,6 +67,9 @@ void Frm_Download::Load()
     ApplyFormStyle(this, false);
     progress_load(m_state, platform::app_clock().now());
     ProgressBar->setValue(0);
+    // A new run shows its bar unless its caller hides it (a download's
+    // phase does so after loading): one that ended hidden leaves no gap.
+    ProgressBar->setVisible(true);
     Lbl_Taux_Telechargement->setText(QStringLiteral("0 %"));
     Lbl_Tps_Restant->clear();
     setLineShown(false);

@@ -599,7 +599,7 @@ TEST_F(MainWindow, ProgressWindowFitsItsLines)
                  SearchAtIpCaption(QStringLiteral("192.168.100.200"))}) {
             d.setCaptionText(title);
             QApplication::processEvents();
-            EXPECT_GE(d.width(), QFontMetrics(bold).horizontalAdvance(title) + 64) << title.toStdString();
+            EXPECT_GE(d.width(), QFontMetrics(bold).horizontalAdvance(title) + 100) << title.toStdString();
             d.Unload();
         }
     }
