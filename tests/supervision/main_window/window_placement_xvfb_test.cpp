@@ -217,32 +217,26 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         tools->close();
     }
 
-    // The humidity recorder's tools window (two scales), with the main
-    // window at both places.
+    // The data set plotted, its tools window with the main window at both places.
+    const auto atEveryPlace = [&](const QString& tag) {
+        w.graph_area()->graph().PlotDataSet(gd().CurrentLogger);
+        for (const auto& p : places) {
+            w.resize(mainSize);
+            w.move(p.at);
+            settled(&w);
+            QWidget* tools = w.Mnu_Tools_Click();
+            inside(tools, QStringLiteral("tools-%1-%2").arg(tag, p.what));
+            outOfTheWay(tools, QStringLiteral("tools-%1-%2").arg(tag, p.what));
+        }
+    };
+    // The humidity recorder's (two scales).
     tessaly::testing::FillDataSet(gd(), ModelType::TalvoTH, 2, tessaly::testing::Ole(2024, 2, 20), 14 * 96, 15);
-    w.graph_area()->graph().PlotDataSet(gd().CurrentLogger);
-    for (const auto& p : places) {
-        w.resize(mainSize);
-        w.move(p.at);
-        settled(&w);
-        QWidget* tools = w.Mnu_Tools_Click();
-        inside(tools, QStringLiteral("tools-humidity-%1").arg(p.what));
-        outOfTheWay(tools, QStringLiteral("tools-humidity-%1").arg(p.what));
-    }
-
+    atEveryPlace(QStringLiteral("humidity"));
     // Eight channels with long names: every label in sight beside it.
     tessaly::testing::FillDataSet(gd(), ModelType::Pelion, 8, tessaly::testing::Ole(2024, 3, 5), 5 * 96, 15);
     for (int c = 1; c <= 8; ++c)
         gd().CurrentLogger.Voies(c).Nom = QStringLiteral("Chambre froide %1").arg(c);
-    w.graph_area()->graph().PlotDataSet(gd().CurrentLogger);
-    for (const auto& p : places) {
-        w.resize(mainSize);
-        w.move(p.at);
-        settled(&w);
-        QWidget* tools = w.Mnu_Tools_Click();
-        inside(tools, QStringLiteral("tools-8ch-%1").arg(p.what));
-        outOfTheWay(tools, QStringLiteral("tools-8ch-%1").arg(p.what));
-    }
+    atEveryPlace(QStringLiteral("8ch"));
 
     // Moved by the user (its title bar dragged), the tools window keeps
     // that place: the next ones open there.
