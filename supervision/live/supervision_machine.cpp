@@ -133,27 +133,30 @@ void supervision_machine::pause()
 
 void supervision_machine::resume(int seconds)
 {
-    if (seconds < 0)
-        seconds = 25;
     // Only the last pause held lets supervision go on; the wait an earlier
-    // one asked (25 s after a download) still runs from its end.
+    // one asked by its own count (25 s after a download) still runs from its
+    // end. The usual wait (negative: 25 s) is no such count.
     if (m_pauses > 1) {
         --m_pauses;
-        const QDateTime until = now_seconds().addSecs(seconds);
-        if (!m_resumeNotBefore.isValid() || until > m_resumeNotBefore)
-            m_resumeNotBefore = until;
+        if (seconds > 0) {
+            const QDateTime until = now_seconds().addSecs(seconds);
+            if (!m_resumeNotBefore.isValid() || until > m_resumeNotBefore)
+                m_resumeNotBefore = until;
+        }
         return;
     }
     m_pauses = 0;
     const QDateTime notBefore = std::exchange(m_resumeNotBefore, QDateTime());
     if (m_ended)
         return;
+    // A restart due once the last pause ends (a window that may have changed
+    // a recorder's configuration has closed) comes at once, and the log says
+    // so, unless a pause asked a wait by its own count: then once it has run out.
+    const bool restart = std::exchange(m_restartDue, false);
+    if (seconds < 0)
+        seconds = restart ? 0 : 25;
     if (notBefore.isValid())
         seconds = static_cast<int>(std::max<qint64>(seconds, now_seconds().secsTo(notBefore)));
-    // A restart due once the last pause ends (a window that may have changed
-    // a recorder's configuration has closed) comes once that wait has run
-    // out: at once when nothing else held supervision, and the log says so.
-    const bool restart = std::exchange(m_restartDue, false);
     control([this, seconds] {
         WriteLog(QStringLiteral("Resume_Monitoring"));
         m_nextDate = now_seconds().addSecs(seconds);

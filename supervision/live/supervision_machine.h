@@ -112,8 +112,9 @@ public:
     void start_after_wait();
     void pause();
     // Ends one pause. The last one lets polling restart from slot 1 after
-    // the longest wait any pause asked, counted from its own end (negative
-    // seconds: 25).
+    // its wait (negative: the usual 25 s, none before a restart due), or
+    // after a longer one that an earlier pause asked by its own count (a
+    // download's 25 s), counted from that pause's end.
     void resume(int seconds);
     // Init and start: a new configuration pass, states and counts afresh.
     // While a pause is held it is remembered, and it runs when the last
@@ -206,8 +207,8 @@ private:
     monitoring_status m_status;
     QDateTime m_nextDate;
     int m_pauses = 0;
-    // The end of the longest wait asked by a pause that ended while another
-    // was held: supervision does not come back before it.
+    // The end of the longest wait asked by its count by a pause that ended
+    // while another was held: supervision does not come back before it.
     QDateTime m_resumeNotBefore;
     bool m_restartDue = false;
     // A start waits for the end of the wait under way.

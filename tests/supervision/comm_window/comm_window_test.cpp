@@ -521,9 +521,6 @@ TEST_F(CommWindow, ClosedWhileAnotherWindowHoldsAPauseRestartsWhenThatPauseEnds)
     w->Cmd_Ok_Click();
     EXPECT_EQ(MonitoringPauseCount(), 1);
     const qsizetype before = todaysLog().count(QStringLiteral("Start_Monitoring"));
-    // A window whose end asks no wait of its own (a download's 25 s would
-    // come first).
-    other.set_resume_delay(0);
     other.release();
     // The configuration pass the close asked for runs once that pause ends.
     EXPECT_EQ(todaysLog().count(QStringLiteral("Start_Monitoring")), before + 1);

@@ -361,7 +361,7 @@ TEST_F(SupervisionMachine, EdgeCases)
              ASSERT_EQ(t.machine->state(), MONSTATE_PAUSED);
              t.fake.asked.clear();
              const QDateTime ended = t.clock.now();
-             t.machine->resume(-1);
+             t.machine->resume(25);
              t.machine->start_after_wait();
              EXPECT_EQ(t.machine->state(), MONSTATE_WAIT);
              EXPECT_EQ(*t.machine->next_due(), ended.addSecs(25).addMSecs(-ended.time().msec()));
@@ -431,7 +431,7 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.machine->restart();
              EXPECT_EQ(t.machine->state(), MONSTATE_READCONFIGLOGGER);
          }},
-        {"a restart waits for the wait the pauses ask: 25 s after a download, from its end",
+        {"a restart waits for a wait asked by its count: 25 s after a download, from its end",
          [](SupervisionMachine& t) {
              t.present(1);
              t.machine->start();
@@ -442,7 +442,7 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.machine->restart();
              t.machine->resume(0);
              const QDateTime downloaded = t.clock.now();
-             t.machine->resume(-1);
+             t.machine->resume(25);
              EXPECT_FALSE(t.machine->restart_due());
              EXPECT_EQ(t.machine->state(), MONSTATE_WAIT);
              EXPECT_EQ(*t.machine->next_due(), downloaded.addSecs(25));
@@ -458,7 +458,7 @@ TEST_F(SupervisionMachine, EdgeCases)
              t.machine->pause(); // the configuration window
              t.machine->pause(); // the download
              const QDateTime ended = t.clock.now();
-             t.machine->resume(-1);
+             t.machine->resume(25);
              t.clock.set_now(ended.addSecs(10));
              t.machine->restart();
              t.machine->resume(0);
