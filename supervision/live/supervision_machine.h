@@ -137,11 +137,15 @@ public:
     // or pause is under way.
     void start_after_wait();
     void pause();
+    // Ends one pause. The last one lets polling restart from slot 1 after
+    // its wait (negative: the usual 25 s, none before a restart due), or
+    // after a longer one that an earlier pause asked by its own count (a
+    // download's 25 s), counted from that pause's end.
     void resume(int seconds);
     // Init and start: a new configuration pass, states and counts afresh.
     // While a pause is held it is remembered, and it runs when the last
     // pause ends, whoever holds that one (a start made during a pause would
-    // only be paused).
+    // only be paused), once the wait of the resumes has run out.
     void restart();
     bool restart_due() const { return m_restartDue; }
     int pause_count() const { return m_pauses; }
@@ -290,6 +294,9 @@ private:
     line_state m_base;
     std::map<QString, line_state> m_lines;
     int m_pauses = 0;
+    // The end of the longest wait asked by its count by a pause that ended
+    // while another was held: supervision does not come back before it.
+    QDateTime m_resumeNotBefore;
     bool m_restartDue = false;
     bool m_ended = false;
     // The starts asked after a wait, and the last one logged.

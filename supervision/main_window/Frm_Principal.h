@@ -33,6 +33,7 @@
 #include <vector>
 
 class QAction;
+class QHBoxLayout;
 class QWidget;
 class QLabel;
 class QLineEdit;
@@ -80,6 +81,10 @@ public:
     void Mnu_Save_Select();
     void Mnu_Export_Excel();
     void Mnu_Quitter();
+    // A close asked from outside (SIGTERM, SIGINT, SIGHUP, the desktop
+    // session's end): nobody is asked or told anything, not even of a
+    // Conf.ini that cannot be written (the log says it).
+    void close_without_asking();
     // Shows the communication window, which holds a pause of supervision
     // while it is shown.
     QWidget* Mnu_Comm_Click();
@@ -462,11 +467,14 @@ private:
     QLabel* m_commPanel = nullptr;
     // The window supervision waits for, when one holds its pause.
     QLabel* m_waitPanel = nullptr;
+    // The comment box's row: it leaves room at its right for a Tools window over it.
+    QHBoxLayout* m_commentRow = nullptr;
     bool m_noticeFitDue = false;
     // Sees the geometry of this window and the Tools window change; it goes
     // before this window's own widget part does.
     std::unique_ptr<QObject> m_noticeWatch;
     bool m_shutDown = false;
+    bool m_closeWithoutAsking = false;
 };
 
 } // namespace tessaly

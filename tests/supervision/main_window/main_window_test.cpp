@@ -6,12 +6,14 @@
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
 #include "data_files/File_Dispatch.h"
+#include "file_size_limit.h"
 #include "held_reply.h"
 #include "live/Monitoring.h"
 #include "machine_zone.h"
 #include "main_window/Copy_Data.h"
 #include "main_window/Frm_Choix_Date.h"
 #include "main_window/Frm_Download.h"
+#include "recorder_access/IDevices_search.h"
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Principal.h"
 #include "main_window/Frm_Velka.h"
@@ -21,6 +23,7 @@
 #include "platform/dialog_prompt.h"
 #include "platform/single_instance.h"
 #include "probe_fixture.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "program_state/global_data.h"
 #include "recorder_access/REQ_PELION.h"
 #include "sim_link.h"
@@ -39,6 +42,8 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -589,6 +594,59 @@ TEST_F(MainWindow, ProgressWindowFitsItsLines)
         EXPECT_LT(d.ProgressBar->geometry().bottom(), d.Lbl_Tps_Restant->geometry().top());
         EXPECT_LE(d.height() - d.Lbl_Tps_Restant->geometry().bottom(), lineHeight);
         d.Unload();
+
+        // Every title whole in a title bar (a bold face, the window's icon
+        // and buttons beside it): never cut in its middle.
+        QFont bold = d.font();
+        bold.setBold(true);
+        for (const QString& title : {ResText(1530), ResText(1531), ResText(1532), ResText(1551), ResText(2201),
+                 SearchAtIpCaption(QStringLiteral("192.168.100.200"))}) {
+            d.setCaptionText(title);
+            QApplication::processEvents();
+            EXPECT_GE(d.width(), QFontMetrics(bold).horizontalAdvance(title) + 100) << title.toStdString();
+            d.Unload();
+        }
     }
     ResetTextLanguage();
+}
+
+// File > Quit while Conf.ini cannot be written (a full disk): the user is told,
+// with the path and the system's reason, before the close begins (from then
+// on no box is shown); the file already there stays whole. A close asked by a
+// signal or the desktop session's end asks and tells nobody.
+TEST_F(MainWindow, QuitWithAConfIniThatCannotBeWrittenSaysItBeforeTheWindowGoes)
+{
+    ASSERT_TRUE(WriteConfIni());
+    QFile conf(ConfIniPath());
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    const QByteArray before = conf.readAll();
+    conf.close();
+    for (const bool byTheUser : {true, false}) {
+        SCOPED_TRACE(byTheUser ? "File > Quit" : "a signal");
+        Frm_Principal w;
+        load(w);
+        answers.clear();
+        std::optional<std::size_t> askedAtClosing;
+        QObject::connect(&w, &Frm_Principal::closing, [&] { askedAtClosing = answers.asked().size(); });
+        {
+            tessaly::testing::FileSizeLimit full(16);
+            ASSERT_TRUE(full.active());
+            if (byTheUser)
+                w.Mnu_Quitter();
+            else
+                w.close_without_asking();
+        }
+        ASSERT_TRUE(askedAtClosing.has_value());
+        if (byTheUser) {
+            ASSERT_EQ(*askedAtClosing, 1u);
+            EXPECT_EQ(answers.asked()[0].text,
+                      ResText(1590) + ConfIniPath() + "\n" + QString::fromLocal8Bit(std::strerror(EFBIG)));
+        } else {
+            EXPECT_EQ(*askedAtClosing, 0u);
+        }
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(conf.readAll(), before);
+        conf.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+    }
 }
