@@ -64,7 +64,8 @@ void link_access::ask_idle_holders(recorder_session* who, const member& me)
     for (const auto& [session, other] : m_members) {
         // One that waits too closes its links itself (enter).
         if (session != who && conflict(me, other) && other.holding && !other.inJob && !other.waiting)
-            QMetaObject::invokeMethod(session, [s = session] { s->release_links_if_idle(); }, Qt::QueuedConnection);
+            // A bare request (nothing captured), as a session's own drain is asked.
+            QMetaObject::invokeMethod(session, &recorder_session::release_links_if_idle, Qt::QueuedConnection);
     }
 }
 

@@ -344,6 +344,9 @@ TEST_F(PopupWindowsChild, DISABLED_TitleBars)
             gd().SynoEditMode = true;
             w.ApplyFeatures();
             w.Mnu_Syno->trigger();
+            // The synoptic's command starts supervision: stopped again, as
+            // load() does, so the pop-ups here stay the test's own.
+            w.supervision().stop();
             led = SynopticWindow();
         } else {
             led = w.ShowLiveTable(1);
