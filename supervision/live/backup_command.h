@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -22,10 +23,11 @@ namespace tessaly {
 // TCP ports of the converter and MODBUS TCP links (tests reach loopback peers).
 int run_backup_command(const QString& commandLine);
 
-// True when a start with these arguments runs its backup. A start that names
-// a scheduled job ("/job" and its number, cron's line) runs only on the job's
-// day, and only when no process of the install root has started the run of
-// that scheduled time (which it then records); any other start runs.
-bool ScheduledStartIsDue(const QStringList& arguments);
+// True when a start with these arguments, made at started, runs its backup.
+// A start that names a scheduled job ("/job" and its number, cron's line) is
+// claimed for the minute of started (ClaimCronStart, with the job's stored
+// schedule, JobSchedule): it runs unless a process of the install root has
+// started a run of the job in that minute; any other start runs.
+bool ScheduledStartIsDue(const QStringList& arguments, const QDateTime& started);
 
 } // namespace tessaly
