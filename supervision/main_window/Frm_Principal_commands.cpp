@@ -203,8 +203,9 @@ QObject* Frm_Principal::configuration_command(int index)
     case configuration_source::opened_file:
         break;
     }
-    // The file's record shown: the editor reads a copy of it.
-    return open_editor(gd().CurrentLogger, owner, std::nullopt);
+    // The file's record shown: the editor reads a copy of it (another
+    // product's data: the record the start gives, with the file's channels).
+    return open_editor(RecordToConfigure(gd().CurrentLogger), owner, std::nullopt);
 }
 
 int Frm_Principal::present_slot_of(const LoggerRecord& record)
