@@ -88,9 +88,12 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write((lines.join('\n') + '\n').toUtf8());
     }
-    // A daily job at the time, from the wizard's write; its number.
-    int dailyJob(const QTime& at)
+    // A daily job at the time, from the wizard's write at now, over the
+    // answering crontab; its number.
+    int dailyJob(const QDateTime& now, const QTime& at)
     {
+        qputenv("TESSALY_CRONTAB", crontab(false).toLocal8Bit());
+        clock.set_now(now);
         BackupSchedule when;
         when.Frequency = 1;
         when.StartTime = at;
@@ -216,10 +219,8 @@ TEST_F(BackupCheckProcesses, AJobTheProgramWritesIsSeenAtTheNextCheck)
 // of the crontab writes the line again from the stored schedule.
 TEST_F(BackupCheckProcesses, ACrontabLineMovedByHandRunsAtItsMinuteThenIsDerivedAgain)
 {
-    qputenv("TESSALY_CRONTAB", crontab(false).toLocal8Bit());
     const QDate day(2026, 3, 10);
-    clock.set_now(QDateTime(day, QTime(18, 20)));
-    const int job = dailyJob(QTime(18, 30));
+    const int job = dailyJob(QDateTime(day, QTime(18, 20)), QTime(18, 30));
     ASSERT_GT(job, 0);
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QString()));
@@ -271,10 +272,8 @@ TEST_F(BackupCheckProcesses, ACrontabLineMovedByHandRunsAtItsMinuteThenIsDerived
 // (logged), claims 18:31, and the window's check at 18:31:30 runs nothing.
 TEST_F(BackupCheckProcesses, AJobWithoutItsStoredScheduleRunsOnceInItsMinute)
 {
-    qputenv("TESSALY_CRONTAB", crontab(false).toLocal8Bit());
     const QDate day(2026, 3, 10);
-    clock.set_now(QDateTime(day, QTime(18, 0)));
-    const int job = dailyJob(QTime(18, 31));
+    const int job = dailyJob(QDateTime(day, QTime(18, 0)), QTime(18, 31));
     ASSERT_GT(job, 0);
     {
         QSettings ini(backup_job_store::storePath(), QSettings::IniFormat);
