@@ -96,6 +96,7 @@ Frm_Choix_Comm::Frm_Choix_Comm(recorder_session& session, comm_window_hooks hook
     Cmd_Stop->hide();
     Lbl_Search = new QLabel(this);
     Lbl_Search->setObjectName(QStringLiteral("Lbl_Search"));
+    Lbl_Search->setWordWrap(true);
     Lbl_Search->hide();
     Cmd_Ok = new QPushButton(ResText(802), this);
     m_searchSteps = new QTimer(this);
@@ -208,7 +209,7 @@ void Frm_Choix_Comm::show_search_step()
 }
 
 void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::function<bool()> work,
-                            std::function<void(bool)> result, bool saves)
+                            std::function<void(bool)> result, save_rule saves)
 {
     set_busy(true);
     if (!caption.isEmpty())
@@ -238,10 +239,13 @@ void Frm_Choix_Comm::runJob(const QString& name, const QString& caption, std::fu
             ApplyLearnedDevices(o.links);
             // A window closed but not deleted yet counts as gone. An open one
             // saves the change when it closes.
-            if (saves || !self || !self->isVisible())
+            if (saves == save_rule::now_when_changed && !o.ok) {
+                // Nothing changed: Conf.ini stays as it is.
+            } else if (saves != save_rule::at_close || !self || !self->isVisible()) {
                 (void)WriteConfIni(true); // a failure is logged and shown
-            else
+            } else {
                 self->m_unsaved = true;
+            }
             hold.reset();
             // The window that started the job, and one opened since.
             std::vector<Frm_Choix_Comm*> windows;
@@ -371,16 +375,26 @@ void Frm_Choix_Comm::Cmd_Scan_Click()
     auto watch = std::make_shared<search_watch>();
     watch->set_step(ResText(809));
     g_search = watch;
+    // Handed from the job to its completion, which runs after it.
+    auto outcome = std::make_shared<search_outcome>();
     runJob(QStringLiteral("search recorders"), ResText(809),
-           [watch] {
-               SearchRecorders(watch);
-               return true;
+           [watch, outcome] {
+               *outcome = SearchRecorders(watch);
+               return !outcome->stopped || outcome->count > 0;
            },
-           [watch](bool) {
+           [watch, outcome, self = QPointer<Frm_Choix_Comm>(this)](bool) {
                if (g_search == watch)
                    g_search.reset();
+               // The windows say whether the list was replaced or kept.
+               const QString said = SearchOutcomeText(*outcome);
+               for (Frm_Choix_Comm* w : {self.data(), g_opened.data()}) {
+                   if (w && !w->busy()) {
+                       w->Lbl_Search->setText(said);
+                       w->Lbl_Search->show();
+                   }
+               }
            },
-           true);
+           save_rule::now_when_changed);
 }
 
 void Frm_Choix_Comm::Cmd_Stop_Click()

@@ -60,7 +60,8 @@ public:
 
     QTableWidget* FxGDevices = nullptr;
     QPushButton* Cmd_Scan = nullptr;
-    // Shown while a search runs, with the line that says what it searches.
+    // Shown while a search runs, with the line that says what it searches;
+    // after it, the line says what it did to the list.
     QPushButton* Cmd_Stop = nullptr;
     QLabel* Lbl_Search = nullptr;
     QPushButton* Cmd_Ok = nullptr;
@@ -85,15 +86,19 @@ protected:
 private:
     // The IdSlave of the selected row; 255 when none is selected.
     std::uint8_t selectedId() const;
+    // When a job's change of the list goes to Conf.ini: when the window
+    // closes, at once, or at once when work answered true (else the job
+    // changed nothing).
+    enum class save_rule { at_close, now, now_when_changed };
     // Hands the program's list to the session, runs work as a job on the
     // session's list, the wait window showing caption (none when empty) and
     // the wait cursor on, then, on the window's thread and whether or not
     // this window is still open: puts the session's list in the program's,
-    // saves it (when saves, or when the window is gone), rebuilds the menus,
-    // refills the grid of the open window and calls result (which must not
-    // use the window) with work's answer.
+    // saves it (by saves, and at once when the window is gone), rebuilds the
+    // menus, refills the grid of the open window and calls result (which
+    // must not use the window) with work's answer.
     void runJob(const QString& name, const QString& caption, std::function<bool()> work,
-                std::function<void(bool)> result, bool saves = false);
+                std::function<void(bool)> result, save_rule saves = save_rule::at_close);
     bool askSearch();
     void applyFeatures();
     void set_busy(bool busy);

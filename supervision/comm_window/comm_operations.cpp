@@ -4,6 +4,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
+#include "core/recorder_identity.h"
 #include "program_state/program_devices.h"
 #include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/IDevices_search.h"
@@ -36,6 +37,15 @@ bool replaceWithProbed(std::uint8_t idSlave, const QString& logPrefix, bool logB
     if (!logBeforeAdd)
         WriteLog(logPrefix + DeviceToText(probed));
     return true;
+}
+
+int CountListed(const device_table& table)
+{
+    int n = 0;
+    for (const DeviceRecord& d : table)
+        if (d.IdSlave != kFreeSlot)
+            ++n;
+    return n;
 }
 
 } // namespace
@@ -142,10 +152,60 @@ QString search_watch::step() const
     return m_step;
 }
 
-device_table SearchRecorders(const std::shared_ptr<search_watch>& watch)
+device_table KeepListWithFound(const device_table& before, const device_table& found, int& changed)
+{
+    device_table kept = before;
+    changed = 0;
+    for (const DeviceRecord& f : found) {
+        if (f.IdSlave == kFreeSlot)
+            continue;
+        DeviceRecord entry = f;
+        bool placed = false;
+        for (DeviceRecord& k : kept) {
+            if (k.IdSlave == kFreeSlot || !SameLink(k, IdentityOf(f)))
+                continue;
+            entry.IdSlave = k.IdSlave;
+            if (DeviceToLine(entry) != DeviceToLine(k))
+                ++changed;
+            k = entry;
+            placed = true;
+            break;
+        }
+        if (placed)
+            continue;
+        if (AddDevice(kept, entry) == 0) {
+            ++changed;
+        } else {
+            WriteLog(QStringLiteral("Recherche des enregisteurs - Liste pleine, non ajouté : ") + DeviceToText(f));
+        }
+    }
+    return kept;
+}
+
+search_outcome SearchRecorders(const std::shared_ptr<search_watch>& watch)
 {
     const job_stop_scope stoppable(session(), watch->stop());
-    return SearchDevices(true, [&watch](const QString& step) { watch->set_step(step); });
+    const device_table before = session_links();
+    const device_table found = SearchDevices(true, [&watch](const QString& step) { watch->set_step(step); });
+    search_outcome outcome;
+    // Stopped, it has not tried every link: what it did not reach stays.
+    outcome.stopped = session().stop_requested();
+    if (outcome.stopped) {
+        session_links() = KeepListWithFound(before, found, outcome.count);
+        WriteLog(QStringLiteral("Recherche des enregisteurs - Arrêtée : liste conservée, "
+                                "entrées ajoutées ou changées : ")
+                 + QString::number(outcome.count));
+    } else {
+        outcome.count = CountListed(found);
+    }
+    return outcome;
+}
+
+QString SearchOutcomeText(const search_outcome& outcome)
+{
+    if (!outcome.stopped)
+        return ResText(3105).arg(outcome.count);
+    return outcome.count == 0 ? ResText(3107) : ResText(3106).arg(outcome.count);
 }
 
 } // namespace tessaly

@@ -62,9 +62,27 @@ private:
     std::shared_ptr<job_stop_request> m_stop = std::make_shared<job_stop_request>();
 };
 
+// What a search did to the list.
+struct search_outcome {
+    // It was stopped before its end: the list was kept, with what it found.
+    bool stopped = false;
+    // The entries of the list now (a search that ran to its end), or the
+    // entries it added or changed (a stopped one).
+    int count = 0;
+};
+
+// The list as it was, with what a stopped search found: a recorder found at
+// a link of the list takes that entry's place (its identifier kept), any
+// other is added while there is room. changed: the entries added, or whose
+// line in Conf.ini is not the same.
+device_table KeepListWithFound(const device_table& before, const device_table& found, int& changed);
+
 // The search of the communication window, run as a job: it can be stopped
-// through watch's request and keeps watch's step up to date. Returns the
-// session's list as the search rebuilt it.
-device_table SearchRecorders(const std::shared_ptr<search_watch>& watch);
+// through watch's request and keeps watch's step up to date. One that runs
+// to its end rebuilds the session's list from what answers; a stopped one
+// leaves the list as it was, with what it found (KeepListWithFound).
+search_outcome SearchRecorders(const std::shared_ptr<search_watch>& watch);
+// What the window says of it.
+QString SearchOutcomeText(const search_outcome& outcome);
 
 } // namespace tessaly

@@ -408,7 +408,7 @@ void Frm_UpLoad::closeEvent(QCloseEvent* e)
     // job's answer is shown (a failed programming asks whether to save).
     if (m_model->busy()) {
         m_closeAfterJob = true;
-        setWindowTitle(title() + QStringLiteral(" - ") + ResText(2094));
+        set_recorder_name(m_recorderName);
         e->ignore();
         return;
     }

@@ -196,9 +196,11 @@ private:
 // and of tables (by default the radio tables of the data shown), titled with
 // the record's name. The window holds the pause given (or one of its own)
 // until it closes; a present recorder is read first. Nothing it does reaches
-// the record or the data shown.
+// the record or the data shown. recorder: the recorder it is, by its link and
+// serial number (none for a file's record or a new configuration).
 Frm_UpLoad* ShowConfigEditor(QWidget* mainWindow, recorder_session& session, const LoggerRecord& record,
-    std::optional<monitoring_pause> pause = std::nullopt, std::optional<editor_tables> tables = std::nullopt);
+    std::optional<monitoring_pause> pause = std::nullopt, std::optional<editor_tables> tables = std::nullopt,
+    const recorder_identity& recorder = {});
 
 // The configuration just opened from a file (the program's current record).
 Frm_UpLoad* ShowOpenedConfiguration(QWidget* mainWindow, recorder_session& session);

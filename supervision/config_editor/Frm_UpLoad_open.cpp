@@ -10,11 +10,12 @@
 namespace tessaly {
 
 Frm_UpLoad* ShowConfigEditor(QWidget* mainWindow, recorder_session& session, const LoggerRecord& record,
-    std::optional<monitoring_pause> pause, std::optional<editor_tables> tables)
+    std::optional<monitoring_pause> pause, std::optional<editor_tables> tables, const recorder_identity& recorder)
 {
     monitoring_pause held = pause ? std::move(*pause) : monitoring_pause{};
     auto model
         = std::make_unique<config_editor_model>(session, record, tables ? *tables : ProgramTables(), std::move(held));
+    model->set_recorder(recorder);
     auto* window = new Frm_UpLoad(std::move(model), mainWindow);
     window->set_recorder_name(LoggerDisplayName(record, false));
     window->show();

@@ -103,7 +103,8 @@ QString Frm_UpLoad::title() const
 void Frm_UpLoad::set_recorder_name(const QString& name)
 {
     m_recorderName = name.trimmed();
-    setWindowTitle(title());
+    // A window closing once its job has answered keeps saying so.
+    setWindowTitle(m_closeAfterJob ? title() + QStringLiteral(" - ") + ResText(2094) : title());
 }
 
 void Frm_UpLoad::apply_captions()

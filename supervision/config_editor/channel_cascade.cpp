@@ -3,29 +3,14 @@
 #include "config_editor/editor_layout.h"
 #include "core/Global_Channel_Texts.h"
 #include "core/Global_Helpers.h"
+#include "platform/shown_number.h"
 
 #include <QLocale>
 #include <algorithm>
-#include <charconv>
 
 namespace tessaly {
 
 namespace {
-
-// A stored 32-bit value as the number boxes show numbers: its shortest
-// decimal text (-0.3, not -0.300000011920929), with the decimal mark of the
-// user's locale and no digit groups.
-QString shownValueText(float value)
-{
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    double shortest = 0;
-    if (ec != std::errc() || std::from_chars(buffer, end, shortest).ec != std::errc())
-        return QString();
-    QLocale user;
-    user.setNumberOptions(QLocale::OmitGroupSeparator);
-    return user.toString(shortest, 'g', QLocale::FloatingPointShortest);
-}
 
 bool positionCoded(ModelType t)
 {
@@ -133,7 +118,7 @@ channel_view PresentChannel(const LoggerRecord& record, int channel)
     v.sensorIndex = SensorListIndex(record, channel);
     v.unitPosition = c.CodeUnite <= 3 ? c.CodeUnite : -1;
     v.unitText = UnitText(record, c.CodeUnite);
-    v.offsetText = shownValueText(c.Offset) + QLatin1Char(' ') + v.unitText;
+    v.offsetText = platform::shown_value_text(c.Offset, -1, QLocale()) + QLatin1Char(' ') + v.unitText;
     v.outputEntries = OutputTexts(record);
     v.inhibitAlarmEntries = InhibitAlarmEntries(record);
     v.inhibitRecordEntries = InhibitRecordEntries(record);

@@ -9,11 +9,14 @@
 #include "platform/clock.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
+#include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/IDevices.h"
+#include "recorder_access/IDevices_search.h"
 #include "recorder_access/recorder_session.h"
 
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace tessaly {
 
@@ -34,6 +37,22 @@ struct config_read {
     LoggerRecord record;
     editor_tables tables;
 };
+
+// What Configure returns: the write, or why nothing was written.
+struct configure_result {
+    config_write_result write;
+    // The recorder is in the list no more.
+    bool gone = false;
+    // Another recorder answers at its link: the one that did.
+    std::optional<DeviceRecord> other;
+};
+
+// Inside a job: the record aimed at the entry of the session's list that
+// holds the recorder now. False when none does.
+bool aimAtRecorder(LoggerRecord& r, const recorder_identity& id)
+{
+    return AimAtRecorder(r, session_links(), id);
+}
 
 // The writers that show their own failure; the panel's does not.
 bool writerReportsFailure(const QString& path)
@@ -127,18 +146,23 @@ bool config_editor_model::load()
     // what the recorder answered; the program's stay as they are.
     m_session.submit(
         QStringLiteral("ReadLoggerConfig"),
-        [r = m_record, t = m_tables]() mutable {
+        [r = m_record, t = m_tables, id = m_identity]() mutable {
             config_read out;
-            out.status = IDevices::ReadLoggerConfigToEdit(r, t);
+            out.status = aimAtRecorder(r, id) ? IDevices::ReadLoggerConfigToEdit(r, t) : kMbLinkUnusable;
             out.record = std::move(r);
             out.tables = std::move(t);
             return out;
         },
         this,
         [this](config_read read) {
+            // The list may have given the recorder another entry meanwhile.
+            const std::uint8_t id = m_record.IdSlave;
             m_record = std::move(read.record);
+            m_record.IdSlave = id;
             m_tables = std::move(read.tables);
             m_recorderType = m_record.Type;
+            if (read.status == 0)
+                m_readSerial = PlainSerialNumber(m_record.NumSerie);
             waitCaption(QString());
             set_busy(false);
             show_channel(m_channel);
@@ -293,15 +317,52 @@ void config_editor_model::configure()
     const file_result written = SaveConfigFile(copy, m_record, m_tables);
     if (!written)
         WriteLog(QStringLiteral("Programmation de l'enregistreur : copie automatique impossible : ") + written.error);
+    // Who it must be: the recorder the window was opened for, by the serial
+    // number the list gives it or, failing that, the one its read found.
+    recorder_identity expected = m_identity;
+    if (expected.SerialNumber.isEmpty())
+        expected.SerialNumber = m_readSerial;
     set_busy(true);
     m_session.submit(
         QStringLiteral("WriteLoggerConfig"),
-        [r = m_record, tables = m_tables]() mutable { return IDevices::WriteLoggerConfig(r, tables); },
+        [r = m_record, tables = m_tables, expected]() mutable {
+            configure_result out;
+            if (expected.listed) {
+                // Wherever the list has put it since, and only when it is
+                // the recorder that answers there.
+                if (!aimAtRecorder(r, expected)) {
+                    out.gone = true;
+                    return out;
+                }
+                DeviceRecord answered = FindDevice(session_links(), r.IdSlave);
+                const ModbusStatus st = IdentifyDevice(answered);
+                if (st != kMbOk) {
+                    out.write = {config_write_outcome::failed, st, false};
+                    return out;
+                }
+                if (!AnswersAs(expected, answered)) {
+                    answered.IdSlave = r.IdSlave;
+                    out.other = answered;
+                    return out;
+                }
+            }
+            out.write = IDevices::WriteLoggerConfig(r, tables);
+            return out;
+        },
         this,
-        [this](config_write_result result) {
+        [this, expected](configure_result result) {
             waitCaption(QString());
             set_busy(false);
-            if (result.outcome != config_write_outcome::failed) {
+            if (result.gone || result.other) {
+                const QString text = result.gone
+                    ? ResText(3102).arg(RecorderText(expected))
+                    : ResText(3101).arg(RecorderText(expected), RecorderText(IdentityOf(*result.other)));
+                WriteLog(QStringLiteral("Programmation de l'enregistreur : refusée : ") + text);
+                platform::prompt().message(text, ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+                emit job_ended();
+                return;
+            }
+            if (result.write.outcome != config_write_outcome::failed) {
                 emit close_requested();
                 return;
             }
@@ -318,6 +379,16 @@ void config_editor_model::configure()
         });
 }
 
+void config_editor_model::follow_recorder(std::uint8_t idSlave, const recorder_identity& now)
+{
+    // What the list knows of it now; a serial number it does not give stays.
+    const QString serial = m_identity.SerialNumber;
+    m_identity = now;
+    if (m_identity.SerialNumber.isEmpty())
+        m_identity.SerialNumber = serial;
+    m_record.IdSlave = idSlave;
+}
+
 void config_editor_model::set_clock()
 {
     if (m_busy || !present())
@@ -327,7 +398,10 @@ void config_editor_model::set_clock()
     const QDateTime now = platform::app_clock().now();
     m_session.submit(
         QStringLiteral("SetLoggerClock"),
-        [r = m_record, date = platform::toOleDate(now)]() mutable { return IDevices::SetLoggerClock(r, date); }, this,
+        [r = m_record, id = m_identity, date = platform::toOleDate(now)]() mutable {
+            return aimAtRecorder(r, id) ? IDevices::SetLoggerClock(r, date) : kMbLinkUnusable;
+        },
+        this,
         [this, now](int status) {
             waitCaption(QString());
             set_busy(false);

@@ -3,6 +3,7 @@
 #include "config_editor/editor_layout.h"
 #include "config_editor/recorder_options.h"
 #include "config_editor/removable_drives.h"
+#include "core/recorder_identity.h"
 #include "core/records.h"
 #include "live/Monitoring.h"
 
@@ -43,6 +44,15 @@ public:
     // The model of the recorder the editor was opened for (as read at load);
     // Configure refuses a copy of another model.
     ModelType recorder_model() const { return m_recorderType; }
+    // The recorder the editor was opened for, by its link and serial number
+    // (not listed: a file's record or a new configuration). Configure and
+    // the clock act on it wherever the list has put it since, and Configure
+    // first reads who answers at its link.
+    const recorder_identity& recorder() const { return m_identity; }
+    void set_recorder(const recorder_identity& identity) { m_identity = identity; }
+    // The list has changed: the recorder is now the entry idSlave, as the
+    // list knows it now.
+    void follow_recorder(std::uint8_t idSlave, const recorder_identity& now);
     bool busy() const { return m_busy; }
 
     int shown_channel() const { return m_channel; }
@@ -99,6 +109,9 @@ private:
     recorder_session& m_session;
     LoggerRecord m_record;
     ModelType m_recorderType = ModelType::None;
+    recorder_identity m_identity;
+    // The serial number the read at load found (the list may not know it).
+    QString m_readSerial;
     editor_tables m_tables;
     monitoring_pause m_pause;
     int m_channel = 1;

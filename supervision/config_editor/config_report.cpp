@@ -5,11 +5,12 @@
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
+#include "core/screen_dates.h"
 #include "platform/clock.h"
+#include "platform/shown_number.h"
 
 #include <QLocale>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -135,12 +136,18 @@ QStringList tableLines(const report_table& table)
     return lines;
 }
 
-// The shortest text of a stored value, with "." as decimal separator.
-QString valueText(float value)
+// A value as the configuration window shows it and writes it: thresholds and
+// scales in its boxes of one decimal (a stored 8.25 is 8.3), the offset as
+// its label gives it; in the shortest form, with the decimal mark of the
+// user's settings (8,3 in French) and the digits of the report's dates.
+QString boxText(float value)
 {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? QString::fromLatin1(buffer, static_cast<qsizetype>(end - buffer)) : QString();
+    return platform::shown_value_text(value, 1, text_number_locale());
+}
+
+QString labelText(float value)
+{
+    return platform::shown_value_text(value, -1, text_number_locale());
 }
 
 bool hasSource(const LoggerRecord& r)
@@ -161,7 +168,7 @@ QString inhibitingName(const LoggerRecord& r, int input)
 
 QString scaleText(const ChannelRecord& c)
 {
-    return valueText(c.EchelleBasse) + QLatin1Char('/') + valueText(c.EchelleHaute);
+    return boxText(c.EchelleBasse) + QLatin1Char('/') + boxText(c.EchelleHaute);
 }
 
 // The sensor cell of the models 2, 4 and 8; an unknown code keeps its
@@ -199,8 +206,8 @@ void alarmCells(const LoggerRecord& r, const ChannelRecord& c, table_line& cells
         return;
     }
     if (g == report_group::qv8 || g == report_group::dunmark || IsAnalogInput(r, c.NatureCapteur)) {
-        cells.push_back({valueText(c.SeuilBas)});
-        cells.push_back({valueText(c.SeuilHaut)});
+        cells.push_back({boxText(c.SeuilBas)});
+        cells.push_back({boxText(c.SeuilHaut)});
     } else {
         cells.push_back({QString(), 2});
     }
@@ -268,7 +275,7 @@ table_line channelCells(const LoggerRecord& r, int channel)
     const ChannelRecord& c = r.Voies(channel);
     table_line cells {{QString::number(channel)}, {c.Valide ? c.Nom : ResText(2548)}};
     alarmCells(r, c, cells);
-    cells.push_back({valueText(c.Offset)});
+    cells.push_back({labelText(c.Offset)});
     if (g == report_group::qv8 || g == report_group::dunmark) {
         cells.push_back({RelayText(r, c.SortieAlarme)});
         return cells;
@@ -332,7 +339,7 @@ table_line moduleCells(const RfModule& m, const LoggerRecord& record)
     const QString type = m.NumSerieRf != 0 ? ResText(2554) : RadioModuleTypeName(m.Modele);
     const QString battery = m.Batterie == 4095.0f
         ? ResText(2553)
-        : QLocale().toString(static_cast<qlonglong>(std::llround(m.Batterie))) + QStringLiteral(" mV");
+        : text_number_locale().toString(static_cast<qlonglong>(std::llround(m.Batterie))) + QStringLiteral(" mV");
     const QString version = m.NumSerieRf != 0 ? ToHex(m.NumSerieRf) : m.Texte;
     return {{QString::number(m.Adresse)}, {type}, {battery}, {version}, {RelayText(record, m.SortieAlarme)}};
 }

@@ -50,7 +50,7 @@ QString generalDateText(double date)
 {
     const QDateTime t = platform::fromOleDate(date);
     if (t.time() == QTime(0, 0))
-        return screen_short_date(t.date());
+        return text_date(t.date());
     return DateTimeText(date);
 }
 

@@ -164,15 +164,15 @@ QString RelayText(const LoggerRecord& record, int relayCode)
 QString RadioModuleTypeName(int code)
 {
     switch (code) {
-    case 1: return QStringLiteral("RF-T1 temperature module");
-    case 2: return QStringLiteral("RF-T2 dual temperature module");
-    case 3: return QStringLiteral("RF-H humidity module");
-    case 10: return QStringLiteral("RF-C contact module");
-    case 16: return QStringLiteral("RF-R repeater");
-    case 18: return QStringLiteral("RF-P probe module");
-    case 19: return QStringLiteral("RF-M mains module");
-    case 108: return QStringLiteral("RF-X extended module");
-    default: return QStringLiteral("Type inconnu");
+    case 1: return ResText(3200);
+    case 2: return ResText(3201);
+    case 3: return ResText(3202);
+    case 10: return ResText(3203);
+    case 16: return ResText(3204);
+    case 18: return ResText(3205);
+    case 19: return ResText(3206);
+    case 108: return ResText(3207);
+    default: return ResText(3208);
     }
 }
 

@@ -21,7 +21,8 @@ QString AlarmStateText(const LoggerRecord& record, int code);
 QString UnitText(const LoggerRecord& record, int unitCode);
 // Name of a relay choice ("None", "All", "Relay n°" and a number).
 QString RelayText(const LoggerRecord& record, int relayCode);
-// Designation of a wireless-module type code; "Type inconnu" for others.
+// Designation of a wireless-module type code in the user's language;
+// "Unknown type" / "Type inconnu" for others.
 QString RadioModuleTypeName(int code);
 
 // Text of a reading as the tables and the graph read-out show it: special

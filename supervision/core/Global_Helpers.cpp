@@ -156,7 +156,7 @@ std::int16_t ParseVersion(const QString& text)
 QString DateTimeText(double date)
 {
     const QDateTime t = platform::fromOleDate(date);
-    return screen_short_date(t.date()) + QLatin1Char(' ')
+    return text_date(t.date()) + QLatin1Char(' ')
            + t.time().toString(QStringLiteral("HH:mm:ss"));
 }
 

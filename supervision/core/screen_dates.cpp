@@ -67,7 +67,21 @@ QString screen_date_time_format(bool seconds, const QLocale& locale)
 
 QString screen_short_date(const QDate& date, const QLocale& locale)
 {
-    return locale.toString(date, QLocale::ShortFormat);
+    return locale.toString(date, screen_date_format(locale));
+}
+
+QString text_date(const QDate& date, const QLocale& locale)
+{
+    return QLocale::c().toString(date, screen_date_format(locale));
+}
+
+QLocale text_number_locale(const QLocale& locale)
+{
+    if (locale.zeroDigit() == QLatin1String("0"))
+        return locale;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::DefaultNumberOptions);
+    return c;
 }
 
 } // namespace tessaly

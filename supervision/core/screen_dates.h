@@ -25,8 +25,21 @@ QString screen_date_format(const QLocale& locale = screen_locale());
 // seconds), the locale's time separator in place of ":".
 QString screen_date_time_format(bool seconds, const QLocale& locale = screen_locale());
 
-// The locale's short date ("3/9/24", "09/03/2024"), as the graph's axis and
-// the tables show it.
+// A date as the screens show it: in the form of screen_date_format, with
+// the locale's digits ("03/09/2024", "09/03/2024"), as the date boxes, the
+// graph's time axis and the pop-ups show it.
 QString screen_short_date(const QDate& date, const QLocale& locale = screen_locale());
+
+// A date in fixed-pitch text (the numeric table, the printouts, the
+// configuration report): the form of screen_date_format in the digits 0-9,
+// whatever the language ("09/03/2024" under Arabic settings, "2024/03/09"
+// under Persian), so that a table line keeps one digit set and reads left to
+// right with each cell under its title.
+QString text_date(const QDate& date, const QLocale& locale = screen_locale());
+
+// The locale of the numbers of fixed-pitch text: the user's when it writes
+// the digits 0-9, else C's (with digit groups), so that numbers keep the
+// digits of the dates beside them.
+QLocale text_number_locale(const QLocale& locale = screen_locale());
 
 } // namespace tessaly

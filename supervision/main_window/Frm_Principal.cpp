@@ -284,6 +284,7 @@ void Frm_Principal::ApplyFeatures()
         ShowCurrentLoggerInfo(gd().CurrentLogger);
     m_menus->apply_features(f);
     refresh_settings_item();
+    follow_editors();
 }
 
 void Frm_Principal::refresh_settings_item()
@@ -291,9 +292,21 @@ void Frm_Principal::refresh_settings_item()
     m_menus->set_cfg_placeholder_caption(SettingsPlaceholder(file_record_shown(), gd().CurrentLogger));
 }
 
+bool Frm_Principal::edits_record_shown(int index) const
+{
+    if (!file_record_shown())
+        return false;
+    return !m_startFileReplaced || gd().LoggerList(index).Etat != kEtatPresent;
+}
+
 void Frm_Principal::record_shown()
 {
     m_cleared = false;
+    ++m_shownCount;
+    // Another record than the start's file: the recorders' configuration
+    // items edit their recorders from now on.
+    if (!m_openingStartFile)
+        m_startFileReplaced = true;
     refresh_settings_item();
 }
 
@@ -416,7 +429,9 @@ bool Frm_Principal::Load(const QString& commandLine)
     gd().CurrentLogger.Etat = kEtatNotPresent;
     UnloadAbout();
     repaint();
+    m_openingStartFile = true;
     OpenFileRoutine(m_startPath);
+    m_openingStartFile = false;
     finish_start();
     return true;
 }

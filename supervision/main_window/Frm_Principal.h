@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core/model_type.h"
+#include "core/recorder_identity.h"
 #include "main_window/Download_Flows.h"
 #include "main_window/Frm_Download.h"
 #include "main_window/Frm_Patientez.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QWidget;
@@ -90,12 +92,13 @@ public:
     // not installed or cannot be opened.
     void Mnu_Doc_Click();
     // The configuration command of slot index (1..20): the record to edit
-    // (a new one through the model choice, the slot's, or a copy of the
-    // opened file's), then its editor. The record shown is never changed. A
-    // recorder has one editor: while the slot's is open, it comes forward
-    // instead. Returns the editor opened, nullptr when the command ended or
-    // waits for the model choice (which holds a pause of its own until it is
-    // answered).
+    // (a new one through the model choice, the slot's recorder's, or a copy
+    // of the record shown after a start with a file: for a present
+    // recorder's item, only while that file is shown), then its editor. The record shown is never changed. A recorder
+    // (its link and serial number, never its slot) has one editor, and so
+    // has the record shown: asked again, the open one comes forward instead.
+    // Returns the editor opened, nullptr when the command ended or waits for
+    // the model choice (which holds a pause of its own until it is answered).
     QObject* configuration_command(int index);
     // What the configuration command hands to the editor it opens: the
     // record to edit (a copy) and its slot (0: the record shown).
@@ -324,17 +327,31 @@ private:
     void wire_windows();
     // Whether the configuration of a record of the model can be edited now.
     bool editable(ModelType type) const;
+    // What an editor edits: a recorder's configuration, the record shown,
+    // or a new configuration.
+    enum class editor_kind { none, recorder, shown_record, new_configuration };
+    struct editor_owner {
+        editor_kind kind = editor_kind::none;
+        recorder_identity recorder;
+        // The record shown it edits (shown_record): the one of that showing.
+        int shown = 0;
+    };
     // The editor of the record's model on a copy of it, for slot (0: the
-    // record shown); with a pause, that pause goes to the editor (else the
-    // caller's command holds one).
-    QObject* open_editor(const LoggerRecord& record, int slot, std::optional<monitoring_pause> pause);
+    // record shown) and owner; with a pause, that pause goes to the editor
+    // (else the caller's command holds one).
+    QObject* open_editor(const LoggerRecord& record, int slot, const editor_owner& owner,
+                         std::optional<monitoring_pause> pause);
     // The name an editor's title gives its recorder.
     QString editor_name() const;
-    // The slot of the present recorder whose record this is (0: none).
-    static int present_slot_of(const LoggerRecord& record);
-    // An editor opened for the slot the command named: the one asked again
-    // brings it forward.
-    void remember_editor(QWidget* editor);
+    // The open editor of owner (nullptr: none).
+    QWidget* open_editor_of(const editor_owner& owner) const;
+    // The editor just opened for the owner the command named: the one asked
+    // again brings it forward, and a recorder's follows its recorder.
+    template <typename Editor>
+    void remember_editor(Editor* editor);
+    // After a change of the list: each recorder's editor follows its
+    // recorder to the entry that holds it now, or closes saying why.
+    void follow_editors();
     void download(int slot, download_kind kind);
     void ApplyMainLanguage();
     void OnEndApplicationTick();
@@ -352,6 +369,10 @@ private:
     // Whether the configuration command works on the record shown: a file
     // was given at start and the screen was not cleared since.
     bool file_record_shown() const { return !m_startPath.isEmpty() && !m_cleared; }
+    // Whether the configuration command of slot index edits the record
+    // shown: a present recorder's item does so only while the file given at
+    // start is shown (no opening or download has replaced it since).
+    bool edits_record_shown(int index) const;
     // The configuration placeholder follows the record shown: its name, or
     // the new-configuration text once cleared.
     void refresh_settings_item();
@@ -364,16 +385,20 @@ private:
     std::unique_ptr<alarm_popup_windows> m_popupWindows;
     QPointer<Frm_Mesures> m_liveTable;
     // The record the configuration command hands to its editor, its slot,
-    // and each slot's editor while it is open.
+    // whose editor it is, and each editor while it is open.
     LoggerRecord m_editorRecord;
     int m_editorSlot = 0;
+    editor_owner m_editorOwner;
     struct open_editor_entry {
         QPointer<QWidget> window;
-        // The recorder it was opened for: a slot given to another recorder
-        // since gets an editor of its own.
-        std::uint8_t idSlave = 0;
+        editor_kind kind = editor_kind::none;
+        int shown = 0;
+        // A recorder's editor: the recorder as the editor knows it, and how
+        // it follows that recorder to another entry (named anew).
+        std::function<recorder_identity()> recorder;
+        std::function<void(std::uint8_t idSlave, const recorder_identity& now, const QString& name)> follow;
     };
-    std::array<open_editor_entry, kMaxLoggers + 1> m_editors;
+    std::vector<open_editor_entry> m_editors;
     operation_gate m_gate;
     download_flows m_flows;
     // The pauses of supervision the window holds: a download flow's, the
@@ -402,6 +427,13 @@ private:
     // File > Clear emptied the screen; an opening or a download shows a
     // record again.
     bool m_cleared = false;
+    // The file the program was started with is being opened; an opening or
+    // a download has replaced it since.
+    bool m_openingStartFile = false;
+    bool m_startFileReplaced = false;
+    // Counts the records shown: each opening, download or clear shows
+    // another one.
+    int m_shownCount = 0;
     backup_job_watch m_backupJobs;
     std::function<void(BackupSettings&)> m_backupRunner;
     // Started with the backup switch: nothing is shown, nothing waits for the user.

@@ -14,6 +14,7 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
+#include "core/recorder_identity.h"
 #include "core/Program_Info.h"
 #include "live/Frm_Backup_Wizard.h"
 #include "live/Frm_Syno.h"
@@ -96,7 +97,7 @@ void Frm_Principal::wire_commands()
     m_commands.set_enabled_rule(c::configuration, [this](int index) {
         if (!validSlot(index))
             return false;
-        switch (ConfigurationSource(!file_record_shown(), gd().LoggerList(index).Etat)) {
+        switch (ConfigurationSource(!edits_record_shown(index), gd().LoggerList(index).Etat)) {
         case configuration_source::new_configuration:
             return m_modelChooser
                 && (m_commands.has_handler(c::config_editor) || m_commands.has_handler(c::small_model_editor));
@@ -160,21 +161,30 @@ QObject* Frm_Principal::configuration_command(int index)
     if (!validSlot(index))
         return nullptr;
     m_flows.CurrentLoggerIndex = index;
-    const configuration_source source = ConfigurationSource(!file_record_shown(), gd().LoggerList(index).Etat);
-    // The record shown is a present recorder's when it was downloaded since
-    // the file: its editor is that recorder's.
-    const int owner = source == configuration_source::opened_file ? present_slot_of(gd().CurrentLogger) : index;
-    // One editor per recorder: asked again, the open one comes forward (it
-    // holds its own pause; the command's ends here).
-    if (validSlot(owner)) {
-        const open_editor_entry& e = m_editors[static_cast<std::size_t>(owner)];
-        if (QWidget* open = e.window; open && open->isVisible() && e.idSlave == gd().LoggerList(owner).IdSlave) {
-            if (open->isMinimized())
-                open->showNormal();
-            open->raise();
-            open->activateWindow();
-            return nullptr;
-        }
+    const LoggerRecord& slot = gd().LoggerList(index);
+    const configuration_source source = ConfigurationSource(!edits_record_shown(index), slot.Etat);
+    // Whose editor it is: the record shown's, or the recorder's by its link
+    // and serial number (the slot only says where the list holds it now).
+    editor_owner owner;
+    switch (source) {
+    case configuration_source::opened_file:
+        owner.kind = editor_kind::shown_record;
+        owner.shown = m_shownCount;
+        break;
+    case configuration_source::slot_record:
+        owner.kind = editor_kind::recorder;
+        owner.recorder = IdentityOf(FindDevice(ConnectedDevices(), slot.IdSlave));
+        break;
+    case configuration_source::new_configuration: owner.kind = editor_kind::new_configuration; break;
+    }
+    // One editor each: asked again, the open one comes forward (it holds its
+    // own pause; the command's ends here).
+    if (QWidget* open = open_editor_of(owner)) {
+        if (open->isMinimized())
+            open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return nullptr;
     }
     switch (source) {
     case configuration_source::new_configuration: {
@@ -184,7 +194,7 @@ QObject* Frm_Principal::configuration_command(int index)
         // hands it to the editor; a cancel ends it.
         auto held = std::make_shared<std::optional<monitoring_pause>>(monitoring_pause {});
         QPointer<Frm_Principal> self(this);
-        m_modelChooser([self, held, index](std::optional<model_choice> chosen) {
+        m_modelChooser([self, held, index, owner](std::optional<model_choice> chosen) {
             std::optional<monitoring_pause> pause = std::move(*held);
             held->reset();
             if (!chosen || !self || !pause)
@@ -194,33 +204,22 @@ QObject* Frm_Principal::configuration_command(int index)
             LoggerRecord fresh = gd().LoggerList(index);
             InitLoggerDefaults(fresh, chosen->model);
             fresh.NbVoies = static_cast<std::uint8_t>(chosen->channels);
-            self->open_editor(fresh, index, std::move(*pause));
+            self->open_editor(fresh, index, owner, std::move(*pause));
         });
         return nullptr;
     }
     case configuration_source::slot_record:
-        return open_editor(gd().LoggerList(index), index, std::nullopt);
+        return open_editor(slot, index, owner, std::nullopt);
     case configuration_source::opened_file:
         break;
     }
     // The file's record shown: the editor reads a copy of it (another
     // product's data: the record the start gives, with the file's channels).
-    return open_editor(RecordToConfigure(gd().CurrentLogger), owner, std::nullopt);
+    return open_editor(RecordToConfigure(gd().CurrentLogger), 0, owner, std::nullopt);
 }
 
-int Frm_Principal::present_slot_of(const LoggerRecord& record)
-{
-    if (record.Etat != kEtatPresent)
-        return 0;
-    for (int k = 1; k <= kMaxLoggers; ++k) {
-        const LoggerRecord& slot = gd().LoggerList(k);
-        if (slot.Etat == kEtatPresent && slot.IdSlave == record.IdSlave && slot.Type == record.Type)
-            return k;
-    }
-    return 0;
-}
-
-QObject* Frm_Principal::open_editor(const LoggerRecord& record, int slot, std::optional<monitoring_pause> pause)
+QObject* Frm_Principal::open_editor(const LoggerRecord& record, int slot, const editor_owner& owner,
+                                    std::optional<monitoring_pause> pause)
 {
     const ModelType type = record.Type;
     if (!editable(type)) {
@@ -229,6 +228,7 @@ QObject* Frm_Principal::open_editor(const LoggerRecord& record, int slot, std::o
     }
     m_editorRecord = record;
     m_editorSlot = slot;
+    m_editorOwner = owner;
     // 21: the editor works on a copy of the record handed to it.
     const command_id editor = editorFor(type);
     if (pause) {
@@ -244,10 +244,56 @@ QString Frm_Principal::editor_name() const
                              : LoggerDisplayName(m_editorRecord, false);
 }
 
-void Frm_Principal::remember_editor(QWidget* editor)
+QWidget* Frm_Principal::open_editor_of(const editor_owner& owner) const
 {
-    if (editor && validSlot(m_editorSlot))
-        m_editors[static_cast<std::size_t>(m_editorSlot)] = {editor, m_editorRecord.IdSlave};
+    for (const open_editor_entry& e : m_editors) {
+        if (!e.window || !e.window->isVisible() || e.kind != owner.kind)
+            continue;
+        if (owner.kind == editor_kind::shown_record && e.shown != owner.shown)
+            continue;
+        if (owner.kind != editor_kind::recorder)
+            return e.window;
+        const recorder_identity open = e.recorder();
+        if (SameRecorder(open, owner.recorder))
+            return e.window;
+    }
+    return nullptr;
+}
+
+void Frm_Principal::follow_editors()
+{
+    std::vector<std::pair<QPointer<QWidget>, recorder_identity>> gone;
+    for (auto e = m_editors.begin(); e != m_editors.end();) {
+        if (!e->window) {
+            e = m_editors.erase(e);
+            continue;
+        }
+        const recorder_identity id = e->kind == editor_kind::recorder ? e->recorder() : recorder_identity {};
+        if (!id.listed) {
+            ++e;
+            continue;
+        }
+        const int slot = FindRecorder(ConnectedDevices(), id);
+        if (slot == 0) {
+            gone.emplace_back(e->window, id);
+            e = m_editors.erase(e);
+            continue;
+        }
+        const DeviceRecord& entry = ConnectedDevices()(slot);
+        e->follow(entry.IdSlave, IdentityOf(entry), LoggerShownName(gd().LoggerList(slot), false, slot));
+        ++e;
+    }
+    // Its recorder is in the list no more: the window would act on no
+    // recorder, or on another one.
+    for (const auto& [window, id] : gone) {
+        const QString text = ResText(3100).arg(RecorderText(id));
+        WriteLog(QStringLiteral("Programmation de l'enregistreur : fenêtre fermée, "
+                                "enregistreur absent de la liste : ")
+                 + RecorderText(id));
+        if (window)
+            window->close();
+        prompt().message(text, ProgramTitle(), prompt_icon::Exclamation);
+    }
 }
 
 QWidget* Frm_Principal::Mnu_Comm_Click()

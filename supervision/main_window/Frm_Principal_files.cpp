@@ -406,6 +406,7 @@ void Frm_Principal::Mnu_Clear()
         delete table;
     }
     m_cleared = true;
+    ++m_shownCount;
     refresh_settings_item();
 }
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <utility>
 
 namespace tessaly {
 
@@ -44,7 +45,10 @@ void Frm_Principal::wire_windows()
         std::optional<editor_tables> tables;
         if (m_editorSlot != 0)
             tables.emplace();
-        Frm_UpLoad* editor = ShowConfigEditor(this, m_session, m_editorRecord, m_commands.take_pause(), tables);
+        const recorder_identity recorder = m_editorOwner.kind == editor_kind::recorder ? m_editorOwner.recorder
+                                                                                       : recorder_identity {};
+        Frm_UpLoad* editor
+            = ShowConfigEditor(this, m_session, m_editorRecord, m_commands.take_pause(), tables, recorder);
         if (editor)
             editor->set_recorder_name(editor_name());
         remember_editor(editor);
@@ -53,7 +57,10 @@ void Frm_Principal::wire_windows()
 
     // The small model's own programming dialog, on the record handed to it.
     m_commands.set_handler(c::small_model_editor, [this](int) -> QObject* {
-        Frm_Upload_Talvo* dialog = ShowTalvoProgramming(this, m_session, m_editorRecord, m_commands.take_pause());
+        const recorder_identity recorder = m_editorOwner.kind == editor_kind::recorder ? m_editorOwner.recorder
+                                                                                       : recorder_identity {};
+        Frm_Upload_Talvo* dialog
+            = ShowTalvoProgramming(this, m_session, m_editorRecord, m_commands.take_pause(), recorder);
         if (dialog && !editor_name().isEmpty())
             dialog->setWindowTitle(ResText(2100) + QStringLiteral(" - ") + editor_name());
         remember_editor(dialog);
@@ -102,6 +109,41 @@ void Frm_Principal::wire_windows()
 
     // The graph's tools window, beside this one.
     m_commands.set_handler(c::tools, [this](int) -> QObject* { return Mnu_Tools_Click(); });
+}
+
+namespace {
+
+void nameEditor(Frm_UpLoad* editor, const QString& name)
+{
+    editor->set_recorder_name(name);
+}
+
+void nameEditor(Frm_Upload_Talvo* dialog, const QString& name)
+{
+    dialog->setWindowTitle(ResText(2100) + QStringLiteral(" - ") + name);
+}
+
+} // namespace
+
+template <typename Editor>
+void Frm_Principal::remember_editor(Editor* editor)
+{
+    const editor_owner owner = std::exchange(m_editorOwner, editor_owner {});
+    if (!editor || owner.kind == editor_kind::none)
+        return;
+    QPointer<Editor> window(editor);
+    open_editor_entry entry;
+    entry.window = editor;
+    entry.kind = owner.kind;
+    entry.shown = owner.shown;
+    entry.recorder = [window] { return window ? window->model().recorder() : recorder_identity {}; };
+    entry.follow = [window](std::uint8_t idSlave, const recorder_identity& now, const QString& name) {
+        if (!window)
+            return;
+        window->model().follow_recorder(idSlave, now);
+        nameEditor(window.data(), name);
+    };
+    m_editors.push_back(std::move(entry));
 }
 
 QWidget* Frm_Principal::Mnu_Tools_Click()

@@ -109,7 +109,8 @@ private:
 
 // Text printed line after line in one font from the top of the page down; a
 // line that does not fit on the page starts the next page first. The job is
-// opened by the first line.
+// opened by the first line. Lines are laid out left to right, each character
+// at its column, whatever the language (platform/fixed_pitch.h).
 class line_printer {
 public:
     explicit line_printer(print_job& job);

@@ -1,6 +1,8 @@
 // The line printer of the printing layer (platform/printing.h).
 #include "platform/printing.h"
 
+#include "platform/fixed_pitch.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -78,7 +80,8 @@ bool line_printer::line(const QString& text)
     if (m_y > 0 && m_y + fm.lineSpacing() > m_job.page_rect().height() + 0.5 && !new_page())
         return false;
     if (!text.isEmpty())
-        m_job.painter()->drawText(QPointF(0, m_y + fm.ascent()), text);
+        draw_fixed_pitch_line(*m_job.painter(), QPointF(0, m_y + fm.ascent()), fm.horizontalAdvance(QLatin1Char('0')),
+                              text);
     m_y += fm.lineSpacing();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/shown_number.h"
 
+#include <QLocale>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -56,6 +57,20 @@ std::optional<std::int64_t> tenths_as_shown(double value)
     if (!std::isfinite(value) || std::fabs(value) > 1e15)
         return std::nullopt;
     return static_cast<std::int64_t>(std::llround(round_as_shown(value, 1) * 10.0));
+}
+
+QString shown_value_text(float value, int decimals, const QLocale& locale)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double shortest = 0;
+    if (!std::isfinite(value) || ec != std::errc() || std::from_chars(buffer, end, shortest).ec != std::errc())
+        return QString();
+    if (decimals >= 0)
+        shortest = round_as_shown(shortest, decimals);
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(shortest, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace tessaly::platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -9,6 +10,8 @@
 // the half). The decimal boxes show and take their values by it, and a value
 // the program sends to a recorder in tenths goes through it too, so the
 // recorder holds what the window showed.
+class QLocale;
+
 namespace tessaly::platform {
 
 double round_as_shown(double value, int decimals);
@@ -16,5 +19,12 @@ double round_as_shown(double value, int decimals);
 // The value in tenths, as a box of one decimal shows it; nothing for a value
 // that is not a finite number or too large to be held in tenths exactly.
 std::optional<std::int64_t> tenths_as_shown(double value);
+
+// A stored 32-bit value as the program shows it: rounded by round_as_shown
+// to `decimals` (not rounded when decimals is negative), in its shortest
+// decimal text (-0.3, not -0.300000011920929; 30, not 30.0) with the
+// locale's decimal mark and digits and no digit groups. "" for a value that
+// is not a finite number.
+QString shown_value_text(float value, int decimals, const QLocale& locale);
 
 } // namespace tessaly::platform

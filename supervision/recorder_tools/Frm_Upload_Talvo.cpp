@@ -235,11 +235,12 @@ void Frm_Upload_Talvo::closeEvent(QCloseEvent* e)
 }
 
 Frm_Upload_Talvo* ShowTalvoProgramming(QWidget* mainWindow, recorder_session& session, const LoggerRecord& record,
-                                       std::optional<monitoring_pause> pause)
+                                       std::optional<monitoring_pause> pause, const recorder_identity& recorder)
 {
     if (FamilyOf(record.Type) != model_family::Talvo)
         return nullptr;
     auto model = std::make_unique<talvo_programming_model>(session, record, pause ? std::move(*pause) : monitoring_pause());
+    model->set_recorder(recorder);
     auto* w = new Frm_Upload_Talvo(std::move(model), mainWindow);
     w->show();
     w->model().load();

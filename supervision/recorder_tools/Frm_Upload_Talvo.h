@@ -79,8 +79,10 @@ private:
 // Opens the dialog on a copy of record (the main window passes the record
 // to configure). It holds the pause given (or one of its own) until it
 // closes; a present recorder is read first. A record of another model opens
-// nothing (a pause handed in is released then).
+// nothing (a pause handed in is released then). recorder: the recorder it is
+// (none for a file's record).
 Frm_Upload_Talvo* ShowTalvoProgramming(QWidget* mainWindow, recorder_session& session, const LoggerRecord& record,
-                                       std::optional<monitoring_pause> pause = std::nullopt);
+                                       std::optional<monitoring_pause> pause = std::nullopt,
+                                       const recorder_identity& recorder = {});
 
 } // namespace tessaly

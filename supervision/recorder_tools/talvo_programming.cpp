@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
+#include "recorder_access/A_ETAGE_COMM.h"
 #include "recorder_access/IDevices.h"
 #include "recorder_access/recorder_session.h"
 
@@ -158,14 +159,17 @@ bool talvo_programming_model::load()
     platform::progress().set_caption(ResText(123));
     m_session.submit(
         QStringLiteral("ReadLoggerConfig"),
-        [r = m_record]() mutable {
+        [r = m_record, id = m_identity]() mutable {
             config_read out;
-            out.status = IDevices::ReadLoggerConfig(r);
+            out.status = AimAtRecorder(r, session_links(), id) ? IDevices::ReadLoggerConfig(r) : kMbLinkUnusable;
             out.record = std::move(r);
             return out;
         },
         this, [this](config_read read) {
+            // The list may have given the recorder another entry meanwhile.
+            const std::uint8_t id = m_record.IdSlave;
             m_record = std::move(read.record);
+            m_record.IdSlave = id;
             platform::progress().set_caption(QString());
             set_busy(false);
             if (read.status != 0)
@@ -192,9 +196,24 @@ bool talvo_programming_model::program(const talvo_entries& entries)
     platform::progress().set_caption(ResText(123));
     m_session.submit(
         QStringLiteral("WriteLoggerConfig"),
-        [r = m_record]() mutable { return IDevices::WriteLoggerConfig(r).status; }, this, [this](int status) {
+        [r = m_record, id = m_identity]() mutable {
+            // Only to the recorder the dialog is for, wherever the list has put it.
+            if (!AimAtRecorder(r, session_links(), id))
+                return -1;
+            return IDevices::WriteLoggerConfig(r).status;
+        },
+        this, [this](int status) {
             platform::progress().set_caption(QString());
             set_busy(false);
+            if (status == -1) {
+                const QString text = ResText(3102).arg(RecorderText(m_identity));
+                WriteLog(QStringLiteral("Programmation de l'enregistreur : refusée : ") + text);
+                platform::prompt().message(text, QString(), platform::prompt_icon::Exclamation,
+                                           platform::prompt_buttons::Ok);
+                emit programming_failed(status);
+                emit job_ended();
+                return;
+            }
             if (status != 0) {
                 WriteLog(QStringLiteral("Programmation de l'enregistreur : Problème durant l'opération"));
                 platform::prompt().message(ResText(112), QString(), platform::prompt_icon::None,
@@ -207,6 +226,12 @@ bool talvo_programming_model::program(const talvo_entries& entries)
             emit job_ended();
         });
     return true;
+}
+
+void talvo_programming_model::follow_recorder(std::uint8_t idSlave, const recorder_identity& now)
+{
+    m_identity = now;
+    m_record.IdSlave = idSlave;
 }
 
 } // namespace tessaly

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/model_type.h"
+#include "core/recorder_identity.h"
 #include "core/records.h"
 #include "live/Monitoring.h"
 
@@ -64,6 +65,13 @@ public:
 
     const LoggerRecord& record() const { return m_record; }
     bool busy() const { return m_busy; }
+    // The recorder the dialog was opened for, by its link (not listed: a
+    // file's record); its reads and writes reach it wherever the list has
+    // put it since.
+    const recorder_identity& recorder() const { return m_identity; }
+    void set_recorder(const recorder_identity& identity) { m_identity = identity; }
+    // The list has changed: the recorder is now the entry idSlave.
+    void follow_recorder(std::uint8_t idSlave, const recorder_identity& now);
 
     // Resets the copy to its type's defaults, then reads a present recorder
     // (a job; record_loaded follows). False when nothing is read.
@@ -90,6 +98,7 @@ private:
 
     recorder_session& m_session;
     LoggerRecord m_record;
+    recorder_identity m_identity;
     monitoring_pause m_pause;
     bool m_busy = false;
     bool m_finished = false;

@@ -1,13 +1,11 @@
 #include "views/Frm_Graph.h"
 
-#include "core/screen_dates.h"
 #include "views/Frm_Graph_curve.h"
 #include "views/Frm_Graph_readout.h"
+#include "views/Frm_Graph_time_axis.h"
 #include "views/Graphique.h"
 
-#include <QDate>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -39,7 +37,7 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
     m_plot = new QCustomPlot(this);
     m_plot->setObjectName(QStringLiteral("CWGraph_Enreg"));
     m_plot->setNoAntialiasingOnDrag(true);
-    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new date_value_ticker));
+    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new date_value_ticker(m_plot->xAxis)));
     m_plot->yAxis2->setVisible(false);
     // The second scale carries relative humidity unless a caller sets it.
     m_plot->yAxis2->setRange(0, 100);
@@ -50,6 +48,13 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
     m_plot->xAxis->setOffset(QFontMetrics(m_plot->yAxis->tickLabelFont()).height() / 2 + 2);
     connect(m_plot, &QCustomPlot::beforeReplot, this, [this] {
         m_replotWanted = false;
+        // The chart is laid out once at its present size (a resize, a change
+        // of the room at its right) before it lays itself out and draws: the
+        // labels of its axes are chosen from the size they are drawn at, not
+        // from the last draw's.
+        for (const auto phase :
+             {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+            m_plot->plotLayout()->update(phase);
         applyTickDensity();
     });
     layout->addWidget(m_plot, 1);
@@ -370,18 +375,9 @@ scroll_state Frm_Graph::scroll() const
 
 void Frm_Graph::applyTickDensity()
 {
-    // As many labelled ticks as fit with room between them: a date label's
-    // width and two line heights apart.
+    // As many labelled value ticks as fit with room between them: two line
+    // heights apart. The time axis chooses its own from its labels' widths.
     const QRect area = m_plot->axisRect()->rect();
-    const QFontMetrics dates(m_plot->xAxis->tickLabelFont());
-    const QLocale user = screen_locale();
-    const QString widest = user.toString(QDate(2000, 12, 28), QLocale::ShortFormat) + QLatin1Char('\n')
-        + user.toString(QTime(23, 58), QLocale::ShortFormat);
-    int labelWidth = 0;
-    for (const QString& line : widest.split(QLatin1Char('\n')))
-        labelWidth = std::max(labelWidth, dates.horizontalAdvance(line));
-    const int dateWidth = labelWidth + 3 * dates.averageCharWidth();
-    m_plot->xAxis->ticker()->setTickCount(std::clamp(area.width() / std::max(1, dateWidth), 2, 7));
     for (QCPAxis* axis : {m_plot->yAxis, m_plot->yAxis2}) {
         const QFontMetrics values(axis->tickLabelFont());
         axis->ticker()->setTickCount(std::clamp(area.height() / std::max(1, 2 * values.height()), 2, 6));

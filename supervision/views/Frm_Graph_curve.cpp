@@ -3,9 +3,7 @@
 
 #include "core/data_set.h"
 #include "core/one_based.h"
-#include "core/screen_dates.h"
 #include "views/column_search.h"
-#include "platform/clock.h"
 
 #include <algorithm>
 #include <array>
@@ -583,45 +581,6 @@ void column_curve::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const
 {
     painter->setPen(mPen);
     painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
-}
-
-date_value_ticker::date_value_ticker()
-{
-    setTickCount(5);
-}
-
-double date_value_ticker::getTickStep(const QCPRange& range)
-{
-    // Steps in days: minutes, hours, days, weeks, months, years.
-    static const double steps[] = {
-        1.0 / 1440, 5.0 / 1440, 10.0 / 1440, 15.0 / 1440, 30.0 / 1440,
-        1.0 / 24, 2.0 / 24, 3.0 / 24, 6.0 / 24, 12.0 / 24,
-        1, 2, 7, 14, 28, 56, 91, 182, 364, 728, 1820};
-    const double wanted = range.size() / std::max(1, tickCount());
-    m_step = steps[std::size(steps) - 1];
-    for (double s : steps) {
-        if (s >= wanted) {
-            m_step = s;
-            break;
-        }
-    }
-    return m_step;
-}
-
-int date_value_ticker::getSubTickCount(double tickStep)
-{
-    return tickStep >= 1 ? static_cast<int>(std::min(7.0, tickStep)) - 1 : 3;
-}
-
-QString date_value_ticker::getTickLabel(double tick, const QLocale&, QChar, int)
-{
-    // The user's short date (and short time within a day), as every other
-    // date the program shows.
-    const QDateTime t = platform::fromOleDate(tick);
-    const QLocale user = screen_locale();
-    if (m_step >= 1)
-        return user.toString(t.date(), QLocale::ShortFormat);
-    return user.toString(t.date(), QLocale::ShortFormat) + QLatin1Char('\n') + user.toString(t.time(), QLocale::ShortFormat);
 }
 
 } // namespace tessaly

@@ -188,18 +188,4 @@ private:
     std::vector<QPointF> m_points;
 };
 
-// Time axis labels for date values (day count since 30 December 1899).
-class date_value_ticker : public QCPAxisTicker {
-public:
-    date_value_ticker();
-
-protected:
-    double getTickStep(const QCPRange& range) override;
-    int getSubTickCount(double tickStep) override;
-    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override;
-
-private:
-    double m_step = 1;
-};
-
 } // namespace tessaly

@@ -98,7 +98,8 @@ bool PrintGraph(Frm_Graph& graph, LoggerRecord& record, const graph_print_parts&
     painter.setFont(parts.captionFont);
     const QFontMetricsF captionFm(parts.captionFont, painter.device());
     const QRectF captionRect(0, 0, page.width(), captionFm.lineSpacing() * 2.2);
-    painter.drawText(captionRect, Qt::AlignCenter | Qt::TextWordWrap, caption);
+    // The caption (path, program, date and time) reads left to right in every language.
+    painter.drawText(captionRect, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextForceLeftToRight, caption);
 
     const double rowHeight = 14;
     drawLegend(painter, graph, page.width(), captionRect.bottom(), rowHeight);

@@ -5,14 +5,18 @@
 #include "core/Program_Info.h"
 #include "program_state/global_data.h"
 #include "platform/clock.h"
+#include "platform/fixed_pitch.h"
 #include "platform/prompt.h"
 #include "views/Dlg_Print_Cfg.h"
 #include "views/table_printout.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QListView>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <functional>
 #include <limits>
@@ -41,6 +45,36 @@ public:
 
 private:
     platform::line_printer& m_out;
+};
+
+// The rows as the printout lays them out: left to right whatever the
+// language, each character at its column.
+class fixed_pitch_delegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* view = opt.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        // The row's background, selection and focus, without its text.
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QFontMetricsF fm(opt.font);
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setClipRect(area);
+        const QPointF origin(area.left() + margin, area.top() + (area.height() - fm.height()) / 2 + fm.ascent());
+        platform::draw_fixed_pitch_line(*painter, origin, fm.horizontalAdvance(QLatin1Char('0')), text);
+        painter->restore();
+    }
 };
 
 } // namespace
@@ -130,6 +164,9 @@ Frm_Num_Data::Frm_Num_Data(QWidget* owner, numeric_table_hooks hooks, global_dat
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     Lst_Data->setPalette(p);
+    // A fixed-pitch table reads left to right in every language.
+    Lst_Data->setLayoutDirection(Qt::LeftToRight);
+    Lst_Data->setItemDelegate(new fixed_pitch_delegate(Lst_Data));
     m_model = new lines_model(this, [this] { build(); });
     Lst_Data->setModel(m_model);
     layout->addWidget(Lst_Data);

@@ -423,4 +423,13 @@ std::vector<std::pair<std::uint8_t, std::uint16_t>> RequestRegisters(const std::
     return out;
 }
 
+int WriteRequestCount(const std::vector<ReceivedRequest>& requests)
+{
+    int n = 0;
+    for (const auto& [function, first] : RequestRegisters(requests))
+        if (function == 5 || function == 6 || function == 15 || function == 16 || function == 21)
+            ++n;
+    return n;
+}
+
 } // namespace tessaly::peers

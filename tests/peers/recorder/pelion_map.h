@@ -152,5 +152,7 @@ RegisterMap PelionRecorderMap(std::shared_ptr<PelionRecorder> recorder);
 // Function code and start register (or file for 20 and 21) of every request
 // received, in order; link tells how the frames are framed.
 std::vector<std::pair<std::uint8_t, std::uint16_t>> RequestRegisters(const std::vector<ReceivedRequest>& requests);
+// How many of them write (function 5, 6, 15, 16 or 21).
+int WriteRequestCount(const std::vector<ReceivedRequest>& requests);
 
 } // namespace tessaly::peers

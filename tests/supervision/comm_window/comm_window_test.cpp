@@ -6,6 +6,7 @@
 
 #include "comm_window/Dlg_Add_Edit_Device.h"
 #include "comm_window/Frm_Choix_Comm.h"
+#include "comm_window/comm_operations.h"
 #include "program_state/Global_Conf_Ini.h"
 #include "program_state/program_devices.h"
 #include "core/Global_Texts.h"
@@ -424,7 +425,10 @@ TEST_F(CommWindow, SearchStoppedMidWayEndsKeepsWhatItFoundAndSupervisionComesBac
         EXPECT_TRUE(stopper.stopShown);
         EXPECT_EQ(stopper.lineAtStop, stopper.at);
         EXPECT_FALSE(w.Cmd_Stop->isVisible());
-        EXPECT_FALSE(w.Lbl_Search->isVisible());
+        // The line says the list was kept, with what was found added.
+        EXPECT_TRUE(w.Lbl_Search->isVisible());
+        EXPECT_EQ(w.Lbl_Search->text(), ResText(3106).arg(1));
+        stopper.shoot(QStringLiteral("_ended"));
         // What was found before the stop is kept, and nothing after it was tried.
         ASSERT_EQ(w.FxGDevices->rowCount(), 1);
         EXPECT_EQ(row(w, 0).mid(1, 2), (QStringList{ModelName(ModelType::Pelion) + " - V 7.0", "1"}));
@@ -667,6 +671,67 @@ TEST_F(CommWindow, DISABLED_ClosedByTheWindowManagerThenKilled)
     std::printf("conf %s\n", qPrintable(ConfIniPath()));
     std::fflush(stdout);
     ::kill(::getpid(), SIGKILL);
+}
+
+// A stopped search leaves the list as it was, with what it found: a recorder
+// found at a listed link takes that entry (its identifier kept), one at
+// another link is added while there is room. Only changed lines count.
+TEST(CommOperations, AStoppedSearchKeepsTheListWithWhatItFound)
+{
+    const auto entry = [](std::uint8_t id, ModelType model, const char* serial, std::uint8_t port) {
+        DeviceRecord d;
+        d.IdSlave = id;
+        d.Model = ModelCode(model);
+        d.SerialNumber = QString::fromUtf8(serial);
+        d.IfType = kIfSerial;
+        d.ComPort = port;
+        return d;
+    };
+    device_table before;
+    before(1) = entry(4, ModelType::Pelion, "SN-A", 2);
+    before(2) = entry(7, ModelType::TalvoT, "", 1);
+    before(3) = entry(9, ModelType::Pelion, "SN-Z", 5);
+    device_table found;
+    found(1) = entry(1, ModelType::Pelion, "SN-B", 1); // another recorder on COM1
+    found(1).Connected = true;
+    found(2) = entry(2, ModelType::Pelion, "SN-A", 2); // the one listed on COM2
+    found(2).Connected = true;
+    found(3) = entry(3, ModelType::Pelion, "SN-N", 6); // a new one on COM6
+
+    int changed = -1;
+    const device_table kept = KeepListWithFound(before, found, changed);
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(kept(1).IdSlave, 4);
+    EXPECT_EQ(kept(1).SerialNumber, "SN-A");
+    EXPECT_TRUE(kept(1).Connected);
+    EXPECT_EQ(kept(2).IdSlave, 7);
+    EXPECT_EQ(kept(2).SerialNumber, "SN-B");
+    EXPECT_EQ(kept(3), before(3)); // not reached: as it was
+    EXPECT_EQ(kept(4).SerialNumber, "SN-N");
+    EXPECT_EQ(kept(4).ComPort, 6);
+    EXPECT_EQ(kept(5).IdSlave, kFreeSlot);
+
+    // Nothing new: the same lines. A full list takes nothing more.
+    device_table same;
+    same(1) = before(1);
+    EXPECT_EQ(KeepListWithFound(before, same, changed), before);
+    EXPECT_EQ(changed, 0);
+    device_table full;
+    for (int k = 1; k <= static_cast<int>(device_table::size()); ++k)
+        full(k) = entry(static_cast<std::uint8_t>(k), ModelType::Pelion, "SN", static_cast<std::uint8_t>(k % 16));
+    device_table elsewhere;
+    elsewhere(1) = entry(1, ModelType::Pelion, "SN-O", 16);
+    elsewhere(1).IfType = kIfModbusTcp;
+    elsewhere(1).IpAddress = QStringLiteral("10.0.0.1");
+    EXPECT_EQ(KeepListWithFound(full, elsewhere, changed), full);
+    EXPECT_EQ(changed, 0);
+
+    SetTextLanguage(text_language::French);
+    EXPECT_EQ(SearchOutcomeText({true, 0}), ResText(3107));
+    EXPECT_EQ(SearchOutcomeText({true, 2}), ResText(3106).arg(2));
+    EXPECT_EQ(SearchOutcomeText({false, 3}), ResText(3105).arg(3));
+    EXPECT_TRUE(ResText(3107).startsWith(QStringLiteral("Recherche arrêtée")));
+    SetTextLanguage(text_language::English);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The configuration report's lines for a fixed configuration of each model,
 // compared with golden files written by hand from the report's layout.
+#include "core/Global_Channel_Texts.h"
 #include "core/Global_Texts.h"
 #include "report_fixtures.h"
 
@@ -146,5 +147,76 @@ TEST_F(ConfigReport, EveryTableLinesUpUnderItsTitlesInBothLanguages)
         ASSERT_EQ(modules.size(), 3);
         EXPECT_EQ(under(modules[0], modules[1], ResText(2546)), QStringLiteral("1.4"));
         EXPECT_EQ(under(modules[0], modules[2], ResText(2545)), ResText(2553));
+    }
+}
+
+// Thresholds, offsets and scales stand as the configuration window shows them
+// and writes them: rounded to its one decimal from their decimal text (a
+// stored 8.25 shows and is written as 8.3), with the decimal mark of the
+// user's settings.
+TEST_F(ConfigReport, ValuesStandAsTheWindowShowsThem)
+{
+    LoggerRecord r = fixtures().front().record;
+    r.Voies(1).SeuilHaut = 8.25f;
+    r.Voies(1).SeuilBas = -20.35f;
+    r.Voies(1).Offset = -0.3f;
+    r.Voies(2).EchelleBasse = -12.5f;
+    const editor_tables tables = fixtures().front().tables;
+    const struct {
+        QLocale locale;
+        const char* high;
+        const char* low;
+        const char* offset;
+        const char* sensor;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "8.3", "-20.4", "-0.3", "4/20mA -12.5/16"},
+        {QLocale(QLocale::French, QLocale::France), "8,3", "-20,4", "-0,3", "4/20mA -12,5/16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        const QStringList channels = tableAt(ConfigReportLines(r, tables, kPrintedAt), ResText(2529));
+        ASSERT_EQ(channels.size(), 5);
+        EXPECT_EQ(under(channels[0], channels[1], ResText(2532)), QString::fromUtf8(c.high));
+        EXPECT_EQ(under(channels[0], channels[1], ResText(2531)), QString::fromUtf8(c.low));
+        EXPECT_EQ(under(channels[0], channels[1], ResText(2535)), QString::fromUtf8(c.offset));
+        EXPECT_EQ(under(channels[0], channels[2], ResText(2536)), QString::fromUtf8(c.sensor));
+    }
+}
+
+// The wireless modules' type names in the report's language.
+TEST_F(ConfigReport, ModuleTypesInTheReportsLanguage)
+{
+    const fixture pelion = fixtures().front();
+    for (const auto& [language, type] : {std::pair {text_language::English, "RF-T2 dual temperature module"},
+                                         std::pair {text_language::French, "Module double température RF-T2"}}) {
+        SetTextLanguage(language);
+        const QStringList modules = tableAt(ConfigReportLines(pelion.record, pelion.tables, kPrintedAt), ResText(2543));
+        ASSERT_EQ(modules.size(), 3);
+        EXPECT_EQ(under(modules[0], modules[1], ResText(2544)), QString::fromUtf8(type));
+    }
+    EXPECT_EQ(RadioModuleTypeName(99), QStringLiteral("Type inconnu"));
+    SetTextLanguage(text_language::English);
+    EXPECT_EQ(RadioModuleTypeName(99), QStringLiteral("Unknown type"));
+}
+
+// Under Arabic and Persian settings the report keeps one digit set, 0-9, in
+// every line (the battery's "3,600 mV" too), and its first line gives the
+// date, in the user's order, before the time.
+TEST_F(ConfigReport, OneDigitSetAndTheDateFirstUnderArabicAndPersian)
+{
+    const fixture pelion = fixtures().front();
+    for (const auto& [locale, date] : {std::pair {QLocale(QLocale::Arabic, QLocale::SaudiArabia), "05/03/2024"},
+                                       std::pair {QLocale(QLocale::Persian, QLocale::Iran), "2024/03/05"}}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QStringList lines = ConfigReportLines(pelion.record, pelion.tables, kPrintedAt);
+        EXPECT_EQ(lines.first(), QStringLiteral("Tessaly at %1 08:00:00").arg(QLatin1String(date)));
+        for (const QString& line : lines)
+            for (const QChar c : line)
+                EXPECT_TRUE(!c.isDigit() || (c >= u'0' && c <= u'9')) << line.toStdString();
+        const QStringList modules = tableAt(lines, ResText(2543));
+        ASSERT_EQ(modules.size(), 3);
+        EXPECT_EQ(under(modules[0], modules[1], ResText(2545)), QStringLiteral("3,600 mV"));
     }
 }

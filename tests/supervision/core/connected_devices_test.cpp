@@ -2,6 +2,8 @@
 
 #include "program_state/program_devices.h"
 #include "program_state/global_data.h"
+#include "core/IDevices_Models.h"
+#include "core/recorder_identity.h"
 
 using namespace tessaly;
 using M = ModelType;
@@ -218,4 +220,91 @@ TEST_F(ConnectionList, CopyIntoRecorderRecords)
     EXPECT_EQ(gd().LoggerList(2).Type, M::FreeSlot);
     EXPECT_EQ(gd().LoggerList(2).IdSlave, 255);
     EXPECT_EQ(gd().LoggerList(2).Etat, kEtatNotPresent);
+}
+
+// A recorder is found in a list by its link and serial number, whatever its
+// slot: at its own link when the recorder there can be it, else, having a
+// serial number, at the one link where that number answered.
+TEST_F(ConnectionList, ARecorderIsFoundByItsLinkAndSerialNumber)
+{
+    device_table table;
+    const DeviceRecord entries[] = {
+        link(M::Pelion, "SN-B", kIfSerial, 1, "0.0.0.0"),
+        link(M::Pelion, "SN-C", kIfSerial, 2, "0.0.0.0"),
+        link(M::Sorvex, "", kIfRtuOverTcp, 0, "10.0.0.5"),
+        link(M::Pelion, "SN-D", kIfSerial, 3, "0.0.0.0", 2),
+    };
+    for (DeviceRecord d : entries) {
+        d.Connected = d.SerialNumber != QStringLiteral("SN-D");
+        ASSERT_EQ(AddDevice(table, d), 0);
+    }
+    // As the recorder's text field holds it.
+    table(2).SerialNumber = QStringLiteral("SN-C ") + QChar(0) + QStringLiteral("??");
+    struct Case {
+        const char* name;
+        DeviceRecord recorder;
+        int slot;
+    } cases[] = {
+        {"its own link", link(M::Pelion, "SN-C", kIfSerial, 2, "0.0.0.0"), 2},
+        {"the list gave its link to another: found where it answered", link(M::Pelion, "SN-C", kIfSerial, 1, ""), 2},
+        {"another recorder at its link, it is nowhere", link(M::Pelion, "SN-X", kIfSerial, 1, ""), 0},
+        {"a serial number not known: its link", link(M::PelionSorvexN, "", kIfSerial, 1, ""), 1},
+        {"no serial number: its link and family", link(M::SorvexN, "", kIfRtuOverTcp, 0, "10.0.0.5"), 3},
+        {"another family at its link", link(M::QV8, "", kIfRtuOverTcp, 0, "10.0.0.5"), 0},
+        {"another kind of link", link(M::Sorvex, "", kIfModbusTcp, 0, "10.0.0.5"), 0},
+        {"another MODBUS address, not answering elsewhere", link(M::Pelion, "SN-D", kIfSerial, 3, "", 1), 0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.recorder.IdSlave = 9;
+        const recorder_identity id = IdentityOf(c.recorder);
+        EXPECT_EQ(FindRecorder(table, id), c.slot);
+        LoggerRecord r;
+        r.IdSlave = 200;
+        EXPECT_EQ(AimAtRecorder(r, table, id), c.slot != 0);
+        EXPECT_EQ(r.IdSlave, c.slot != 0 ? table(c.slot).IdSlave : 200);
+    }
+    // A record of no recorder is aimed at nothing and found nowhere.
+    LoggerRecord none;
+    none.IdSlave = 7;
+    EXPECT_TRUE(AimAtRecorder(none, table, recorder_identity {}));
+    EXPECT_EQ(none.IdSlave, 7);
+    EXPECT_EQ(FindRecorder(table, recorder_identity {}), 0);
+    // The same serial number at two links: neither can be told to be it.
+    DeviceRecord twice = link(M::Pelion, "SN-C", kIfSerial, 4, "0.0.0.0");
+    twice.Connected = true;
+    ASSERT_EQ(AddDevice(table, twice), 0);
+    EXPECT_EQ(FindRecorder(table, IdentityOf([&] {
+                  DeviceRecord moved = link(M::Pelion, "SN-C", kIfSerial, 9, "");
+                  moved.IdSlave = 1;
+                  return moved;
+              }())),
+              0);
+}
+
+TEST_F(ConnectionList, ARecorderIsNamedWithItsSerialNumberAndLink)
+{
+    struct Case {
+        text_language language;
+        DeviceRecord entry;
+        const char* header;
+        const char* text;
+    } cases[] = {
+        {text_language::English, link(M::Pelion, "SN-B", kIfSerial, 2, ""), "Boiler",
+         "Boiler (serial number SN-B, COM 2)"},
+        {text_language::French, link(M::Pelion, "SN-B", kIfSerial, 2, "", 5), "Boiler",
+         "Boiler (n° de série SN-B, COM 2, adresse MODBUS 5)"},
+        {text_language::English, link(M::Sorvex, "", kIfModbusTcp, 0, " 10.0.0.5 "), "", "%1 (10.0.0.5)"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetTextLanguage(c.language);
+        c.entry.IdSlave = 1;
+        c.entry.HeaderLine1 = QString::fromUtf8(c.header);
+        QString expected = QString::fromUtf8(c.text);
+        if (expected.contains(QStringLiteral("%1")))
+            expected = expected.arg(ModelName(M::Sorvex).trimmed());
+        EXPECT_EQ(RecorderText(IdentityOf(c.entry)), expected);
+    }
+    ResetTextLanguage();
 }

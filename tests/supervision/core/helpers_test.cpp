@@ -187,7 +187,7 @@ TEST(Dates, ScreenFormatsFollowTheShortDateOrder)
     const QLocale saved;
     const double at = platform::toOleDate(QDateTime(QDate(2024, 3, 9), QTime(10, 5, 0)));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(DateTimeText(at), QStringLiteral("3/9/24 10:05:00"));
+    EXPECT_EQ(DateTimeText(at), QStringLiteral("03/09/2024 10:05:00"));
     EXPECT_EQ(QDate(2024, 3, 9).toString(screen_date_format()), QStringLiteral("03/09/2024"));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     EXPECT_EQ(DateTimeText(at), QStringLiteral("09/03/2024 10:05:00"));

@@ -215,7 +215,7 @@ TEST_F(Live, PopupDateFollowsTheOrderOfTheLanguage)
     const QLocale saved;
     const LatestEvent event{1, EventRecord{45356.35, 0, 0, {}}}; // 5 March 2024, 08:24
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_TRUE(PopupContent(event, QString(), gd().LoggerList).date.startsWith("3/5/24 "));
+    EXPECT_TRUE(PopupContent(event, QString(), gd().LoggerList).date.startsWith("03/05/2024 "));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     EXPECT_EQ(PopupContent(event, QString(), gd().LoggerList).date, "05/03/2024 08:24");
     QLocale::setDefault(saved);

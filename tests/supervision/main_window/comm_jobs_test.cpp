@@ -6,6 +6,7 @@
 // "Cold room" on COM1 and "Freezer" on COM2.
 #include "comm_window/Dlg_Add_Edit_Device.h"
 #include "comm_window/Frm_Choix_Comm.h"
+#include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
@@ -79,11 +80,12 @@ protected:
             setup.serial = std::string("SN-") + name;
             auto recorder = std::make_shared<peers::PelionRecorder>(setup);
             recorder->addEvent(peers::PelionEventRecord(2025, 3, 1, 5, 0, 1, 1));
+            recorders.push_back(recorder);
             sims.push_back(std::make_unique<peers::SimulatedRecorder>(peers::PelionRecorderMap(recorder)));
         }
-        const QByteArray ports = QByteArray::fromStdString(sims[0]->startSerial()) + ","
-            + QByteArray::fromStdString(sims[1]->startSerial());
-        qputenv("TESSALY_SERIAL_PORTS", ports);
+        for (auto& sim : sims)
+            paths.push_back(QByteArray::fromStdString(sim->startSerial()));
+        qputenv("TESSALY_SERIAL_PORTS", paths[0] + "," + paths[1]);
         // The discovery of panels asks a quiet port of this machine only, and
         // the converter search a loopback network where none answers.
         ASSERT_TRUE(quiet.bind(QHostAddress::LocalHost, 0));
@@ -142,7 +144,55 @@ protected:
         emit d.Cb_Com_Port->activated(i);
     }
 
+    // The writes a recorder received.
+    static int writes(const peers::SimulatedRecorder& sim) { return peers::WriteRequestCount(sim.requests()); }
+    static QByteArray confIni()
+    {
+        QFile conf(ConfIniPath());
+        return conf.open(QIODevice::ReadOnly) ? conf.readAll() : QByteArray();
+    }
+    // The configuration window the item opens, once it has read its recorder.
+    static QPointer<Frm_UpLoad> openEditor(Frm_Principal& w, int slot)
+    {
+        const QList<Frm_UpLoad*> before = w.findChildren<Frm_UpLoad*>();
+        w.menus().cfg_item(slot)->trigger();
+        QPointer<Frm_UpLoad> editor;
+        for (Frm_UpLoad* e : w.findChildren<Frm_UpLoad*>())
+            if (!before.contains(e))
+                editor = e;
+        if (editor)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !editor || !editor->model().busy(); }, 60000));
+        return editor;
+    }
+    // Comm > Search > Yes; the window stays open. Until its end when told.
+    QPointer<Frm_Choix_Comm> search(Frm_Principal& w, bool toItsEnd = true)
+    {
+        QPointer<Frm_Choix_Comm> comm = qobject_cast<Frm_Choix_Comm*>(w.Mnu_Comm_Click());
+        EXPECT_TRUE(comm);
+        if (!comm)
+            return comm;
+        answers.push_answer(prompt_answer::Yes);
+        comm->Cmd_Scan_Click();
+        if (toItsEnd)
+            EXPECT_TRUE(idle(w, comm));
+        return comm;
+    }
+    static bool idle(Frm_Principal& w, const QPointer<Frm_Choix_Comm>& comm)
+    {
+        return QTest::qWaitFor([&] { return w.recorder().pending() == 0 && comm && !comm->busy(); }, 120000);
+    }
+    static QStringList listedNames()
+    {
+        QStringList names;
+        for (int k = 1; k <= kMaxLoggers; ++k)
+            if (ConnectedDevices()(k).IdSlave != kFreeSlot)
+                names << ConnectedDevices()(k).HeaderLine1;
+        return names;
+    }
+
+    std::vector<std::shared_ptr<peers::PelionRecorder>> recorders;
     std::vector<std::unique_ptr<peers::SimulatedRecorder>> sims;
+    std::vector<QByteArray> paths;
     QUdpSocket quiet;
     converter_scan loopbackScan{loopbackNetwork()};
 };
@@ -314,5 +364,170 @@ TEST_F(CommJobs, SearchStoppedMidWayEndsAndSupervisionComesBack)
     comm->Cmd_Ok->click();
     EXPECT_EQ(MonitoringPauseCount(), 0);
     EXPECT_GT(todaysLog().count("Start_Monitoring"), starts);
+    w.supervision().stop();
+}
+
+// Conf.ini lists "Freezer" (COM2) in slot 1 and "Cold room" (COM1) in slot 2.
+// The Freezer's configuration window stays open across a search, which
+// lists the recorders in port order, and the Close: it still is the
+// Freezer's. Asked for the Cold room, now in slot 1, the program opens the
+// Cold room's own window; asked for the Freezer, it brings the open one
+// forward. Configure writes into the Freezer and nothing into the Cold room.
+TEST_F(CommJobs, AConfigurationWindowFollowsItsRecorderAcrossASearch)
+{
+    Frm_Principal w;
+    start(w, {{2}, {1}});
+    if (HasFatalFailure())
+        return;
+    answers.clear();
+    ASSERT_EQ(listedNames(), (QStringList {"Freezer", "Cold room"}));
+    QPointer<Frm_UpLoad> freezer = openEditor(w, 1);
+    ASSERT_TRUE(freezer);
+    EXPECT_EQ(freezer->windowTitle(), ResText(2056) + " - Freezer");
+
+    QPointer<Frm_Choix_Comm> comm = search(w);
+    ASSERT_TRUE(comm);
+    EXPECT_EQ(comm->Lbl_Search->text(), ResText(3105).arg(2));
+    comm->Cmd_Ok->click();
+    ASSERT_EQ(listedNames(), (QStringList {"Cold room", "Freezer"}));
+    ASSERT_TRUE(freezer);
+    EXPECT_EQ(freezer->windowTitle(), ResText(2056) + " - Freezer");
+
+    // The Cold room's item: a window of its own.
+    QPointer<Frm_UpLoad> cold = openEditor(w, 1);
+    ASSERT_TRUE(cold);
+    EXPECT_EQ(cold->windowTitle(), ResText(2056) + " - Cold room");
+    EXPECT_EQ(cold->model().record().Entete1.trimmed(), "Cold room");
+    cold->Mnu_Quit->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cold.isNull(); }, 30000));
+    // The Freezer's item: its open window, in front.
+    w.menus().cfg_item(2)->trigger();
+    EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == freezer.data(); }, 10000));
+
+    // A threshold changed, then Configure; the erase question answered No.
+    w.supervision().stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.recorder().pending() == 0; }, 30000));
+    for (auto& sim : sims)
+        sim->clearRequests();
+    freezer->model().record().Voies(1).SeuilHaut = 42;
+    answers.clear();
+    answers.push_answer(prompt_answer::No);
+    freezer->Mnu_Programmer->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freezer.isNull(); }, 60000));
+    EXPECT_EQ(writes(*sims[0]), 0) << "the Cold room was written";
+    EXPECT_GT(writes(*sims[1]), 0) << "the Freezer was not written";
+    ASSERT_EQ(answers.asked().size(), 1u) << answers.asked()[0].text.toStdString();
+    EXPECT_EQ(answers.asked()[0].text, ResText(124));
+}
+
+// The Freezer replaced on COM2 by another recorder, "Dock", without a
+// search. Configure from the Freezer's window reads who answers at its
+// link, writes nothing and says which recorder the window is for and which
+// one answered; the window stays open.
+TEST_F(CommJobs, ConfigureRefusesAnotherRecorderAtItsLinkAndNamesBoth)
+{
+    const auto field = [](const std::string& text, std::size_t width) {
+        peers::Bytes b(width, 0);
+        std::copy_n(text.begin(), std::min(width, text.size()), b.begin());
+        return b;
+    };
+    for (const text_language language : {text_language::English, text_language::French}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        SetTextLanguage(language);
+        recorders[1]->setBlock(354, field("Freezer", 16));
+        recorders[1]->setBlock(382, field("SN-Freezer", 18));
+        Frm_Principal w;
+        start(w, {{1}, {2}});
+        if (HasFatalFailure())
+            return;
+        answers.clear();
+        QPointer<Frm_UpLoad> freezer = openEditor(w, 2);
+        ASSERT_TRUE(freezer);
+        ASSERT_EQ(freezer->model().record().Entete1.trimmed(), "Freezer");
+
+        recorders[1]->setBlock(354, field("Dock", 16));
+        recorders[1]->setBlock(382, field("SN-Dock", 18));
+        for (auto& sim : sims)
+            sim->clearRequests();
+        answers.push_answer(prompt_answer::Ok);
+        freezer->Mnu_Programmer->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !freezer || !freezer->model().busy(); }, 60000));
+        ASSERT_TRUE(freezer) << "the window closed: the configuration was written; "
+                             << (answers.asked().empty() ? std::string() : answers.asked()[0].text.toStdString());
+        EXPECT_EQ(writes(*sims[0]) + writes(*sims[1]), 0);
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].text,
+                  ResText(3101).arg(QStringLiteral("Freezer (%1, COM 2)").arg(ResText(3103).arg("SN-Freezer")),
+                                    QStringLiteral("Dock (%1, COM 2)").arg(ResText(3103).arg("SN-Dock"))));
+        EXPECT_TRUE(freezer->isVisible());
+        freezer->Mnu_Quit->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return freezer.isNull(); }, 30000));
+        w.supervision().stop();
+    }
+}
+
+// A search over a list of two, stopped while it waits on its first port:
+// the list stays as it was, Conf.ini is not touched, and the window says
+// that the search was stopped and found nothing new.
+TEST_F(CommJobs, AStopOnTheFirstPortKeepsTheListAndConfIni)
+{
+    Frm_Principal w;
+    start(w, {{2}, {1}});
+    if (HasFatalFailure())
+        return;
+    answers.clear();
+    const QByteArray before = confIni();
+
+    sims[0]->injectFault({peers::FaultKind::NoReply, -1}); // COM1 never answers
+    for (auto& sim : sims)
+        sim->clearRequests();
+    QPointer<Frm_Choix_Comm> comm = search(w, false);
+    ASSERT_TRUE(comm);
+    const QString firstPort = ResText(2511) + QStringLiteral("1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm && comm->Lbl_Search->text() == firstPort; }, 60000));
+    comm->Cmd_Stop->click();
+    ASSERT_TRUE(idle(w, comm));
+
+    EXPECT_EQ(listedNames(), (QStringList {"Freezer", "Cold room"}));
+    EXPECT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
+    EXPECT_TRUE(sims[1]->requests().empty()) << "the search went on to COM2";
+    EXPECT_EQ(comm->Lbl_Search->text(), ResText(3107));
+    EXPECT_TRUE(comm->Lbl_Search->isVisible());
+    EXPECT_EQ(confIni(), before);
+
+    sims[0]->clearFaults();
+    comm->Cmd_Ok->click();
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+    EXPECT_EQ(listedNames(), (QStringList {"Freezer", "Cold room"}));
+    w.supervision().stop();
+}
+
+// The Freezer deleted from the list while its configuration window is open:
+// the window closes and says why (it would configure no recorder, or
+// another one given its place).
+TEST_F(CommJobs, AWindowWhoseRecorderLeavesTheListClosesSayingWhy)
+{
+    Frm_Principal w;
+    start(w, {{1}, {2}});
+    if (HasFatalFailure())
+        return;
+    answers.clear();
+    QPointer<Frm_UpLoad> freezer = openEditor(w, 2);
+    ASSERT_TRUE(freezer);
+    QPointer<Frm_Choix_Comm> comm = qobject_cast<Frm_Choix_Comm*>(w.Mnu_Comm_Click());
+    ASSERT_TRUE(comm);
+    comm->FxGDevices->selectRow(1);
+    answers.push_answer(prompt_answer::Yes); // delete it
+    answers.push_answer(prompt_answer::Ok);  // the window closes
+    comm->mnuDeleteDevice_Click();
+    ASSERT_TRUE(idle(w, comm));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freezer.isNull(); }, 30000));
+    ASSERT_EQ(answers.asked().size(), 2u);
+    EXPECT_EQ(answers.asked()[1].text,
+              ResText(3100).arg(QStringLiteral("Freezer (%1, COM 2)").arg(ResText(3103).arg("SN-Freezer"))));
+    EXPECT_EQ(listedNames(), (QStringList {"Cold room"}));
+    comm->Cmd_Ok->click();
+    EXPECT_EQ(MonitoringPauseCount(), 0);
     w.supervision().stop();
 }

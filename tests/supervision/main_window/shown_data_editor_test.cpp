@@ -16,6 +16,7 @@
 #include "program_state/global_data.h"
 #include "program_state/program_devices.h"
 #include "sim_link.h"
+#include "start_file.h"
 #include "supervision_fixture.h"
 
 #include <QApplication>
@@ -318,5 +319,62 @@ TEST_F(ShownDataAndEditor, TheSettingsOfARecorderDownloadedAfterAFileAreItsOneWi
     EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 1);
     EXPECT_EQ(QApplication::activeWindow(), editor.data());
     closeEditor(editor);
+    EXPECT_EQ(gd().CurrentLogger.NbAlarmes, kBoilerEvents);
+}
+
+// A start with a third recorder's data file, the two recorders connected:
+// while the file is shown, every configuration item edits it, in one window.
+// Once a download has replaced it, each recorder's item opens that
+// recorder's one window.
+TEST_F(ShownDataAndEditor, AfterAStartWithAFileTheItemsFollowWhatIsShown)
+{
+    const QString path = tessaly::testing::SavedThirdRecorderFile(dir.path());
+    Frm_Principal w;
+    links(w);
+    ASSERT_TRUE(w.Load(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    ASSERT_EQ(w.Lbl_Caption->text(), "Chambre froide");
+    // As a probe of the list finds them.
+    ConnectedDevices()(1).HeaderLine1 = QStringLiteral("Boiler");
+    ConnectedDevices()(1).SerialNumber = QStringLiteral("SN-BOIL01");
+    ConnectedDevices()(2).HeaderLine1 = QStringLiteral("Cold room 3");
+    ConnectedDevices()(2).SerialNumber = QStringLiteral("SN-COLD03");
+    for (int k : {1, 2})
+        ConnectedDevices()(k).Connected = true;
+    CopyConnectionsToLoggers();
+    w.ApplyFeatures();
+
+    // The Boiler's item twice, then the Cold room's: the file's one window.
+    QPointer<Frm_UpLoad> shown = openEditor(w, 1);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->windowTitle(), ResText(2056) + " - Chambre froide");
+    EXPECT_FALSE(shown->model().present());
+    for (int k : {1, 2}) {
+        w.menus().cfg_item(k)->trigger();
+        EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 1);
+        EXPECT_TRUE(shown->isVisible());
+    }
+    closeEditor(shown);
+
+    downloadBoiler(w);
+    // Each recorder's item: its own window, read from it.
+    QPointer<Frm_UpLoad> cold = openEditor(w, 2);
+    ASSERT_TRUE(cold);
+    EXPECT_EQ(cold->windowTitle(), ResText(2056) + " - Cold room 3");
+    EXPECT_TRUE(cold->model().present());
+    EXPECT_EQ(cold->model().record().Entete1.trimmed(), "Cold room 3");
+    EXPECT_EQ(serial(cold->model().record().NumSerie), "SN-COLD03");
+    w.menus().cfg_item(1)->trigger();
+    QList<Frm_UpLoad*> editors = w.findChildren<Frm_UpLoad*>();
+    ASSERT_EQ(editors.size(), 2);
+    QPointer<Frm_UpLoad> boiler = editors[0] == cold ? editors[1] : editors[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boiler->model().busy(); }, 30000));
+    EXPECT_EQ(boiler->windowTitle(), ResText(2056) + " - Boiler");
+    EXPECT_EQ(serial(boiler->model().record().NumSerie), "SN-BOIL01");
+    w.menus().cfg_item(2)->trigger();
+    EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == cold.data(); }, 10000));
+    closeEditor(boiler);
+    closeEditor(cold);
     EXPECT_EQ(gd().CurrentLogger.NbAlarmes, kBoilerEvents);
 }

@@ -5,11 +5,13 @@
 #include "platform/printing.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tessaly::platform;
+using tessaly::testing::pdfGridLines;
 using tessaly::testing::pdfPages;
 
 namespace {
@@ -46,6 +48,33 @@ TEST_F(PrintingTest, LinePrinterBreaksPagesAndFitsTheLines)
     EXPECT_TRUE(pages[2].contains(QStringLiteral("row %1").arg(out.lines_per_page() + 4)));
     // No temporary file is left beside the document.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lines.pdf"});
+}
+
+// Under a right-to-left layout (Arabic settings), a line holding Arabic
+// letters or Arabic-Indic digits still prints left to right with each
+// character at its column: what follows a channel's Arabic name stands under
+// its title, and a sign before its number.
+TEST_F(PrintingTest, LinesPrintLeftToRightWithEachCellAtItsColumn)
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QString header = QStringLiteral("Ch nr|Name          |Offset|Unit");
+    const QString named = QStringLiteral("1    |\u063A\u0631\u0641\u0629 \u0628\u0627\u0631\u062F\u0629    |-0.5  |%1C").arg(QChar(0xB0));
+    const QString dated = QStringLiteral("\u0660\u0669/\u0660\u0663/\u0662\u0660\u0662\u0664 10:00:00   -18.0   12.5");
+    {
+        print_job job(print_target::pdf_file(path("rtl.pdf")), "rtl");
+        line_printer out(job);
+        out.set_font("Liberation Mono", 8);
+        for (const QString& line : {header, named, dated, QStringLiteral("Recording interval : 15 minutes")})
+            ASSERT_TRUE(out.line(line));
+        ASSERT_TRUE(out.end()) << out.error().toStdString();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    const QStringList lines = pdfGridLines(path("rtl.pdf"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], header);
+    EXPECT_EQ(lines[1].indexOf(QStringLiteral("|-0.5  |")), header.indexOf(QStringLiteral("|Offset|"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[2].indexOf(QStringLiteral(" 10:00:00   -18.0   12.5")), 10) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("Recording interval : 15 minutes"));
 }
 
 TEST_F(PrintingTest, AFolderThatCannotBeWrittenIsReported)

@@ -193,13 +193,13 @@ TEST_F(ToolRules, AnalysisTextOfAFixedNetwork)
         "Repeater nr 3", "State : OK", "Model : RF-R repeater", "MAC : 00AB 12CD", "Hops : 2", "Signal : -45.5 dB",
         "Number of sensors connected : 3", "Version : 1.4", "Short ID : 7F01", "Number of neighboring routers : 4",
         "Number of good neighboring routers : 1", "Number of keep-alive messages sent : 300", "",
-        "Repeater nr 5", "State : Time-out", "Model : Type inconnu", "MAC : 0001 0002", "Hops : 0", "Signal : 0 dB",
+        "Repeater nr 5", "State : Time-out", "Model : Unknown type", "MAC : 0001 0002", "Hops : 0", "Signal : 0 dB",
         "Number of sensors connected : 0", "Version : ", "Short ID : ", "Number of neighboring routers : 0",
         "Number of good neighboring routers : 0", "Number of keep-alive messages sent : 0", "",
         "", "Wireless sensors",
         "Wireless sensor nr 1", "Address : 7", "Model : RF-T1 temperature module", "Gateway address : 2",
         "Battery : 50 %", "Signal : -71 dBm", "",
-        "Wireless sensor nr 2", "Address : 8", "Model : Type inconnu", "Gateway address : 2", "Main power",
+        "Wireless sensor nr 2", "Address : 8", "Model : Unknown type", "Gateway address : 2", "Main power",
         "Signal : -60.25 dBm", ""};
     EXPECT_EQ(NetworkAnalysisLines(n), expected);
 

@@ -182,3 +182,34 @@ TEST_F(TalvoProgramming, ClosedDuringAFailingProgrammingItWaitsForTheMessage)
     EXPECT_EQ(MonitoringPauseCount(), 0);
     EXPECT_EQ(GetMonitoringState(), MONSTATE_READCONFIGLOGGER);
 }
+
+// The dialog of the small model on COM1 programs that recorder wherever the
+// list has put it, and nothing once the list holds it no more.
+TEST_F(TalvoProgramming, ProgramsItsRecorderWhereverTheListHasPutIt)
+{
+    const LoggerRecord record = start();
+    const recorder_identity recorder = IdentityOf(ConnectedDevices()(1));
+    device_table links;
+    links(1) = ConnectedDevices()(1);
+    session.set_links(links);
+    QPointer<Frm_Upload_Talvo> w = ShowTalvoProgramming(&mainWindow, session, record, std::nullopt, recorder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->model().busy(); }, 60000));
+    ASSERT_EQ(w->Txt_Saisi_ID->text(), QStringLiteral("FRIDGE01"));
+
+    // Gone from the list: refused and said, nothing sent.
+    session.set_links(device_table {});
+    const std::size_t sent = sim->commands().size();
+    w->Cmd_UpLoad->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->model().busy(); }, 60000));
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(answers.asked().empty());
+    EXPECT_EQ(answers.asked().back().text, ResText(3102).arg(RecorderText(recorder)));
+    EXPECT_EQ(sim->commands().size(), sent);
+
+    // Back in the list under another identifier: programmed there.
+    links(1).IdSlave = 5;
+    session.set_links(links);
+    w->Cmd_UpLoad->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 120000)) << "the dialog stays open";
+    EXPECT_TRUE(commandSent("J FRIDGE01 0") || commandSent("J FRIDGE01 1"));
+}

@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -411,25 +413,92 @@ TEST_F(GraphWindowTest, AxisLabelsKeepApartAtEverySize)
     }
 }
 
-TEST_F(GraphWindowTest, DateLabelsUseTheUsersShortFormat)
+// The user's language for a test: its numbered texts, dates and numbers.
+class user_language {
+public:
+    explicit user_language(const QLocale& locale) : m_saved(QLocale())
+    {
+        QLocale::setDefault(locale);
+        SetTextLanguage(locale.language() == QLocale::French ? text_language::French : text_language::English);
+    }
+    ~user_language()
+    {
+        QLocale::setDefault(m_saved);
+        ResetTextLanguage();
+    }
+
+private:
+    QLocale m_saved;
+};
+
+TEST_F(GraphWindowTest, DateLabelsUseTheUsersDateWithItsFourDigitYear)
 {
     // A week of data: labels by days; then a zoom into one day: date and time.
     FillDataSet(data, ModelType::Pelion, 1, Ole(2024, 2, 1), 7 * 144, 10);
     window.graph().PlotDataSet(data.CurrentLogger);
-    const QLocale user = QLocale::system();
-    for (const double span : {7.0, 0.25}) {
-        SCOPED_TRACE(span);
-        window.plot()->xAxis->setRange(Ole(2024, 2, 2), Ole(2024, 2, 2) + span);
-        draw();
-        const QVector<double> ticks = window.plot()->xAxis->tickVector();
-        const QVector<QString> labels = window.plot()->xAxis->tickVectorLabels();
-        ASSERT_FALSE(ticks.isEmpty());
-        for (qsizetype k = 0; k < ticks.size(); ++k) {
-            const QDateTime t = platform::fromOleDate(ticks[k]);
-            QString expected = user.toString(t.date(), QLocale::ShortFormat);
-            if (span < 1)
-                expected += QLatin1Char('\n') + user.toString(t.time(), QLocale::ShortFormat);
-            EXPECT_EQ(labels.value(k), expected);
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        user_language use(locale);
+        for (const double span : {7.0, 0.25}) {
+            SCOPED_TRACE(span);
+            window.plot()->xAxis->setRange(Ole(2024, 2, 2), Ole(2024, 2, 2) + span);
+            draw();
+            const QVector<double> ticks = window.plot()->xAxis->tickVector();
+            const QVector<QString> labels = window.plot()->xAxis->tickVectorLabels();
+            ASSERT_FALSE(ticks.isEmpty());
+            for (qsizetype k = 0; k < ticks.size(); ++k) {
+                const QDateTime t = platform::fromOleDate(ticks[k]);
+                // The date boxes' form: 02/03/2024 in English, 03/02/2024 in French.
+                QString expected = t.date().toString(locale.language() == QLocale::French ? "dd/MM/yyyy" : "MM/dd/yyyy");
+                if (span < 1)
+                    expected += QLatin1Char('\n') + locale.toString(t.time(), QLocale::ShortFormat);
+                EXPECT_EQ(labels.value(k), expected);
+            }
+        }
+    }
+}
+
+// At the main window's sizes, with and without the room it leaves for the
+// tools window, in English and French, over spans of an hour to five years:
+// the time axis's labels, as the chart drew them after the change alone (no
+// second draw), never touch and stand whole where they can be seen.
+TEST_F(GraphWindowTest, TimeLabelsNeverTouchAtAnySizeOrLanguage)
+{
+    FillDataSet(data, ModelType::Pelion, 2, Ole(2024, 2, 1), 34 * 144, 10);
+    window.graph().PlotDataSet(data.CurrentLogger);
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France)}) {
+        user_language use(locale);
+        for (const int width : {800, 1024, 1600}) {
+            for (const double span : {1.0 / 24, 0.5, 3.0, 7.0, 40.0, 400.0, 1800.0}) {
+                for (const int room : {0, 330, 0}) {
+                    SCOPED_TRACE(::testing::Message() << locale.name().toStdString() << " width " << width << " span "
+                                                    << span << " room " << room);
+                    window.setAxisRange(graph_axis::time, Ole(2024, 2, 2), Ole(2024, 2, 2) + span);
+                    window.replot();
+                    window.leave_room_right(room);
+                    window.resize(width, 520);
+                    // What the resize or the room's change drew, with nothing drawn after it.
+                    QApplication::processEvents();
+                    QCustomPlot* plot = window.plot();
+                    const QFontMetrics fm(plot->xAxis->tickLabelFont());
+                    const QVector<double> ticks = plot->xAxis->tickVector();
+                    const QVector<QString> labels = plot->xAxis->tickVectorLabels();
+                    ASSERT_GE(ticks.size(), 2);
+                    // Where the labels can be seen: the chart, less the room left.
+                    const double seenRight = plot->width() - room;
+                    double lastRight = -1e9;
+                    for (qsizetype k = 0; k < ticks.size(); ++k) {
+                        int w = 0;
+                        for (const QString& line : labels.value(k).split(QLatin1Char('\n')))
+                            w = std::max(w, fm.horizontalAdvance(line));
+                        const double x = plot->xAxis->coordToPixel(ticks[k]);
+                        EXPECT_GT(x - w / 2.0, lastRight) << labels.value(k).toStdString();
+                        EXPECT_GE(x - w / 2.0, 0) << labels.value(k).toStdString();
+                        EXPECT_LE(x + w / 2.0, seenRight) << labels.value(k).toStdString();
+                        lastRight = x + w / 2.0;
+                    }
+                }
+            }
         }
     }
 }

@@ -217,6 +217,78 @@ TEST_F(PrintoutWindowTest, AllPrintsEveryLineWithPageFooters)
     EXPECT_TRUE(logText().contains("Mesures - Tableau numérique : Impression"));
 }
 
+// Arabic or Persian settings: their dates and numbers, and the right-to-left
+// layout Qt's translations give the program's windows.
+class right_to_left_user {
+public:
+    explicit right_to_left_user(const QLocale& locale) : m_saved(QLocale())
+    {
+        QLocale::setDefault(locale);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    }
+    ~right_to_left_user()
+    {
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        QLocale::setDefault(m_saved);
+    }
+
+private:
+    QLocale m_saved;
+};
+
+// Under Arabic and Persian settings the table, on screen and on paper, reads
+// left to right as in any language: each cell under its title, the date (in
+// the user's order, digits 0-9, before its time) under "Date/time", signs
+// before numbers; the title, the interval and the events lines too. The
+// printout is read back from where pdftotext finds each word.
+TEST_F(PrintoutWindowTest, TableReadsLeftToRightUnderArabicAndPersian)
+{
+    gd().DataSet.MeasureData(1).Valeurs(3).Valeur = -18.0f;
+    for (const auto& [locale, firstDate] :
+         {std::pair {QLocale(QLocale::Arabic, QLocale::SaudiArabia), QStringLiteral("01/03/2024 00:00:00")},
+          std::pair {QLocale(QLocale::Persian, QLocale::Iran), QStringLiteral("2024/03/01 00:00:00")}}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        right_to_left_user use(locale);
+        const QString file = pdf(locale.name() + QStringLiteral(".pdf"));
+        Frm_Num_Data w(nullptr, hooks(file));
+        w.ChangeCurrentLogger(1);
+        EXPECT_EQ(w.Lst_Data->layoutDirection(), Qt::LeftToRight);
+        const table_lines& lines = w.table().lines;
+        std::size_t header = 0;
+        while (header < lines.size() && !lines.at(header).startsWith(QStringLiteral("Date/time")))
+            ++header;
+        ASSERT_LT(header + 1, lines.size());
+        const QString first = lines.at(header + 1);
+        EXPECT_TRUE(first.startsWith(firstDate)) << first.toStdString();
+        // Channel 3's value, centred under "Ch.3", sign first.
+        const qsizetype ch3 = lines.at(header).indexOf(QStringLiteral("Ch.3"));
+        ASSERT_GT(ch3, 0);
+        EXPECT_EQ(first.mid(ch3 - 2, 7).trimmed(), QStringLiteral("-18.0")) << first.toStdString();
+
+        w.mnu_ImpAll_Click();
+        const QStringList grid = pdfGridLines(file);
+        ASSERT_FALSE(grid.isEmpty());
+        static const QRegularExpression title(QStringLiteral(R"(^Tessaly at [0-9/]{10} \d\d:\d\d:\d\d$)"));
+        EXPECT_TRUE(title.match(grid.first()).hasMatch()) << grid.first().toStdString();
+        // Every line of the table's first page stands in the printout as the table has it.
+        for (std::size_t i = 0; i < 60; ++i) {
+            QString line = lines.at(i);
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            if (!line.isEmpty())
+                EXPECT_TRUE(grid.contains(line)) << i << ": " << line.toStdString();
+        }
+        pdfToPngs(file, grabDir(), QStringLiteral("table-") + locale.name());
+        if (!grabDir().isEmpty()) {
+            w.resize(1100, 700);
+            w.show();
+            w.Lst_Data->scrollTo(w.Lst_Data->model()->index(static_cast<int>(header) - 4, 0), QAbstractItemView::PositionAtTop);
+            QApplication::processEvents();
+            EXPECT_TRUE(w.grab().save(grabDir() + QStringLiteral("/table-window-%1.png").arg(locale.name())));
+        }
+    }
+}
+
 TEST_F(PrintoutWindowTest, EventsLogPrintsTheFirstPartOnly)
 {
     Frm_Num_Data w(nullptr, hooks(pdf("events.pdf")));

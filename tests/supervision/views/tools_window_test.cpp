@@ -279,8 +279,8 @@ TEST_F(ToolsWindowTest, DatesFollowTheOrderOfTheLanguage)
         const char* readout;
         const char* tick;
     } cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), "03/09/2024 10:00", " 03/09/2024 10:00:00 ", "3/9/24"},
-        {QLocale(QLocale::French, QLocale::France), "09/03/2024 10:00", " 09/03/2024 10:00:00 ", "09/03/2024"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "03/09/2024 10:00", " 03/09/2024 10:00:00 ", "03/10/2024"},
+        {QLocale(QLocale::French, QLocale::France), "09/03/2024 10:00", " 09/03/2024 10:00:00 ", "10/03/2024"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -291,12 +291,12 @@ TEST_F(ToolsWindowTest, DatesFollowTheOrderOfTheLanguage)
         w->Msk_Date_Deb->setDateTime(at);
         EXPECT_EQ(w->Msk_Date_Deb->text(), QLatin1String(c.box));
         EXPECT_EQ(ReadoutDateText(platform::toOleDate(at)), QLatin1String(c.readout));
-        // The time axis from 9 March midnight: its first label is that day.
+        // The time axis from 9 March midnight, labelled by days: 10 March.
         graphArea->setAxisRange(graph_axis::time, Ole(2024, 3, 9), Ole(2024, 3, 16));
         graphArea->plot()->replot();
         const QVector<double> ticks = graphArea->plot()->xAxis->tickVector();
         const QVector<QString> labels = graphArea->plot()->xAxis->tickVectorLabels();
-        const qsizetype k = ticks.indexOf(Ole(2024, 3, 9));
+        const qsizetype k = ticks.indexOf(Ole(2024, 3, 10));
         ASSERT_GE(k, 0);
         EXPECT_EQ(labels.value(k), QLatin1String(c.tick));
         grabTo(w, QStringLiteral("tools-dates-%1.png").arg(c.locale.name()));
