@@ -83,9 +83,10 @@ bool ScheduledStartIsDue(const QStringList& arguments, const QDateTime& started)
     const std::optional<int> named = BackupJobNamed(arguments);
     if (!named)
         return true;
-    // The schedule stored with the job's settings; the crontab is read only
-    // when the job has none (which it then takes from its line).
-    switch (ClaimCronStart(*named, JobSchedule(*named), started)) {
+    // The schedule stored with the job's settings (it only tells a monthly
+    // job's extra starts): the crontab is not asked, so that the run starts no
+    // process before its work (a job without one takes it from its line after).
+    switch (ClaimCronStart(*named, backup_job_store::loadJobSchedule(*named), started)) {
     case cron_start::run:
         return true;
     case cron_start::other_day:
@@ -179,6 +180,10 @@ int run_backup_command(const QString& commandLine)
         CloseComm();
     });
     session.stop();
+    // A job stored without its schedule takes it from its own crontab line,
+    // once the run's work has ended (the crontab is a process).
+    if (const std::optional<int> job = BackupJobNamed(arguments))
+        (void)JobSchedule(*job);
     (void)WriteConfIni(); // logs its own failure
     if (!due && !stoppedBy) {
         // Nothing to do this time: not a failure.

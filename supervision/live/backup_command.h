@@ -26,8 +26,10 @@ int run_backup_command(const QString& commandLine);
 // True when a start with these arguments, made at started, runs its backup.
 // A start that names a scheduled job ("/job" and its number, cron's line) is
 // claimed for the minute of started (ClaimCronStart, with the job's stored
-// schedule, JobSchedule): it runs unless a process of the install root has
-// started a run of the job in that minute; any other start runs.
+// schedule; the crontab is not read): it runs unless a process of the install
+// root has started a run of the job in that minute; any other start runs.
+// (run_backup_command lets a job stored without its schedule take it from its
+// crontab line, JobSchedule, once its work has ended.)
 bool ScheduledStartIsDue(const QStringList& arguments, const QDateTime& started);
 
 } // namespace tessaly

@@ -268,8 +268,10 @@ TEST_F(BackupCheckProcesses, ACrontabLineMovedByHandRunsAtItsMinuteThenIsDerived
 
 // A job whose stored entry lost its schedule (edited by hand, or cut), run
 // by cron with no program open at 18:31:00, then the program opened in that
-// minute: the run takes the schedule from its crontab line and stores it
-// (logged), claims 18:31, and the window's check at 18:31:30 runs nothing.
+// minute: the run claims 18:31; the window takes the schedule from the job's
+// crontab line and stores it (logged), and its check at 18:31:30 runs
+// nothing. (The headless run stores it too, once its work has ended: the
+// end-to-end test shows it.)
 TEST_F(BackupCheckProcesses, AJobWithoutItsStoredScheduleRunsOnceInItsMinute)
 {
     const QDate day(2026, 3, 10);
@@ -285,14 +287,6 @@ TEST_F(BackupCheckProcesses, AJobWithoutItsStoredScheduleRunsOnceInItsMinute)
 
     clock.set_now(QDateTime(day, QTime(18, 31, 0)));
     EXPECT_TRUE(ScheduledStartIsDue({"-backup", "/job", QString::number(job)}, clock.now()));
-    const std::optional<BackupSchedule> stored = backup_job_store::loadJobSchedule(job);
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->Frequency, 1);
-    EXPECT_EQ(stored->StartTime, QTime(18, 31));
-    EXPECT_TRUE(log().contains(QStringLiteral("Backup : planification de la tâche %1 absente, reprise de sa ligne "
-                                              "crontab (Tous les jours, Début à 18:31")
-                                   .arg(job)))
-        << log().toStdString();
 
     clock.set_now(QDateTime(day, QTime(18, 31, 10)));
     Frm_Principal w;
@@ -303,6 +297,14 @@ TEST_F(BackupCheckProcesses, AJobWithoutItsStoredScheduleRunsOnceInItsMinute)
     clock.set_now(QDateTime(day, QTime(18, 31, 30)));
     w.Tmr_Tick_AutoBackup_Timer();
     EXPECT_EQ(runs, 0);
+    const std::optional<BackupSchedule> stored = backup_job_store::loadJobSchedule(job);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Frequency, 1);
+    EXPECT_EQ(stored->StartTime, QTime(18, 31));
+    EXPECT_TRUE(log().contains(QStringLiteral("Backup : planification de la tâche %1 absente, reprise de sa ligne "
+                                              "crontab (Tous les jours, Début à 18:31")
+                                   .arg(job)))
+        << log().toStdString();
     // The next day the window's check runs it at its time, once.
     clock.set_now(QDateTime(day.addDays(1), QTime(18, 31, 5)));
     w.Tmr_Tick_AutoBackup_Timer();
