@@ -220,13 +220,15 @@ TEST_F(BackupCheckProcesses, AJobTheProgramWritesIsSeenAtTheNextCheck)
 TEST_F(BackupCheckProcesses, ACrontabLineMovedByHandRunsAtItsMinuteThenIsDerivedAgain)
 {
     const QDate day(2026, 3, 10);
-    const int job = dailyJob(QDateTime(day, QTime(18, 20)), QTime(18, 30));
-    ASSERT_GT(job, 0);
+    // The window first: a thread checker cannot follow a process (the
+    // crontab) started before the recorder session's thread.
     Frm_Principal w;
     ASSERT_TRUE(w.Load(QString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     int runs = 0;
     w.set_backup_runner([&](BackupSettings&) { ++runs; });
+    const int job = dailyJob(QDateTime(day, QTime(18, 20)), QTime(18, 30));
+    ASSERT_GT(job, 0);
     w.Tmr_Tick_AutoBackup_Timer();
 
     QStringList lines = cronLines();
@@ -267,14 +269,20 @@ TEST_F(BackupCheckProcesses, ACrontabLineMovedByHandRunsAtItsMinuteThenIsDerived
 }
 
 // A job whose stored entry lost its schedule (edited by hand, or cut), run
-// by cron with no program open at 18:31:00, then the program opened in that
-// minute: the run claims 18:31; the window takes the schedule from the job's
-// crontab line and stores it (logged), and its check at 18:31:30 runs
+// by cron without the program at 18:31:00, then the program's first check in
+// that minute: the run claims 18:31; the window takes the schedule from the
+// job's crontab line and stores it (logged), and its check at 18:31:30 runs
 // nothing. (The headless run stores it too, once its work has ended: the
 // end-to-end test shows it.)
 TEST_F(BackupCheckProcesses, AJobWithoutItsStoredScheduleRunsOnceInItsMinute)
 {
     const QDate day(2026, 3, 10);
+    // The window made first (see above), its first check in that minute.
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    int runs = 0;
+    w.set_backup_runner([&](BackupSettings&) { ++runs; });
     const int job = dailyJob(QDateTime(day, QTime(18, 0)), QTime(18, 31));
     ASSERT_GT(job, 0);
     {
@@ -288,12 +296,6 @@ TEST_F(BackupCheckProcesses, AJobWithoutItsStoredScheduleRunsOnceInItsMinute)
     clock.set_now(QDateTime(day, QTime(18, 31, 0)));
     EXPECT_TRUE(ScheduledStartIsDue({"-backup", "/job", QString::number(job)}, clock.now()));
 
-    clock.set_now(QDateTime(day, QTime(18, 31, 10)));
-    Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
-    int runs = 0;
-    w.set_backup_runner([&](BackupSettings&) { ++runs; });
     clock.set_now(QDateTime(day, QTime(18, 31, 30)));
     w.Tmr_Tick_AutoBackup_Timer();
     EXPECT_EQ(runs, 0);
