@@ -10,6 +10,7 @@
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
+#include "core/recorder_notes.h"
 #include "platform/prompt.h"
 #include "platform/shown_number.h"
 
@@ -225,7 +226,16 @@ void Frm_UpLoad::show_options()
         const QSignalBlocker block(Cmb_Num_STOR_Alm_Mod_RF);
         Cmb_Num_STOR_Alm_Mod_RF->setCurrentIndex(m_model->module_alarm_output_position());
     }
-    Lbl_Date_Module->setText(r.DateConfig != 0 ? DateTimeText(r.DateConfig) : QString());
+    // A clock with no date is said, with the button that sets it.
+    if (r.clock_unset) {
+        const QStringList lines = ClockUnsetLines();
+        Lbl_Date_Module->setText(lines.value(0));
+        Lbl_Jour->setText(lines.value(1));
+    } else {
+        Lbl_Date_Module->setText(r.DateConfig != 0 ? DateTimeText(r.DateConfig) : QString());
+        if (Lbl_Jour->text() == ClockUnsetLines().value(1))
+            Lbl_Jour->clear();
+    }
     show_channel();
     Chk_ImpFilDeLeau->setVisible(l.printOutPossible && r.PrinterFitted);
     Chk_Buz_Actif->setVisible(l.buzzerShown);

@@ -409,6 +409,8 @@ void config_editor_model::set_clock()
                 platform::prompt().message(ResText(112), QString(), prompt_icon::Critical, prompt_buttons::Ok);
             } else {
                 WriteLog(QStringLiteral("Mise à l'heure de l'enregistreur OK"));
+                m_record.clock_unset = false;
+                m_record.DateConfig = platform::toOleDate(now);
                 platform::prompt().message(ResText(2058), QString(), prompt_icon::Information, prompt_buttons::Ok);
                 emit clock_updated(now);
             }

@@ -73,6 +73,8 @@ void InitLoggerDefaults(LoggerRecord& r, ModelType type)
         r.Entete2 = QString::fromLatin1(d.entete2);
         r.DateConfig = platform::toOleDate(now);
         r.JourSemaine = static_cast<std::uint8_t>(now.date().dayOfWeek() % 7 + 1);
+        r.clock_unset = false;
+        r.channel_count_unreadable = false;
         r.Buzzer = true;
         r.PrintOnTheFly = d.printOnTheFly;
         r.PrinterFitted = true;

@@ -94,6 +94,12 @@ QString ResTextPlain(int id)
     return PlainText(ResText(id));
 }
 
+QString ResTextCount(int pluralId, int singularId, long long n)
+{
+    const bool singular = g_language == text_language::French ? (n == 0 || n == 1) : n == 1;
+    return ResText(singular ? singularId : pluralId);
+}
+
 text_language CurrentTextLanguage()
 {
     return g_language;

@@ -17,6 +17,10 @@ void ResetTextLanguage();
 // True when the table holds the number.
 bool HasResText(int id);
 
+// The text of a count of n things in the current language: singularId when
+// n takes the singular there (1 in English; 0 and 1 in French), else pluralId.
+QString ResTextCount(int pluralId, int singularId, long long n);
+
 // A menu caption as plain text: each "&" that marks a keyboard key removed,
 // "&&" made one "&" (for a text written into a file or shown outside a menu).
 QString PlainText(const QString& caption);

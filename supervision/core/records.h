@@ -94,6 +94,12 @@ struct LoggerRecord {
     float SeuilHautTalvo = 0;
     float SeuilBasTalvo = 0;
     std::int32_t CapaciteTalvo = 0;
+    // What the last configuration read found odd, for the user to be told
+    // (never stored in files): the recorder's clock holds no date
+    // (DateConfig is then 0); its channel-count register holds a count its
+    // model cannot have (NbVoies is then the count a write gives it).
+    bool clock_unset = false;
+    bool channel_count_unreadable = false;
 
     bool operator==(const LoggerRecord&) const = default;
 };

@@ -6,7 +6,9 @@
 #include "platform/progress.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <freexl.h>
+#include <limits>
 #include <memory>
 
 namespace tessaly {
@@ -41,6 +43,25 @@ void sortRows(const LoggerRecord& work, one_based_vector<MeasureRecord>& rows)
     sorted.MeasureData.swap(rows);
     SortLoadedData(counts, sorted);
     sorted.MeasureData.swap(rows);
+}
+
+// A cell without a value while the rows are read (a number never reads as
+// it): once the rows are in date order, it takes the channel's value in the
+// row before, 0 in the oldest row, whichever way the file runs.
+const float kNoValue = std::numeric_limits<float>::quiet_NaN();
+
+void fillInTimeOrder(one_based_vector<MeasureRecord>& rows, std::size_t count, int channels)
+{
+    for (int ch = 1; ch <= channels; ++ch) {
+        float before = 0;
+        for (MeasureRecord& m : rows.first(count)) {
+            float& v = m.Valeurs(ch).Valeur;
+            if (std::isnan(v))
+                v = before;
+            else
+                before = v;
+        }
+    }
 }
 
 // The date and time fields of a row, read by the file's date reader.
@@ -130,9 +151,8 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
     const auto rows = data.first(std::min<std::size_t>(static_cast<std::size_t>(n), kMaxMeasures));
     std::size_t stored = 0;
     long long cut = 0;
-    // Each row starts from the one before: a value missing from a row (an
-    // empty field, or none in a short row) is the channel's value in the row
-    // before, 0 in the first row.
+    // A value missing from a row (an empty field, or none in a short row) is
+    // the channel's value in the row before in time, 0 in the oldest row.
     MeasureRecord m;
     for (qsizetype j = 1; in.next(line); ++j) {
         if ((j & 0x3FF) == 0)
@@ -147,6 +167,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
             m.DateVoie(i) = date;
             m.Valeurs(i).Alarme = false;
             const qsizetype k = i + 1;
+            m.Valeurs(i).Valeur = kNoValue;
             if (k < f.size() && !f[k].isEmpty() && !ParseSingle(f[k], m.Valeurs(i).Valeur))
                 return csvFailure(status, path, QStringLiteral("unreadable value: %1").arg(line));
         }
@@ -165,6 +186,7 @@ std::int16_t OpenUmbrinCsvFile(const QString& path, LoggerRecord& record, data_s
     for (int i = 1; i <= kMaxChannels; ++i)
         work.Voies(i).NbMesuresVoie = i <= channels ? static_cast<float>(stored) : 0.f;
     sortRows(work, data);
+    fillInTimeOrder(data, stored, channels);
     record = std::move(work);
     set.MeasureData.swap(data);
     progress.set_percent(100);
@@ -322,9 +344,7 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
             return xlsFailure(status, path, QStringLiteral("unreadable date in row %1: %2").arg(row + 1).arg(when));
         MeasureRecord& m = rows[stored];
         // An empty cell, or one that does not convert, is the channel's value
-        // in the row before, 0 in the first row.
-        if (stored > 0)
-            m = rows[stored - 1];
+        // in the row before in time, 0 in the oldest row.
         ++stored;
         for (unsigned short k = 1; k <= kMaxChannels; ++k) {
             m.DateVoie(k) = date;
@@ -332,14 +352,14 @@ bool OpenUmbrinXlsFile(const QString& path, LoggerRecord& record, data_set& set,
             v.Alarme = false;
             const QString value = book.text(row, k);
             float read = 0;
-            if (!value.isEmpty() && ParseSingle(value, read))
-                v.Valeur = read;
+            v.Valeur = !value.isEmpty() && ParseSingle(value, read) ? read : kNoValue;
         }
     }
     work.NbMesures = static_cast<float>(stored);
     for (int i = 1; i <= kMaxChannels; ++i)
         work.Voies(i).NbMesuresVoie = static_cast<float>(stored);
     sortRows(work, data);
+    fillInTimeOrder(data, stored, kMaxChannels);
     record = std::move(work);
     set.MeasureData.swap(data);
     progress.set_percent(100);

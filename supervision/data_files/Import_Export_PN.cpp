@@ -120,11 +120,13 @@ void writeEventsAndMeasures(text_writer& out, const LoggerRecord& r, const data_
         if ((i & 0x3FFF) == 0)
             progress.set_percent(float(100.0 * double(i) / double(data.size())));
     }
-    if (undated.any())
+    if (undated.rows + undated.events > 0)
         result.warnings.append(QStringLiteral("%1 records with a date outside 1980..2107 left out")
                                    .arg(undated.rows + undated.events));
-    if (saturated)
-        result.warnings.append(QStringLiteral("%1 values beyond +/-3276.7 written as that limit").arg(saturated));
+    if (saturated) {
+        result.warnings.append(QStringLiteral("%1 values beyond -3276.8..3276.7 written as those limits").arg(saturated));
+        result.leftOut.clipped += saturated;
+    }
 }
 
 } // namespace
@@ -156,9 +158,11 @@ std::string EncodeMeasureLine(const MeasureRecord& m, int channels, int* saturat
         const MeasureValue& v = m.Valeurs(n);
         if (v.Alarme)
             mask |= 1u << (n - 1);
+        // The whole 16-bit range: -3276.8 (raw 0x8000, often a recorder's
+        // "no value" mark) is written as it is.
         double scaled = std::nearbyint(static_cast<double>(v.Valeur) * 10.0);
-        if (!(scaled <= 32767.0 && scaled >= -32767.0)) {
-            scaled = std::isnan(scaled) ? 0.0 : (scaled > 0 ? 32767.0 : -32767.0);
+        if (!(scaled <= 32767.0 && scaled >= -32768.0)) {
+            scaled = std::isnan(scaled) ? 0.0 : (scaled > 0 ? 32767.0 : -32768.0);
             if (saturated)
                 ++*saturated;
         }

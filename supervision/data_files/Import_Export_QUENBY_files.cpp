@@ -398,7 +398,7 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
         out << FileDateTimeText(l.DateLog) + QLatin1Char(';') + l.Texte;
     if (saturated > 0)
         WriteLog(QStringLiteral("%1 : %2 valeurs hors limites écrites saturées").arg(path).arg(saturated));
-    if (undated.any())
+    if (undated.rows + undated.events > 0)
         WriteLog(QStringLiteral("%1 : %2 lignes à date hors limites non écrites")
                      .arg(path)
                      .arg(undated.rows + undated.events));
@@ -412,6 +412,7 @@ bool SaveQuenbyDataFile(const QString& path, const LoggerRecord& record, const d
     if (result) {
         *result = file_result {};
         result->leftOut = undated;
+        result->leftOut.clipped = saturated;
     }
     return true;
 }

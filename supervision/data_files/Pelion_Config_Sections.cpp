@@ -4,6 +4,7 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 
+#include <array>
 #include <bit>
 
 namespace tessaly {
@@ -442,21 +443,26 @@ file_result ReadPelionConfigSections(line_reader& in, LoggerRecord& r, pelion_ta
             r.NbEsclavesMb = static_cast<std::uint8_t>(count);
         } else if (line == QLatin1String("[CFGV]")) {
             const int major = (r.Version >> 8) & 0xFF;
+            // Each channel takes the one row that names it; a row that
+            // cannot be read, or names a channel another row filled, is
+            // passed over (and told), and a channel no row filled takes the
+            // settings of a channel never set up, never what was shown before.
+            std::array<bool, kMaxChannels + 1> filled{};
             for (int k = 1; k <= r.NbVoies; ++k) {
                 if (!in.next(value))
                     return corrupted(QStringLiteral("file ends in the channel rows"), file_damage::ends_early);
                 const QStringList f = SplitMax(value, QLatin1Char(';'), 20);
                 const int n = validChannel(f) ? indexOf(field(f, 1)) : 0;
-                if (n == 0 || n > r.NbVoies) {
-                    // Passed over: the channel it names (else the one of its
-                    // place) takes the settings of a channel never set up.
-                    const int named = indexOf(field(f, 1));
-                    clearChannel(r.Voies(named >= 1 && named <= r.NbVoies ? named : k));
+                if (n == 0 || n > r.NbVoies || filled[static_cast<std::size_t>(n)]) {
                     leftOut.append({left_out_row::channel, k, value});
                     continue;
                 }
                 readChannel(f, r.Voies(n), major, r.Version);
+                filled[static_cast<std::size_t>(n)] = true;
             }
+            for (int n = 1; n <= r.NbVoies; ++n)
+                if (!filled[static_cast<std::size_t>(n)])
+                    clearChannel(r.Voies(n));
             seen |= CFGV;
         } else if (line == QLatin1String("[CFGR]")) {
             if (!in.next(value))

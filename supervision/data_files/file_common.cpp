@@ -750,12 +750,17 @@ QString LeftOutOnSaveText(const left_out_on_save& left)
 {
     if (!left.any())
         return QString();
-    // Text 2597 heads the message; one line per kind.
-    QString text = ResText(2597);
-    if (left.rows > 0)
-        text += QLatin1Char('\n') + ResText(2598).arg(left.rows);
-    if (left.events > 0)
-        text += QLatin1Char('\n') + ResText(2599).arg(left.events);
+    QString text;
+    if (left.rows > 0 || left.events > 0) {
+        // Text 2597 heads the dates left out; one line per kind.
+        text = ResText(2597);
+        if (left.rows > 0)
+            text += QLatin1Char('\n') + ResText(2598).arg(left.rows);
+        if (left.events > 0)
+            text += QLatin1Char('\n') + ResText(2599).arg(left.events);
+    }
+    if (left.clipped > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + ResText(3153).arg(left.clipped);
     return text;
 }
 

@@ -24,7 +24,9 @@ namespace tessaly {
 struct left_out_on_save {
     long long rows = 0;
     long long events = 0;
-    bool any() const { return rows || events; }
+    // Values beyond what the file's fields hold, written as their limits.
+    long long clipped = 0;
+    bool any() const { return rows || events || clipped; }
 };
 
 // Why a file was refused, as the user is told it in the user's language

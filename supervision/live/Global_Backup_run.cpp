@@ -174,6 +174,15 @@ bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings,
         return false;
     }
 
+    // Records that could not be decoded were passed over: the file holds the others.
+    const auto leftOut = [](long long n, const char* what) {
+        if (n > 0)
+            WriteLog(QStringLiteral("Backup : %1 %2 de côté").arg(n).arg(QString::fromUtf8(what)));
+    };
+    leftOut(set.LeftOut.rows, "mesure(s) illisible(s) laissée(s)");
+    leftOut(set.LeftOut.events, "évènement(s) illisible(s) laissé(s)");
+    leftOut(set.LeftOut.logs, "ligne(s) du journal illisible(s) laissée(s)");
+
     WriteLog(QStringLiteral("Backup : Sauvegarde"));
     const QString name = BackupFileName(r, slot, platform::app_clock().now(), s.Format);
     WriteLog(QStringLiteral("Backup : Fichier de sortie = ") + LogOutsideText(s.Folder + name));

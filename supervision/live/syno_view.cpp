@@ -3,6 +3,7 @@
 #include "core/Global_Channel_Table.h"
 #include "core/Global_Channel_Texts.h"
 #include "core/IDevices_Models.h"
+#include "core/recorder_notes.h"
 #include "platform/paths.h"
 #include "program_state/program_devices.h"
 
@@ -85,6 +86,14 @@ syno_panel_look SynoPanelLook(const LoggerRecord& record, int channel, bool wasR
     look.caption = ChannelValueText(record, channel);
     if (c.AlarmeValide)
         look.tooltip = (look.tooltip + QStringLiteral(" - ") + AlarmStateText(record, c.EtatCourant)).trimmed();
+    // What is odd about the recorder, under the channel's own words (rich
+    // text, which a tooltip wraps).
+    if (const QStringList notes = RecorderNotes(record); !notes.isEmpty()) {
+        QString rich = QStringLiteral("<p>") + look.tooltip.toHtmlEscaped() + QStringLiteral("</p>");
+        for (const QString& note : notes)
+            rich += QStringLiteral("<p>") + note.toHtmlEscaped() + QStringLiteral("</p>");
+        look.tooltip = rich;
+    }
     const int state = c.EtatCourant;
     if (IsCodeZero(record, state))
         look.red = false;
@@ -98,6 +107,10 @@ syno_panel_look SynoPanelLook(const LoggerRecord& record, int channel, bool wasR
 QString SynoHoverText(const LoggerRecord& record, int channel)
 {
     QString text = LoggerDisplayName(record, true);
+    // What is odd about the recorder, in a few words beside its name, where
+    // the line never cuts it off.
+    if (const QStringList notes = RecorderShortNotes(record); !notes.isEmpty())
+        text += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + QLatin1Char(')');
     if (!text.isEmpty())
         text += QStringLiteral(" - ");
     if (record.Voies.valid(channel))

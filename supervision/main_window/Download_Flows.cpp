@@ -5,6 +5,7 @@
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
 #include "core/Program_Info.h"
+#include "core/recorder_notes.h"
 #include "data_files/file_common.h"
 #include "program_state/global_data.h"
 #include "platform/clock.h"
@@ -46,6 +47,17 @@ void keepCounts(LoggerRecord& record, const LoggerRecord& shown, data_parts kept
         record.NbAlarmes = shown.NbAlarmes;
     if (hasPart(kept, data_parts::usage_log))
         record.NbLogs = shown.NbLogs;
+}
+
+// What the configuration read found odd about the recorder of slot k (a
+// clock with no date, a channel count read as 16), under its name, said once
+// per download.
+void tellNotes(const LoggerRecord& record, int k)
+{
+    const QStringList notes = RecorderNotes(record);
+    if (!notes.isEmpty())
+        platform::prompt().message(LoggerShownName(record, true, k) + QLatin1Char('\n') + notes.join(QLatin1Char('\n')),
+                                   ProgramTitle(), prompt_icon::Information, prompt_buttons::Ok);
 }
 
 } // namespace
@@ -327,12 +339,26 @@ void download_flows::start(download_kind kind, int k)
     m_steps.start(QStringLiteral("download"), std::move(phases));
 }
 
+download_flows::partial_answer download_flows::end_of_reading(flow_state& f)
+{
+    const bool ok = f.config == kMbOk;
+    // The download has ended: its progress window goes before any message
+    // or question.
+    m_view.progressClose();
+    // A part cut off mid-way says its code with what it read, in one box.
+    const bool cut = ok && f.result != kMbOk;
+    if (!cut)
+        errorBox(f.result);
+    if (ok)
+        tellNotes(f.record, f.k);
+    return cut ? take_partial(f) : partial_answer{ok, false};
+}
+
 void download_flows::reportMeasures(flow_state& f)
 {
     const bool ok = f.config == kMbOk;
-    // The download has ended: its progress window goes before any message.
-    m_view.progressClose();
-    errorBox(f.result);
+    // What was read of a cut part goes (or stays) before sorting.
+    const partial_answer partial = end_of_reading(f);
     if (ok) {
         SortLoadedData(f.record, *f.fresh);
         RemoveDuplicateEvents(f.record, *f.fresh);
@@ -342,11 +368,8 @@ void download_flows::reportMeasures(flow_state& f)
                               : QStringLiteral("Téléchargement de toutes les données - Fin"));
     // A part cut off mid-way (a recorder gone silent or unplugged): what was
     // read replaces what is shown only when the user takes it, with his Yes
-    // to the save question.
-    const bool cut = ok && f.result != kMbOk;
-    if (cut)
-        m_view.progressClose(); // its work has ended: the question is asked without it
-    const bool take = ok && (!cut || take_partial(f));
+    // to the save question, unless parts before it were read whole.
+    const bool take = partial.take;
     if (take) {
         const left_out_entries left = f.fresh->LeftOut;
         gd().CurrentLogger = f.record;
@@ -354,7 +377,7 @@ void download_flows::reportMeasures(flow_state& f)
         // A recorder read without radio or slave tables (another model) shows none.
         gd().SetPelionTables(f.tables.value_or(pelion_tables {}));
         m_downloaded = {f.k, gd().DataSet.identity().measures, gd().DataSet.MeasureData.stored() == 0};
-        showDownloadedData(f.result, left, cut ? std::optional<bool>(true) : std::nullopt);
+        showDownloadedData(f.result, left, partial.saved ? std::optional<bool>(true) : std::nullopt);
     } else {
         // Nothing was downloaded, or the part read was not taken: the data
         // set on screen stays, and nothing is offered for saving or erasing.
@@ -462,29 +485,62 @@ bool download_flows::commit_record(LoggerRecord& record, data_set& fresh, int k,
     return stay;
 }
 
-bool download_flows::take_partial(flow_state& f)
+download_flows::partial_answer download_flows::take_partial(flow_state& f)
 {
     const long long wanted = f.failedReport.wanted;
     long long read = 0;
     QString words;
+    // The parts read whole before the one cut: a measurement command reads
+    // the measurements, the alarm log and the usage log in turn, an alarm
+    // command the alarm log and the usage log.
+    QString whole;
     if (f.failedPart == QLatin1String("ReadMeasures")) {
         read = std::llround(std::max(0.0, static_cast<double>(f.record.NbMesures)));
-        words = wanted >= 0 ? ResText(3074).arg(read).arg(wanted) : ResText(3076).arg(read);
+        words = wanted >= 0 ? ResTextCount(3074, 3147, read).arg(read).arg(wanted) : ResTextCount(3076, 3148, read).arg(read);
     } else if (f.failedPart == QLatin1String("ReadEvents")) {
         read = f.record.NbAlarmes;
-        words = wanted >= 0 ? ResText(1597).arg(read).arg(wanted) : ResText(1599).arg(read);
+        words = wanted >= 0 ? ResTextCount(1597, 3149, read).arg(read).arg(wanted) : ResTextCount(1599, 3150, read).arg(read);
+        if (f.measures())
+            whole = ResText(3143);
     } else {
         read = f.record.NbLogs;
-        words = wanted >= 0 ? ResText(3075).arg(read).arg(wanted) : ResText(1589).arg(read);
+        words = wanted >= 0 ? ResTextCount(3075, 3151, read).arg(read).arg(wanted) : ResTextCount(1589, 3152, read).arg(read);
+        if (f.measures())
+            whole = ResText(3144);
+        else if (f.alarms())
+            whole = ResText(3145);
     }
     WriteLog(QStringLiteral("Téléchargement interrompu : %1 lus").arg(read)
              + (wanted >= 0 ? QStringLiteral(" sur %1").arg(wanted) : QString()));
-    // A measurement command offers what it read of every part.
-    const bool anything = f.measures() ? f.record.NbMesures > 0 || f.record.NbAlarmes > 0 || f.record.NbLogs > 0
-                                       : read > 0;
-    if (!anything) {
+    // The code of the exchange that failed goes with the words, not in a box before them.
+    words += QStringLiteral("\n") + ErrorBoxText(f.result);
+    if (!whole.isEmpty()) {
+        // The parts read whole are kept whatever the answer: only what was
+        // read of the cut part is asked about (Enter leaves it out).
+        bool keepCut = false;
+        if (read > 0)
+            keepCut = platform::prompt().message(whole + QStringLiteral("\n") + words + QStringLiteral("\n") + ResText(3146),
+                                                 ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNoDefaultNo)
+                == prompt_answer::Yes;
+        else
+            platform::prompt().message(whole + QStringLiteral("\n") + words, ProgramTitle(), prompt_icon::Information,
+                                       prompt_buttons::Ok);
+        if (!keepCut) {
+            if (f.failedPart == QLatin1String("ReadEvents")) {
+                f.record.NbAlarmes = 0;
+                f.fresh->EventData.release();
+            } else {
+                f.record.NbLogs = 0;
+                f.fresh->UsageLogData.release();
+            }
+        }
+        WriteLog(keepCut ? QStringLiteral("Téléchargement interrompu : parties entières et partie lue conservées")
+                         : QStringLiteral("Téléchargement interrompu : parties entières conservées, partie lue écartée"));
+        return {true, false};
+    }
+    if (read <= 0) {
         platform::prompt().message(words, ProgramTitle(), prompt_icon::Information, prompt_buttons::Ok);
-        return false;
+        return {};
     }
     // Yes takes the part read in place of what is shown, and saves it; Enter keeps what is shown.
     const bool take = platform::prompt().message(words + QStringLiteral("\n") + ResText(1552), ProgramTitle(),
@@ -492,21 +548,17 @@ bool download_flows::take_partial(flow_state& f)
         == prompt_answer::Yes;
     WriteLog(take ? QStringLiteral("Téléchargement interrompu : partie lue conservée")
                   : QStringLiteral("Téléchargement interrompu : partie lue écartée, l'affichage reste"));
-    return take;
+    return {take, take};
 }
 
 void download_flows::report_log(flow_state& f)
 {
-    const bool ok = f.config == kMbOk;
     const bool alarms = f.alarms();
-    // The download has ended: its progress window goes before any message
-    // or question.
-    m_view.progressClose();
-    errorBox(f.result);
-    // A part cut off mid-way is said in words, and takes the place of what
-    // is shown only when the user takes it (his Yes to the save question).
-    const bool cut = ok && f.result != kMbOk;
-    const bool take = cut ? take_partial(f) : ok;
+    // A part cut off mid-way takes the place of what is shown only when the
+    // user takes it (his Yes to the save question), unless a part before it
+    // was read whole.
+    const partial_answer partial = end_of_reading(f);
+    const bool take = partial.take;
     std::optional<std::pair<double, double>> range;
     bool measures_stay = false;
     left_out_entries left;
@@ -537,8 +589,8 @@ void download_flows::report_log(flow_state& f)
     // What the recorder's logs held that could not be read, as an opening tells it.
     TellLeftOutEntries(left, kDownloadLeftOutText);
     // The partial log taken was answered Yes already.
-    const auto save_question = [cut] {
-        return cut
+    const auto save_question = [saved = partial.saved] {
+        return saved
             || platform::prompt().message(ResText(1552), ProgramTitle(), prompt_icon::Question, prompt_buttons::YesNo)
             == prompt_answer::Yes;
     };

@@ -153,8 +153,20 @@ private:
     void reportMeasures(flow_state& f);
     // The end of the alarm-log and usage-log commands.
     void report_log(flow_state& f);
-    // Says what the part cut off read; true when the user takes it.
-    bool take_partial(flow_state& f);
+    // What the user answered about a download cut off mid-way.
+    struct partial_answer {
+        bool take = false;  // what was read replaces what is shown
+        bool saved = false; // and the save question was answered Yes already
+    };
+    // Says what the part cut off read, with the code of the failed exchange,
+    // in one box. Parts read whole before it are kept whatever the answer
+    // (the box says which), and only what was read of the cut part is asked
+    // about; else what was read is taken only on Yes, which saves it.
+    partial_answer take_partial(flow_state& f);
+    // The end of every command's reading: the progress window closed, the
+    // error box of a failed exchange (or the box of a part cut off), what is
+    // odd about the recorder; what the user answered.
+    partial_answer end_of_reading(flow_state& f);
     // Makes the record read from slot k (0: a file) the current one and
     // swaps the parts read into fresh into the shown set. The parts not read
     // stay, with their counts, when they are the same recorder's; else they

@@ -83,11 +83,17 @@ double decimal_box::valueFromText(const QString& text) const
         number.remove(0, prefix().size());
     if (!suffix().isEmpty() && number.endsWith(suffix()))
         number.chop(suffix().size());
+    // Rounded once, from every digit typed ("8.2499999" is 8.2 with one
+    // decimal), by the rule of a value the box is given and shows.
+    QString plain = number.trimmed();
+    plain.remove(locale().groupSeparator());
+    plain.replace(locale().decimalPoint(), QStringLiteral("."));
+    if (const std::optional<double> typed = round_typed_as_shown(plain.toStdString(), decimals()))
+        return *typed;
     bool ok = false;
     const double typed = locale().toDouble(number.trimmed(), &ok);
     if (!ok)
         return QDoubleSpinBox::valueFromText(withoutExtraDigits(marked));
-    // The rounding of a value the box is given (setValue) and shows.
     return round_as_shown(typed, decimals());
 }
 

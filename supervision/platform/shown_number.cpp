@@ -51,6 +51,52 @@ double round_as_shown(double value, int decimals)
     return out;
 }
 
+std::optional<double> round_typed_as_shown(std::string_view text, int decimals)
+{
+    if (decimals < 0 || decimals > 15)
+        return std::nullopt;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    std::string whole;
+    std::string fraction;
+    bool mark = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !mark)
+            mark = true;
+        else if (c >= '0' && c <= '9')
+            (mark ? fraction : whole) += c;
+        else
+            return std::nullopt;
+    }
+    if (whole.empty() && fraction.empty())
+        return std::nullopt;
+    const auto keep = static_cast<std::size_t>(decimals);
+    // The digits kept, as one whole number of units of 10^-decimals.
+    std::string kept = whole + fraction.substr(0, std::min(keep, fraction.size()));
+    kept.append(keep - std::min(keep, fraction.size()), '0');
+    if (kept.empty())
+        kept = "0";
+    if (fraction.size() > keep && fraction[keep] >= '5') {
+        // A half or more of the last unit kept: one unit more, away from zero.
+        std::size_t k = kept.size();
+        while (k > 0 && kept[k - 1] == '9')
+            kept[--k] = '0';
+        if (k == 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[k - 1];
+    }
+    const std::string rounded = (negative ? "-" : "") + kept + "e-" + std::to_string(decimals);
+    double out = 0;
+    const auto parsed = std::from_chars(rounded.data(), rounded.data() + rounded.size(), out);
+    if (parsed.ec != std::errc() || !std::isfinite(out))
+        return std::nullopt;
+    return out == 0.0 ? 0.0 : out;
+}
+
 std::optional<std::int64_t> tenths_as_shown(double value)
 {
     // Beyond 1e15 a tenth no longer has a double of its own.

@@ -2,6 +2,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // The one rounding of a value to a number of decimals, from its decimal text
 // (7 significant digits: what a file holds of a value, what a user types),
@@ -15,6 +16,12 @@ class QLocale;
 namespace tessaly::platform {
 
 double round_as_shown(double value, int decimals);
+
+// A number as the user typed it ("-8.2499999": an optional sign, digits, "."
+// and digits) rounded once to the decimals, from all its digits, a half away
+// from zero: "8.2499999" with one decimal is 8.2, "8.25" is 8.3. Nothing for
+// a text of another form.
+std::optional<double> round_typed_as_shown(std::string_view text, int decimals);
 
 // The value in tenths, as a box of one decimal shows it; nothing for a value
 // that is not a finite number or too large to be held in tenths exactly.

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace tessaly::platform {
 
@@ -28,14 +27,41 @@ bool isAscii(const QString& text)
 }
 } // namespace
 
+// What the bytes 0x80 to 0x9F stand for (the five the code page leaves
+// undefined read as the C1 controls of their own number).
+constexpr char16_t kHighRow[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 QByteArray toWindows1252(const QString& text)
 {
     if (isAscii(text))
         return text.toLatin1();
-    QStringEncoder enc("windows-1252", QStringEncoder::Flag::Stateless);
-    if (!enc.isValid())
-        return text.toLatin1();
-    QByteArray out = enc.encode(text);
+    // A character the code page lacks becomes a visible "?" (an encoder
+    // would put the invisible byte 0x1A in its place, in files and on
+    // recorders' displays alike).
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isSurrogate(c)) {
+            // Past the code page's reach; a pair is one character.
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            out += '?';
+            continue;
+        }
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char byte = '?';
+        for (int i = 0; i < 32; ++i)
+            if (kHighRow[i] == c)
+                byte = static_cast<char>(0x80 + i);
+        out += byte;
+    }
     return out;
 }
 

@@ -5,7 +5,8 @@
 
 namespace tessaly::platform {
 
-// Recorder files and Conf.ini are Windows-1252 text with CR LF line ends.
+// Recorder files and Conf.ini are Windows-1252 text with CR LF line ends. A
+// character the code page lacks is written as "?", never as an invisible byte.
 QByteArray toWindows1252(const QString& text);
 QString fromWindows1252(const QByteArray& bytes);
 

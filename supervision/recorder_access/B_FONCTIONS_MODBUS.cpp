@@ -199,6 +199,11 @@ transaction_reply ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave
         ~Running() { c.InTransaction = false; }
     } running(c);
     const int attempts = ModbusAttempts();
+    // The code of the last attempt's reply when it was an exception that
+    // failed a check (its CRC spoilt on the line, another function named):
+    // not believed on its attempt, which is retried, but when the recorder
+    // answers so to the last attempt, its code is the answer.
+    ModbusStatus exceptionUnchecked = 0;
     for (int attempt = 1; attempt <= attempts && result != kMbOk && result != 2; ++attempt) {
         SetStatusText(2, QStringLiteral("Comm"));
         // A check never reads what an earlier attempt received.
@@ -210,12 +215,21 @@ transaction_reply ModbusTransaction(std::int16_t timeoutMs, std::uint8_t idSlave
             return {sent, {}};
         ReceiveFrame(timeoutMs, link);
         result = Verif_trame(link);
+        const auto& rx = c.RxBuffer;
+        exceptionUnchecked = (result == kMbCrcError || result == kMbWrongFunction) && c.RxLength >= 3
+                && rx[0] == c.TxBuffer[0] && (rx[1] & 0x80) != 0 && rx[2] != 0
+            ? rx[2]
+            : 0;
         if (result != kMbOk) {
             WriteLog(QStringLiteral("Erreur Communication Verif_trame : %1").arg(result), 0);
             pause(1000);
             if (result == kMbWrongSlave)
                 pause(5000);
         }
+    }
+    if (exceptionUnchecked != 0) {
+        WriteLog(QStringLiteral("Réponse d'exception %1 retenue après les essais").arg(exceptionUnchecked), 0);
+        result = exceptionUnchecked;
     }
     SetStatusText(2, ResText(2605));
     transaction_reply reply{result, {}};

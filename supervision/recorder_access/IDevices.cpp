@@ -57,9 +57,18 @@ std::int32_t middle(std::int32_t lo, std::int32_t hi)
     return static_cast<std::int32_t>(m);
 }
 
+// A record that could not be decoded (or whose index the recorder refused:
+// exception 3): the downloads pass over it, and so does the search.
+constexpr int kUndecodable = 3;
+
 // The bisection over records 0..count-1 in ascending date order, reading
 // dates through dateAt. Kind 1: the first record at or after h; kind 2: the
-// last at or before h.
+// last at or before h. A record that cannot be decoded is passed over: the
+// search works on the records around it that can (the first and last of
+// those bound it), and the downloads then read it, find it undecodable and
+// count it. Records at either end that cannot be decoded belong to the
+// range of an open-ended side, so that the download says it could not read
+// them.
 template <typename Count, typename DateAt>
 int bisect(double h, std::int32_t& index, std::uint8_t kind, Count readCount, DateAt dateAt)
 {
@@ -72,27 +81,63 @@ int bisect(double h, std::int32_t& index, std::uint8_t kind, Count readCount, Da
         index = kind == IDevices::kStartBound ? 0 : -1;
         return 0;
     }
-    std::int32_t hi = static_cast<std::int32_t>(std::min<long long>(count - 1, INT32_MAX));
+    const std::int32_t top = static_cast<std::int32_t>(std::min<long long>(count - 1, INT32_MAX));
+    // The nearest decodable record from i towards `to` (step +1 or -1), its
+    // index in found and its date in d; found = -1 when none lies there.
+    const auto decodable = [&dateAt](std::int32_t i, std::int32_t to, std::int32_t& found, double& d) {
+        const std::int32_t step = to >= i ? 1 : -1;
+        for (;; i += step) {
+            const int r = dateAt(i, d);
+            if (r == 0) {
+                found = i;
+                return 0;
+            }
+            if (r != kUndecodable)
+                return r;
+            if (i == to) {
+                found = -1;
+                return 0;
+            }
+        }
+    };
     std::int32_t lo = 0;
+    std::int32_t hi = top;
     double d0 = 0;
     double dl = 0;
-    if ((st = dateAt(0, d0)) != 0)
+    if ((st = decodable(0, top, lo, d0)) != 0)
         return st;
-    if ((st = dateAt(hi, dl)) != 0)
+    if (lo < 0) {
+        // Nothing the recorder holds can be decoded: every record is read,
+        // and each one counted.
+        index = kind == IDevices::kStartBound ? 0 : top;
+        return 0;
+    }
+    if ((st = decodable(top, lo, hi, dl)) != 0)
         return st;
     if (kind == IDevices::kStartBound && h <= d0) {
         index = 0;
         return 0;
     }
     if (kind != IDevices::kStartBound && h >= dl) {
-        index = hi;
+        index = top;
         return 0;
     }
     while (hi - lo > 1) {
-        const std::int32_t m = middle(lo, hi);
+        std::int32_t m = middle(lo, hi);
         double t = 0;
-        if ((st = dateAt(m, t)) != 0)
+        // An undecodable middle: its nearest decodable neighbour between lo
+        // and hi, above it first, then below.
+        std::int32_t found = -1;
+        if ((st = decodable(m, hi - 1, found, t)) != 0)
             return st;
+        if (found < 0 && m - 1 > lo && (st = decodable(m - 1, lo + 1, found, t)) != 0)
+            return st;
+        if (found < 0) {
+            // Nothing between lo and hi can be decoded: the bound lies among
+            // them, at the side the kind keeps.
+            break;
+        }
+        m = found;
         if (t > h)
             hi = m;
         else if (t < h)
@@ -301,6 +346,9 @@ int ReadMeasures(LoggerRecord& record, data_set& set, double start, double end, 
     std::array<MeasureRecord, 6> buffer{};
     long long stored = 0;
     record.NbMesures = 0;
+    // Records before this index are read one at a time: a block of them
+    // held one that cannot be decoded, which costs no other record.
+    std::int64_t singly = -1;
     for (std::int64_t cur = first; cur <= last;) {
         if (stored >= rep.capacity) {
             rep.cut = true;
@@ -308,12 +356,18 @@ int ReadMeasures(LoggerRecord& record, data_set& set, double start, double end, 
             break;
         }
         showPercent(showProgress, cur - first, wanted);
-        const auto n = static_cast<std::int16_t>(last - cur > block ? block : 1);
+        const auto n = static_cast<std::int16_t>(cur >= singly && last - cur > block ? block : 1);
         std::int16_t got = 0;
         st = ReadMeasureRecords(record, std::span<MeasureRecord>(buffer.data(), static_cast<std::size_t>(n)),
                                 static_cast<std::int32_t>(cur), n, got);
-        if (st == 3) {
-            cur += n;
+        if (st == kUndecodable) {
+            if (n > 1) {
+                singly = cur + n;
+            } else {
+                // Passed over, and said with the download.
+                ++set.LeftOut.rows;
+                ++cur;
+            }
             continue;
         }
         if (st != 0)
@@ -378,8 +432,10 @@ int ReadEvents(LoggerRecord& record, data_set& set, double start, double end, bo
         showPercent(showProgress, i - first, wanted);
         EventRecord e;
         st = ReadEventRecord(record, e, static_cast<std::int32_t>(i));
-        if (st == 3)
+        if (st == kUndecodable) {
+            ++set.LeftOut.events;
             continue;
+        }
         if (st != 0)
             return st;
         if (insideWindow(e.DateEvt, start, end))
@@ -434,7 +490,7 @@ int ReadNewEvents(LoggerRecord& record, std::span<EventRecord> events, std::uint
         const int index = (most > n || m->reads_in_sequence()) ? d : n - most + d;
         EventRecord e;
         st = ReadEventRecord(record, e, index);
-        if (st == 3)
+        if (st == kUndecodable)
             continue;
         if (st != 0)
             return st;
@@ -461,6 +517,7 @@ int ReadUsageLog(LoggerRecord& record, data_set& set, bool showProgress, downloa
             rep.stored = record.NbLogs;
         } else {
             st = m->read_usage_log(record, showProgress, set.UsageLogData, record.NbLogs, &rep);
+            set.LeftOut.logs += rep.unreadable;
         }
     }
     WriteLog(QStringLiteral("Téléchargement du log - Fin"));

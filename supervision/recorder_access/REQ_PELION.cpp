@@ -268,14 +268,22 @@ ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2
     return first.status != kMbOk ? first.status : second.status;
 }
 
-ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday)
+ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday, bool* unset)
 {
     const transaction_reply r = get_raw(idSlave, map::clock_source);
     if (!r.ok())
         return r.status;
     double d = 0;
-    if (!decodeDate(r.at(4), r.at(5), r.at(6), r.at(7), r.at(8), r.at(9), d))
-        return kPelionRefused;
+    if (!decodeDate(r.at(4), r.at(5), r.at(6), r.at(7), r.at(8), r.at(9), d)) {
+        const ModbusStatus st = register_table::undated_clock(r, 3, 8, unset);
+        if (st == kMbOk) {
+            date = 0;
+            weekday = r.at(3);
+        }
+        return st;
+    }
+    if (unset)
+        *unset = false;
     date = d;
     weekday = r.at(3);
     return kMbOk;

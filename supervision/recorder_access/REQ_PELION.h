@@ -76,8 +76,10 @@ void SetProgressSink(std::function<void(float)> sink);
 [[nodiscard]] ModbusStatus ReadChannelName(std::uint8_t idSlave, QString& name, std::uint8_t& channel);
 [[nodiscard]] ModbusStatus ReadReminderDelay(std::uint8_t idSlave, std::int16_t& delay, std::uint8_t& channel);
 [[nodiscard]] ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2);
-// The clock as a day count and the weekday byte as received.
-[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
+// The clock as a day count and the weekday byte as received. Bytes that
+// hold no date are refused (3), unless unset is given: then the read
+// succeeds with *unset true and date 0 (see register_table::undated_clock).
+[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday, bool* unset = nullptr);
 // The counts are 0 when the read fails.
 [[nodiscard]] ModbusStatus ReadMeasureCount(std::uint8_t idSlave, float& count);
 [[nodiscard]] ModbusStatus ReadEventCount(std::uint8_t idSlave, std::int16_t& count);
@@ -203,17 +205,22 @@ int FirmwareLineLimit(std::uint8_t idSlave);
 
 // Reads the whole configuration of a Pelion-family recorder into record, and
 // its radio and controller tables into tables. idSlave receives record.IdSlave.
-// countAsWritten (the configuration window's read): a channel count the model
-// cannot have (0, 3, above 16) is read as the count a write gives it (16), and
-// all those channels are read, so that what is shown is what is written.
-// Otherwise the count is the recorder's, as its measurements are recorded.
+// A count register whose low byte is 0 (0 or 256: no channel) is read by
+// every caller as the count a write gives it (16), all those channels read.
+// countAsWritten (the configuration window's read): any other count the
+// model cannot have (3, above 16) is read so too, so that what is shown is
+// what is written; otherwise the count is the recorder's, as its
+// measurements are recorded. A count read as written sets
+// record.channel_count_unreadable. A clock that holds no date sets
+// record.clock_unset and the read goes on.
 [[nodiscard]] ModbusStatus ReadPelionConfig(LoggerRecord& record, std::uint8_t& idSlave, pelion_tables& tables,
                                             bool countAsWritten = false);
 // Downloads the usage log into the array, entries 1 to its capacity; cut (when given)
 // gets the number of lines left on the recorder because the array was full,
-// total (when given) the number of lines the recorder holds (-1 when unknown).
+// total (when given) the number of lines the recorder holds (-1 when unknown),
+// unreadable (when given) the lines passed over because they could not be decoded.
 [[nodiscard]] ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
                                 one_based_vector<UsageLogRecord>& into, long long* cut = nullptr,
-                                long long* total = nullptr);
+                                long long* total = nullptr, long long* unreadable = nullptr);
 
 } // namespace tessaly

@@ -144,15 +144,21 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
         return st;
     if ((st = ReadPeriod(id, r.Periode)) != kMbOk)
         return st;
-    if ((st = ReadOptions(id, r.NbVoies, r.Relais, r.PrinterFitted, r.OptionCode)) != kMbOk)
+    std::uint8_t held = 0;
+    if ((st = ReadOptions(id, r.NbVoies, r.Relais, r.PrinterFitted, r.OptionCode, &held)) != kMbOk)
         return st;
-    // For an edit, a count the model cannot have (0, 3, above 16) is the
-    // count a write would give it: all its channels are read, so that what is
-    // shown is what is written, and a write back sends only channels read.
-    // The recorder keeps its own count until a write asks to change it.
-    if (const std::uint8_t written = WrittenChannelCount(r.NbVoies); countAsWritten && written != r.NbVoies) {
-        WriteLog(QStringLiteral("Nombre de voies %1 lu, %2 voies lues et écrites").arg(r.NbVoies).arg(written));
+    // A count of no channel (0, or 256) is read by every reader as the count
+    // a write would give it, so that the recorder is polled and downloaded
+    // as the configuration window shows it; for an edit so is any count the
+    // model cannot have (3, above 16), so that what is shown is what is
+    // written, and a write back sends only channels read. The record says
+    // the count was odd. The recorder keeps its own count until a write asks
+    // to change it.
+    r.channel_count_unreadable = false;
+    if (const std::uint8_t written = WrittenChannelCount(held); written != held && (countAsWritten || held == 0)) {
+        WriteLog(QStringLiteral("Nombre de voies %1 lu, %2 voies lues et écrites").arg(held).arg(written));
         r.NbVoies = written;
+        r.channel_count_unreadable = true;
     }
     if ((st = ReadReminderOption(id, r.OptRappelAlarme)) != kMbOk)
         return st;
@@ -179,7 +185,8 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
     }
     if ((st = ReadHeader(id, r.Entete1, r.Entete2)) != kMbOk)
         return st;
-    if ((st = ReadClock(id, r.DateConfig, r.JourSemaine)) != kMbOk)
+    // A clock that holds no date is a fact about the recorder: the read goes on.
+    if ((st = ReadClock(id, r.DateConfig, r.JourSemaine, &r.clock_unset)) != kMbOk)
         return st;
     // Options the recorder may not have: a failed read keeps the record's value.
     (void)ReadLivePrint(id, r.PrintOnTheFly);
@@ -199,7 +206,8 @@ ModbusStatus ReadPelionConfig(LoggerRecord& r, std::uint8_t& idSlave, pelion_tab
 }
 
 ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool showProgress,
-                                one_based_vector<UsageLogRecord>& into, long long* cut, long long* total)
+                                one_based_vector<UsageLogRecord>& into, long long* cut, long long* total,
+                                long long* unreadable)
 {
     std::int16_t count = 0;
     nbLogs = 0;
@@ -232,6 +240,8 @@ ModbusStatus ReadPelionUsageLog(std::uint8_t idSlave, std::int16_t& nbLogs, bool
             ++stored;
         else if (st != kPelionRefused)
             return st;
+        else if (unreadable)
+            ++*unreadable;
         nbLogs = static_cast<std::int16_t>(stored);
     }
     return kMbOk;

@@ -226,7 +226,7 @@ ModbusStatus WriteHeaderTexts(std::uint8_t idSlave, const QString& line1, const 
     return st != kMbOk ? st : writeText(idSlave, map::Header2, line2);
 }
 
-ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday)
+ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday, bool* unset)
 {
     const transaction_reply r = register_table::read_raw(idSlave, map::clock_source, 0, noGate());
     const auto data = replyData(r, 7);
@@ -239,9 +239,15 @@ ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday
     const QDate day(reg(5), low(4), low(3));
     const QTime time(low(2), low(1));
     if (!day.isValid() || !time.isValid()) {
-        WriteLog(QStringLiteral("Horloge illisible : %1-%2-%3 %4:%5").arg(reg(5)).arg(low(4)).arg(low(3)).arg(low(2)).arg(low(1)));
-        return kRegisterRefused;
+        const ModbusStatus st = register_table::undated_clock(r, 3, 14, unset);
+        if (st == kMbOk) {
+            date = 0;
+            weekday = low(6);
+        }
+        return st;
     }
+    if (unset)
+        *unset = false;
     date = platform::toOleDate(day, time);
     weekday = low(6);
     return r.status;
@@ -405,7 +411,7 @@ ModbusStatus ReadRecorderConfig(LoggerRecord& record)
     }
     if ((st = ReadHeaderTexts(id, record.Entete1, record.Entete2)) != kMbOk)
         return st;
-    if ((st = ReadClock(id, record.DateConfig, record.JourSemaine)) != kMbOk)
+    if ((st = ReadClock(id, record.DateConfig, record.JourSemaine, &record.clock_unset)) != kMbOk)
         return st;
     record.PrintOnTheFly = false;
     if ((st = ReadRelayConfig(id, record.Relais(1), 1)) != kMbOk)

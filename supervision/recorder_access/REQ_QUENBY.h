@@ -30,7 +30,8 @@ namespace tessaly::REQ_QUENBY {
 [[nodiscard]] ModbusStatus ReadHeaderTexts(std::uint8_t idSlave, QString& line1, QString& line2);
 [[nodiscard]] ModbusStatus WriteHeaderTexts(std::uint8_t idSlave, const QString& line1, const QString& line2);
 // The clock to the minute; weekday 0 = Sunday as the recorder counts.
-[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
+// unset: as REQ_PELION::ReadClock.
+[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday, bool* unset = nullptr);
 [[nodiscard]] ModbusStatus WriteClock(std::uint8_t idSlave, double date);
 // Relay configuration codes; a code written reads back as the same code. A
 // failed read returns its status and leaves the code as it was.

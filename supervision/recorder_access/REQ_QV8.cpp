@@ -154,18 +154,9 @@ ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QSt
     return register_table::write_bytes(idSlave, map::Header, codec::encodeHeader(header1, header2), 0, kNoGate);
 }
 
-ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday)
+ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday, bool* unset)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::clock_source, 0, kNoGate);
-    if (!r.ok())
-        return r.status;
-    double d = 0;
-    std::uint8_t w = 0;
-    if (!codec::decodeClock(holding_requests::reply_data(r, 6), d, w))
-        return kRegisterRefused;
-    date = d;
-    weekday = w;
-    return kMbOk;
+    return holding_requests::read_clock(idSlave, map::clock_source, date, weekday, 0, unset);
 }
 
 ModbusStatus WriteClock(std::uint8_t idSlave, double date)
@@ -279,7 +270,7 @@ ModbusStatus ReadConfig(LoggerRecord& r)
     }
     if ((st = ReadHeader(id, r.Entete1, r.Entete2)) != kMbOk)
         return st;
-    st = ReadClock(id, r.DateConfig, r.JourSemaine);
+    st = ReadClock(id, r.DateConfig, r.JourSemaine, &r.clock_unset);
     if (fullModel) {
         // A failed relay read gives code 3 and status 0: the clock's status stands.
         (void)ReadRelayConfig(id, 1, r.Relais(1));

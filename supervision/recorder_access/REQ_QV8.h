@@ -34,7 +34,8 @@ void SetModuleVersion(std::uint8_t idSlave, std::int16_t version);
 [[nodiscard]] ModbusStatus ReadHeader(std::uint8_t idSlave, QString& header1, QString& header2);
 [[nodiscard]] ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QString& header2);
 // JourSemaine as received (Sunday = 1).
-[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday);
+// unset: as REQ_PELION::ReadClock.
+[[nodiscard]] ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday, bool* unset = nullptr);
 [[nodiscard]] ModbusStatus WriteClock(std::uint8_t idSlave, double date);
 [[nodiscard]] ModbusStatus EraseData(std::uint8_t idSlave);
 [[nodiscard]] ModbusStatus SendCommand25(std::uint8_t idSlave);

@@ -230,18 +230,9 @@ ModbusStatus WriteHeader(std::uint8_t idSlave, const QString& header1, const QSt
     return register_table::write_bytes(idSlave, map::Header, codec::encodeHeader(header1, header2), 0, kNoGate);
 }
 
-ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday)
+ModbusStatus ReadClock(std::uint8_t idSlave, double& date, std::uint8_t& weekday, bool* unset)
 {
-    const transaction_reply r = register_table::read_raw(idSlave, map::clock_source, 0, kNoGate);
-    if (!r.ok())
-        return r.status;
-    double d = 0;
-    std::uint8_t w = 0;
-    if (!codec::decodeClock(holding_requests::reply_data(r, 6), d, w))
-        return kRegisterRefused;
-    date = d;
-    weekday = static_cast<std::uint8_t>(w + 1);
-    return kMbOk;
+    return holding_requests::read_clock(idSlave, map::clock_source, date, weekday, 1, unset);
 }
 
 ModbusStatus WriteClock(std::uint8_t idSlave, double date)
@@ -343,7 +334,7 @@ ModbusStatus ReadConfig(LoggerRecord& r)
             c.SortieAlarme = 2;
         }
     }
-    if ((st = ReadHeader(id, r.Entete1, r.Entete2)) != kMbOk || (st = ReadClock(id, r.DateConfig, r.JourSemaine)) != kMbOk
+    if ((st = ReadHeader(id, r.Entete1, r.Entete2)) != kMbOk || (st = ReadClock(id, r.DateConfig, r.JourSemaine, &r.clock_unset)) != kMbOk
         || (st = ReadLivePrint(id, r.PrintOnTheFly)) != kMbOk)
         return st;
     if (withRelays) {

@@ -50,6 +50,29 @@ ModbusStatus read_header(std::uint8_t idSlave, const register_entry& e, QString&
     return r.status;
 }
 
+ModbusStatus read_clock(std::uint8_t idSlave, const register_entry& e, double& date, std::uint8_t& weekday,
+                        int weekdayOffset, bool* unset)
+{
+    const transaction_reply r = register_table::read_raw(idSlave, e, 0, kNoGate);
+    if (!r.ok())
+        return r.status;
+    double d = 0;
+    std::uint8_t w = 0;
+    const auto bytes = reply_data(r, 6);
+    if (!holding_codec::decodeClock(bytes, d, w)) {
+        // A whole answer without a date: a clock not set, when the caller takes one.
+        const ModbusStatus st = bytes.empty() ? kRegisterRefused : register_table::undated_clock(r, 3, 6, unset);
+        if (st == kMbOk)
+            date = 0;
+        return st;
+    }
+    if (unset)
+        *unset = false;
+    date = d;
+    weekday = static_cast<std::uint8_t>(w + weekdayOffset);
+    return kMbOk;
+}
+
 ModbusStatus read_count(std::uint8_t idSlave, const register_entry& e, int& count)
 {
     const transaction_reply r = register_table::read_raw(idSlave, e, 0, kNoGate);

@@ -27,6 +27,10 @@ std::span<const std::uint8_t> reply_data(const transaction_reply& r, int bytes);
 // The two header lines (both cleared first).
 [[nodiscard]] ModbusStatus read_header(std::uint8_t idSlave, const register_entry& e, QString& header1,
                                        QString& header2);
+// The clock: its date, and its weekday byte plus weekdayOffset; unset as
+// REQ_PELION::ReadClock (a whole answer without a date).
+[[nodiscard]] ModbusStatus read_clock(std::uint8_t idSlave, const register_entry& e, double& date,
+                                      std::uint8_t& weekday, int weekdayOffset, bool* unset);
 // A count register's value (high byte first; 0 when the reply failed).
 [[nodiscard]] ModbusStatus read_count(std::uint8_t idSlave, const register_entry& e, int& count);
 // The next record of the event window.

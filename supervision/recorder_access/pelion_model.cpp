@@ -218,8 +218,10 @@ public:
     {
         long long cut = 0;
         long long total = -1;
-        const ModbusStatus st = ReadPelionUsageLog(r.IdSlave, nbLogs, showProgress, into, &cut, &total);
+        long long unreadable = 0;
+        const ModbusStatus st = ReadPelionUsageLog(r.IdSlave, nbLogs, showProgress, into, &cut, &total, &unreadable);
         if (report) {
+            report->unreadable = unreadable;
             report->stored = nbLogs;
             report->capacity = static_cast<long long>(into.capacity());
             report->cut = cut > 0;

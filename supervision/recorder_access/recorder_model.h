@@ -26,6 +26,7 @@ struct download_report {
     long long capacity = 0; // the array's capacity
     bool cut = false;       // records were left on the recorder because the array was full
     long long wanted = -1;  // entries the download was to bring (in its dates); -1 when not known
+    long long unreadable = 0; // entries passed over because they could not be decoded
 };
 
 // What a configuration write needs beside the record.

@@ -1,5 +1,7 @@
 #include "recorder_access/register_table.h"
 
+#include "core/Global_Log.h"
+
 #include <array>
 #include <vector>
 
@@ -127,6 +129,18 @@ ModbusStatus write_bytes(std::uint8_t idSlave, const register_entry& e, std::spa
         return admitted;
     return WriteMultipleRegisters(idSlave, e.at(index), static_cast<std::uint16_t>(bytes.size() / 2), bytes,
                                   static_cast<std::uint8_t>(bytes.size()), e.timeout_ms);
+}
+
+ModbusStatus undated_clock(const transaction_reply& reply, int from, int count, bool* unset)
+{
+    QStringList bytes;
+    for (int i = from; i < from + count; ++i)
+        bytes << QString::number(reply.at(i));
+    WriteLog(QStringLiteral("Horloge de l'enregistreur sans date : %1").arg(bytes.join(QLatin1Char(' '))));
+    if (!unset)
+        return kRegisterRefused;
+    *unset = true;
+    return kMbOk;
 }
 
 } // namespace tessaly::register_table

@@ -118,6 +118,12 @@ template <typename T>
 [[nodiscard]] ModbusStatus write_bytes(std::uint8_t idSlave, const register_entry& e, std::span<const std::uint8_t> bytes, int index,
                          const firmware_of& firmware);
 
+// A clock read whose bytes (frame bytes from..from+count-1 of the reply) hold
+// no date, such as after a flat clock battery: when unset is given the
+// recorder answered, so the read succeeds with *unset true; without it the
+// reply is refused (kRegisterRefused). The bytes are logged.
+[[nodiscard]] ModbusStatus undated_clock(const transaction_reply& reply, int from, int count, bool* unset);
+
 } // namespace register_table
 
 } // namespace tessaly

@@ -64,6 +64,20 @@ Bytes recordHead(int year, int month, int day, int hour, int minute)
 
 } // namespace
 
+std::vector<PelionOddRegister> PelionUndatedClocks()
+{
+    return {{"clock all zero", 356, {0, 0, 0, 0, 0, 0, 0, 0}},
+            {"clock month 13", 356, {1, 3, 13, 25, 10, 20, 30, 0}},
+            {"clock 31 April", 356, {4, 31, 4, 25, 10, 20, 30, 0}},
+            {"clock hour 24", 356, {1, 3, 3, 25, 24, 0, 0, 0}},
+            {"clock all 0xFF", 356, {255, 255, 255, 255, 255, 255, 255, 255}}};
+}
+
+std::vector<PelionOddRegister> PelionCountsOfNoChannel()
+{
+    return {{"channel count 0", 374, {0, 0}}, {"channel count 256", 374, {1, 0}}};
+}
+
 Bytes PelionMeasureRecord(int year, int month, int day, int hour, int minute, std::uint16_t alarmMask,
                           const std::vector<std::int16_t>& tenths, int channels)
 {

@@ -98,6 +98,17 @@ struct PelionSetup {
     std::array<PelionSlave, 16> slave{};
 };
 
+// Registers of a recorder aged in the field: clock blocks (356) that hold no
+// date (all zero after a flat clock battery, month 13, 31 April, hour 24, all
+// 0xFF) and channel-count registers (374) of no channel (0, 256).
+struct PelionOddRegister {
+    const char* name;
+    std::uint16_t reg;
+    Bytes bytes;
+};
+std::vector<PelionOddRegister> PelionUndatedClocks();
+std::vector<PelionOddRegister> PelionCountsOfNoChannel();
+
 // Record bytes as the recorder stores them.
 Bytes PelionMeasureRecord(int year, int month, int day, int hour, int minute, std::uint16_t alarmMask,
                           const std::vector<std::int16_t>& tenths, int channels);

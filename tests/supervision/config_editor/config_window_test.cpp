@@ -4,6 +4,7 @@
 // writes; the dialogs' close boxes cancel; pictures of every model's window.
 #include "config_window_fixture.h"
 #include "core/IDevices_Models.h"
+#include "core/recorder_notes.h"
 #include "platform/text_codec.h"
 
 #include <QGuiApplication>
@@ -519,6 +520,52 @@ TEST_F(ConfigWindow, ACountTheModelCannotHaveIsShownAsItIsWritten)
     EXPECT_EQ(answers.asked().back().text, ResText(2500) + "\r\n" + ResText(2501) + "\r\n" + ResText(2502));
     for (const auto& [function, reg] : peers::RequestRegisters(sim.requests()))
         EXPECT_EQ(function, 3) << "register " << reg << " written";
+}
+
+// A recorder whose clock holds no date: the window reads it without a
+// communication error, says in its date frame that the clock is not set and
+// that "Set date" sets it, and after Set date shows the date set. In both
+// languages; its picture for review.
+TEST_F(ConfigWindow, AClockWithoutADateIsSaidWithTheButtonThatSetsIt)
+{
+    peers::PelionSetup setup;
+    setup.channels = 2;
+    setup.clock = {0, 0, 0, 0, 0, 0, 0, 0};
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session).VersionNumber = setup.firmware;
+    startSession();
+    const QString folder = QStringLiteral(TESSALY_BINARY_DIR) + QStringLiteral("/screenshots/config_editor");
+    QDir().mkpath(folder);
+    for (text_language language : {text_language::English, text_language::French}) {
+        SetTextLanguage(language);
+        recorder->setBlock(356, {0, 0, 0, 0, 0, 0, 0, 0}); // as Set date left it before: no date again
+        answers.clear();
+        QPointer<Frm_UpLoad> w = openEditor(presentRecord(ModelType::Pelion, setup.firmware, setup.channels));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(answers.asked().empty()) << answers.asked()[0].text.toStdString();
+        EXPECT_TRUE(w->model().record().clock_unset);
+        EXPECT_EQ(w->Lbl_Date_Module->text(), ClockUnsetLines().value(0));
+        EXPECT_EQ(w->Lbl_Jour->text(), language == text_language::English ? QStringLiteral("\"Set date\" sets it.")
+                                                                          : QStringLiteral("\"R\u00e9gler la date\" la r\u00e8gle."));
+        EXPECT_TRUE(w->Frame_Date_Time->isVisible());
+        const QString name = QStringLiteral("%1/clock_not_set_%2.png")
+                                 .arg(folder)
+                                 .arg(language == text_language::English ? "en" : "fr");
+        EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("Frm_Body"))->grab().save(name)) << name.toStdString();
+        if (language == text_language::English) {
+            answers.push_answer(prompt_answer::Ok); // updated
+            w->Cmd_Date_Time->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.asked().empty(); }, 30000));
+            EXPECT_EQ(answers.asked().back().text, ResText(2058));
+            EXPECT_NE(w->Lbl_Date_Module->text(), ClockUnsetLines().value(0));
+            EXPECT_NE(w->Lbl_Jour->text(), ClockUnsetLines().value(1));
+            EXPECT_FALSE(w->model().record().clock_unset);
+        }
+        w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
+    }
+    SetTextLanguage(text_language::English);
 }
 
 TEST_F(ConfigWindow, RecorderThatDoesNotAnswerKeepsTheWindowOpen)

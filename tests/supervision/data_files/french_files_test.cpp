@@ -231,6 +231,46 @@ TEST_F(FrenchFilesTest, AnUnreadableChannelRowIsPassedOverAndTold)
     SetTextLanguage(text_language::English);
 }
 
+// A channel row of a configuration whose number names another channel
+// (row 2 numbered 3, readable or not): the channel it names keeps its own
+// row, and channel 2, which no row filled, takes the settings of a channel
+// never set up, never what was shown before; the row is told.
+TEST_F(FrenchFilesTest, AChannelRowNamingAnotherChannelWipesNeither)
+{
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "readable" : "unreadable");
+        QStringList lines = LinesOf(ReadAll(GoldenFile("golden.pnc")));
+        const qsizetype header = std::max(lines.indexOf(QStringLiteral("[CFGV]")), lines.indexOf(QStringLiteral("E[CFGV]")));
+        ASSERT_GE(header, 0);
+        QStringList row = lines[header + 2].split(QLatin1Char(';'));
+        ASSERT_EQ(row.value(0), QStringLiteral("2"));
+        row[0] = QStringLiteral("3");
+        if (!readable)
+            row[7] = QStringLiteral("256");
+        const QString name = readable ? QStringLiteral("renumbered.pnc") : QStringLiteral("renumbered-bad.pnc");
+        const QString spoilt = Variant("golden.pnc", name, lines[header + 2], row.join(QLatin1Char(';')));
+        const opened whole = Open(Variant("golden.pnc", QStringLiteral("whole.pnc"), lines[header + 2], lines[header + 2]));
+        ASSERT_TRUE(whole.result);
+        answers.clear();
+        opened o;
+        o.record = whole.record;
+        o.record.Voies(2).Nom = QStringLiteral("Shown before");
+        o.result = OpenFileByExtension(spoilt, o.record, o.set, &o.tables);
+        ASSERT_TRUE(o.result) << o.result.error.toStdString();
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_TRUE(answers.asked()[0].text.contains(readable ? "channel, row 3: " : "channel, row 2: "))
+            << answers.asked()[0].text.toStdString();
+        const ChannelRecord& unset = o.record.Voies(2);
+        EXPECT_FALSE(unset.Valide);
+        EXPECT_TRUE(unset.Nom.isEmpty());
+        if (!readable)
+            EXPECT_TRUE(o.record.Voies(3) == whole.record.Voies(3)) << "channel 3 keeps its own row";
+        else
+            EXPECT_EQ(o.record.Voies(3).Nom, whole.record.Voies(2).Nom) << "the first row naming channel 3 fills it";
+        EXPECT_TRUE(o.record.Voies(1) == whole.record.Voies(1));
+    }
+}
+
 // The dates of the record the French and English fixtures hold: rows on 5
 // March 08:00, 13 March 15:17 and 1 December 2026 at midnight, alarm events on
 // the first two, usage-log entries on the first two (and the third in a

@@ -55,6 +55,8 @@ TEST(PelionLineCodecs, MeasureLineOfTheWorkedExample)
     EXPECT_FALSE(DecodeMeasureLine(off, 5, back));
 }
 
+// The whole 16-bit range is written as it is, -3276.8 (raw 0x8000, a
+// recorder's "no value" mark) included; only values beyond it saturate.
 TEST(PelionLineCodecs, ValuesBeyondSixteenBitsSaturate)
 {
     MeasureRecord m;
@@ -62,14 +64,17 @@ TEST(PelionLineCodecs, ValuesBeyondSixteenBitsSaturate)
     m.Valeurs(1).Valeur = 3276.8f;
     m.Valeurs(2).Valeur = -5000.f;
     m.Valeurs(3).Valeur = 3276.7f;
+    m.Valeurs(4).Valeur = static_cast<std::int16_t>(0x8000) / 10.0f; // as read from the recorder
     int saturated = 0;
-    const std::string line = EncodeMeasureLine(m, 3, &saturated);
+    const std::string line = EncodeMeasureLine(m, 4, &saturated);
     EXPECT_EQ(saturated, 2);
+    EXPECT_EQ(line.substr(8 + 16, 4), "8000");
     MeasureRecord back;
-    ASSERT_TRUE(DecodeMeasureLine(line, 3, back));
+    ASSERT_TRUE(DecodeMeasureLine(line, 4, back));
     EXPECT_FLOAT_EQ(back.Valeurs(1).Valeur, 3276.7f);
-    EXPECT_FLOAT_EQ(back.Valeurs(2).Valeur, -3276.7f);
+    EXPECT_FLOAT_EQ(back.Valeurs(2).Valeur, -3276.8f);
     EXPECT_FLOAT_EQ(back.Valeurs(3).Valeur, 3276.7f);
+    EXPECT_FLOAT_EQ(back.Valeurs(4).Valeur, -3276.8f);
 }
 
 TEST(PelionLineCodecs, EventLineAndUsageLogLine)
@@ -203,6 +208,28 @@ TEST_F(PelionFilesTest, DataFileRoundTripsAndPassesTheChecker)
     EXPECT_EQ(tables.RfModules(1).Batterie, 4095.f);
     EXPECT_EQ(tables.RfModules(1).NumSerieRf, 4660);
     EXPECT_EQ(tables.MbSlaves(2).Adresse, 9);
+}
+
+// A value the 16-bit field cannot hold (here 5000, as another product's
+// file may bring) is saved at its limit and the save says so; -3276.8 is
+// no such value.
+TEST_F(PelionFilesTest, ValuesPastTheFieldAreSavedAtItsLimitsAndSaid)
+{
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 2);
+    data_set set;
+    FillData(r, set, 3, 0, 0);
+    set.MeasureData(1).Valeurs(1).Valeur = 5000.0f;
+    set.MeasureData(2).Valeurs(2).Valeur = -3276.8f;
+    const QString file = path(QStringLiteral("clip.pnd"));
+    const file_result saved = SavePelionDataFile(file, r, set, tables, -1.0, -1.0);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.leftOut.clipped, 1);
+    EXPECT_EQ(LeftOutOnSaveText(saved.leftOut), ResText(3153).arg(1));
+    LoggerRecord back;
+    data_set got;
+    ASSERT_TRUE(OpenPelionDataFile(file, back, got, tables));
+    EXPECT_FLOAT_EQ(got.MeasureData(1).Valeurs(1).Valeur, 3276.7f);
+    EXPECT_FLOAT_EQ(got.MeasureData(2).Valeurs(2).Valeur, -3276.8f);
 }
 
 TEST_F(PelionFilesTest, EmptyVersionTextStillWritesItsLine)

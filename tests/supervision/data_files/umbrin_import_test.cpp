@@ -39,6 +39,14 @@ book.save(sys.argv[1])
         EXPECT_TRUE(run.ok) << run.err.toStdString();
         return run.ok;
     }
+    // Opens a data export, CSV or workbook by its name, as the main window does.
+    static ::testing::AssertionResult OpenDataExport(const QString& file, LoggerRecord& r, data_set& set)
+    {
+        file_result status;
+        const bool read = file.endsWith(QLatin1String(".csv")) ? OpenUmbrinCsvFile(file, r, set, &status) == 2
+                                                               : !OpenUmbrinXlsFile(file, r, set, &status);
+        return read ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << status.error.toStdString();
+    }
 };
 
 TEST_F(UmbrinTest, EventListKeepsTheRowsOfInterest)
@@ -116,11 +124,7 @@ TEST_F(UmbrinTest, NewestFirstRowsAreSortedByDate)
         SCOPED_TRACE(file.toStdString());
         LoggerRecord r;
         data_set set;
-        file_result status;
-        if (file == csv)
-            ASSERT_EQ(OpenUmbrinCsvFile(file, r, set, &status), 2) << status.error.toStdString();
-        else
-            ASSERT_FALSE(OpenUmbrinXlsFile(file, r, set, &status)) << status.error.toStdString();
+        ASSERT_TRUE(OpenDataExport(file, r, set));
         ASSERT_EQ(r.NbMesures, 4.f);
         for (int row = 1; row <= 4; ++row) {
             for (int k = 1; k <= 2; ++k) {
@@ -128,6 +132,37 @@ TEST_F(UmbrinTest, NewestFirstRowsAreSortedByDate)
                 EXPECT_FLOAT_EQ(set.MeasureData(row).Valeurs(k).Valeur, values[row - 1] * (k == 1 ? 1 : 10))
                     << row << " " << k;
             }
+        }
+    }
+}
+
+// Empty cells of rows that run newest-first are filled in time order, after
+// the sort: an empty cell takes the earlier reading, never the later one,
+// and an empty cell of the oldest row is 0, wherever that row stands in the
+// file.
+TEST_F(UmbrinTest, EmptyCellsOfNewestFirstRowsTakeTheEarlierReading)
+{
+    const QString csv = path(QStringLiteral("newest-gaps.csv"));
+    WriteBytes(csv, CrLf({QStringLiteral("Date,Time,T1,T2"), QStringLiteral("2023-04-03,10:00:00,,30"),
+                          QStringLiteral("2023-04-02,10:00:00,2,"), QStringLiteral("2023-04-01,10:00:00,1")}));
+    const QString xls = path(QStringLiteral("newest-gaps.xls"));
+    ASSERT_TRUE(MakeWorkbook(xls, R"(["Date", "T1", "T2"], [
+        [datetime.datetime(2023, 4, 3, 10, 0, 0), "", 30],
+        [datetime.datetime(2023, 4, 2, 10, 0, 0), 2, ""],
+        [datetime.datetime(2023, 4, 1, 10, 0, 0), 1, ""]])"));
+    // Oldest first: T1 1, 2, then 2 again; T2 0 (none yet), 0, then 30.
+    const float t1[] = {1.f, 2.f, 2.f};
+    const float t2[] = {0.f, 0.f, 30.f};
+    for (const QString& file : {csv, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        LoggerRecord r;
+        data_set set;
+        ASSERT_TRUE(OpenDataExport(file, r, set));
+        ASSERT_EQ(r.NbMesures, 3.f);
+        for (int row = 1; row <= 3; ++row) {
+            EXPECT_EQ(set.MeasureData(row).DateVoie(1), At(2023, 4, row, 10));
+            EXPECT_FLOAT_EQ(set.MeasureData(row).Valeurs(1).Valeur, t1[row - 1]) << row;
+            EXPECT_FLOAT_EQ(set.MeasureData(row).Valeurs(2).Valeur, t2[row - 1]) << row;
         }
     }
 }

@@ -3,6 +3,7 @@
 // and against the operator panel: its registers over MODBUS TCP, its logs
 // from pyftpdlib converted by the real tabulon.
 #include "program_state/global_data.h"
+#include "core/Global_Log.h"
 #include "file_size_limit.h"
 #include "live/Global_Backup.h"
 #include "pelion_fixture.h"
@@ -107,6 +108,43 @@ TEST_F(BackupRun, AFileThatDoesNotReadBackIsNotKeptAndTheRunFails)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), good);
     EXPECT_TRUE(QDir(root.filePath("Sauvegardes/Donnees")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A measurement that cannot be decoded (dated day 32) at the end, then at
+// the start, of the memory, and each time a clock that holds no date: the
+// backup of everything saves the 40 others and logs the one it left out.
+TEST_F(BackupRun, AnUndecodableRecordOrAClockWithoutADateCostsNoBackup)
+{
+    for (const bool last : {true, false}) {
+        SCOPED_TRACE(last ? "last record" : "first record");
+        QDir(settings.Folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(settings.Folder));
+        peers::PelionSetup s;
+        s.channels = 2;
+        s.clock = {0, 0, 0, 0, 0, 0, 0, 0};
+        start(s);
+        const peers::Bytes bad = peers::PelionMeasureRecord(2026, 1, 32, 10, 0, 0, {1, 1}, 2);
+        if (!last)
+            recorder->addMeasure(bad);
+        for (int i = 0; i < 40; ++i)
+            recorder->addMeasure(peers::PelionMeasureRecord(2026, 1, 15, 10, i, 0, {std::int16_t(i), std::int16_t(-i)}, 2));
+        if (last)
+            recorder->addMeasure(bad);
+        session_links()(1).Model = ModelCode(ModelType::Pelion);
+        ASSERT_EQ(RunBackup(settings, gd().LoggerList).result, kBackupDone);
+        const QStringList saved = backups(settings.Folder);
+        ASSERT_EQ(saved.size(), 1);
+        LoggerRecord back;
+        data_set set;
+        ASSERT_TRUE(OpenFileByExtension(settings.Folder + saved[0], back, set));
+        EXPECT_EQ(back.NbMesures, 40.0f);
+        EXPECT_EQ(set.MeasureData(40).Valeurs(1).Valeur, 3.9f);
+    }
+    QFile log(LogFilePath(clock.now().date()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_EQ(text.count("Backup : 1 mesure(s) illisible(s) laiss\xe9" "e(s) de c\xf4t\xe9"), 2);
+    EXPECT_FALSE(text.contains("Recherche des mesures impossible"));
 }
 
 namespace {

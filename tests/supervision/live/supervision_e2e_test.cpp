@@ -270,3 +270,41 @@ TEST_F(SupervisionE2E, ChannelNeverSetUpLeavesTheRecorderSupervised)
     EXPECT_EQ(popups.open_count(), 0);
     EXPECT_FALSE(log().contains(ResText(157)));
 }
+
+// The cold room's clock holds no date (all zero after a flat battery, month
+// 13, 31 April, hour 24, all 0xFF), or its channel-count register holds 0
+// or 256: it is read and polled as any recorder, and an alarm on it pops up
+// beside one on the hall, without a loss of communication.
+TEST_F(SupervisionE2E, OddClockOrChannelCountLeavesTheRecorderSupervised)
+{
+    std::vector<peers::PelionOddRegister> faults = peers::PelionUndatedClocks();
+    for (const auto& count : peers::PelionCountsOfNoChannel())
+        faults.push_back(count);
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        popups.close_all();
+        setChannel(*cold, 2, 200, 0);
+        setChannel(*hall, 1, 200, 0);
+        cold->setBlock(f.reg, f.bytes);
+        machine.init();
+        machine.start();
+        run_until(MONSTATE_READMEASURES);
+        const LoggerRecord& r = gd().LoggerList(1);
+        EXPECT_EQ(r.clock_unset, f.reg == 356);
+        EXPECT_EQ(r.channel_count_unreadable, f.reg == 374);
+        EXPECT_EQ(r.NbVoies, f.reg == 374 ? 16 : 3);
+        pass();
+        // An alarm on each recorder: both pop up.
+        setChannel(*cold, 2, 95, 1);
+        setChannel(*hall, 1, 95, 1);
+        pass();
+        EXPECT_FLOAT_EQ(gd().LoggerList(1).Voies(2).ValeurCourante, 9.5f);
+        ASSERT_EQ(popups.open_count(), 2);
+        EXPECT_EQ(popups.entries()[0].slot, 1);
+        EXPECT_EQ(popups.entries()[1].slot, 2);
+        EXPECT_TRUE(machine.comm_ok(1));
+        cold->setBlock(356, {1, 3, 3, 25, 10, 20, 30, 0});
+        cold->setBlock(374, {0, 3});
+    }
+    EXPECT_FALSE(log().contains(ResText(157)));
+}

@@ -76,6 +76,33 @@ TEST(SynoViewTest, PanelsAreWhiteAtRestRedOnFaultsAndBlinkOnAlarms)
     EXPECT_TRUE(SynoPanelLook(r, 17, false).caption.isEmpty());
 }
 
+// A recorder whose clock holds no date, or whose channel count was read as
+// 16: the panel's tooltip says so in full words (rich text, which a tooltip
+// wraps), the information line over it in a few words beside the recorder's
+// name; a healthy recorder's say nothing more.
+TEST(SynoViewTest, WhatIsOddAboutARecorderIsSaidOverItsPanels)
+{
+    SetTextLanguage(text_language::English);
+    LoggerRecord r = SynoRecorder(1, QStringLiteral("Cold room"));
+    const QString plainTip = SynoPanelLook(r, 1, false).tooltip;
+    const QString plainHover = SynoHoverText(r, 1);
+    const QString name = LoggerDisplayName(r, true);
+    ASSERT_TRUE(plainHover.startsWith(name + " - "));
+    r.clock_unset = true;
+    const QString clock = QStringLiteral("The recorder's clock is not set (it holds no date): \"Set date\" in its "
+                                         "configuration window sets it.");
+    EXPECT_EQ(SynoPanelLook(r, 1, false).tooltip,
+              "<p>" + plainTip.toHtmlEscaped() + "</p><p>" + clock.toHtmlEscaped() + "</p>");
+    EXPECT_EQ(SynoHoverText(r, 1), name + " (clock not set: \"Set date\" sets it)" + plainHover.mid(name.size()));
+    r.clock_unset = false;
+    r.channel_count_unreadable = true;
+    EXPECT_TRUE(SynoPanelLook(r, 1, false).tooltip.contains(ResText(3141).arg("Configure").toHtmlEscaped()));
+    SetTextLanguage(text_language::French);
+    EXPECT_TRUE(SynoHoverText(r, 1).startsWith(
+        LoggerDisplayName(r, true) + QString::fromUtf8(" (nombre de voies illisible, lu avec 16 voies) - ")));
+    SetTextLanguage(text_language::English);
+}
+
 TEST(SynoViewTest, EventLinesFollowTheScrollPosition)
 {
     syno_live_feed live;

@@ -234,14 +234,17 @@ TEST_F(DownloadFlows, FailedPhaseSkipsTheRestAndOffersNoErase)
     present(3, ModelType::Sorvex);
     recorder.failAt = "events";
     recorder.code = 68;
-    answers.push_answer(prompt_answer::Ok);
+    answers.push_answer(prompt_answer::Yes);
     answers.push_answer(prompt_answer::Yes);
     download_flows flows(recorder.operations(), view, gate, steps);
     flows.DownloadAll(3);
     finish();
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events"}));
-    // The part cut off is said; Yes takes what was read, and saves it.
-    EXPECT_EQ(messages(), (QStringList{"15 - Error Nr : 68", ResText(1599).arg(2) + "\n" + ResText(1552)}));
+    // The part cut off is said with its code, after the measurements read
+    // whole; Yes keeps what was read of it too; then the save question.
+    EXPECT_EQ(messages(), (QStringList{ResText(3143) + "\n" + ResText(1599).arg(2) + "\n15 - Error Nr : 68\n" + ResText(3146),
+                                       ResText(1552)}));
+    EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 2);
     EXPECT_TRUE(view.calls.contains("save"));
     EXPECT_TRUE(view.calls.contains("erase off"));
     EXPECT_FALSE(view.calls.contains("erase armed"));
@@ -547,7 +550,7 @@ TEST_F(DownloadFlows, LogDownloadKeepsOnlyTheSameRecordersMeasurements)
 // While a flow waits in an exchange the event loop runs: a second command
 // reaching the flows then is refused, and the first runs to its end.
 // A log download cut off mid-way (the recorder silent after 12 of its 40
-// events): the box with the code, then what was read in words; the part read
+// events): what was read in words with the code, in one box; the part read
 // takes the place of the complete log shown only when the user takes it (and
 // saves it); nothing is read: said, nothing asked. No erase is ever offered.
 TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
@@ -629,20 +632,19 @@ TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
         flows.set_operations(ops);
         answers.clear();
         answers.set_unscripted([](const auto& q) { ADD_FAILURE() << "unexpected question: " << q.text.toStdString(); });
-        answers.push_answer(prompt_answer::Ok); // the error box
         answers.push_answer(c.answer.value_or(prompt_answer::Ok));
         view.calls.clear();
         (flows.*c.flow)(3);
         finish();
         answers.set_unscripted(nullptr);
-        ASSERT_EQ(answers.asked().size(), 2u);
-        EXPECT_EQ(answers.asked()[0].text, "15 - Error Nr : 15");
+        // One box: the words, the code, the question.
+        ASSERT_EQ(answers.asked().size(), 1u);
         if (c.answer) {
-            EXPECT_EQ(answers.asked()[1].text, c.words + "\n" + ResText(1552));
-            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter keeps what is shown";
+            EXPECT_EQ(answers.asked()[0].text, c.words + "\n15 - Error Nr : 15\n" + ResText(1552));
+            EXPECT_EQ(answers.asked()[0].buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter keeps what is shown";
         } else {
-            EXPECT_EQ(answers.asked()[1].text, c.words);
-            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::Ok);
+            EXPECT_EQ(answers.asked()[0].text, c.words + "\n15 - Error Nr : 15");
+            EXPECT_EQ(answers.asked()[0].buttons, platform::prompt_buttons::Ok);
         }
         EXPECT_EQ(view.calls.contains("save"), c.taken);
         EXPECT_FALSE(view.calls.contains("erase armed"));
@@ -669,8 +671,8 @@ TEST_F(DownloadFlows, ALogCutOffMidWayIsSaidAndReplacesTheShownLogOnlyWhenTaken)
 }
 
 // A measurement download cut off mid-way (the recorder silent after n of
-// its 1000 measurements): the box with the code, then what was read in
-// words with the save question, whose default keeps what is shown; only Yes
+// its 1000 measurements): what was read in words with the code and the
+// save question, in one box, whose default keeps what is shown; only Yes
 // takes the part read (and saves it). Nothing read: said, nothing asked. No
 // erase is ever offered after a cut.
 TEST_F(DownloadFlows, AMeasurementDownloadCutOffMidWayReplacesTheShownSetOnlyWhenTaken)
@@ -714,21 +716,22 @@ TEST_F(DownloadFlows, AMeasurementDownloadCutOffMidWayReplacesTheShownSetOnlyWhe
         flows.set_operations(ops);
         answers.clear();
         answers.set_unscripted([](const auto& q) { ADD_FAILURE() << "unexpected question: " << q.text.toStdString(); });
-        answers.push_answer(prompt_answer::Ok); // the error box
         answers.push_answer(c.answer.value_or(prompt_answer::Ok));
         view.calls.clear();
         (flows.*c.flow)(3);
         finish();
         answers.set_unscripted(nullptr);
-        const QString words = QStringLiteral("The download was cut off: %1 of 1000 measurements were read.").arg(c.read);
-        ASSERT_EQ(answers.asked().size(), 2u);
-        EXPECT_EQ(answers.asked()[0].text, "15 - Error Nr : 15");
+        const QString words = QStringLiteral("The download was cut off: %1 of 1000 measurements %2 read.\n15 - Error Nr : 15")
+                                  .arg(c.read)
+                                  .arg(c.read == 1 ? "was" : "were");
+        // One box: the words, the code, the question.
+        ASSERT_EQ(answers.asked().size(), 1u);
         if (c.answer) {
-            EXPECT_EQ(answers.asked()[1].text, words + "\n" + ResText(1552));
-            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter keeps what is shown";
+            EXPECT_EQ(answers.asked()[0].text, words + "\n" + ResText(1552));
+            EXPECT_EQ(answers.asked()[0].buttons, platform::prompt_buttons::YesNoDefaultNo) << "Enter keeps what is shown";
         } else {
-            EXPECT_EQ(answers.asked()[1].text, words);
-            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::Ok);
+            EXPECT_EQ(answers.asked()[0].text, words);
+            EXPECT_EQ(answers.asked()[0].buttons, platform::prompt_buttons::Ok);
         }
         EXPECT_EQ(recorder.ops.count("events"), 1) << "no part after the cut"; // the whole download's
         recorder.ops.clear();
@@ -745,11 +748,88 @@ TEST_F(DownloadFlows, AMeasurementDownloadCutOffMidWayReplacesTheShownSetOnlyWhe
             EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 2);
         }
     }
-    // In the user's language.
+    // In the user's language, a count of one (or none, in French) in the singular.
     SetTextLanguage(text_language::French);
-    EXPECT_EQ(ResText(3074).arg(500).arg(1000),
+    EXPECT_EQ(ResTextCount(3074, 3147, 500).arg(500).arg(1000),
               QString::fromUtf8("Le téléchargement a été interrompu : 500 mesures sur 1000 ont été lues."));
+    for (int n : {0, 1})
+        EXPECT_EQ(ResTextCount(3074, 3147, n).arg(n).arg(1000),
+                  QString::fromUtf8("Le téléchargement a été interrompu : %1 mesure sur 1000 a été lue.").arg(n));
+    EXPECT_EQ(ResTextCount(1599, 3150, 1).arg(1), QString::fromUtf8("Le téléchargement a été interrompu : 1 évènement a été lu."));
+    EXPECT_EQ(ResTextCount(1589, 3152, 1).arg(1),
+              QString::fromUtf8("Le téléchargement a été interrompu : 1 ligne du journal d'utilisation a été lue."));
     SetTextLanguage(text_language::English);
+    EXPECT_EQ(ResTextCount(3074, 3147, 0).arg(0).arg(1000), "The download was cut off: 0 of 1000 measurements were read.");
+}
+
+// The recorder falls silent in the usage log, after 2 (or none) of its 4
+// lines, the parts before it read whole: they are kept and shown whatever
+// the answer about the cut part, which one box says with the code; Yes keeps
+// the 2 lines too, No (Enter) leaves them out; then the usual save question.
+TEST_F(DownloadFlows, AUsageLogCutAfterWholePartsKeepsThem)
+{
+    struct Case {
+        const char* name;
+        void (download_flows::*flow)(int);
+        int read;
+        std::optional<prompt_answer> answer; // none: nothing is asked about the cut part
+        int whole;
+    };
+    const Case cases[] = {
+        {"all, No", &download_flows::DownloadAll, 2, prompt_answer::No, 3144},
+        {"all, Yes", &download_flows::DownloadAll, 2, prompt_answer::Yes, 3144},
+        {"all, nothing read", &download_flows::DownloadAll, 0, std::nullopt, 3144},
+        {"alarm log, No", &download_flows::DownloadAllAlarms, 2, prompt_answer::No, 3145},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gd().DataSet.release();
+        gd().CurrentLogger = LoggerRecord{};
+        download_operations ops = recorder.operations();
+        ops.readUsageLog = [n = c.read](LoggerRecord& r, data_set& set, download_report& report) {
+            for (int i = 1; i <= n; ++i)
+                set.UsageLogData(i).DateLog = 47000.0 + i;
+            r.NbLogs = static_cast<std::int16_t>(n);
+            report.stored = n;
+            report.wanted = 4;
+            return 15;
+        };
+        download_flows flows(ops, view, gate, steps);
+        answers.clear();
+        answers.set_unscripted([](const auto& q) { ADD_FAILURE() << "unexpected question: " << q.text.toStdString(); });
+        if (c.answer)
+            answers.push_answer(*c.answer);
+        else
+            answers.push_answer(prompt_answer::Ok);
+        answers.push_answer(prompt_answer::Yes); // the save question
+        view.calls.clear();
+        (flows.*c.flow)(3);
+        finish();
+        answers.set_unscripted(nullptr);
+        const QString words = ResText(c.whole) + "\n"
+            + QStringLiteral("The download was cut off: %1 of 4 lines of the usage log were read.").arg(c.read)
+            + "\n15 - Error Nr : 15";
+        ASSERT_EQ(answers.asked().size(), 2u);
+        if (c.answer) {
+            EXPECT_EQ(answers.asked()[0].text, words + "\n" + ResText(3146));
+            EXPECT_EQ(answers.asked()[0].buttons, platform::prompt_buttons::YesNoDefaultNo);
+        } else {
+            EXPECT_EQ(answers.asked()[0].text, words);
+        }
+        EXPECT_EQ(answers.asked()[1].text, ResText(1552));
+        EXPECT_TRUE(view.calls.contains("save"));
+        EXPECT_FALSE(view.calls.contains("erase armed"));
+        const LoggerRecord& shown = gd().CurrentLogger;
+        const bool all = c.flow == &download_flows::DownloadAll;
+        EXPECT_EQ(shown.NbMesures, all ? 3.0f : 0.0f);
+        EXPECT_EQ(view.calls.contains("plot"), all);
+        EXPECT_EQ(shown.NbAlarmes, 2);
+        const int kept = c.answer == prompt_answer::Yes ? c.read : 0;
+        EXPECT_EQ(shown.NbLogs, kept);
+        if (kept)
+            EXPECT_EQ(gd().DataSet.UsageLogData(2).DateLog, 47002.0);
+        EXPECT_EQ(view.calls.last(), "resume");
+    }
 }
 
 TEST_F(DownloadFlows, OneFlowAtATime)

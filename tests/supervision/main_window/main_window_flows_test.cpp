@@ -106,6 +106,17 @@ void loadWithOneRecorder(Frm_Principal& w)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
 }
 
+// The same with Conf.ini naming the simulated radio recorder on its link.
+void loadWithRecorder(Frm_Principal& w, peers::SimulatedRecorder& sim, peers::Link link, std::int16_t firmware)
+{
+    DeviceRecord& d = peers::ConnectSlotOne(sim, link, w.recorder());
+    d.Model = ModelCode(ModelType::Pelion);
+    d.VersionNumber = firmware;
+    ConnectedDevices()(1) = d;
+    ASSERT_TRUE(WriteConfIni());
+    loadWithOneRecorder(w);
+}
+
 } // namespace
 
 TEST_P(EndToEnd, DownloadShowSaveCloseAndReopen)
@@ -220,12 +231,7 @@ TEST_F(MainWindowFlows, RecorderWithAChannelNeverSetUpDownloads)
     peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
 
     Frm_Principal w;
-    DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, w.recorder());
-    d.Model = ModelCode(ModelType::Pelion);
-    d.VersionNumber = setup.firmware;
-    ConnectedDevices()(1) = d;
-    ASSERT_TRUE(WriteConfIni());
-    loadWithOneRecorder(w);
+    loadWithRecorder(w, sim, peers::Link::RtuOverTcp, setup.firmware);
 
     answers.clear();
     answers.push_answer(prompt_answer::No); // the data are not saved
@@ -244,8 +250,8 @@ TEST_F(MainWindowFlows, RecorderWithAChannelNeverSetUpDownloads)
 
 // A measurement download of a recorder holding 40 measurements, whole, then
 // again with the recorder answering an error after 0, 1 or 39 of them, or
-// unplugged (its line hung up) after 20: the code's box, then the words of
-// what was read with the save question, answered by its default (Enter):
+// unplugged (its line hung up) after 20: one box with the words of what was
+// read, the code and the save question, answered by its default (Enter):
 // the 40 measurements stay shown, and no erase is offered.
 TEST_F(MainWindowFlows, AMeasurementDownloadCutOffOrUnpluggedLeavesTheShownSet)
 {
@@ -282,12 +288,7 @@ TEST_F(MainWindowFlows, AMeasurementDownloadCutOffOrUnpluggedLeavesTheShownSet)
         reached = &sim;
 
         Frm_Principal w;
-        DeviceRecord& d = peers::ConnectSlotOne(sim, peers::Link::Serial, w.recorder());
-        d.Model = ModelCode(ModelType::Pelion);
-        d.VersionNumber = setup.firmware;
-        ConnectedDevices()(1) = d;
-        ASSERT_TRUE(WriteConfIni());
-        loadWithOneRecorder(w);
+        loadWithRecorder(w, sim, peers::Link::Serial, setup.firmware);
         answers.clear();
         answers.push_answer(prompt_answer::No); // the data are not saved
         w.download_items(1).all->trigger();
@@ -303,14 +304,16 @@ TEST_F(MainWindowFlows, AMeasurementDownloadCutOffOrUnpluggedLeavesTheShownSet)
         w.download_items(1).all->trigger();
         ASSERT_TRUE(idle(w));
         answers.set_unscripted(nullptr);
-        ASSERT_EQ(answers.asked().size(), 2u);
-        EXPECT_TRUE(answers.asked()[0].text.startsWith("15" + ResText(1533))) << answers.asked()[0].text.toStdString();
-        const QString words = QStringLiteral("The download was cut off: %1 of 40 measurements were read.").arg(c.read);
+        // One box: the words, the code of the failed exchange, the question.
+        ASSERT_EQ(answers.asked().size(), 1u);
+        const QString words = QStringLiteral("The download was cut off: %1 of 40 measurements %2 read.\n15")
+                                  .arg(c.read)
+                                  .arg(c.read == 1 ? "was" : "were")
+            + ResText(1533);
+        EXPECT_TRUE(answers.asked()[0].text.startsWith(words)) << answers.asked()[0].text.toStdString();
         if (c.read > 0) {
-            EXPECT_EQ(answers.asked()[1].text, words + "\n" + ResText(1552));
-            EXPECT_EQ(answers.asked()[1].buttons, platform::prompt_buttons::YesNoDefaultNo);
-        } else {
-            EXPECT_EQ(answers.asked()[1].text, words);
+            EXPECT_TRUE(answers.asked()[0].text.endsWith("\n" + ResText(1552)));
+            EXPECT_EQ(answers.asked()[0].buttons, platform::prompt_buttons::YesNoDefaultNo);
         }
         EXPECT_EQ(gd().CurrentLogger.NbMesures, 40.0f);
         EXPECT_EQ(gd().DataSet.MeasureData(40).DateVoie(1), last.DateVoie(1));
@@ -321,6 +324,117 @@ TEST_F(MainWindowFlows, AMeasurementDownloadCutOffOrUnpluggedLeavesTheShownSet)
         w.Tmr_Launch_Monitor.stop();
         w.supervision().stop();
     }
+}
+
+// Download > All of a recorder aged in the field, behind a converter on
+// loopback: its clock holds no date, or its count register holds 256; its
+// last measurement cannot be decoded.
+// The 40 others are read and shown; what is odd about the recorder is said
+// in one box, the measurement left out in another, then the save question.
+// Then the recorder fails in its usage log after 2 of its 4 lines,
+// the measurements and alarm events read whole: they are shown whatever the
+// answer about the lines read (No, then Yes).
+TEST_F(MainWindowFlows, ARecorderAgedInTheFieldIsDownloaded)
+{
+    peers::PelionSetup setup;
+    setup.channels = 16;
+    setup.header1 = "Aged";
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    for (int i = 0; i < 40; ++i) {
+        std::vector<std::int16_t> values(16, std::int16_t(10 * i));
+        values[1] = INT16_MIN; // raw 0x8000 on channel 2: -3276.8, a "no value" mark
+        recorder->addMeasure(peers::PelionMeasureRecord(2025, 3, 1 + i / 24, i % 24, 0, 0, values, 16));
+    }
+    recorder->addMeasure(peers::PelionMeasureRecord(2025, 3, 32, 0, 0, 0, std::vector<std::int16_t>(16, 1), 16));
+    for (int i = 0; i < 5; ++i)
+        recorder->addEvent(peers::PelionEventRecord(2025, 3, 1, i, 0, 1, 1));
+    for (int i = 0; i < 4; ++i)
+        recorder->addUsageLine(peers::PelionUsageRecord(2025, 3, 1, i, 0, "Line " + std::to_string(i)));
+    std::atomic<bool> silentInLog{false};
+    std::atomic<int> lines{0};
+    peers::RegisterMap map = peers::PelionRecorderMap(recorder);
+    map.execute = [&, recorder](peers::RegisterImage&, const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
+        // Function 20 on the usage-log files (192 on).
+        const bool lineRead = pdu.size() >= 5 && pdu[0] == 20 && (pdu[3] << 8 | pdu[4]) >= 192;
+        if (silentInLog && lineRead && ++lines > 2)
+            return peers::Bytes{static_cast<std::uint8_t>(20 | 0x80), 2};
+        return recorder->execute(pdu);
+    };
+    peers::SimulatedRecorder sim(map);
+    Frm_Principal w;
+    loadWithRecorder(w, sim, peers::Link::RtuOverTcp, setup.firmware);
+
+    // Each clock fault and count 0 are downloaded by the operation set's
+    // own tests; here one of each through the window.
+    for (const auto& f : {peers::PelionUndatedClocks().front(), peers::PelionCountsOfNoChannel().back()}) {
+        SCOPED_TRACE(f.name);
+        recorder->setBlock(356, {1, 3, 3, 25, 10, 20, 30, 0});
+        recorder->setBlock(374, {0, 16});
+        recorder->setBlock(f.reg, f.bytes);
+        answers.clear();
+        answers.push_answer(prompt_answer::Ok); // what is odd
+        answers.push_answer(prompt_answer::Ok); // the measurement left out
+        answers.push_answer(prompt_answer::No); // not saved
+        w.download_items(1).all->trigger();
+        ASSERT_TRUE(idle(w));
+        const LoggerRecord& r = gd().CurrentLogger;
+        EXPECT_EQ(r.NbMesures, 40.0f);
+        EXPECT_EQ(r.NbVoies, 16);
+        EXPECT_EQ(gd().DataSet.MeasureData(40).Valeurs(16).Valeur, 39.0f);
+        EXPECT_EQ(r.NbAlarmes, 5);
+        EXPECT_EQ(r.NbLogs, 4);
+        EXPECT_GT(drawnCurves(w), 0);
+        ASSERT_EQ(answers.asked().size(), 3u);
+        const QString odd = f.reg == 356 ? ResText(3140).arg("Set date") : ResText(3141).arg("Configure");
+        EXPECT_EQ(answers.asked()[0].text, "Aged\n" + odd);
+        EXPECT_EQ(answers.asked()[0].icon, prompt_icon::Information);
+        EXPECT_EQ(answers.asked()[1].text, ResText(2589) + "\n" + ResText(2591).arg(1));
+        EXPECT_EQ(answers.asked()[2].text, ResText(1552));
+        EXPECT_FALSE(log().contains("Recherche des mesures impossible"));
+    }
+
+    // Failing in the usage log: No leaves its 2 lines out, Yes keeps them.
+    recorder->setBlock(356, {1, 3, 3, 25, 10, 20, 30, 0});
+    recorder->setBlock(374, {0, 16});
+    silentInLog = true;
+    for (const prompt_answer answer : {prompt_answer::No, prompt_answer::Yes}) {
+        SCOPED_TRACE(answer == prompt_answer::Yes ? "Yes" : "No");
+        lines = 0;
+        answers.clear();
+        answers.push_answer(answer); // the lines read of the usage log
+        answers.push_answer(prompt_answer::Ok); // the measurement left out
+        answers.push_answer(prompt_answer::No); // not saved
+        w.download_items(1).all->trigger();
+        ASSERT_TRUE(idle(w));
+        ASSERT_EQ(answers.asked().size(), 3u);
+        EXPECT_EQ(answers.asked()[0].text, ResText(3144) + "\n"
+                      + "The download was cut off: 2 of 4 lines of the usage log were read.\n15" + ResText(1533) + "2\n"
+                      + ResText(3146));
+        EXPECT_EQ(answers.asked()[0].buttons, platform::prompt_buttons::YesNoDefaultNo);
+        EXPECT_EQ(answers.asked()[2].text, ResText(1552));
+        const LoggerRecord& r = gd().CurrentLogger;
+        EXPECT_EQ(r.NbMesures, 40.0f);
+        EXPECT_EQ(r.NbAlarmes, 5);
+        EXPECT_EQ(r.NbLogs, answer == prompt_answer::Yes ? 2 : 0);
+        EXPECT_GT(drawnCurves(w), 0);
+        EXPECT_FALSE(w.Tmr_Ask_Erase_Data.isActive());
+    }
+
+    // Saved and read back: -3276.8 is written as it is (8000) and reads back so.
+    answers.clear();
+    answers.push_choice(dir.filePath("aged.pnd"));
+    w.Mnu_Save_All();
+    ASSERT_TRUE(idle(w));
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].kind, "save") << "nothing to say: nothing was clipped";
+    LoggerRecord back;
+    data_set read;
+    ASSERT_TRUE(OpenFileByExtension(dir.filePath("aged.pnd"), back, read));
+    ASSERT_EQ(back.NbMesures, 40.0f);
+    EXPECT_FLOAT_EQ(read.MeasureData(40).Valeurs(2).Valeur, -3276.8f);
+    EXPECT_FLOAT_EQ(read.MeasureData(40).Valeurs(1).Valeur, 39.0f);
+    w.Tmr_Launch_Monitor.stop();
+    w.supervision().stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EndToEnd, ::testing::Values(peers::Link::Serial, peers::Link::RtuOverTcp),

@@ -407,9 +407,9 @@ TEST_F(MainWindowLogs, AnAlarmLogCutOffMidWayLeavesTheCompleteLogShown)
     w.download_items(1).alarmsAll->trigger();
     ASSERT_TRUE(idle(w));
     answers.set_unscripted(nullptr);
-    ASSERT_EQ(answers.asked().size(), 2u);
-    EXPECT_TRUE(answers.asked()[0].text.startsWith("15" + ResText(1533))) << answers.asked()[0].text.toStdString();
-    EXPECT_EQ(answers.asked()[1].text, "The download was cut off: 12 of 40 events were read.\n" + ResText(1552));
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text,
+              "The download was cut off: 12 of 40 events were read.\n15" + ResText(1533) + "4\n" + ResText(1552));
     EXPECT_EQ(gd().CurrentLogger.NbAlarmes, 40);
     const QStringList lines = tableLines(w);
     EXPECT_EQ(linesStartingWith(lines, first), 1) << lines.join("\n").toStdString();

@@ -10,6 +10,24 @@
 namespace tessaly::platform {
 namespace {
 
+namespace {
+
+// Text typed into a box of the locale and decimals given (range -limit to
+// limit), then Enter.
+void typeIn(decimal_box& box, const QLocale& locale, int decimals, const char* text, double limit = 100)
+{
+    box.setLocale(locale);
+    box.setRange(-limit, limit);
+    box.setDecimals(decimals);
+    box.setKeyboardTracking(false);
+    box.show();
+    box.selectAll();
+    QTest::keyClicks(&box, QString::fromLatin1(text));
+    QTest::keyClick(&box, Qt::Key_Enter);
+}
+
+} // namespace
+
 TEST(DecimalBox, TakesAPointOrACommaAsTheDecimalMark)
 {
     const struct {
@@ -64,14 +82,7 @@ TEST(DecimalBox, TypedDigitsPastItsDecimalsAreRoundedAsAShownValueIs)
             given.setValue(c.value);
 
             decimal_box typed;
-            typed.setLocale(locale);
-            typed.setRange(-100, 100);
-            typed.setDecimals(c.decimals);
-            typed.setKeyboardTracking(false);
-            typed.show();
-            typed.selectAll();
-            QTest::keyClicks(&typed, QString::fromLatin1(c.typed));
-            QTest::keyClick(&typed, Qt::Key_Enter);
+            typeIn(typed, locale, c.decimals, c.typed);
             EXPECT_DOUBLE_EQ(typed.value(), given.value());
             EXPECT_EQ(typed.text(), given.text());
         }
@@ -102,14 +113,7 @@ TEST(DecimalBox, TypedAndStoredValuesShowAndAreSentAlike)
         for (const auto& c : cases) {
             SCOPED_TRACE(locale.name().toStdString() + " " + c.typed);
             decimal_box typed;
-            typed.setLocale(locale);
-            typed.setRange(-100, 100);
-            typed.setDecimals(1);
-            typed.setKeyboardTracking(false);
-            typed.show();
-            typed.selectAll();
-            QTest::keyClicks(&typed, QString::fromLatin1(c.typed));
-            QTest::keyClick(&typed, Qt::Key_Enter);
+            typeIn(typed, locale, 1, c.typed);
             decimal_box stored;
             stored.setLocale(locale);
             stored.setRange(-100, 100);
@@ -121,6 +125,32 @@ TEST(DecimalBox, TypedAndStoredValuesShowAndAreSentAlike)
             EXPECT_EQ(tenths_as_shown(double(c.stored)), c.tenths) << "stored";
         }
     }
+}
+
+// A value typed with more significant digits than a file holds is rounded
+// once, from every digit typed: "8.2499999" is 8.2 (sent as 82), never 8.25
+// first and then 8.3.
+TEST(DecimalBox, LongTypedValuesAreRoundedOnce)
+{
+    const struct {
+        const char* typed;
+        int decimals;
+        double value;
+    } cases[] = {{"8.2499999", 1, 8.2}, {"-8.2499999", 1, -8.2}, {"8,25000001", 1, 8.3}, {"0.04999999", 1, 0.0},
+                 {"99.99999999", 1, 100.0}, {"1.234999999", 2, 1.23}};
+    for (const QLocale& locale : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.typed);
+            decimal_box typed;
+            typeIn(typed, locale, c.decimals, c.typed, 1000);
+            EXPECT_DOUBLE_EQ(typed.value(), c.value);
+            if (c.decimals == 1)
+                EXPECT_EQ(tenths_as_shown(double(float(typed.value()))), std::llround(c.value * 10));
+        }
+    }
+    EXPECT_EQ(round_typed_as_shown("8.2499999", 1), 8.2);
+    EXPECT_EQ(round_typed_as_shown("12", 1), 12.0);
+    EXPECT_EQ(round_typed_as_shown("1e5", 1), std::nullopt);
 }
 
 // What a box of one decimal shows is what goes to a recorder in tenths, at

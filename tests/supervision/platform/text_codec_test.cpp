@@ -36,6 +36,16 @@ TEST(TextCodec, Windows1252EveryByteBothWays)
     }
 }
 
+// A character the code page lacks (a snowman, a Cyrillic letter, an emoji
+// of two UTF-16 units, a lone surrogate) is written as a visible "?", never
+// as the invisible byte 0x1A.
+TEST(TextCodec, CharactersTheCodePageLacksBecomeAQuestionMark)
+{
+    EXPECT_EQ(toWindows1252(QString::fromUtf8("a\u2603b \u0416 \U0001F600 \u20ac")), QByteArray("a?b ? ? \x80"));
+    EXPECT_EQ(toWindows1252(QString(QChar(0xD800)) + QStringLiteral("x")), QByteArray("?x"));
+    EXPECT_FALSE(toWindows1252(QString::fromUtf8("\u2603")).contains('\x1a'));
+}
+
 TEST(TextCodec, WritesCrLfAndReadsAnyLineEnd)
 {
     QTemporaryDir dir;

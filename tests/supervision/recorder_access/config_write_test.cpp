@@ -304,14 +304,17 @@ TEST_F(PelionConfigWrite, CountsTheModelCannotHaveAreAskedAndOnlyChannelsReadAre
         read.IdSlave = 1;
         read.Type = ModelType::Pelion;
         pelion_tables tables;
-        // Downloads and supervision read the count the recorder records with.
+        // Downloads and supervision read the count the recorder records
+        // with, but for a count of no channel, read as the window reads it.
         LoggerRecord held = read;
         ASSERT_EQ(IDevices::ReadLoggerConfig(held, tables), 0);
-        EXPECT_EQ(held.NbVoies, std::min<int>(c.held, 16));
+        EXPECT_EQ(held.NbVoies, c.held == 0 ? 16 : std::min<int>(c.held, 16));
+        EXPECT_EQ(held.channel_count_unreadable, c.held == 0);
         sim->clearRequests();
-        // The configuration window reads it as it will write it.
+        // The configuration window reads it as it will write it, and says so.
         ASSERT_EQ(IDevices::ReadLoggerConfigToEdit(read, tables), 0);
         EXPECT_EQ(read.NbVoies, 16) << "the count shown is the count written";
+        EXPECT_EQ(read.channel_count_unreadable, c.held != 16);
         EXPECT_EQ(read.Voies(10).Nom, "Ten");
         std::set<int> channelsRead;
         for (const auto& [function, reg] : sent())

@@ -601,6 +601,36 @@ TEST_P(Holding, QV8ClockThatCannotBeReadFailsTheConfigurationRead)
     EXPECT_EQ(r.Relais(2), 1);
 }
 
+// A clock that holds no date (all zero, all 0xFF) on a Sorvex or a QV8: the
+// configuration read goes on to its end with the clock marked as not set.
+TEST_P(Holding, ClockWithoutADateIsReadAsNotSet)
+{
+    for (const std::uint8_t b : {std::uint8_t(0), std::uint8_t(0xFF)}) {
+        SCOPED_TRACE(int(b));
+        peers::SorvexSetup s = sorvexSetup(768, 4, 16);
+        s.clock.fill(b);
+        use(peers::MakeSorvexRecorder(s));
+        LoggerRecord r;
+        r.IdSlave = 1;
+        r.Type = ModelTypeFromCode(s.type);
+        r.Version = s.version;
+        ASSERT_EQ(REQ_SORVEX::ReadConfig(r), kMbOk);
+        EXPECT_TRUE(r.clock_unset);
+        EXPECT_EQ(r.DateConfig, 0.0);
+        EXPECT_EQ(r.Relais(2), s.relay2) << "read after the clock";
+
+        peers::Qv8Setup q = qv8Setup(768, 5);
+        q.clock.fill(b);
+        use(peers::MakeQv8Recorder(q));
+        LoggerRecord v;
+        v.IdSlave = 1;
+        v.Type = ModelType::DunmarkN;
+        v.Version = 768;
+        ASSERT_EQ(REQ_QV8::ReadConfig(v), kMbOk);
+        EXPECT_TRUE(v.clock_unset);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Holding,
                          ::testing::Values(peers::Link::Serial, peers::Link::RtuOverTcp, peers::Link::ModbusTcp),
                          [](const ::testing::TestParamInfo<peers::Link>& info) { return std::string(linkName(info.param)); });

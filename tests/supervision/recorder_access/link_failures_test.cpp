@@ -123,3 +123,33 @@ TEST_F(LinkTest, LateReplyOfAnEarlierTransactionIsNotTaken)
     EXPECT_EQ(reply.at(4), 0x04);
     EXPECT_EQ(sim->requests().size(), 7u);
 }
+
+// A recorder whose exception replies fail a check each time (their CRC
+// spoilt on the line, or naming another function): each attempt is retried
+// as a failed check, and after the last one the exception's code is the
+// answer, not the check's 10 or 12.
+TEST_F(RegisterLinkTest, ExceptionRepliesThatFailACheckStillGiveTheirCode)
+{
+    for (const bool spoiltCrc : {true, false}) {
+        SCOPED_TRACE(spoiltCrc ? "spoilt CRC" : "another function");
+        peers::RegisterMap map;
+        map.execute = [spoiltCrc](peers::RegisterImage&, const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
+            return peers::Bytes{static_cast<std::uint8_t>((spoiltCrc ? pdu[0] : 16) | 0x80), 4};
+        };
+        use(map, Link::Serial);
+        if (spoiltCrc)
+            sim->injectFault({FaultKind::BadCrc, -1});
+        EXPECT_EQ(ReadHoldingRegisters(1, 2, 1, 1000), 4);
+        EXPECT_EQ(sim->requests().size(), 5u) << "retried: a reply that fails its check is not believed at once";
+    }
+    // Once the line is clean again the exception is believed at once.
+    sim->clearFaults();
+    peers::RegisterMap map;
+    map.execute = [](peers::RegisterImage&, const peers::Bytes& pdu) -> std::optional<peers::Bytes> {
+        return peers::Bytes{static_cast<std::uint8_t>(pdu[0] | 0x80), 2};
+    };
+    use(map, Link::Serial);
+    sim->injectFault({FaultKind::BadCrc, 1});
+    EXPECT_EQ(ReadHoldingRegisters(1, 2, 1, 1000), 2);
+    EXPECT_EQ(sim->requests().size(), 2u);
+}

@@ -4,6 +4,7 @@
 // usage log and the dispatch of the simple operations.
 #include "core/Global_Log.h"
 #include "core/data_set.h"
+#include "core/recorder_notes.h"
 #include "pelion_fixture.h"
 #include "platform/clock.h"
 #include "recorder_access/IDevices.h"
@@ -228,6 +229,114 @@ TEST_P(OperationSet, FailureWhileLocatingTheRangeIsReturned)
     std::int32_t index = 42;
     EXPECT_EQ(IDevices::SearchMeasureByDate(minuteAt(3), index, IDevices::kStartBound, record), kMbNoAnswer);
     EXPECT_EQ(index, 42);
+}
+
+// One record that cannot be decoded (dated day 32) at either end of the
+// memory: the search by date takes its neighbour, the download between two
+// dates reads the others and counts the one it could not read; the same for
+// the alarm log.
+TEST_P(OperationSet, AnUndecodableRecordAtEitherEndIsPassedOver)
+{
+    const Bytes badMeasure = peers::PelionMeasureRecord(2025, 3, 32, 8, 0, 0, std::vector<std::int16_t>(16, 1), 16);
+    const Bytes badEvent = peers::PelionEventRecord(2025, 3, 32, 8, 0, 1, 1);
+    for (const bool last : {true, false}) {
+        SCOPED_TRACE(last ? "last record" : "first record");
+        startWith({});
+        if (!last) {
+            recorder->addMeasure(badMeasure);
+            recorder->addEvent(badEvent);
+        }
+        for (int m : range(0, 29)) {
+            recorder->addMeasure(measureAt(m));
+            recorder->addEvent(eventAt(m, 1));
+        }
+        if (last) {
+            recorder->addMeasure(badMeasure);
+            recorder->addEvent(badEvent);
+        }
+        // A window inside the records, one past both ends, one open at its start.
+        const struct {
+            double start, end;
+            std::vector<int> kept;
+            long long leftOut;
+        } windows[] = {
+            {minuteAt(10), minuteAt(20), range(10, 20), 0},
+            {minuteAt(-5), minuteAt(40), range(0, 29), 1},
+            {-1.0, minuteAt(40), range(0, 29), 1},
+        };
+        for (const auto& w : windows) {
+            set = data_set{};
+            download_report report;
+            ASSERT_EQ(IDevices::ReadMeasures(record, set, w.start, w.end, false, &report), 0);
+            EXPECT_EQ(storedDates(), datesOf(w.kept));
+            EXPECT_EQ(set.LeftOut.rows, w.leftOut);
+            ASSERT_EQ(IDevices::ReadEvents(record, set, w.start, w.end, false, &report), 0);
+            ASSERT_EQ(record.NbAlarmes, static_cast<int>(w.kept.size()));
+            EXPECT_DOUBLE_EQ(set.EventData(1).DateEvt, minuteAt(w.kept.front()));
+            EXPECT_DOUBLE_EQ(set.EventData(record.NbAlarmes).DateEvt, minuteAt(w.kept.back()));
+            EXPECT_EQ(set.LeftOut.events, w.leftOut);
+        }
+        // The bound on the undecodable record's side ends on its neighbour.
+        std::int32_t index = -7;
+        ASSERT_EQ(IDevices::SearchMeasureByDate(minuteAt(40), index, IDevices::kEndBound, record), 0);
+        EXPECT_EQ(index, 30);
+        ASSERT_EQ(IDevices::SearchEventByDate(minuteAt(-5), index, IDevices::kStartBound, record), 0);
+        EXPECT_EQ(index, 0);
+    }
+    // A block model: the block that holds it is read again record by record,
+    // so it costs no other record.
+    startWith({}, ModelType::PelionDunmarkN, 5);
+    for (int m : range(0, 19))
+        recorder->addMeasure(m == 8 ? peers::PelionMeasureRecord(2025, 3, 32, 8, 0, 0, std::vector<std::int16_t>(5, 1), 5)
+                                    : measureAt(m, 5));
+    set = data_set{};
+    ASSERT_EQ(IDevices::ReadMeasures(record, set, -1.0, -1.0, false), 0);
+    std::vector<int> kept = range(0, 19);
+    kept.erase(kept.begin() + 8);
+    EXPECT_EQ(storedDates(), datesOf(kept));
+    EXPECT_EQ(set.LeftOut.rows, 1);
+
+    // A recorder whose every record is undecodable: nothing stored, all said.
+    startWith({});
+    for (int i = 0; i < 4; ++i)
+        recorder->addMeasure(badMeasure);
+    set = data_set{};
+    ASSERT_EQ(IDevices::ReadMeasures(record, set, minuteAt(0), minuteAt(9), false), 0);
+    EXPECT_EQ(record.NbMesures, 0.0f);
+    EXPECT_EQ(set.LeftOut.rows, 4);
+}
+
+// A recorder whose clock holds no date (all zero, month 13, 31 April, hour
+// 24, all 0xFF) or whose count register holds 0 or 256: its configuration
+// read succeeds, saying what is odd, and every record is downloaded (the
+// records carry their own dates), whole or between two dates.
+TEST_P(OperationSet, OddClockOrCountStillDownloads)
+{
+    std::vector<peers::PelionOddRegister> faults = peers::PelionUndatedClocks();
+    for (const auto& count : peers::PelionCountsOfNoChannel())
+        faults.push_back(count);
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        startWith(range(0, 9));
+        for (int i = 0; i < 3; ++i)
+            recorder->addEvent(eventAt(i, 1));
+        recorder->setBlock(f.reg, f.bytes);
+        record = LoggerRecord{};
+        record.IdSlave = 1;
+        record.Type = ModelType::Pelion;
+        pelion_tables tables;
+        ASSERT_EQ(IDevices::ReadLoggerConfig(record, tables), 0);
+        EXPECT_EQ(record.NbVoies, 16);
+        EXPECT_EQ(RecorderNotes(record).size(), 1);
+        set = data_set{};
+        ASSERT_EQ(IDevices::ReadMeasures(record, set, -1.0, -1.0, false), 0);
+        EXPECT_EQ(storedDates(), datesOf(range(0, 9)));
+        ASSERT_EQ(IDevices::ReadEvents(record, set, -1.0, -1.0, false), 0);
+        EXPECT_EQ(record.NbAlarmes, 3);
+        set = data_set{};
+        ASSERT_EQ(IDevices::ReadMeasures(record, set, minuteAt(3), minuteAt(5), false), 0);
+        EXPECT_EQ(storedDates(), datesOf(range(3, 5)));
+    }
 }
 
 TEST_P(OperationSet, DownloadsStopAtTheCapacityAndSaySo)

@@ -356,6 +356,42 @@ TEST_P(PelionConfigReached, ReadStopsAtTheFirstFailingStepWithItsResult)
     EXPECT_FALSE(record.OptPasserelle);
 }
 
+// A clock that holds no date (all zero after a flat clock battery, a month
+// 13, 31 April, hour 24, all 0xFF): the recorder answered, so the read goes
+// on to its end with the clock marked as not set; a clock that holds a date
+// again reads as set.
+TEST_P(PelionConfigReached, ClockWithoutADateIsReadAsNotSet)
+{
+    start(sixteenChannelsWithOptions());
+    for (const auto& f : peers::PelionUndatedClocks()) {
+        SCOPED_TRACE(f.name);
+        recorder->setBlock(f.reg, f.bytes);
+        record = LoggerRecord{};
+        record.IdSlave = 1;
+        record.Type = ModelType::Pelion;
+        std::uint8_t idOut = 0;
+        ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
+        EXPECT_TRUE(record.clock_unset);
+        EXPECT_EQ(record.DateConfig, 0.0);
+        // What follows the clock was read.
+        EXPECT_TRUE(record.Buzzer == false && record.PrintOnTheFly);
+        EXPECT_EQ(record.NbModulesRf, 3);
+        EXPECT_EQ(record.NbEsclavesMb, 3);
+        QFile log(LogFilePath(clock.now().date()));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("Horloge de l'enregistreur sans date"));
+        // The request itself still refuses bytes without a date when asked alone.
+        double date = 5;
+        std::uint8_t weekday = 0;
+        EXPECT_EQ(REQ_PELION::ReadClock(1, date, weekday), kPelionRefused);
+    }
+    recorder->setBlock(356, {7, 2, 3, 25, 14, 5, 9, 0});
+    std::uint8_t idOut = 0;
+    ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
+    EXPECT_FALSE(record.clock_unset);
+    EXPECT_EQ(platform::fromOleDate(record.DateConfig), QDateTime(QDate(2025, 3, 2), QTime(14, 5, 9)));
+}
+
 // Channel 2 was never set up (its unit register, 227, holds 0), or its
 // sensor-type or unit register holds a value no code gives (256, whose code
 // 255 no file can hold, or 0xFFFF): its ten fields take their defaults, the

@@ -318,6 +318,10 @@ TEST_P(Pelion, TextsFollowTheRegisterRules)
     n = 2;
     ASSERT_EQ(WriteChannelName(1, "  Freezer  ", n), kMbOk);
     EXPECT_EQ(recorder->block(35), (Bytes{'F', 'r', 'e', 'e', 'z', 'e', 'r', 0, 0, 0, 0, 0}));
+    // A character the code page lacks (from another product's file) goes as a visible "?".
+    n = 2;
+    ASSERT_EQ(WriteChannelName(1, QString::fromUtf8("Salle \u2603"), n), kMbOk);
+    EXPECT_EQ(recorder->block(35), (Bytes{'S', 'a', 'l', 'l', 'e', ' ', '?', 0, 0, 0, 0, 0}));
 
     // An answer of another length is no answer (15) and leaves the text empty.
     sim->injectFault({peers::FaultKind::WrongLength, -1});
