@@ -102,6 +102,15 @@ protected:
         EXPECT_EQ(CreateBackupJob(when, settings), 0);
         return backup_job_store::jobIdOfLine(cronLines().value(0)).value_or(0);
     }
+    // The window loaded, its backups counted in runs. Made before the
+    // crontab's processes: a thread checker cannot follow a process started
+    // before the recorder session's thread.
+    static void openWindow(Frm_Principal& w, int& runs)
+    {
+        ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+        w.set_backup_runner([&runs](BackupSettings&) { ++runs; });
+    }
     // cron's start of the job handed over by a second start at the time.
     static void cronStart(Frm_Principal& w, int jobId)
     {
@@ -220,13 +229,9 @@ TEST_F(BackupCheckProcesses, AJobTheProgramWritesIsSeenAtTheNextCheck)
 TEST_F(BackupCheckProcesses, ACrontabLineMovedByHandRunsAtItsMinuteThenIsDerivedAgain)
 {
     const QDate day(2026, 3, 10);
-    // The window first: a thread checker cannot follow a process (the
-    // crontab) started before the recorder session's thread.
     Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     int runs = 0;
-    w.set_backup_runner([&](BackupSettings&) { ++runs; });
+    openWindow(w, runs);
     const int job = dailyJob(QDateTime(day, QTime(18, 20)), QTime(18, 30));
     ASSERT_GT(job, 0);
     w.Tmr_Tick_AutoBackup_Timer();
@@ -277,12 +282,10 @@ TEST_F(BackupCheckProcesses, ACrontabLineMovedByHandRunsAtItsMinuteThenIsDerived
 TEST_F(BackupCheckProcesses, AJobWithoutItsStoredScheduleRunsOnceInItsMinute)
 {
     const QDate day(2026, 3, 10);
-    // The window made first (see above), its first check in that minute.
+    // The window made first, its first check in that minute.
     Frm_Principal w;
-    ASSERT_TRUE(w.Load(QString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
     int runs = 0;
-    w.set_backup_runner([&](BackupSettings&) { ++runs; });
+    openWindow(w, runs);
     const int job = dailyJob(QDateTime(day, QTime(18, 0)), QTime(18, 31));
     ASSERT_GT(job, 0);
     {
