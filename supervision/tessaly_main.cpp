@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -26,17 +27,30 @@ int main(int argc, char** argv)
     // First or second copy, decided before any window system is needed: a
     // second copy hands its command line over and ends, display or not. The
     // first holds the install root's lock until it ends.
+    const bool backup = tessaly::HasBackupSwitch(commandLine);
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     tessaly::instance_claim claim;
     {
         QCoreApplication probe(argc, argv);
         claim = tessaly::ClaimInstance(commandLine);
-        if (claim.exitCode)
-            return *claim.exitCode;
+    }
+    if (claim.exitCode) {
+        // A start from the desktop given up beside a copy that hangs says so
+        // in a box too: its stderr is seen by nobody.
+        if (claim.copyHangs && !backup && !noDisplay) {
+            QApplication app(argc, argv);
+            tessaly::platform::install_qt_translations(QLocale::system());
+            tessaly::TellCopyDoesNotAnswer();
+        }
+        return *claim.exitCode;
     }
 
-    const bool backup = tessaly::HasBackupSwitch(commandLine);
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    // A "-backup" run speaks on stderr only of its failure: Qt's messages and
+    // the program's own go to the daily log.
+    std::optional<tessaly::qt_messages_to_log> quiet;
+    if (backup)
+        quiet.emplace();
     if (noDisplay) {
         // A "-backup" run is started by the scheduler, usually without any
         // display: it shows no window, so it runs on the off-screen platform.
@@ -53,7 +67,7 @@ int main(int argc, char** argv)
     // A backup without a window holds the root: said in a small window until
     // it ends, then this start runs as the program.
     if (claim.backupUnderWay) {
-        if (const std::optional<int> rc = tessaly::WaitForBackupToEnd(*claim.lock, claim.socketPath, commandLine))
+        if (const std::optional<int> rc = tessaly::WaitForBackupToEnd(*claim.lock, claim.socketPath, commandLine, claim.backupPid))
             return *rc;
     }
     // The panel's download jobs hand their converted logs to these imports.

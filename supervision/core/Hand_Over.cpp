@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "core/Global_Log.h"
 #include "platform/text_codec.h"
 
 namespace tessaly {
@@ -39,6 +40,17 @@ std::optional<QString> DecodeHandOverData(const QByteArray& data)
     const QString decoded = utf8.decode(text);
     // Bytes that are not UTF-8 come from an older sender: Windows-1252.
     return utf8.hasError() ? platform::fromWindows1252(text) : decoded;
+}
+
+} // namespace tessaly
+
+namespace tessaly {
+
+void LogAbandonedHandOver(quint32 kind, const QByteArray& data)
+{
+    const std::optional<QString> line = kind == kHandOverKindCommandLine ? DecodeHandOverData(data) : std::nullopt;
+    WriteLog(QStringLiteral("Réception Message abandonnée, l'autre démarrage n'attend plus de réponse, data : ")
+             + (line ? LogOutsideText(*line) : QStringLiteral("(%1 octets)").arg(data.size())));
 }
 
 } // namespace tessaly

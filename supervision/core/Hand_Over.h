@@ -14,9 +14,11 @@ constexpr int kHandOverBufferSize = 255;
 constexpr quint32 kHandOverKindCommandLine = 1;
 // The answers: the line was taken (1); refused or ignored (0); not taken
 // because a "-backup" run without a window holds the install root, and the
-// start is to wait for its end before it runs as the program (2).
+// start is to wait for its end before it runs as the program (2); a backup
+// refused because that run is under way (3).
 constexpr qint32 kHandOverTaken = 1;
 constexpr qint32 kHandOverBackupUnderWay = 2;
+constexpr qint32 kHandOverBackupRefused = 3;
 
 // The program's arguments as one command line (arguments holding a blank
 // are put between double quotes).
@@ -29,5 +31,8 @@ std::optional<QByteArray> EncodeHandOverLine(const QString& line);
 // The line of received data, cut at the first NUL; nothing when the data is
 // larger than the hand-over buffer.
 std::optional<QString> DecodeHandOverData(const QByteArray& data);
+
+// Logs a line dropped because its sender gave up waiting for the answer.
+void LogAbandonedHandOver(quint32 kind, const QByteArray& data);
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "core/Global_Helpers.h"
 #include "core/Global_Log.h"
 #include "core/IDevices_Models.h"
+#include "core/Global_Texts.h"
 #include "live/Monitoring.h"
 #include "live/backup_job_store.h"
 #include "live/backup_run_record.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -176,7 +178,7 @@ QString BackupScheduleText(const BackupSchedule& s)
     return text.trimmed();
 }
 
-std::int16_t TestWriteFile(const QString& path)
+std::int16_t TestWriteFile(const QString& path, QString* reason)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -199,6 +201,8 @@ std::int16_t TestWriteFile(const QString& path)
         if (::close(fd) != 0 && error == 0)
             error = errno;
     }
+    if (reason)
+        *reason = error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
     switch (error) {
     case 0: return 0;
     case ENOENT:
@@ -267,6 +271,17 @@ QString ScheduledJobResultText(std::int16_t code)
 
 namespace {
 
+// Removes a job's stored settings; a failure is logged (the job's line is
+// gone: its settings are never read again).
+void forgetJobSettings(int jobId)
+{
+    QString why;
+    if (!store::removeJobSettings(jobId, &why))
+        WriteLog(QStringLiteral("Réglages de la tâche planifiée %1 non supprimés de %2 (%3)")
+                     .arg(jobId)
+                     .arg(LogOutsideText(store::storePath()), why));
+}
+
 // 9 when the crontab command cannot be run at all, 8 when it failed.
 std::int16_t crontabFailureCode(const QString& error)
 {
@@ -302,7 +317,7 @@ void DeleteBackupJobs()
     for (int id : removed) {
         WriteLog(QStringLiteral("Suppression d'une tâche planifiée : JobId %1 = %2").arg(id).arg(ok ? 0 : 8));
         if (ok)
-            store::removeJobSettings(id);
+            forgetJobSettings(id);
     }
     if (!ok)
         WriteLog(QStringLiteral("Suppression des tâches planifiées impossible : ") + error);
@@ -319,9 +334,13 @@ std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSetting
     } else {
         while (store::loadJobSettings(jobId))
             ++jobId;
-        if (!store::saveJobSettings(jobId, settings, schedule)) {
-            result = 2;
-            error = QStringLiteral("cannot write ") + store::storePath();
+        QString reason;
+        if (!store::saveJobSettings(jobId, settings, schedule, &reason)) {
+            result = kJobSettingsNotStored;
+            WriteLog(QStringLiteral("Création tâche planifiée : réglages non écrits dans %1 (%2)")
+                         .arg(LogOutsideText(store::storePath()), reason));
+            // Said to the user in the user's language, with the system's reason.
+            error = ResText(3171).arg(store::storePath(), reason);
         } else {
             // The new lines take the place of our old ones in one write of the
             // crontab: when that write fails, the old job is still there.
@@ -339,11 +358,11 @@ std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSetting
                                 + store::markerOf(jobId));
             if (!store::writeCrontab(replaced, &error)) {
                 result = crontabFailureCode(error);
-                store::removeJobSettings(jobId);
+                forgetJobSettings(jobId);
             } else {
                 for (int id : old) {
                     WriteLog(QStringLiteral("Suppression d'une tâche planifiée : JobId %1 = 0").arg(id));
-                    store::removeJobSettings(id);
+                    forgetJobSettings(id);
                 }
                 // The number may have been an earlier job's: the new one has run nothing.
                 ForgetScheduledRuns(jobId);

@@ -61,8 +61,9 @@ QString BackupScheduleText(const BackupSchedule& schedule);
 
 // Creates (or overwrites) the file and writes "test" into it; 0 on success,
 // else the file error number (53 not found, 61 disk full, 70 permission
-// denied, 75 path/file access error, 76 path not found). The file is left.
-std::int16_t TestWriteFile(const QString& path);
+// denied, 75 path/file access error, 76 path not found), with the system's
+// reason in reason (in the user's language). The file is left.
+std::int16_t TestWriteFile(const QString& path, QString* reason = nullptr);
 
 // The crontab line of a job: the program started with "-backup /job <id>",
 // under the user's locale (LC_ALL=, BackupJobLocale) when it has one.
@@ -75,8 +76,11 @@ QString BackupJobLocale();
 // removal of the old ones are one write of the crontab, so a failure leaves
 // the old job in place. 0 on success, else a code of ScheduledJobResultText
 // (2 the job's settings could not be stored, 8 the crontab command failed,
-// 9 it was not found), with the reason in why.
+// 9 it was not found), with the reason in why (for 2, a sentence in the
+// user's language with the system's reason).
 std::int16_t CreateBackupJob(const BackupSchedule& schedule, const BackupSettings& settings, QString* why = nullptr);
+// The code of job settings that could not be stored (a full disk, say).
+constexpr std::int16_t kJobSettingsNotStored = 2;
 // The code of a scheduler that is not there (the crontab command cannot be run).
 constexpr std::int16_t kScheduledJobPathNotFound = 9;
 // Deletes every crontab line carrying our marker and its stored settings.

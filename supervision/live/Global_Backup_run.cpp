@@ -89,12 +89,13 @@ bool backupRecorder(int slot, LoggerRecord r, const BackupSettings& runSettings,
         s.Period = 1;
     WriteLog(QStringLiteral("Backup : Configuration : ") + kCrLf + BackupSettingsText(s));
 
-    if (TestWriteFile(s.Folder + QStringLiteral("test.txt")) != 0) {
+    QString folderReason;
+    if (TestWriteFile(s.Folder + QStringLiteral("test.txt"), &folderReason) != 0) {
         WriteLog(kCannotWrite);
-        WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : dossier %2 non accessible en écriture")
+        WriteLog(QStringLiteral("Backup : enregistreur n° %1 non sauvegardé : dossier %2 non accessible en écriture (%3)")
                      .arg(slot)
-                     .arg(LogOutsideText(s.Folder)));
-        failure = QStringLiteral("the folder %1 cannot be written").arg(s.Folder);
+                     .arg(LogOutsideText(s.Folder), folderReason));
+        failure = QStringLiteral("the folder %1 cannot be written (%2)").arg(s.Folder, folderReason);
         return false;
     }
 

@@ -76,7 +76,30 @@ QString failureSummary(int result, const backup_summary& summary, const QString&
     return line;
 }
 
+QtMessageHandler g_qtHandler = nullptr;
+
+void qtMessageToLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        if (g_qtHandler)
+            g_qtHandler(type, context, message);
+        return;
+    }
+    const QString category = QString::fromLatin1(context.category ? context.category : "default");
+    WriteLog(category + QStringLiteral(" : ") + LogOutsideText(message), type == QtDebugMsg ? 1 : 0);
+}
+
 } // namespace
+
+qt_messages_to_log::qt_messages_to_log()
+{
+    g_qtHandler = qInstallMessageHandler(qtMessageToLog);
+}
+
+qt_messages_to_log::~qt_messages_to_log()
+{
+    qInstallMessageHandler(g_qtHandler);
+}
 
 bool ScheduledStartIsDue(const QStringList& arguments, const QDateTime& started)
 {
@@ -134,12 +157,13 @@ int run_backup_command(const QString& commandLine)
             // This run is the one under way: another is refused.
             WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
             WriteLog(QStringLiteral("Backup : une sauvegarde est déjà en cours, demande refusée"));
-            return 0;
+            return kHandOverBackupRefused;
         }
         // The start waits for this run's end, then runs as the program.
         WriteLog(QStringLiteral("Démarrage en attente : une sauvegarde sans fenêtre est en cours"));
         return kHandOverBackupUnderWay;
     });
+    handOver.set_abandoned_handler(LogAbandonedHandOver);
     const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
     if (!address.ok() || !handOver.listen(address.path)) {
         const QString why = address.ok() ? handOver.lastError() : address.error;
@@ -198,7 +222,10 @@ int run_backup_command(const QString& commandLine)
                                          : QStringLiteral("Backup : fichiers écrits dans le dossier par défaut ")
                                                + LogOutsideText(settings.Folder));
     }
-    const QString line = failureSummary(result, summary, refusedFolder, settings, stoppedBy);
+    // Only a failure says anything on stderr: a run passed over, or one
+    // that saved everything, ends 0 in silence.
+    const QString line = result == kBackupDone ? QString()
+                                               : failureSummary(result, summary, refusedFolder, settings, stoppedBy);
     if (!line.isEmpty())
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     WriteLog(ProgramTitle() + QStringLiteral(" Fin"));

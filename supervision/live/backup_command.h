@@ -23,6 +23,18 @@ namespace tessaly {
 // TCP ports of the converter and MODBUS TCP links (tests reach loopback peers).
 int run_backup_command(const QString& commandLine);
 
+// While it lives, what Qt and the program's logging categories say goes to
+// the daily log instead of stderr (debug lines in expert mode only): a
+// "-backup" run writes on stderr only its one line of a failure, which cron
+// mails. A fatal message still ends the program as Qt's own handler does.
+class qt_messages_to_log {
+public:
+    qt_messages_to_log();
+    ~qt_messages_to_log();
+    qt_messages_to_log(const qt_messages_to_log&) = delete;
+    qt_messages_to_log& operator=(const qt_messages_to_log&) = delete;
+};
+
 // True when a start with these arguments, made at started, runs its backup.
 // A start that names a scheduled job ("/job" and its number, cron's line) is
 // claimed for the minute of started (ClaimCronStart, with the job's stored

@@ -4,6 +4,7 @@
 #include "core/regular_file.h"
 #include "platform/paths.h"
 #include "platform/programs.h"
+#include "platform/safe_write.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,7 +13,11 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace tessaly::backup_job_store {
 
@@ -250,25 +255,169 @@ bool storeUsable()
     return usable;
 }
 
+// The store's keys ("job1/Folder") and values, in the order they are written.
+using store_entries = QList<QPair<QString, QString>>;
+
+// A key as QSettings writes it in an INI file: letters, digits, "_", "-"
+// and "." as they are, "/" as a backslash, any other character as "%XX" or "%UXXXX".
+QByteArray iniKey(const QString& key)
+{
+    QByteArray out;
+    for (const QChar c : key) {
+        const char16_t ch = c.unicode();
+        if (ch == u'/')
+            out += '\\';
+        else if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_'
+                 || ch == u'-' || ch == u'.')
+            out += static_cast<char>(ch);
+        else if (ch <= 0xff)
+            out += '%' + QByteArray::number(ch, 16).toUpper().rightJustified(2, '0');
+        else
+            out += "%U" + QByteArray::number(ch, 16).toUpper().rightJustified(4, '0');
+    }
+    return out;
+}
+
+// A text value as QSettings writes it in an INI file (UTF-8, its escapes,
+// between double quotes when it holds ";", "," or "=" or starts or ends with
+// a blank), so that QSettings reads back the very text.
+QByteArray iniValue(const QString& value)
+{
+    // A text beginning with "@" would be read as a typed value.
+    const QString text = value.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + value : value;
+    QByteArray out;
+    bool quote = false;
+    bool escapeNextHex = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        if (ch == u';' || ch == u',' || ch == u'=')
+            quote = true;
+        const bool hex = (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F');
+        if (escapeNextHex && hex) {
+            out += "\\x" + QByteArray::number(ch, 16);
+            continue;
+        }
+        escapeNextHex = false;
+        switch (ch) {
+        case u'"': out += "\\\""; break;
+        case u'\\': out += "\\\\"; break;
+        case u'\a': out += "\\a"; break;
+        case u'\b': out += "\\b"; break;
+        case u'\f': out += "\\f"; break;
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        case u'\t': out += "\\t"; break;
+        case u'\v': out += "\\v"; break;
+        default:
+            if (ch < 0x20 || ch == 0x7f) {
+                out += "\\x" + QByteArray::number(ch, 16);
+                escapeNextHex = true;
+            } else if (QChar::isHighSurrogate(ch) && i + 1 < text.size()) {
+                out += text.mid(i, 2).toUtf8();
+                ++i;
+            } else {
+                out += QString(QChar(ch)).toUtf8();
+            }
+        }
+    }
+    if (quote || text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' ')))
+        out = '"' + out + '"';
+    return out;
+}
+
+// What the store holds; nothing, with the reason, when it cannot be used.
+std::optional<store_entries> readStore(QString* why)
+{
+    if (!platform::ensureFolder(platform::rootFolder())) {
+        if (why)
+            *why = QString::fromLocal8Bit(std::strerror(errno ? errno : EACCES));
+        return std::nullopt;
+    }
+    file_refusal kind = file_refusal::none;
+    const QString problem = RegularFileProblem(storePath(), kStoreMaxBytes, &kind);
+    if (kind != file_refusal::none && kind != file_refusal::missing) {
+        if (why)
+            *why = problem;
+        return std::nullopt;
+    }
+    store_entries entries;
+    if (kind == file_refusal::missing)
+        return entries;
+    QSettings ini(storePath(), QSettings::IniFormat);
+    for (const QString& key : ini.allKeys()) {
+        const QVariant v = ini.value(key);
+        entries.append({key, v.typeId() == QMetaType::QStringList ? v.toStringList().join(QStringLiteral(", "))
+                                                                  : v.toString()});
+    }
+    return entries;
+}
+
+// Writes the store whole, in the place of the one there (hidden temporary,
+// flushed, renamed, folder flushed): a failure leaves it as it was.
+bool writeStore(const store_entries& entries, QString* why)
+{
+    QByteArray text;
+    QString current;
+    bool first = true;
+    for (const auto& [key, value] : entries) {
+        const QString g = key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 0, 0) : QStringLiteral("General");
+        const QString name = key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 1) : key;
+        if (first || g != current) {
+            if (!first)
+                text += '\n';
+            text += '[' + iniKey(g) + "]\n";
+            current = g;
+            first = false;
+        }
+        text += iniKey(name) + '=' + iniValue(value) + '\n';
+    }
+    const QString path = storePath();
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    platform::beside_file file(path);
+    if (!(file.open() && file.write(text) && file.commit())) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    // QSettings keeps a file it has read until its size or time changes:
+    // a new file of the same size within the same millisecond gets a later time.
+    struct stat after {};
+    if (existed && ::stat(QFile::encodeName(path).constData(), &after) == 0 && after.st_size == before.st_size
+        && after.st_mtim.tv_sec == before.st_mtim.tv_sec
+        && after.st_mtim.tv_nsec / 1000000 == before.st_mtim.tv_nsec / 1000000) {
+        timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        times[1].tv_nsec = (times[1].tv_nsec / 1000000 + 1) * 1000000;
+        if (times[1].tv_nsec >= 1000000000) {
+            times[1].tv_nsec -= 1000000000;
+            ++times[1].tv_sec;
+        }
+        (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    }
+    return true;
+}
+
 } // namespace
 
-bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule)
+bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule, QString* why)
 {
-    if (!platform::ensureFolder(platform::rootFolder()) || !storeUsable())
+    std::optional<store_entries> entries = readStore(why);
+    if (!entries)
         return false;
-    QSettings ini(storePath(), QSettings::IniFormat);
-    ini.beginGroup(group(jobId));
-    ini.setValue(QStringLiteral("Folder"), settings.Folder);
-    ini.setValue(QStringLiteral("Format"), settings.Format);
-    ini.setValue(QStringLiteral("Period"), settings.Period);
-    ini.setValue(QStringLiteral("DataKind"), settings.DataKind);
-    ini.setValue(QStringLiteral("Frequency"), schedule.Frequency);
-    ini.setValue(QStringLiteral("DayOfMonth"), schedule.DayOfMonth);
-    ini.setValue(QStringLiteral("DayOfWeek"), schedule.DayOfWeek);
-    ini.setValue(QStringLiteral("StartTime"), schedule.StartTime.toString(QStringLiteral("HH:mm:ss")));
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    const QString g = group(jobId);
+    entries->removeIf([&g](const auto& e) { return e.first.section(QLatin1Char('/'), 0, 0) == g; });
+    const auto put = [&](const char* key, const QString& value) {
+        entries->append({g + QLatin1Char('/') + QLatin1String(key), value});
+    };
+    put("Folder", settings.Folder);
+    put("Format", QString::number(settings.Format));
+    put("Period", QString::number(settings.Period));
+    put("DataKind", QString::number(settings.DataKind));
+    put("Frequency", QString::number(schedule.Frequency));
+    put("DayOfMonth", QString::number(schedule.DayOfMonth));
+    put("DayOfWeek", QString::number(schedule.DayOfWeek));
+    put("StartTime", schedule.StartTime.toString(QStringLiteral("HH:mm:ss")));
+    return writeStore(*entries, why);
 }
 
 std::optional<BackupSettings> loadJobSettings(int jobId)
@@ -321,13 +470,15 @@ std::optional<BackupSchedule> loadJobSchedule(int jobId)
     return schedule;
 }
 
-void removeJobSettings(int jobId)
+bool removeJobSettings(int jobId, QString* why)
 {
-    if (!storeUsable())
-        return;
-    QSettings ini(storePath(), QSettings::IniFormat);
-    ini.remove(group(jobId));
-    ini.sync();
+    std::optional<store_entries> entries = readStore(why);
+    if (!entries)
+        return false;
+    const QString g = group(jobId);
+    if (entries->removeIf([&g](const auto& e) { return e.first.section(QLatin1Char('/'), 0, 0) == g; }) == 0)
+        return true;
+    return writeStore(*entries, why);
 }
 
 QString shellWord(const QString& text)

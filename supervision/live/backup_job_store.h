@@ -35,14 +35,18 @@ std::optional<BackupSchedule> scheduleFromCron(const QString& line);
 QString cronCommandOf(const QString& line);
 QString cronTimeOf(const QString& line);
 
-// The stored settings of a job (backup_jobs.ini under the install root).
+// The stored settings of a job (backup_jobs.ini under the install root). The
+// file is written whole, as every file the program replaces (hidden
+// temporary, flushed, renamed, folder flushed): a failure leaves it as it was
+// and gives the system's reason in why.
 QString storePath();
-bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule);
+[[nodiscard]] bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule,
+                                   QString* why = nullptr);
 std::optional<BackupSettings> loadJobSettings(int jobId);
 // The schedule stored with a job's settings, the job's one schedule: nothing
 // when it lacks a frequency, a start time or the day its frequency needs.
 std::optional<BackupSchedule> loadJobSchedule(int jobId);
-void removeJobSettings(int jobId);
+bool removeJobSettings(int jobId, QString* why = nullptr);
 
 // A word for a POSIX shell: between apostrophes, with "%" escaped for cron.
 QString shellWord(const QString& text);

@@ -160,7 +160,7 @@ void backup_wizard_model::chooseStartTime(const QTime& time)
         m_schedule.StartTime = QTime(time.hour(), time.minute(), 0);
 }
 
-bool backup_wizard_model::folderWritable(const QString& folder) const
+bool backup_wizard_model::folderWritable(const QString& folder, QString& reason) const
 {
     // A missing folder is made first: the one the wizard proposes with its
     // missing parents (a fresh install has none of them), any other only
@@ -174,15 +174,24 @@ bool backup_wizard_model::folderWritable(const QString& folder) const
             return false;
         WriteLog(QStringLiteral("Assistant AutoBackup : dossier créé : ") + LogOutsideText(folder));
     }
-    return m_service.testWrite(folder + QStringLiteral("test.txt")) == 0;
+    return m_service.testWrite(folder + QStringLiteral("test.txt"), &reason) == 0;
 }
 
-void backup_wizard_model::refuseFolder(const QString& folder) const
+void backup_wizard_model::refuseFolder(const QString& folder, const QString& reason) const
 {
     // A folder that is still missing says so; one that is there, that it
-    // cannot be written.
-    const int why = QFileInfo(folder).isDir() ? 717 : 3081;
-    prompt().message(ResText(716) + QStringLiteral("\r\n") + ResText(why), ProgramTitle(), prompt_icon::Exclamation);
+    // cannot be written, and the system's reason (a full disk is no matter
+    // of rights).
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = ResText(716) + crlf;
+    if (QFileInfo(folder).isDir()) {
+        text += ResText(717);
+        if (!reason.isEmpty())
+            text += crlf + reason;
+    } else {
+        text += ResText(3081);
+    }
+    prompt().message(text, ProgramTitle(), prompt_icon::Exclamation);
 }
 
 bool backup_wizard_model::browse()
@@ -198,8 +207,9 @@ bool backup_wizard_model::takeFolder(const QString& chosen)
     QString folder = chosen;
     if (!folder.endsWith(QLatin1Char('/')))
         folder.append(QLatin1Char('/'));
-    if (!folderWritable(folder)) {
-        refuseFolder(folder);
+    QString reason;
+    if (!folderWritable(folder, reason)) {
+        refuseFolder(folder, reason);
         return false;
     }
     m_settings.Folder = folder;
@@ -208,8 +218,9 @@ bool backup_wizard_model::takeFolder(const QString& chosen)
 
 bool backup_wizard_model::configure()
 {
-    if (!folderWritable(m_settings.Folder)) {
-        refuseFolder(m_settings.Folder);
+    QString reason;
+    if (!folderWritable(m_settings.Folder, reason)) {
+        refuseFolder(m_settings.Folder, reason);
         return false;
     }
     const QString crlf = QStringLiteral("\r\n");
@@ -223,12 +234,15 @@ bool backup_wizard_model::configure()
     if (result == 0) {
         prompt().message(ResText(718), ProgramTitle(), prompt_icon::Information);
     } else {
-        QString text = ResText(719) + crlf + ScheduledJobResultText(result);
+        // The job's settings not stored: the scheduler was not asked, and the
+        // reason is said in the user's language.
+        QString text = ResText(719) + crlf
+            + (result == kJobSettingsNotStored && !why.isEmpty() ? why : ScheduledJobResultText(result));
         // 9: the crontab command cannot be run at all. That cause comes first,
         // in plain words, before the general failure and its code.
         if (result == kScheduledJobPathNotFound)
             text = ResText(730) + crlf + text;
-        if (!why.isEmpty())
+        if (!why.isEmpty() && result != kJobSettingsNotStored)
             text += crlf + why;
         prompt().message(text, ProgramTitle(), prompt_icon::Exclamation);
     }

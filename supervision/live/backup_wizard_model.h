@@ -17,7 +17,7 @@ struct backup_job_service {
     std::function<std::int16_t(BackupSettings&, BackupSchedule&)> read = ReadBackupJob;
     std::function<std::int16_t(const BackupSchedule&, const BackupSettings&, QString*)> create = CreateBackupJob;
     std::function<void()> remove = DeleteBackupJobs;
-    std::function<std::int16_t(const QString&)> testWrite = TestWriteFile;
+    std::function<std::int16_t(const QString&, QString*)> testWrite = TestWriteFile;
 };
 
 class backup_wizard_model {
@@ -58,7 +58,8 @@ public:
     // The folder choice (text 722): a missing folder is made (the proposed
     // one with its parents, another inside a folder that is there); one that
     // cannot be made is refused with texts 716 and 3081, an unwritable one
-    // with 716 and 717, and the former one kept. True when a folder was taken.
+    // with 716, 717 and the system's reason (a full disk says so), and the
+    // former one kept. True when a folder was taken.
     bool browse();
     // Takes a folder as the choice would: the write test decides.
     bool takeFolder(const QString& folder);
@@ -72,10 +73,11 @@ public:
 private:
     void readBack();
     // Makes the folder when it is missing and may be made, then tests that
-    // it can be written.
-    bool folderWritable(const QString& folder) const;
-    // The refusal of a folder: missing (text 3081) or not writable (717).
-    void refuseFolder(const QString& folder) const;
+    // it can be written (reason: the system's, when it cannot).
+    bool folderWritable(const QString& folder, QString& reason) const;
+    // The refusal of a folder: missing (text 3081) or not writable (717 and
+    // the system's reason).
+    void refuseFolder(const QString& folder, const QString& reason) const;
 
     backup_job_service m_service;
     BackupSettings m_settings;

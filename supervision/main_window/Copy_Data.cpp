@@ -32,6 +32,7 @@ void InstallCopyDataHook(Frm_Principal& window)
     server->set_refused_handler([](quint32 size) {
         WriteLog(QStringLiteral("Réception Message refusée, taille : %1 octets").arg(size));
     });
+    server->set_abandoned_handler(LogAbandonedHandOver);
     const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
     if (!address.ok() || !server->listen(address.path)) {
         // Later starts will not find this one: said in the log and on stderr.

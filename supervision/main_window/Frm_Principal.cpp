@@ -649,6 +649,14 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
     e->ignore();
     if (Tmr_EndApplication.isActive())
         return;  // already closing: the end timer finishes the work
+    if (!m_unattended && !m_closeWithoutAsking) {
+        // From the close on no box is shown: a Conf.ini that cannot be
+        // written (a full disk) is said now, while the window is there.
+        // The close writes it again at its end.
+        (void)WriteConfIni(true);
+        if (Tmr_EndApplication.isActive() || m_shutDown)
+            return; // a close signal came while the message was open
+    }
     WriteLog(QStringLiteral("Demande de fermeture du logiciel ") + ProgramTitle());
     // From the close request on nothing more reaches a recorder: the exchange
     // under way ends and every later one returns 68 (a configuration write
@@ -665,6 +673,12 @@ void Frm_Principal::closeEvent(QCloseEvent* e)
     m_closing->show();
     Tmr_EndApplication.start();
     emit closing();
+}
+
+void Frm_Principal::close_without_asking()
+{
+    m_closeWithoutAsking = true;
+    close();
 }
 
 void Frm_Principal::OnEndApplicationTick()

@@ -80,6 +80,10 @@ public:
     void Mnu_Save_Select();
     void Mnu_Export_Excel();
     void Mnu_Quitter();
+    // A close asked from outside (SIGTERM, SIGINT, SIGHUP, the desktop
+    // session's end): nobody is asked or told anything, not even of a
+    // Conf.ini that cannot be written (the log says it).
+    void close_without_asking();
     // Shows the communication window, which holds a pause of supervision
     // while it is shown.
     QWidget* Mnu_Comm_Click();
@@ -467,6 +471,7 @@ private:
     // before this window's own widget part does.
     std::unique_ptr<QObject> m_noticeWatch;
     bool m_shutDown = false;
+    bool m_closeWithoutAsking = false;
 };
 
 } // namespace tessaly

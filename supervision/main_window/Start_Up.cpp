@@ -3,6 +3,7 @@
 #include "config_editor/Frm_UpLoad_print.h"
 
 #include "core/Global_Log.h"
+#include "core/Global_Texts.h"
 #include "core/Global_Messages.h"
 #include "core/Hand_Over.h"
 #include "core/unattended_prompt.h"
@@ -10,6 +11,7 @@
 #include "main_window/Form_Style.h"
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Principal.h"
+#include "main_window/tray_icon.h"
 #include "platform/close_signals.h"
 #include "platform/dialog_prompt.h"
 #include "platform/single_instance.h"
@@ -62,7 +64,7 @@ protected:
         if (watched != QCoreApplication::instance() || e->type() != QEvent::Quit)
             return false;
         WriteLog(QStringLiteral("Fin de session : fermeture du logiciel"));
-        m_window.close();
+        m_window.close_without_asking();
         return true;
     }
 
@@ -72,7 +74,7 @@ private:
 
 } // namespace
 
-int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
+int FindShowPrevInstance(const QString& serverName, const QString& commandLine, qint64* answeredBy)
 {
     const platform::instance_probe probe = platform::probeInstance(serverName);
     if (probe.state == platform::instance_state::foreign) {
@@ -90,12 +92,36 @@ int FindShowPrevInstance(const QString& serverName, const QString& commandLine)
     // The default wait for the answer (see sendHandOver) outlasts a busy copy.
     QString why;
     const std::optional<qint32> ret =
-        platform::sendHandOver(serverName, kHandOverKindCommandLine, *data, platform::kHandOverAnswerMs, &why);
+        platform::sendHandOver(serverName, kHandOverKindCommandLine, *data, platform::kHandOverAnswerMs, &why,
+                               answeredBy);
     WriteLog(QStringLiteral("ret SendMessage de WM_COPYDATA = ")
              + (ret ? QString::number(*ret) : QStringLiteral("pas de réponse (") + LogOutsideText(why) + QLatin1Char(')')));
-    if (ret && *ret == kHandOverBackupUnderWay)
+    if (!ret)
+        return kCopyDoesNotAnswer;
+    if (*ret == kHandOverBackupUnderWay)
         return kStartWaitsForBackup;
-    return ret && *ret == kHandOverTaken ? 0 : 3;
+    if (*ret == kHandOverBackupRefused) {
+        WriteLog(QStringLiteral("Sauvegarde refusée : une autre sauvegarde est en cours"));
+        return kBackupRefusedThere;
+    }
+    return *ret == kHandOverTaken ? 0 : 3;
+}
+
+int StartExitCode(int handOverResult)
+{
+    switch (handOverResult) {
+    case kBackupRefusedThere: return 2;
+    case kNothingAnswered:
+    case kCopyDoesNotAnswer: return 3;
+    default: return handOverResult;
+    }
+}
+
+void TellCopyDoesNotAnswer()
+{
+    QApplication::setWindowIcon(TrayIcon(tray_icon_kind::program));
+    platform::dialog_prompt dialogs;
+    dialogs.message(ResText(3172), ProgramTitle(), platform::prompt_icon::Exclamation, platform::prompt_buttons::Ok);
 }
 
 instance_claim ClaimInstance(const QString& commandLine)
@@ -140,10 +166,12 @@ instance_claim ClaimInstance(const QString& commandLine)
             // The holder has not listened yet (it is starting) or has stopped
             // (it is ending): look again shortly.
             if (deadline.hasExpired()) {
+                WriteLog(QStringLiteral("Démarrage abandonné : la copie en cours du logiciel ne répond pas"));
                 std::fprintf(stderr, "%s: the running copy holds the install root but does not answer\n",
                              qPrintable(program));
                 claim.lock.reset();
                 claim.exitCode = 3;
+                claim.copyHangs = true;
                 return claim;
             }
             QThread::msleep(kClaimRetryMs);
@@ -154,7 +182,7 @@ instance_claim ClaimInstance(const QString& commandLine)
             WriteLog(QStringLiteral("Args : ") + LogOutsideText(commandLine));
             told = true;
         }
-        rc = FindShowPrevInstance(address.path, commandLine);
+        rc = FindShowPrevInstance(address.path, commandLine, &claim.backupPid);
         // A copy busy with many starts at once may not answer a first call at
         // once: nothing was sent, so the start looks again within the bound
         // (and becomes the program if the copy has ended meanwhile).
@@ -162,24 +190,31 @@ instance_claim ClaimInstance(const QString& commandLine)
             break;
         QThread::msleep(kClaimRetryMs);
     }
-    if (rc == kNothingAnswered)
-        rc = 3;
     if (rc == kStartWaitsForBackup) {
         claim.backupUnderWay = true;
         claim.socketPath = address.path;
         return claim;
     }
-    if (rc == 2)
+    if (rc == 2) {
         std::fprintf(stderr, "%s: the command line is too long to hand to the running copy (at most 254 bytes)\n",
                      qPrintable(program));
-    else if (rc != 0)
+    } else if (rc == kBackupRefusedThere) {
+        std::fprintf(stderr, "%s: backup refused: another backup is under way; log: %s\n", qPrintable(program),
+                     qPrintable(LogFilePath(QDate::currentDate())));
+    } else if (rc == kCopyDoesNotAnswer || rc == kNothingAnswered) {
+        WriteLog(QStringLiteral("Démarrage abandonné : la copie en cours du logiciel ne répond pas"));
+        std::fprintf(stderr, "%s: the running copy does not answer; this start is given up\n", qPrintable(program));
+        claim.copyHangs = true;
+    } else if (rc != 0) {
         std::fprintf(stderr, "%s: the running copy did not take the command line\n", qPrintable(program));
+    }
     claim.lock.reset();
-    claim.exitCode = rc;
+    claim.exitCode = StartExitCode(rc);
     return claim;
 }
 
-std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine)
+std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& socketPath, const QString& commandLine,
+                                      qint64 backupPid)
 {
     WriteLog(QStringLiteral("Démarrage en attente de la fin de la sauvegarde en cours"));
     Frm_Patientez window(nullptr, 3050);
@@ -193,7 +228,8 @@ std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& 
     bool taken = false;
     std::optional<int> handedOver;
     // The backup has stopped listening: whoever listens next is a program
-    // (another start that waited too took the root first).
+    // (another start that waited too took the root first). Another process
+    // answering tells it too, when this start did not look in between.
     bool backupGone = false;
     const auto look = [&] {
         if (lock.try_lock()) {
@@ -201,18 +237,22 @@ std::optional<int> WaitForBackupToEnd(platform::file_lock& lock, const QString& 
             loop.quit();
             return;
         }
-        const platform::instance_state state = platform::probeInstance(socketPath, 200).state;
+        const platform::instance_probe probe = platform::probeInstance(socketPath, 200);
+        const platform::instance_state state = probe.state;
         if (state == platform::instance_state::none) {
             backupGone = true;
-        } else if (state == platform::instance_state::ours && backupGone) {
-            const int rc = FindShowPrevInstance(socketPath, commandLine);
+        } else if (state == platform::instance_state::ours
+                   && (backupGone || (backupPid != 0 && probe.pid != backupPid))) {
+            qint64 answeredBy = 0;
+            const int rc = FindShowPrevInstance(socketPath, commandLine, &answeredBy);
             if (rc == kStartWaitsForBackup) {
                 backupGone = false; // another backup began meanwhile
+                backupPid = answeredBy;
                 return;
             }
             if (rc == kNothingAnswered)
                 return; // looked at again at the next tick
-            handedOver = rc;
+            handedOver = StartExitCode(rc);
             loop.quit();
         }
     };
@@ -268,7 +308,7 @@ int Main(QApplication& app, const QString& commandLine)
     // SIGTERM, SIGINT and SIGHUP ask the main window to close, in its own order.
     platform::on_close_signals(&window, [&window](int signo) {
         WriteLog(QStringLiteral("Signal de fin reçu (") + platform::signal_name(signo) + QLatin1Char(')'));
-        window.close();
+        window.close_without_asking();
     });
     const bool goOn = window.Load(commandLine);
     MainIcon() = window.windowIcon();

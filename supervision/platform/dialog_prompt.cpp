@@ -4,10 +4,13 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <memory>
 #include <QWindow>
 
 namespace tessaly::platform {
@@ -65,7 +68,55 @@ void fit_caption(QMessageBox& box)
                   grid->columnCount());
 }
 
+// Icons and types from names alone. Qt's own provider asks the MIME database,
+// which reads a file's first bytes when its name says nothing: a file that
+// blocks when read (/proc/kmsg, as root) then holds the chooser's worker
+// thread, and the window waits for that thread when the chooser goes.
+class names_only_icons final : public QFileIconProvider {
+public:
+    names_only_icons() { setOptions(DontUseCustomDirectoryIcons); }
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info); // a folder, a drive: nothing is read
+        const QMimeType byName = m_mime.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return byName.comment().isEmpty() ? byName.name() : byName.comment();
+    }
+
+private:
+    QMimeDatabase m_mime;
+};
+
+QString chooseWith(QWidget* owner, const QString& caption, const QString& start, const QString& filter,
+                   QFileDialog::AcceptMode mode, QFileDialog::FileMode files)
+{
+    const std::unique_ptr<QFileDialog> d(new_chooser(owner, caption, start, filter, mode, files));
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty())
+        return {};
+    return d->selectedFiles().constFirst();
+}
+
 } // namespace
+
+QFileDialog* new_chooser(QWidget* owner, const QString& caption, const QString& start, const QString& filter,
+                         QFileDialog::AcceptMode mode, QFileDialog::FileMode files)
+{
+    static names_only_icons icons;
+    auto* d = new QFileDialog(owner, caption, start, filter);
+    d->setAcceptMode(mode);
+    d->setFileMode(files);
+    if (files == QFileDialog::Directory)
+        d->setOption(QFileDialog::ShowDirsOnly, true);
+    d->setIconProvider(&icons);
+    return d;
+}
 
 prompt_answer dialog_prompt::message(const QString& text, const QString& caption, prompt_icon icon,
                                    prompt_buttons buttons)
@@ -114,7 +165,8 @@ prompt_answer dialog_prompt::message(const QString& text, const QString& caption
 
 std::optional<QString> dialog_prompt::choose_folder(const QString& caption, const QString& start)
 {
-    const QString d = QFileDialog::getExistingDirectory(current_owner(m_parent), caption, start);
+    const QString d = chooseWith(current_owner(m_parent), caption, start, QString(), QFileDialog::AcceptOpen,
+                                 QFileDialog::Directory);
     if (d.isEmpty())
         return std::nullopt;
     return d;
@@ -123,7 +175,8 @@ std::optional<QString> dialog_prompt::choose_folder(const QString& caption, cons
 std::optional<QString> dialog_prompt::choose_open_file(const QString& caption, const QString& folder,
                                                     const QString& filter)
 {
-    const QString f = QFileDialog::getOpenFileName(current_owner(m_parent), caption, folder, filter);
+    const QString f = chooseWith(current_owner(m_parent), caption, folder, filter, QFileDialog::AcceptOpen,
+                                 QFileDialog::ExistingFile);
     if (f.isEmpty())
         return std::nullopt;
     return f;
@@ -132,7 +185,8 @@ std::optional<QString> dialog_prompt::choose_open_file(const QString& caption, c
 std::optional<QString> dialog_prompt::choose_save_file(const QString& caption, const QString& suggested,
                                                     const QString& filter)
 {
-    const QString f = QFileDialog::getSaveFileName(current_owner(m_parent), caption, suggested, filter);
+    const QString f = chooseWith(current_owner(m_parent), caption, suggested, filter, QFileDialog::AcceptSave,
+                                 QFileDialog::AnyFile);
     if (f.isEmpty())
         return std::nullopt;
     return f;

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/prompt.h"
 
+#include <QFileDialog>
+
 class QWidget;
 
 namespace tessaly::platform {
@@ -26,5 +28,11 @@ public:
 private:
     QWidget* m_parent = nullptr;
 };
+
+// The file and folder choosers' dialog (the caller owns it): it lists names,
+// icons and types from the names alone and never reads a file's content, so
+// that a file whose read blocks (/proc/kmsg, as root) cannot hold it.
+QFileDialog* new_chooser(QWidget* owner, const QString& caption, const QString& start, const QString& filter,
+                         QFileDialog::AcceptMode mode, QFileDialog::FileMode files);
 
 } // namespace tessaly::platform

@@ -53,12 +53,13 @@ bool processAlive(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// Removes the temporaries of this program, machine and user beside the
-// target (a temporary of a temporary too) whose process has ended.
-void removeStale(const QString& folder, const QString& fileName)
+// Removes the temporaries of this program, machine and user in the folder
+// (of any target, a temporary of a temporary too) whose process has ended: a
+// save killed part way leaves one under a name no later save uses (a
+// backup's name holds its minute), so each save sweeps its whole folder.
+void removeStale(const QString& folder)
 {
-    const QRegularExpression ours(QStringLiteral("^\\.+") + QRegularExpression::escape(nameStem(fileName))
-                                  + QLatin1Char('~') + QRegularExpression::escape(hostPart())
+    const QRegularExpression ours(QStringLiteral("^\\.+.+~") + QRegularExpression::escape(hostPart())
                                   + QStringLiteral("-(\\d+)-\\d+"));
     const qint64 self = QCoreApplication::applicationPid();
     const QDir dir(folder);
@@ -110,7 +111,7 @@ QString temporaryBeside(const QString& target)
     static std::atomic<unsigned> counter{0};
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
-    removeStale(folder, info.fileName());
+    removeStale(folder);
     const QString head = folder + QStringLiteral("/.") + nameStem(info.fileName()) + QLatin1Char('~') + hostPart()
                          + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
     for (;;) {

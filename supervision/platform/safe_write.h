@@ -12,15 +12,15 @@
 // process: ".<target name>~<host>-<pid>-<n><last four characters of the
 // target name>" (a reader that chooses by the extension reads it as the
 // target would be read). One that a killed process left behind is removed
-// by the next save to the same target on this machine, once that process
-// has ended; nothing else beside the target is touched.
+// by the next save into the same folder on this machine, once that process
+// has ended; nothing else in the folder is touched.
 namespace tessaly::platform {
 
 // The file a save to path replaces: a link is followed to its file.
 QString replacedFile(const QString& path);
 
-// Removes the stale temporaries of this program beside target, then gives a
-// temporary name beside it that nothing holds yet.
+// Removes the stale temporaries of this program in target's folder, then
+// gives a temporary name beside target that nothing holds yet.
 QString temporaryBeside(const QString& target);
 
 // Puts the file written in place of target: flushes it to disk, gives it the

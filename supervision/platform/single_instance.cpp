@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -24,6 +26,20 @@ namespace {
 
 constexpr int kHeaderSize = 8;
 constexpr int kConnectionTimeoutMs = 5000;
+// After the sender gave up, how long it still reads an answer that the
+// instance sent before it saw the sender go.
+constexpr int kGivenUpGraceMs = 2000;
+
+// True when the process at the other end of the connection has closed its
+// side: it gave up waiting for the answer (or has ended).
+bool senderGone(QLocalSocket* s)
+{
+    const qintptr fd = s->socketDescriptor();
+    if (fd < 0)
+        return true;
+    pollfd p{static_cast<int>(fd), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 
 QString plain(const QString& s)
 {
@@ -60,14 +76,20 @@ QString privateFolderProblem(const QString& folder)
     return {};
 }
 
-// The uid of the process at the other end of a connected local socket.
-std::optional<uid_t> peerUid(qintptr fd)
+// The credentials of the process at the other end of a connected local socket.
+std::optional<ucred> peerCredentials(qintptr fd)
 {
     struct ucred cred = {};
     socklen_t len = sizeof cred;
     if (fd < 0 || ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return std::nullopt;
-    return cred.uid;
+    return cred;
+}
+
+std::optional<uid_t> peerUid(qintptr fd)
+{
+    const std::optional<ucred> cred = peerCredentials(fd);
+    return cred ? std::optional<uid_t>(cred->uid) : std::nullopt;
 }
 
 QString foreignPeer(const QString& path, std::optional<uid_t> uid)
@@ -137,14 +159,15 @@ instance_probe probeInstance(const QString& socketPath, int timeoutMs)
     s.connectToServer(socketPath);
     if (!s.waitForConnected(timeoutMs))
         return probe;
-    const std::optional<uid_t> uid = peerUid(s.socketDescriptor());
+    const std::optional<ucred> cred = peerCredentials(s.socketDescriptor());
     s.abort();
-    if (!uid || *uid != ::getuid()) {
+    if (!cred || cred->uid != ::getuid()) {
         probe.state = instance_state::foreign;
-        probe.error = foreignPeer(socketPath, uid);
+        probe.error = foreignPeer(socketPath, cred ? std::optional<uid_t>(cred->uid) : std::nullopt);
         return probe;
     }
     probe.state = instance_state::ours;
+    probe.pid = cred->pid;
     return probe;
 }
 
@@ -154,7 +177,7 @@ bool instanceRunning(const QString& socketPath, int timeoutMs)
 }
 
 std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, const QByteArray& data, int timeoutMs,
-                                   QString* error)
+                                   QString* error, qint64* answeredBy)
 {
     const auto fail = [error](const QString& why) -> std::optional<qint32> {
         if (error)
@@ -166,11 +189,13 @@ std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, cons
     if (!s.waitForConnected(timeoutMs))
         return fail(QStringLiteral("nothing answers at %1").arg(socketPath));
     // Checked on the connection itself: nothing goes to another user's process.
-    const std::optional<uid_t> uid = peerUid(s.socketDescriptor());
-    if (!uid || *uid != ::getuid()) {
+    const std::optional<ucred> cred = peerCredentials(s.socketDescriptor());
+    if (!cred || cred->uid != ::getuid()) {
         s.abort();
-        return fail(foreignPeer(socketPath, uid));
+        return fail(foreignPeer(socketPath, cred ? std::optional<uid_t>(cred->uid) : std::nullopt));
     }
+    if (answeredBy)
+        *answeredBy = cred->pid;
     QByteArray frame(kHeaderSize, '\0');
     qToLittleEndian<quint32>(kind, frame.data());
     qToLittleEndian<quint32>(static_cast<quint32>(data.size()), frame.data() + 4);
@@ -179,10 +204,23 @@ std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, cons
     if (!s.waitForBytesWritten(timeoutMs))
         return fail(QStringLiteral("the instance at %1 did not take the data").arg(socketPath));
     QByteArray answer;
-    while (answer.size() < 4) {
-        if (s.bytesAvailable() == 0 && !s.waitForReadyRead(timeoutMs))
+    const auto readAnswer = [&s, &answer](int waitMs) {
+        QDeadlineTimer deadline(waitMs);
+        while (answer.size() < 4) {
+            if (s.bytesAvailable() == 0 && !s.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+                return false;
+            answer.append(s.read(4 - answer.size()));
+        }
+        return true;
+    };
+    if (!readAnswer(timeoutMs)) {
+        // The sender gives up: it says so by closing its side of the
+        // connection, and the instance drops a line whose sender has gone.
+        // An answer already on its way (the line was taken just before) is
+        // still read.
+        if (s.state() != QLocalSocket::ConnectedState || ::shutdown(static_cast<int>(s.socketDescriptor()), SHUT_WR) != 0
+            || !readAnswer(kGivenUpGraceMs))
             return fail(QStringLiteral("the instance at %1 did not answer").arg(socketPath));
-        answer.append(s.read(4 - answer.size()));
     }
     s.disconnectFromServer();
     return qFromLittleEndian<qint32>(answer.constData());
@@ -273,6 +311,12 @@ void hand_over_server::onNewConnection()
                 s->deleteLater();
         });
         QTimer::singleShot(kConnectionTimeoutMs, s, [this, s] {
+            if (!m_buffers.contains(s))
+                return;
+            // What came while this thread was busy is taken first: only a
+            // connection that delivers nothing is dropped.
+            if (s->bytesAvailable() > 0 || s->waitForReadyRead(0))
+                onReadyRead(s);
             if (m_buffers.remove(s)) {
                 s->abort();
                 s->deleteLater();
@@ -307,6 +351,15 @@ void hand_over_server::onReadyRead(QLocalSocket* s)
         return;
     const QByteArray data = buf.mid(kHeaderSize, size);
     m_buffers.remove(s);
+    // A sender that gave up before this thread could read its line was told
+    // it was not taken: the line is dropped, not carried out later.
+    if (senderGone(s)) {
+        if (m_abandoned)
+            m_abandoned(kind, data);
+        s->abort();
+        s->deleteLater();
+        return;
+    }
     finish(s, m_handler ? m_handler(kind, data) : 0);
 }
 

@@ -37,6 +37,7 @@ enum class instance_state {
 struct instance_probe {
     instance_state state = instance_state::none;
     QString error;  // for foreign: who holds the name (English, one line)
+    qint64 pid = 0; // for ours: the process that answered
 };
 
 // Looks at the socket file (its owner) and, when something answers, at the
@@ -51,12 +52,15 @@ bool instanceRunning(const QString& socketPath, int timeoutMs = 500);
 // Wire format: kind (4 bytes, little-endian), size (4 bytes), the data; the
 // answer is a 4-byte little-endian value.
 // The running copy answers once its window's thread has taken the data, which a
-// busy machine or a long load can delay for seconds; a wait that gave up sooner
-// would report a refusal for data that is then taken. The bound only ends the
-// wait for a copy that hangs.
+// busy machine or a long load can delay for seconds. The bound only ends the
+// wait for a copy that hangs: the sender then closes its side of the
+// connection, and a copy that reads the data later drops it (the sender was
+// told it was not taken); an answer sent just before is still read.
 inline constexpr int kHandOverAnswerMs = 30000;
+// answeredBy, when given, gets the process id of the instance that answered.
 std::optional<qint32> sendHandOver(const QString& socketPath, quint32 kind, const QByteArray& data,
-                                   int timeoutMs = kHandOverAnswerMs, QString* error = nullptr);
+                                   int timeoutMs = kHandOverAnswerMs, QString* error = nullptr,
+                                   qint64* answeredBy = nullptr);
 
 // Receives hand-overs. Only the same user may connect: the socket is made
 // accessible to its owner only and each connection's credentials are checked.
@@ -67,6 +71,7 @@ class hand_over_server : public QObject {
 public:
     using hand_over_handler = std::function<qint32(quint32 kind, const QByteArray& data)>;
     using refused_handler = std::function<void(quint32 declaredSize)>;
+    using abandoned_handler = std::function<void(quint32 kind, const QByteArray& data)>;
 
     explicit hand_over_server(QObject* parent = nullptr);
     ~hand_over_server() override;
@@ -74,6 +79,9 @@ public:
     void setMaxSize(int bytes) { m_maxSize = bytes; }
     void set_handler(hand_over_handler h) { m_handler = std::move(h); }
     void set_refused_handler(refused_handler h) { m_refused = std::move(h); }
+    // Called, in place of the handler, for data whose sender gave up waiting
+    // before it could be read: it is dropped.
+    void set_abandoned_handler(abandoned_handler h) { m_abandoned = std::move(h); }
 
     // Starts listening at the path. A stale socket of ours (nobody answers) or
     // a plain file of ours in its place is replaced; a name held by another
@@ -95,6 +103,7 @@ private:
     QHash<QLocalSocket*, QByteArray> m_buffers;
     hand_over_handler m_handler;
     refused_handler m_refused;
+    abandoned_handler m_abandoned;
     int m_maxSize = 255;
     int m_foreignRefused = 0;
     QString m_error;

@@ -10,6 +10,7 @@
 #include "program_state/global_data.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace tessaly {
 
@@ -148,6 +150,36 @@ void noConnections()
     CopyConnectionsToLoggers();
 }
 
+// Copies the regular file at from to to, which it replaces whole (or not at
+// all); why gets the system's reason of a failure.
+bool copyWhole(const QString& from, const QString& to, QString& why)
+{
+    const int fd = OpenRegularFile(from, -1, &why);
+    if (fd < 0)
+        return false;
+    platform::beside_file out(to);
+    bool ok = out.open();
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    while (ok) {
+        const ssize_t n = ::read(fd, block.data(), static_cast<size_t>(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        ok = out.write(block.constData(), n);
+    }
+    ::close(fd);
+    if (ok && out.commit())
+        return true;
+    why = out.errorString();
+    return false;
+}
+
 } // namespace
 
 QString ConfIniPath()
@@ -160,33 +192,19 @@ QString ConfIniDamagedPath()
     return ConfIniPath() + QStringLiteral(".damaged");
 }
 
-conf_ini_status ReadConfIni()
+namespace {
+
+// Takes the lines of a Conf.ini (read from the file named by fileName in the
+// log) into the settings, the connection list and the recorder records, and
+// notes whether it was damaged.
+conf_ini_status takeConfLines(const QByteArray& bytes, const QString& fileName)
 {
     global_data& g = gd();
-    setDefaults(g);
-    g_damaged = false;
-    const QString path = ConfIniPath();
-
-    if (!platform::pathExists(path)) {
-        WriteLog(QStringLiteral("Conf.ini absent (%1) : valeurs par défaut").arg(path));
-        platform::prompt().message(ResText(2200), QCoreApplication::applicationName(),
-                                   platform::prompt_icon::Critical);
-        noConnections();
-        return conf_ini_status::Missing;
-    }
-    QByteArray bytes;
-    QString error;
-    if (!ReadRegularFile(path, kConfIniMaxBytes, bytes, &error)) {
-        WriteLog(QStringLiteral("Conf.ini illisible (%1) : valeurs par défaut").arg(LogOutsideText(error)));
-        g_damaged = true;
-        noConnections();
-        return conf_ini_status::Unreadable;
-    }
     qsizetype cut = 0;
     const QStringList lines = SplitTextLines(bytes, kConfIniMaxLineBytes, &cut);
     // The writer ends every line: a last line without its end was cut short.
     const bool lastLineCut = !bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r');
-    damage_log log(QStringLiteral("Conf.ini "));
+    damage_log log(fileName + QLatin1Char(' '));
     if (cut > 0)
         log.add(QStringLiteral(": %1 lignes de plus de %2 octets coupées").arg(cut).arg(kConfIniMaxLineBytes));
 
@@ -281,6 +299,51 @@ conf_ini_status ReadConfIni()
     return complete ? conf_ini_status::Read : conf_ini_status::Short;
 }
 
+} // namespace
+
+conf_ini_status ReadConfIni()
+{
+    setDefaults(gd());
+    g_damaged = false;
+    const QString path = ConfIniPath();
+
+    if (!platform::pathExists(path)) {
+        // A damaged file kept beside by an earlier version, which then could
+        // not write its replacement: the links it holds are taken back, and
+        // the next write puts them in Conf.ini again.
+        const QString kept = ConfIniDamagedPath();
+        QByteArray bytes;
+        QString why;
+        if (platform::pathExists(kept)) {
+            if (ReadRegularFile(kept, kConfIniMaxBytes, bytes, &why)) {
+                WriteLog(QStringLiteral("Conf.ini absent (%1) : réglages et liaisons repris de %2")
+                             .arg(LogOutsideText(path), LogOutsideText(kept)));
+                platform::prompt().message(ResText(3170).arg(path, kept), QCoreApplication::applicationName(),
+                                           platform::prompt_icon::Exclamation);
+                takeConfLines(bytes, QFileInfo(kept).fileName());
+                // Nothing stands at Conf.ini's place: the next write replaces nothing.
+                g_damaged = false;
+                return conf_ini_status::Recovered;
+            }
+            WriteLog(QStringLiteral("%1 illisible (%2)").arg(LogOutsideText(kept), LogOutsideText(why)));
+        }
+        WriteLog(QStringLiteral("Conf.ini absent (%1) : valeurs par défaut").arg(path));
+        platform::prompt().message(ResText(2200), QCoreApplication::applicationName(),
+                                   platform::prompt_icon::Critical);
+        noConnections();
+        return conf_ini_status::Missing;
+    }
+    QByteArray bytes;
+    QString error;
+    if (!ReadRegularFile(path, kConfIniMaxBytes, bytes, &error)) {
+        WriteLog(QStringLiteral("Conf.ini illisible (%1) : valeurs par défaut").arg(LogOutsideText(error)));
+        g_damaged = true;
+        noConnections();
+        return conf_ini_status::Unreadable;
+    }
+    return takeConfLines(bytes, QStringLiteral("Conf.ini"));
+}
+
 bool WriteConfIni(bool tellUser)
 {
     const global_data& g = gd();
@@ -298,28 +361,46 @@ bool WriteConfIni(bool tellUser)
     lines << kLimitsHeader << QString::number(g.YScaleMin) << QString::number(g.YScaleMax);
 
     const QString path = ConfIniPath();
+    const auto failed = [&path, tellUser](const QString& logLine, const QString& why) {
+        WriteLog(logLine);
+        if (tellUser)
+            platform::prompt().message(ResText(1590) + path + QLatin1Char('\n') + why, ProgramTitle(),
+                                       platform::prompt_icon::Critical, platform::prompt_buttons::Ok);
+        return false;
+    };
     (void)platform::ensureFolder(QFileInfo(path).absolutePath()); // the write below fails and is logged
     if (g_damaged && (QFileInfo(path).exists() || QFileInfo(path).isSymLink())) {
         // The damaged file stays beside the new one, for whoever wants to see
-        // what it held.
+        // what it held. A file is copied, so that Conf.ini holds its links
+        // until the new file has taken its place: a kill or a full disk in
+        // between leaves it as it was. What is no file (a folder, a pipe, a
+        // device) holds no links and is moved aside.
         const QString kept = ConfIniDamagedPath();
-        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
-            WriteLog(QStringLiteral("Conf.ini endommagé non remplacé : impossible de le renommer en %1 (%2)")
-                         .arg(LogOutsideText(kept), QString::fromLocal8Bit(std::strerror(errno))));
-            return false;
+        QString why;
+        if (RegularFileProblem(path).isEmpty()) {
+            if (!copyWhole(path, kept, why))
+                return failed(QStringLiteral("Conf.ini endommagé non remplacé : copie vers %1 impossible (%2)")
+                                  .arg(LogOutsideText(kept), why),
+                              why);
+            WriteLog(QStringLiteral("Conf.ini endommagé copié sous %1, remplacé par les réglages en cours")
+                         .arg(LogOutsideText(kept)));
+        } else {
+            if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
+                why = QString::fromLocal8Bit(std::strerror(errno));
+                return failed(QStringLiteral("Conf.ini endommagé non remplacé : impossible de le renommer en %1 (%2)")
+                                  .arg(LogOutsideText(kept), why),
+                              why);
+            }
+            WriteLog(QStringLiteral("Conf.ini endommagé conservé sous %1, remplacé par les réglages en cours")
+                         .arg(LogOutsideText(kept)));
         }
-        WriteLog(QStringLiteral("Conf.ini endommagé conservé sous %1, remplacé par les réglages en cours")
-                     .arg(LogOutsideText(kept)));
     }
-    g_damaged = false;
     QString error;
-    if (!platform::writeTextLines(path, lines, &error)) {
-        WriteLog(QStringLiteral("Erreur d'écriture de Conf.ini (%1) : %2").arg(path, error));
-        if (tellUser)
-            platform::prompt().message(ResText(1590) + path + QLatin1Char('\n') + error, ProgramTitle(),
-                                       platform::prompt_icon::Critical, platform::prompt_buttons::Ok);
-        return false;
-    }
+    if (!platform::writeTextLines(path, lines, &error))
+        return failed(QStringLiteral("Erreur d'écriture de Conf.ini (%1) : %2").arg(path, error), error);
+    // Only a file written in its place ends the damage: after a failure the
+    // next write keeps the damaged file beside again.
+    g_damaged = false;
     return true;
 }
 

@@ -12,6 +12,7 @@ enum class conf_ini_status {
     Short,       // the file ended early: what was missing kept its default
     Missing,     // no file: defaults (the user was told)
     Unreadable,  // the file could not be opened: defaults
+    Recovered,   // no file, but the damaged one kept beside it was read (the user was told)
 };
 
 // What Conf.ini can hold: some 70 short lines; a file or a line beyond these
@@ -30,7 +31,8 @@ QString ConfIniDamagedPath();
 // does not convert or is out of range keeps its default; the first problems
 // are logged (their text from the file escaped), the others counted. Only a
 // regular file of at most kConfIniMaxBytes is read: anything else gives the
-// defaults at once, with a log line.
+// defaults at once, with a log line. Without Conf.ini, a ConfIniDamagedPath()
+// beside it is read in its place (said in the log and to the user).
 conf_ini_status ReadConfIni();
 
 // Writes the whole file under a temporary name and renames it into place, so
@@ -38,8 +40,10 @@ conf_ini_status ReadConfIni();
 // returned as false. With tellUser (the windows' saves) a failure is also
 // shown to the user: the path and the system's reason. After a reading that
 // found the file damaged (unreadable, refused, short or with refused values),
-// the damaged file is first renamed to ConfIniDamagedPath() (said in the log);
-// when that fails nothing is written.
+// the damaged file is first copied to ConfIniDamagedPath() (said in the log)
+// and stays in place until the new file is renamed onto it; when the copy
+// fails nothing is written. What is no regular file (a folder, a pipe) is
+// renamed aside instead. Until a write succeeds, the next one does the same.
 [[nodiscard]] bool WriteConfIni(bool tellUser = false);
 
 } // namespace tessaly

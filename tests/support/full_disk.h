@@ -30,8 +30,9 @@ inline bool InFullDiskChild()
 
 // Runs childTest (a DISABLED_ test of this binary) on a full tmpfs when the
 // machine lets a user mount one in a namespace of its own, and under a
-// file-size limit always; expects every run to pass.
-inline void RunOnFullDisks(const QString& childTest)
+// file-size limit always; expects every run to pass. environment: variables
+// the child gets beside the test's own ("LC_ALL=fr_FR.UTF-8").
+inline void RunOnFullDisks(const QString& childTest, const QStringList& environment = {})
 {
     const QString self = QCoreApplication::applicationFilePath();
     const QStringList gtest{QStringLiteral("--gtest_filter=") + childTest,
@@ -55,6 +56,8 @@ inline void RunOnFullDisks(const QString& childTest)
         SCOPED_TRACE(onTmpfs ? "a full tmpfs" : "a file-size limit");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kFullDiskEnv), onTmpfs ? mount.path() : QStringLiteral("limit"));
+        for (const QString& variable : environment)
+            env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);

@@ -8,11 +8,13 @@
 
 #include "core/damage_log.h"
 #include "file_size_limit.h"
+#include "full_disk.h"
 #include "hostile_files.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstring>
 
 using namespace tessaly;
 
@@ -481,4 +483,117 @@ TEST_F(ConfIni, DamageIsLoggedEscapedAndBounded)
     EXPECT_TRUE(log.contains("12\\x0934")) << log.constData();
     EXPECT_EQ(log.count("Conf.ini ligne"), tessaly::damage_log::kShown) << log.constData();
     EXPECT_TRUE(log.contains("1491 autres probl")) << log.constData();
+}
+
+namespace {
+
+// The golden file cut in the middle of its fifth connection line: four links
+// and the settings before them are whole.
+QByteArray cutInFifthLink()
+{
+    const QList<QByteArray> lines = goldenLines();
+    return joinCrLf(lines.mid(0, 45)) + lines[45].left(9);
+}
+
+void expectFourLinks()
+{
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(ConnectedDevices()(i).IdSlave, i <= 4 ? i : 255) << i;
+    EXPECT_EQ(ConnectedDevices()(4).SerialNumber, QStringLiteral("Série-€-1004"));
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST(ConfIniFullDisk, ACutFileStaysWithItsLinksAndSaysTheSystemsReason)
+{
+    tessaly::testing::RunOnFullDisks(QStringLiteral("ConfIni.DISABLED_CutFileOnAFullDisk"));
+}
+
+// A cut Conf.ini on a full disk: its damaged copy cannot be made, so nothing
+// is written; the file stays with its links, the user is told why, and the
+// write once there is room keeps the copy beside the new file.
+TEST_F(ConfIni, DISABLED_CutFileOnAFullDisk)
+{
+    if (!tessaly::testing::InFullDiskChild())
+        GTEST_SKIP() << "started by ConfIniFullDisk.ACutFileStaysWithItsLinksAndSaysTheSystemsReason only";
+    tessaly::testing::full_disk disk;
+    qputenv("TESSALY_ROOT", disk.folder().toLocal8Bit());
+    const QByteArray cut = cutInFifthLink();
+    {
+        QFile f(ConfIniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(cut), cut.size());
+    }
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Short);
+    expectFourLinks();
+    ASSERT_TRUE(disk.fill());
+    answers.push_answer(platform::prompt_answer::Ok);
+    EXPECT_FALSE(WriteConfIni(true));
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text,
+              ResText(1590) + ConfIniPath() + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(disk.error())));
+    EXPECT_FALSE(WriteConfIni()); // the window program's close, once more
+    disk.empty();
+    EXPECT_EQ(entriesOf(disk.folder()), (QStringList{QStringLiteral("Conf.ini"), QStringLiteral("logs")}));
+    QFile kept(ConfIniPath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), cut);
+
+    // The next start: the same links; its write keeps the cut file beside.
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Short);
+    expectFourLinks();
+    ASSERT_TRUE(WriteConfIni());
+    QFile damaged(ConfIniDamagedPath());
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), cut);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
+    expectFourLinks();
+}
+
+// The damaged copy made, then the program stops before its new Conf.ini is
+// in place (the write fails, as a kill or a power cut there would end it):
+// Conf.ini still holds the links. A version that renamed the damaged file
+// aside left no Conf.ini: a start then takes the links back from the copy,
+// says so, and its write puts them in Conf.ini.
+TEST_F(ConfIni, ThePlaceOfAStopAfterTheDamagedCopyKeepsTheLinks)
+{
+    const QByteArray cut = cutInFifthLink();
+    put(cut);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Short);
+    {
+        // Room for the copy, not for the new file.
+        tessaly::testing::FileSizeLimit full(cut.size() + 64);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(WriteConfIni());
+    }
+    EXPECT_EQ(get(), cut);
+    QFile damaged(ConfIniDamagedPath());
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), cut);
+    damaged.close();
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{QStringLiteral("Conf.ini"), QStringLiteral("Conf.ini.damaged"),
+                                                  QStringLiteral("logs")}));
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Short);
+    expectFourLinks();
+
+    // What an earlier version left: the cut file under its kept name alone.
+    ASSERT_TRUE(QFile::remove(path()));
+    answers.clear();
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Recovered);
+    expectFourLinks();
+    EXPECT_EQ(gd().ConfComPort, 3);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, ResText(3170).arg(path(), ConfIniDamagedPath()));
+    EXPECT_EQ(answers.asked()[0].icon, platform::prompt_icon::Exclamation);
+    EXPECT_TRUE(todaysLog().contains("repris de")) << todaysLog().constData();
+    ASSERT_TRUE(WriteConfIni());
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), cut);
+    EXPECT_EQ(ReadConfIni(), conf_ini_status::Read);
+    expectFourLinks();
 }

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
+#include <cerrno>
+#include <cstring>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -441,4 +444,71 @@ TEST_F(BackupJob, StoreThatIsNoFileIsRefusedAtOnceAndLoggedOnce)
         EXPECT_EQ(text.count("Backup : r"), 1) << text.constData();
         EXPECT_TRUE(text.contains(c.said)) << text.constData();
     }
+}
+
+// The job settings file is written by the program and read by QSettings: a
+// folder of any text reads back the same, the lines of another job and keys
+// the program does not write stay, nothing is left beside the file, and a
+// failed write (a file-size limit) says the system's
+// reason and leaves the file as it was.
+TEST_F(BackupJob, TheJobSettingsFileReadsBackEveryFolderAndIsReplacedWhole)
+{
+    BackupSettings settings;
+    InitBackupSettings(settings);
+    {
+        QSettings ini(store::storePath(), QSettings::IniFormat);
+        ini.setValue("job7/Folder", "/kept, as it was/");
+        ini.setValue("job7/Note", "a key of another version");
+        ini.setValue("top level", "@value;=");
+    }
+    const QStringList folders = {
+        "/plain/",
+        "/a; b, c = d/",
+        " leading and trailing ",
+        "/quote \" and backslash \\ /",
+        "@at the start/",
+        "/tab\there, line\nend, bell\a0, nul-less \x01" "5/",
+        "/Donn\u00e9es \u20ac \U0001F600/",
+        "%25 /job1/Folder=",
+    };
+    for (const QString& f : folders) {
+        SCOPED_TRACE(f.toStdString());
+        settings.Folder = f;
+        QString why;
+        ASSERT_TRUE(store::saveJobSettings(1, settings, schedule(2, 1, 3, QTime(4, 5)), &why)) << why.toStdString();
+        const auto read = store::loadJobSettings(1);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->Folder, f.endsWith('/') ? f : f + '/');
+        const auto when = store::loadJobSchedule(1);
+        ASSERT_TRUE(when.has_value());
+        EXPECT_EQ(*when, schedule(2, 1, 3, QTime(4, 5)));
+        QSettings ini(store::storePath(), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("job1/Folder").toString(), f);
+        EXPECT_EQ(ini.value("job7/Folder").toString(), "/kept, as it was/");
+        EXPECT_EQ(ini.value("job7/Note").toString(), "a key of another version");
+        EXPECT_EQ(ini.value("top level").toString(), "@value;=");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({"*backup_jobs*"}, QDir::Files | QDir::Hidden),
+              QStringList{"backup_jobs.ini"});
+
+    ASSERT_TRUE(store::removeJobSettings(7));
+    EXPECT_FALSE(store::loadJobSettings(7).has_value());
+    EXPECT_TRUE(store::loadJobSettings(1).has_value());
+
+    QFile f(store::storePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    QString why;
+    {
+        // Files may not grow: the new file cannot be written.
+        tessaly::testing::FileSizeLimit full(8);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(store::saveJobSettings(2, settings, schedule(1, 1, 1, QTime(9, 0)), &why));
+    }
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList({"*backup_jobs*"}, QDir::Files | QDir::Hidden),
+              QStringList{"backup_jobs.ini"});
 }

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringDecoder>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -662,7 +663,17 @@ TEST_F(BackupRunE2E, AStartDuringABackupWaitsForItsEndThenRunsAsTheProgram)
     const bool waiting = started && QTest::qWaitFor(
         [&] { return log().count("Démarrage en attente de la fin de la sauvegarde en cours") == 2 || !running(); }, 120000);
     const bool stillRunning = running();
+    // A backup asked for meanwhile is refused: status 2, one line on stderr.
+    QProcess refused;
+    refused.setProcessEnvironment(backupEnvironment(env));
+    refused.start(TESSALY_EXE, {"-backup", "/p", out.path()});
+    const bool refusedEnded = refused.waitForFinished(120000); // the bound only catches a hang
     hold.release();
+    ASSERT_TRUE(refusedEnded) << log().toStdString();
+    EXPECT_EQ(refused.exitCode(), kBackupRefused);
+    const QString refusal = QString::fromLocal8Bit(refused.readAllStandardError());
+    EXPECT_TRUE(refusal.startsWith("tessaly: backup refused: another backup is under way; log: ")) << refusal.toStdString();
+    EXPECT_EQ(refusal.count('\n'), 1) << refusal.toStdString();
     ASSERT_TRUE(started && waiting && stillRunning) << log().toStdString();
     EXPECT_EQ(log().count("Démarrage en attente : une sauvegarde sans fenêtre est en cours"), 2) << log().toStdString();
     EXPECT_FALSE(log().contains("Sauvegarde terminée : démarrage du logiciel"));
@@ -691,4 +702,64 @@ TEST_F(BackupRunE2E, AStartDuringABackupWaitsForItsEndThenRunsAsTheProgram)
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(60000)) << log().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A scheduled start that rightly runs nothing (its time already run by the
+// open program; a day that is not the job's) ends 0 and writes nothing on
+// stderr, which cron would mail; nor does the temporary a killed process
+// left beside Conf.ini, which the run removes, reach stderr (the log says it).
+TEST_F(BackupRunE2E, AScheduledStartPassedOverSaysNothingOnStderr)
+{
+    tessaly::testing::crontab_standin cron;
+    writeConf(false);
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    const qint64 deadPid = ended.processId() > 0 ? ended.processId() : 999999;
+    const QDateTime now = QDateTime::currentDateTime();
+    BackupSchedule daily;
+    daily.Frequency = 1;
+    daily.StartTime = QTime(now.time().hour(), now.time().minute());
+    BackupSchedule otherDay;
+    otherDay.Frequency = 3;
+    otherDay.DayOfMonth = static_cast<std::uint8_t>(now.date().day() % 28 + 1);
+    const struct {
+        const char* name;
+        BackupSchedule when;
+        const char* logged;
+    } cases[] = {
+        {"already run by the open program", daily, "a déjà été lancée"},
+        {"not the job's day", otherDay, "n'a pas lieu ce jour"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder(out.filePath("XXXXXX"));
+        BackupSettings settings;
+        InitBackupSettings(settings);
+        settings.Folder = folder.path() + "/";
+        ASSERT_EQ(CreateBackupJob(c.when, settings), 0);
+        const auto id = backup_job_store::jobIdOfLine(cron.lines().value(0));
+        ASSERT_TRUE(id.has_value());
+        if (c.when.Frequency == 1)
+            EXPECT_TRUE(BackupDue(c.when, QDateTime(now.date(), c.when.StartTime.addSecs(40)), *id));
+        const QString stale = root.filePath(QStringLiteral(".Conf.ini~%1-%2-1.ini")
+                                                .arg(QSysInfo::machineHostName())
+                                                .arg(deadPid));
+        {
+            QFile f(stale);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Option]\r\n");
+        }
+        QProcess p;
+        p.setProcessEnvironment(backupEnvironment());
+        p.start(TESSALY_EXE, {"-backup", "/job", QString::number(*id)});
+        ASSERT_TRUE(p.waitForFinished(240000)) << log().toStdString(); // the bound only catches a hang
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), kBackupDone) << log().toStdString();
+        EXPECT_EQ(p.readAllStandardError().toStdString(), std::string());
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
+        EXPECT_TRUE(QDir(folder.path()).entryList({"BACKUP-*"}, QDir::Files).isEmpty());
+        EXPECT_FALSE(QFile::exists(stale));
+        EXPECT_TRUE(log().contains("stale temporary removed")) << log().toStdString();
+    }
 }

@@ -5,6 +5,8 @@
 #include "program_state/global_data.h"
 #include "core/Global_Log.h"
 #include "file_size_limit.h"
+#include "full_disk.h"
+#include "killed_save.h"
 #include "live/Global_Backup.h"
 #include "pelion_fixture.h"
 #include "data_files/Import_Export_QUENBY.h"
@@ -19,6 +21,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -108,6 +113,60 @@ TEST_F(BackupRun, AFileThatDoesNotReadBackIsNotKeptAndTheRunFails)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), good);
     EXPECT_TRUE(QDir(root.filePath("Sauvegardes/Donnees")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The child: a backup's save under way in the folder (its hidden file, and
+// the temporary of that file a checked save writes), held until it is killed.
+TEST(BackupRunChild, DISABLED_HoldsABackupsSave)
+{
+    HoldSavesOfTargetUntilKilled();
+}
+
+// A backup killed while it saved leaves its hidden files in the folder, under
+// a name no later save uses (the minute is in it): the next backup into that
+// folder removes them.
+TEST_F(BackupRun, AKilledBackupLeavesNothingOnceTheNextBackupHasSaved)
+{
+    ASSERT_NE(KillChildHoldingSaves(QStringLiteral("BackupRunChild.DISABLED_HoldsABackupsSave"),
+                                    settings.Folder + "BACKUP-Lirra - Pelion-Velka-15-01-2026_10H0-S1.pnd"),
+              0);
+    const QStringList left = QDir(settings.Folder).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 2) << left.join(", ").toStdString();
+
+    const backup_outcome outcome = RunBackup(settings, gd().LoggerList);
+    EXPECT_EQ(outcome.result, kBackupDone);
+    EXPECT_EQ(backups(settings.Folder).size(), 1);
+    EXPECT_EQ(QDir(settings.Folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
+              QStringList());
+}
+
+TEST(BackupRunFullDisk, SaysTheSystemsReasonInTheUsersLanguage)
+{
+    RunOnFullDisks(QStringLiteral("BackupRun.DISABLED_IntoAFolderOnAFullDisk"),
+                   {QStringLiteral("LC_ALL=fr_FR.UTF-8"), QStringLiteral("LANG=fr_FR.UTF-8")});
+}
+
+// The backup folder on a full disk, in French: the recorder gets no file, and
+// what the run reports (the line cron mails) holds the system's reason in the
+// user's language, whether the write test or the file itself failed.
+TEST_F(BackupRun, DISABLED_IntoAFolderOnAFullDisk)
+{
+    if (!InFullDiskChild())
+        GTEST_SKIP() << "started by BackupRunFullDisk.SaysTheSystemsReasonInTheUsersLanguage only";
+    full_disk disk;
+    const QString reason = QString::fromLocal8Bit(std::strerror(disk.error()));
+    ASSERT_NE(reason, QString::fromLatin1(disk.error() == ENOSPC ? "No space left on device" : "File too large"))
+        << "the system's texts are not in French here";
+    settings.Folder = disk.folder() + "/";
+    ASSERT_TRUE(disk.fill());
+    const backup_outcome outcome = RunBackup(settings, gd().LoggerList);
+    disk.empty();
+    EXPECT_EQ(outcome.result, kBackupIncomplete);
+    EXPECT_EQ(outcome.summary.saved, 0);
+    ASSERT_EQ(outcome.summary.failures.size(), 1);
+    EXPECT_TRUE(outcome.summary.failures[0].contains(reason)) << outcome.summary.failures[0].toStdString();
+    EXPECT_TRUE(backups(settings.Folder).isEmpty());
+    EXPECT_TRUE(QDir(settings.Folder).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // A measurement that cannot be decoded (dated day 32) at the end, then at

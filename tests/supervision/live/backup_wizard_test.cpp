@@ -2,6 +2,7 @@
 // folder's write test, and the job created before the old one goes.
 #include "core/Global_Texts.h"
 #include "crontab_standin.h"
+#include "full_disk.h"
 #include "live/backup_job_store.h"
 #include "live/backup_wizard_model.h"
 #include "supervision_fixture.h"
@@ -9,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -184,7 +188,7 @@ TEST_F(BackupWizard, MakesTheFolderItProposesAndSaysWhyItRefusesOne)
     fake_store store;
     int testWrites = 0;
     backup_job_service refusing = store.service();
-    refusing.testWrite = [&testWrites](const QString&) {
+    refusing.testWrite = [&testWrites](const QString&, QString*) {
         ++testWrites;
         return std::int16_t(70);
     };
@@ -319,4 +323,61 @@ TEST_F(BackupWizard, AFailedCreateWithTheFakeStoreShowsTheCodeAndReason)
               ResText(730) + "\r\n" + ResText(719) + "\r\n" + ScheduledJobResultText(9) + "\r\nrefused");
     EXPECT_EQ(m.schedule().StartTime, QTime(1, 0)); // what the store still holds
     EXPECT_TRUE(m.jobExists());
+}
+
+TEST(BackupWizardFullDisk, SaysTheSystemsReasonInTheUsersLanguage)
+{
+    tessaly::testing::RunOnFullDisks(QStringLiteral("BackupWizard.DISABLED_OnAFullDisk"),
+                                     {QStringLiteral("LC_ALL=fr_FR.UTF-8"), QStringLiteral("LANG=fr_FR.UTF-8")});
+}
+
+// The install root on a full disk, in French: a backup folder there is
+// refused for the system's reason, not only for the access rights; Configure
+// with a folder elsewhere cannot store the job's settings, says the system's
+// reason, and the job already there stays whole.
+TEST_F(BackupWizard, DISABLED_OnAFullDisk)
+{
+    if (!tessaly::testing::InFullDiskChild())
+        GTEST_SKIP() << "started by BackupWizardFullDisk.SaysTheSystemsReasonInTheUsersLanguage only";
+    SetTextLanguage(text_language::French);
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    ASSERT_NE(noSpace, QStringLiteral("No space left on device")) << "the system's texts are not in French here";
+    tessaly::testing::full_disk disk;
+    qputenv("TESSALY_ROOT", disk.folder().toLocal8Bit());
+    tessaly::testing::crontab_standin cron;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(disk.folder() + "/Sauvegardes/Donnees"));
+    backup_wizard_model m;
+    m.load();
+    ASSERT_TRUE(m.takeFolder(elsewhere.path()));
+    ASSERT_TRUE(m.configure());
+    const QStringList job = cron.lines();
+    ASSERT_EQ(job.size(), 1);
+    QFile store(backup_job_store::storePath());
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    const QByteArray stored = store.readAll();
+    store.close();
+
+    ASSERT_TRUE(disk.fill());
+    const QString reason = QString::fromLocal8Bit(std::strerror(disk.error()));
+    if (disk.error() == ENOSPC) {
+        // A file-size limit lets the write test's few bytes through.
+        answers.clear();
+        EXPECT_FALSE(m.takeFolder(disk.folder() + "/Sauvegardes/Donnees"));
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].text, ResText(716) + "\r\n" + ResText(717) + "\r\n" + reason);
+        EXPECT_EQ(m.settings().Folder, elsewhere.path() + "/");
+    }
+    m.chooseStartTime(QTime(4, 0));
+    answers.clear();
+    EXPECT_FALSE(m.configure());
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text,
+              ResText(719) + "\r\n" + ResText(3171).arg(backup_job_store::storePath(), reason));
+    disk.empty();
+    EXPECT_EQ(cron.lines(), job);
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_EQ(store.readAll(), stored);
+    EXPECT_EQ(QDir(disk.folder()).entryList({".backup_jobs*"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(m.schedule().StartTime, QTime(0, 0));
 }

@@ -2,9 +2,11 @@
 // install root: it stays until the holder lets the root go, and closing it
 // gives the start up. Its picture is kept in English and French.
 #include "core/Global_Texts.h"
+#include "core/Hand_Over.h"
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Start_Up.h"
 #include "platform/file_lock.h"
+#include "platform/single_instance.h"
 #include "supervision_fixture.h"
 
 #include <QApplication>
@@ -12,7 +14,12 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QEventLoop>
 #include <QTimer>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -97,4 +104,59 @@ TEST_F(BackupWait, ClosingTheWindowGivesTheStartUp)
     EXPECT_TRUE(QString::fromLatin1(todaysLog())
                     .contains(QString::fromLatin1("D\xe9"
                                                   "marrage abandonn\xe9 pendant la sauvegarde en cours")));
+}
+
+// The backup ended and a program took the root between two looks of this
+// start: it never saw the socket unanswered, but another process answers
+// there now, and it is handed the line.
+TEST_F(BackupWait, AProgramThatListensWhereTheBackupDidIsHandedTheLine)
+{
+    platform::file_lock holder(lockPath());
+    ASSERT_TRUE(holder.try_lock());
+    platform::file_lock start(lockPath());
+    const QString socket = dir.filePath("socket");
+    // The program: a server on a thread of its own (a standard thread, whose
+    // promise and join a thread checker sees).
+    std::mutex received;
+    QString line;
+    std::atomic<bool> stop{false};
+    std::promise<bool> listening;
+    std::thread program([&] {
+        QEventLoop loop; // first: the thread's event dispatcher, for the server's socket
+        platform::hand_over_server server;
+        server.set_handler([&](quint32, const QByteArray& data) {
+            const std::lock_guard lock(received);
+            line = DecodeHandOverData(data).value_or(QString());
+            return kHandOverTaken;
+        });
+        listening.set_value(server.listen(socket));
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stop)
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec();
+    });
+    struct ended {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~ended()
+        {
+            stop = true;
+            t.join();
+        }
+    } end{stop, program};
+    ASSERT_TRUE(listening.get_future().get());
+    // The bound only catches a start that waits for ever.
+    QTimer::singleShot(60000, [] {
+        if (Frm_Patientez* w = shownWindow())
+            w->close();
+    });
+    // The backup's process has ended: any process id but this one's.
+    const qint64 backupPid = QCoreApplication::applicationPid() + 1;
+    EXPECT_EQ(WaitForBackupToEnd(start, socket, QStringLiteral("-log"), backupPid), std::optional<int>(0));
+    const std::lock_guard lock(received);
+    EXPECT_EQ(line, QStringLiteral("-log"));
+    EXPECT_FALSE(start.held());
 }

@@ -6,6 +6,7 @@
 #include "core/Global_Texts.h"
 #include "core/Hand_Over.h"
 #include "data_files/File_Dispatch.h"
+#include "file_size_limit.h"
 #include "held_reply.h"
 #include "live/Monitoring.h"
 #include "machine_zone.h"
@@ -21,6 +22,7 @@
 #include "platform/dialog_prompt.h"
 #include "platform/single_instance.h"
 #include "probe_fixture.h"
+#include "program_state/Global_Conf_Ini.h"
 #include "program_state/global_data.h"
 #include "recorder_access/REQ_PELION.h"
 #include "sim_link.h"
@@ -39,6 +41,8 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -591,4 +595,45 @@ TEST_F(MainWindow, ProgressWindowFitsItsLines)
         d.Unload();
     }
     ResetTextLanguage();
+}
+
+// File > Quit while Conf.ini cannot be written (a full disk): the user is told,
+// with the path and the system's reason, before the close begins (from then
+// on no box is shown); the file already there stays whole. A close asked by a
+// signal or the desktop session's end asks and tells nobody.
+TEST_F(MainWindow, QuitWithAConfIniThatCannotBeWrittenSaysItBeforeTheWindowGoes)
+{
+    ASSERT_TRUE(WriteConfIni());
+    QFile conf(ConfIniPath());
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    const QByteArray before = conf.readAll();
+    conf.close();
+    for (const bool byTheUser : {true, false}) {
+        SCOPED_TRACE(byTheUser ? "File > Quit" : "a signal");
+        Frm_Principal w;
+        load(w);
+        answers.clear();
+        std::optional<std::size_t> askedAtClosing;
+        QObject::connect(&w, &Frm_Principal::closing, [&] { askedAtClosing = answers.asked().size(); });
+        {
+            tessaly::testing::FileSizeLimit full(16);
+            ASSERT_TRUE(full.active());
+            if (byTheUser)
+                w.Mnu_Quitter();
+            else
+                w.close_without_asking();
+        }
+        ASSERT_TRUE(askedAtClosing.has_value());
+        if (byTheUser) {
+            ASSERT_EQ(*askedAtClosing, 1u);
+            EXPECT_EQ(answers.asked()[0].text,
+                      ResText(1590) + ConfIniPath() + "\n" + QString::fromLocal8Bit(std::strerror(EFBIG)));
+        } else {
+            EXPECT_EQ(*askedAtClosing, 0u);
+        }
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(conf.readAll(), before);
+        conf.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+    }
 }

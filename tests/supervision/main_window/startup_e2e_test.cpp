@@ -8,6 +8,7 @@
 #include "program_state/program_devices.h"
 #include "foreign_user_peer.h"
 #include "simulated_recorder.h"
+#include "x_display.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,7 +21,9 @@
 #include <QTest>
 #include <QtEndian>
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,6 +251,90 @@ TEST_F(StartUp, TerminationSignalClosesInOrder)
     EXPECT_TRUE(QFile::exists(dir.filePath("Conf.ini")));
     // The hand-over name is free again.
     EXPECT_FALSE(platform::instanceRunning(socketPath(), 200));
+}
+
+// A start beside a copy that is stopped (SIGSTOP: it holds the install root
+// and its socket takes connections, but nothing answers them): once the
+// bound has run out the start is given up, with a line in the log and on
+// stderr, and, started from a desktop, a box that says so. The copy, once it
+// goes on, drops the lines whose senders gave up: no file opens.
+TEST_F(StartUp, AStartBesideAStoppedCopyIsGivenUpAndSaysSo)
+{
+    using tessaly::testing::x_desktop;
+    const QString missing = x_desktop::missing({{QStringLiteral("openbox"), {}}}, {QStringLiteral("xdotool")});
+    std::optional<x_desktop> x;
+    if (missing.isEmpty()) {
+        x.emplace();
+        const QString failed = x->start(QStringLiteral("1024x768x24"), {{QStringLiteral("openbox"), {}}});
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    } else {
+        std::printf("%s: the start from a desktop is not tried\n", qPrintable(missing));
+    }
+    ASSERT_TRUE(startFirst(first, {}, [&] { return logs(); })) << logs().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
+    struct going_on {
+        QProcess& p;
+        ~going_on() { ::kill(static_cast<pid_t>(p.processId()), SIGCONT); }
+    } resume{first};
+
+    QProcess headless;
+    headless.setProcessEnvironment(withoutDisplay(env));
+    headless.start(TESSALY_EXE, {dir.filePath("from-a-terminal.pnd")});
+    QProcess desktop;
+    if (x) {
+        QProcessEnvironment e = env;
+        e.insert("DISPLAY", x->display());
+        e.insert("QT_QPA_PLATFORM", "xcb");
+        // The xcb platform's system libraries keep some memory for the process's life.
+        e.insert("LSAN_OPTIONS", "suppressions=" TESSALY_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
+        desktop.setProcessEnvironment(e);
+        desktop.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        desktop.start(TESSALY_EXE, {dir.filePath("from-the-desktop.pnd")});
+    }
+    // The bounds only catch a hang: the starts wait for the answer 30 s.
+    ASSERT_TRUE(headless.waitForFinished(180000)) << logs().toStdString();
+    EXPECT_EQ(headless.exitCode(), 3);
+    EXPECT_TRUE(headless.readAllStandardError().contains("the running copy does not answer"));
+    if (x) {
+        const auto xdotool = [&](const QStringList& arguments) {
+            QProcess p;
+            p.setProcessEnvironment(x->environment());
+            p.start("xdotool", arguments);
+            return p.waitForFinished(30000) && p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed()
+                                                                 : QString();
+        };
+        // The box, titled with the program's name.
+        QString box;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = xdotool({"search", "--onlyvisible", "--name", "^Tessaly$"}).section('\n', 0, 0);
+                return !box.isEmpty() || desktop.state() == QProcess::NotRunning;
+            },
+            180000));
+        ASSERT_FALSE(box.isEmpty()) << logs().toStdString();
+        EXPECT_EQ(desktop.state(), QProcess::Running);
+        xdotool({"windowactivate", "--sync", box});
+        xdotool({"key", "--window", box, "Return"});
+        ASSERT_TRUE(desktop.waitForFinished(60000));
+        EXPECT_EQ(desktop.exitCode(), 3);
+    }
+    EXPECT_EQ(logs().count("Démarrage abandonné : la copie en cours du logiciel ne répond pas"), x ? 2 : 1)
+        << logs().toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGCONT), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logs().count("Réception Message abandonnée") == (x ? 2 : 1); }, 60000))
+        << logs().toStdString();
+    // A line handed over after them is the sentinel: once it is in, the
+    // dropped ones would have been opened before it.
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(TESSALY_EXE, {"-log"});
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_EQ(next.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logs().contains("ception Message, data : -log"); }, 30000));
+    for (const char* name : {"from-a-terminal.pnd", "from-the-desktop.pnd"})
+        EXPECT_FALSE(logs().contains("ception Message, data : " + dir.filePath(name))) << logs().toStdString();
+    EXPECT_FALSE(logs().contains("OpenDataFile")) << logs().toStdString();
 }
 
 // A running copy that is slow to answer (stopped here, as a long load or a

@@ -1,29 +1,23 @@
 // Saves killed mid-way: a process of the test's own binary holds a save open
 // (its temporary beside the target, and a temporary of a temporary as a
 // checked save of a data file makes) and is killed with SIGKILL; the next
-// save to that target removes what it left, and nothing else.
+// save into that folder, to that target or another, removes what it left,
+// and nothing else.
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "killed_save.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <iostream>
-#include <string>
 
 using namespace tessaly::platform;
 
 namespace {
-
-const char* const kHeldTarget = "TESSALY_HELD_SAVE";
 
 QByteArray readAll(const QString& path)
 {
@@ -43,20 +37,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 // The child: two saves of the target under way, held until it is killed.
 TEST(SafeWriteChild, DISABLED_HoldsTwoSaves)
 {
-    const QString target = qEnvironmentVariable(kHeldTarget);
-    if (target.isEmpty())
-        GTEST_SKIP() << "started by SafeWrite.AKilledSaveLeavesNothingOnceTheNextSaveHasRun only";
-    beside_file plain(target);
-    ASSERT_TRUE(plain.open());
-    ASSERT_TRUE(plain.write(QByteArray(1 << 20, 'p')));
-    // A checked save writes its file under a hidden name, itself through a temporary.
-    beside_file nested(temporaryBeside(target));
-    ASSERT_TRUE(nested.open());
-    ASSERT_TRUE(nested.write(QByteArray(1 << 20, 'n')));
-    std::printf("held\n");
-    std::fflush(stdout);
-    std::string line;
-    std::getline(std::cin, line); // until killed
+    tessaly::testing::HoldSavesOfTargetUntilKilled();
 }
 
 TEST(SafeWrite, AKilledSaveLeavesNothingOnceTheNextSaveHasRun)
@@ -65,27 +46,9 @@ TEST(SafeWrite, AKilledSaveLeavesNothingOnceTheNextSaveHasRun)
     ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("a.pnd"));
     writeBytes(target, "old\r\n");
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(kHeldTarget), target);
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SafeWriteChild.DISABLED_HoldsTwoSaves"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForStarted(30000));
-    // The bound only catches a hang.
-    QByteArray said;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            said += child.readAllStandardOutput();
-            return said.contains("held") || child.state() == QProcess::NotRunning;
-        },
-        120000));
-    ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
-    const qint64 killedPid = child.processId();
-    child.kill(); // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(30000));
+    const qint64 killedPid
+        = tessaly::testing::KillChildHoldingSaves(QStringLiteral("SafeWriteChild.DISABLED_HoldsTwoSaves"), target);
+    ASSERT_NE(killedPid, 0);
 
     // What the kill left: the target as it was, two hidden temporaries of it.
     EXPECT_EQ(readAll(target), QByteArray("old\r\n"));
@@ -97,21 +60,25 @@ TEST(SafeWrite, AKilledSaveLeavesNothingOnceTheNextSaveHasRun)
     ASSERT_TRUE(m.hasMatch()) << left.join(' ').toStdString();
     const QString host = m.captured(1);
 
-    // Beside them, what is not a temporary of ours that a process left.
+    // A temporary of another target the same process left goes too; beside
+    // them, what is not a temporary of ours that a process left stays.
+    writeBytes(dir.filePath(QStringLiteral(".b.pnd~%1-%2-7.pnd").arg(host).arg(killedPid)), "x");
     const QStringList kept = {
         QStringLiteral(".a.pnd.swp"),                                   // another program's
         QStringLiteral(".a.pnd~%1-1-7.pnd").arg(host),                  // its process still runs
         QStringLiteral(".a.pnd~elsewhere-%1-7.pnd").arg(killedPid),     // another machine's
-        QStringLiteral(".b.pnd~%1-%2-7.pnd").arg(host).arg(killedPid),  // another target's
         QStringLiteral("a.pnd~%1-%2-7.pnd").arg(host).arg(killedPid),   // not hidden: not ours
+        QStringLiteral("c.pnd"),                                        // a file of the user's
     };
     for (const QString& name : kept)
         writeBytes(dir.filePath(name), "x");
 
+    // A save into the folder under another name sweeps it.
+    ASSERT_TRUE(writeFileAtomic(dir.filePath(QStringLiteral("d.pnd")), "other\r\n"));
     ASSERT_TRUE(writeFileAtomic(target, "new\r\n"));
     EXPECT_EQ(readAll(target), QByteArray("new\r\n"));
     QStringList expected = kept;
-    expected << QStringLiteral("a.pnd");
+    expected << QStringLiteral("a.pnd") << QStringLiteral("d.pnd");
     expected.sort();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }

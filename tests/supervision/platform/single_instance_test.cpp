@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <thread>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -213,6 +214,28 @@ TEST_F(HandOverServerTest, ASilentClientDoesNotBlockOthers)
     idle.flush();
     const auto reply = onThread([this] { return sendHandOver(name, 1, QByteArray("a", 1)); });
     EXPECT_EQ(reply, std::optional<qint32>(1));
+}
+
+// A copy too busy to answer within the sender's bound (its thread held, as
+// a long load or a stopped process holds it): the sender is told nothing was
+// taken, and the copy, once it reads the line, drops it instead of carrying
+// it out. A copy that answers, even late within the bound, still serves.
+TEST_F(HandOverServerTest, ALineWhoseSenderGaveUpIsDropped)
+{
+    QList<QByteArray> abandoned;
+    server.set_abandoned_handler([&abandoned](quint32, const QByteArray& data) { abandoned.append(data); });
+    std::optional<qint32> reply = 0;
+    // This thread (the copy's) is held until the sender has given up.
+    std::thread sender([this, &reply] { reply = sendHandOver(name, 1, QByteArray("late", 4), 200); });
+    sender.join();
+    EXPECT_FALSE(reply.has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !abandoned.isEmpty(); }, 30000));
+    EXPECT_EQ(abandoned, QList<QByteArray>{QByteArray("late", 4)});
+    EXPECT_TRUE(received.isEmpty());
+    // The next one is served.
+    EXPECT_EQ(onThread([this] { return sendHandOver(name, 1, QByteArray("next", 4)); }), std::optional<qint32>(4));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].second, QByteArray("next", 4));
 }
 
 TEST(HandOverClient, NoInstanceGivesNoAnswer)

@@ -35,6 +35,8 @@ bool LinkClock::wait_until(const std::function<bool()>& done, qint64 deadlineMs)
         } inWait(inConditionWait);
         bool extended = false;
         const auto goOn = [&] {
+            if (silentPeerEndsWait && peerBusy && peerQuietMs && !peerBusy() && peerQuietMs() >= waited.elapsed())
+                return false;
             if (!real.hasExpired())
                 return true;
             if (graceMs <= 0 || !peerBusy || hang.hasExpired())

@@ -30,6 +30,12 @@ public:
 
     static constexpr qint64 kSettleMs = 1000;
     int graceMs = 250;
+    // The wait also ends, whatever graceMs, once the peer has taken every
+    // request sent and written nothing since the wait began: it chose not to
+    // answer (a fault it was given). A test that sets it can give a reply a
+    // grace far above any real delay and still see its silent attempts end
+    // at once; only for peers whose requests peerBusy counts.
+    bool silentPeerEndsWait = false;
     std::function<bool()> peerBusy;
     std::function<long long()> peerQuietMs;
     // True while a wait with a condition runs (a reply or a connection wait).

@@ -146,10 +146,14 @@ INSTANTIATE_TEST_SUITE_P(Links, EveryLink, ::testing::Values(Link::Serial, Link:
 TEST_F(LinkTest, ModbusTcpRetriesKeepTheTransactionIdAndTheNextTakesTheNextOne)
 {
     connect(Link::ModbusTcp);
+    // A reply gets far more real time than any machine takes; the attempts
+    // the recorder leaves unanswered end once it has read them.
+    clock.graceMs = 30000;
+    clock.silentPeerEndsWait = true;
     comm().ModbusTransactionId = 65534;
     sim->injectFault({FaultKind::NoReply, 4});
-    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 300), kMbOk);
-    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 300), kMbOk);
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 30000), kMbOk);
+    ASSERT_EQ(ReadHoldingRegisters(1, 0, 1, 30000), kMbOk);
     const auto log = sim->requests();
     ASSERT_EQ(log.size(), 6u);
     for (int i = 0; i < 5; ++i)
