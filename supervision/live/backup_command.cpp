@@ -107,7 +107,7 @@ bool ScheduledStartIsDue(const QStringList& arguments, const QDateTime& started)
     if (!named)
         return true;
     // The schedule stored with the job's settings (it only tells a monthly
-    // job's extra starts): the crontab is not asked, so that the run starts no
+    // job's other days): the crontab is not asked, so that the run starts no
     // process before its work (a job without one takes it from its line after).
     switch (ClaimCronStart(*named, backup_job_store::loadJobSchedule(*named), started)) {
     case cron_start::run:

@@ -126,8 +126,7 @@ cron_start ClaimCronStart(int jobId, const std::optional<BackupSchedule>& schedu
 {
     // cron's lines of a monthly job of day 29 to 31 start it on the 28th,
     // 29th or 30th of the shorter months too: only the job's own day runs.
-    if (schedule && schedule->Frequency == 3 && schedule->DayOfMonth > 28 && now.date().day() >= 28
-        && now.date().day() < schedule->DayOfMonth && !BackupDayMatches(*schedule, now.date()))
+    if (schedule && schedule->Frequency == 3 && !BackupDayMatches(*schedule, now.date()))
         return cron_start::other_day;
     return ClaimScheduledRun(jobId, now) == scheduled_claim::already_started ? cron_start::already_started
                                                                              : cron_start::run;

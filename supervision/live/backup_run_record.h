@@ -30,15 +30,15 @@ scheduled_claim ClaimScheduledRun(int jobId, const QDateTime& scheduled);
 // What a start of a scheduled job by cron (its line's "-backup /job N") does.
 enum class cron_start {
     run,             // claimed for its own minute (or unrecorded, logged): it runs
-    other_day,       // a monthly job's start on a short month's last days that is not its day
+    other_day,       // a monthly job's start on a day that is not its day
     already_started, // a run of the job in that minute has started: it does not run
 };
 // A start of the job by cron at now, with the job's stored schedule (none
 // when the job has none): claimed for the minute it came in, whatever minute
 // the schedule names, so a start is never refused for another minute's claim
-// (a line moved by hand runs at its own time). Only the extra starts cron
-// makes on a short month's last days for a monthly job of day 29 to 31 (its
-// line is several) are passed over on the days that are not the job's.
+// (a line moved by hand runs at its own time). A monthly job's start on a day
+// that is not its day is passed over: cron's lines of a job of day 29 to 31
+// start it on the shorter months' last days too, of which one is its day.
 cron_start ClaimCronStart(int jobId, const std::optional<BackupSchedule>& schedule, const QDateTime& now);
 // A new job of that number has run no scheduled time yet: what the record
 // holds for the number (an earlier job's) goes.

@@ -569,7 +569,7 @@ void Frm_Principal::start_handed_over_backup(const BackupSettings& settings, std
 {
     if (jobId) {
         // cron's start of the job, claimed for the minute it came in (the
-        // job's stored schedule only tells a short month's extra starts).
+        // job's stored schedule only tells a monthly job's other days).
         const QDateTime now = platform::app_clock().now();
         switch (ClaimCronStart(*jobId, JobSchedule(*jobId), now)) {
         case cron_start::run:
