@@ -68,7 +68,7 @@ constexpr Entry kEnglish[] = {
     {307, "Combine to"},
     {32773, "&Multi-File...\tCtrl+M"},
     {32774, "&Export to excel\tCtrl+E"},
-    {32794, "Preferences..."},
+    {32794, "&Preferences..."},
     {32796, "Excel to &Log...\tCtrl+L"},
     {57344, "Tabulon"},
     {57345, "Ready"},

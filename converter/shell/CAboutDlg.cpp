@@ -1,5 +1,7 @@
 #include "shell/CAboutDlg.h"
 
+#include "shell/window_texts.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -8,7 +10,7 @@ namespace tabulon {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(tr("About Tabulon"));
+    setWindowTitle(WindowText("About Tabulon"));
     auto* layout = new QVBoxLayout(this);
     auto* version = new QLabel(QString::fromLatin1(kVersionLine), this);
     version->setObjectName(QStringLiteral("version"));

@@ -274,11 +274,13 @@ void CDlgDataSeries::ShowScaling(int index)
     if (index < 0 || index >= static_cast<int>(m_channels.size()))
         return;
     const ChannelSetting& c = m_channels[static_cast<std::size_t>(index)];
-    m_formula->setText(ScalingFormulaText(c.A, c.B, c.C, WindowText("value")));
+    // The numbers with the window's decimal mark, as the user types them.
+    const QChar mark = WindowsInFrench() ? u',' : u'.';
+    m_formula->setText(ScalingFormulaText(c.A, c.B, c.C, WindowText("value"), mark));
     const QSignalBlocker block(m_scaling);
-    m_scaling->item(0, 0)->setText(ScalingNumberText(c.A));
-    m_scaling->item(0, 1)->setText(ScalingNumberText(c.B));
-    m_scaling->item(0, 2)->setText(ScalingNumberText(c.C));
+    m_scaling->item(0, 0)->setText(ScalingNumberText(c.A, mark));
+    m_scaling->item(0, 1)->setText(ScalingNumberText(c.B, mark));
+    m_scaling->item(0, 2)->setText(ScalingNumberText(c.C, mark));
 }
 
 void CDlgDataSeries::onScalingItemChanged(QTableWidgetItem* item)

@@ -36,22 +36,24 @@ void TrimTrailingZeros(QString& text)
     text.truncate(end);
 }
 
-QString ScalingNumberText(double value)
+QString ScalingNumberText(double value, QChar decimalMark)
 {
     QString t = QString::asprintf("%.8f", value);
     TrimTrailingZeros(t);
+    t.replace(QLatin1Char('.'), decimalMark);
     return t;
 }
 
-QString ScalingFormulaText(double a, double b, double c, const QString& valueWord)
+QString ScalingFormulaText(double a, double b, double c, const QString& valueWord, QChar decimalMark)
 {
     const QString v = valueWord;
     if (b == 1.0) {
         if (a + c != 0.0)
-            return QStringLiteral("= %1 + ").arg(v) + ScalingNumberText(a + c);
+            return QStringLiteral("= %1 + ").arg(v) + ScalingNumberText(a + c, decimalMark);
         return QStringLiteral("= ") + v;
     }
-    const QString A = ScalingNumberText(a), B = ScalingNumberText(b), C = ScalingNumberText(c);
+    const QString A = ScalingNumberText(a, decimalMark), B = ScalingNumberText(b, decimalMark),
+                  C = ScalingNumberText(c, decimalMark);
     if (a != 0.0 && c != 0.0)
         return QStringLiteral("= (( %1 + %2 ) x %3 ) + %4").arg(v, A, B, C);
     if (a != 0.0)

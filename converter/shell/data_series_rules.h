@@ -13,11 +13,14 @@ class Profile;
 // trailing "0"s go, and a "." left last goes too ("2.50000000" -> "2.5",
 // "3.00000000" -> "3", "-0.00000000" -> "-0", "100" -> "100").
 void TrimTrailingZeros(QString& text);
-// "%.8f" shortened by TrimTrailingZeros.
-QString ScalingNumberText(double value);
+// "%.8f" shortened by TrimTrailingZeros, with decimalMark in place of "." (the
+// window's mark: "2,5" in the French window).
+QString ScalingNumberText(double value, QChar decimalMark = u'.');
 // The formula label of a channel's A, B and C ("= value x 2.5", "= value + -2"...),
-// with valueWord in place of "value" ("valeur" in the French window).
-QString ScalingFormulaText(double a, double b, double c, const QString& valueWord = QStringLiteral("value"));
+// with valueWord in place of "value" ("valeur" in the French window) and the
+// numbers written with decimalMark.
+QString ScalingFormulaText(double a, double b, double c, const QString& valueWord = QStringLiteral("value"),
+                           QChar decimalMark = u'.');
 
 // The leading decimal integer of a text (blanks, a sign, digits); 0 without one.
 long long LeadingInteger(const QString& text);

@@ -26,7 +26,7 @@ const QHash<int, QString>& frenchNumbered()
         {302, QStringLiteral("Le fichier n'existe pas !")},
         {32773, QStringLiteral("&Multi-fichiers...\tCtrl+M")},
         {32774, QStringLiteral("&Exporter vers Excel\tCtrl+E")},
-        {32794, QStringLiteral("Préférences...")},
+        {32794, QStringLiteral("&Préférences...")},
         {32796, QStringLiteral("Excel vers &journal...\tCtrl+L")},
         {57345, QStringLiteral("Prêt")},
         {57601, QStringLiteral("&Ouvrir...\tCtrl+O")},
@@ -45,6 +45,7 @@ const QHash<int, QString>& frenchNumbered()
         {61206, QStringLiteral("Impossible d'ouvrir le fichier")},
         {61207, QStringLiteral("Impossible d'ouvrir la base de données.")},
         {61218, QStringLiteral("Le fichier est ouvert, ou un dossier du même nom existe déjà.")},
+        {61204, QStringLiteral("Période non valide. Choisissez-la de nouveau.")},
         {61243, QStringLiteral("Le journal se termine au milieu d'un enregistrement (le fichier est tronqué) : "
                                "les %s enregistrements entiers qui le précèdent ont été convertis.")},
         {61270, QStringLiteral("La conversion n'a pas pu démarrer.")},
@@ -90,7 +91,9 @@ const QHash<QString, QString>& frenchFixed()
         {QStringLiteral("&File"), QStringLiteral("&Fichier")},
         {QStringLiteral("&Edit"), QStringLiteral("&Edition")},
         {QStringLiteral("&View"), QStringLiteral("&Affichage")},
-        {QStringLiteral("&Help"), QStringLiteral("&Aide")},
+        // Alt+A opens "Affichage": "Aide" takes Alt+I.
+        {QStringLiteral("&Help"), QStringLiteral("A&ide")},
+        {QStringLiteral("About Tabulon"), QStringLiteral("À propos de Tabulon")},
         {QStringLiteral("Loading"), QStringLiteral("Chargement")},
         {QStringLiteral("Cancel"), QStringLiteral("Annuler")},
         {QStringLiteral("OK"), QStringLiteral("OK")},

@@ -421,6 +421,8 @@ void Frm_Choix_Comm::Cmd_Ok_Click()
         m_hooks.restart_supervision();
     else
         restart_monitoring();
+    // The restart is this pause's end: it asks no wait of its own.
+    m_pause.set_resume_delay(0);
     m_pause.release();
     emit closedByButton();
 }

@@ -169,6 +169,9 @@ Frm_UpLoad::Frm_UpLoad(std::unique_ptr<config_editor_model> model, QWidget* main
         Lbl_Date_Module->setText(QLocale().toString(at, QLocale::ShortFormat));
         Lbl_Jour->setText(WeekdayText(at.date()));
     });
+    connect(m_model.get(), &config_editor_model::waiting_changed, this, [this](bool waiting) {
+        setWindowTitle(waiting ? title() + QStringLiteral(" - ") + ResText(3221) : title());
+    });
     connect(m_model.get(), &config_editor_model::close_requested, this, &QWidget::close);
     connect(m_model.get(), &config_editor_model::loaded, this, &Frm_UpLoad::CenterOnMainForm);
     connect(m_model.get(), &config_editor_model::job_ended, this, [this] {
@@ -282,7 +285,14 @@ void Frm_UpLoad::build_channel_panel()
     validity->addWidget(Opt_Non_Valide_Voie);
     Frm_NomVoie = frame(Frm_Fond, "Frm_NomVoie");
     Txt_Nom_Voie = control<QLineEdit>(Frm_NomVoie, "Txt_Nom_Voie");
-    row(Frm_NomVoie, Txt_Nom_Voie);
+    // Under the box, shown for a stored name longer than the recorder
+    // keeps: what Configure will write of it.
+    Lbl_Nom_Coupe = control<QLabel>(Frm_NomVoie, "Lbl_Nom_Coupe");
+    Lbl_Nom_Coupe->setWordWrap(true);
+    Lbl_Nom_Coupe->hide();
+    auto* nameRows = new QVBoxLayout(Frm_NomVoie);
+    nameRows->addWidget(Txt_Nom_Voie);
+    nameRows->addWidget(Lbl_Nom_Coupe);
     Frame_Chan_Per_Enreg = frame(Frm_Fond, "Frame_Chan_Per_Enreg");
     CW_Chan_Per_Enreg = minutesBox(Frame_Chan_Per_Enreg, "CW_Chan_Per_Enreg");
     row(Frame_Chan_Per_Enreg, CW_Chan_Per_Enreg, control<QLabel>(Frame_Chan_Per_Enreg, "Label3"));
@@ -404,6 +414,8 @@ void Frm_UpLoad::Mnu_Plannnig_Click()
 
 void Frm_UpLoad::closeEvent(QCloseEvent* e)
 {
+    // A command that waits for the job under way elsewhere is given up.
+    m_model->cancel_waiting();
     // While the recorder is read or configured the window stays until the
     // job's answer is shown (a failed programming asks whether to save).
     if (m_model->busy()) {

@@ -99,6 +99,7 @@ public:
     QRadioButton* Opt_Non_Valide_Voie = nullptr;
     QGroupBox* Frm_NomVoie = nullptr;
     QLineEdit* Txt_Nom_Voie = nullptr;
+    QLabel* Lbl_Nom_Coupe = nullptr;
     QGroupBox* Frame_Alarme = nullptr;
     QRadioButton* Opt_Valide_Alrm = nullptr;
     QRadioButton* Opt_Non_Valide_Alrm = nullptr;

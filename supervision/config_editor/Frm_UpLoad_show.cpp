@@ -180,7 +180,6 @@ void Frm_UpLoad::apply_layout()
     for (QComboBox* relay : Cmb_Relais)
         relay->setEnabled(l.relaysEditable);
     Chk_Opt_Rappel_Alm->setVisible(l.snoozeOption);
-    Txt_Nom_Voie->setMaxLength(l.nameLength);
     Txt_Entete_Ligne1->setMaxLength(l.headerLength);
     Txt_Entete_Ligne2->setMaxLength(l.headerLength);
     Frame_Date_Time->setVisible(m_model->present());
@@ -261,7 +260,14 @@ void Frm_UpLoad::show_channel()
     }
     showMinutes(CW_Chan_Per_Enreg, v.period);
     fill(Cmb_Num_STOR, v.outputEntries, v.outputPosition);
+    // A stored name longer than the recorder keeps (from a file, or another
+    // model) shows whole, and says what Configure will write of it.
+    const int nameLength = m_model->layout().nameLength;
+    Txt_Nom_Voie->setMaxLength(std::max<int>(nameLength, static_cast<int>(v.name.size())));
     showText(Txt_Nom_Voie, v.name);
+    Lbl_Nom_Coupe->setVisible(v.name.size() > nameLength);
+    if (v.name.size() > nameLength)
+        Lbl_Nom_Coupe->setText(ResText(3222).arg(nameLength).arg(v.name.left(nameLength)));
     fill(Cmb_EtorNeutralisation, v.inhibitAlarmEntries, v.inhibitAlarmPosition);
     fill(Cmb_EtorNeutEnr, v.inhibitRecordEntries, v.inhibitRecordPosition);
     fill(Cmb_NatureCapteur, v.sensorEntries, v.sensorIndex);
@@ -428,7 +434,7 @@ void Frm_UpLoad::connect_handlers()
     connect(Cmb_EtorNeutEnr, &QComboBox::currentIndexChanged, this, edit([&m, channel](int p) { SetInhibitRecordPosition(m.record(), channel(), p); }));
     connect(Cmb_NatureCapteur, &QComboBox::currentIndexChanged, this, &Frm_UpLoad::choose_sensor);
     connect(Txt_Nom_Voie, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString kept = EditChannelName(m_model->record(), m_model->shown_channel(), text);
+        const QString kept = EditChannelName(m_model->record(), m_model->shown_channel(), text, Txt_Nom_Voie->maxLength());
         if (kept != text) {
             const int caret = Txt_Nom_Voie->cursorPosition();
             showText(Txt_Nom_Voie, kept);

@@ -278,11 +278,12 @@ void SetInhibitRecordPosition(LoggerRecord& record, int channel, int position)
     record.Voies(channel).EtorNeutEnreg = static_cast<std::uint8_t>(inhibitStored(InhibitRecordEntries(record), position));
 }
 
-QString EditChannelName(LoggerRecord& record, int channel, const QString& edited)
+QString EditChannelName(LoggerRecord& record, int channel, const QString& edited, int longest)
 {
     ChannelRecord& c = record.Voies(channel);
+    const int limit = std::max<int>(EditorLayout(record.Type, record.Version).nameLength, longest);
     if (const std::optional<QString> kept = AcceptTypedText(c.Nom, edited, true))
-        c.Nom = kept->left(EditorLayout(record.Type, record.Version).nameLength);
+        c.Nom = kept->left(limit);
     return c.Nom;
 }
 

@@ -87,8 +87,9 @@ void SetInhibitAlarmPosition(LoggerRecord& record, int channel, int position);
 void SetInhibitRecordPosition(LoggerRecord& record, int channel, int position);
 
 // The name box: the kept text (also when it is the stored name again, after
-// a refused key); trimmed when the box is left.
-QString EditChannelName(LoggerRecord& record, int channel, const QString& edited);
+// a refused key), at most as long as the recorder keeps, or as longest (a
+// longer stored name shown whole stays editable); trimmed when the box is left.
+QString EditChannelName(LoggerRecord& record, int channel, const QString& edited, int longest = 0);
 void FinishChannelName(LoggerRecord& record, int channel);
 
 } // namespace tessaly

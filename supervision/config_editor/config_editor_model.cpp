@@ -15,6 +15,7 @@
 #include "recorder_access/recorder_session.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <optional>
 
@@ -96,6 +97,8 @@ void config_editor_model::finish()
     if (m_finished)
         return;
     m_finished = true;
+    // A command still waiting for its turn is given up; it showed nothing.
+    cancel_waiting();
     if (m_busy)
         waitCaption(QString());
     if (!m_pause.held())
@@ -135,10 +138,58 @@ void config_editor_model::reset_for_read()
     m_record.Etat = state;
 }
 
+void config_editor_model::run_in_turn(void (config_editor_model::*fn)())
+{
+    const unsigned wait = ++m_waits;
+    const bool now = UserJobTurns().take(this, [this, fn, wait](user_job_turns::turn turn) {
+        if (wait != m_waits || m_finished)
+            return; // given up: the turn goes to the next job
+        if (m_waiting) {
+            m_waiting = false;
+            WriteLog(QStringLiteral("Programmation de l'enregistreur : fin de l'attente"));
+            set_busy(false);
+            emit waiting_changed(false);
+        }
+        m_turn = std::move(turn);
+        (this->*fn)();
+        // A command that started no job lets the next one go at once.
+        if (!m_busy)
+            end_turn();
+    });
+    if (now)
+        return;
+    m_waiting = true;
+    WriteLog(QStringLiteral("Programmation de l'enregistreur : attente de la fin du travail en cours"));
+    set_busy(true);
+    emit waiting_changed(true);
+}
+
+void config_editor_model::end_turn()
+{
+    m_turn.release();
+}
+
+void config_editor_model::cancel_waiting()
+{
+    if (!m_waiting)
+        return;
+    ++m_waits;
+    m_waiting = false;
+    WriteLog(QStringLiteral("Programmation de l'enregistreur : attente abandonnée"));
+    set_busy(false);
+    emit waiting_changed(false);
+}
+
 bool config_editor_model::load()
 {
     if (!present() || m_busy)
         return false;
+    run_in_turn(&config_editor_model::load_now);
+    return true;
+}
+
+void config_editor_model::load_now()
+{
     reset_for_read();
     set_busy(true);
     waitCaption(ResText(123));
@@ -155,6 +206,8 @@ bool config_editor_model::load()
         },
         this,
         [this](config_read read) {
+            // The next user job waits until this answer, questions included, is shown.
+            const auto turnEnds = qScopeGuard([this] { end_turn(); });
             // The list may have given the recorder another entry meanwhile.
             const std::uint8_t id = m_record.IdSlave;
             m_record = std::move(read.record);
@@ -175,7 +228,6 @@ bool config_editor_model::load()
             emit loaded();
             emit job_ended();
         });
-    return true;
 }
 
 void config_editor_model::open_file()
@@ -301,6 +353,11 @@ void config_editor_model::configure()
 {
     if (!commands().configure)
         return;
+    run_in_turn(&config_editor_model::configure_now);
+}
+
+void config_editor_model::configure_now()
+{
     // A configuration opened from a file of another model would write one
     // model's registers into a recorder of another.
     if (m_record.Type != m_recorderType) {
@@ -351,6 +408,8 @@ void config_editor_model::configure()
         },
         this,
         [this, expected](configure_result result) {
+            // The next user job waits until this answer, questions included, is shown.
+            const auto turnEnds = qScopeGuard([this] { end_turn(); });
             waitCaption(QString());
             set_busy(false);
             if (result.gone || result.other) {
@@ -393,6 +452,11 @@ void config_editor_model::set_clock()
 {
     if (m_busy || !present())
         return;
+    run_in_turn(&config_editor_model::set_clock_now);
+}
+
+void config_editor_model::set_clock_now()
+{
     set_busy(true);
     waitCaption(ResText(2607));
     const QDateTime now = platform::app_clock().now();
@@ -403,6 +467,8 @@ void config_editor_model::set_clock()
         },
         this,
         [this, now](int status) {
+            // The next user job waits until this answer, questions included, is shown.
+            const auto turnEnds = qScopeGuard([this] { end_turn(); });
             waitCaption(QString());
             set_busy(false);
             if (status != 0) {

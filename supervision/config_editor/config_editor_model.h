@@ -6,6 +6,7 @@
 #include "core/recorder_identity.h"
 #include "core/records.h"
 #include "live/Monitoring.h"
+#include "program_state/user_jobs.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -54,6 +55,11 @@ public:
     // list knows it now.
     void follow_recorder(std::uint8_t idSlave, const recorder_identity& now);
     bool busy() const { return m_busy; }
+    // A read, a programming or a clock setting asked while another user job
+    // with the recorders runs (a download) waits for its end: the editor is
+    // busy meanwhile. The wait is given up when the window closes.
+    bool waiting() const { return m_waiting; }
+    void cancel_waiting();
 
     int shown_channel() const { return m_channel; }
     void show_channel(int channel);
@@ -97,6 +103,7 @@ signals:
     // A save or an export ended: the window shows the recorder-wide options again.
     void options_refreshed();
     void busy_changed(bool busy);
+    void waiting_changed(bool waiting);
     // The recorder's clock was set to this date and time.
     void clock_updated(const QDateTime& at);
     // The editor is done (programmed, or closed after a failed programming).
@@ -105,6 +112,15 @@ signals:
 private:
     void set_busy(bool busy);
     void reset_for_read();
+    // Runs the recorder command fn in its turn among the user jobs: at once,
+    // or once the job under way has ended. The turn is held until the
+    // command's job has answered (end_turn), or let go at once when fn
+    // started none.
+    void run_in_turn(void (config_editor_model::*fn)());
+    void end_turn();
+    void load_now();
+    void configure_now();
+    void set_clock_now();
 
     recorder_session& m_session;
     LoggerRecord m_record;
@@ -118,6 +134,10 @@ private:
     bool m_advanced = false;
     bool m_busy = false;
     bool m_finished = false;
+    user_job_turns::turn m_turn;
+    bool m_waiting = false;
+    // Counts the waits: a wait given up drops its command.
+    unsigned m_waits = 0;
 };
 
 // The weekday name of a date (texts 163 Monday to 169 Sunday).

@@ -3,6 +3,7 @@
 #include "core/Global_Texts.h"
 #include "platform/fitted_text.h"
 #include "platform/window_owner.h"
+#include "platform/window_stacking.h"
 #include "program_state/global_data.h"
 
 #include "live/Frm_Mesures.h"
@@ -237,6 +238,56 @@ alarm_popup_windows::alarm_popup_windows(QWidget* owner, alarm_popup_list& list,
         m_afterQuestion = false;
         keep_in_front();
     });
+    m_stackingWatch = platform::watch_stacking([this] { stacking_changed(); });
+}
+
+void alarm_popup_windows::stacking_changed()
+{
+    // A question open comes over the pop-ups; a restack is due already.
+    if (m_restackDue || QApplication::activeModalWidget())
+        return;
+    const QList<WId> order = platform::stacking_order();
+    const auto place = [&order](const QWidget* w) -> qsizetype {
+        const WId id = w && w->isVisible() && !w->isMinimized() ? w->internalWinId() : 0;
+        return id ? order.indexOf(id) : -1;
+    };
+    qsizetype lowestPopup = -1;
+    for (const auto& [id, w] : m_windows) {
+        const qsizetype at = place(w);
+        if (at >= 0 && (lowestPopup < 0 || at < lowestPopup))
+            lowestPopup = at;
+    }
+    // The main window and the windows "back" leads to (the live table, the
+    // synoptic) stay under the pop-ups; the windows that block the main
+    // window and the one supervision waits for stay over the main window.
+    const qsizetype owner = place(m_owner);
+    qsizetype highestLed = -1;
+    qsizetype lowestOverOwner = -1;
+    const auto overOwner = [&](qsizetype at) {
+        if (at >= 0)
+            lowestOverOwner = lowestOverOwner < 0 ? at : std::min(lowestOverOwner, at);
+    };
+    if (m_owner && m_owner->isVisible()) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!blocks_owner(w))
+                continue;
+            const qsizetype at = place(w);
+            if (leads_to(w))
+                highestLed = std::max(highestLed, at);
+            overOwner(at);
+        }
+        overOwner(place(m_hooks.pausing_window ? m_hooks.pausing_window() : nullptr));
+    }
+    const bool popupUnder = lowestPopup >= 0 && std::max(owner, highestLed) > lowestPopup;
+    const bool ownerOver = lowestOverOwner >= 0 && owner > lowestOverOwner;
+    if (!popupUnder && !ownerOver)
+        return;
+    constexpr int kRestacksPerSpell = 4;
+    if (m_stackingRestacks >= kRestacksPerSpell)
+        return;
+    if (m_stackingRestacks++ == 0)
+        QTimer::singleShot(2000, &m_guard, [this] { m_stackingRestacks = 0; });
+    keep_in_front();
 }
 
 void alarm_popup_windows::keep_in_front()

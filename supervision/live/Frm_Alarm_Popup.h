@@ -93,6 +93,10 @@ public:
 
 private:
     void restack();
+    // The window manager published a new stacking: a window of the program
+    // may have been raised by it alone (a click or a drag on the title bar of
+    // the window already active), with no word to the program.
+    void stacking_changed();
     void raise_popups();
     void raise_again_later();
     // The live table or the synoptic: where "back" leads.
@@ -106,6 +110,11 @@ private:
     std::map<int, QPointer<Frm_Alarm_Popup>> m_windows;
     // Watches the program's windows (an application event filter).
     std::unique_ptr<QObject> m_watcher;
+    // Watches the window manager's stacking; nullptr where it cannot be known.
+    std::unique_ptr<QObject> m_stackingWatch;
+    // Restacks made for the stacking within the last seconds: a window
+    // manager that keeps another order is not fought without end.
+    int m_stackingRestacks = 0;
     bool m_restackDue = false;
     bool m_ownerActivated = false;
     bool m_afterQuestion = false;

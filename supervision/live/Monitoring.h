@@ -37,9 +37,11 @@ void Start_Monitoring();
 // state itself changes at the next step.
 void Pause_Monitoring();
 // Ends one pause: when it was the last one held, logs "Resume_Monitoring"
-// and polling restarts from slot 1 after the given seconds (negative: 25).
-// A restart asked meanwhile (restart_monitoring) comes at once instead, and
-// the log says so (0 seconds).
+// and polling restarts from slot 1 after the given seconds (negative: 25),
+// or later when a pause that ended meanwhile asked a longer wait by its
+// count (a download's 25 s). A restart asked meanwhile (restart_monitoring)
+// comes at once instead of the usual wait, and the log says so (0 seconds),
+// but never before a wait asked by its count has run out.
 void Resume_Monitoring(int seconds);
 // Init_Monitoring then Start_Monitoring, now when no pause is held, else
 // when the last pause held ends (whoever holds it): what a window that may

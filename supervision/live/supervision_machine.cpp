@@ -133,20 +133,30 @@ void supervision_machine::pause()
 
 void supervision_machine::resume(int seconds)
 {
-    // Only the last pause held lets supervision go on.
+    // Only the last pause held lets supervision go on; the wait an earlier
+    // one asked by its own count (25 s after a download) still runs from its
+    // end. The usual wait (negative: 25 s) is no such count.
     if (m_pauses > 1) {
         --m_pauses;
+        if (seconds > 0) {
+            const QDateTime until = now_seconds().addSecs(seconds);
+            if (!m_resumeNotBefore.isValid() || until > m_resumeNotBefore)
+                m_resumeNotBefore = until;
+        }
         return;
     }
     m_pauses = 0;
+    const QDateTime notBefore = std::exchange(m_resumeNotBefore, QDateTime());
     if (m_ended)
         return;
-    // A restart due once the last pause ends comes at once, and the log says so.
+    // A restart due once the last pause ends (a window that may have changed
+    // a recorder's configuration has closed) comes at once, and the log says
+    // so, unless a pause asked a wait by its own count: then once it has run out.
     const bool restart = std::exchange(m_restartDue, false);
-    if (restart)
-        seconds = 0;
-    else if (seconds < 0)
-        seconds = 25;
+    if (seconds < 0)
+        seconds = restart ? 0 : 25;
+    if (notBefore.isValid())
+        seconds = static_cast<int>(std::max<qint64>(seconds, now_seconds().secsTo(notBefore)));
     control([this, seconds] {
         WriteLog(QStringLiteral("Resume_Monitoring"));
         m_nextDate = now_seconds().addSecs(seconds);
@@ -162,7 +172,16 @@ void supervision_machine::resume(int seconds)
     });
     if (restart) {
         init();
-        start();
+        if (seconds == 0) {
+            start();
+        } else {
+            control([this, seconds] {
+                m_status.State = MONSTATE_WAIT;
+                m_nextDate = now_seconds().addSecs(seconds);
+                m_status.NextDate = platform::toOleDate(m_nextDate);
+                m_startAfterWait = true;
+            });
+        }
     }
 }
 

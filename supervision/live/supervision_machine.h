@@ -111,11 +111,15 @@ public:
     // or pause is under way.
     void start_after_wait();
     void pause();
+    // Ends one pause. The last one lets polling restart from slot 1 after
+    // its wait (negative: the usual 25 s, none before a restart due), or
+    // after a longer one that an earlier pause asked by its own count (a
+    // download's 25 s), counted from that pause's end.
     void resume(int seconds);
     // Init and start: a new configuration pass, states and counts afresh.
     // While a pause is held it is remembered, and it runs when the last
     // pause ends, whoever holds that one (a start made during a pause would
-    // only be paused).
+    // only be paused), once the wait of the resumes has run out.
     void restart();
     bool restart_due() const { return m_restartDue; }
     int pause_count() const { return m_pauses; }
@@ -203,6 +207,9 @@ private:
     monitoring_status m_status;
     QDateTime m_nextDate;
     int m_pauses = 0;
+    // The end of the longest wait asked by its count by a pause that ended
+    // while another was held: supervision does not come back before it.
+    QDateTime m_resumeNotBefore;
     bool m_restartDue = false;
     // A start waits for the end of the wait under way.
     bool m_startAfterWait = false;

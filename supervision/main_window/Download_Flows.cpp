@@ -8,6 +8,7 @@
 #include "core/recorder_notes.h"
 #include "data_files/file_common.h"
 #include "program_state/global_data.h"
+#include "program_state/user_jobs.h"
 #include "platform/clock.h"
 #include "platform/prompt.h"
 #include "recorder_access/IDevices.h"
@@ -122,6 +123,8 @@ struct download_flows::flow_state {
     download_view& view;
     gate_pass pass;
     bool paused = false;
+    // The download's turn among the user jobs with the recorders.
+    user_job_turns::turn turn;
     download_kind kind = download_kind::all;
     int k = 0;
     double start = -1.0;
@@ -336,7 +339,12 @@ void download_flows::start(download_kind kind, int k)
                  report_log(*f);
          }},
     };
-    m_steps.start(QStringLiteral("download"), std::move(phases));
+    // A configuration window's job under way ends first: the download then
+    // runs alone, with its own progress window, and its pause ends after it.
+    UserJobTurns().take(&m_steps, [this, f, phases = std::move(phases)](user_job_turns::turn turn) mutable {
+        f->turn = std::move(turn);
+        m_steps.start(QStringLiteral("download"), std::move(phases));
+    });
 }
 
 download_flows::partial_answer download_flows::end_of_reading(flow_state& f)

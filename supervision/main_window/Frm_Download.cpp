@@ -7,14 +7,20 @@
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessaly {
 
 namespace {
 // The bar's width: the window is 4680 twips wide, at 15 twips a pixel.
 constexpr int kBarWidth = 265;
+// Beside its title, a window manager's title bar holds the window's icon,
+// its buttons and margins.
+constexpr int kTitleBarRoom = 120;
 } // namespace
 
 Frm_Download::Frm_Download(QWidget* parent)
@@ -61,6 +67,9 @@ void Frm_Download::Load()
     ApplyFormStyle(this, false);
     progress_load(m_state, platform::app_clock().now());
     ProgressBar->setValue(0);
+    // A new run shows its bar unless its caller hides it (a download's
+    // phase does so after loading): one that ended hidden leaves no gap.
+    ProgressBar->setVisible(true);
     Lbl_Taux_Telechargement->setText(QStringLiteral("0 %"));
     Lbl_Tps_Restant->clear();
     setLineShown(false);
@@ -93,7 +102,23 @@ void Frm_Download::setCaptionText(const QString& caption)
 {
     // The title first: a window this loads shows with it.
     setWindowTitle(caption);
+    fitTitle(caption);
     Load();
+}
+
+void Frm_Download::fitTitle(const QString& caption)
+{
+    // Window managers write the title in a bold face of the desktop's font
+    // and cut one too long for the bar in its middle: the window is as wide
+    // as its whole title needs (within its screen), never narrower than the
+    // bar's own width.
+    QFont bold = font();
+    bold.setBold(true);
+    const QMargins m = layout()->contentsMargins();
+    int bar = std::max(kBarWidth, QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarRoom - m.left() - m.right());
+    if (const QScreen* s = screen())
+        bar = std::min(bar, s->availableGeometry().width() - m.left() - m.right() - 2 * kTitleBarRoom);
+    ProgressBar->setMinimumWidth(std::max(kBarWidth, bar));
 }
 
 void Frm_Download::Progress_Bar_Value(float& value)

@@ -45,6 +45,8 @@ public:
 
 private:
     void setLineShown(bool shown);
+    // As wide as the title needs in the title bar.
+    void fitTitle(const QString& caption);
     progress_state m_state;
     bool m_loaded = false;
 };

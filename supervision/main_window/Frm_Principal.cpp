@@ -39,6 +39,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -97,9 +98,15 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     m_tools = std::make_unique<tools_window_host>(m_graph->graph(), this);
     m_tools->set_style([](QWidget* w) { ApplyFormStyle(w); });
     // A tools window over the graph's far side (no room beside the main
-    // window) has the plot leave room for it: the newest samples stay in sight.
+    // window) has the legend, the plot, the scrollbar and the comment box
+    // leave room for it: the newest samples, every channel's label, the
+    // scrollbar's thumb and the comment stay in sight.
     m_tools->set_room_keeper([this](const std::optional<QRect>& tools) {
-        m_graph->leave_room_right(tools ? PlotRoomForTools(m_graph->plot_on_screen(), *tools) : 0);
+        m_graph->keep_clear_of(tools);
+        const QWidget* central = Txt_Commentaire->parentWidget();
+        const QRect row(central->mapToGlobal(QPoint(0, Txt_Commentaire->y())),
+                        QSize(central->width(), Txt_Commentaire->height()));
+        m_commentRow->setContentsMargins(0, 0, tools ? PlotRoomForTools(row, *tools) : 0, 0);
     });
     // A zoom, a pan or the scrollbar: the tools window's dates follow.
     connect(m_graph, &Frm_Graph::userRangeChanged, this, [this] { m_tools->rangeChanged(); });
@@ -109,7 +116,10 @@ Frm_Principal::Frm_Principal(QWidget* parent)
     bold.setBold(true);
     Txt_Commentaire->setFont(bold);
     Txt_Commentaire->setFixedHeight(25);
-    layout->addWidget(Txt_Commentaire);
+    m_commentRow = new QHBoxLayout;
+    m_commentRow->setContentsMargins(0, 0, 0, 0);
+    m_commentRow->addWidget(Txt_Commentaire);
+    layout->addLayout(m_commentRow);
     // While supervision waits for a window that holds its pause, a line of
     // its own above the status line says so and names the window: whole,
     // wrapped when needed, and beside the Tools window, never under it.
@@ -267,7 +277,10 @@ void Frm_Principal::ApplyFeatures()
     const QString synoDef = platform::rootPath(QStringLiteral("syno/syno.def"));
     const bool synoLoaded = m_synoLoader ? m_synoLoader(synoDef) : QFileInfo::exists(synoDef);
     StatusPanel1->clear();
-    const bool countShown = m_startPath.isEmpty() || ExpertMode();
+    // A start with a file tries no link: until a search has, "not found"
+    // would be said of recorders that answer.
+    const bool linksTried = m_linksProbed || CountConnectedDevices() > 0;
+    const bool countShown = m_startPath.isEmpty() || (ExpertMode() && linksTried);
     int connected = 0;
     if (countShown) {
         CopyConnectionsToLoggers();
@@ -276,7 +289,8 @@ void Frm_Principal::ApplyFeatures()
     // What supervision keeps per slot follows its recorder in the list.
     m_supervision.machine().follow_recorders();
     const menu_features f = ComputeMenuFeatures({gd().LoggerList, gd().CurrentLogger, m_startPath.isEmpty(),
-                                                 ExpertMode(), gd().SynoEditMode, synoLoaded, connected});
+                                                 ExpertMode(), gd().SynoEditMode, synoLoaded, connected,
+                                                 linksTried});
     Mnu_Syno->setVisible(f.synoVisible);
     if (f.countShown)
         StatusPanel1->setText(f.panel1);

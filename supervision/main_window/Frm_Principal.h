@@ -33,6 +33,7 @@
 #include <vector>
 
 class QAction;
+class QHBoxLayout;
 class QWidget;
 class QLabel;
 class QLineEdit;
@@ -466,6 +467,8 @@ private:
     QLabel* m_commPanel = nullptr;
     // The window supervision waits for, when one holds its pause.
     QLabel* m_waitPanel = nullptr;
+    // The comment box's row: it leaves room at its right for a Tools window over it.
+    QHBoxLayout* m_commentRow = nullptr;
     bool m_noticeFitDue = false;
     // Sees the geometry of this window and the Tools window change; it goes
     // before this window's own widget part does.

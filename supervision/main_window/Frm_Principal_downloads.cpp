@@ -22,7 +22,9 @@ void Frm_Principal::set_download_operations(download_operations ops)
 
 void Frm_Principal::pauseMonitoring()
 {
-    m_flowPause.emplace();
+    // Supervision comes back 25 s after a download, also when a window's
+    // restart is due by then.
+    m_flowPause.emplace(25);
 }
 
 void Frm_Principal::resumeMonitoring()

@@ -288,7 +288,9 @@ bool Frm_Principal::SaveDataFile(double start, double end)
     const LoggerRecord& record = gd().CurrentLogger;
     // Events of another product's file (a record of no model): no recorder
     // file holds them as they are (texts, no channel or code), nor is theirs.
-    if (!IsKnownModel(record.Type) && record.NbAlarmes > 0) {
+    // After File > Clear none is shown (the set is empty, whatever the count
+    // says): nothing to date is said below instead.
+    if (!IsKnownModel(record.Type) && record.NbAlarmes > 0 && gd().DataSet.EventData.stored() > 0) {
         WriteLog(QStringLiteral("SaveDataFile : évènements importés, non enregistrés"));
         platform::prompt().message(ResText(1585), ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
         return false;

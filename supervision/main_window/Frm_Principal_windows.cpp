@@ -153,8 +153,7 @@ QWidget* Frm_Principal::Mnu_Tools_Click()
 
 void Frm_Principal::show_waiting()
 {
-    const auto* waited = qobject_cast<const QWidget*>(m_commands.pausing_window());
-    QString notice = waited ? ResText(1588).arg(waited->windowTitle()) : QString();
+    QString notice = m_commands.pausing_notice();
     // The start with a file holds its pause until Comm's Close (or the
     // synoptic or live table) starts supervision.
     if (notice.isEmpty() && m_filePause && m_filePause->held())

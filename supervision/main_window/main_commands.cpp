@@ -186,6 +186,15 @@ QObject* main_commands::pausing_window() const
     return nullptr;
 }
 
+QString main_commands::pausing_notice() const
+{
+    const QObject* waited = pausing_window();
+    if (!waited)
+        return {};
+    const bool duringExchange = waited->property(kHoldsPauseProperty).isValid();
+    return ResText(duringExchange ? 3220 : 1588).arg(waited->property("windowTitle").toString());
+}
+
 void main_commands::hold_window(QObject* window)
 {
     if (!window)

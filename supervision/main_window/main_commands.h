@@ -99,6 +99,10 @@ public:
     // window that holds a pause only during its own exchanges (its
     // kHoldsPauseProperty) counts only while it holds one.
     QObject* pausing_window() const;
+    // The line that names the window supervision waits for (empty for
+    // none): "paused while it is open", or, for a window that pauses only
+    // during its own exchanges, "paused during its exchange".
+    QString pausing_notice() const;
     // A window that holds a pause of its own and was opened outside the
     // table (the configuration window of a file opened or handed over).
     void hold_window(QObject* window);

@@ -27,7 +27,7 @@ menu_features ComputeMenuFeatures(const feature_inputs& in)
     f.synoVisible = in.synoDefLoaded || in.synoEditMode;
 
     int n = 0;
-    if (in.startPathEmpty || in.expertMode) {
+    if (in.startPathEmpty || (in.expertMode && in.linksTried)) {
         n = in.connected;
         f.countShown = true;
         if (n == 0)

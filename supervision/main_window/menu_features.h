@@ -18,6 +18,9 @@ struct feature_inputs {
     bool synoDefLoaded = false;
     // Connected recorders (counted only when startPathEmpty or expertMode).
     int connected = 0;
+    // The links were tried (the start-up search, or a search since): after
+    // a start with a file, nothing was, and no count is shown until then.
+    bool linksTried = true;
 };
 
 struct menu_item_state {

@@ -14,6 +14,8 @@
 #include "recorder_access/REQ_SORVEX.h"
 #include "recorder_access/REQ_TALVO.h"
 
+#include <algorithm>
+
 namespace tessaly {
 
 namespace {
@@ -232,6 +234,11 @@ device_table ProbeDevices()
     return table;
 }
 
+QString SearchAtIpCaption(const QString& address)
+{
+    return ResText(2513).trimmed() + QLatin1Char(' ') + address;
+}
+
 device_table SearchDevices(bool show, const std::function<void(const QString&)>& step)
 {
     const auto caption = [show, &step](const QString& text) {
@@ -239,6 +246,12 @@ device_table SearchDevices(bool show, const std::function<void(const QString&)>&
             session().report_caption(text);
         if (step)
             step(text);
+    };
+    // The share of the search done: the serial ports up to 20 %, the network
+    // search up to 50 %, then the addresses probed.
+    const auto done = [show](double percent) {
+        if (show)
+            session().report_percent(static_cast<float>(percent));
     };
     // A stopped search ends between two of its steps (the step under way
     // ends at once: its exchanges and waits return) and keeps what it found.
@@ -249,9 +262,11 @@ device_table SearchDevices(bool show, const std::function<void(const QString&)>&
 
     std::vector<std::uint8_t> ports;
     ListComPorts(ports);
-    for (const std::uint8_t p : ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::uint8_t p = ports[i];
         if (stopped())
             break;
+        done(20.0 * static_cast<double>(i) / static_cast<double>(ports.size()));
         caption(ResText(2511) + QString::number(p));
         if (!TryOpenComPort(p))
             continue;
@@ -267,6 +282,7 @@ device_table SearchDevices(bool show, const std::function<void(const QString&)>&
     FoundConvertersCount() = 0;
     if (!stopped()) {
         WriteLog(QStringLiteral("Recherche sur le réseau local"));
+        done(20.0);
         caption(ResText(2512));
         converter_search& search = ConverterSearch();
         search.observe_networks(
@@ -277,13 +293,21 @@ device_table SearchDevices(bool show, const std::function<void(const QString&)>&
     }
     if (!stopped())
         panels = ScanOstrel();
+    done(50.0);
+    // The addresses to probe: the converters found, then the panels that answered.
+    const int converters = FoundConvertersCount();
+    const QStringList panelAddresses = panels > 0 ? GetScannedRecorderIps() : QStringList {};
+    const double addresses = std::max<double>(1.0, converters + static_cast<double>(panelAddresses.size()));
+    int probed = 0;
+    const auto nextAddress = [&] { done(50.0 + 50.0 * probed++ / addresses); };
 
-    for (int i = 0; i < FoundConvertersCount() && !stopped(); ++i) {
+    for (int i = 0; i < converters && !stopped(); ++i) {
         const NeciSearchRecord c = FoundConverters()[static_cast<std::size_t>(i)];
+        nextAddress();
         if (c.apid == 0)
             continue;
         const QString real = IpToText(c.real_ip_addr);
-        caption(ResText(2513) + real);
+        caption(SearchAtIpCaption(real));
         WriteLog(QStringLiteral("Recherche sur IP ") + real);
         const std::uint8_t first = c.hwid == kNeciModbusTcpHardware ? kIfModbusTcp : kIfRtuOverTcp;
         const bool pseudo = c.pseudo_ip_addr != 0 && c.pseudo_ip_addr != c.real_ip_addr;
@@ -304,12 +328,13 @@ device_table SearchDevices(bool show, const std::function<void(const QString&)>&
     }
 
     if (panels > 0) {
-        for (const QString& a : GetScannedRecorderIps()) {
+        for (const QString& a : panelAddresses) {
             if (stopped())
                 break;
+            nextAddress();
             if (a.isEmpty())
                 continue;
-            caption(ResText(2513) + a);
+            caption(SearchAtIpCaption(a));
             DeviceRecord r;
             r.IpAddress = a;
             r.Model = ModelCode(ModelType::Quenby);
@@ -324,6 +349,7 @@ device_table SearchDevices(bool show, const std::function<void(const QString&)>&
         WriteLog(QStringLiteral("Recherche des enregisteurs - Arrêtée par l'utilisateur"));
     WriteLog(QStringLiteral("Recherche des enregisteurs - Fin"));
     CompactDevices(session_links());
+    done(100.0);
     if (show)
         session().report_caption(QString());
     return session_links();

@@ -41,10 +41,15 @@ std::int16_t DetectModelType(const DeviceRecord& device, LoggerRecord& scratch);
 // returns the list.
 device_table ProbeDevices();
 
+// "Search at IP 10.77.0.2": the wait window's caption for one address.
+QString SearchAtIpCaption(const QString& address);
+
 // Rebuilds the session's list from what answers on the serial ports, the
 // converters of the network search and the panels of the UDP discovery, and
 // returns it. The wait window's captions (what is searched: a port, a
-// network, an address) go to the session's progress when show is true, and
+// network, an address) and how far the search has come (the ports, the
+// network, then each address probed) go to the session's progress when
+// show is true, and
 // to step when given (on the session's thread). A search whose job is asked
 // to stop (recorder_session::request_stop) ends at once, between two of its
 // steps, and returns what it found until then.

@@ -4,7 +4,9 @@
 #include "views/Frm_Graph_readout.h"
 #include "views/Frm_Graph_time_axis.h"
 #include "views/Graphique.h"
+#include "views/tools_rules.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -31,6 +33,7 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
     layout->setSpacing(0);
 
     m_legendArea = new QWidget(this);
+    m_legendArea->setObjectName(QStringLiteral("Legend"));
     m_legendArea->setFixedHeight(2 * kLegendRowHeight + 4);
     layout->addWidget(m_legendArea);
 
@@ -61,7 +64,10 @@ Frm_Graph::Frm_Graph(QWidget* parent, global_data& data)
 
     m_scroll = new QScrollBar(Qt::Horizontal, this);
     m_scroll->setObjectName(QStringLiteral("HScroll"));
-    layout->addWidget(m_scroll);
+    m_scrollRow = new QHBoxLayout;
+    m_scrollRow->setContentsMargins(0, 0, 0, 0);
+    m_scrollRow->addWidget(m_scroll);
+    layout->addLayout(m_scrollRow);
 
     for (int i = 1; i <= kCurveCount; ++i) {
         auto* curve = new column_curve(m_plot->xAxis, m_plot->yAxis);
@@ -342,11 +348,50 @@ void Frm_Graph::setLegend(const std::vector<legend_label>& labels)
 void Frm_Graph::placeLegend()
 {
     const int w = width();
-    for (std::size_t k = 0; k < m_legend.size() && k < m_labels.size(); ++k) {
-        const legend_label& e = m_legend[k];
-        const int row = e.top > 0.03 ? 1 : 0;
-        m_labels[k]->move(static_cast<int>(w * e.left), 2 + row * kLegendRowHeight);
+    int rows = 2;
+    if (m_legendRoom <= 0) {
+        for (std::size_t k = 0; k < m_legend.size() && k < m_labels.size(); ++k) {
+            const legend_label& e = m_legend[k];
+            const int row = e.top > 0.03 ? 1 : 0;
+            m_labels[k]->move(static_cast<int>(w * e.left), 2 + row * kLegendRowHeight);
+        }
+    } else {
+        // Beside a window over the graph: the labels in their order, one
+        // after the other, on as many rows as the width left takes.
+        constexpr int kEdge = 4;
+        constexpr int kGap = 12;
+        const int right = w - m_legendRoom;
+        int x = kEdge;
+        int row = 0;
+        for (std::size_t k = 0; k < m_legend.size() && k < m_labels.size(); ++k) {
+            const int labelWidth = m_labels[k]->width();
+            if (x > kEdge && x + labelWidth > right) {
+                ++row;
+                x = kEdge;
+            }
+            m_labels[k]->move(x, 2 + row * kLegendRowHeight);
+            x += labelWidth + kGap;
+        }
+        rows = std::max(rows, row + 1);
     }
+    m_legendArea->setFixedHeight(rows * kLegendRowHeight + 4);
+}
+
+void Frm_Graph::keep_clear_of(const std::optional<QRect>& tools)
+{
+    // Each part's whole row across the graph: the room it leaves does not
+    // change what it is measured on.
+    const auto roomBeside = [&](const QWidget* part) {
+        const QRect row(mapToGlobal(QPoint(0, part->y())), QSize(width(), part->height()));
+        return tools ? PlotRoomForTools(row, *tools) : 0;
+    };
+    leave_room_right(tools ? PlotRoomForTools(plot_on_screen(), *tools) : 0);
+    const int legend = roomBeside(m_legendArea);
+    if (legend != m_legendRoom) {
+        m_legendRoom = legend;
+        placeLegend();
+    }
+    m_scrollRow->setContentsMargins(0, 0, roomBeside(m_scroll), 0);
 }
 
 void Frm_Graph::resizeEvent(QResizeEvent* e)

@@ -8,9 +8,11 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCustomPlot;
+class QHBoxLayout;
 class QLabel;
 class QScrollBar;
 class QMouseEvent;
@@ -48,6 +50,11 @@ public:
     // graph, so that no curve is drawn under it (0: the whole width again).
     void leave_room_right(int pixels);
     int room_right() const { return m_roomRight; }
+    // Where a window stands over the graph's far side (tools: its frame on
+    // the screen), the legend, the plot and the scrollbar leave room at
+    // their right for it: no label, no curve and not the scrollbar's thumb
+    // lies under it (the labels go on more rows). Nothing: the whole width.
+    void keep_clear_of(const std::optional<QRect>& tools);
     // The chart's rectangle on the screen.
     QRect plot_on_screen() const;
 
@@ -98,6 +105,10 @@ private:
     QWidget* m_legendArea = nullptr;
     QCustomPlot* m_plot = nullptr;
     QScrollBar* m_scroll = nullptr;
+    QHBoxLayout* m_scrollRow = nullptr;
+    // The legend's width left free at its right (0: the labels stand where
+    // the graph routines put them).
+    int m_legendRoom = 0;
     std::array<column_curve*, kCurveCount> m_curves{};
     readout_overlay* m_readout = nullptr;
     std::vector<QLabel*> m_labels;

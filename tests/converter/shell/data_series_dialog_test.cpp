@@ -75,6 +75,8 @@ TEST(DataSeriesRules, ScalingFormula)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScalingFormulaText(c.a, c.b, c.c), QString::fromLatin1(c.text)) << c.text;
+    EXPECT_EQ(ScalingFormulaText(1.5, 2.25, 3, QStringLiteral("valeur"), u','), QStringLiteral("= (( valeur + 1,5 ) x 2,25 ) + 3"));
+    EXPECT_EQ(ScalingNumberText(-0.125, u','), QStringLiteral("-0,125"));
 }
 
 TEST_F(DataSeriesDialogTest, DigitsCellAcceptsZeroToFifteen)
@@ -277,17 +279,19 @@ TEST_F(DataSeriesDialogTest, SwitchTurnedOffInTheDialogAppliesToTheConversionAtO
 }
 
 // The scaling grid takes the decimal mark the user types, "." or ",", in either
-// language; the formula speaks the window's language and the rows are scaled.
+// language; the grid and the formula show the number with the window's
+// decimal mark, in the window's language, and the rows are scaled.
 TEST_F(DataSeriesDialogTest, ScalingNumbersTakeEitherDecimalMarkInBothLanguages)
 {
     const struct {
         QLocale::Language language;
         const char* typed;
         const char* formula;
-    } cases[] = {{QLocale::English, "2.5", "= value x 2.5"},
-                 {QLocale::English, "2,5", "= value x 2.5"},
-                 {QLocale::French, "2,5", "= valeur x 2.5"},
-                 {QLocale::French, "2.5", "= valeur x 2.5"}};
+        const char* shown;
+    } cases[] = {{QLocale::English, "2.5", "= value x 2.5", "2.5"},
+                 {QLocale::English, "2,5", "= value x 2.5", "2.5"},
+                 {QLocale::French, "2,5", "= valeur x 2,5", "2,5"},
+                 {QLocale::French, "2.5", "= valeur x 2,5", "2,5"}};
     const QLocale saved;
     for (const auto& c : cases) {
         QLocale::setDefault(QLocale(c.language, c.language == QLocale::French ? QLocale::France : QLocale::UnitedStates));
@@ -296,7 +300,7 @@ TEST_F(DataSeriesDialogTest, ScalingNumbersTakeEitherDecimalMarkInBothLanguages)
         log.channel(dtlfixture::UINT16, 1, "flow").names(true);
         log.record(dtlfixture::storedTime(2024, 1, 2, 3, 4, 5), 50, dtlfixture::u16(8));
         dtlfixture::Bytes bytes = log.bytes();
-        QString initial, formula;
+        QString initial, formula, shown;
         const QString typed = QString::fromLatin1(c.typed);
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -305,6 +309,7 @@ TEST_F(DataSeriesDialogTest, ScalingNumbersTakeEitherDecimalMarkInBothLanguages)
                     dlg->ChooseInCell(0, CDlgDataSeries::ColScaling, ScalingYesText());
                     dlg->ScalingGrid()->item(0, 1)->setText(typed);
                     formula = dlg->FormulaText();
+                    shown = dlg->ScalingGrid()->item(0, 1)->text();
                     dlg->accept();
                 }
             }
@@ -322,6 +327,7 @@ TEST_F(DataSeriesDialogTest, ScalingNumbersTakeEitherDecimalMarkInBothLanguages)
         ASSERT_EQ(settings.size(), 1u);
         EXPECT_EQ(settings[0].B, 2.5) << c.typed;
         EXPECT_EQ(formula, QString::fromUtf8(c.formula)) << c.typed;
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.typed;
         EXPECT_EQ(initial, c.language == QLocale::French ? QStringLiteral("= (( valeur + A ) x B ) + C")
                                                          : QStringLiteral("= (( value + A ) x B ) + C"));
         QString text;

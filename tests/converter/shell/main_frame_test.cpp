@@ -1,12 +1,14 @@
 #include "shell/CAboutDlg.h"
 #include "shell/CMainFrame.h"
 #include "engine/engine_texts.h"
+#include "shell/window_texts.h"
 #include "shell/window_ui.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -65,4 +67,73 @@ TEST(MainFrame, ConverterMessagesBecomeMessageBoxes)
     });
     EXPECT_EQ(ui.MessageBox(61212, MessageButtons::OkCancel), MessageAnswer::Cancel);
     EXPECT_EQ(shown, LoadText(61212));
+}
+
+namespace {
+
+// The key a menu text offers with Alt (the letter after a single "&"), lower case.
+QChar Mnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+} // namespace
+
+// In both languages every menu of the strip opens with a key of its own, the
+// Preferences item has one, and the About window, the date-range refusal and
+// the menus speak the window's language.
+TEST(MainFrame, MenuKeysAndTextsInBothLanguages)
+{
+    const QLocale saved;
+    const struct {
+        QLocale locale;
+        const char* menus;
+        const char* preferences;
+        const char* about;
+        const char* invalidRange;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "&File|&Edit|&View|&Help", "&Preferences...", "About Tabulon",
+         "Invalid date range. Please select again."},
+        {QLocale(QLocale::French, QLocale::France), "&Fichier|&Edition|&Affichage|A&ide", "&Préférences...",
+         "À propos de Tabulon", "Période non valide. Choisissez-la de nouveau."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        InstallWindowLanguage();
+        CMainFrame frame;
+        QStringList titles;
+        QList<QChar> keys;
+        for (QAction* menu : frame.menuBar()->actions()) {
+            titles << menu->text();
+            const QChar key = Mnemonic(menu->text());
+            EXPECT_FALSE(key.isNull()) << menu->text().toStdString();
+            EXPECT_FALSE(keys.contains(key)) << "Alt+" << QString(key).toStdString() << " twice";
+            keys << key;
+            QList<QChar> itemKeys;
+            for (QAction* item : menu->menu()->actions()) {
+                const QChar itemKey = Mnemonic(item->text());
+                if (itemKey.isNull())
+                    continue;
+                EXPECT_FALSE(itemKeys.contains(itemKey)) << item->text().toStdString();
+                itemKeys << itemKey;
+            }
+        }
+        EXPECT_EQ(titles.join(u'|'), QString::fromUtf8(c.menus));
+        ASSERT_NE(frame.Command(32794), nullptr);
+        EXPECT_EQ(frame.Command(32794)->text(), QString::fromUtf8(c.preferences));
+        CAboutDlg about(&frame);
+        EXPECT_EQ(about.windowTitle(), QString::fromUtf8(c.about));
+        EXPECT_EQ(LoadText(text::kInvalidDateRange), QString::fromUtf8(c.invalidRange));
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    InstallWindowLanguage();
+    QLocale::setDefault(saved);
 }

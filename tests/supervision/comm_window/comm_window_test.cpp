@@ -14,6 +14,7 @@
 #include "live/Monitoring.h"
 #include "platform/progress.h"
 #include "platform/prompt.h"
+#include "recorder_access/IDevices_search.h"
 #include "recorder_access/converter_scan.h"
 #include "x_display.h"
 
@@ -409,7 +410,7 @@ TEST_F(CommWindow, SearchStoppedMidWayEndsKeepsWhatItFoundAndSupervisionComesBac
         w.show();
         EXPECT_FALSE(w.Cmd_Stop->isVisible());
         stop_at_step stopper;
-        stopper.at = c.atConverter ? ResText(2513) + QStringLiteral("127.0.0.2") : ResText(2511) + QStringLiteral("2");
+        stopper.at = c.atConverter ? SearchAtIpCaption(QStringLiteral("127.0.0.2")) : ResText(2511) + QStringLiteral("2");
         stopper.window = &w;
         stopper.screenshot = c.language == text_language::French ? QStringLiteral("Frm_Choix_Comm_search_fr")
                                                                   : QStringLiteral("Frm_Choix_Comm_search_en");

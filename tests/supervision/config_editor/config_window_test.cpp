@@ -522,6 +522,44 @@ TEST_F(ConfigWindow, ACountTheModelCannotHaveIsShownAsItIsWritten)
         EXPECT_EQ(function, 3) << "register " << reg << " written";
 }
 
+// A stored channel name longer than the recorder keeps (a file's, another
+// model's) shows whole, with a line saying what Configure writes of it, in
+// the user's language; editing may shorten it, never lengthen it.
+TEST_F(ConfigWindow, ALongStoredChannelNameShowsWholeAndSaysWhatConfigureWrites)
+{
+    const struct {
+        text_language language;
+        const char* note;
+    } cases[] = {{text_language::English, "Longer than 12 characters: Configure writes \"Chambre froi\""},
+                 {text_language::French, "Plus de 12 caractères : Configurer écrit \"Chambre froi\""}};
+    for (const auto& c : cases) {
+        SetTextLanguage(c.language);
+        LoggerRecord r;
+        InitLoggerDefaults(r, ModelType::Sorvex);
+        r.Voies(1).Nom = QStringLiteral("Chambre froide nord");
+        r.Voies(2).Nom = QStringLiteral("Chambre 2");
+        QPointer<Frm_UpLoad> w = openEditor(r);
+        ASSERT_TRUE(w);
+        w->TabStrip1->setCurrentIndex(0);
+        EXPECT_EQ(w->Txt_Nom_Voie->text(), QStringLiteral("Chambre froide nord"));
+        EXPECT_TRUE(w->Lbl_Nom_Coupe->isVisibleTo(w));
+        EXPECT_EQ(w->Lbl_Nom_Coupe->text(), QString::fromUtf8(c.note));
+        // Shortened by one character: kept as typed, still said.
+        w->Txt_Nom_Voie->setFocus();
+        w->Txt_Nom_Voie->end(false);
+        QTest::keyClick(w->Txt_Nom_Voie, Qt::Key_Backspace);
+        EXPECT_EQ(w->model().record().Voies(1).Nom, QStringLiteral("Chambre froide nor"));
+        QTest::keyClicks(w->Txt_Nom_Voie, QStringLiteral("ds"));
+        EXPECT_EQ(w->model().record().Voies(1).Nom, QStringLiteral("Chambre froide nord"));
+        w->TabStrip1->setCurrentIndex(1);
+        EXPECT_EQ(w->Txt_Nom_Voie->text(), QStringLiteral("Chambre 2"));
+        EXPECT_FALSE(w->Lbl_Nom_Coupe->isVisibleTo(w));
+        w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
+    }
+    SetTextLanguage(text_language::English);
+}
+
 // A recorder whose clock holds no date: the window reads it without a
 // communication error, says in its date frame that the clock is not set and
 // that "Set date" sets it, and after Set date shows the date set. In both

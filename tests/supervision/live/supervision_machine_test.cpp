@@ -361,7 +361,7 @@ TEST_F(SupervisionMachine, EdgeCases)
              ASSERT_EQ(t.machine->state(), MONSTATE_PAUSED);
              t.fake.asked.clear();
              const QDateTime ended = t.clock.now();
-             t.machine->resume(-1);
+             t.machine->resume(25);
              t.machine->start_after_wait();
              EXPECT_EQ(t.machine->state(), MONSTATE_WAIT);
              EXPECT_EQ(*t.machine->next_due(), ended.addSecs(25).addMSecs(-ended.time().msec()));
@@ -421,7 +421,7 @@ TEST_F(SupervisionMachine, EdgeCases)
              EXPECT_EQ(t.machine->state(), MONSTATE_PAUSED);
              EXPECT_TRUE(t.machine->restart_due());
              t.fake.asked.clear();
-             t.machine->resume(-1); // the communication window closed
+             t.machine->resume(0); // the communication window's Close, its own restart
              EXPECT_FALSE(t.machine->restart_due());
              EXPECT_EQ(t.machine->state(), MONSTATE_READCONFIGLOGGER);
              EXPECT_EQ(*t.machine->next_due(), t.clock.now());
@@ -430,6 +430,42 @@ TEST_F(SupervisionMachine, EdgeCases)
              // With no pause held it runs at once.
              t.machine->restart();
              EXPECT_EQ(t.machine->state(), MONSTATE_READCONFIGLOGGER);
+         }},
+        {"a restart waits for a wait asked by its count: 25 s after a download, from its end",
+         [](SupervisionMachine& t) {
+             t.present(1);
+             t.machine->start();
+             t.pass();
+             // A configuration window closed during a download: the download ends last.
+             t.machine->pause(); // the download
+             t.machine->pause(); // the configuration window
+             t.machine->restart();
+             t.machine->resume(0);
+             const QDateTime downloaded = t.clock.now();
+             t.machine->resume(25);
+             EXPECT_FALSE(t.machine->restart_due());
+             EXPECT_EQ(t.machine->state(), MONSTATE_WAIT);
+             EXPECT_EQ(*t.machine->next_due(), downloaded.addSecs(25));
+             EXPECT_TRUE(t.log().endsWith("Reprise de la supervision dans 25 secondes\r\n")) << t.log().toStdString();
+             t.fake.asked.clear();
+             t.clock.set_now(downloaded.addSecs(24));
+             t.step();
+             EXPECT_TRUE(t.fake.asked.empty());
+             t.run_until(MONSTATE_READMEASURES);
+             EXPECT_EQ(t.slotsAsked("config"), (std::set<std::string>{"1"}));
+             // The other order: the download ends first; the window's
+             // restart 10 s later comes when the download's 25 s are over.
+             t.machine->pause(); // the configuration window
+             t.machine->pause(); // the download
+             const QDateTime ended = t.clock.now();
+             t.machine->resume(25);
+             t.clock.set_now(ended.addSecs(10));
+             t.machine->restart();
+             t.machine->resume(0);
+             EXPECT_EQ(*t.machine->next_due(), ended.addSecs(25));
+             EXPECT_TRUE(t.log().endsWith("Reprise de la supervision dans 15 secondes\r\n")) << t.log().toStdString();
+             t.run_until(MONSTATE_READCONFIGLOGGER);
+             EXPECT_GE(t.clock.now(), ended.addSecs(25));
          }},
         {"a control operation during a step waits for its end", [](SupervisionMachine& t) {
              t.present(1, 2);

@@ -18,6 +18,7 @@
 #include "program_state/global_data.h"
 #include "program_state/program_devices.h"
 #include "recorder_access/A_ETAGE_COMM.h"
+#include "recorder_access/IDevices_search.h"
 #include "recorder_access/NECI.h"
 #include "recorder_access/converter_scan.h"
 #include "supervision_fixture.h"
@@ -339,7 +340,7 @@ TEST_F(CommJobs, SearchStoppedMidWayEndsAndSupervisionComesBack)
     ASSERT_TRUE(comm);
     answers.push_answer(prompt_answer::Yes);
     comm->Cmd_Scan_Click();
-    const QString silentStep = ResText(2513) + QStringLiteral("127.0.0.2");
+    const QString silentStep = SearchAtIpCaption(QStringLiteral("127.0.0.2"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return comm && comm->Lbl_Search->text() == silentStep; }, 60000));
     ASSERT_TRUE(comm->Cmd_Stop->isVisible());
     comm->Cmd_Stop->click();

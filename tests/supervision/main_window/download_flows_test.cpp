@@ -1,6 +1,7 @@
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "program_state/global_data.h"
+#include "program_state/user_jobs.h"
 #include "data_files/File_Dispatch.h"
 #include "main_window/Download_Flows.h"
 #include "main_window/file_commands.h"
@@ -850,6 +851,47 @@ TEST_F(DownloadFlows, OneFlowAtATime)
     EXPECT_EQ(recorder.ops, (QStringList{"config", "measures -1 -1", "events", "usage"}));
     EXPECT_EQ(view.calls.count("pause"), 1);
     EXPECT_FALSE(gate.busy());
+}
+
+// A download asked while another user job with the recorders runs (a
+// configuration window's programming) waits for its end, the menus off
+// meanwhile, then runs whole; a job asked during the download waits in turn.
+TEST_F(DownloadFlows, ADownloadWaitsForTheJobUnderWayAndTheNextWaitsForIt)
+{
+    download_flows flows(recorder.operations(), view, gate, steps);
+    std::optional<user_job_turns::turn> configuring;
+    ASSERT_TRUE(UserJobTurns().take(&steps, [&](user_job_turns::turn t) { configuring.emplace(std::move(t)); }));
+    answers.push_answer(prompt_answer::No);
+    flows.DownloadAll(3);
+    EXPECT_TRUE(gate.busy());
+    EXPECT_FALSE(steps.running());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.ops.isEmpty());
+    EXPECT_EQ(view.calls, QStringList{"pause"});
+
+    configuring.reset();
+    QStringList opsWhenNextRan;
+    bool nextRan = false;
+    QObject context;
+    view.duringPhase = [&] {
+        if (!view.duringPhase)
+            return;
+        EXPECT_FALSE(UserJobTurns().take(&context, [&](user_job_turns::turn) {
+            nextRan = true;
+            opsWhenNextRan = recorder.ops;
+        }));
+        view.duringPhase = nullptr;
+    };
+    const QDeadlineTimer hang(30000); // only catches a hang
+    while (!nextRan && !hang.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(nextRan);
+    EXPECT_FALSE(steps.running());
+    EXPECT_EQ(opsWhenNextRan, (QStringList{"config", "measures -1 -1", "events", "usage"}));
+    EXPECT_EQ(view.calls.last(), "resume");
+    EXPECT_FALSE(gate.busy());
+    EXPECT_FALSE(UserJobTurns().busy());
+    EXPECT_EQ(UserJobTurns().waiting(), 0);
 }
 
 // ---- the verified save ----

@@ -590,6 +590,18 @@ TEST_F(MainWindowOpen, AnotherProductsEventListKeepsToItself)
         const QByteArray text = f.readAll();
         EXPECT_TRUE(text.contains(" 08:00:00;Door open - Occured;\r\n")) << text.toStdString();
         EXPECT_TRUE(text.contains(" 17:45:00;Door open - Acknowledged by op1;\r\n")) << text.toStdString();
+        // Cleared, nothing is shown: a save says there is nothing to date,
+        // not that the events shown come from another product's file.
+        w.Mnu_Clear();
+        for (const text_language language : {text_language::English, text_language::French}) {
+            SetTextLanguage(language);
+            answers.clear();
+            answers.push_choice(dir.filePath(QStringLiteral("cleared.pnd")));
+            w.Mnu_Save_All();
+            EXPECT_EQ(messages(), QStringList {ResText(3021)});
+            EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cleared.pnd"))));
+        }
+        SetTextLanguage(text_language::English);
     }
     LoggerRecord back;
     data_set backSet;

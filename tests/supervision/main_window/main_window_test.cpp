@@ -13,6 +13,7 @@
 #include "main_window/Copy_Data.h"
 #include "main_window/Frm_Choix_Date.h"
 #include "main_window/Frm_Download.h"
+#include "recorder_access/IDevices_search.h"
 #include "main_window/Frm_Patientez.h"
 #include "main_window/Frm_Principal.h"
 #include "main_window/Frm_Velka.h"
@@ -593,6 +594,18 @@ TEST_F(MainWindow, ProgressWindowFitsItsLines)
         EXPECT_LT(d.ProgressBar->geometry().bottom(), d.Lbl_Tps_Restant->geometry().top());
         EXPECT_LE(d.height() - d.Lbl_Tps_Restant->geometry().bottom(), lineHeight);
         d.Unload();
+
+        // Every title whole in a title bar (a bold face, the window's icon
+        // and buttons beside it): never cut in its middle.
+        QFont bold = d.font();
+        bold.setBold(true);
+        for (const QString& title : {ResText(1530), ResText(1531), ResText(1532), ResText(1551), ResText(2201),
+                 SearchAtIpCaption(QStringLiteral("192.168.100.200"))}) {
+            d.setCaptionText(title);
+            QApplication::processEvents();
+            EXPECT_GE(d.width(), QFontMetrics(bold).horizontalAdvance(title) + 100) << title.toStdString();
+            d.Unload();
+        }
     }
     ResetTextLanguage();
 }

@@ -6,6 +6,7 @@
 #include "core/IDevices_Models.h"
 #include "program_state/global_data.h"
 #include "live/Monitoring.h"
+#include "live/pause_holder.h"
 #include "main_window/command_rules.h"
 #include "main_window/main_commands.h"
 #include "main_window/menu_features.h"
@@ -136,6 +137,12 @@ TEST_F(MenuLogic, FeaturesWithNothingAndWithAFileAtStart)
     EXPECT_EQ(f.panel1, "1" + ResText(1553));
     EXPECT_TRUE(f.synoVisible);
     EXPECT_FALSE(f.downloadPlaceholder.visible);
+    // Until a search has tried the links (a start with a file tries none),
+    // no count is said: never "Recorder not found" of recorders that answer.
+    f = ComputeMenuFeatures({loggers, current, false, true, true, false, 0, false});
+    EXPECT_FALSE(f.countShown);
+    EXPECT_TRUE(f.panel1.isEmpty());
+    EXPECT_TRUE(f.groups[1].visible);
 }
 
 TEST_F(MenuLogic, EveryMenuHasKeysWithoutClashInBothLanguages)
@@ -239,6 +246,43 @@ TEST_F(MenuLogic, CommandTableHandlersRulesAndPauses)
     delete window;
     EXPECT_EQ(MonitoringPauseCount(), 0);
     EXPECT_EQ(MonitoringStatusNow().PauseRequest, MONSTATE_IDLE);
+}
+
+// The line that names the window supervision waits for says what the pause
+// is: for as long as a window is open, or only during a window's own
+// exchange (the network analysis and gateway settings stay open unpaused).
+TEST_F(MenuLogic, PauseNoticeSaysWhenSupervisionWaits)
+{
+    main_commands commands;
+    EXPECT_EQ(commands.pausing_notice(), QString());
+    QObject editor;
+    editor.setProperty("visible", true);
+    editor.setProperty("windowTitle", QStringLiteral("Configuration"));
+    commands.hold_window(&editor);
+    QObject analysis;
+    analysis.setProperty("visible", true);
+    analysis.setProperty("windowTitle", QStringLiteral("Network analysis"));
+    analysis.setProperty(kHoldsPauseProperty, true);
+    commands.hold_window(&analysis);
+    struct expected {
+        text_language language;
+        const char* duringExchange;
+        const char* whileOpen;
+    };
+    for (const expected& e :
+         {expected {text_language::English, "Supervision paused during the exchange of the window \"Network analysis\"",
+              "Supervision paused while the window \"Configuration\" is open"},
+             expected {text_language::French,
+                 "Supervision suspendue pendant l'échange de la fenêtre \"Network analysis\"",
+                 "Supervision suspendue tant que la fenêtre \"Configuration\" est ouverte"}}) {
+        SetTextLanguage(e.language);
+        EXPECT_EQ(commands.pausing_notice(), QString::fromUtf8(e.duringExchange));
+        // Between its exchanges the analysis holds nothing: the editor is named.
+        analysis.setProperty(kHoldsPauseProperty, false);
+        EXPECT_EQ(commands.pausing_notice(), QString::fromUtf8(e.whileOpen));
+        analysis.setProperty(kHoldsPauseProperty, true);
+    }
+    SetTextLanguage(text_language::English);
 }
 
 TEST_F(MenuLogic, TrayStateTable)

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegion>
@@ -31,6 +32,8 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -112,6 +115,12 @@ TEST(PopupsUnderX, TheOperatorSeesWhatHeNeeds)
                         "--SetDockType", "true"}}},
             {"xdotool"}, QString::fromLatin1(screen));
     }
+}
+
+TEST(PopupsUnderX, TitleBarClicksAndDragsLeaveThePopupsInFront)
+{
+    tessaly::testing::RunChildOnOwnDisplay("PopupWindowsChild.DISABLED_TitleBars", {{"openbox", {"--sm-disable"}}},
+        {"xdotool"});
 }
 
 // Runs only in the child started above, on the display with the window manager.
@@ -287,6 +296,115 @@ TEST_F(PopupWindowsChild, DISABLED_WindowsInSight)
         }
     }
 
+    w.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+}
+
+namespace {
+
+// A point of the window's title bar that no other window covers, or nothing.
+std::optional<QPoint> FreeTitlePoint(const QWidget* w, const QList<QWidget*>& over)
+{
+    const QRect f = FrameOf(w);
+    const int y = f.top() + (w->geometry().top() - f.top()) / 2;
+    for (int x = f.left() + 40; x < f.right() - 60; x += 10) {
+        const bool covered = std::any_of(over.begin(), over.end(), [&](const QWidget* o) {
+            return FrameOf(o).adjusted(-4, -4, 4, 4).contains(QPoint(x, y));
+        });
+        if (!covered)
+            return QPoint(x, y);
+    }
+    return std::nullopt;
+}
+
+bool PopupsOver(const QList<QWidget*>& popups, const QList<QWidget*>& under)
+{
+    return std::all_of(popups.begin(), popups.end(), [&](const QWidget* p) { return AboveAll(p, under); });
+}
+
+} // namespace
+
+// Runs only in the child started above, on the display with the window manager.
+// A click on the title bar of the live table or the synoptic while it is the
+// active window, and a drag by it, raise that frame without a word to the
+// program: the pop-ups still come back in front of it, as the window
+// manager's stacking shows.
+TEST_F(PopupWindowsChild, DISABLED_TitleBars)
+{
+    if (!InXChild())
+        GTEST_SKIP() << "started by PopupsUnderX only";
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    Frm_Principal w;
+    load(w);
+    Settled(&w);
+    for (const bool synoptic : {false, true}) {
+        SCOPED_TRACE(synoptic ? "synoptic" : "live table");
+        QWidget* led = nullptr;
+        if (synoptic) {
+            gd().SynoEditMode = true;
+            w.ApplyFeatures();
+            w.Mnu_Syno->trigger();
+            led = SynopticWindow();
+        } else {
+            led = w.ShowLiveTable(1);
+        }
+        ASSERT_NE(led, nullptr);
+        Settled(led);
+        popup(2, 0);
+        popup(3, 1);
+        const QList<QWidget*> popups = OpenPopups(w);
+        ASSERT_EQ(popups.size(), 2);
+        for (QWidget* p : popups)
+            Settled(p);
+        // Up and left of the pop-ups, its lower right part under them.
+        const QPoint start = FrameOf(popups[0]).topLeft() - QPoint(160, 90);
+        led->move(QPoint(std::max(start.x(), room.left()), std::max(start.y(), room.top())));
+        Settled(led);
+        const QPoint moved = FrameOf(led).topLeft();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 10000));
+        // The window is the active one (a click inside it).
+        const QPoint inside = FrameOf(led).topLeft() + QPoint(30, std::min(FrameOf(led).height() - 30, 80));
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(inside.x()), QString::number(inside.y()), "click", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == led; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 10000));
+        // Past the raises that follow an activation (a busy desktop's delays).
+        QTest::qWait(3500);
+
+        // A click on its title bar.
+        std::optional<QPoint> title = FreeTitlePoint(led, popups);
+        ASSERT_TRUE(title) << "no title bar in sight";
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x()), QString::number(title->y()), "click", "1"}));
+        QTest::qWait(500);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 10000))
+            << "a pop-up stayed under the window whose title bar was clicked";
+        // A drag by its title bar.
+        QTest::qWait(3500);
+        title = FreeTitlePoint(led, popups);
+        ASSERT_TRUE(title);
+        const QPoint to = *title + QPoint(60, 40);
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x()), QString::number(title->y()), "mousedown", "1"}));
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x() + 20), QString::number(title->y() + 10)}));
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y()), "mouseup", "1"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FrameOf(led).topLeft() != moved; }, 10000))
+            << "the drag did not move the window";
+        QTest::qWait(500);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 10000))
+            << "a pop-up stayed under the window dragged by its title bar";
+        SaveScreen(QStringLiteral("popups-over-dragged-%1.png").arg(synoptic ? "synoptic" : "live-table"));
+        // The main window's title bar: the window over it and the pop-ups stay in front.
+        QTest::qWait(3500);
+        title = FreeTitlePoint(&w, popups + QList<QWidget*> {led});
+        if (title) {
+            ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x()), QString::number(title->y()), "click", "1"}));
+            QTest::qWait(500);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}) && AboveAll(led, {&w}); }, 10000))
+                << "the main window's title bar took it over the pop-ups";
+        }
+        led->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.menuBar()->isEnabled(); }, 30000));
+        CloseAllAlarmPopups();
+    }
+    gd().SynoEditMode = false;
     w.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
 }

@@ -15,6 +15,7 @@
 #include "program_state/Global_Conf_Ini.h"
 #include "program_state/global_data.h"
 #include "program_state/program_devices.h"
+#include "config_editor/Frm_UpLoad.h"
 #include "recorder_tools/Frm_Sniffer.h"
 #include "recorder_tools/Frm_Update_PN.h"
 #include "simulated_recorder.h"
@@ -236,6 +237,8 @@ TEST_F(SupervisionPauses, AStartWithAFileEndsItsPauseAtTheCommunicationWindowsCl
         EXPECT_FALSE(w.supervision().started());
         // The pause is said, with what ends it.
         EXPECT_TRUE(QTest::qWaitFor([&] { return notice(w) == ResText(3030); }, 10000)) << notice(w).toStdString();
+        // No link was tried: nothing says the recorders are not found.
+        EXPECT_NE(w.StatusPanel1->text(), ResText(101));
 
         ASSERT_TRUE(w.commands().run(command_id::comm));
         QPointer<Frm_Choix_Comm> comm = w.findChild<Frm_Choix_Comm*>();
@@ -248,6 +251,9 @@ TEST_F(SupervisionPauses, AStartWithAFileEndsItsPauseAtTheCommunicationWindowsCl
         EXPECT_TRUE(QTest::qWaitFor([&] { return notice(w).isEmpty(); }, 10000)) << notice(w).toStdString();
         EXPECT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
         EXPECT_EQ(gd().LoggerList(2).Etat, kEtatPresent);
+        // Searched: in expert mode the count is said.
+        if (!switches.isEmpty())
+            EXPECT_EQ(w.StatusPanel1->text(), QStringLiteral("2") + ResText(1554));
         const QString closed = log(from);
         EXPECT_TRUE(closed.contains(" , Start_Monitoring\r\n")) << closed.toStdString();
         EXPECT_TRUE(closed.contains(" , Reprise de la supervision dans 0 secondes\r\n")) << closed.toStdString();
@@ -305,7 +311,7 @@ TEST_F(SupervisionPauses, TheNetworkAnalysisPausesOnlyForItsOwnExchange)
     sniffer->Btn_Refresh->click();
     ASSERT_TRUE(gate.waitHeld());
     EXPECT_EQ(MonitoringPauseCount(), 1);
-    const QString named = ResText(1588).arg(sniffer->windowTitle());
+    const QString named = ResText(3220).arg(sniffer->windowTitle());
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice(w) == named; }, 10000)) << notice(w).toStdString();
     recorders.memory[0]->setBlock(16 + 2, {0, 1}); // channel 2 goes into alarm
     gate.release();
@@ -437,5 +443,56 @@ TEST_F(SupervisionPauses, AProgressWindowGoesWhenItsWorkEnds)
     QTest::qWait(200);
     EXPECT_FALSE(w.progress_window()->isVisible()) << w.progress_window()->windowTitle().toStdString();
     platform::set_prompt(&answers);
+    w.supervision().stop();
+}
+
+// Configure from a configuration window open beside a download waits for
+// the download's end: the download's progress window keeps its own title,
+// the programming starts after the download has ended, and supervision comes
+// back 25 s after the download, not at once.
+TEST_F(SupervisionPauses, AConfigureAskedDuringADownloadWaitsForItsEnd)
+{
+    peers::PelionSetup s = twoChannels(123);
+    request_gate gate;
+    serial_recorders recorders;
+    recorders.add(s, [&](peers::RegisterMap m) { return gate.wrap(std::move(m)); });
+    for (int i = 0; i < 30; ++i)
+        recorders.memory[0]->addMeasure(peers::PelionMeasureRecord(
+            2024, 3, 4, i % 24, 0, 0, std::vector<std::int16_t>(16, std::int16_t(10 * i)), 16));
+    recorders.configure();
+    Frm_Principal w;
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    w.Tmr_Launch_Monitor.stop();
+    ASSERT_TRUE(w.commands().run(command_id::configuration, 1));
+    QPointer<Frm_UpLoad> editor = w.findChild<Frm_UpLoad*>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->model().busy(); }, 60000));
+    const QString title = editor->windowTitle();
+
+    // The download, held inside its reads.
+    gate.arm();
+    answers.push_answer(platform::prompt_answer::No); // not saved
+    w.download_items(1).all->trigger();
+    ASSERT_TRUE(gate.waitHeld());
+    const qsizetype from = logSize();
+    editor->Mnu_Programmer->trigger();
+    EXPECT_TRUE(editor->model().waiting());
+    EXPECT_EQ(editor->windowTitle(), title + QStringLiteral(" - ") + ResText(3221));
+    QTest::qWait(300);
+    EXPECT_NE(w.progress_window()->windowTitle(), ResText(180));
+    EXPECT_FALSE(log(from).contains(QStringLiteral("Programmation de l'enregistreur : Début")));
+
+    gate.release();
+    answers.push_answer(platform::prompt_answer::No); // the erase of the recorder's data, where asked
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull() && !w.busy(); }, 60000)) << log(from).toStdString();
+    const QString text = log(from);
+    const qsizetype downloaded = text.indexOf(QStringLiteral("Téléchargement de toutes les données - Fin"));
+    const qsizetype programmed = text.indexOf(QStringLiteral("Programmation de l'enregistreur : Début"));
+    ASSERT_GE(downloaded, 0) << text.toStdString();
+    EXPECT_GT(programmed, downloaded) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Reprise de la supervision dans ")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" , Reprise de la supervision dans 25 secondes\r\n"))) << text.toStdString();
+    EXPECT_TRUE(NoPauseHeld());
     w.supervision().stop();
 }

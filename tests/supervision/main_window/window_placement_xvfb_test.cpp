@@ -31,11 +31,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -162,6 +164,21 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         const bool roomBeside = main.left() - room.left() >= got.width() + 20 || room.right() - main.right() >= got.width() + 20;
         if (roomBeside)
             EXPECT_FALSE(main.intersects(got)) << where << ": over the graph though there is room";
+        // Over the graph's far side, it covers no channel's label, no part of
+        // the scrollbar nor of the comment box: they leave room for it, as
+        // the plot does.
+        if (!got.intersects(main) || chart.right() - got.left() + 1 + 10 > chart.width() / 2)
+            return;
+        const auto onScreen = [](const QWidget* part) { return QRect(part->mapToGlobal(QPoint(0, 0)), part->size()); };
+        const QWidget* legend = w.graph_area()->findChild<QWidget*>(QStringLiteral("Legend"));
+        ASSERT_NE(legend, nullptr);
+        for (const QLabel* label : legend->findChildren<QLabel*>())
+            if (label->isVisible())
+                EXPECT_FALSE(got.intersects(onScreen(label))) << where << ": over the label " << label->text().toStdString();
+        const auto* scroll = w.graph_area()->findChild<QScrollBar*>(QStringLiteral("HScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(got.intersects(onScreen(scroll))) << where << ": over the scrollbar";
+        EXPECT_FALSE(got.intersects(onScreen(w.Txt_Commentaire))) << where << ": over the comment box";
     };
     // The first tools window, opened by the start with a file while the
     // window manager was still placing the main window: it stands where the
@@ -200,18 +217,26 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         tools->close();
     }
 
-    // The humidity recorder's tools window (two scales), with the main
-    // window at both places.
+    // The data set plotted, its tools window with the main window at both places.
+    const auto atEveryPlace = [&](const QString& tag) {
+        w.graph_area()->graph().PlotDataSet(gd().CurrentLogger);
+        for (const auto& p : places) {
+            w.resize(mainSize);
+            w.move(p.at);
+            settled(&w);
+            QWidget* tools = w.Mnu_Tools_Click();
+            inside(tools, QStringLiteral("tools-%1-%2").arg(tag, p.what));
+            outOfTheWay(tools, QStringLiteral("tools-%1-%2").arg(tag, p.what));
+        }
+    };
+    // The humidity recorder's (two scales).
     tessaly::testing::FillDataSet(gd(), ModelType::TalvoTH, 2, tessaly::testing::Ole(2024, 2, 20), 14 * 96, 15);
-    w.graph_area()->graph().PlotDataSet(gd().CurrentLogger);
-    for (const auto& p : places) {
-        w.resize(mainSize);
-        w.move(p.at);
-        settled(&w);
-        QWidget* tools = w.Mnu_Tools_Click();
-        inside(tools, QStringLiteral("tools-humidity-%1").arg(p.what));
-        outOfTheWay(tools, QStringLiteral("tools-humidity-%1").arg(p.what));
-    }
+    atEveryPlace(QStringLiteral("humidity"));
+    // Eight channels with long names: every label in sight beside it.
+    tessaly::testing::FillDataSet(gd(), ModelType::Pelion, 8, tessaly::testing::Ole(2024, 3, 5), 5 * 96, 15);
+    for (int c = 1; c <= 8; ++c)
+        gd().CurrentLogger.Voies(c).Nom = QStringLiteral("Chambre froide %1").arg(c);
+    atEveryPlace(QStringLiteral("8ch"));
 
     // Moved by the user (its title bar dragged), the tools window keeps
     // that place: the next ones open there.

@@ -12,6 +12,8 @@
 #include "program_state/program_devices.h"
 #include "recorder_access/IDevices.h"
 #include "recorder_access/IDevices_search.h"
+#include "platform/progress.h"
+#include "core/Global_Texts.h"
 
 #include <QTcpServer>
 
@@ -136,15 +138,33 @@ TEST_F(Search, ConverterIsTriedOnItsSecondAddressAndAsTheOtherLinkKind)
     search.records.push_back(NeciSearchRecord{.apid = 7, .hwid = kNeciModbusTcpHardware, .real_ip_addr = ip(127, 0, 0, 2),
                                               .pseudo_ip_addr = ip(127, 0, 0, 1)});
     SetConverterSearch(&search);
+    // The wait window follows the search: what it searches, and how far it has come.
+    platform::recording_progress progress;
+    platform::set_progress(&progress);
 
-    SearchDevices(false);
+    SearchDevices(true);
 
+    platform::set_progress(nullptr);
+    EXPECT_TRUE(progress.captions().contains(QStringLiteral("Search at IP 127.0.0.2")))
+        << progress.captions().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(progress.captions().last(), QString());
+    EXPECT_GT(progress.percent_calls(), 2);
+    EXPECT_EQ(progress.last_percent(), 100.0f);
     const std::vector<DeviceRecord> found = used();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].IfType, kIfRtuOverTcp);
     EXPECT_EQ(found[0].IpAddress, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(found[0].Model, ModelCode(ModelType::Pelion));
     EXPECT_EQ(todaysLog().count(QStringLiteral("Recherche sur IP 127.0.0.2")), 1);
+}
+
+TEST(SearchCaption, OneBlankBeforeTheAddressInBothLanguages)
+{
+    SetTextLanguage(text_language::English);
+    EXPECT_EQ(SearchAtIpCaption(QStringLiteral("10.77.0.2")), QStringLiteral("Search at IP 10.77.0.2"));
+    SetTextLanguage(text_language::French);
+    EXPECT_EQ(SearchAtIpCaption(QStringLiteral("10.77.0.2")), QStringLiteral("Recherche sur IP 10.77.0.2"));
+    SetTextLanguage(text_language::English);
 }
 
 TEST(NeciRecord, LogText)
