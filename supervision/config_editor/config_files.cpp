@@ -122,7 +122,8 @@ config_open_result OpenConfigFile(const QString& path, const LoggerRecord& recor
         return out;
     }
     LoggerRecord work = record;
-    editor_tables read = tables;
+    // The file's own tables: none when it holds no such section.
+    editor_tables read;
     data_set scratch;
     const file_result r = OpenFileByExtension(path, work, scratch, &read);
     if (!r) {

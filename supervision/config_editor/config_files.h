@@ -42,8 +42,9 @@ struct config_open_result {
     LoggerRecord record;
     editor_tables tables;
 };
-// Reads a configuration file (".pnc", ".soc", ".qvc", ".quc") into copies of
-// the record and tables given; on any failure the result holds them unchanged.
+// Reads a configuration file (".pnc", ".soc", ".qvc", ".quc") into a copy of
+// the record given, with the file's own tables (none when it holds no such
+// section); on any failure the result holds the record and tables given.
 config_open_result OpenConfigFile(const QString& path, const LoggerRecord& record, const editor_tables& tables);
 
 // Writes the record and tables to path (its extension chooses the format; an

@@ -71,24 +71,35 @@ QString exportDateText(double date)
 void WriteExportSettings(text_writer& out, const LoggerRecord& r)
 {
     const ModelType type = model_of(r);
+    // The small model keeps its interval in seconds and holds no channel
+    // thresholds or delays: its rows name the channels only, and what its
+    // record's other fields hold (another recorder's, from the slot it took)
+    // is never written.
+    const bool small = FamilyOf(type) == model_family::Talvo;
     out.line(ResText(2516) + r.Entete1);
     out.line(ResText(2517) + r.Entete2);
-    if (type != ModelType::Quenby)
+    if (small) {
+        if (r.PeriodeTalvo > 0)
+            out.line(ResText(2524) + QString::number(r.PeriodeTalvo) + ResText(176));
+    } else if (type != ModelType::Quenby) {
         out.line(ResText(2524) + SingleText(r.Periode) + ResText(175));
+    }
     if (type == ModelType::QV8)
         out.line(ResText(2011) + SingleText(r.TempoAlarmeGenerale) + ResText(175));
     out.line(ResText(2518));
-    QString titles = QStringLiteral("Index;") + ResText(2016) + QLatin1Char(';') + ResText(2603) + QLatin1Char(';')
-                     + ResText(2604) + QLatin1Char(';');
-    if (type != ModelType::QV8)
+    QString titles = QStringLiteral("Index;") + ResText(2016) + QLatin1Char(';');
+    if (!small)
+        titles += ResText(2603) + QLatin1Char(';') + ResText(2604) + QLatin1Char(';');
+    if (!small && type != ModelType::QV8)
         titles += ResText(2011) + QLatin1Char(';');
     out.line(titles);
     const int channels = std::min<int>(r.NbVoies, kMaxChannels);
     for (int n = 1; n <= channels; ++n) {
         const ChannelRecord& c = r.Voies(n);
-        QString row = QString::number(n) + QLatin1Char(';') + (c.Valide ? c.Nom : ResText(2015)) + QLatin1Char(';')
-                      + SingleText(c.SeuilBas) + QLatin1Char(';') + SingleText(c.SeuilHaut) + QLatin1Char(';');
-        if (type != ModelType::QV8)
+        QString row = QString::number(n) + QLatin1Char(';') + (c.Valide ? c.Nom : ResText(2015)) + QLatin1Char(';');
+        if (!small)
+            row += SingleText(c.SeuilBas) + QLatin1Char(';') + SingleText(c.SeuilHaut) + QLatin1Char(';');
+        if (!small && type != ModelType::QV8)
             row += SingleText(c.TempoAlarme) + QLatin1Char(';');
         out.line(row);
     }

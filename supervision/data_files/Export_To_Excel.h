@@ -8,7 +8,8 @@ namespace tessaly {
 
 // Writes the export; the file is replaced only when written whole.
 [[nodiscard]] file_result Export_To_Excel(const QString& path, const LoggerRecord& record, const data_set& set);
-// The settings lines and the channel table.
+// The settings lines and the channel table. The small model's interval is
+// written in seconds (none when not known), its rows without thresholds.
 void WriteExportSettings(text_writer& out, const LoggerRecord& record);
 
 } // namespace tessaly

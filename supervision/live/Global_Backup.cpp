@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,11 +118,6 @@ std::optional<int> BackupJobNamed(const QStringList& arguments)
             return id;
     }
     return std::nullopt;
-}
-
-bool NamesBackupJob(const QStringList& arguments)
-{
-    return BackupJobNamed(arguments).has_value();
 }
 
 QString BuildBackupArguments(const BackupSettings& s)
@@ -387,6 +383,88 @@ std::int16_t ReadBackupJob(BackupSettings& settings, BackupSchedule& schedule)
     return read_backup_job(settings, schedule, jobId);
 }
 
+namespace {
+
+// The job's schedule taken from its own crontab line (its first) and
+// stored with its settings, once: the job had no usable stored one.
+std::optional<BackupSchedule> adoptCronSchedule(int jobId, const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        if (store::jobIdOfLine(line) != jobId)
+            continue;
+        const std::optional<BackupSchedule> when = store::scheduleFromCron(line);
+        if (!when)
+            break;
+        BackupSettings settings;
+        InitBackupSettings(settings);
+        if (const auto stored = store::loadJobSettings(jobId))
+            settings = *stored;
+        const bool saved = store::saveJobSettings(jobId, settings, *when);
+        WriteLog(QStringLiteral("Backup : planification de la tâche %1 absente, reprise de sa ligne crontab (%2)%3")
+                     .arg(jobId)
+                     .arg(BackupScheduleText(*when).replace(QStringLiteral("\r\n"), QStringLiteral(", ")),
+                          saved ? QString() : QStringLiteral(", non enregistrée")));
+        return when;
+    }
+    WriteLog(QStringLiteral("Backup : planification de la tâche %1 introuvable").arg(jobId));
+    return std::nullopt;
+}
+
+// The job's lines are derived from its stored schedule: lines whose times
+// differ (changed by hand, or a crontab restored from a copy) are written
+// again from it, in one write of the crontab that touches no other line.
+void rederiveJobLines(int jobId, const BackupSchedule& schedule, const QStringList& lines)
+{
+    QStringList times;
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (store::jobIdOfLine(lines[i]) != jobId)
+            continue;
+        if (first < 0)
+            first = i;
+        times << store::cronTimeOf(lines[i]);
+    }
+    const QStringList derived = store::cronFields(schedule);
+    if (first < 0 || times == derived)
+        return;
+    const QString command = store::cronCommandOf(lines[first]);
+    QStringList written;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == first) {
+            for (const QString& fields : derived)
+                written << fields + QLatin1Char(' ') + command;
+        } else if (store::jobIdOfLine(lines[i]) != jobId) {
+            written << lines[i];
+        }
+    }
+    QString error;
+    const bool ok = store::writeCrontab(written, &error);
+    const QString text = QStringLiteral("Tâche planifiée : JobId %1, horaire de la ligne crontab (%2) %3 selon sa planification (%4)")
+                             .arg(jobId)
+                             .arg(LogOutsideText(times.join(QStringLiteral(" | "))),
+                                  ok ? QStringLiteral("rétabli") : QStringLiteral("non rétabli : ") + LogOutsideText(error),
+                                  derived.join(QStringLiteral(" | ")));
+    // A write that keeps failing is said once, not at every reading.
+    static std::mutex mutex;
+    static QString lastFailure;
+    const std::lock_guard lock(mutex);
+    if (ok || text != lastFailure)
+        WriteLog(text);
+    lastFailure = ok ? QString() : text;
+}
+
+} // namespace
+
+std::optional<BackupSchedule> JobSchedule(int jobId, const QStringList* crontab)
+{
+    if (const auto stored = store::loadJobSchedule(jobId))
+        return stored;
+    if (crontab)
+        return adoptCronSchedule(jobId, *crontab);
+    const std::optional<QStringList> lines = store::readCrontab();
+    return lines ? adoptCronSchedule(jobId, *lines) : std::nullopt;
+}
+
 std::int16_t read_backup_job(BackupSettings& settings, BackupSchedule& schedule, int& jobId)
 {
     InitBackupSettings(settings);
@@ -399,11 +477,15 @@ std::int16_t read_backup_job(BackupSettings& settings, BackupSchedule& schedule,
         const auto id = store::jobIdOfLine(line);
         if (!id)
             continue;
-        // The job's first line is its schedule.
+        // A job of ours: its settings and schedule are those stored.
         if (const auto stored = store::loadJobSettings(*id))
             settings = *stored;
-        if (const auto when = store::scheduleFromCron(line))
+        if (const auto when = store::loadJobSchedule(*id)) {
             schedule = *when;
+            rederiveJobLines(*id, schedule, *lines);
+        } else if (const auto adopted = adoptCronSchedule(*id, *lines)) {
+            schedule = *adopted;
+        }
         jobId = *id;
         return 1;
     }

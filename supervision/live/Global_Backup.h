@@ -49,10 +49,8 @@ void InitBackupSchedule(BackupSchedule& schedule);
 // given in refusedFolder. "/job" and a number (the scheduled job's line) take
 // that job's stored settings instead. Always 0.
 int ParseBackupArguments(const QStringList& arguments, BackupSettings& settings, QString* refusedFolder = nullptr);
-// True when the argument list names a scheduled job ("/job" and its number):
-// the line of the scheduled job's own start.
-bool NamesBackupJob(const QStringList& arguments);
-// The number of the scheduled job the argument list names, if any.
+// The number of the scheduled job the argument list names ("/job" and its
+// number: the line of the scheduled job's own start), if any.
 std::optional<int> BackupJobNamed(const QStringList& arguments);
 // The option line of the settings: "/p '<folder>' /ft vlk /tb lw /dl all".
 QString BuildBackupArguments(const BackupSettings& settings);
@@ -87,7 +85,15 @@ constexpr std::int16_t kJobSettingsNotStored = 2;
 constexpr std::int16_t kScheduledJobPathNotFound = 9;
 // Deletes every crontab line carrying our marker and its stored settings.
 void DeleteBackupJobs();
-// The first job of ours: 1 with its settings and schedule, 0 with the defaults.
+// The schedule of a job: the one stored with its settings (backup_jobs.ini),
+// its one source. A job stored without a usable one takes it once from its
+// own crontab line (from crontab, or read from the crontab when not given)
+// and stores it (logged). Nothing when neither holds one.
+std::optional<BackupSchedule> JobSchedule(int jobId, const QStringList* crontab = nullptr);
+// The first job of ours (a crontab line with our marker): 1 with its stored
+// settings and schedule, 0 with the defaults. Its crontab lines are derived
+// from the stored schedule: lines whose times differ (changed by hand) are
+// written again from it (logged).
 std::int16_t ReadBackupJob(BackupSettings& settings, BackupSchedule& schedule);
 // The same, with the job's number (0 when there is none).
 std::int16_t read_backup_job(BackupSettings& settings, BackupSchedule& schedule, int& jobId);

@@ -101,29 +101,23 @@ qt_messages_to_log::~qt_messages_to_log()
     qInstallMessageHandler(g_qtHandler);
 }
 
-bool ScheduledStartIsDue(const QStringList& arguments)
+bool ScheduledStartIsDue(const QStringList& arguments, const QDateTime& started)
 {
     const std::optional<int> named = BackupJobNamed(arguments);
     if (!named)
         return true;
-    // The schedule stored with the job's settings: the crontab is not asked,
-    // so that the run starts no process before its own work.
-    const std::optional<BackupSchedule> stored = backup_job_store::loadJobSchedule(*named);
-    if (!stored)
-        return true; // the job is not stored (any more): the run is asked for as it is
-    const BackupSchedule& schedule = *stored;
-    const int jobId = *named;
-    const QDateTime now = platform::app_clock().now();
-    if (schedule.Frequency == 3 && !BackupDayMatches(schedule, now.date())) {
-        // cron starts a job of a day past a short month's end on that month's
-        // last days: only the job's own day runs.
+    // The schedule stored with the job's settings (it only tells a monthly
+    // job's other days): the crontab is not asked, so that the run starts no
+    // process before its work (a job without one takes it from its line after).
+    switch (ClaimCronStart(*named, backup_job_store::loadJobSchedule(*named), started)) {
+    case cron_start::run:
+        return true;
+    case cron_start::other_day:
         WriteLog(QStringLiteral("Backup : la sauvegarde planifiée n'a pas lieu ce jour"));
         return false;
-    }
-    const std::optional<QDateTime> scheduled = ScheduledTimeOf(schedule, now);
-    if (scheduled && ClaimScheduledRun(jobId, *scheduled) == scheduled_claim::already_started) {
+    case cron_start::already_started:
         WriteLog(QStringLiteral("Backup : la sauvegarde planifiée de %1 a déjà été lancée")
-                     .arg(scheduled->toString(QStringLiteral("HH:mm"))));
+                     .arg(started.toString(QStringLiteral("HH:mm"))));
         return false;
     }
     return true;
@@ -131,6 +125,8 @@ bool ScheduledStartIsDue(const QStringList& arguments)
 
 int run_backup_command(const QString& commandLine)
 {
+    // The minute cron started this run in, which the run is claimed for.
+    const QDateTime started = platform::app_clock().now();
     LoadMessageTexts();
     unattended_prompt unattended;
     platform::set_prompt(&unattended);
@@ -196,7 +192,7 @@ int run_backup_command(const QString& commandLine)
     ParseBackupArguments(arguments, settings, &refusedFolder);
     backup_summary summary;
     int result = kBackupStopped;
-    const bool due = ScheduledStartIsDue(arguments);
+    const bool due = ScheduledStartIsDue(arguments, started);
     if (!stoppedBy && due) {
         WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
         result = RunBackupHeadless(session, settings, &summary);
@@ -208,6 +204,10 @@ int run_backup_command(const QString& commandLine)
         CloseComm();
     });
     session.stop();
+    // A job stored without its schedule takes it from its own crontab line,
+    // once the run's work has ended (the crontab is a process).
+    if (const std::optional<int> job = BackupJobNamed(arguments))
+        (void)JobSchedule(*job);
     (void)WriteConfIni(); // logs its own failure
     if (!due && !stoppedBy) {
         // Nothing to do this time: not a failure.

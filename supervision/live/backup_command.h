@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -34,10 +35,13 @@ public:
     qt_messages_to_log& operator=(const qt_messages_to_log&) = delete;
 };
 
-// True when a start with these arguments runs its backup. A start that names
-// a scheduled job ("/job" and its number, cron's line) runs only on the job's
-// day, and only when no process of the install root has started the run of
-// that scheduled time (which it then records); any other start runs.
-bool ScheduledStartIsDue(const QStringList& arguments);
+// True when a start with these arguments, made at started, runs its backup.
+// A start that names a scheduled job ("/job" and its number, cron's line) is
+// claimed for the minute of started (ClaimCronStart, with the job's stored
+// schedule; the crontab is not read): it runs unless a process of the install
+// root has started a run of the job in that minute; any other start runs.
+// (run_backup_command lets a job stored without its schedule take it from its
+// crontab line, JobSchedule, once its work has ended.)
+bool ScheduledStartIsDue(const QStringList& arguments, const QDateTime& started);
 
 } // namespace tessaly

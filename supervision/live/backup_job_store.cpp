@@ -187,6 +187,20 @@ QStringList cronFields(const BackupSchedule& s)
     }
 }
 
+QString cronCommandOf(const QString& line)
+{
+    // After the five time fields, or after a special string ("@daily").
+    static const QRegularExpression fields(QStringLiteral("^\\s*(@\\S+|(\\S+\\s+){4}\\S+)\\s+"));
+    const auto m = fields.match(line);
+    return m.hasMatch() ? line.mid(m.capturedEnd()) : QString();
+}
+
+QString cronTimeOf(const QString& line)
+{
+    const QString command = cronCommandOf(line);
+    return line.left(line.size() - command.size()).simplified();
+}
+
 std::optional<BackupSchedule> scheduleFromCron(const QString& line)
 {
     const QStringList f = line.simplified().split(QLatin1Char(' '));
@@ -445,12 +459,13 @@ std::optional<BackupSchedule> loadJobSchedule(int jobId)
     };
     const auto frequency = small("Frequency", 1, 3), day = small("DayOfMonth", 1, 31), weekday = small("DayOfWeek", 1, 7);
     const QTime start = QTime::fromString(ini.value(QStringLiteral("StartTime")).toString(), QStringLiteral("HH:mm:ss"));
-    if (!frequency || !day || !weekday || !start.isValid())
+    // Usable: a frequency, a start time and the day the frequency needs.
+    if (!frequency || !start.isValid() || (*frequency == 3 && !day) || (*frequency == 2 && !weekday))
         return std::nullopt;
     BackupSchedule schedule;
     schedule.Frequency = *frequency;
-    schedule.DayOfMonth = *day;
-    schedule.DayOfWeek = *weekday;
+    schedule.DayOfMonth = day.value_or(schedule.DayOfMonth);
+    schedule.DayOfWeek = weekday.value_or(schedule.DayOfWeek);
     schedule.StartTime = start;
     return schedule;
 }

@@ -30,6 +30,10 @@ bool writeCrontab(const QStringList& lines, QString* error = nullptr);
 // days too (the program decides there whether the day is the job's).
 QStringList cronFields(const BackupSchedule& schedule);
 std::optional<BackupSchedule> scheduleFromCron(const QString& line);
+// A crontab line's command (what follows its time fields, or its special
+// string such as "@daily"), and its time fields with single blanks.
+QString cronCommandOf(const QString& line);
+QString cronTimeOf(const QString& line);
 
 // The stored settings of a job (backup_jobs.ini under the install root). The
 // file is written whole, as every file the program replaces (hidden
@@ -39,8 +43,8 @@ QString storePath();
 [[nodiscard]] bool saveJobSettings(int jobId, const BackupSettings& settings, const BackupSchedule& schedule,
                                    QString* why = nullptr);
 std::optional<BackupSettings> loadJobSettings(int jobId);
-// The schedule stored with a job's settings: what a run started by cron checks
-// its time against without asking the crontab (no process to start).
+// The schedule stored with a job's settings, the job's one schedule: nothing
+// when it lacks a frequency, a start time or the day its frequency needs.
 std::optional<BackupSchedule> loadJobSchedule(int jobId);
 bool removeJobSettings(int jobId, QString* why = nullptr);
 

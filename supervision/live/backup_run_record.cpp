@@ -74,18 +74,6 @@ bool BackupScheduledAt(const BackupSchedule& schedule, const QDateTime& now)
         && BackupDayMatches(schedule, now.date());
 }
 
-std::optional<QDateTime> ScheduledTimeOf(const BackupSchedule& schedule, const QDateTime& now)
-{
-    // Today's time, or yesterday's when now is just past midnight.
-    for (const QDate day : {now.date(), now.date().addDays(-1)}) {
-        const QDateTime start(day, QTime(schedule.StartTime.hour(), schedule.StartTime.minute()));
-        if (BackupDayMatches(schedule, day) && start <= now
-            && now < start.addSecs(60LL * (kScheduledStartLateMinutes + 1)))
-            return start;
-    }
-    return std::nullopt;
-}
-
 QString ScheduledRunsPath()
 {
     return platform::rootPath(QStringLiteral("backup_runs.txt"));
@@ -132,6 +120,16 @@ scheduled_claim ClaimScheduledRun(int jobId, const QDateTime& scheduled)
         runs.insert(jobId, minute);
         return scheduled_claim::claimed;
     });
+}
+
+cron_start ClaimCronStart(int jobId, const std::optional<BackupSchedule>& schedule, const QDateTime& now)
+{
+    // cron's lines of a monthly job of day 29 to 31 start it on the 28th,
+    // 29th or 30th of the shorter months too: only the job's own day runs.
+    if (schedule && schedule->Frequency == 3 && !BackupDayMatches(*schedule, now.date()))
+        return cron_start::other_day;
+    return ClaimScheduledRun(jobId, now) == scheduled_claim::already_started ? cron_start::already_started
+                                                                             : cron_start::run;
 }
 
 void ForgetScheduledRuns(int jobId)

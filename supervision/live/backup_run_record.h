@@ -18,12 +18,6 @@ namespace tessaly {
 bool BackupDayMatches(const BackupSchedule& schedule, const QDate& day);
 // True when now's hour and minute are the schedule's start and the day matches.
 bool BackupScheduledAt(const BackupSchedule& schedule, const QDateTime& now);
-// A scheduled start reaches the program some time after cron fired (a busy
-// machine, a start that waits its turn): the scheduled time it belongs to.
-inline constexpr int kScheduledStartLateMinutes = 5;
-// The scheduled time (seconds zero) that now lies in or at most
-// kScheduledStartLateMinutes after; nothing when now is no such time.
-std::optional<QDateTime> ScheduledTimeOf(const BackupSchedule& schedule, const QDateTime& now);
 
 enum class scheduled_claim {
     claimed, // no run of that time had started: it is recorded now, the caller runs it
@@ -33,6 +27,19 @@ enum class scheduled_claim {
 // Records that the job's run of the scheduled time starts, unless a run of
 // that time (or of a later one) has already been recorded.
 scheduled_claim ClaimScheduledRun(int jobId, const QDateTime& scheduled);
+// What a start of a scheduled job by cron (its line's "-backup /job N") does.
+enum class cron_start {
+    run,             // claimed for its own minute (or unrecorded, logged): it runs
+    other_day,       // a monthly job's start on a day that is not its day
+    already_started, // a run of the job in that minute has started: it does not run
+};
+// A start of the job by cron at now, with the job's stored schedule (none
+// when the job has none): claimed for the minute it came in, whatever minute
+// the schedule names, so a start is never refused for another minute's claim
+// (a line moved by hand runs at its own time). A monthly job's start on a day
+// that is not its day is passed over: cron's lines of a job of day 29 to 31
+// start it on the shorter months' last days too, of which one is its day.
+cron_start ClaimCronStart(int jobId, const std::optional<BackupSchedule>& schedule, const QDateTime& now);
 // A new job of that number has run no scheduled time yet: what the record
 // holds for the number (an earlier job's) goes.
 void ForgetScheduledRuns(int jobId);

@@ -85,7 +85,7 @@ qint32 ReceiveCopyData(Frm_Principal& window, quint32 kind, const QByteArray& da
         const QStringList arguments = SplitCommandLine(line);
         ParseBackupArguments(arguments, settings);
         WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
-        window.start_handed_over_backup(settings, NamesBackupJob(arguments));
+        window.start_handed_over_backup(settings, BackupJobNamed(arguments));
         return 1;
     }
     // Switches alone name no file: nothing opens, supervision goes on.

@@ -382,8 +382,8 @@ void download_flows::reportMeasures(flow_state& f)
         const left_out_entries left = f.fresh->LeftOut;
         gd().CurrentLogger = f.record;
         gd().DataSet.swap(*f.fresh);
-        if (f.tables)
-            gd().SetPelionTables(*f.tables);
+        // A recorder read without radio or slave tables (another model) shows none.
+        gd().SetPelionTables(f.tables.value_or(pelion_tables {}));
         m_downloaded = {f.k, gd().DataSet.identity().measures, gd().DataSet.MeasureData.stored() == 0};
         showDownloadedData(f.result, left, partial.saved ? std::optional<bool>(true) : std::nullopt);
     } else {
@@ -450,12 +450,13 @@ bool same_recorder(const LoggerRecord& shown, int shown_from, const LoggerRecord
     return shown_from != 0 && shown_from == k;
 }
 
-bool download_flows::commit_opened(LoggerRecord& opened, data_set& read, data_parts parts)
+bool download_flows::commit_opened(LoggerRecord& opened, data_set& read, data_parts parts, const pelion_tables& tables)
 {
-    return commit_record(opened, read, 0, parts);
+    return commit_record(opened, read, 0, parts, tables);
 }
 
-bool download_flows::commit_record(LoggerRecord& record, data_set& fresh, int k, data_parts parts)
+bool download_flows::commit_record(LoggerRecord& record, data_set& fresh, int k, data_parts parts,
+                                   const pelion_tables& tables)
 {
     data_set& shown = gd().DataSet;
     const bool measures_shown = shown.MeasureData.stored() > 0;
@@ -478,6 +479,7 @@ bool download_flows::commit_record(LoggerRecord& record, data_set& fresh, int k,
     const auto kept = static_cast<data_parts>(static_cast<unsigned>(data_parts::all) & ~static_cast<unsigned>(parts));
     keepCounts(record, gd().CurrentLogger, kept);
     gd().CurrentLogger = record;
+    gd().SetPelionTables(tables);
     swapParts(shown, fresh, parts);
     // The replaced parts go at once.
     fresh.release();
@@ -587,10 +589,9 @@ void download_flows::report_log(flow_state& f)
         // covers its entries.
         if (f.record.NbLogs > 0)
             widen(fresh.UsageLogData(1).DateLog, fresh.UsageLogData(f.record.NbLogs).DateLog);
-        measures_stay = commit_record(
-            f.record, fresh, f.k, alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log);
-        if (f.tables)
-            gd().SetPelionTables(*f.tables);
+        measures_stay = commit_record(f.record, fresh, f.k,
+                                      alarms ? data_parts::events | data_parts::usage_log : data_parts::usage_log,
+                                      f.tables.value_or(pelion_tables {}));
         m_view.showInfo();
     }
     // What the recorder's logs held that could not be read, as an opening tells it.

@@ -137,8 +137,10 @@ public:
     // does: the parts shown stay when they are the same recorder's (the same
     // model and serial number: a file names no slot); else they all go, after
     // the offer to save the measurements when they were downloaded and never
-    // saved, and the graph is drawn again, empty. True when measurements stay.
-    bool commit_opened(LoggerRecord& opened, data_set& read, data_parts parts);
+    // saved, and the graph is drawn again, empty. The file's radio and slave
+    // tables (none for a file without them) replace those shown with the
+    // record. True when measurements stay.
+    bool commit_opened(LoggerRecord& opened, data_set& read, data_parts parts, const pelion_tables& tables);
 
 private:
     struct flow_state;
@@ -168,9 +170,9 @@ private:
     // Makes the record read from slot k (0: a file) the current one and
     // swaps the parts read into fresh into the shown set. The parts not read
     // stay, with their counts, when they are the same recorder's; else they
-    // go too, once the offer to save unsaved measurements was made. True when
-    // measurements stay.
-    bool commit_record(LoggerRecord& record, data_set& fresh, int k, data_parts parts);
+    // go too, once the offer to save unsaved measurements was made. The
+    // record's radio and slave tables go with it. True when measurements stay.
+    bool commit_record(LoggerRecord& record, data_set& fresh, int k, data_parts parts, const pelion_tables& tables);
     // save: whether to save (nothing: ask).
     void showDownloadedData(int result, const left_out_entries& left, std::optional<bool> save);
     // The slot the measurements shown were downloaded from (0: read from a

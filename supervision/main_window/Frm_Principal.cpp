@@ -401,7 +401,7 @@ bool Frm_Principal::Load(const QString& commandLine)
         Tmr_Tick_AutoBackup.stop();
         BackupSettings settings;
         ParseBackupArguments(gd().CommandArgs, settings);
-        if (ScheduledStartIsDue(gd().CommandArgs)) {
+        if (ScheduledStartIsDue(gd().CommandArgs, platform::app_clock().now())) {
             WriteLog(QStringLiteral("Demande d'exécution d'un backup"));
             // No window is shown: the run keeps its own event loop.
             RunBackupHeadless(m_session, settings);
@@ -585,24 +585,21 @@ void Frm_Principal::run_backup(BackupSettings settings)
     }
 }
 
-void Frm_Principal::start_handed_over_backup(const BackupSettings& settings, bool scheduledJob)
+void Frm_Principal::start_handed_over_backup(const BackupSettings& settings, std::optional<int> jobId)
 {
-    if (scheduledJob) {
-        BackupSettings jobSettings;
-        BackupSchedule schedule;
-        int jobId = 0;
-        const std::int16_t found = read_backup_job_now(jobSettings, schedule, jobId);
+    if (jobId) {
+        // cron's start of the job, claimed for the minute it came in (the
+        // job's stored schedule only tells a monthly job's other days).
         const QDateTime now = platform::app_clock().now();
-        if (found > 0 && !BackupDayMatches(schedule, now.date())) {
-            // cron starts a job of a day past a short month's end on that
-            // month's last days: only the job's own day runs.
+        switch (ClaimCronStart(*jobId, JobSchedule(*jobId), now)) {
+        case cron_start::run:
+            break;
+        case cron_start::other_day:
             WriteLog(QStringLiteral("Backup : la sauvegarde planifiée n'a pas lieu ce jour, demande ignorée"));
             return;
-        }
-        const std::optional<QDateTime> scheduled = found > 0 ? ScheduledTimeOf(schedule, now) : std::nullopt;
-        if (scheduled && ClaimScheduledRun(jobId, *scheduled) == scheduled_claim::already_started) {
+        case cron_start::already_started:
             WriteLog(QStringLiteral("Backup : la sauvegarde planifiée de %1 a déjà été lancée, demande refusée")
-                         .arg(scheduled->toString(QStringLiteral("HH:mm"))));
+                         .arg(now.toString(QStringLiteral("HH:mm"))));
             return;
         }
     }

@@ -182,10 +182,10 @@ public:
     // operation under way has ended; refused (logged) while one is under way.
     void start_backup(const BackupSettings& settings);
     // A backup asked by a second start's command line. When the line names
-    // the scheduled job (its own start, by cron) and now is its scheduled
-    // minute, the run is that minute's: refused (logged) when the automatic
-    // check or an earlier start has already run it.
-    void start_handed_over_backup(const BackupSettings& settings, bool scheduledJob);
+    // a scheduled job (jobId: its own start, by cron), the run is claimed for
+    // the minute it came in: refused (logged) only when the automatic check
+    // or an earlier start has run the job in that minute.
+    void start_handed_over_backup(const BackupSettings& settings, std::optional<int> jobId);
     // The erase of a recorder as a sequence of the window: one job, the
     // operation set's erase.
     void start_erase(const LoggerRecord& record);

@@ -213,8 +213,9 @@ QObject* Frm_Principal::configuration_command(int index)
     case configuration_source::opened_file:
         break;
     }
-    // The file's record shown: the editor reads a copy of it.
-    return open_editor(gd().CurrentLogger, 0, owner, std::nullopt);
+    // The file's record shown: the editor reads a copy of it (another
+    // product's data: the record the start gives, with the file's channels).
+    return open_editor(RecordToConfigure(gd().CurrentLogger), 0, owner, std::nullopt);
 }
 
 QObject* Frm_Principal::open_editor(const LoggerRecord& record, int slot, const editor_owner& owner,

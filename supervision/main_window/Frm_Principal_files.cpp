@@ -46,28 +46,27 @@ void openError(const QString& path, const file_result& r)
     platform::prompt().message(text, ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
 }
 
-// Opens a file into the program's record and set; when it was read, its path
-// and its radio and slave tables become the program's.
-file_result openIntoProgram(const QString& path, LoggerRecord& record, data_set& set)
+// Opens a file into the record and set given, with the radio and slave
+// tables it holds (none when it holds no such section); when it was read,
+// its path becomes the last file's.
+file_result openFile(const QString& path, LoggerRecord& record, data_set& set, pelion_tables& tables)
 {
-    pelion_tables tables = gd().PelionTables();
+    tables = pelion_tables {};
     const file_result r = OpenFileByExtension(path, record, set, &tables);
-    if (r) {
+    if (r)
         gd().LastFilePath = path;
-        gd().SetPelionTables(tables);
-    }
     return r;
 }
 
 // Reads a usage-log or configuration file aside from the data shown: into a
 // copy of the record shown, without its data counts and its serial number
-// (a file that names its recorder sets it), and a data set of its own.
-file_result read_aside(const QString& path, LoggerRecord& opened, data_set& read)
+// (a file that names its recorder sets it), a data set and tables of its own.
+file_result read_aside(const QString& path, LoggerRecord& opened, data_set& read, pelion_tables& tables)
 {
     opened = gd().CurrentLogger;
     clear_data_counts(opened);
     opened.NumSerie.clear();
-    return openIntoProgram(path, opened, read);
+    return openFile(path, opened, read, tables);
 }
 
 } // namespace
@@ -79,8 +78,8 @@ void Frm_Principal::commit_import(LoggerRecord& imported, data_set& read)
     // downloaded and not saved are offered for saving first). They stay
     // under the record of no model they were read into, which carries
     // nothing of a recorder (serial number, configuration, headers, comment,
-    // alarm and usage logs): a save writes the import alone.
-    (void)m_flows.commit_opened(imported, read, data_parts::measures); // nothing shown stays
+    // alarm and usage logs, radio network): a save writes the import alone.
+    (void)m_flows.commit_opened(imported, read, data_parts::measures, {}); // nothing shown stays
 }
 
 void Frm_Principal::ShowCurrentLoggerInfo(const LoggerRecord& record)
@@ -130,9 +129,12 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         m_download->setRemainingTimeVisible(false);
         m_download->Affiche_Progress_Bar(true);
         WriteLog(QStringLiteral("OpenDataFile ") + LogOutsideText(path));
-        const file_result r = openIntoProgram(path, record, set);
+        pelion_tables tables;
+        const file_result r = openFile(path, record, set, tables);
         opened = static_cast<bool>(r);
         if (opened) {
+            // The file's tables come with its record: none when it holds none.
+            gd().SetPelionTables(tables);
             show_opened_data();
         } else {
             m_download->Unload();
@@ -148,7 +150,8 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
         WriteLog(QStringLiteral("OpenLogFile ") + LogOutsideText(path));
         LoggerRecord log;
         data_set read;
-        const file_result r = read_aside(path, log, read);
+        pelion_tables tables;
+        const file_result r = read_aside(path, log, read, tables);
         opened = static_cast<bool>(r);
         m_download->Affiche_Progress_Bar(false);
         m_download->Unload();
@@ -157,7 +160,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
             break;
         }
         // Another recorder's measurements and events do not stay under it.
-        const bool measures_stay = m_flows.commit_opened(log, read, data_parts::usage_log);
+        const bool measures_stay = m_flows.commit_opened(log, read, data_parts::usage_log, tables);
         ShowCurrentLoggerInfo(record);
         // Measurements that stay keep the graph's range; the table lists the
         // log over its own. Without measurements the graph shows the log's range.
@@ -206,7 +209,7 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
             // model, which no recorder file is saved from.
             LoggerRecord events;
             events.NbAlarmes = imported.NbAlarmes;
-            (void)m_flows.commit_opened(events, read, data_parts::events); // nothing shown stays
+            (void)m_flows.commit_opened(events, read, data_parts::events, {}); // nothing shown stays
             ShowCurrentLoggerInfo(record);
             // The axis (the table's range) runs from the first event read to the last.
             if (record.NbAlarmes >= 1)
@@ -228,14 +231,15 @@ int Frm_Principal::OpenFileRoutine(const QString& given)
     case open_kind::Config: {
         LoggerRecord config;
         data_set none;
-        const file_result r = read_aside(path, config, none);
+        pelion_tables tables;
+        const file_result r = read_aside(path, config, none, tables);
         opened = static_cast<bool>(r);
         if (r) {
             // The data shown stay only under their own recorder's
             // configuration; when they went, the window follows.
             const bool had = set.MeasureData.stored() + set.EventData.stored() + set.UsageLogData.stored() > 0;
             const data_set_identity shown = set.identity();
-            m_flows.commit_opened(config, none, data_parts {});
+            m_flows.commit_opened(config, none, data_parts {}, tables);
             if (had && set.identity() != shown) {
                 ShowCurrentLoggerInfo(record);
                 refreshOpenTools();
@@ -379,8 +383,10 @@ void Frm_Principal::Mnu_Clear()
     gd().CurrentLogger.NbMesures = 1.0f;
     gd().CurrentLogger.NbAlarmes = 1;
     // The curves of most models read the whole data set, not the record
-    // count: its entries go, so that no curve is drawn again.
+    // count: its entries go, so that no curve is drawn again; so do the
+    // radio and slave tables shown with them.
     gd().DataSet.release();
+    gd().SetPelionTables({});
     m_graph->graph().PlotDataSet(gd().CurrentLogger);
     m_graph->graph().InitGraph();
     // No curve is left to name: the legend keeps none of the cleared

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/records.h"
+
 #include <cstdint>
 
 // The small decisions of the main window's commands, without windows.
@@ -11,6 +13,11 @@ enum class configuration_source {
     opened_file, // a file was opened at start: the current record as it is
 };
 configuration_source ConfigurationSource(bool startPathEmpty, std::uint8_t slotState);
+// The record the configuration window edits for the record shown: that
+// record; for another product's data (a record of no model) the record the
+// start gives, the default model's, whose channels take the names and states
+// of those the file named (the others off) when it named any.
+LoggerRecord RecordToConfigure(const LoggerRecord& shown);
 
 // What the synoptic and live-table commands do to supervision: start it
 // now (its state is "read configurations"), or set it back to idle and

@@ -2,6 +2,7 @@
 
 #include "core/Global_Texts.h"
 #include "core/IDevices_Models.h"
+#include "main_window/command_rules.h"
 
 namespace tessaly {
 
@@ -16,7 +17,8 @@ menu_item_state placeholder(int textId, bool enabled)
 
 menu_item_state SettingsPlaceholder(bool recordShown, const LoggerRecord& current)
 {
-    return recordShown ? menu_item_state {true, true, LoggerDisplayName(current, false), 0} : placeholder(1555, true);
+    return recordShown ? menu_item_state {true, true, LoggerDisplayName(RecordToConfigure(current), false), 0}
+                       : placeholder(1555, true);
 }
 
 menu_features ComputeMenuFeatures(const feature_inputs& in)

@@ -57,8 +57,9 @@ struct menu_features {
     std::array<menu_item_state, kMaxLoggers> live {};
 };
 
-// The configuration placeholder: the shown record's name when a file's
-// record is shown (recordShown), else the new-configuration text.
+// The configuration placeholder: when a file's record is shown
+// (recordShown), the name of the record its item configures
+// (RecordToConfigure), else the new-configuration text.
 menu_item_state SettingsPlaceholder(bool recordShown, const LoggerRecord& current);
 
 // A slot is present when its state is 2, configured when its IdSlave is not 255.

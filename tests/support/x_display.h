@@ -29,6 +29,7 @@
 #include <QRandomGenerator>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <functional>
 #include <list>
 #include <sys/file.h>
 #include <unistd.h>
@@ -350,6 +351,33 @@ inline bool XdoTool(const QStringList& arguments)
 {
     const QString tool = QStandardPaths::findExecutable("xdotool");
     return !tool.isEmpty() && QProcess::execute(tool, arguments) == 0;
+}
+
+// Drags with the first button from one point of the screen to another as a
+// hand does, giving the window manager time to take the press and the first
+// move, until moved() holds. Tried again (three times in all): on a loaded
+// machine the window manager may still be framing or raising the window when
+// the first press comes, and that press then moves nothing.
+inline bool DragUntil(QPoint from, QPoint to, const std::function<bool()>& moved, int waitMs = 20000)
+{
+    const auto at = [](QPoint p) { return QStringList {QString::number(p.x()), QString::number(p.y())}; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QPoint step = from + QPoint(to.x() < from.x() ? -10 : 10, 10);
+        if (!XdoTool(QStringList {"mousemove", "--sync"} + at(from)) || !XdoTool({"mousedown", "1"}))
+            return false;
+        QTest::qWait(150);
+        if (!XdoTool(QStringList {"mousemove", "--sync"} + at(step)))
+            return false;
+        QTest::qWait(150);
+        if (!XdoTool(QStringList {"mousemove", "--sync"} + at(to)))
+            return false;
+        QTest::qWait(150);
+        if (!XdoTool({"mouseup", "1"}))
+            return false;
+        if (QTest::qWaitFor(moved, waitMs))
+            return true;
+    }
+    return false;
 }
 
 // A window's frame as the window system tells it now.

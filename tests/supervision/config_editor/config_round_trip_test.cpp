@@ -76,7 +76,8 @@ running_peer startPeer(const round_trip_case& c, recorder_session& session)
 }
 
 // The configuration columns of the radio and controller tables (a file
-// keeps no battery, signal or link state), as readable lines.
+// keeps no battery, signal or link state), as readable lines: the modules
+// and controllers with an address (a file holds no other's settings).
 QStringList configurationColumns(const editor_tables& t)
 {
     QStringList out;
@@ -86,11 +87,13 @@ QStringList configurationColumns(const editor_tables& t)
     }
     for (int m = 1; m <= kMaxRfModules; ++m) {
         const RfModule& x = t.RfModules(m);
-        out << QStringLiteral("module %1: %2 %3 %4 %5").arg(m).arg(x.Adresse).arg(x.Modele).arg(x.SortieAlarme).arg(x.NumSerieRf);
+        if (x.Adresse != 0)
+            out << QStringLiteral("module %1: %2 %3 %4 %5").arg(m).arg(x.Adresse).arg(x.Modele).arg(x.SortieAlarme).arg(x.NumSerieRf);
     }
     for (int n = 1; n <= kMaxMbSlaves; ++n) {
         const MbSlave& x = t.MbSlaves(n);
-        out << QStringLiteral("slave %1: %2 %3 %4 %5").arg(n).arg(x.Adresse).arg(x.CodeEsclave).arg(x.SortieAlarme).arg(x.Actif);
+        if (x.Adresse != 0)
+            out << QStringLiteral("slave %1: %2 %3 %4 %5").arg(n).arg(x.Adresse).arg(x.CodeEsclave).arg(x.SortieAlarme).arg(x.Actif);
     }
     return out;
 }

@@ -1,7 +1,8 @@
 // The editor's file commands and its supervision pause, without the window:
 // Open keeps the copy on any failure, Save and the removable-drive export
 // check and report their results, the editor's radio tables never become
-// those of the data shown, and the pause is released once.
+// those of the data shown (and are the opened file's alone), and the pause
+// is released once.
 #include "config_editor/config_editor_model.h"
 #include "config_editor/config_files.h"
 #include "config_editor/removable_drives.h"
@@ -151,6 +152,18 @@ TEST_F(EditorCommands, OpenKeepsTheCopyOnAnyFailure)
     EXPECT_EQ(ProgramTables().RfModules, programBefore.RfModules);
     EXPECT_EQ(ProgramTables().MbSlaves, programBefore.MbSlaves);
     EXPECT_EQ(gd().LastFilePath, good);
+
+    // A file with the radio option on but none of the network's sections:
+    // nothing of the network before stays in the copy's tables.
+    const QString bare = dir.filePath("golden.pnc");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/tests/data/data_files/golden.pnc"), bare));
+    answers.clear();
+    answers.push_choice(bare);
+    e->open_file();
+    EXPECT_EQ(replaced, 2);
+    EXPECT_TRUE(e->record().OptPasserelle);
+    EXPECT_EQ(e->tables().RfModules, editor_tables {}.RfModules);
+    EXPECT_EQ(e->tables().MbSlaves(1).Adresse, 17); // the file's own slave
 }
 
 // Every model's configuration file, as the program writes it, then cut or

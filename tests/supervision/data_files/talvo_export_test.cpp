@@ -163,6 +163,56 @@ with open(sys.argv[1], newline="", encoding="cp1252") as f:
     EXPECT_EQ(cell(16, 1), QStringLiteral("1,234.6"));
 }
 
+// The small model's export: its own recording interval (in seconds, as it
+// keeps it) and no threshold or alarm-delay columns, which it does not hold:
+// never those another recorder left in the slot's record before a search
+// gave the slot to it, nor an interval of 0 from a ".tad" file; no interval
+// line when its own is not known.
+TEST_F(TalvoExportTest, ExportOfTheSmallModelWritesOnlyItsOwnSettings)
+{
+    // The slot's record of a radio recorder (15 min, thresholds -19.5/9.25,
+    // delay 11), then the small model found there.
+    LoggerRecord r = SampleRecord(ModelType::Pelion, 3);
+    r.Periode = 15;
+    InitLoggerDefaults(r, ModelType::TalvoTH);
+    r.PeriodeTalvo = 120;
+    data_set set;
+    FillData(r, set, 2, 0, 0);
+    LoggerRecord fromFile;
+    data_set fileSet;
+    ASSERT_TRUE(OpenTalvoDataFile(GoldenFile("golden.tad"), fromFile, fileSet));
+    ASSERT_EQ(fromFile.Periode, 0);
+    LoggerRecord unknown = r;
+    unknown.PeriodeTalvo = 0;
+    struct Case {
+        const char* name;
+        const LoggerRecord& record;
+        const data_set& set;
+        const char* interval; // the interval line, or none
+    };
+    const Case cases[] = {
+        {"after a search", r, set, "Recording interval : 120 seconds"},
+        {"from a .tad file", fromFile, fileSet, "Recording interval : 120 seconds"},
+        {"interval not known", unknown, set, nullptr},
+    };
+    const QString file = path(QStringLiteral("small.csv"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Export_To_Excel(file, c.record, c.set));
+        const QStringList lines = FileLines(file);
+        const qsizetype table = lines.indexOf(QStringLiteral("Channels settings"));
+        ASSERT_GT(table, 0);
+        const QStringList settings = lines.mid(0, table);
+        EXPECT_EQ(settings.filter(QStringLiteral("Recording interval")),
+                  c.interval ? QStringList {QLatin1String(c.interval)} : QStringList {});
+        EXPECT_EQ(lines.value(table + 1), QStringLiteral("Index;Channel name;"));
+        ASSERT_GE(c.record.NbVoies, 2);
+        EXPECT_EQ(lines.value(table + 2), QStringLiteral("1;") + c.record.Voies(1).Nom + QLatin1Char(';'));
+        EXPECT_EQ(lines.value(table + 3), QStringLiteral("2;") + c.record.Voies(2).Nom + QLatin1Char(';'));
+        EXPECT_EQ(lines.value(table + 4), c.record.Commentaire.isEmpty() ? QStringLiteral("...") : c.record.Commentaire);
+    }
+}
+
 TEST_F(TalvoExportTest, ExportOfTheQv8AndPanelModels)
 {
     LoggerRecord q = SampleRecord(ModelType::QV8, 5);

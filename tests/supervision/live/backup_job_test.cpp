@@ -178,7 +178,7 @@ TEST_F(BackupJob, AMonthlyJobRunsOnceEveryMonthEvenOnAShorterMonthsLastDay)
                     if (!cronStartsOn(lines, day))
                         continue;
                     clock.set_now(QDateTime(day, QTime(6, 45, 3)));
-                    if (ScheduledStartIsDue(arguments))
+                    if (ScheduledStartIsDue(arguments, clock.now()))
                         ran << day.day();
                 }
                 EXPECT_EQ(ran, QList<int>{std::min(dayOfMonth, QDate(year, month, 1).daysInMonth())})

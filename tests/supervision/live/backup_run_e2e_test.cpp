@@ -11,6 +11,7 @@
 #include "live/Global_Backup.h"
 #include "crontab_standin.h"
 #include "main_window/backup_check.h"
+#include "live/backup_run_record.h"
 #include "held_reply.h"
 #include "live/backup_job_store.h"
 #include "pelion_map.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -542,16 +544,35 @@ TEST_F(BackupRunE2E, AFileSizeLimitIsReportedAndLeavesNothingUnderTheBackupsName
     EXPECT_TRUE(log().contains("Backup : enregistreur n° 2 non sauvegardé : ")) << log().toStdString();
 }
 
+namespace {
+
+// The minute of the job's last run recorded as started (invalid when none).
+QDateTime claimedMinute(int jobId)
+{
+    QFile record(ScheduledRunsPath());
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : record.readAll().split('\n'))
+        if (line.startsWith(QByteArray::number(jobId) + ' '))
+            return QDateTime::fromString(QString::fromLatin1(line.mid(line.indexOf(' ') + 1)), "yyyy-MM-dd HH:mm");
+    return {};
+}
+
+} // namespace
+
 // A scheduled time runs once, whichever process starts it: cron's start with
-// no program open records it, and the program's check in that minute does
-// not run it again; the program's check first, cron's start later in the
-// minute runs nothing and says why.
+// no program open claims the minute it started in (a job stored without its
+// schedule takes it from its crontab line first, and stores it), and the
+// program's check in that minute does not run it again; the program's check
+// first, cron's start in that minute runs nothing and says why (a start that
+// came in the next minute, on a slow machine, is that minute's own).
 TEST_F(BackupRunE2E, AScheduledTimeRunsOnceWhicheverProcessStartsIt)
 {
     tessaly::testing::crontab_standin cron;
     writeConf(false);
-    for (const bool cronFirst : {true, false}) {
-        SCOPED_TRACE(cronFirst ? "cron first" : "the program's check first");
+    enum class first { cron, cron_without_stored_schedule, check };
+    for (const first f : {first::cron, first::cron_without_stored_schedule, first::check}) {
+        SCOPED_TRACE(static_cast<int>(f));
         QTemporaryDir folder(out.filePath("XXXXXX"));
         BackupSettings settings;
         InitBackupSettings(settings);
@@ -565,19 +586,39 @@ TEST_F(BackupRunE2E, AScheduledTimeRunsOnceWhicheverProcessStartsIt)
         ASSERT_EQ(CreateBackupJob(when, settings), 0);
         const auto id = backup_job_store::jobIdOfLine(cron.lines().value(0));
         ASSERT_TRUE(id.has_value());
-        const QDateTime inTheMinute(created.date(), when.StartTime.addSecs(40));
-        if (cronFirst) {
+        if (f == first::cron_without_stored_schedule) {
+            QSettings ini(backup_job_store::storePath(), QSettings::IniFormat);
+            ini.beginGroup(QStringLiteral("job%1").arg(*id));
+            ini.remove("Frequency");
+            ini.remove("StartTime");
+        }
+        if (f != first::check) {
             ASSERT_EQ(runBackup({"/job", QString::number(*id)}), kBackupDone) << log().toStdString();
             EXPECT_EQ(QDir(folder.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 3);
-            // The program opened in that minute.
-            EXPECT_FALSE(BackupDue(when, inTheMinute, *id));
+            // The program opened in the minute the run was claimed for.
+            const QDateTime claimed = claimedMinute(*id);
+            ASSERT_TRUE(claimed.isValid());
+            BackupSchedule then = when;
+            then.StartTime = claimed.time();
+            EXPECT_FALSE(BackupDue(then, claimed.addSecs(40), *id));
+            EXPECT_EQ(backup_job_store::loadJobSchedule(*id), std::optional<BackupSchedule>(when));
+            if (f == first::cron_without_stored_schedule)
+                EXPECT_TRUE(log().contains(
+                    QStringLiteral("Backup : planification de la tâche %1 absente, reprise de sa ligne crontab").arg(*id)))
+                    << log().toStdString();
         } else {
-            EXPECT_TRUE(BackupDue(when, inTheMinute, *id));
+            const QDateTime now = QDateTime::currentDateTime();
+            BackupSchedule then = when;
+            then.StartTime = QTime(now.time().hour(), now.time().minute());
+            const QDateTime minute(now.date(), then.StartTime);
+            EXPECT_TRUE(BackupDue(then, minute.addSecs(40), *id));
             ASSERT_EQ(runBackup({"/job", QString::number(*id)}), kBackupDone) << log().toStdString();
-            EXPECT_TRUE(QDir(folder.path()).entryList({"BACKUP-*"}, QDir::Files).isEmpty());
-            EXPECT_TRUE(log().contains(QStringLiteral("Backup : la sauvegarde planifiée de %1 a déjà été lancée")
-                                           .arg(when.StartTime.toString("HH:mm"))))
-                << log().toStdString();
+            const bool sameMinute = claimedMinute(*id) == minute;
+            EXPECT_EQ(QDir(folder.path()).entryList({"BACKUP-*"}, QDir::Files).size(), sameMinute ? 0 : 3);
+            if (sameMinute)
+                EXPECT_TRUE(log().contains(QStringLiteral("Backup : la sauvegarde planifiée de %1 a déjà été lancée")
+                                               .arg(then.StartTime.toString("HH:mm"))))
+                    << log().toStdString();
         }
     }
 }

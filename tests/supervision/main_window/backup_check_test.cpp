@@ -1,14 +1,22 @@
 // The main window's automatic-backup check over a real crontab command (or
 // none): it leaves no descriptor behind, starts no process when nothing
 // changed, says a missing or failing crontab once, and sees a job the
-// program writes at its next check.
+// program writes at its next check. The job's schedule is the one stored
+// with it: a crontab line moved by hand is written again from it, cron's
+// start at the moved minute runs; a job stored without its schedule takes
+// it from its line, and one run (headless, then the window) per minute.
+#include "core/Hand_Over.h"
 #include "live/Global_Backup.h"
+#include "live/backup_command.h"
+#include "live/backup_job_store.h"
+#include "main_window/Copy_Data.h"
 #include "main_window/Frm_Principal.h"
 #include "platform/clock.h"
 #include "supervision_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -66,6 +74,50 @@ protected:
         return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count('\n')) : 0;
     }
     QString log() const { return QString::fromLatin1(todaysLog()); }
+    QStringList cronLines() const
+    {
+        QFile f(bin.filePath("spool"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        return lines;
+    }
+    void writeCron(const QStringList& lines)
+    {
+        QFile f(bin.filePath("spool"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((lines.join('\n') + '\n').toUtf8());
+    }
+    // A daily job at the time, from the wizard's write at now, over the
+    // answering crontab; its number.
+    int dailyJob(const QDateTime& now, const QTime& at)
+    {
+        qputenv("TESSALY_CRONTAB", crontab(false).toLocal8Bit());
+        clock.set_now(now);
+        BackupSchedule when;
+        when.Frequency = 1;
+        when.StartTime = at;
+        BackupSettings settings;
+        InitBackupSettings(settings);
+        EXPECT_EQ(CreateBackupJob(when, settings), 0);
+        return backup_job_store::jobIdOfLine(cronLines().value(0)).value_or(0);
+    }
+    // The window loaded, its backups counted in runs. Made before the
+    // crontab's processes: a thread checker cannot follow a process started
+    // before the recorder session's thread.
+    static void openWindow(Frm_Principal& w, int& runs)
+    {
+        ASSERT_TRUE(w.Load(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+        w.set_backup_runner([&runs](BackupSettings&) { ++runs; });
+    }
+    // cron's start of the job handed over by a second start at the time.
+    static void cronStart(Frm_Principal& w, int jobId)
+    {
+        const QString line = QStringLiteral("-backup /job %1").arg(jobId);
+        EXPECT_EQ(ReceiveCopyData(w, kHandOverKindCommandLine, *EncodeHandOverLine(line)), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    }
 
     QTemporaryDir bin;
     QByteArray m_path;
@@ -164,6 +216,104 @@ TEST_F(BackupCheckProcesses, AJobTheProgramWritesIsSeenAtTheNextCheck)
     w.Tmr_Tick_AutoBackup_Timer();
     EXPECT_EQ(startCount(), afterDelete + 1);
     clock.set_now(QDateTime(clock.now().date().addDays(1), when.StartTime.addSecs(5)));
+    w.Tmr_Tick_AutoBackup_Timer();
+    EXPECT_EQ(runs, 1);
+    w.Tmr_Tick_AutoBackup.stop();
+}
+
+// A daily job at 18:30 whose crontab line is moved by hand to 18:31 while
+// the program is open: the check runs the job at its stored time, cron's
+// start at 18:31 runs too (its own minute: never refused for 18:30's run),
+// a second start in that minute is refused, and the check's next reading
+// of the crontab writes the line again from the stored schedule.
+TEST_F(BackupCheckProcesses, ACrontabLineMovedByHandRunsAtItsMinuteThenIsDerivedAgain)
+{
+    const QDate day(2026, 3, 10);
+    Frm_Principal w;
+    int runs = 0;
+    openWindow(w, runs);
+    const int job = dailyJob(QDateTime(day, QTime(18, 20)), QTime(18, 30));
+    ASSERT_GT(job, 0);
+    w.Tmr_Tick_AutoBackup_Timer();
+
+    QStringList lines = cronLines();
+    ASSERT_EQ(lines.size(), 1);
+    ASSERT_TRUE(lines[0].startsWith("30 18 * * * ")) << lines[0].toStdString();
+    lines[0].replace(0, 5, "31 18");
+    writeCron(lines);
+
+    clock.set_now(QDateTime(day, QTime(18, 30, 5)));
+    w.Tmr_Tick_AutoBackup_Timer();
+    EXPECT_EQ(runs, 1);
+    clock.set_now(QDateTime(day, QTime(18, 31, 0)));
+    cronStart(w, job);
+    EXPECT_EQ(runs, 2) << log().toStdString();
+    clock.set_now(QDateTime(day, QTime(18, 31, 20)));
+    cronStart(w, job);
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(log().contains("Backup : la sauvegarde planifiée de 18:31 a déjà été lancée, demande refusée"))
+        << log().toStdString();
+
+    // The check's next reading of the crontab: the line is the stored schedule's again.
+    clock.set_now(QDateTime(day, QTime(18, 31, 30)).addSecs(60 * backup_job_watch::kRereadMinutes));
+    w.Tmr_Tick_AutoBackup_Timer();
+    lines = cronLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("30 18 * * * ")) << lines[0].toStdString();
+    EXPECT_EQ(backup_job_store::jobIdOfLine(lines[0]), job);
+    EXPECT_TRUE(log().contains(QStringLiteral("Tâche planifiée : JobId %1, horaire de la ligne crontab (31 18 * * *) "
+                                              "rétabli selon sa planification (30 18 * * *)")
+                                   .arg(job)))
+        << log().toStdString();
+    // The next day: one run at 18:30, whoever starts it.
+    clock.set_now(QDateTime(day.addDays(1), QTime(18, 30, 2)));
+    w.Tmr_Tick_AutoBackup_Timer();
+    cronStart(w, job);
+    EXPECT_EQ(runs, 3);
+    w.Tmr_Tick_AutoBackup.stop();
+}
+
+// A job whose stored entry lost its schedule (edited by hand, or cut), run
+// by cron without the program at 18:31:00, then the program's first check in
+// that minute: the run claims 18:31; the window takes the schedule from the
+// job's crontab line and stores it (logged), and its check at 18:31:30 runs
+// nothing. (The headless run stores it too, once its work has ended: the
+// end-to-end test shows it.)
+TEST_F(BackupCheckProcesses, AJobWithoutItsStoredScheduleRunsOnceInItsMinute)
+{
+    const QDate day(2026, 3, 10);
+    // The window made first, its first check in that minute.
+    Frm_Principal w;
+    int runs = 0;
+    openWindow(w, runs);
+    const int job = dailyJob(QDateTime(day, QTime(18, 0)), QTime(18, 31));
+    ASSERT_GT(job, 0);
+    {
+        QSettings ini(backup_job_store::storePath(), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("job%1").arg(job));
+        ini.remove(QStringLiteral("Frequency"));
+        ini.remove(QStringLiteral("StartTime"));
+    }
+    ASSERT_FALSE(backup_job_store::loadJobSchedule(job).has_value());
+
+    clock.set_now(QDateTime(day, QTime(18, 31, 0)));
+    EXPECT_TRUE(ScheduledStartIsDue({"-backup", "/job", QString::number(job)}, clock.now()));
+
+    clock.set_now(QDateTime(day, QTime(18, 31, 30)));
+    w.Tmr_Tick_AutoBackup_Timer();
+    EXPECT_EQ(runs, 0);
+    const std::optional<BackupSchedule> stored = backup_job_store::loadJobSchedule(job);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Frequency, 1);
+    EXPECT_EQ(stored->StartTime, QTime(18, 31));
+    EXPECT_TRUE(log().contains(QStringLiteral("Backup : planification de la tâche %1 absente, reprise de sa ligne "
+                                              "crontab (Tous les jours, Début à 18:31")
+                                   .arg(job)))
+        << log().toStdString();
+    // The next day the window's check runs it at its time, once.
+    clock.set_now(QDateTime(day.addDays(1), QTime(18, 31, 5)));
+    w.Tmr_Tick_AutoBackup_Timer();
+    clock.set_now(QDateTime(day.addDays(1), QTime(18, 31, 35)));
     w.Tmr_Tick_AutoBackup_Timer();
     EXPECT_EQ(runs, 1);
     w.Tmr_Tick_AutoBackup.stop();

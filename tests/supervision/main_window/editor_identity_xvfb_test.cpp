@@ -291,22 +291,12 @@ TEST_F(IdentityChild, DISABLED_FollowsItsRecorderAcrossASearch)
         EXPECT_EQ(boiler->windowTitle(), ResText(2056) + " - Boiler");
         EXPECT_EQ(Editors(w).size(), 2);
         // Opened over Cold room 3's: dragged by its title bar to the left.
-        // On a loaded machine the window manager may still be raising the new
-        // window when the first press comes: the drag is tried again then.
         const QRect frame = tessaly::testing::FrameOf(boiler);
         const QPoint grip(frame.left() + 60, frame.top() + (boiler->geometry().top() - frame.top()) / 2);
         const QPoint to(grip.x() - frame.left() + 2, grip.y() + 20);
         (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == boiler.data(); }, 10000);
-        bool moved = false;
-        for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
-            ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())}));
-            ASSERT_TRUE(XdoTool({"mousedown", "1"}));
-            ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(grip.x() - 10), QString::number(grip.y() + 10)}));
-            ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())}));
-            ASSERT_TRUE(XdoTool({"mouseup", "1"}));
-            moved = QTest::qWaitFor([&] { return tessaly::testing::FrameOf(boiler).left() < frame.left(); }, 20000);
-        }
-        ASSERT_TRUE(moved) << "the drag did not move the window";
+        ASSERT_TRUE(tessaly::testing::DragUntil(grip, to, [&] { return tessaly::testing::FrameOf(boiler).left() < frame.left(); }))
+            << "the drag did not move the window";
         Settled(boiler);
         SaveScreen(QStringLiteral("identity-two-windows-%1.png").arg(Tag(language)));
         // Cold room 3's clicked in front, then the Boiler's item asked again.

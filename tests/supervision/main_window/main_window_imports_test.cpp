@@ -2,12 +2,15 @@
 // log or a workbook over a recorder's downloaded data (the file saved after
 // it read back), and a CSV whose rows run newest-first (the time axis and the
 // scrollbar over all its rows). A save with nothing the format can date, as
-// after File > Clear, says so before anything is written.
+// after File > Clear, says so before anything is written. Started with such
+// a file, the configuration item opens the configuration window.
+#include "config_editor/Frm_UpLoad.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Records.h"
 #include "core/Global_Texts.h"
 #include "data_files/File_Dispatch.h"
 #include "main_window/Frm_Principal.h"
+#include "main_window/main_menus.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
 #include "program_state/Global_Conf_Ini.h"
@@ -20,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -302,3 +306,51 @@ TEST_F(MainWindowImports, ASaveAfterClearSaysThereIsNothingToDate)
 }
 
 } // namespace
+
+// Started with another product's file (a data log, a workbook, an event
+// list): the configuration item opens the configuration window on the record
+// the start gives (the default model, with the channels the file named), as
+// for any file given at start; never "not yet part of this version".
+TEST_F(MainWindowImports, AStartWithAnotherProductsFileOpensTheConfigurationWindow)
+{
+    const QString csv = write(QStringLiteral("foreign.csv"),
+        {QStringLiteral("Date,Time,Probe A,Probe B"), QStringLiteral("2025-09-02,08:00:00,4.5,6"),
+            QStringLiteral("2025-09-02,09:00:00,4.6,6.1")});
+    const QString xls = workbook(QStringLiteral("foreign.xls"), R"(["Date", "Probe A", "Probe B"], [
+        [datetime.datetime(2025, 9, 2, 8, 0, 0), 4.5, 6],
+        [datetime.datetime(2025, 9, 2, 9, 0, 0), 4.6, 6.1]])");
+    const QString events = write(QStringLiteral("events.csv"),
+        {QStringLiteral("Date,Time,Source,Description,x,Severity,Information,By"),
+            QStringLiteral("2025-09-02,08:00:00,Probe 1,Door open,,Minor,occured,")});
+    for (const QString& file : {csv, xls, events}) {
+        SCOPED_TRACE(file.toStdString());
+        Frm_Principal w;
+        w.set_device_probe([] { return device_table {}; });
+        ASSERT_TRUE(w.Load(file));
+        ASSERT_TRUE(idle(w));
+        ASSERT_EQ(gd().CurrentLogger.Type, ModelType::None);
+        answers.clear();
+        QAction* item = w.menus().cfg_placeholder();
+        ASSERT_TRUE(item->isVisible());
+        ASSERT_TRUE(item->isEnabled());
+        // Named as the window it opens.
+        EXPECT_EQ(item->text().remove(QLatin1Char('&')), QStringLiteral("Velka"));
+        item->trigger();
+        EXPECT_FALSE(messages().contains(ResText(1592))) << messages().join('\n').toStdString();
+        QPointer<Frm_UpLoad> editor = w.findChild<Frm_UpLoad*>();
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->windowTitle().contains(QStringLiteral("Velka"))) << editor->windowTitle().toStdString();
+        const LoggerRecord& edited = editor->model().record();
+        EXPECT_EQ(edited.Type, ModelType::Pelion);
+        if (file != events) {
+            EXPECT_EQ(edited.Voies(1).Nom, QStringLiteral("Probe A"));
+            EXPECT_EQ(edited.Voies(2).Nom, QStringLiteral("Probe B"));
+            EXPECT_TRUE(edited.Voies(2).Valide);
+        }
+        // The record shown stays the file's.
+        EXPECT_EQ(gd().CurrentLogger.Type, ModelType::None);
+        editor->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 30000));
+    }
+}

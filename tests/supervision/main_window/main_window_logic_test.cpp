@@ -196,12 +196,13 @@ TEST_F(MainWindowLogic, EachScheduledTimeRunsOnceWhoeverAsks)
     EXPECT_FALSE(BackupDue(s, first.addSecs(30), 1));   // next tick, same minute
     EXPECT_TRUE(BackupDue(s, first, 2));                // another job
     EXPECT_TRUE(BackupDue(s, first.addDays(1), 1));     // next day
-    // A scheduled start (cron's) a few minutes late belongs to the same time.
-    EXPECT_EQ(ClaimScheduledRun(1, *ScheduledTimeOf(s, first.addDays(1).addSecs(170))), scheduled_claim::already_started);
-    EXPECT_FALSE(ScheduledTimeOf(s, first.addSecs(6 * 60)).has_value());
-    EXPECT_EQ(ScheduledTimeOf(s, first.addSecs(-10)), std::nullopt); // 01:59:55
+    // cron's start in that minute is refused; one in another minute (a line
+    // moved by hand) is claimed for its own, whatever the schedule says.
+    EXPECT_EQ(ClaimCronStart(1, s, first.addDays(1).addSecs(20)), cron_start::already_started);
+    EXPECT_EQ(ClaimCronStart(1, s, first.addDays(1).addSecs(60)), cron_start::run);
+    EXPECT_EQ(ClaimCronStart(1, std::nullopt, first.addDays(1).addSecs(70)), cron_start::already_started);
     // Claimed by a scheduled start first: the check does not run it.
-    EXPECT_EQ(ClaimScheduledRun(1, QDateTime(QDate(2026, 12, 16), QTime(2, 0))), scheduled_claim::claimed);
+    EXPECT_EQ(ClaimCronStart(1, s, QDateTime(QDate(2026, 12, 16), QTime(2, 0, 1))), cron_start::run);
     EXPECT_FALSE(BackupDue(s, QDateTime(QDate(2026, 12, 16), QTime(2, 0, 40)), 1));
     QFile record(ScheduledRunsPath());
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));

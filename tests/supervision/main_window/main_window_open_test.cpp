@@ -4,6 +4,8 @@
 // opening: its caption in English and in French, and gone before a refused
 // file's box, from the menu, at start and by a hand-over. Saves: one message
 // for a failed one, the file at the path kept; what a format cannot date told.
+#include "config_editor/Frm_UpLoad.h"
+#include "config_editor/config_report.h"
 #include "core/Global_Connected_Devices.h"
 #include "core/Global_Helpers.h"
 #include "core/Global_Records.h"
@@ -751,4 +753,187 @@ TEST_F(MainWindowOpen, BoxesComeOnceTheProgressWindowHasGone)
     EXPECT_EQ(boxes.asked()[0].text, ResText(1598));
     EXPECT_EQ(boxes.progressUnder, (std::vector<bool>{false, false}));
     EXPECT_EQ(gd().CurrentLogger.Entete1, QStringLiteral("Hall"));
+}
+
+namespace {
+
+// A radio network of two gateways and three modules, each named by a text
+// no other file holds.
+pelion_tables firstNetwork()
+{
+    pelion_tables t;
+    for (int g = 1; g <= 2; ++g) {
+        t.RfGateways(g).Adresse = static_cast<std::uint8_t>(g);
+        t.RfGateways(g).Canal = static_cast<std::uint8_t>(10 + g);
+        t.RfGateways(g).PanId = QStringLiteral("7A%1").arg(g);
+        t.RfGateways(g).ExtPanId = QStringLiteral("FIRSTNET%1").arg(g);
+        t.RfGateways(g).NbModules = 1;
+        t.RfGateways(g).VersionPasserelle = QStringLiteral("2.1");
+    }
+    for (int m = 1; m <= 3; ++m) {
+        t.RfModules(m).Adresse = static_cast<std::uint8_t>(m);
+        t.RfModules(m).Modele = 1;
+        t.RfModules(m).Batterie = 3600;
+        t.RfModules(m).NumSerieRf = 0xABCDE0 + m;
+    }
+    return t;
+}
+
+// No gateway or module of any network.
+void expectNoNetwork(const pelion_tables& t)
+{
+    for (const RfGateway& g : t.RfGateways)
+        EXPECT_EQ(g.Canal, 0) << g.ExtPanId.toStdString();
+    for (const RfModule& m : t.RfModules)
+        EXPECT_EQ(m.Adresse, 0) << m.NumSerieRf;
+}
+
+// The configuration window the opened file's configuration shows in.
+Frm_UpLoad* openedEditor(Frm_Principal& w)
+{
+    if (!w.Tmr_ShowConfig.isActive())
+        return nullptr;
+    w.Tmr_ShowConfig_Timer();
+    Frm_UpLoad* found = nullptr;
+    for (Frm_UpLoad* e : w.findChildren<Frm_UpLoad*>())
+        if (e->isVisible())
+            found = e;
+    return found;
+}
+
+} // namespace
+
+// A file with a radio network, then a file whose radio option is on but
+// which holds none of the network's sections (the program's golden.pnc, a
+// data file), another product's data, a download of another model, or a
+// Clear: nothing of the first network stays in what is shown, in the
+// configuration window's printout and saved file, or in a data file saved
+// from the main window.
+TEST_F(MainWindowOpen, AFilesRadioNetworkLeavesWithIt)
+{
+    LoggerRecord radio = radioRecorder(QStringLiteral("Radio site"), QStringLiteral("SN-RADIO"));
+    radio.OptPasserelle = true;
+    const data_set none;
+    QString networkConfig = dir.filePath(QStringLiteral("network.pnc"));
+    ASSERT_TRUE(SaveFileByExtension(networkConfig, radio, none, firstNetwork(), -1.0, -1.0));
+    LoggerRecord radioData = radio;
+    const data_set radioSet = coldRoomData(radioData);
+    QString networkData = dir.filePath(QStringLiteral("network.pnd"));
+    ASSERT_TRUE(SaveFileByExtension(networkData, radioData, radioSet, firstNetwork(), -1.0, -1.0));
+
+    const QString golden = dir.filePath(QStringLiteral("golden.pnc"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/tests/data/data_files/golden.pnc"), golden));
+    // A data file of another recorder whose radio option is on, without the
+    // network's sections (cut out).
+    LoggerRecord bare = radioRecorder(QStringLiteral("Bare site"), QStringLiteral("SN-BARE"));
+    const QString bareData = written(QStringLiteral("bare.pnd"), bare, coldRoomData(bare));
+    {
+        QFile f(bareData);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        ASSERT_TRUE(bare.OptPasserelle);
+        const qsizetype from = bytes.indexOf("[CFGGW]\r\n");
+        const qsizetype to = bytes.indexOf("\r\n[", bytes.indexOf("[CFGRF]\r\n"));
+        ASSERT_GT(from, 0);
+        ASSERT_GT(to, from);
+        bytes.remove(from, to + 2 - from);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    const QString foreign = dir.filePath(QStringLiteral("foreign.csv"));
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Date,Time,Probe A\r\n2025-09-02,08:00:00,4.5\r\n2025-09-02,09:00:00,4.6\r\n");
+    }
+    download_operations sorvex;
+    sorvex.readConfig = [](LoggerRecord& r, pelion_tables&) {
+        InitLoggerDefaults(r, ModelType::Sorvex);
+        r.Entete1 = QStringLiteral("Sorvex site");
+        r.NumSerie = QStringLiteral("SN-SORVEX");
+        return 0;
+    };
+    sorvex.readMeasures = [](LoggerRecord& r, data_set& set, double, double) {
+        set.MeasureData(1).DateVoie(1) = 45700.0;
+        r.NbMesures = 1;
+        r.Voies(1).NbMesuresVoie = 1;
+        return 0;
+    };
+    sorvex.readEvents = [](LoggerRecord&, data_set&, double, double) { return 0; };
+    sorvex.readUsageLog = [](LoggerRecord&, data_set&) { return 0; };
+
+    enum class then { open, download, clear };
+    struct Case {
+        const char* name;
+        QString first;
+        then how;
+        QString second;
+    };
+    const Case cases[] = {
+        {"a configuration without the network's sections", networkConfig, then::open, golden},
+        {"a data file without them", networkData, then::open, bareData},
+        {"another product's data", networkData, then::open, foreign},
+        {"a download of another model", networkConfig, then::download, QString()},
+        {"a Clear", networkData, then::clear, QString()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frm_Principal w;
+        start(w, c.how == then::download);
+        answers.clear();
+        w.OpenFileRoutine(c.first);
+        if (Frm_UpLoad* first = openedEditor(w)) {
+            // The first file's network is the window's.
+            const QString report = ConfigReportLines(first->model().record(), first->model().tables(),
+                                                     platform::app_clock().now()).join(QLatin1Char('\n'));
+            EXPECT_TRUE(report.contains(QStringLiteral("FIRSTNET2"))) << report.toStdString();
+            first->close();
+        }
+        ASSERT_EQ(gd().PelionTables().RfGateways(2).ExtPanId, QStringLiteral("FIRSTNET2"));
+        switch (c.how) {
+        case then::open:
+            w.OpenFileRoutine(c.second);
+            break;
+        case then::download:
+            w.set_download_operations(sorvex);
+            answers.push_answer(prompt_answer::No); // not saved after the download
+            w.download_items(1).all->trigger();
+            ASSERT_TRUE(idle(w));
+            ASSERT_EQ(gd().CurrentLogger.Type, ModelType::Sorvex);
+            break;
+        case then::clear:
+            w.Mnu_Clear();
+            break;
+        }
+        expectNoNetwork(gd().PelionTables());
+        if (Frm_UpLoad* second = openedEditor(w)) {
+            // Its printout and the configuration file it saves hold no network.
+            const QString report = ConfigReportLines(second->model().record(), second->model().tables(),
+                                                     platform::app_clock().now()).join(QLatin1Char('\n'));
+            EXPECT_FALSE(report.contains(QStringLiteral("FIRSTNET"))) << report.toStdString();
+            EXPECT_FALSE(report.contains(QStringLiteral("ABCDE"))) << report.toStdString();
+            const QString saved = dir.filePath(QStringLiteral("editor%1.pnc").arg(++n));
+            answers.push_choice(saved);
+            second->Mnu_Save_Click();
+            LoggerRecord back;
+            data_set backSet;
+            pelion_tables backTables;
+            ASSERT_TRUE(OpenFileByExtension(saved, back, backSet, &backTables));
+            EXPECT_TRUE(back.OptPasserelle);
+            expectNoNetwork(backTables);
+            second->close();
+        }
+        if (c.how == then::clear)
+            continue; // nothing to save
+        // A data file saved from the main window.
+        answers.push_choice(dir.filePath(QStringLiteral("shown%1").arg(++n)));
+        w.Mnu_Save_All();
+        LoggerRecord back;
+        data_set backSet;
+        pelion_tables backTables;
+        ASSERT_TRUE(OpenFileByExtension(gd().LastFilePath, back, backSet, &backTables)) << gd().LastFilePath.toStdString();
+        expectNoNetwork(backTables);
+    }
 }

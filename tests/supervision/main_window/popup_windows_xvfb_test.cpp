@@ -385,10 +385,7 @@ TEST_F(PopupWindowsChild, DISABLED_TitleBars)
         title = FreeTitlePoint(led, popups);
         ASSERT_TRUE(title);
         const QPoint to = *title + QPoint(60, 40);
-        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x()), QString::number(title->y()), "mousedown", "1"}));
-        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x() + 20), QString::number(title->y() + 10)}));
-        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y()), "mouseup", "1"}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FrameOf(led).topLeft() != moved; }, 10000))
+        EXPECT_TRUE(tessaly::testing::DragUntil(*title, to, [&] { return FrameOf(led).topLeft() != moved; }, 10000))
             << "the drag did not move the window";
         QTest::qWait(500);
         EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 10000))

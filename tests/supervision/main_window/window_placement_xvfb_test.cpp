@@ -247,12 +247,8 @@ TEST_F(PlacementChild, DISABLED_OnTheDesktop)
         const int titleY = before.top() + (tools->geometry().top() - before.top()) / 2;
         const QPoint grip(before.left() + 60, titleY);
         const QPoint to(room.left() + 30, room.bottom() - before.height() - 30);
-        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())}));
-        ASSERT_TRUE(XdoTool({"mousedown", "1"}));
-        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(grip.x() + 10), QString::number(grip.y() + 10)}));
-        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(to.x() + 60), QString::number(to.y() + grip.y() - before.top())}));
-        ASSERT_TRUE(XdoTool({"mouseup", "1"}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOf(tools).topLeft() != before.topLeft(); }, 30000))
+        ASSERT_TRUE(tessaly::testing::DragUntil(grip, QPoint(to.x() + 60, to.y() + grip.y() - before.top()),
+            [&] { return frameOf(tools).topLeft() != before.topLeft(); }))
             << "the drag did not move the tools window";
         settled(tools);
         const QPoint moved = frameOf(tools).topLeft();
