@@ -17,6 +17,7 @@
 #include "sim_link.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 #include <QStringDecoder>
@@ -344,7 +345,6 @@ protected:
     void SetUp() override
     {
         LiveEnvironment::SetUp();
-        QStringList ports;
         for (int k = 1; k <= kLines; ++k) {
             auto& rec = recorders[static_cast<std::size_t>(k - 1)];
             rec = std::make_shared<peers::PelionRecorder>(RecorderSetup(2, "Ligne " + std::to_string(k)));
@@ -418,7 +418,22 @@ protected:
         return m_jobs;
     }
 
+    // The descriptors of this process open on a line's pseudo-terminal (its
+    // simulator keeps one).
+    static int opened(const QString& port)
+    {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        int n = 0;
+        for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+            if (QFile::symLinkTarget(fds.filePath(fd)) == port)
+                ++n;
+        }
+        return n;
+    }
+
     static constexpr int kLines = 3;
+    // The serial side of each line's pseudo-terminal.
+    QStringList ports;
     std::array<std::shared_ptr<peers::PelionRecorder>, kLines> recorders;
     std::array<std::unique_ptr<peers::SimulatedRecorder>, kLines> sims;
     recorder_session session;
@@ -491,4 +506,48 @@ TEST_F(SupervisionLines, EachLineHasItsSessionAndTheProgramsJobsRunAlone)
     }
     EXPECT_EQ(open, 0);
     EXPECT_TRUE(std::none_of(ack, ackEnd, [](const job_event& e) { return e.who == "line"; }));
+}
+
+// A line whose recorders leave the list ends: its session stops and its port
+// closes, whether its step was under way then (once that step is applied) or
+// not; the other lines go on.
+TEST_F(SupervisionLines, ALineLeftWithoutRecordersClosesItsPort)
+{
+    machine.start();
+    for (int i = 0; i < 200 && !(machine.value_read(1, 2) && machine.value_read(2, 2) && machine.value_read(3, 2)); ++i)
+        round();
+    for (int k = 1; k <= kLines; ++k)
+        ASSERT_EQ(opened(ports[k - 1]), 2) << "line " << k; // the simulator's and the line's session's
+
+    // Line 3's recorder goes while its step reads it.
+    for (int i = 0; i < 400; ++i) {
+        const monitoring_status* st = machine.line_status(QStringLiteral("COM3"));
+        ASSERT_TRUE(st);
+        if (st->State == MONSTATE_READMEASURES && st->IndexCurrentLogger <= 3)
+            break;
+        round();
+    }
+    clock.set_now(std::max(clock.now(), machine.next_due(QStringLiteral("COM3")).value_or(clock.now())));
+    ASSERT_TRUE(driver.step(QStringLiteral("COM3")));
+    ASSERT_TRUE(machine.step_running(QStringLiteral("COM3")));
+    gd().LoggerList(3) = LoggerRecord{};
+    machine.follow_recorders();
+    EXPECT_EQ(machine.lines(), (std::vector<QString>{"COM1", "COM2"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !machine.step_running(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened(ports[2]) == 1; }, 30000));
+
+    // Line 2's recorder goes between its steps.
+    gd().LoggerList(2) = LoggerRecord{};
+    machine.follow_recorders();
+    EXPECT_EQ(machine.lines(), (std::vector<QString>{"COM1"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened(ports[1]) == 1; }, 30000));
+
+    // Line 1 is still polled, its port open.
+    recorders[0]->setBlock(18, peers::Bytes{0, 1});
+    for (int i = 0; i < 400 && popups.open_count() == 0; ++i)
+        round();
+    ASSERT_EQ(popups.open_count(), 1);
+    EXPECT_EQ(popups.entries()[0].slot, 1);
+    EXPECT_EQ(opened(ports[0]), 2);
+    EXPECT_EQ(opened(ports[2]), 1);
 }
