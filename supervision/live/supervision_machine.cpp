@@ -456,11 +456,13 @@ void supervision_machine::plan_measures(line_state& line, step_plan& p)
 
 void supervision_machine::plan_events(line_state& line, step_plan& p)
 {
-    p.what = step_plan::kind::events;
     for (int k = 1; k <= kMaxLoggers; ++k) {
         if (polled(k) && line_of_slot(k) == line.key)
             p.eventSlots.push_back({k, m_loggers(k), m_silent[index(k)]});
     }
+    // No recorder to ask (the "" line): no job, which would take the links
+    // from every other line.
+    p.what = p.eventSlots.empty() ? step_plan::kind::none : step_plan::kind::events;
 }
 
 platform::clock_source& supervision_machine::clock() const

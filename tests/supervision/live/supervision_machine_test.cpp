@@ -134,6 +134,19 @@ TEST_F(SupervisionMachine, EdgeCases)
              EXPECT_EQ(t.loggers(2).Etat, kEtatPresent);
              EXPECT_EQ(t.popups.open_count(), 0);
          }},
+        {"an events pass with no recorder to ask is no exchange, and the wait follows", [](SupervisionMachine& t) {
+             t.present(4);
+             t.unlinked.insert(4); // read for its configuration only
+             t.machine->start();
+             t.run_until(MONSTATE_READEVENTS);
+             const step_plan p = t.machine->plan();
+             EXPECT_EQ(p.what, step_plan::kind::none);
+             EXPECT_TRUE(p.eventSlots.empty());
+             t.machine->apply(p, ReadStep(p, t.fake));
+             EXPECT_EQ(t.slotsAsked("events"), std::set<std::string>{});
+             EXPECT_EQ(t.machine->state(), MONSTATE_WAIT);
+             EXPECT_EQ(*t.machine->next_due(), t.clock.now().addSecs(25).addMSecs(-t.clock.now().time().msec()));
+         }},
         {"a recorder off at start-up is lost at once, then read and back once it answers", [](SupervisionMachine& t) {
              t.present(1);
              t.present(2, 3);
