@@ -215,7 +215,12 @@ QObject* Frm_Principal::configuration_command(int index)
     }
     // The file's record shown: the editor reads a copy of it (another
     // product's data: the record the start gives, with the file's channels).
-    return open_editor(RecordToConfigure(gd().CurrentLogger), 0, owner, std::nullopt);
+    // A recorder's record downloaded since is edited as a file's: its editor
+    // knows no recorder to check, so it reads and writes none (the
+    // recorder's own item does).
+    LoggerRecord shown = RecordToConfigure(gd().CurrentLogger);
+    shown.Etat = kEtatNotPresent;
+    return open_editor(shown, 0, owner, std::nullopt);
 }
 
 QObject* Frm_Principal::open_editor(const LoggerRecord& record, int slot, const editor_owner& owner,
