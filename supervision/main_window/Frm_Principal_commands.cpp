@@ -204,6 +204,9 @@ QObject* Frm_Principal::configuration_command(int index)
             LoggerRecord fresh = gd().LoggerList(index);
             InitLoggerDefaults(fresh, chosen->model);
             fresh.NbVoies = static_cast<std::uint8_t>(chosen->channels);
+            // A recorder the list put in that slot while the model was
+            // chosen is not this configuration's: it reaches no recorder.
+            fresh.Etat = kEtatNotPresent;
             self->open_editor(fresh, index, owner, std::move(*pause));
         });
         return nullptr;
