@@ -39,21 +39,67 @@ struct config_read {
     editor_tables tables;
 };
 
-// What Configure returns: the write, or why nothing was written.
-struct configure_result {
-    config_write_result write;
-    // The recorder is in the list no more.
-    bool gone = false;
-    // Another recorder answers at its link: the one that did.
-    std::optional<DeviceRecord> other;
-};
-
 // Inside a job: the record aimed at the entry of the session's list that
 // holds the recorder now. False when none does.
 bool aimAtRecorder(LoggerRecord& r, const recorder_identity& id)
 {
     return AimAtRecorder(r, session_links(), id);
 }
+
+// Who answers where the list holds the recorder now, read before a write.
+struct recorder_check {
+    // The read of who answers.
+    ModbusStatus status = kMbOk;
+    // The recorder is in the list no more.
+    bool gone = false;
+    // Another recorder answers at its link: the one that did.
+    std::optional<DeviceRecord> other;
+    bool refused() const { return gone || other.has_value(); }
+};
+
+// Inside a job: aims r at the entry that holds the recorder expected now and
+// reads who answers there. A record of no listed recorder (a file's, a new
+// configuration) is left as it is.
+recorder_check checkRecorder(LoggerRecord& r, const recorder_identity& expected)
+{
+    recorder_check out;
+    if (!expected.listed)
+        return out;
+    if (!aimAtRecorder(r, expected)) {
+        out.gone = true;
+        return out;
+    }
+    DeviceRecord answered = FindDevice(session_links(), r.IdSlave);
+    out.status = IdentifyDevice(answered);
+    if (out.status == kMbOk && !AnswersAs(expected, answered)) {
+        answered.IdSlave = r.IdSlave;
+        out.other = answered;
+    }
+    return out;
+}
+
+// Says (and logs after logPrefix) why a write was refused: the recorder is
+// gone from the list, or another one answers at its link.
+void tellRefused(const recorder_check& check, const recorder_identity& expected, const QString& logPrefix)
+{
+    const QString text = check.gone
+        ? ResText(3102).arg(RecorderText(expected))
+        : ResText(3101).arg(RecorderText(expected), RecorderText(IdentityOf(*check.other)));
+    WriteLog(logPrefix + QStringLiteral(" : refusée : ") + text);
+    platform::prompt().message(text, ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+}
+
+// What Configure returns: the check of who answers, then the write.
+struct configure_result {
+    recorder_check check;
+    config_write_result write;
+};
+
+// What the clock setting returns: the check of who answers, then the setting.
+struct clock_result {
+    recorder_check check;
+    int status = 0;
+};
 
 // The writers that show their own failure; the panel's does not.
 bool writerReportsFailure(const QString& path)
@@ -374,36 +420,19 @@ void config_editor_model::configure_now()
     const file_result written = SaveConfigFile(copy, m_record, m_tables);
     if (!written)
         WriteLog(QStringLiteral("Programmation de l'enregistreur : copie automatique impossible : ") + written.error);
-    // Who it must be: the recorder the window was opened for, by the serial
-    // number the list gives it or, failing that, the one its read found.
-    recorder_identity expected = m_identity;
-    if (expected.SerialNumber.isEmpty())
-        expected.SerialNumber = m_readSerial;
+    const recorder_identity expected = expected_recorder();
     set_busy(true);
     m_session.submit(
         QStringLiteral("WriteLoggerConfig"),
         [r = m_record, tables = m_tables, expected]() mutable {
             configure_result out;
-            if (expected.listed) {
-                // Wherever the list has put it since, and only when it is
-                // the recorder that answers there.
-                if (!aimAtRecorder(r, expected)) {
-                    out.gone = true;
-                    return out;
-                }
-                DeviceRecord answered = FindDevice(session_links(), r.IdSlave);
-                const ModbusStatus st = IdentifyDevice(answered);
-                if (st != kMbOk) {
-                    out.write = {config_write_outcome::failed, st, false};
-                    return out;
-                }
-                if (!AnswersAs(expected, answered)) {
-                    answered.IdSlave = r.IdSlave;
-                    out.other = answered;
-                    return out;
-                }
-            }
-            out.write = IDevices::WriteLoggerConfig(r, tables);
+            // Wherever the list has put it since, and only when it is the
+            // recorder that answers there.
+            out.check = checkRecorder(r, expected);
+            if (out.check.status != kMbOk)
+                out.write = {config_write_outcome::failed, out.check.status, false};
+            else if (!out.check.refused())
+                out.write = IDevices::WriteLoggerConfig(r, tables);
             return out;
         },
         this,
@@ -412,12 +441,8 @@ void config_editor_model::configure_now()
             const auto turnEnds = qScopeGuard([this] { end_turn(); });
             waitCaption(QString());
             set_busy(false);
-            if (result.gone || result.other) {
-                const QString text = result.gone
-                    ? ResText(3102).arg(RecorderText(expected))
-                    : ResText(3101).arg(RecorderText(expected), RecorderText(IdentityOf(*result.other)));
-                WriteLog(QStringLiteral("Programmation de l'enregistreur : refusée : ") + text);
-                platform::prompt().message(text, ProgramTitle(), prompt_icon::Exclamation, prompt_buttons::Ok);
+            if (result.check.refused()) {
+                tellRefused(result.check, expected, QStringLiteral("Programmation de l'enregistreur"));
                 emit job_ended();
                 return;
             }
@@ -448,6 +473,16 @@ void config_editor_model::follow_recorder(std::uint8_t idSlave, const recorder_i
     m_record.IdSlave = idSlave;
 }
 
+recorder_identity config_editor_model::expected_recorder() const
+{
+    // The recorder the window was opened for, by the serial number the list
+    // gives it or, failing that, the one its read found.
+    recorder_identity expected = m_identity;
+    if (expected.SerialNumber.isEmpty())
+        expected.SerialNumber = m_readSerial;
+    return expected;
+}
+
 void config_editor_model::set_clock()
 {
     if (m_busy || !present())
@@ -460,18 +495,27 @@ void config_editor_model::set_clock_now()
     set_busy(true);
     waitCaption(ResText(2607));
     const QDateTime now = platform::app_clock().now();
+    const recorder_identity expected = expected_recorder();
     m_session.submit(
         QStringLiteral("SetLoggerClock"),
-        [r = m_record, id = m_identity, date = platform::toOleDate(now)]() mutable {
-            return aimAtRecorder(r, id) ? IDevices::SetLoggerClock(r, date) : kMbLinkUnusable;
+        [r = m_record, expected, date = platform::toOleDate(now)]() mutable {
+            clock_result out;
+            // As Configure: only into the recorder the window is for.
+            out.check = checkRecorder(r, expected);
+            out.status = out.check.status;
+            if (out.status == kMbOk && !out.check.refused())
+                out.status = IDevices::SetLoggerClock(r, date);
+            return out;
         },
         this,
-        [this, now](int status) {
+        [this, now, expected](clock_result result) {
             // The next user job waits until this answer, questions included, is shown.
             const auto turnEnds = qScopeGuard([this] { end_turn(); });
             waitCaption(QString());
             set_busy(false);
-            if (status != 0) {
+            if (result.check.refused()) {
+                tellRefused(result.check, expected, QStringLiteral("Mise à l'heure de l'enregistreur"));
+            } else if (result.status != 0) {
                 platform::prompt().message(ResText(112), QString(), prompt_icon::Critical, prompt_buttons::Ok);
             } else {
                 WriteLog(QStringLiteral("Mise à l'heure de l'enregistreur OK"));

@@ -118,6 +118,8 @@ private:
     // started none.
     void run_in_turn(void (config_editor_model::*fn)());
     void end_turn();
+    // Who Configure and the clock setting must find at the recorder's link.
+    recorder_identity expected_recorder() const;
     void load_now();
     void configure_now();
     void set_clock_now();

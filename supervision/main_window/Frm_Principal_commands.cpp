@@ -204,6 +204,9 @@ QObject* Frm_Principal::configuration_command(int index)
             LoggerRecord fresh = gd().LoggerList(index);
             InitLoggerDefaults(fresh, chosen->model);
             fresh.NbVoies = static_cast<std::uint8_t>(chosen->channels);
+            // A recorder the list put in that slot while the model was
+            // chosen is not this configuration's: it reaches no recorder.
+            fresh.Etat = kEtatNotPresent;
             self->open_editor(fresh, index, owner, std::move(*pause));
         });
         return nullptr;
@@ -215,7 +218,12 @@ QObject* Frm_Principal::configuration_command(int index)
     }
     // The file's record shown: the editor reads a copy of it (another
     // product's data: the record the start gives, with the file's channels).
-    return open_editor(RecordToConfigure(gd().CurrentLogger), 0, owner, std::nullopt);
+    // A recorder's record downloaded since is edited as a file's: its editor
+    // knows no recorder to check, so it reads and writes none (the
+    // recorder's own item does).
+    LoggerRecord shown = RecordToConfigure(gd().CurrentLogger);
+    shown.Etat = kEtatNotPresent;
+    return open_editor(shown, 0, owner, std::nullopt);
 }
 
 QObject* Frm_Principal::open_editor(const LoggerRecord& record, int slot, const editor_owner& owner,

@@ -6,6 +6,7 @@
 #include "core/IDevices_Models.h"
 #include "core/recorder_notes.h"
 #include "platform/text_codec.h"
+#include "program_state/user_jobs.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -604,6 +605,37 @@ TEST_F(ConfigWindow, AClockWithoutADateIsSaidWithTheButtonThatSetsIt)
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
     }
     SetTextLanguage(text_language::English);
+}
+
+// The window opened while another user job (a download) holds the turn: its
+// read waits, the window busy. Closed meanwhile, it goes at once with its
+// pause, and its read is given up: it never runs, nothing keeps the turn.
+TEST_F(ConfigWindow, AReadWaitingForItsTurnIsGivenUpWhenTheWindowCloses)
+{
+    peers::PelionSetup setup;
+    setup.channels = 2;
+    auto recorder = std::make_shared<peers::PelionRecorder>(setup);
+    peers::SimulatedRecorder sim(peers::PelionRecorderMap(recorder));
+    peers::ConnectSlotOne(sim, peers::Link::RtuOverTcp, session).VersionNumber = setup.firmware;
+    startSession();
+    std::optional<user_job_turns::turn> download;
+    ASSERT_TRUE(UserJobTurns().take(&mainWindow, [&](user_job_turns::turn t) { download.emplace(std::move(t)); }));
+
+    QPointer<Frm_UpLoad> w
+        = ShowConfigEditor(&mainWindow, session, presentRecord(ModelType::Pelion, setup.firmware, setup.channels));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->model().waiting());
+    EXPECT_TRUE(w->model().busy());
+    EXPECT_EQ(UserJobTurns().waiting(), 1);
+    EXPECT_EQ(MonitoringPauseCount(), 1);
+
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000)) << "the window waits for a read given up";
+    EXPECT_EQ(MonitoringPauseCount(), 0);
+
+    download.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !UserJobTurns().busy() && UserJobTurns().waiting() == 0; }, 30000));
+    EXPECT_FALSE(jobNames().contains("ReadLoggerConfig"));
 }
 
 TEST_F(ConfigWindow, RecorderThatDoesNotAnswerKeepsTheWindowOpen)

@@ -468,6 +468,46 @@ TEST_F(CommJobs, ConfigureRefusesAnotherRecorderAtItsLinkAndNamesBoth)
     }
 }
 
+// As Configure, the clock setting of the Freezer's window reads who answers
+// at its link first: with "Dock" there, it sets no clock and says which
+// recorder the window is for and which one answered.
+TEST_F(CommJobs, SetDateRefusesAnotherRecorderAtItsLink)
+{
+    const auto field = [](const std::string& text, std::size_t width) {
+        peers::Bytes b(width, 0);
+        std::copy_n(text.begin(), std::min(width, text.size()), b.begin());
+        return b;
+    };
+    recorders[1]->setBlock(354, field("Freezer", 16));
+    recorders[1]->setBlock(382, field("SN-Freezer", 18));
+    Frm_Principal w;
+    start(w, {{1}, {2}});
+    if (HasFatalFailure())
+        return;
+    answers.clear();
+    QPointer<Frm_UpLoad> freezer = openEditor(w, 2);
+    ASSERT_TRUE(freezer);
+    ASSERT_EQ(freezer->model().record().Entete1.trimmed(), "Freezer");
+
+    recorders[1]->setBlock(354, field("Dock", 16));
+    recorders[1]->setBlock(382, field("SN-Dock", 18));
+    for (auto& sim : sims)
+        sim->clearRequests();
+    answers.push_answer(prompt_answer::Ok);
+    freezer->Cmd_Date_Time->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !freezer || !freezer->model().busy(); }, 60000));
+    ASSERT_TRUE(freezer);
+    EXPECT_EQ(writes(*sims[0]) + writes(*sims[1]), 0);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text,
+              ResText(3101).arg(QStringLiteral("Freezer (%1, COM 2)").arg(ResText(3103).arg("SN-Freezer")),
+                                QStringLiteral("Dock (%1, COM 2)").arg(ResText(3103).arg("SN-Dock"))));
+    EXPECT_TRUE(freezer->isVisible());
+    freezer->Mnu_Quit->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freezer.isNull(); }, 30000));
+    w.supervision().stop();
+}
+
 // A search over a list of two, stopped while it waits on its first port:
 // the list stays as it was, Conf.ini is not touched, and the window says
 // that the search was stopped and found nothing new.

@@ -432,6 +432,39 @@ TEST_F(MainWindowMenus, ClosingAnEditorOpenedFromTheMenuRestartsFromTheConfigura
     closeRestarts(w.findChild<Frm_Upload_Talvo*>());
 }
 
+// A recorder found in the slot while the model of its new configuration is
+// chosen: the editor holds the new configuration, which names no recorder
+// it could check before a write, so it reads and writes none.
+TEST_F(MainWindowMenus, ANewConfigurationReachesNoRecorderFoundWhileItsModelWasChosen)
+{
+    SetTextLanguage(text_language::English);
+    Frm_Principal w;
+    w.set_device_probe([] { return device_table {}; });
+    ASSERT_TRUE(w.Load(QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    std::function<void(std::optional<Frm_Principal::model_choice>)> answer;
+    w.set_model_chooser([&](auto done) { answer = std::move(done); });
+    QAction* placeholder = w.menus().cfg_placeholder();
+    ASSERT_TRUE(placeholder->isVisible());
+    placeholder->trigger();
+    ASSERT_TRUE(answer);
+
+    presentSlot(1, ModelType::Pelion, "Cold room");
+    CopyConnectionsToLoggers();
+    ASSERT_EQ(gd().LoggerList(1).Etat, kEtatPresent);
+    answer(Frm_Principal::model_choice {ModelType::Pelion, 4});
+    QPointer<Frm_UpLoad> editor = w.findChild<Frm_UpLoad*>();
+    ASSERT_TRUE(editor);
+    // A read would keep it busy until the recorder's answer.
+    EXPECT_FALSE(editor->model().busy()) << "the editor reads a recorder";
+    EXPECT_FALSE(editor->model().present());
+    EXPECT_FALSE(editor->model().commands().configure);
+    EXPECT_EQ(editor->model().record().NbVoies, 4);
+    editor->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 30000));
+    w.supervision().stop();
+}
+
 TEST_F(MainWindowMenus, SynopticAndLiveTableStartTheTimersAfterAFileStart)
 {
     SetTextLanguage(text_language::English);

@@ -378,3 +378,43 @@ TEST_F(ShownDataAndEditor, AfterAStartWithAFileTheItemsFollowWhatIsShown)
     closeEditor(cold);
     EXPECT_EQ(gd().CurrentLogger.NbAlarmes, kBoilerEvents);
 }
+
+// A start with a file, then the Boiler downloaded; then neither recorder
+// answers. The configuration item, named after the record shown, edits that
+// record: a copy that reaches no recorder (it names none the window could
+// check before a write), so neither read nor Configure nor Set date.
+TEST_F(ShownDataAndEditor, TheRecordShownAfterADownloadIsEditedAsAFile)
+{
+    Frm_Principal w;
+    links(w);
+    answers.push_answer(prompt_answer::Ok); // the file is not there
+    ASSERT_TRUE(w.Load(dir.filePath(QStringLiteral("gone.pnd"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy(); }, 30000));
+    for (int k : {1, 2})
+        ConnectedDevices()(k).Connected = true;
+    CopyConnectionsToLoggers();
+    w.ApplyFeatures();
+    downloadBoiler(w);
+    ASSERT_EQ(gd().CurrentLogger.Etat, kEtatPresent);
+
+    for (int k : {1, 2})
+        ConnectedDevices()(k).Connected = false;
+    CopyConnectionsToLoggers();
+    w.ApplyFeatures();
+    QAction* item = w.menus().cfg_placeholder();
+    ASSERT_TRUE(item->isVisible());
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_TRUE(item->text().contains(QStringLiteral("Boiler"))) << item->text().toStdString();
+    item->trigger();
+    QPointer<Frm_UpLoad> shown = w.findChild<Frm_UpLoad*>();
+    ASSERT_TRUE(shown);
+    // A read would keep it busy until the recorder's answer.
+    EXPECT_FALSE(shown->model().busy()) << "the window reads a recorder";
+    EXPECT_EQ(shown->windowTitle(), ResText(2056) + " - Boiler");
+    EXPECT_EQ(shown->model().record().Entete1.trimmed(), "Boiler");
+    EXPECT_FALSE(shown->model().present());
+    EXPECT_FALSE(shown->model().commands().configure);
+    EXPECT_FALSE(shown->model().commands().clock);
+    closeEditor(shown);
+    EXPECT_EQ(gd().CurrentLogger.NbAlarmes, kBoilerEvents);
+}
