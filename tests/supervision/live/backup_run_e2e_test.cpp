@@ -716,13 +716,18 @@ TEST_F(BackupRunE2E, AScheduledStartPassedOverSaysNothingOnStderr)
     ended.start("true", {});
     ASSERT_TRUE(ended.waitForFinished(30000));
     const qint64 deadPid = ended.processId() > 0 ? ended.processId() : 999999;
+    // The run claims the minute it starts in, on the machine's clock: the
+    // open program's run is recorded ten minutes ahead, so that a run that
+    // starts a minute or two later (a busy machine) is still passed over,
+    // and the job's day is neither today nor tomorrow.
     const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime ranAt = now.addSecs(600);
     BackupSchedule daily;
     daily.Frequency = 1;
-    daily.StartTime = QTime(now.time().hour(), now.time().minute());
+    daily.StartTime = QTime(ranAt.time().hour(), ranAt.time().minute());
     BackupSchedule otherDay;
     otherDay.Frequency = 3;
-    otherDay.DayOfMonth = static_cast<std::uint8_t>(now.date().day() % 28 + 1);
+    otherDay.DayOfMonth = static_cast<std::uint8_t>((now.date().day() + 1) % 28 + 1);
     const struct {
         const char* name;
         BackupSchedule when;
@@ -741,7 +746,7 @@ TEST_F(BackupRunE2E, AScheduledStartPassedOverSaysNothingOnStderr)
         const auto id = backup_job_store::jobIdOfLine(cron.lines().value(0));
         ASSERT_TRUE(id.has_value());
         if (c.when.Frequency == 1)
-            EXPECT_TRUE(BackupDue(c.when, QDateTime(now.date(), c.when.StartTime.addSecs(40)), *id));
+            EXPECT_TRUE(BackupDue(c.when, QDateTime(ranAt.date(), c.when.StartTime.addSecs(40)), *id));
         const QString stale = root.filePath(QStringLiteral(".Conf.ini~%1-%2-1.ini")
                                                 .arg(QSysInfo::machineHostName())
                                                 .arg(deadPid));
