@@ -768,3 +768,33 @@ TEST_F(BackupRunE2E, AScheduledStartPassedOverSaysNothingOnStderr)
         EXPECT_TRUE(log().contains("stale temporary removed")) << log().toStdString();
     }
 }
+
+// A folder stands where the run would listen for other starts: the run
+// cannot listen (the log says why), and still saves every recorder, ends 0
+// and writes nothing on stderr, which cron would mail.
+TEST_F(BackupRunE2E, ARunThatCannotListenSavesAndSaysNothingOnStderr)
+{
+    writeConf(false);
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct runtime_folder {
+        QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        ~runtime_folder() { previous.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", previous); }
+    } restore;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const QString socket = platform::handOverAddress("Tessaly").path;
+    ASSERT_TRUE(QDir().mkpath(socket));
+    QProcessEnvironment env = backupEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QTemporaryDir folder(out.filePath("XXXXXX"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(TESSALY_EXE, {"-backup", "/p", folder.path(), "/dl", "data"});
+    ASSERT_TRUE(p.waitForFinished(240000)) << log().toStdString(); // the bound only catches a hang
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), kBackupDone) << log().toStdString();
+    EXPECT_EQ(p.readAllStandardError().toStdString(), std::string());
+    EXPECT_EQ(QDir(folder.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 3) << log().toStdString();
+    EXPECT_TRUE(log().contains("Réception des messages d'une autre instance impossible : a folder stands at"))
+        << log().toStdString();
+}
