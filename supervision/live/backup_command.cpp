@@ -167,8 +167,9 @@ int run_backup_command(const QString& commandLine)
     const platform::hand_over_address address = platform::handOverAddress(ProgramTitle());
     if (!address.ok() || !handOver.listen(address.path)) {
         const QString why = address.ok() ? handOver.lastError() : address.error;
+        // The run goes on (a start meanwhile says the copy does not answer):
+        // the log says it, stderr is kept for the run's failure.
         WriteLog(QStringLiteral("Réception des messages d'une autre instance impossible : ") + LogOutsideText(why));
-        std::fprintf(stderr, "%s: %s\n", qPrintable(ProgramTitle().toLower()), qPrintable(why));
     }
 
     FillModelList();

@@ -736,7 +736,9 @@ void Frm_Principal::ShutdownApplication()
     if (m_liveTable)
         m_liveTable->close();
     CloseAllAlarmPopups();
-    (void)WriteConfIni(!m_unattended); // a failure is logged, and shown when someone is there
+    // A failure is logged only: File > Quit said it before the close began,
+    // and a close by a signal or the session's end tells nobody.
+    (void)WriteConfIni();
     m_session.post(QStringLiteral("CloseAllComPorts"), [] { CloseAllComPorts(); });
     // Every job, the port closing included, ends before the windows go; the
     // lines' sessions close their ports as they end.

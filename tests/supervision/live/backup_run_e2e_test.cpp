@@ -716,13 +716,18 @@ TEST_F(BackupRunE2E, AScheduledStartPassedOverSaysNothingOnStderr)
     ended.start("true", {});
     ASSERT_TRUE(ended.waitForFinished(30000));
     const qint64 deadPid = ended.processId() > 0 ? ended.processId() : 999999;
+    // The run claims the minute it starts in, on the machine's clock: the
+    // open program's run is recorded ten minutes ahead, so that a run that
+    // starts a minute or two later (a busy machine) is still passed over,
+    // and the job's day is neither today nor tomorrow.
     const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime ranAt = now.addSecs(600);
     BackupSchedule daily;
     daily.Frequency = 1;
-    daily.StartTime = QTime(now.time().hour(), now.time().minute());
+    daily.StartTime = QTime(ranAt.time().hour(), ranAt.time().minute());
     BackupSchedule otherDay;
     otherDay.Frequency = 3;
-    otherDay.DayOfMonth = static_cast<std::uint8_t>(now.date().day() % 28 + 1);
+    otherDay.DayOfMonth = static_cast<std::uint8_t>((now.date().day() + 1) % 28 + 1);
     const struct {
         const char* name;
         BackupSchedule when;
@@ -741,7 +746,7 @@ TEST_F(BackupRunE2E, AScheduledStartPassedOverSaysNothingOnStderr)
         const auto id = backup_job_store::jobIdOfLine(cron.lines().value(0));
         ASSERT_TRUE(id.has_value());
         if (c.when.Frequency == 1)
-            EXPECT_TRUE(BackupDue(c.when, QDateTime(now.date(), c.when.StartTime.addSecs(40)), *id));
+            EXPECT_TRUE(BackupDue(c.when, QDateTime(ranAt.date(), c.when.StartTime.addSecs(40)), *id));
         const QString stale = root.filePath(QStringLiteral(".Conf.ini~%1-%2-1.ini")
                                                 .arg(QSysInfo::machineHostName())
                                                 .arg(deadPid));
@@ -762,4 +767,34 @@ TEST_F(BackupRunE2E, AScheduledStartPassedOverSaysNothingOnStderr)
         EXPECT_FALSE(QFile::exists(stale));
         EXPECT_TRUE(log().contains("stale temporary removed")) << log().toStdString();
     }
+}
+
+// A folder stands where the run would listen for other starts: the run
+// cannot listen (the log says why), and still saves every recorder, ends 0
+// and writes nothing on stderr, which cron would mail.
+TEST_F(BackupRunE2E, ARunThatCannotListenSavesAndSaysNothingOnStderr)
+{
+    writeConf(false);
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct runtime_folder {
+        QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        ~runtime_folder() { previous.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", previous); }
+    } restore;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const QString socket = platform::handOverAddress("Tessaly").path;
+    ASSERT_TRUE(QDir().mkpath(socket));
+    QProcessEnvironment env = backupEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QTemporaryDir folder(out.filePath("XXXXXX"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(TESSALY_EXE, {"-backup", "/p", folder.path(), "/dl", "data"});
+    ASSERT_TRUE(p.waitForFinished(240000)) << log().toStdString(); // the bound only catches a hang
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), kBackupDone) << log().toStdString();
+    EXPECT_EQ(p.readAllStandardError().toStdString(), std::string());
+    EXPECT_EQ(QDir(folder.path()).entryList({"BACKUP-*"}, QDir::Files).size(), 3) << log().toStdString();
+    EXPECT_TRUE(log().contains("Réception des messages d'une autre instance impossible : a folder stands at"))
+        << log().toStdString();
 }

@@ -612,8 +612,9 @@ TEST_F(MainWindow, ProgressWindowFitsItsLines)
 
 // File > Quit while Conf.ini cannot be written (a full disk): the user is told,
 // with the path and the system's reason, before the close begins (from then
-// on no box is shown); the file already there stays whole. A close asked by a
-// signal or the desktop session's end asks and tells nobody.
+// on no box is shown, even when the disk stays full to the end of the close);
+// the file already there stays whole. A close asked by a signal or the
+// desktop session's end asks and tells nobody.
 TEST_F(MainWindow, QuitWithAConfIniThatCannotBeWrittenSaysItBeforeTheWindowGoes)
 {
     ASSERT_TRUE(WriteConfIni());
@@ -621,32 +622,40 @@ TEST_F(MainWindow, QuitWithAConfIniThatCannotBeWrittenSaysItBeforeTheWindowGoes)
     ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
     const QByteArray before = conf.readAll();
     conf.close();
-    for (const bool byTheUser : {true, false}) {
-        SCOPED_TRACE(byTheUser ? "File > Quit" : "a signal");
-        Frm_Principal w;
-        load(w);
-        answers.clear();
-        std::optional<std::size_t> askedAtClosing;
-        QObject::connect(&w, &Frm_Principal::closing, [&] { askedAtClosing = answers.asked().size(); });
-        {
-            tessaly::testing::FileSizeLimit full(16);
-            ASSERT_TRUE(full.active());
-            if (byTheUser)
-                w.Mnu_Quitter();
-            else
-                w.close_without_asking();
+    for (const bool fullToTheEnd : {false, true}) {
+        for (const bool byTheUser : {true, false}) {
+            SCOPED_TRACE(byTheUser ? "File > Quit" : "a signal");
+            SCOPED_TRACE(fullToTheEnd ? "the disk full to the end of the close" : "room again once the close began");
+            Frm_Principal w;
+            load(w);
+            answers.clear();
+            std::optional<std::size_t> askedAtClosing;
+            QObject::connect(&w, &Frm_Principal::closing, [&] { askedAtClosing = answers.asked().size(); });
+            {
+                tessaly::testing::FileSizeLimit full(16);
+                ASSERT_TRUE(full.active());
+                if (byTheUser)
+                    w.Mnu_Quitter();
+                else
+                    w.close_without_asking();
+                if (fullToTheEnd) {
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+                    ASSERT_TRUE(askedAtClosing.has_value());
+                    EXPECT_EQ(answers.asked().size(), *askedAtClosing);
+                }
+            }
+            ASSERT_TRUE(askedAtClosing.has_value());
+            if (byTheUser) {
+                ASSERT_EQ(*askedAtClosing, 1u);
+                EXPECT_EQ(answers.asked()[0].text,
+                          ResText(1590) + ConfIniPath() + "\n" + QString::fromLocal8Bit(std::strerror(EFBIG)));
+            } else {
+                EXPECT_EQ(*askedAtClosing, 0u);
+            }
+            ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+            EXPECT_EQ(conf.readAll(), before);
+            conf.close();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
         }
-        ASSERT_TRUE(askedAtClosing.has_value());
-        if (byTheUser) {
-            ASSERT_EQ(*askedAtClosing, 1u);
-            EXPECT_EQ(answers.asked()[0].text,
-                      ResText(1590) + ConfIniPath() + "\n" + QString::fromLocal8Bit(std::strerror(EFBIG)));
-        } else {
-            EXPECT_EQ(*askedAtClosing, 0u);
-        }
-        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
-        EXPECT_EQ(conf.readAll(), before);
-        conf.close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
     }
 }
