@@ -534,12 +534,17 @@ download_flows::partial_answer download_flows::take_partial(flow_state& f)
             platform::prompt().message(whole + QStringLiteral("\n") + words, ProgramTitle(), prompt_icon::Information,
                                        prompt_buttons::Ok);
         if (!keepCut) {
+            // The part left out goes with what it left out of the recorder:
+            // nothing of it is told.
+            left_out_entries& left = f.fresh->LeftOut;
             if (f.failedPart == QLatin1String("ReadEvents")) {
                 f.record.NbAlarmes = 0;
                 f.fresh->EventData.release();
+                left.events = left.eventsPast = 0;
             } else {
                 f.record.NbLogs = 0;
                 f.fresh->UsageLogData.release();
+                left.logs = left.logsPast = 0;
             }
         }
         WriteLog(keepCut ? QStringLiteral("Téléchargement interrompu : parties entières et partie lue conservées")

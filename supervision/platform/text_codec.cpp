@@ -3,14 +3,15 @@
 #include "platform/safe_write.h"
 
 #include <QFile>
-#include <QStringDecoder>
+
+#include <algorithm>
+#include <iterator>
 
 namespace tessaly::platform {
 
 namespace {
 // Plain ASCII reads and writes the same in Windows-1252 and Latin-1: such
-// texts (most lines of the recorder files) need no converter, and a program
-// that meets no other text loads none.
+// texts (most lines of the recorder files) take Qt's Latin-1 short way.
 bool isAscii(const char* p, qsizetype n)
 {
     unsigned char any = 0;
@@ -25,7 +26,6 @@ bool isAscii(const QString& text)
         any |= c.unicode();
     return any < 0x80;
 }
-} // namespace
 
 // What the bytes 0x80 to 0x9F stand for (the five the code page leaves
 // undefined read as the C1 controls of their own number).
@@ -33,6 +33,7 @@ constexpr char16_t kHighRow[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x202
                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+} // namespace
 
 QByteArray toWindows1252(const QString& text)
 {
@@ -56,11 +57,8 @@ QByteArray toWindows1252(const QString& text)
             out += static_cast<char>(c);
             continue;
         }
-        char byte = '?';
-        for (int i = 0; i < 32; ++i)
-            if (kHighRow[i] == c)
-                byte = static_cast<char>(0x80 + i);
-        out += byte;
+        const auto* at = std::find(std::begin(kHighRow), std::end(kHighRow), c);
+        out += at != std::end(kHighRow) ? static_cast<char>(0x80 + (at - std::begin(kHighRow))) : '?';
     }
     return out;
 }
@@ -69,10 +67,15 @@ QString fromWindows1252(const QByteArray& bytes)
 {
     if (isAscii(bytes.constData(), bytes.size()))
         return QString::fromLatin1(bytes);
-    QStringDecoder dec("windows-1252", QStringDecoder::Flag::Stateless);
-    if (!dec.isValid())
-        return QString::fromLatin1(bytes);
-    return dec.decode(bytes);
+    // The same table both ways: every byte reads as one character, and that
+    // character writes back as the byte.
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *out++ = u >= 0x80 && u < 0xA0 ? QChar(kHighRow[u - 0x80]) : QChar(u);
+    }
+    return text;
 }
 
 bool readTextLines(const QString& path, QStringList& lines, QString* error)

@@ -122,30 +122,29 @@ int bisect(double h, std::int32_t& index, std::uint8_t kind, Count readCount, Da
         index = top;
         return 0;
     }
-    while (hi - lo > 1) {
-        std::int32_t m = middle(lo, hi);
+    // Records from `ceiling` to hi-1 are known to be undecodable: the
+    // middles are taken below it, so that a run of such records is read once
+    // in a search, not at every step that lands in it. When nothing between
+    // lo and the ceiling is left, the bound lies among the undecodable
+    // records, at the side the kind keeps.
+    std::int32_t ceiling = hi;
+    while (ceiling - lo > 1) {
+        const std::int32_t m = middle(lo, ceiling);
         double t = 0;
-        // An undecodable middle: its nearest decodable neighbour between lo
-        // and hi, above it first, then below.
+        // An undecodable middle: the nearest decodable record above it.
         std::int32_t found = -1;
-        if ((st = decodable(m, hi - 1, found, t)) != 0)
-            return st;
-        if (found < 0 && m - 1 > lo && (st = decodable(m - 1, lo + 1, found, t)) != 0)
+        if ((st = decodable(m, ceiling - 1, found, t)) != 0)
             return st;
         if (found < 0) {
-            // Nothing between lo and hi can be decoded: the bound lies among
-            // them, at the side the kind keeps.
-            break;
+            ceiling = m;
+            continue;
         }
-        m = found;
-        if (t > h)
-            hi = m;
-        else if (t < h)
-            lo = m;
-        else if (kind == IDevices::kStartBound)
-            hi = m;
-        else
-            lo = m;
+        if (t > h || (t == h && kind == IDevices::kStartBound)) {
+            hi = found;
+            ceiling = m;
+        } else {
+            lo = found;
+        }
     }
     index = kind == IDevices::kStartBound ? hi : lo;
     return 0;

@@ -232,9 +232,10 @@ TEST_F(FrenchFilesTest, AnUnreadableChannelRowIsPassedOverAndTold)
 }
 
 // A channel row of a configuration whose number names another channel
-// (row 2 numbered 3, readable or not): the channel it names keeps its own
-// row, and channel 2, which no row filled, takes the settings of a channel
-// never set up, never what was shown before; the row is told.
+// (row 2 numbered 3, readable or not): channel 3 takes the first readable row
+// that names it (its own row when row 2 cannot be read), channel 2, which no
+// row filled, takes the settings of a channel never set up, never what was
+// shown before, and the row passed over is told.
 TEST_F(FrenchFilesTest, AChannelRowNamingAnotherChannelWipesNeither)
 {
     for (const bool readable : {true, false}) {

@@ -833,6 +833,47 @@ TEST_F(DownloadFlows, AUsageLogCutAfterWholePartsKeepsThem)
     }
 }
 
+// A usage log cut after the parts read whole, with one of its lines that
+// could not be read: the line is told only when the part read is kept (Yes);
+// a part left out (No) is told of no more.
+TEST_F(DownloadFlows, ACutPartLeftOutIsNotToldOfWhatItLeftOut)
+{
+    for (const prompt_answer answer : {prompt_answer::No, prompt_answer::Yes}) {
+        SCOPED_TRACE(answer == prompt_answer::Yes ? "Yes" : "No");
+        gd().DataSet.release();
+        gd().CurrentLogger = LoggerRecord{};
+        download_operations ops = recorder.operations();
+        ops.readUsageLog = [](LoggerRecord& r, data_set& set, download_report& report) {
+            set.UsageLogData(1).DateLog = 47001.0;
+            set.LeftOut.logs += 1;
+            r.NbLogs = 1;
+            report.stored = 1;
+            report.wanted = 4;
+            return 15;
+        };
+        download_flows flows(ops, view, gate, steps);
+        answers.clear();
+        answers.set_unscripted([](const auto& q) { ADD_FAILURE() << "unexpected question: " << q.text.toStdString(); });
+        answers.push_answer(answer);
+        if (answer == prompt_answer::Yes)
+            answers.push_answer(prompt_answer::Ok); // what was left out
+        answers.push_answer(prompt_answer::No);     // the save question
+        flows.DownloadAll(3);
+        finish();
+        answers.set_unscripted(nullptr);
+        left_out_entries told;
+        told.logs = 1;
+        ASSERT_FALSE(answers.asked().empty());
+        EXPECT_TRUE(answers.asked()[0].text.startsWith(ResText(3144) + "\n")) << answers.asked()[0].text.toStdString();
+        QStringList expected {answers.asked()[0].text};
+        if (answer == prompt_answer::Yes)
+            expected << LeftOutEntriesText(told, 2589);
+        expected << ResText(1552);
+        EXPECT_EQ(messages(), expected);
+        EXPECT_EQ(gd().CurrentLogger.NbLogs, answer == prompt_answer::Yes ? 1 : 0);
+    }
+}
+
 TEST_F(DownloadFlows, OneFlowAtATime)
 {
     download_flows flows(recorder.operations(), view, gate, steps);

@@ -306,6 +306,32 @@ TEST_P(OperationSet, AnUndecodableRecordAtEitherEndIsPassedOver)
     EXPECT_EQ(set.LeftOut.rows, 4);
 }
 
+// A run of 80 undecodable records inside the memory, the date searched
+// lying in the gap they leave: each bound ends on the decodable record beside
+// the run, and the run is read once in a search, not at every step that lands
+// in it.
+TEST_P(OperationSet, ARunOfUndecodableRecordsIsReadOnceBySearch)
+{
+    startWith({});
+    for (int m : range(0, 199))
+        recorder->addMeasure(m >= 100 && m < 180
+                                 ? peers::PelionMeasureRecord(2025, 3, 32, 8, 0, 0, std::vector<std::int16_t>(16, 1), 16)
+                                 : measureAt(m));
+    const struct {
+        std::uint8_t kind;
+        std::int32_t index;
+    } bounds[] = {{IDevices::kStartBound, 180}, {IDevices::kEndBound, 99}};
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(int(b.kind));
+        sim->clearRequests();
+        std::int32_t index = -7;
+        ASSERT_EQ(IDevices::SearchMeasureByDate(minuteAt(150), index, b.kind, record), 0);
+        EXPECT_EQ(index, b.index);
+        // The run once, and a few reads for each halving of the 200 records.
+        EXPECT_LE(recordReads(), 80u + 20u);
+    }
+}
+
 // A recorder whose clock holds no date (all zero, month 13, 31 April, hour
 // 24, all 0xFF) or whose count register holds 0 or 256: its configuration
 // read succeeds, saying what is odd, and every record is downloaded (the

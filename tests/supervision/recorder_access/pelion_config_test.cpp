@@ -389,7 +389,7 @@ TEST_P(PelionConfigReached, ClockWithoutADateIsReadAsNotSet)
     std::uint8_t idOut = 0;
     ASSERT_EQ(ReadPelionConfig(record, idOut, configTables()), kMbOk);
     EXPECT_FALSE(record.clock_unset);
-    EXPECT_EQ(platform::fromOleDate(record.DateConfig), QDateTime(QDate(2025, 3, 2), QTime(14, 5, 9)));
+    EXPECT_EQ(platform::fromOleDate(record.DateConfig), platform::calendar_date_time(QDate(2025, 3, 2), QTime(14, 5, 9)));
 }
 
 // Channel 2 was never set up (its unit register, 227, holds 0), or its
