@@ -1,6 +1,7 @@
 #include "core/screen_dates.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace tessaly {
 
@@ -77,7 +78,12 @@ QString text_date(const QDate& date, const QLocale& locale)
 
 QLocale text_number_locale(const QLocale& locale)
 {
-    if (locale.zeroDigit() == QLatin1String("0"))
+    // A direction mark in a sign (Hebrew's and Urdu's "\u200E-") takes a
+    // column of the line's text but no width where it is drawn.
+    const auto marked = [](const QString& sign) {
+        return std::any_of(sign.begin(), sign.end(), [](QChar c) { return c.category() == QChar::Other_Format; });
+    };
+    if (locale.zeroDigit() == QLatin1String("0") && !marked(locale.negativeSign()) && !marked(locale.positiveSign()))
         return locale;
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::DefaultNumberOptions);

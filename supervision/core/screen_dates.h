@@ -38,8 +38,9 @@ QString screen_short_date(const QDate& date, const QLocale& locale = screen_loca
 QString text_date(const QDate& date, const QLocale& locale = screen_locale());
 
 // The locale of the numbers of fixed-pitch text: the user's when it writes
-// the digits 0-9, else C's (with digit groups), so that numbers keep the
-// digits of the dates beside them.
+// the digits 0-9 and signs without a direction mark, else C's (with digit
+// groups), so that numbers keep the digits of the dates beside them and
+// each character of a line takes its column.
 QLocale text_number_locale(const QLocale& locale = screen_locale());
 
 } // namespace tessaly

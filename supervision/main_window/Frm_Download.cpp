@@ -116,9 +116,23 @@ void Frm_Download::fitTitle(const QString& caption)
     bold.setBold(true);
     const QMargins m = layout()->contentsMargins();
     int bar = std::max(kBarWidth, QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarRoom - m.left() - m.right());
-    if (const QScreen* s = screen())
+    const QScreen* s = screen();
+    if (s)
         bar = std::min(bar, s->availableGeometry().width() - m.left() - m.right() - 2 * kTitleBarRoom);
+    const int before = width();
     ProgressBar->setMinimumWidth(std::max(kBarWidth, bar));
+    // Qt centres a dialog over its owner as it shows it. One already shown
+    // (the title of a run's next phase) changes width about its centre and
+    // stays inside its screen.
+    if (!isVisible() || !s)
+        return;
+    layout()->activate();
+    const QRect room = s->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveLeft(frame.left() - (width() - before) / 2);
+    frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+    move(frame.topLeft());
 }
 
 void Frm_Download::Progress_Bar_Value(float& value)

@@ -81,12 +81,18 @@ void date_value_ticker::generate(const QCPRange& range, const QLocale& locale, Q
             continue;
         chosen = ticksOf(range, step);
         labels.clear();
+        // The width a label may take at this step, its gap kept.
+        const double room = step / span * place.width - gap;
         int widest = 0;
         for (const double tick : chosen) {
             labels.push_back(getTickLabel(tick, locale, formatChar, precision));
             widest = std::max(widest, widthOf(labels.back()));
+            // One label too wide settles it: the next step is tried (the
+            // last step's labels are all kept, whatever their widths).
+            if (widest > room && step != kSteps[std::size(kSteps) - 1])
+                break;
         }
-        if (step / span * place.width >= widest + gap)
+        if (widest <= room)
             break;
     }
     // Only labels standing whole on the part of the chart that can be seen.

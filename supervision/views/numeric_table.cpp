@@ -404,7 +404,7 @@ void AppendChannelGrid(table_lines& out, const LoggerRecord& record, const data_
             haveDay = true;
             day = d;
             out.append_empty();
-            out.append(ResText(1313) + platform::fromOleDate(d).toString(screen_date_format()));
+            out.append(ResText(1313) + text_date(platform::fromOleDate(d).date()));
             QString head = left(ResText(1314), 10) + centred(QString(), 7);
             for (int k = 1; k <= 9; ++k)
                 head += centred(QStringLiteral("+%1").arg(k), 7);

@@ -195,6 +195,31 @@ TEST(Dates, ScreenFormatsFollowTheShortDateOrder)
     QLocale::setDefault(saved);
 }
 
+// Fixed-pitch text takes the dates in the order of the user's short date and
+// its numbers in the user's form, both in the digits 0-9 and without the
+// direction marks some languages put in their signs.
+TEST(Dates, FixedPitchTextKeepsOneDigitSetAndNoDirectionMarks)
+{
+    const struct {
+        const char* locale;
+        const char* date;
+        const char* number;
+    } cases[] = {
+        {"en_US", "03/09/2024", "-1,234.5"},
+        {"fr_FR", "09/03/2024", "-1\u202F234,5"},
+        {"sv_SE", "2024-03-09", "\u22121\u00A0234,5"},
+        {"ar_SA", "09/03/2024", "-1,234.5"},
+        {"fa_IR", "2024/03/09", "-1,234.5"},
+        {"he_IL", "09.03.2024", "-1,234.5"},
+        {"ar_DZ", "09/03/2024", "-1,234.5"},
+    };
+    for (const auto& c : cases) {
+        const QLocale l(QString::fromLatin1(c.locale));
+        EXPECT_EQ(text_date(QDate(2024, 3, 9), l), QString::fromUtf8(c.date)) << c.locale;
+        EXPECT_EQ(text_number_locale(l).toString(-1234.5), QString::fromUtf8(c.number)) << c.locale;
+    }
+}
+
 TEST(CommandLine, KeepsTwentyArgumentsAndQuotes)
 {
     QStringList words;

@@ -610,6 +610,31 @@ TEST_F(MainWindow, ProgressWindowFitsItsLines)
     ResetTextLanguage();
 }
 
+// Shown over an owner at the screen's right edge, the progress window given a
+// longer title (a run's next phase) grows about its centre and stays whole
+// inside the screen.
+TEST_F(MainWindow, ProgressWindowGivenALongerTitleStaysOnTheScreen)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(room.right() - 320, room.top() + 100, 300, 200);
+    owner.show();
+    Frm_Download d(&owner);
+    d.setCaptionText(QStringLiteral("Reading"));
+    QApplication::processEvents();
+    ASSERT_TRUE(d.isVisible());
+    const QRect before = d.frameGeometry();
+    ASSERT_TRUE(room.contains(before));
+    d.setCaptionText(QStringLiteral("Reading the measurements of the recorder in the cold room, then of its events"));
+    QApplication::processEvents();
+    const QRect after = d.frameGeometry();
+    EXPECT_GT(after.width(), before.width());
+    EXPECT_TRUE(room.contains(after)) << after.x() << "," << after.y() << " " << after.width() << "x" << after.height();
+    // Grown to its left as well as its right, where the screen lets it.
+    EXPECT_LT(after.left(), before.left());
+    d.Unload();
+}
+
 // File > Quit while Conf.ini cannot be written (a full disk): the user is told,
 // with the path and the system's reason, before the close begins (from then
 // on no box is shown, even when the disk stays full to the end of the close);

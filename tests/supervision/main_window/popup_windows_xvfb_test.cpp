@@ -394,12 +394,11 @@ TEST_F(PopupWindowsChild, DISABLED_TitleBars)
         // The main window's title bar: the window over it and the pop-ups stay in front.
         QTest::qWait(3500);
         title = FreeTitlePoint(&w, popups + QList<QWidget*> {led});
-        if (title) {
-            ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x()), QString::number(title->y()), "click", "1"}));
-            QTest::qWait(500);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}) && AboveAll(led, {&w}); }, 10000))
-                << "the main window's title bar took it over the pop-ups";
-        }
+        ASSERT_TRUE(title) << "no part of the main window's title bar in sight";
+        ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x()), QString::number(title->y()), "click", "1"}));
+        QTest::qWait(500);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}) && AboveAll(led, {&w}); }, 10000))
+            << "the main window's title bar took it over the pop-ups";
         led->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.menuBar()->isEnabled(); }, 30000));
         CloseAllAlarmPopups();

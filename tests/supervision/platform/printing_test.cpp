@@ -2,6 +2,7 @@
 // printer, read back with pdftotext; failures reported, never silent.
 #include "file_size_limit.h"
 #include "pdf_text.h"
+#include "platform/fixed_pitch.h"
 #include "platform/printing.h"
 
 #include <QFile>
@@ -75,6 +76,34 @@ TEST_F(PrintingTest, LinesPrintLeftToRightWithEachCellAtItsColumn)
     EXPECT_EQ(lines[1].indexOf(QStringLiteral("|-0.5  |")), header.indexOf(QStringLiteral("|Offset|"))) << lines[1].toStdString();
     EXPECT_EQ(lines[2].indexOf(QStringLiteral(" 10:00:00   -18.0   12.5")), 10) << lines[2].toStdString();
     EXPECT_EQ(lines[3], QStringLiteral("Recording interval : 15 minutes"));
+}
+
+// The cells a fixed-pitch line is drawn in: a plain Latin line whole; else
+// each run between "|" separators and runs of two or more blanks at its own
+// column, a single blank kept inside its run.
+TEST(FixedPitchCells, PlainLinesWholeOthersCutAtSeparatorsAndWideGaps)
+{
+    const QString name = QStringLiteral("\u063A\u0631\u0641\u0629 \u0628\u0627\u0631\u062F\u0629");
+    const QString arabicDate = QStringLiteral("\u0660\u0669/\u0660\u0663/\u0662\u0660\u0662\u0664 10:00:00");
+    const struct {
+        QString line;
+        std::vector<std::pair<int, QString>> cells;
+    } cases[] = {
+        {QString(), {}},
+        {QStringLiteral("Recording interval : 15 minutes  |  -0.5"),
+         {{0, QStringLiteral("Recording interval : 15 minutes  |  -0.5")}}},
+        {QStringLiteral("1    |") + name + QStringLiteral("    |-0.5  |%1C").arg(QChar(0xB0)),
+         {{0, "1"}, {5, "|"}, {6, name}, {20, "|"}, {21, "-0.5"}, {27, "|"}, {28, QStringLiteral("%1C").arg(QChar(0xB0))}}},
+        {QStringLiteral("  ") + arabicDate + QStringLiteral("   -18.0 "), {{2, arabicDate}, {24, "-18.0"}}},
+        {name + QStringLiteral(" "), {{0, name}}},
+        {QStringLiteral("||") + name, {{0, "|"}, {1, "|"}, {2, name}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int, QString>> got;
+        for (const fixed_pitch_cell& cell : fixed_pitch_cells(c.line))
+            got.emplace_back(cell.column, cell.text);
+        EXPECT_EQ(got, c.cells) << c.line.toStdString();
+    }
 }
 
 TEST_F(PrintingTest, AFolderThatCannotBeWrittenIsReported)
