@@ -716,6 +716,12 @@ TEST_F(BackupRunE2E, AScheduledStartPassedOverSaysNothingOnStderr)
     ended.start("true", {});
     ASSERT_TRUE(ended.waitForFinished(30000));
     const qint64 deadPid = ended.processId() > 0 ? ended.processId() : 999999;
+    // The open program's claim below and the scheduled start after it fall in
+    // one minute (a start in the next one is that minute's own and runs): the
+    // cases begin with at least half a minute left, a margin that only a
+    // hung start uses up.
+    if (const int second = QTime::currentTime().second(); second >= 30)
+        QTest::qWait((61 - second) * 1000);
     const QDateTime now = QDateTime::currentDateTime();
     BackupSchedule daily;
     daily.Frequency = 1;
