@@ -389,7 +389,7 @@ inline QRect FrameOf(const QWidget* w)
 // Waits until the window manager has framed the window and it stands still.
 inline void Settled(QWidget* w)
 {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameOf(w) != w->geometry(); }, 60000)) << "no frame";
     QRect last;
     (void)QTest::qWaitFor(

@@ -22,11 +22,11 @@
 // duration: an alarm change every alarm-every-min..max seconds, rotating over
 // the recorders and their channels (a recorder under a fault or with an alarm
 // still on is passed over); an alarm goes back to normal once the program has
-// read it (a read answered in full) and alarm-hold
-// seconds have passed. The faults: recorders fall silent together (those
-// listed, or every recorder of a port) for silent-for seconds, from the
-// start of the first one's first visit at or after silent-at (so that a whole
-// visit fails); one port is unplugged and plugged back; at each bad-reply
+// read it (a read answered in full) and alarm-hold seconds have passed. The
+// faults: recorders fall silent together (those listed, or every recorder of
+// a port) for silent-for seconds, from the start of the first one's first
+// visit at or after silent-at (so that a whole visit fails); one port is
+// unplugged and plugged back; at each bad-reply
 // time the next requests on a port (the ports in turn) get a garbled reply
 // (a byte changed: its CRC fails) and a cut one (its first half) in place of
 // their answers, alternately.
@@ -168,10 +168,10 @@ struct recorder {
     std::vector<bool> state_read; // per channel: an answered alarm-state read
     bool silent = false;
     int next_channel = 1;
-    // The alarm on now (0: none), since when, and when the program's reads of it were answered.
+    // The alarm on now (0: none), since when, and whether the program has read it (an answered read).
     int alarm_channel = 0;
     long long alarm_since = 0;
-    std::vector<long long> alarm_reads;
+    bool alarm_read = false;
 
     std::string fields() const
     {
@@ -189,7 +189,6 @@ struct port {
     // Requests still to answer badly, and the kind of the next (0 garbled, 1 cut).
     int bad_left = 0;
     int bad_kind = 0;
-    std::vector<long long> bad; // when bad replies went out
 };
 
 class plant {
@@ -381,7 +380,6 @@ private:
                     bad = "cut";
                 }
                 p.bad_kind = 1 - p.bad_kind;
-                p.bad.push_back(now);
                 m_events.write("\"ev\":\"bad_reply\"," + r->fields() + ",\"kind\":" + quoted(bad)
                     + ",\"fn\":" + std::to_string(function) + ",\"reg\":" + std::to_string(first));
             }
@@ -399,11 +397,9 @@ private:
         if (r && answered && function == 3 && count == 1 && channel >= 1 && channel <= m_o.channels) {
             r->state_read[static_cast<std::size_t>(channel)] = true;
             if (r->alarm_channel == channel)
-                r->alarm_reads.push_back(now);
+                r->alarm_read = true;
         }
     }
-
-    port& port_of(const recorder& r) { return m_ports[static_cast<std::size_t>(r.port - 1)]; }
 
     bool read_everywhere() const
     {
@@ -472,7 +468,7 @@ private:
             r.memory->setBlock(static_cast<std::uint16_t>(16 + channel), {0, state});
             r.alarm_channel = channel;
             r.alarm_since = mono_ms();
-            r.alarm_reads.clear();
+            r.alarm_read = false;
             m_events.write("\"ev\":\"alarm\"," + r.fields() + ",\"channel\":" + std::to_string(channel) + ",\"name\":"
                 + quoted(r.name + "-V" + std::to_string(channel)) + ",\"state\":" + std::to_string(state));
             return true;
@@ -484,9 +480,8 @@ private:
     // not a bad reply) and the hold time has passed.
     void back_to_normal(recorder& r, long long now)
     {
-        if (r.alarm_channel == 0 || now - r.alarm_since < static_cast<long long>(m_o.alarm_hold * 1000.0))
-            return;
-        if (r.alarm_reads.empty())
+        if (r.alarm_channel == 0 || !r.alarm_read
+            || now - r.alarm_since < static_cast<long long>(m_o.alarm_hold * 1000.0))
             return;
         r.memory->setBlock(static_cast<std::uint16_t>(16 + r.alarm_channel), {0, 0});
         m_events.write("\"ev\":\"alarm\"," + r.fields() + ",\"channel\":" + std::to_string(r.alarm_channel)

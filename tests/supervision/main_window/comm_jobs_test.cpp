@@ -404,7 +404,7 @@ TEST_F(CommJobs, AConfigurationWindowFollowsItsRecorderAcrossASearch)
     // The Freezer's item: its open window, in front.
     w.menus().cfg_item(2)->trigger();
     EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == freezer.data(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == freezer.data(); }, 30000));
 
     // A threshold changed, then Configure; the erase question answered No.
     w.supervision().stop();

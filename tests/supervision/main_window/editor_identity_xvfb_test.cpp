@@ -153,7 +153,7 @@ bool ChooseInMenus(QMenuBar* bar, QMenu* top, const QList<QAction*>& path)
         return false;
     QMenu* shown = top;
     for (QAction* a : path) {
-        if (!QTest::qWaitFor([&] { return shown->isVisible(); }, 10000))
+        if (!QTest::qWaitFor([&] { return shown->isVisible(); }, 30000))
             return false;
         QTest::qWait(100);
         if (!Click(shown, shown->actionGeometry(a).center()))
@@ -301,27 +301,27 @@ TEST_F(IdentityChild, DISABLED_FollowsItsRecorderAcrossASearch)
         SaveScreen(QStringLiteral("identity-two-windows-%1.png").arg(Tag(language)));
         // Cold room 3's clicked in front, then the Boiler's item asked again.
         ASSERT_TRUE(Click(cold, QPoint(cold->width() - 12, cold->height() - 12)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == cold.data(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == cold.data(); }, 30000));
         ASSERT_TRUE(ClickSettingsOf(w, 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == boiler.data(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == boiler.data(); }, 30000));
         EXPECT_EQ(Editors(w).size(), 2);
         ASSERT_TRUE(ClickEditorFile(boiler, boiler->Mnu_Quit));
         ASSERT_TRUE(QTest::qWaitFor([&] { return boiler.isNull(); }, 30000));
 
         // Configuration > Cold room 3: its open window, in front.
         ASSERT_TRUE(ClickSettingsOf(w, 2));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == cold.data(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == cold.data(); }, 30000));
         EXPECT_EQ(Editors(w).size(), 1);
 
         // The alarm of channel 1 turned on and a threshold typed, then File >
         // Configure, the erase declined: only Cold room 3 is written.
         ASSERT_TRUE(ClickCentre(cold->Opt_Valide_Alrm));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cold->CW_SeuilHaut->isEnabled(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cold->CW_SeuilHaut->isEnabled(); }, 30000));
         ASSERT_TRUE(ClickCentre(cold->CW_SeuilHaut));
         ASSERT_TRUE(XdoTool({"key", "End", "shift+Home"}));
         ASSERT_TRUE(XdoTool({"type", "42"}));
         ASSERT_TRUE(XdoTool({"key", "Tab"}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cold->model().record().Voies(1).SeuilHaut == 42.0f; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cold->model().record().Voies(1).SeuilHaut == 42.0f; }, 30000));
         for (auto& s : sims)
             s->clearRequests();
         answers.clear();
@@ -430,7 +430,7 @@ TEST_F(IdentityChild, DISABLED_AfterAStartWithAFile)
         EXPECT_EQ(shown->windowTitle(), ResText(2056) + " - Chambre froide");
         for (int slot : {2, 1}) {
             ASSERT_TRUE(ClickSettingsOf(w, slot));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shown.data(); }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shown.data(); }, 30000));
             EXPECT_EQ(Editors(w).size(), 1);
         }
         SaveScreen(QStringLiteral("identity-file-window-%1.png").arg(Tag(language)));

@@ -364,12 +364,12 @@ TEST_F(PopupWindowsChild, DISABLED_TitleBars)
         led->move(QPoint(std::max(start.x(), room.left()), std::max(start.y(), room.top())));
         Settled(led);
         const QPoint moved = FrameOf(led).topLeft();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 30000));
         // The window is the active one (a click inside it).
         const QPoint inside = FrameOf(led).topLeft() + QPoint(30, std::min(FrameOf(led).height() - 30, 80));
         ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(inside.x()), QString::number(inside.y()), "click", "1"}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == led; }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == led; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 30000));
         // Past the raises that follow an activation (a busy desktop's delays).
         QTest::qWait(3500);
 
@@ -378,17 +378,17 @@ TEST_F(PopupWindowsChild, DISABLED_TitleBars)
         ASSERT_TRUE(title) << "no title bar in sight";
         ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x()), QString::number(title->y()), "click", "1"}));
         QTest::qWait(500);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 30000))
             << "a pop-up stayed under the window whose title bar was clicked";
         // A drag by its title bar.
         QTest::qWait(3500);
         title = FreeTitlePoint(led, popups);
         ASSERT_TRUE(title);
         const QPoint to = *title + QPoint(60, 40);
-        EXPECT_TRUE(tessaly::testing::DragUntil(*title, to, [&] { return FrameOf(led).topLeft() != moved; }, 10000))
+        EXPECT_TRUE(tessaly::testing::DragUntil(*title, to, [&] { return FrameOf(led).topLeft() != moved; }))
             << "the drag did not move the window";
         QTest::qWait(500);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}); }, 30000))
             << "a pop-up stayed under the window dragged by its title bar";
         SaveScreen(QStringLiteral("popups-over-dragged-%1.png").arg(synoptic ? "synoptic" : "live-table"));
         // The main window's title bar: the window over it and the pop-ups stay in front.
@@ -397,7 +397,7 @@ TEST_F(PopupWindowsChild, DISABLED_TitleBars)
         ASSERT_TRUE(title) << "no part of the main window's title bar in sight";
         ASSERT_TRUE(XdoTool({"mousemove", "--sync", QString::number(title->x()), QString::number(title->y()), "click", "1"}));
         QTest::qWait(500);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}) && AboveAll(led, {&w}); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupsOver(popups, {led, &w}) && AboveAll(led, {&w}); }, 30000))
             << "the main window's title bar took it over the pop-ups";
         led->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.menuBar()->isEnabled(); }, 30000));

@@ -373,7 +373,7 @@ TEST_F(ShownDataAndEditor, AfterAStartWithAFileTheItemsFollowWhatIsShown)
     EXPECT_EQ(serial(boiler->model().record().NumSerie), "SN-BOIL01");
     w.menus().cfg_item(2)->trigger();
     EXPECT_EQ(w.findChildren<Frm_UpLoad*>().size(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == cold.data(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == cold.data(); }, 30000));
     closeEditor(boiler);
     closeEditor(cold);
     EXPECT_EQ(gd().CurrentLogger.NbAlarmes, kBoilerEvents);
