@@ -663,9 +663,14 @@ TEST_F(CommWindow, DISABLED_ClosedByTheWindowManagerThenKilled)
     ASSERT_TRUE(waitIdle(*w));
     ASSERT_EQ(w->FxGDevices->rowCount(), 1);
     // Closed by the window manager, as its title bar's button closes it.
-    ASSERT_TRUE(testing::XdoTool({"windowactivate", "--sync", QString::number(w->winId())}));
-    ASSERT_TRUE(testing::XdoTool({"key", "--clearmodifiers", "alt+F4"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window did not close";
+    // A loaded machine can lose the key between the activation and the window
+    // manager's grab: it is pressed again while the window stays open.
+    for (int attempt = 0; attempt < 3 && w; ++attempt) {
+        ASSERT_TRUE(testing::XdoTool({"windowactivate", "--sync", QString::number(w->winId())}));
+        ASSERT_TRUE(testing::XdoTool({"key", "--clearmodifiers", "alt+F4"}));
+        (void)QTest::qWaitFor([&] { return w.isNull(); }, 20000);
+    }
+    EXPECT_TRUE(w.isNull()) << "the window did not close";
     EXPECT_EQ(restarts, 0);
     if (::testing::Test::HasFailure())
         return;
