@@ -49,6 +49,8 @@ void supervision_driver::stop()
 
 void supervision_driver::abort_lines()
 {
+    // The program closes: a list change from now on makes no new line.
+    m_closed = true;
     for (auto& [key, line] : m_lines) {
         if (line->own)
             line->own->abort_link();
@@ -58,7 +60,6 @@ void supervision_driver::abort_lines()
 void supervision_driver::close_lines()
 {
     stop();
-    m_closed = true;
     abort_lines();
     for (auto& [key, line] : m_lines) {
         if (!line->own)

@@ -47,7 +47,7 @@ public:
     void stop();
     bool started() const { return m_started; }
     // Every exchange of the lines ends now and every later one returns 68 (the
-    // program closes).
+    // program closes); no line is made from now on.
     void abort_lines();
     // The lines' sessions end (their ports closed): the program closes. Steps
     // under way are dropped.
