@@ -171,6 +171,17 @@ device_table KeepListWithFound(const device_table& before, const device_table& f
             placed = true;
             break;
         }
+        // Not at a listed link: a recorder the list holds at another link (by
+        // its serial number) has moved, and its entry follows it.
+        const QString serial = PlainSerialNumber(f.SerialNumber);
+        for (DeviceRecord& k : kept) {
+            if (placed || serial.isEmpty() || k.IdSlave == kFreeSlot || PlainSerialNumber(k.SerialNumber) != serial)
+                continue;
+            entry.IdSlave = k.IdSlave;
+            k = entry;
+            ++changed;
+            placed = true;
+        }
         if (placed)
             continue;
         if (AddDevice(kept, entry) == 0) {

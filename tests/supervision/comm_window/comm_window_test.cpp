@@ -717,6 +717,16 @@ TEST(CommOperations, AStoppedSearchKeepsTheListWithWhatItFound)
     EXPECT_EQ(kept(4).ComPort, 6);
     EXPECT_EQ(kept(5).IdSlave, kFreeSlot);
 
+    // A listed recorder found at another link: its entry follows it, never
+    // listed twice.
+    device_table moved;
+    moved(1) = entry(3, ModelType::Pelion, "SN-Z", 7);
+    const device_table followed = KeepListWithFound(before, moved, changed);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(followed(3).IdSlave, 9);
+    EXPECT_EQ(followed(3).ComPort, 7);
+    EXPECT_EQ(followed(4).IdSlave, kFreeSlot);
+
     // Nothing new: the same lines. A full list takes nothing more.
     device_table same;
     same(1) = before(1);
